@@ -1,0 +1,603 @@
+// The catalog JSON coder.
+#include "records/CatalogJSON.h"
+
+#include "records/CatalogISO8601.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace pondlark {
+
+std::string describeCodingPath(const JSONCodingPath &path)
+{
+    std::string text;
+    for (const std::string &component : path) {
+        if (!text.empty())
+            text += '.';
+        text += component;
+    }
+    return text;
+}
+
+namespace {
+
+std::string withPath(const JSONCodingPath &path, const std::string &description)
+{
+    if (path.empty())
+        return description;
+    return description + " (at " + describeCodingPath(path) + ")";
+}
+
+// Builds CatalogJSONValue directly from the parser's events, keeping each number's text so that
+// decimals keep every digit.
+class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
+public:
+    bool null() override { return put(CatalogJSONValue::null()); }
+    bool boolean(bool value) override { return put(CatalogJSONValue::boolean(value)); }
+    bool number_integer(number_integer_t value) override
+    {
+        return put(CatalogJSONValue::number(CatalogDecimal::fromInteger(value)));
+    }
+    bool number_unsigned(number_unsigned_t value) override
+    {
+        return number(std::to_string(value));
+    }
+    bool number_float(number_float_t, const string_t &text) override { return number(text); }
+    bool string(string_t &value) override { return put(CatalogJSONValue::string(std::move(value))); }
+    bool binary(binary_t &) override { return false; }
+    bool start_object(std::size_t) override
+    {
+        stack_.push_back({CatalogJSONValue::object({}), {}});
+        return true;
+    }
+    bool key(string_t &value) override
+    {
+        stack_.back().key = std::move(value);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override
+    {
+        stack_.push_back({CatalogJSONValue::array({}), {}});
+        return true;
+    }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+
+    bool outOfRange = false;
+    std::optional<CatalogJSONValue> result;
+
+private:
+    struct Frame {
+        CatalogJSONValue value;
+        std::string key;
+    };
+
+    bool number(const std::string &text)
+    {
+        auto decimal = CatalogDecimal::fromText(text);
+        if (!decimal) {
+            outOfRange = true;
+            return false;
+        }
+        return put(CatalogJSONValue::number(std::move(*decimal)));
+    }
+
+    bool put(CatalogJSONValue value)
+    {
+        if (stack_.empty()) {
+            result = std::move(value);
+            return true;
+        }
+        Frame &top = stack_.back();
+        if (auto *array = top.value.asArray())
+            array->push_back(std::move(value));
+        else
+            (*top.value.asObject())[top.key] = std::move(value); // a repeated key keeps its last value
+        return true;
+    }
+
+    bool close()
+    {
+        CatalogJSONValue value = std::move(stack_.back().value);
+        stack_.pop_back();
+        return put(std::move(value));
+    }
+
+    std::vector<Frame> stack_;
+};
+
+void appendEscaped(std::string &out, const std::string &text, bool escapeSlashes)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            if (escapeSlashes)
+                out += "\\/";
+            else
+                out.push_back('/');
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out.push_back(hex[(c >> 4) & 0x0F]);
+                out.push_back(hex[c & 0x0F]);
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+void appendValue(std::string &out, const CatalogJSONValue &value, bool escapeSlashes)
+{
+    switch (value.kind()) {
+    case CatalogJSONValue::Kind::null:
+        out += "null";
+        break;
+    case CatalogJSONValue::Kind::boolean:
+        out += *value.asBoolean() ? "true" : "false";
+        break;
+    case CatalogJSONValue::Kind::number:
+        out += value.asNumber()->text();
+        break;
+    case CatalogJSONValue::Kind::string:
+        appendEscaped(out, *value.asString(), escapeSlashes);
+        break;
+    case CatalogJSONValue::Kind::array: {
+        out.push_back('[');
+        bool first = true;
+        for (const CatalogJSONValue &element : *value.asArray()) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            appendValue(out, element, escapeSlashes);
+        }
+        out.push_back(']');
+        break;
+    }
+    case CatalogJSONValue::Kind::object: {
+        out.push_back('{');
+        bool first = true;
+        for (const auto &[key, element] : *value.asObject()) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            appendEscaped(out, key, escapeSlashes);
+            out.push_back(':');
+            appendValue(out, element, escapeSlashes);
+        }
+        out.push_back('}');
+        break;
+    }
+    }
+}
+
+std::string kindName(const CatalogJSONValue &value)
+{
+    switch (value.kind()) {
+    case CatalogJSONValue::Kind::null:
+        return "null";
+    case CatalogJSONValue::Kind::boolean:
+        return "a boolean";
+    case CatalogJSONValue::Kind::number:
+        return "a number";
+    case CatalogJSONValue::Kind::string:
+        return "a string";
+    case CatalogJSONValue::Kind::array:
+        return "an array";
+    case CatalogJSONValue::Kind::object:
+        return "a dictionary";
+    }
+    return "a value";
+}
+
+[[noreturn]] void throwMismatch(const JSONCodingPath &path, const std::string &expected, const CatalogJSONValue &found)
+{
+    throw CatalogDecodingError(CatalogDecodingError::Kind::typeMismatch, path,
+                               "Expected to decode " + expected + " but found " + kindName(found) + " instead.");
+}
+
+} // namespace
+
+CatalogDecodingError::CatalogDecodingError(Kind kind, JSONCodingPath path, std::string description)
+    : std::runtime_error(withPath(path, description)), kind_(kind), codingPath_(std::move(path)),
+      description_(std::move(description))
+{
+}
+
+CatalogEncodingError::CatalogEncodingError(JSONCodingPath path, std::string description)
+    : std::runtime_error(withPath(path, description)), codingPath_(std::move(path)),
+      description_(std::move(description))
+{
+}
+
+CatalogJSONValue parseCatalogJSON(std::string_view text)
+{
+    ValueBuilder builder;
+    const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
+                                                  nlohmann::json::input_format_t::json, true, false);
+    if (!parsed || !builder.result) {
+        throw CatalogDecodingError(CatalogDecodingError::Kind::dataCorrupted, {},
+                                   builder.outOfRange ? "Parsed JSON number does not fit in Decimal."
+                                                      : "The given data was not valid JSON.");
+    }
+    return std::move(*builder.result);
+}
+
+std::string serializeCatalogJSON(const CatalogJSONValue &value, bool escapeSlashes)
+{
+    std::string out;
+    out.reserve(256);
+    appendValue(out, value, escapeSlashes);
+    return out;
+}
+
+std::string CatalogJSONEncoder::text(const CatalogJSONValue &value) const
+{
+    return serializeCatalogJSON(value, escapeSlashes);
+}
+
+namespace json {
+
+std::string decodeString(const CatalogJSONValue &value, const JSONCodingPath &path)
+{
+    if (const std::string *text = value.asString())
+        return *text;
+    throwMismatch(path, "String", value);
+}
+
+std::int64_t decodeInteger(const CatalogJSONValue &value, const JSONCodingPath &path)
+{
+    const CatalogDecimal *number = value.asNumber();
+    if (!number)
+        throwMismatch(path, "Int", value);
+    if (const auto integer = number->toInt64())
+        return *integer;
+    throw CatalogDecodingError(CatalogDecodingError::Kind::dataCorrupted, path,
+                               "Parsed JSON number <" + number->text() + "> does not fit in Int.");
+}
+
+double decodeDouble(const CatalogJSONValue &value, const JSONCodingPath &path)
+{
+    if (const CatalogDecimal *number = value.asNumber())
+        return number->toDouble();
+    throwMismatch(path, "Double", value);
+}
+
+bool decodeBool(const CatalogJSONValue &value, const JSONCodingPath &path)
+{
+    if (const bool *flag = value.asBoolean())
+        return *flag;
+    throwMismatch(path, "Bool", value);
+}
+
+Uuid decodeUuid(const CatalogJSONValue &value, const JSONCodingPath &path)
+{
+    const std::string text = decodeString(value, path);
+    if (const auto uuid = Uuid::parse(text))
+        return *uuid;
+    throw CatalogDecodingError(CatalogDecodingError::Kind::dataCorrupted, path,
+                               "Attempted to decode UUID from invalid UUID string.");
+}
+
+CatalogTime decodeDate(const CatalogJSONValue &value, const JSONCodingPath &path, const CatalogJSONDecoder &decoder)
+{
+    if (decoder.dates == CatalogDateCoding::iso8601)
+        return CatalogISO8601::decodeDate(value, path);
+    return decodeDouble(value, path) + secondsFrom1970To2001;
+}
+
+const CatalogJSONValue::Array &decodeArray(const CatalogJSONValue &value, const JSONCodingPath &path)
+{
+    if (const auto *array = value.asArray())
+        return *array;
+    throwMismatch(path, "Array<Any>", value);
+}
+
+const CatalogJSONObject &decodeObject(const CatalogJSONValue &value, const JSONCodingPath &path)
+{
+    if (const auto *object = value.asObject())
+        return *object;
+    throwMismatch(path, "Dictionary<String, Any>", value);
+}
+
+std::vector<std::string> decodeStringArray(const CatalogJSONValue &value, const JSONCodingPath &path)
+{
+    const auto &array = decodeArray(value, path);
+    std::vector<std::string> result;
+    result.reserve(array.size());
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        JSONCodingPath elementPath = path;
+        elementPath.push_back("Index " + std::to_string(i));
+        result.push_back(decodeString(array[i], elementPath));
+    }
+    return result;
+}
+
+void throwInvalidEnumeration(const JSONCodingPath &path, std::string_view typeName, std::string_view text)
+{
+    throw CatalogDecodingError(CatalogDecodingError::Kind::dataCorrupted, path,
+                               "Cannot initialize " + std::string(typeName) + " from invalid String value " +
+                                   std::string(text));
+}
+
+CatalogJSONValue encodeDouble(double value, const JSONCodingPath &path)
+{
+    if (auto decimal = CatalogDecimal::fromDouble(value))
+        return CatalogJSONValue::number(std::move(*decimal));
+    throw CatalogEncodingError(path, "Unable to encode a non-finite number directly in JSON.");
+}
+
+CatalogJSONValue encodeInteger(std::int64_t value)
+{
+    return CatalogJSONValue::number(CatalogDecimal::fromInteger(value));
+}
+
+CatalogJSONValue encodeDate(CatalogTime value, const JSONCodingPath &path, const CatalogJSONEncoder &encoder)
+{
+    if (!std::isfinite(value))
+        throw CatalogEncodingError(path, "Unable to encode a non-finite date in JSON.");
+    if (encoder.dates == CatalogDateCoding::iso8601)
+        return CatalogJSONValue::string(CatalogISO8601::string(value));
+    return encodeDouble(value - secondsFrom1970To2001, path);
+}
+
+CatalogJSONValue encodeStringArray(const std::vector<std::string> &values)
+{
+    CatalogJSONValue::Array array;
+    array.reserve(values.size());
+    for (const std::string &value : values)
+        array.push_back(CatalogJSONValue::string(value));
+    return CatalogJSONValue::array(std::move(array));
+}
+
+} // namespace json
+
+JSONObjectReader::JSONObjectReader(const CatalogJSONValue &value, JSONCodingPath path, const CatalogJSONDecoder &decoder)
+    : object_(&json::decodeObject(value, path)), path_(std::move(path)), decoder_(decoder)
+{
+}
+
+JSONCodingPath JSONObjectReader::pathTo(std::string_view key) const
+{
+    JSONCodingPath path = path_;
+    path.emplace_back(key);
+    return path;
+}
+
+const CatalogJSONValue *JSONObjectReader::find(std::string_view key) const
+{
+    const auto found = object_->find(key);
+    if (found == object_->end() || found->second.isNull())
+        return nullptr;
+    return &found->second;
+}
+
+const CatalogJSONValue &JSONObjectReader::require(std::string_view key) const
+{
+    const auto found = object_->find(key);
+    if (found == object_->end()) {
+        throw CatalogDecodingError(CatalogDecodingError::Kind::keyNotFound, path_,
+                                   "No value associated with key \"" + std::string(key) + "\".");
+    }
+    if (found->second.isNull()) {
+        throw CatalogDecodingError(CatalogDecodingError::Kind::valueNotFound, pathTo(key),
+                                   "Expected a value but found null instead.");
+    }
+    return found->second;
+}
+
+std::optional<std::string> JSONObjectReader::optionalString(std::string_view key) const
+{
+    if (const CatalogJSONValue *value = find(key))
+        return json::decodeString(*value, pathTo(key));
+    return std::nullopt;
+}
+
+std::string JSONObjectReader::requiredString(std::string_view key) const
+{
+    return json::decodeString(require(key), pathTo(key));
+}
+
+std::optional<std::int64_t> JSONObjectReader::optionalInteger(std::string_view key) const
+{
+    if (const CatalogJSONValue *value = find(key))
+        return json::decodeInteger(*value, pathTo(key));
+    return std::nullopt;
+}
+
+std::int64_t JSONObjectReader::requiredInteger(std::string_view key) const
+{
+    return json::decodeInteger(require(key), pathTo(key));
+}
+
+std::optional<double> JSONObjectReader::optionalDouble(std::string_view key) const
+{
+    if (const CatalogJSONValue *value = find(key))
+        return json::decodeDouble(*value, pathTo(key));
+    return std::nullopt;
+}
+
+std::optional<bool> JSONObjectReader::optionalBool(std::string_view key) const
+{
+    if (const CatalogJSONValue *value = find(key))
+        return json::decodeBool(*value, pathTo(key));
+    return std::nullopt;
+}
+
+bool JSONObjectReader::requiredBool(std::string_view key) const
+{
+    return json::decodeBool(require(key), pathTo(key));
+}
+
+std::optional<CatalogTime> JSONObjectReader::optionalDate(std::string_view key) const
+{
+    if (const CatalogJSONValue *value = find(key))
+        return json::decodeDate(*value, pathTo(key), decoder_);
+    return std::nullopt;
+}
+
+CatalogTime JSONObjectReader::requiredDate(std::string_view key) const
+{
+    return json::decodeDate(require(key), pathTo(key), decoder_);
+}
+
+std::optional<Uuid> JSONObjectReader::optionalUuid(std::string_view key) const
+{
+    if (const CatalogJSONValue *value = find(key))
+        return json::decodeUuid(*value, pathTo(key));
+    return std::nullopt;
+}
+
+Uuid JSONObjectReader::requiredUuid(std::string_view key) const
+{
+    return json::decodeUuid(require(key), pathTo(key));
+}
+
+std::optional<std::vector<std::string>> JSONObjectReader::optionalStringArray(std::string_view key) const
+{
+    if (const CatalogJSONValue *value = find(key))
+        return json::decodeStringArray(*value, pathTo(key));
+    return std::nullopt;
+}
+
+std::vector<std::string> JSONObjectReader::requiredStringArray(std::string_view key) const
+{
+    return json::decodeStringArray(require(key), pathTo(key));
+}
+
+CatalogJSONObject JSONObjectReader::unknownFields(const std::set<std::string, std::less<>> &knownKeys) const
+{
+    CatalogJSONObject unknown;
+    for (const auto &[key, value] : *object_) {
+        if (!knownKeys.contains(key))
+            unknown.emplace(key, value);
+    }
+    return unknown;
+}
+
+JSONObjectWriter::JSONObjectWriter(const CatalogJSONEncoder &encoder, JSONCodingPath path)
+    : encoder_(encoder), path_(std::move(path))
+{
+}
+
+JSONCodingPath JSONObjectWriter::pathTo(std::string_view key) const
+{
+    JSONCodingPath path = path_;
+    path.emplace_back(key);
+    return path;
+}
+
+void JSONObjectWriter::set(std::string_view key, CatalogJSONValue value)
+{
+    object_.insert_or_assign(std::string(key), std::move(value));
+}
+
+void JSONObjectWriter::setString(std::string_view key, const std::string &value)
+{
+    set(key, CatalogJSONValue::string(value));
+}
+
+void JSONObjectWriter::setString(std::string_view key, const std::optional<std::string> &value)
+{
+    if (value)
+        setString(key, *value);
+}
+
+void JSONObjectWriter::setInteger(std::string_view key, std::int64_t value)
+{
+    set(key, json::encodeInteger(value));
+}
+
+void JSONObjectWriter::setInteger(std::string_view key, const std::optional<std::int64_t> &value)
+{
+    if (value)
+        setInteger(key, *value);
+}
+
+void JSONObjectWriter::setDouble(std::string_view key, double value)
+{
+    set(key, json::encodeDouble(value, pathTo(key)));
+}
+
+void JSONObjectWriter::setDouble(std::string_view key, const std::optional<double> &value)
+{
+    if (value)
+        setDouble(key, *value);
+}
+
+void JSONObjectWriter::setBool(std::string_view key, bool value)
+{
+    set(key, CatalogJSONValue::boolean(value));
+}
+
+void JSONObjectWriter::setBool(std::string_view key, const std::optional<bool> &value)
+{
+    if (value)
+        setBool(key, *value);
+}
+
+void JSONObjectWriter::setDate(std::string_view key, CatalogTime value)
+{
+    set(key, json::encodeDate(value, pathTo(key), encoder_));
+}
+
+void JSONObjectWriter::setDate(std::string_view key, const std::optional<CatalogTime> &value)
+{
+    if (value)
+        setDate(key, *value);
+}
+
+void JSONObjectWriter::setUuid(std::string_view key, const Uuid &value)
+{
+    setString(key, value.uuidString());
+}
+
+void JSONObjectWriter::setUuid(std::string_view key, const std::optional<Uuid> &value)
+{
+    if (value)
+        setUuid(key, *value);
+}
+
+void JSONObjectWriter::setStringArray(std::string_view key, const std::vector<std::string> &values)
+{
+    set(key, json::encodeStringArray(values));
+}
+
+void JSONObjectWriter::setUnknownFields(const CatalogJSONObject &fields, const std::set<std::string, std::less<>> &knownKeys)
+{
+    for (const auto &[key, value] : fields) {
+        if (!knownKeys.contains(key))
+            object_.insert_or_assign(key, value);
+    }
+}
+
+} // namespace pondlark

@@ -1,0 +1,205 @@
+// The catalog JSON coder: parsing into CatalogJSONValue (over nlohmann-json), compact output with
+// sorted keys, and keyed readers and writers that report errors with their coding path.
+#pragma once
+
+#include "records/CatalogJSONValue.h"
+#include "records/CatalogTime.h"
+#include "records/StoredText.h"
+#include "records/Uuid.h"
+
+#include <functional>
+#include <type_traits>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pondlark {
+
+using JSONCodingPath = std::vector<std::string>;
+std::string describeCodingPath(const JSONCodingPath &path);
+
+class CatalogDecodingError : public std::runtime_error {
+public:
+    enum class Kind { typeMismatch, valueNotFound, keyNotFound, dataCorrupted };
+    CatalogDecodingError(Kind kind, JSONCodingPath path, std::string description);
+    Kind kind() const { return kind_; }
+    const JSONCodingPath &codingPath() const { return codingPath_; }
+    const std::string &debugDescription() const { return description_; }
+
+private:
+    Kind kind_;
+    JSONCodingPath codingPath_;
+    std::string description_;
+};
+
+class CatalogEncodingError : public std::runtime_error {
+public:
+    CatalogEncodingError(JSONCodingPath path, std::string description);
+    const JSONCodingPath &codingPath() const { return codingPath_; }
+    const std::string &debugDescription() const { return description_; }
+
+private:
+    JSONCodingPath codingPath_;
+    std::string description_;
+};
+
+// How times are written: ISO 8601 text in UTC with whole seconds (the catalog's form), or a number
+// of seconds since 2001-01-01 (the default of coders configured with nothing else).
+enum class CatalogDateCoding { iso8601, secondsSinceReferenceDate };
+
+struct CatalogJSONEncoder {
+    CatalogDateCoding dates = CatalogDateCoding::iso8601;
+    bool escapeSlashes = false;
+
+    // Sorted keys, slashes unescaped, ISO 8601 dates: item metadata and presentation settings.
+    static CatalogJSONEncoder catalog() { return {}; }
+    // Sorted keys and nothing else: smart-set definitions.
+    static CatalogJSONEncoder sortedKeysOnly() { return {CatalogDateCoding::secondsSinceReferenceDate, true}; }
+
+    std::string text(const CatalogJSONValue &value) const;
+};
+
+struct CatalogJSONDecoder {
+    CatalogDateCoding dates = CatalogDateCoding::iso8601;
+    static CatalogJSONDecoder catalog() { return {}; }
+    static CatalogJSONDecoder defaults() { return {CatalogDateCoding::secondsSinceReferenceDate}; }
+};
+
+// Parses UTF-8 JSON text; fails with a data-corrupted error for text that is not valid JSON or
+// holds a number outside the decimal range.
+CatalogJSONValue parseCatalogJSON(std::string_view text);
+// Compact JSON, object keys in ascending byte order at every level.
+std::string serializeCatalogJSON(const CatalogJSONValue &value, bool escapeSlashes);
+
+// Single values, for records that read a value rather than an object.
+namespace json {
+std::string decodeString(const CatalogJSONValue &value, const JSONCodingPath &path);
+std::int64_t decodeInteger(const CatalogJSONValue &value, const JSONCodingPath &path);
+double decodeDouble(const CatalogJSONValue &value, const JSONCodingPath &path);
+bool decodeBool(const CatalogJSONValue &value, const JSONCodingPath &path);
+Uuid decodeUuid(const CatalogJSONValue &value, const JSONCodingPath &path);
+CatalogTime decodeDate(const CatalogJSONValue &value, const JSONCodingPath &path, const CatalogJSONDecoder &decoder);
+const CatalogJSONValue::Array &decodeArray(const CatalogJSONValue &value, const JSONCodingPath &path);
+const CatalogJSONObject &decodeObject(const CatalogJSONValue &value, const JSONCodingPath &path);
+std::vector<std::string> decodeStringArray(const CatalogJSONValue &value, const JSONCodingPath &path);
+[[noreturn]] void throwInvalidEnumeration(const JSONCodingPath &path, std::string_view typeName, std::string_view text);
+
+template <class E> E decodeEnumeration(const CatalogJSONValue &value, const JSONCodingPath &path, std::string_view typeName)
+{
+    const std::string text = decodeString(value, path);
+    if (const auto parsed = fromStoredText<E>(text))
+        return *parsed;
+    throwInvalidEnumeration(path, typeName, text);
+}
+
+CatalogJSONValue encodeDouble(double value, const JSONCodingPath &path);
+CatalogJSONValue encodeInteger(std::int64_t value);
+CatalogJSONValue encodeDate(CatalogTime value, const JSONCodingPath &path, const CatalogJSONEncoder &encoder);
+CatalogJSONValue encodeStringArray(const std::vector<std::string> &values);
+} // namespace json
+
+// Reads the keys of one JSON object. A key that is missing or holds null reads as absent; a value
+// of the wrong type fails with a type-mismatch error at its path.
+class JSONObjectReader {
+public:
+    JSONObjectReader(const CatalogJSONValue &value, JSONCodingPath path, const CatalogJSONDecoder &decoder);
+
+    const CatalogJSONObject &entries() const { return *object_; }
+    const JSONCodingPath &path() const { return path_; }
+    JSONCodingPath pathTo(std::string_view key) const;
+    const CatalogJSONDecoder &decoder() const { return decoder_; }
+
+    // The value under the key, or null when the key is missing or holds null.
+    const CatalogJSONValue *find(std::string_view key) const;
+    // The value under the key; a missing key or null fails (key not found, value not found).
+    const CatalogJSONValue &require(std::string_view key) const;
+
+    std::optional<std::string> optionalString(std::string_view key) const;
+    std::string requiredString(std::string_view key) const;
+    std::optional<std::int64_t> optionalInteger(std::string_view key) const;
+    std::int64_t requiredInteger(std::string_view key) const;
+    std::optional<double> optionalDouble(std::string_view key) const;
+    std::optional<bool> optionalBool(std::string_view key) const;
+    bool requiredBool(std::string_view key) const;
+    std::optional<CatalogTime> optionalDate(std::string_view key) const;
+    CatalogTime requiredDate(std::string_view key) const;
+    std::optional<Uuid> optionalUuid(std::string_view key) const;
+    Uuid requiredUuid(std::string_view key) const;
+    std::optional<std::vector<std::string>> optionalStringArray(std::string_view key) const;
+    std::vector<std::string> requiredStringArray(std::string_view key) const;
+
+    template <class E> std::optional<E> optionalEnumeration(std::string_view key, std::string_view typeName) const
+    {
+        if (const CatalogJSONValue *value = find(key))
+            return json::decodeEnumeration<E>(*value, pathTo(key), typeName);
+        return std::nullopt;
+    }
+    template <class E> E requiredEnumeration(std::string_view key, std::string_view typeName) const
+    {
+        return json::decodeEnumeration<E>(require(key), pathTo(key), typeName);
+    }
+    // A nested record read by its own rules: decode(value, path, decoder).
+    template <class Decode>
+    std::optional<std::invoke_result_t<Decode, const CatalogJSONValue &, JSONCodingPath, const CatalogJSONDecoder &>>
+    optionalNested(std::string_view key, Decode &&decode) const
+    {
+        if (const CatalogJSONValue *value = find(key))
+            return decode(*value, pathTo(key), decoder_);
+        return std::nullopt;
+    }
+
+    // Every key that is not in the known set, with its value.
+    CatalogJSONObject unknownFields(const std::set<std::string, std::less<>> &knownKeys) const;
+
+private:
+    const CatalogJSONObject *object_;
+    JSONCodingPath path_;
+    CatalogJSONDecoder decoder_;
+};
+
+// Builds one JSON object; optional values that are absent leave their key out.
+class JSONObjectWriter {
+public:
+    explicit JSONObjectWriter(const CatalogJSONEncoder &encoder, JSONCodingPath path = {});
+
+    const CatalogJSONEncoder &encoder() const { return encoder_; }
+    JSONCodingPath pathTo(std::string_view key) const;
+
+    void set(std::string_view key, CatalogJSONValue value);
+    void setString(std::string_view key, const std::string &value);
+    void setString(std::string_view key, const std::optional<std::string> &value);
+    void setInteger(std::string_view key, std::int64_t value);
+    void setInteger(std::string_view key, const std::optional<std::int64_t> &value);
+    void setDouble(std::string_view key, double value);
+    void setDouble(std::string_view key, const std::optional<double> &value);
+    void setBool(std::string_view key, bool value);
+    void setBool(std::string_view key, const std::optional<bool> &value);
+    void setDate(std::string_view key, CatalogTime value);
+    void setDate(std::string_view key, const std::optional<CatalogTime> &value);
+    void setUuid(std::string_view key, const Uuid &value);
+    void setUuid(std::string_view key, const std::optional<Uuid> &value);
+    void setStringArray(std::string_view key, const std::vector<std::string> &values);
+    template <class E> void setEnumeration(std::string_view key, E value)
+    {
+        setString(key, std::string(storedText(value)));
+    }
+    template <class E> void setEnumeration(std::string_view key, const std::optional<E> &value)
+    {
+        if (value)
+            setEnumeration(key, *value);
+    }
+    // Entries whose key is in the known set are dropped: the record's own value wins.
+    void setUnknownFields(const CatalogJSONObject &fields, const std::set<std::string, std::less<>> &knownKeys);
+
+    CatalogJSONValue finish() { return CatalogJSONValue::object(std::move(object_)); }
+
+private:
+    CatalogJSONEncoder encoder_;
+    JSONCodingPath path_;
+    CatalogJSONObject object_;
+};
+
+} // namespace pondlark

@@ -1,0 +1,45 @@
+// Unicode rules of the catalog: white space, folding for matching and the natural order of
+// path lists. Matching always folds in the root locale, never the user's.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pondlark::text {
+
+// True for Unicode white space and line breaks (NBSP and U+3000 included).
+bool isWhitespaceOrNewline(char32_t character);
+
+// The text without leading and trailing white space and line breaks.
+std::string trimmed(std::string_view text);
+
+// True when the text holds nothing but white space and line breaks.
+bool isBlank(std::string_view text);
+
+// Case and diacritic folding in the root locale, then lower case: "Élan" and "ELAN" give "elan".
+std::string folded(std::string_view text);
+
+// Lower case in the root locale (no diacritic folding).
+std::string lowercased(std::string_view text);
+
+// The natural order of file browsers: letter case and width ignored, digit runs by value,
+// and a final tie-break so that two different texts never compare equal. Negative, zero, positive.
+int naturalCompare(std::string_view left, std::string_view right);
+inline bool naturalLess(std::string_view left, std::string_view right)
+{
+    return naturalCompare(left, right) < 0;
+}
+
+// Splits UTF-8 into code points; invalid bytes become U+FFFD.
+std::u32string codePoints(std::string_view text);
+std::string utf8(std::u32string_view codePoints);
+
+} // namespace pondlark::text
+
+namespace pondlark {
+
+// The text unchanged when it holds anything but white space and line breaks, otherwise absent.
+std::optional<std::string> nonBlankText(const std::optional<std::string> &text);
+
+} // namespace pondlark

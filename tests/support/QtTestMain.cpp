@@ -1,0 +1,15 @@
+// The main of every application test executable: one QApplication for all tests of the process.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // Tests are drawn offscreen, also when the build lists them outside CTest's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("quelbrook"));
+    QApplication::setApplicationName(QStringLiteral("Pondlark"));
+    return RUN_ALL_TESTS();
+}
