@@ -1,0 +1,82 @@
+// The one way the program opens a package's catalog.sqlite: a read entry and a write entry, each of
+// which opens the database, brings its schema up to date when needed, runs the caller's work,
+// leaves the file as one self-contained file in rollback-journal mode and closes it.
+#pragma once
+
+#include "database/SQLiteDatabase.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace pondlark {
+
+class CatalogWritableProbeError : public std::runtime_error {
+public:
+    enum class Case { requiresCleanCatalog, readOnly };
+    explicit CatalogWritableProbeError(Case errorCase);
+    Case errorCase() const { return case_; }
+    std::string errorDescription() const { return what(); }
+
+private:
+    Case case_;
+};
+
+// What a write reports besides its value: a save whose commit stood but whose clean-up failed
+// carries a "Catalog saved, but ..." warning instead of an error.
+struct CatalogWriteOutcome {
+    std::optional<std::string> warning;
+};
+
+namespace CatalogConnection {
+
+using Work = std::function<void(SQLiteDatabase &)>;
+
+// The entries with the work as a plain function; the templates below return its value.
+void openWith(const std::filesystem::path &databaseURL, const Work &work);
+void openQueueWith(const std::filesystem::path &databaseURL, const Work &work, CatalogWriteOutcome *outcome);
+
+// Read access: a clean catalog is read on a read-only connection without migration; any other
+// is opened read-write, gated, migrated, read, and cleaned.
+template <class F> auto open(const std::filesystem::path &databaseURL, F &&work)
+{
+    using Result = std::invoke_result_t<F, SQLiteDatabase &>;
+    if constexpr (std::is_void_v<Result>) {
+        openWith(databaseURL, std::forward<F>(work));
+    } else {
+        std::optional<Result> result;
+        openWith(databaseURL, [&](SQLiteDatabase &database) { result.emplace(work(database)); });
+        return std::move(*result);
+    }
+}
+
+// Write access: gate, migrate, then one IMMEDIATE write transaction in which the writer
+// preparation runs before the work.
+template <class F>
+auto openQueue(const std::filesystem::path &databaseURL, F &&work, CatalogWriteOutcome *outcome = nullptr)
+{
+    using Result = std::invoke_result_t<F, SQLiteDatabase &>;
+    if constexpr (std::is_void_v<Result>) {
+        openQueueWith(databaseURL, std::forward<F>(work), outcome);
+    } else {
+        std::optional<Result> result;
+        openQueueWith(databaseURL, [&](SQLiteDatabase &database) { result.emplace(work(database)); }, outcome);
+        return std::move(*result);
+    }
+}
+
+// False with a "-wal", "-shm" or "-journal" file beside the database, in write-ahead-log mode,
+// or when a migration other than the optional ones is missing.
+bool isReadyForReadOnlyAccess(const std::filesystem::path &databaseURL);
+void leaveWriteAheadLogging(SQLiteDatabase &database);
+// Removes "-wal" and "-shm" beside the database; failures are ignored.
+void removeLogSideFiles(const std::filesystem::path &databaseURL);
+// Succeeds when the catalog could be written, changing nothing.
+void probeWritable(const std::filesystem::path &databaseURL);
+
+} // namespace CatalogConnection
+} // namespace pondlark
