@@ -44,6 +44,14 @@ void constantFunction(sqlite3_context *context, int, sqlite3_value **)
     sqlite3_result_int64(context, *value);
 }
 
+int traceStatement(unsigned, void *context, void *, void *text)
+{
+    const auto *observer = static_cast<const SQLiteDatabase::StatementObserver *>(context);
+    if (text != nullptr)
+        (*observer)(static_cast<const char *>(text));
+    return 0;
+}
+
 void deleteConstant(void *value)
 {
     delete static_cast<std::int64_t *>(value);
@@ -254,7 +262,8 @@ SQLiteDatabase SQLiteDatabase::open(const std::filesystem::path &file, OpenMode 
     return database;
 }
 
-SQLiteDatabase::SQLiteDatabase(SQLiteDatabase &&other) noexcept : database_(other.database_)
+SQLiteDatabase::SQLiteDatabase(SQLiteDatabase &&other) noexcept
+    : database_(other.database_), observer_(std::move(other.observer_))
 {
     other.database_ = nullptr;
 }
@@ -264,6 +273,7 @@ SQLiteDatabase &SQLiteDatabase::operator=(SQLiteDatabase &&other) noexcept
     if (this != &other) {
         close();
         database_ = other.database_;
+        observer_ = std::move(other.observer_);
         other.database_ = nullptr;
     }
     return *this;
@@ -277,9 +287,12 @@ SQLiteDatabase::~SQLiteDatabase()
 void SQLiteDatabase::close()
 {
     if (database_ != nullptr) {
+        if (observer_)
+            sqlite3_trace_v2(database_, 0, nullptr, nullptr);
         sqlite3_close_v2(database_);
         database_ = nullptr;
     }
+    observer_.reset();
 }
 
 void SQLiteDatabase::executeScript(std::string_view sql)
@@ -312,6 +325,18 @@ void SQLiteDatabase::registerConstantFunction(const std::string &name, std::int6
     const int code = sqlite3_create_function_v2(database_, name.c_str(), 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, payload,
                                                 constantFunction, nullptr, nullptr, deleteConstant);
     check(database_, code);
+}
+
+void SQLiteDatabase::traceStatements(StatementObserver observer)
+{
+    if (!observer) {
+        check(database_, sqlite3_trace_v2(database_, 0, nullptr, nullptr));
+        observer_.reset();
+        return;
+    }
+    auto installed = std::make_unique<StatementObserver>(std::move(observer));
+    check(database_, sqlite3_trace_v2(database_, SQLITE_TRACE_STMT, traceStatement, installed.get()));
+    observer_ = std::move(installed);
 }
 
 bool SQLiteDatabase::isReadOnly(const char *schema) const

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -146,6 +147,11 @@ public:
     // guard triggers call it) and not deterministic.
     void registerConstantFunction(const std::string &name, std::int64_t value);
 
+    // Tells the observer the text of every statement as it starts (tests count queries with it);
+    // an empty observer stops the tracing.
+    using StatementObserver = std::function<void(std::string_view sql)>;
+    void traceStatements(StatementObserver observer);
+
     bool isReadOnly(const char *schema = "main") const;
     bool isInTransaction() const;
     std::int64_t changes() const;
@@ -154,6 +160,8 @@ public:
 private:
     explicit SQLiteDatabase(sqlite3 *database) : database_(database) {}
     sqlite3 *database_ = nullptr;
+    // Held apart so that its address survives moves of the connection.
+    std::unique_ptr<StatementObserver> observer_;
 };
 
 // BEGIN on construction; ROLLBACK on destruction unless committed.
