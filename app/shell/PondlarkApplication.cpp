@@ -1,6 +1,9 @@
 // Start-up of the application: the Qt application object and the first browser window.
 #include "shell/PondlarkApplication.h"
 
+#include "diagnostics/MainThreadWatchdog.h"
+#include "diagnostics/PerformanceDiagnostics.h"
+
 #include <QApplication>
 
 namespace pondlark {
@@ -16,9 +19,18 @@ int runPondlark(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quelbrook"));
     QApplication::setApplicationName(QStringLiteral("Pondlark"));
+    MainThreadWatchdog::shared().start();
+    PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
+    diagnostics.startSession();
+    diagnostics.clear();
+    diagnostics.startResponsivenessMonitor();
+    diagnostics.schedulePeriodicReport();
+
     BrowserWindow window;
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    diagnostics.writeReport(QStringLiteral("application terminated"));
+    return status;
 }
 
 } // namespace pondlark

@@ -17,11 +17,21 @@ struct CatalogItemJSON {
     struct SavedSource {
         std::string kind;
         std::optional<std::string> name;
+
+        CatalogJSONValue toJSON(const CatalogJSONEncoder &encoder, const JSONCodingPath &path = {}) const;
+        static SavedSource fromJSON(const CatalogJSONValue &value, const JSONCodingPath &path,
+                                    const CatalogJSONDecoder &decoder);
+
         friend bool operator==(const SavedSource &, const SavedSource &) = default;
     };
     struct SavedByteRange {
         std::int64_t lowerBound = 0;
         std::int64_t upperBound = 0;
+
+        CatalogJSONValue toJSON(const CatalogJSONEncoder &encoder, const JSONCodingPath &path = {}) const;
+        static SavedByteRange fromJSON(const CatalogJSONValue &value, const JSONCodingPath &path,
+                                       const CatalogJSONDecoder &decoder);
+
         friend bool operator==(const SavedByteRange &, const SavedByteRange &) = default;
     };
 

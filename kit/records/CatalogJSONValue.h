@@ -52,11 +52,20 @@ public:
 
     CatalogJSONValue() : storage_(std::monostate{}) {}
     static CatalogJSONValue null() { return CatalogJSONValue(); }
-    static CatalogJSONValue boolean(bool value) { return CatalogJSONValue(Storage(value)); }
-    static CatalogJSONValue number(CatalogDecimal value) { return CatalogJSONValue(Storage(std::move(value))); }
-    static CatalogJSONValue string(std::string value) { return CatalogJSONValue(Storage(std::move(value))); }
-    static CatalogJSONValue array(Array value) { return CatalogJSONValue(Storage(std::move(value))); }
-    static CatalogJSONValue object(Object value) { return CatalogJSONValue(Storage(std::move(value))); }
+    static CatalogJSONValue boolean(bool value) { return CatalogJSONValue(std::in_place_type<bool>, value); }
+    static CatalogJSONValue number(CatalogDecimal value)
+    {
+        return CatalogJSONValue(std::in_place_type<CatalogDecimal>, std::move(value));
+    }
+    static CatalogJSONValue string(std::string value)
+    {
+        return CatalogJSONValue(std::in_place_type<std::string>, std::move(value));
+    }
+    static CatalogJSONValue array(Array value) { return CatalogJSONValue(std::in_place_type<Array>, std::move(value)); }
+    static CatalogJSONValue object(Object value)
+    {
+        return CatalogJSONValue(std::in_place_type<Object>, std::move(value));
+    }
 
     Kind kind() const;
     bool isNull() const { return std::holds_alternative<std::monostate>(storage_); }
@@ -73,7 +82,11 @@ public:
 
 private:
     using Storage = std::variant<bool, CatalogDecimal, std::string, Array, Object, std::monostate>;
-    explicit CatalogJSONValue(Storage storage) : storage_(std::move(storage)) {}
+    // Built in place: a temporary variant here trips a false uninitialised-use warning of GCC 12.
+    template <class T>
+    CatalogJSONValue(std::in_place_type_t<T> type, T value) : storage_(type, std::move(value))
+    {
+    }
     Storage storage_;
 };
 

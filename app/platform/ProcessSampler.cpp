@@ -1,0 +1,75 @@
+// Records the stacks of every thread of a running process into a text file, with eu-stack from
+// elfutils or else gdb, run as a child process.
+#include "platform/ProcessSampler.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <mutex>
+
+#include <sys/prctl.h>
+
+namespace pondlark {
+
+namespace {
+
+struct SamplingTool {
+    QString program;
+    QStringList arguments;
+};
+
+std::optional<SamplingTool> findSamplingTool(qint64 processId)
+{
+    const QString pid = QString::number(processId);
+    if (const QString euStack = QStandardPaths::findExecutable(QStringLiteral("eu-stack"));
+        !euStack.isEmpty())
+        return SamplingTool{euStack, {QStringLiteral("-p"), pid}};
+    if (const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb")); !gdb.isEmpty())
+        return SamplingTool{gdb,
+                            {QStringLiteral("-batch"), QStringLiteral("-p"), pid, QStringLiteral("-ex"),
+                             QStringLiteral("thread apply all bt")}};
+    return std::nullopt;
+}
+
+// A tool that never returns must not hold the caller for ever; a stack dump takes a second or two.
+constexpr int toolTimeoutMilliseconds = 60'000;
+
+// The permission to trace this process is process-wide, so samples are taken one at a time.
+std::mutex samplingLock;
+
+} // namespace
+
+std::optional<QString> SystemProcessSampler::sampleProcess(qint64 processId, const QString &outputFile)
+{
+    const std::optional<SamplingTool> tool = findSamplingTool(processId);
+    if (!tool)
+        return QStringLiteral("no stack sampling tool found (eu-stack or gdb)");
+
+    std::lock_guard guard(samplingLock);
+    QProcess process;
+    process.setProgram(tool->program);
+    process.setArguments(tool->arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(outputFile);
+    process.start();
+    // Under the Yama ptrace restrictions a child may not trace its parent unless the parent names
+    // it; name only this child, never any process. start() returns once the child runs the tool,
+    // which takes far longer to load than this call does to grant it.
+    const bool tracerNamed =
+        process.processId() > 0 &&
+        prctl(PR_SET_PTRACER, static_cast<unsigned long>(process.processId()), 0, 0, 0) == 0;
+    std::optional<QString> failure;
+    if (!process.waitForStarted(-1)) {
+        failure = process.errorString();
+    } else if (!process.waitForFinished(toolTimeoutMilliseconds)) {
+        process.kill();
+        process.waitForFinished(-1);
+    }
+    if (tracerNamed)
+        prctl(PR_SET_PTRACER, 0UL, 0, 0, 0);
+    return failure;
+}
+
+} // namespace pondlark

@@ -1,0 +1,19 @@
+// The folders where the program keeps its own files on this platform, and whether it runs
+// inside a test host (where nothing may land in the user's folders).
+#pragma once
+
+#include <QString>
+
+namespace pondlark::StandardLocations {
+
+// True when the process runs inside a test host: the variable PONDLARK_TEST_HOST is set.
+bool isTestHost();
+
+// The per-user folder of the log and the hang samples: $XDG_STATE_HOME/Pondlark, or
+// ~/.local/state/Pondlark when the variable is unset or not an absolute path. Not created here.
+QString logsFolder();
+
+// The platform's temporary folder.
+QString temporaryFolder();
+
+} // namespace pondlark::StandardLocations

@@ -1,0 +1,49 @@
+// The user's settings: one typed wrapper over QSettings, safe to use from any thread.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QSettings;
+
+namespace pondlark {
+
+class UserDefaults {
+public:
+    // Settings kept in the given INI file; tests hand a temporary one.
+    explicit UserDefaults(const QString &settingsFile);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults &) = delete;
+    UserDefaults &operator=(const UserDefaults &) = delete;
+
+    // The program's settings (organisation "quelbrook", application "Pondlark"). Inside a test
+    // host they live in a per-process file in the temporary folder, never in the user's own.
+    static UserDefaults &shared();
+
+    bool contains(const QString &key) const;
+    // The stored truth value; texts "true", "yes" and "1" (any case) and non-zero numbers count as
+    // true. Absent or unreadable: the fallback.
+    bool boolValue(const QString &key, bool fallback = false) const;
+    // The stored number; absent or not a number: the fallback.
+    double doubleValue(const QString &key, double fallback = 0) const;
+    std::optional<QString> stringValue(const QString &key) const;
+
+    void setBool(const QString &key, bool value);
+    void setDouble(const QString &key, double value);
+    void setString(const QString &key, const QString &value);
+    void remove(const QString &key);
+    // Writes pending changes to the file now (they are also written later on their own).
+    void synchronize();
+
+private:
+    explicit UserDefaults(std::unique_ptr<QSettings> settings);
+
+    // QSettings is reentrant but one instance is not safe to share between threads.
+    mutable std::mutex lock_;
+    std::unique_ptr<QSettings> settings_;
+};
+
+} // namespace pondlark

@@ -1,0 +1,251 @@
+// Presentations: normalisation of settings, entries and layouts, and their JSON forms.
+#include "records/CatalogSlideshow.h"
+
+#include "records/UnicodeText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+namespace pondlark {
+
+namespace {
+
+// An infinite interval is treated like NaN: it could never be written as JSON, so keeping it
+// would make every later save of the catalog fail.
+double normalizedInterval(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return 1.0;
+    return std::max(seconds, 1.0);
+}
+
+JSONCodingPath indexPath(const JSONCodingPath &path, std::size_t index)
+{
+    JSONCodingPath result = path;
+    result.push_back("Index " + std::to_string(index));
+    return result;
+}
+
+void placeInMatrix(std::vector<CatalogSlideshowItem> &items)
+{
+    std::set<std::pair<std::int64_t, std::int64_t>> occupied;
+    std::int64_t cursor = 0;
+    for (CatalogSlideshowItem &item : items) {
+        if (!item.row || !item.column || occupied.contains({*item.row, *item.column})) {
+            while (occupied.contains({0, cursor}))
+                ++cursor;
+            item.row = 0;
+            item.column = cursor;
+        }
+        occupied.insert({*item.row, *item.column});
+    }
+
+    std::set<std::int64_t> columnsInUse;
+    for (const CatalogSlideshowItem &item : items)
+        columnsInUse.insert(*item.column);
+    const std::vector<std::int64_t> sortedColumns(columnsInUse.begin(), columnsInUse.end());
+    for (CatalogSlideshowItem &item : items) {
+        const auto position = std::lower_bound(sortedColumns.begin(), sortedColumns.end(), *item.column);
+        item.column = static_cast<std::int64_t>(position - sortedColumns.begin());
+    }
+}
+
+} // namespace
+
+CatalogSlideshowSettings CatalogSlideshowSettings::make(bool titlePageEnabled,
+                                                        std::vector<std::string> titleLines, bool autoPlay,
+                                                        double intervalSeconds, bool loop, bool random,
+                                                        CatalogFitMode fitMode, bool controlsHiddenByDefault)
+{
+    return {
+        titlePageEnabled, std::move(titleLines),  autoPlay, normalizedInterval(intervalSeconds), loop, random,
+        fitMode,          controlsHiddenByDefault};
+}
+
+CatalogSlideshowSettings CatalogSlideshowSettings::normalized() const
+{
+    CatalogSlideshowSettings copy = *this;
+    copy.titleLines.clear();
+    for (const std::string &line : titleLines) {
+        std::string trimmedLine = text::trimmed(line);
+        if (!trimmedLine.empty())
+            copy.titleLines.push_back(std::move(trimmedLine));
+    }
+    copy.intervalSeconds = normalizedInterval(intervalSeconds);
+    return copy;
+}
+
+CatalogJSONValue CatalogSlideshowSettings::toJSON(const CatalogJSONEncoder &encoder,
+                                                  const JSONCodingPath &path) const
+{
+    JSONObjectWriter writer(encoder, path);
+    writer.setBool("titlePageEnabled", titlePageEnabled);
+    writer.setStringArray("titleLines", titleLines);
+    writer.setBool("autoPlay", autoPlay);
+    writer.setDouble("intervalSeconds", intervalSeconds);
+    writer.setBool("loop", loop);
+    writer.setBool("random", random);
+    writer.setEnumeration("fitMode", fitMode);
+    writer.setBool("controlsHiddenByDefault", controlsHiddenByDefault);
+    return writer.finish();
+}
+
+CatalogSlideshowSettings CatalogSlideshowSettings::fromJSON(const CatalogJSONValue &value,
+                                                            const JSONCodingPath &path,
+                                                            const CatalogJSONDecoder &decoder)
+{
+    const JSONObjectReader reader(value, path, decoder);
+    CatalogSlideshowSettings settings;
+    settings.titlePageEnabled = reader.optionalBool("titlePageEnabled").value_or(false);
+    settings.titleLines = reader.optionalStringArray("titleLines").value_or(std::vector<std::string>{});
+    settings.autoPlay = reader.optionalBool("autoPlay").value_or(false);
+    settings.intervalSeconds = reader.optionalDouble("intervalSeconds").value_or(5.0);
+    settings.loop = reader.optionalBool("loop").value_or(false);
+    settings.random = reader.optionalBool("random").value_or(false);
+    settings.fitMode =
+        reader.optionalEnumeration<CatalogFitMode>("fitMode", "CatalogFitMode").value_or(CatalogFitMode::fit);
+    settings.controlsHiddenByDefault = reader.optionalBool("controlsHiddenByDefault").value_or(true);
+    return settings;
+}
+
+CatalogSlideshowItem CatalogSlideshowItem::normalized() const
+{
+    CatalogSlideshowItem copy = *this;
+    if (caption) {
+        copy.caption = text::trimmed(*caption);
+        if (copy.caption->empty())
+            copy.caption.reset();
+    }
+    if (row && *row < 0)
+        copy.row = 0;
+    if (column && *column < 0)
+        copy.column = 0;
+    return copy;
+}
+
+CatalogJSONValue CatalogSlideshowItem::toJSON(const CatalogJSONEncoder &encoder,
+                                              const JSONCodingPath &path) const
+{
+    JSONObjectWriter writer(encoder, path);
+    writer.setUuid("id", id);
+    writer.setUuid("itemID", itemID);
+    writer.setString("caption", caption);
+    writer.setInteger("row", row);
+    writer.setInteger("column", column);
+    return writer.finish();
+}
+
+CatalogSlideshowItem CatalogSlideshowItem::fromJSON(const CatalogJSONValue &value, const JSONCodingPath &path,
+                                                    const CatalogJSONDecoder &decoder)
+{
+    const JSONObjectReader reader(value, path, decoder);
+    CatalogSlideshowItem item;
+    const std::optional<Uuid> id = reader.optionalUuid("id");
+    item.id = id ? *id : Uuid::random();
+    item.itemID = reader.requiredUuid("itemID");
+    item.caption = reader.optionalString("caption");
+    item.row = reader.optionalInteger("row");
+    item.column = reader.optionalInteger("column");
+    return item;
+}
+
+std::optional<std::string> CatalogSlideshow::normalizedGroupPath(const std::optional<std::string> &groupPath)
+{
+    if (!groupPath)
+        return std::nullopt;
+    std::string joined;
+    std::string_view rest = *groupPath;
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string piece = text::trimmed(rest.substr(0, slash));
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        if (piece.empty())
+            continue;
+        if (!joined.empty())
+            joined += '/';
+        joined += piece;
+    }
+    if (joined.empty())
+        return std::nullopt;
+    return joined;
+}
+
+CatalogSlideshow CatalogSlideshow::normalized() const
+{
+    CatalogSlideshow copy = *this;
+    copy.title = text::trimmed(title);
+    if (copy.title.empty())
+        copy.title = untitledTitle;
+    copy.groupPath = normalizedGroupPath(groupPath);
+    copy.settings = settings.normalized();
+    for (CatalogSlideshowItem &item : copy.items)
+        item = item.normalized();
+    if (layout == CatalogSlideshowLayout::linear) {
+        for (CatalogSlideshowItem &item : copy.items) {
+            item.row.reset();
+            item.column.reset();
+        }
+    } else {
+        placeInMatrix(copy.items);
+    }
+    return copy;
+}
+
+std::string CatalogSlideshow::qualifiedTitle() const
+{
+    if (const auto group = normalizedGroupPath(groupPath))
+        return *group + "/" + title;
+    return title;
+}
+
+CatalogJSONValue CatalogSlideshow::toJSON(const CatalogJSONEncoder &encoder, const JSONCodingPath &path) const
+{
+    JSONObjectWriter writer(encoder, path);
+    writer.setUuid("id", id);
+    writer.setString("title", title);
+    writer.setString("groupPath", groupPath);
+    writer.setEnumeration("kind", kind);
+    writer.setEnumeration("layout", layout);
+    writer.set("settings", settings.toJSON(encoder, writer.pathTo("settings")));
+    const JSONCodingPath itemsPath = writer.pathTo("items");
+    CatalogJSONValue::Array entries;
+    entries.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        entries.push_back(items[i].toJSON(encoder, indexPath(itemsPath, i)));
+    writer.set("items", CatalogJSONValue::array(std::move(entries)));
+    writer.setDate("createdAt", createdAt);
+    writer.setDate("modifiedAt", modifiedAt);
+    return writer.finish();
+}
+
+CatalogSlideshow CatalogSlideshow::fromJSON(const CatalogJSONValue &value, const JSONCodingPath &path,
+                                            const CatalogJSONDecoder &decoder)
+{
+    const JSONObjectReader reader(value, path, decoder);
+    CatalogSlideshow slideshow;
+    slideshow.id = reader.requiredUuid("id");
+    slideshow.title = reader.requiredString("title");
+    slideshow.groupPath = reader.optionalString("groupPath");
+    slideshow.kind = reader.optionalEnumeration<CatalogSlideshowKind>("kind", "CatalogSlideshowKind")
+                         .value_or(CatalogSlideshowKind::manual);
+    slideshow.layout = reader.optionalEnumeration<CatalogSlideshowLayout>("layout", "CatalogSlideshowLayout")
+                           .value_or(CatalogSlideshowLayout::linear);
+    slideshow.settings = reader.optionalNested("settings", CatalogSlideshowSettings::fromJSON)
+                             .value_or(CatalogSlideshowSettings{});
+    if (const CatalogJSONValue *entries = reader.find("items")) {
+        const JSONCodingPath itemsPath = reader.pathTo("items");
+        const auto &array = json::decodeArray(*entries, itemsPath);
+        slideshow.items.reserve(array.size());
+        for (std::size_t i = 0; i < array.size(); ++i)
+            slideshow.items.push_back(
+                CatalogSlideshowItem::fromJSON(array[i], indexPath(itemsPath, i), decoder));
+    }
+    const std::optional<CatalogTime> createdAt = reader.optionalDate("createdAt");
+    slideshow.createdAt = createdAt ? *createdAt : catalogNow();
+    slideshow.modifiedAt = reader.optionalDate("modifiedAt").value_or(slideshow.createdAt);
+    return slideshow;
+}
+
+} // namespace pondlark

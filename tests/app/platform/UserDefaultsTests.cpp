@@ -1,0 +1,56 @@
+// Typed settings over a settings file of the test's own.
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace pondlark {
+namespace {
+
+TEST(UserDefaults, ValuesSurviveInTheirFileWithTheirTypes)
+{
+    QTemporaryDir directory;
+    const QString file = directory.filePath(QStringLiteral("settings.ini"));
+    {
+        UserDefaults defaults(file);
+        EXPECT_FALSE(defaults.contains(QStringLiteral("flag")));
+        EXPECT_FALSE(defaults.boolValue(QStringLiteral("flag")));
+        EXPECT_TRUE(defaults.boolValue(QStringLiteral("flag"), true));
+        EXPECT_EQ(defaults.doubleValue(QStringLiteral("interval")), 0);
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("path")), std::nullopt);
+
+        defaults.setBool(QStringLiteral("flag"), true);
+        defaults.setDouble(QStringLiteral("interval"), 2.5);
+        defaults.setString(QStringLiteral("path"), QStringLiteral("~/perf log.txt"));
+        defaults.setString(QStringLiteral("gone"), QStringLiteral("x"));
+        defaults.remove(QStringLiteral("gone"));
+        defaults.synchronize();
+    }
+    UserDefaults reopened(file);
+    EXPECT_TRUE(reopened.boolValue(QStringLiteral("flag")));
+    EXPECT_EQ(reopened.doubleValue(QStringLiteral("interval")), 2.5);
+    EXPECT_EQ(reopened.stringValue(QStringLiteral("path")), QStringLiteral("~/perf log.txt"));
+    EXPECT_FALSE(reopened.contains(QStringLiteral("gone")));
+}
+
+TEST(UserDefaults, TextsReadAsTruthValuesAndNumbersOnlyWhenTheyAreSome)
+{
+    QTemporaryDir directory;
+    UserDefaults defaults(directory.filePath(QStringLiteral("settings.ini")));
+    const std::pair<const char *, bool> truths[] = {{"YES", true},   {"true", true}, {"1", true},
+                                                    {"2", true},     {"no", false},  {"0", false},
+                                                    {"FALSE", false}};
+    for (const auto &[text, expected] : truths) {
+        defaults.setString(QStringLiteral("flag"), QString::fromLatin1(text));
+        EXPECT_EQ(defaults.boolValue(QStringLiteral("flag"), !expected), expected) << text;
+    }
+    defaults.setString(QStringLiteral("flag"), QStringLiteral("maybe"));
+    EXPECT_TRUE(defaults.boolValue(QStringLiteral("flag"), true));
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("flag"), false));
+    defaults.setString(QStringLiteral("interval"), QStringLiteral("soon"));
+    EXPECT_EQ(defaults.doubleValue(QStringLiteral("interval"), 60), 60);
+}
+
+} // namespace
+} // namespace pondlark
