@@ -329,17 +329,18 @@ const CatalogJSONObject &decodeObject(const CatalogJSONValue &value, const JSONC
     throwMismatch(path, "Dictionary<String, Any>", value);
 }
 
+JSONCodingPath indexPath(const JSONCodingPath &path, std::size_t index)
+{
+    JSONCodingPath result = path;
+    result.push_back("Index " + std::to_string(index));
+    return result;
+}
+
 std::vector<std::string> decodeStringArray(const CatalogJSONValue &value, const JSONCodingPath &path)
 {
-    const auto &array = decodeArray(value, path);
-    std::vector<std::string> result;
-    result.reserve(array.size());
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        JSONCodingPath elementPath = path;
-        elementPath.push_back("Index " + std::to_string(i));
-        result.push_back(decodeString(array[i], elementPath));
-    }
-    return result;
+    return decodeEach(value, path, [](const CatalogJSONValue &element, const JSONCodingPath &elementPath) {
+        return decodeString(element, elementPath);
+    });
 }
 
 void throwInvalidEnumeration(const JSONCodingPath &path, std::string_view typeName, std::string_view text)

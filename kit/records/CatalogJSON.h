@@ -85,6 +85,32 @@ CatalogTime decodeDate(const CatalogJSONValue &value, const JSONCodingPath &path
 const CatalogJSONValue::Array &decodeArray(const CatalogJSONValue &value, const JSONCodingPath &path);
 const CatalogJSONObject &decodeObject(const CatalogJSONValue &value, const JSONCodingPath &path);
 std::vector<std::string> decodeStringArray(const CatalogJSONValue &value, const JSONCodingPath &path);
+// The path of an array element: "Index 3" after the array's path.
+JSONCodingPath indexPath(const JSONCodingPath &path, std::size_t index);
+
+// Each element of an array decoded by decode(element, elementPath).
+template <class Decode> auto decodeEach(const CatalogJSONValue &value, const JSONCodingPath &path, Decode &&decode)
+{
+    using Element = std::invoke_result_t<Decode, const CatalogJSONValue &, JSONCodingPath>;
+    const auto &array = decodeArray(value, path);
+    std::vector<Element> result;
+    result.reserve(array.size());
+    for (std::size_t i = 0; i < array.size(); ++i)
+        result.push_back(decode(array[i], indexPath(path, i)));
+    return result;
+}
+
+// An array of each value encoded by encode(value, elementPath).
+template <class T, class Encode>
+CatalogJSONValue encodeEach(const std::vector<T> &values, const JSONCodingPath &path, Encode &&encode)
+{
+    CatalogJSONValue::Array array;
+    array.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        array.push_back(encode(values[i], indexPath(path, i)));
+    return CatalogJSONValue::array(std::move(array));
+}
+
 [[noreturn]] void throwInvalidEnumeration(const JSONCodingPath &path, std::string_view typeName, std::string_view text);
 
 template <class E> E decodeEnumeration(const CatalogJSONValue &value, const JSONCodingPath &path, std::string_view typeName)
