@@ -16,22 +16,10 @@ constexpr std::int64_t baseGeneration = 10;
 constexpr std::int64_t smartSetsGeneration = 11;
 constexpr std::int64_t notesGeneration = 12;
 
-std::string quotedIdentifier(std::string_view name)
-{
-    std::string quoted = "\"";
-    for (const char c : name) {
-        quoted.push_back(c);
-        if (c == '"')
-            quoted.push_back('"');
-    }
-    quoted.push_back('"');
-    return quoted;
-}
-
 std::string triggerStatement(const std::string &triggerName, std::string_view kind, const std::string &table)
 {
-    return "CREATE TRIGGER IF NOT EXISTS " + quotedIdentifier(triggerName) + " BEFORE " + std::string(kind) +
-           " ON " + quotedIdentifier(table) + "\nBEGIN\n    SELECT CASE WHEN " +
+    return "CREATE TRIGGER IF NOT EXISTS " + SQLiteDatabase::quotedIdentifier(triggerName) + " BEFORE " + std::string(kind) +
+           " ON " + SQLiteDatabase::quotedIdentifier(table) + "\nBEGIN\n    SELECT CASE WHEN " +
            std::string(capabilityFunctionName) +
            "() < (SELECT minimum_writer FROM catalog_write_requirements WHERE id = 1)\n        THEN "
            "RAISE(ABORT, '" +

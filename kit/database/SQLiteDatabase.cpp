@@ -378,9 +378,7 @@ void SQLiteTransaction::commit()
     open_ = false;
 }
 
-namespace {
-
-std::string quotedIdentifier(const std::string &name)
+std::string SQLiteDatabase::quotedIdentifier(std::string_view name)
 {
     std::string quoted = "\"";
     for (const char c : name) {
@@ -392,10 +390,8 @@ std::string quotedIdentifier(const std::string &name)
     return quoted;
 }
 
-} // namespace
-
 SQLiteSavepoint::SQLiteSavepoint(SQLiteDatabase &database, std::string name)
-    : database_(database), name_(quotedIdentifier(name))
+    : database_(database), name_(SQLiteDatabase::quotedIdentifier(name))
 {
     database_.executeScript("SAVEPOINT " + name_);
 }

@@ -152,6 +152,10 @@ public:
     using StatementObserver = std::function<void(std::string_view sql)>;
     void traceStatements(StatementObserver observer);
 
+    // An identifier between double quotes with every double quote inside it doubled, for the
+    // few names (triggers, savepoints) that SQL cannot take as bound values.
+    static std::string quotedIdentifier(std::string_view name);
+
     bool isReadOnly(const char *schema = "main") const;
     bool isInTransaction() const;
     std::int64_t changes() const;
