@@ -18,9 +18,9 @@ constexpr std::int64_t notesGeneration = 12;
 
 std::string triggerStatement(const std::string &triggerName, std::string_view kind, const std::string &table)
 {
-    return "CREATE TRIGGER IF NOT EXISTS " + SQLiteDatabase::quotedIdentifier(triggerName) + " BEFORE " + std::string(kind) +
-           " ON " + SQLiteDatabase::quotedIdentifier(table) + "\nBEGIN\n    SELECT CASE WHEN " +
-           std::string(capabilityFunctionName) +
+    return "CREATE TRIGGER IF NOT EXISTS " + SQLiteDatabase::quotedIdentifier(triggerName) + " BEFORE " +
+           std::string(kind) + " ON " + SQLiteDatabase::quotedIdentifier(table) +
+           "\nBEGIN\n    SELECT CASE WHEN " + std::string(capabilityFunctionName) +
            "() < (SELECT minimum_writer FROM catalog_write_requirements WHERE id = 1)\n        THEN "
            "RAISE(ABORT, '" +
            std::string(refusalMessage) + "') END;\nEND";

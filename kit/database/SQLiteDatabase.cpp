@@ -33,9 +33,9 @@ void check(sqlite3 *database, int code)
 
 bool equalsIgnoringAsciiCase(std::string_view left, std::string_view right)
 {
-    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
-               return sqlite3_strnicmp(&a, &b, 1) == 0;
-           });
+    return left.size() == right.size() &&
+           std::equal(left.begin(), left.end(), right.begin(),
+                      [](char a, char b) { return sqlite3_strnicmp(&a, &b, 1) == 0; });
 }
 
 void constantFunction(sqlite3_context *context, int, sqlite3_value **)
@@ -60,7 +60,8 @@ void deleteConstant(void *value)
 } // namespace
 
 SQLiteError::SQLiteError(int resultCode, int extendedCode, std::string message)
-    : std::runtime_error(message), resultCode_(resultCode), extendedCode_(extendedCode), message_(std::move(message))
+    : std::runtime_error(message), resultCode_(resultCode), extendedCode_(extendedCode),
+      message_(std::move(message))
 {
 }
 
@@ -113,8 +114,8 @@ void SQLiteStatement::bind(int index, double value)
 
 void SQLiteStatement::bind(int index, std::string_view value)
 {
-    if (const int code = sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT,
-                                             SQLITE_UTF8);
+    if (const int code =
+            sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         code != SQLITE_OK)
         fail(code);
 }
@@ -322,8 +323,8 @@ SQLiteStatement SQLiteDatabase::prepare(std::string_view sql)
 void SQLiteDatabase::registerConstantFunction(const std::string &name, std::int64_t value)
 {
     auto *payload = new std::int64_t(value);
-    const int code = sqlite3_create_function_v2(database_, name.c_str(), 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, payload,
-                                                constantFunction, nullptr, nullptr, deleteConstant);
+    const int code = sqlite3_create_function_v2(database_, name.c_str(), 0, SQLITE_UTF8 | SQLITE_INNOCUOUS,
+                                                payload, constantFunction, nullptr, nullptr, deleteConstant);
     check(database_, code);
 }
 
@@ -432,8 +433,8 @@ std::vector<std::string> SQLiteMigrator::names() const
 
 std::vector<std::string> SQLiteMigrator::appliedIdentifiers(SQLiteDatabase &database)
 {
-    const auto exists = database.int64Value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
-                                            std::string(recordTableName));
+    const auto exists = database.int64Value(
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?", std::string(recordTableName));
     if (!exists || *exists == 0)
         return {};
     std::vector<std::string> identifiers;
@@ -445,7 +446,8 @@ std::vector<std::string> SQLiteMigrator::appliedIdentifiers(SQLiteDatabase &data
 
 void SQLiteMigrator::migrate(SQLiteDatabase &database) const
 {
-    database.executeScript("CREATE TABLE IF NOT EXISTS grdb_migrations (identifier TEXT NOT NULL PRIMARY KEY)");
+    database.executeScript(
+        "CREATE TABLE IF NOT EXISTS grdb_migrations (identifier TEXT NOT NULL PRIMARY KEY)");
     const std::vector<std::string> recorded = appliedIdentifiers(database);
     const std::set<std::string> applied(recorded.begin(), recorded.end());
     for (const Migration &migration : migrations_) {

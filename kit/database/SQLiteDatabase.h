@@ -90,7 +90,9 @@ public:
 
 private:
     friend class SQLiteDatabase;
-    SQLiteStatement(sqlite3 *database, sqlite3_stmt *statement) : database_(database), statement_(statement) {}
+    SQLiteStatement(sqlite3 *database, sqlite3_stmt *statement) : database_(database), statement_(statement)
+    {
+    }
     [[noreturn]] void fail(int code) const;
 
     sqlite3 *database_ = nullptr;
@@ -105,7 +107,8 @@ public:
     // Every connection runs defensive, with trusted_schema off, extension loading off and foreign
     // keys on: catalogs come from outside.
     static SQLiteDatabase open(const std::filesystem::path &file, OpenMode mode,
-                               std::chrono::milliseconds busyTimeout = defaultBusyTimeout, bool serialized = false);
+                               std::chrono::milliseconds busyTimeout = defaultBusyTimeout,
+                               bool serialized = false);
 
     SQLiteDatabase(SQLiteDatabase &&other) noexcept;
     SQLiteDatabase &operator=(SQLiteDatabase &&other) noexcept;

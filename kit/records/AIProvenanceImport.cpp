@@ -40,11 +40,11 @@ CatalogJSONValue AIProvenanceImport::toJSON(const CatalogJSONEncoder &encoder,
 {
     JSONObjectWriter writer(encoder, path);
     writer.setInteger("version", version);
-    writer.set("observations", json::encodeEach(observations, writer.pathTo("observations"),
-                                                [&](const Observation &observation, JSONCodingPath elementPath) {
-                                                    return encodeObservation(observation, encoder,
-                                                                             std::move(elementPath));
-                                                }));
+    writer.set("observations",
+               json::encodeEach(observations, writer.pathTo("observations"),
+                                [&](const Observation &observation, JSONCodingPath elementPath) {
+                                    return encodeObservation(observation, encoder, std::move(elementPath));
+                                }));
     writer.setStringArray("diagnostics", diagnostics);
     writer.setString("verificationState", verificationState);
     writer.setString("signerTrust", signerTrust);
@@ -61,11 +61,11 @@ AIProvenanceImport AIProvenanceImport::fromJSON(const CatalogJSONValue &value, c
         reader.require("observations"), reader.pathTo("observations"),
         [&](const CatalogJSONValue &element, const JSONCodingPath &elementPath) {
             return decodeObservation(element, elementPath, decoder);
-        });
-    import.diagnostics = reader.requiredStringArray("diagnostics");
-    import.verificationState = reader.optionalString("verificationState");
-    import.signerTrust = reader.optionalString("signerTrust");
-    return import;
-}
+});
+import.diagnostics = reader.requiredStringArray("diagnostics");
+import.verificationState = reader.optionalString("verificationState");
+import.signerTrust = reader.optionalString("signerTrust");
+return import;
+} // namespace pondlark
 
 } // namespace pondlark

@@ -202,10 +202,11 @@ CatalogJSONValue CatalogSlideshow::toJSON(const CatalogJSONEncoder &encoder, con
     writer.setEnumeration("kind", kind);
     writer.setEnumeration("layout", layout);
     writer.set("settings", settings.toJSON(encoder, writer.pathTo("settings")));
-    writer.set("items", json::encodeEach(items, writer.pathTo("items"),
-                                         [&](const CatalogSlideshowItem &item, const JSONCodingPath &itemPath) {
-                                             return item.toJSON(encoder, itemPath);
-                                         }));
+    writer.set("items",
+               json::encodeEach(items, writer.pathTo("items"),
+                                [&](const CatalogSlideshowItem &item, const JSONCodingPath &itemPath) {
+                                    return item.toJSON(encoder, itemPath);
+                                }));
     writer.setDate("createdAt", createdAt);
     writer.setDate("modifiedAt", modifiedAt);
     return writer.finish();
@@ -226,10 +227,11 @@ CatalogSlideshow CatalogSlideshow::fromJSON(const CatalogJSONValue &value, const
     slideshow.settings = reader.optionalNested("settings", CatalogSlideshowSettings::fromJSON)
                              .value_or(CatalogSlideshowSettings{});
     if (const CatalogJSONValue *entries = reader.find("items"))
-        slideshow.items = json::decodeEach(*entries, reader.pathTo("items"),
-                                           [&](const CatalogJSONValue &entry, const JSONCodingPath &entryPath) {
-                                               return CatalogSlideshowItem::fromJSON(entry, entryPath, decoder);
-                                           });
+        slideshow.items =
+            json::decodeEach(*entries, reader.pathTo("items"),
+                             [&](const CatalogJSONValue &entry, const JSONCodingPath &entryPath) {
+                                 return CatalogSlideshowItem::fromJSON(entry, entryPath, decoder);
+                             });
     const std::optional<CatalogTime> createdAt = reader.optionalDate("createdAt");
     slideshow.createdAt = createdAt ? *createdAt : catalogNow();
     slideshow.modifiedAt = reader.optionalDate("modifiedAt").value_or(slideshow.createdAt);

@@ -54,8 +54,8 @@ ImageFamilyReviewDecision ImageFamilyReviewDecision::fromJSON(const CatalogJSONV
     decision.note = reader.optionalString("note");
     decision.reviewedAt = reader.requiredDate("reviewedAt");
     if (const CatalogJSONValue *found = reader.find("suggestionEvidence"))
-        decision.suggestionEvidence = json::decodeEach(*found, reader.pathTo("suggestionEvidence"),
-                                                       ImageFamilyEvidence::fromJSON);
+        decision.suggestionEvidence =
+            json::decodeEach(*found, reader.pathTo("suggestionEvidence"), ImageFamilyEvidence::fromJSON);
     decision.suggestionScore = reader.optionalInteger("suggestionScore");
     return decision;
 }
