@@ -64,7 +64,8 @@ auto openQueue(const std::filesystem::path &databaseURL, F &&work, CatalogWriteO
         openQueueWith(databaseURL, std::forward<F>(work), outcome);
     } else {
         std::optional<Result> result;
-        openQueueWith(databaseURL, [&](SQLiteDatabase &database) { result.emplace(work(database)); }, outcome);
+        openQueueWith(
+            databaseURL, [&](SQLiteDatabase &database) { result.emplace(work(database)); }, outcome);
         return std::move(*result);
     }
 }

@@ -18,8 +18,8 @@ std::string lastComponent(const std::filesystem::path &url)
 
 CatalogPackageError::CatalogPackageError(Case errorCase, std::filesystem::path url, std::int64_t found,
                                          std::int64_t maximumSupported)
-    : std::runtime_error(describe(errorCase, url, found, maximumSupported)), case_(errorCase), url_(std::move(url)),
-      found_(found), maximumSupported_(maximumSupported)
+    : std::runtime_error(describe(errorCase, url, found, maximumSupported)), case_(errorCase),
+      url_(std::move(url)), found_(found), maximumSupported_(maximumSupported)
 {
 }
 
@@ -43,13 +43,14 @@ CatalogPackageError CatalogPackageError::accessDenied(std::filesystem::path loca
     return {Case::accessDenied, std::move(location), 0, 0};
 }
 
-CatalogPackageError CatalogPackageError::unsupportedSchemaVersion(std::int64_t found, std::int64_t maximumSupported)
+CatalogPackageError CatalogPackageError::unsupportedSchemaVersion(std::int64_t found,
+                                                                  std::int64_t maximumSupported)
 {
     return {Case::unsupportedSchemaVersion, {}, found, maximumSupported};
 }
 
-std::string CatalogPackageError::describe(Case errorCase, const std::filesystem::path &url, std::int64_t found,
-                                          std::int64_t maximumSupported)
+std::string CatalogPackageError::describe(Case errorCase, const std::filesystem::path &url,
+                                          std::int64_t found, std::int64_t maximumSupported)
 {
     const std::string name = lastComponent(url);
     switch (errorCase) {
@@ -61,11 +62,12 @@ std::string CatalogPackageError::describe(Case errorCase, const std::filesystem:
         return name + " is not a catalog package directory.";
     case Case::accessDenied:
         return "Pondlark doesn\u2019t have permission to open \u201c" + name +
-               "\u201d. Allow access in System Settings \u25B8 Privacy & Security \u25B8 Files and Folders, then try "
+               "\u201d. Allow access in System Settings \u25B8 Privacy & Security \u25B8 Files and Folders, "
+               "then try "
                "again.";
     case Case::unsupportedSchemaVersion:
-        return "This catalog uses schema version " + std::to_string(found) + ", newer than the supported maximum of " +
-               std::to_string(maximumSupported) + ".";
+        return "This catalog uses schema version " + std::to_string(found) +
+               ", newer than the supported maximum of " + std::to_string(maximumSupported) + ".";
     }
     return {};
 }

@@ -10,7 +10,13 @@ namespace pondlark {
 
 class CatalogPackageError : public std::runtime_error {
 public:
-    enum class Case { invalidPackage, missingDatabase, notADirectory, accessDenied, unsupportedSchemaVersion };
+    enum class Case {
+        invalidPackage,
+        missingDatabase,
+        notADirectory,
+        accessDenied,
+        unsupportedSchemaVersion
+    };
 
     static CatalogPackageError invalidPackage(std::filesystem::path package);
     static CatalogPackageError missingDatabase(std::filesystem::path database);
@@ -32,7 +38,8 @@ public:
     }
 
 private:
-    CatalogPackageError(Case errorCase, std::filesystem::path url, std::int64_t found, std::int64_t maximumSupported);
+    CatalogPackageError(Case errorCase, std::filesystem::path url, std::int64_t found,
+                        std::int64_t maximumSupported);
     static std::string describe(Case errorCase, const std::filesystem::path &url, std::int64_t found,
                                 std::int64_t maximumSupported);
 

@@ -16,7 +16,8 @@ namespace pondlark::CatalogSchema {
 inline constexpr std::string_view v10FlatColumnsMigrationName = "v10_flat_columns";
 inline constexpr std::string_view v11SemanticSearchMigrationName = "v11_semantic_search";
 inline constexpr std::string_view v12PortableOriginalsMigrationName = "v12_portable_originals";
-inline constexpr std::string_view v12OriginalContentFingerprintMigrationName = "v12_original_content_fingerprint";
+inline constexpr std::string_view v12OriginalContentFingerprintMigrationName =
+    "v12_original_content_fingerprint";
 inline constexpr std::string_view v13SmartCatalogSetsMigrationName = "v13_smart_catalog_sets";
 inline constexpr std::string_view v14ItemNotesMigrationName = "v14_item_notes";
 

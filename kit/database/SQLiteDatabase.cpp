@@ -33,15 +33,23 @@ void check(sqlite3 *database, int code)
 
 bool equalsIgnoringAsciiCase(std::string_view left, std::string_view right)
 {
-    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
-               return sqlite3_strnicmp(&a, &b, 1) == 0;
-           });
+    return left.size() == right.size() &&
+           std::equal(left.begin(), left.end(), right.begin(),
+                      [](char a, char b) { return sqlite3_strnicmp(&a, &b, 1) == 0; });
 }
 
 void constantFunction(sqlite3_context *context, int, sqlite3_value **)
 {
     const auto *value = static_cast<const std::int64_t *>(sqlite3_user_data(context));
     sqlite3_result_int64(context, *value);
+}
+
+int traceStatement(unsigned, void *context, void *, void *text)
+{
+    const auto *observer = static_cast<const SQLiteDatabase::StatementObserver *>(context);
+    if (text != nullptr)
+        (*observer)(static_cast<const char *>(text));
+    return 0;
 }
 
 void deleteConstant(void *value)
@@ -52,7 +60,8 @@ void deleteConstant(void *value)
 } // namespace
 
 SQLiteError::SQLiteError(int resultCode, int extendedCode, std::string message)
-    : std::runtime_error(message), resultCode_(resultCode), extendedCode_(extendedCode), message_(std::move(message))
+    : std::runtime_error(message), resultCode_(resultCode), extendedCode_(extendedCode),
+      message_(std::move(message))
 {
 }
 
@@ -105,8 +114,8 @@ void SQLiteStatement::bind(int index, double value)
 
 void SQLiteStatement::bind(int index, std::string_view value)
 {
-    if (const int code = sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT,
-                                             SQLITE_UTF8);
+    if (const int code =
+            sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         code != SQLITE_OK)
         fail(code);
 }
@@ -254,7 +263,8 @@ SQLiteDatabase SQLiteDatabase::open(const std::filesystem::path &file, OpenMode 
     return database;
 }
 
-SQLiteDatabase::SQLiteDatabase(SQLiteDatabase &&other) noexcept : database_(other.database_)
+SQLiteDatabase::SQLiteDatabase(SQLiteDatabase &&other) noexcept
+    : database_(other.database_), observer_(std::move(other.observer_))
 {
     other.database_ = nullptr;
 }
@@ -264,6 +274,7 @@ SQLiteDatabase &SQLiteDatabase::operator=(SQLiteDatabase &&other) noexcept
     if (this != &other) {
         close();
         database_ = other.database_;
+        observer_ = std::move(other.observer_);
         other.database_ = nullptr;
     }
     return *this;
@@ -277,9 +288,12 @@ SQLiteDatabase::~SQLiteDatabase()
 void SQLiteDatabase::close()
 {
     if (database_ != nullptr) {
+        if (observer_)
+            sqlite3_trace_v2(database_, 0, nullptr, nullptr);
         sqlite3_close_v2(database_);
         database_ = nullptr;
     }
+    observer_.reset();
 }
 
 void SQLiteDatabase::executeScript(std::string_view sql)
@@ -309,9 +323,21 @@ SQLiteStatement SQLiteDatabase::prepare(std::string_view sql)
 void SQLiteDatabase::registerConstantFunction(const std::string &name, std::int64_t value)
 {
     auto *payload = new std::int64_t(value);
-    const int code = sqlite3_create_function_v2(database_, name.c_str(), 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, payload,
-                                                constantFunction, nullptr, nullptr, deleteConstant);
+    const int code = sqlite3_create_function_v2(database_, name.c_str(), 0, SQLITE_UTF8 | SQLITE_INNOCUOUS,
+                                                payload, constantFunction, nullptr, nullptr, deleteConstant);
     check(database_, code);
+}
+
+void SQLiteDatabase::traceStatements(StatementObserver observer)
+{
+    if (!observer) {
+        check(database_, sqlite3_trace_v2(database_, 0, nullptr, nullptr));
+        observer_.reset();
+        return;
+    }
+    auto installed = std::make_unique<StatementObserver>(std::move(observer));
+    check(database_, sqlite3_trace_v2(database_, SQLITE_TRACE_STMT, traceStatement, installed.get()));
+    observer_ = std::move(installed);
 }
 
 bool SQLiteDatabase::isReadOnly(const char *schema) const
@@ -353,9 +379,7 @@ void SQLiteTransaction::commit()
     open_ = false;
 }
 
-namespace {
-
-std::string quotedIdentifier(const std::string &name)
+std::string SQLiteDatabase::quotedIdentifier(std::string_view name)
 {
     std::string quoted = "\"";
     for (const char c : name) {
@@ -367,10 +391,8 @@ std::string quotedIdentifier(const std::string &name)
     return quoted;
 }
 
-} // namespace
-
 SQLiteSavepoint::SQLiteSavepoint(SQLiteDatabase &database, std::string name)
-    : database_(database), name_(quotedIdentifier(name))
+    : database_(database), name_(SQLiteDatabase::quotedIdentifier(name))
 {
     database_.executeScript("SAVEPOINT " + name_);
 }
@@ -411,8 +433,8 @@ std::vector<std::string> SQLiteMigrator::names() const
 
 std::vector<std::string> SQLiteMigrator::appliedIdentifiers(SQLiteDatabase &database)
 {
-    const auto exists = database.int64Value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
-                                            std::string(recordTableName));
+    const auto exists = database.int64Value(
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?", std::string(recordTableName));
     if (!exists || *exists == 0)
         return {};
     std::vector<std::string> identifiers;
@@ -424,7 +446,8 @@ std::vector<std::string> SQLiteMigrator::appliedIdentifiers(SQLiteDatabase &data
 
 void SQLiteMigrator::migrate(SQLiteDatabase &database) const
 {
-    database.executeScript("CREATE TABLE IF NOT EXISTS grdb_migrations (identifier TEXT NOT NULL PRIMARY KEY)");
+    database.executeScript(
+        "CREATE TABLE IF NOT EXISTS grdb_migrations (identifier TEXT NOT NULL PRIMARY KEY)");
     const std::vector<std::string> recorded = appliedIdentifiers(database);
     const std::set<std::string> applied(recorded.begin(), recorded.end());
     for (const Migration &migration : migrations_) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -89,7 +90,9 @@ public:
 
 private:
     friend class SQLiteDatabase;
-    SQLiteStatement(sqlite3 *database, sqlite3_stmt *statement) : database_(database), statement_(statement) {}
+    SQLiteStatement(sqlite3 *database, sqlite3_stmt *statement) : database_(database), statement_(statement)
+    {
+    }
     [[noreturn]] void fail(int code) const;
 
     sqlite3 *database_ = nullptr;
@@ -104,7 +107,8 @@ public:
     // Every connection runs defensive, with trusted_schema off, extension loading off and foreign
     // keys on: catalogs come from outside.
     static SQLiteDatabase open(const std::filesystem::path &file, OpenMode mode,
-                               std::chrono::milliseconds busyTimeout = defaultBusyTimeout, bool serialized = false);
+                               std::chrono::milliseconds busyTimeout = defaultBusyTimeout,
+                               bool serialized = false);
 
     SQLiteDatabase(SQLiteDatabase &&other) noexcept;
     SQLiteDatabase &operator=(SQLiteDatabase &&other) noexcept;
@@ -146,6 +150,15 @@ public:
     // guard triggers call it) and not deterministic.
     void registerConstantFunction(const std::string &name, std::int64_t value);
 
+    // Tells the observer the text of every statement as it starts (tests count queries with it);
+    // an empty observer stops the tracing.
+    using StatementObserver = std::function<void(std::string_view sql)>;
+    void traceStatements(StatementObserver observer);
+
+    // An identifier between double quotes with every double quote inside it doubled, for the
+    // few names (triggers, savepoints) that SQL cannot take as bound values.
+    static std::string quotedIdentifier(std::string_view name);
+
     bool isReadOnly(const char *schema = "main") const;
     bool isInTransaction() const;
     std::int64_t changes() const;
@@ -154,6 +167,8 @@ public:
 private:
     explicit SQLiteDatabase(sqlite3 *database) : database_(database) {}
     sqlite3 *database_ = nullptr;
+    // Held apart so that its address survives moves of the connection.
+    std::unique_ptr<StatementObserver> observer_;
 };
 
 // BEGIN on construction; ROLLBACK on destruction unless committed.

@@ -40,15 +40,11 @@ CatalogJSONValue AIProvenanceImport::toJSON(const CatalogJSONEncoder &encoder,
 {
     JSONObjectWriter writer(encoder, path);
     writer.setInteger("version", version);
-    CatalogJSONValue::Array encoded;
-    encoded.reserve(observations.size());
-    const JSONCodingPath observationsPath = writer.pathTo("observations");
-    for (std::size_t i = 0; i < observations.size(); ++i) {
-        JSONCodingPath elementPath = observationsPath;
-        elementPath.push_back("Index " + std::to_string(i));
-        encoded.push_back(encodeObservation(observations[i], encoder, std::move(elementPath)));
-    }
-    writer.set("observations", CatalogJSONValue::array(std::move(encoded)));
+    writer.set("observations",
+               json::encodeEach(observations, writer.pathTo("observations"),
+                                [&](const Observation &observation, JSONCodingPath elementPath) {
+                                    return encodeObservation(observation, encoder, std::move(elementPath));
+                                }));
     writer.setStringArray("diagnostics", diagnostics);
     writer.setString("verificationState", verificationState);
     writer.setString("signerTrust", signerTrust);
@@ -61,18 +57,15 @@ AIProvenanceImport AIProvenanceImport::fromJSON(const CatalogJSONValue &value, c
     const JSONObjectReader reader(value, path, decoder);
     AIProvenanceImport import;
     import.version = reader.requiredInteger("version");
-    const JSONCodingPath observationsPath = reader.pathTo("observations");
-    const auto &elements = json::decodeArray(reader.require("observations"), observationsPath);
-    import.observations.reserve(elements.size());
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        JSONCodingPath elementPath = observationsPath;
-        elementPath.push_back("Index " + std::to_string(i));
-        import.observations.push_back(decodeObservation(elements[i], elementPath, decoder));
-    }
-    import.diagnostics = reader.requiredStringArray("diagnostics");
-    import.verificationState = reader.optionalString("verificationState");
-    import.signerTrust = reader.optionalString("signerTrust");
-    return import;
-}
+    import.observations = json::decodeEach(
+        reader.require("observations"), reader.pathTo("observations"),
+        [&](const CatalogJSONValue &element, const JSONCodingPath &elementPath) {
+            return decodeObservation(element, elementPath, decoder);
+});
+import.diagnostics = reader.requiredStringArray("diagnostics");
+import.verificationState = reader.optionalString("verificationState");
+import.signerTrust = reader.optionalString("signerTrust");
+return import;
+} // namespace pondlark
 
 } // namespace pondlark

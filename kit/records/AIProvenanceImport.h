@@ -14,8 +14,17 @@ namespace pondlark {
 
 struct AIProvenanceImport {
     enum class Field {
-        generator, prompt, negativePrompt, seed, model, workflow, generationID, digitalSourceType, software,
-        action, credential
+        generator,
+        prompt,
+        negativePrompt,
+        seed,
+        model,
+        workflow,
+        generationID,
+        digitalSourceType,
+        software,
+        action,
+        credential
     };
     enum class Basis { embedded, validatedClaim, unverifiedClaim, filenameHint };
     enum class Scope { currentImage, unresolved };
@@ -44,24 +53,26 @@ struct AIProvenanceImport {
 
 template <> struct StoredTexts<AIProvenanceImport::Field> {
     using F = AIProvenanceImport::Field;
-    static constexpr std::array<std::pair<F, std::string_view>, 11> table{{{F::generator, "generator"},
-                                                                         {F::prompt, "prompt"},
-                                                                         {F::negativePrompt, "negativePrompt"},
-                                                                         {F::seed, "seed"},
-                                                                         {F::model, "model"},
-                                                                         {F::workflow, "workflow"},
-                                                                         {F::generationID, "generationID"},
-                                                                         {F::digitalSourceType, "digitalSourceType"},
-                                                                         {F::software, "software"},
-                                                                         {F::action, "action"},
-                                                                         {F::credential, "credential"}}};
+    static constexpr std::array<std::pair<F, std::string_view>, 11> table{
+        {{F::generator, "generator"},
+         {F::prompt, "prompt"},
+         {F::negativePrompt, "negativePrompt"},
+         {F::seed, "seed"},
+         {F::model, "model"},
+         {F::workflow, "workflow"},
+         {F::generationID, "generationID"},
+         {F::digitalSourceType, "digitalSourceType"},
+         {F::software, "software"},
+         {F::action, "action"},
+         {F::credential, "credential"}}};
 };
 template <> struct StoredTexts<AIProvenanceImport::Basis> {
     using B = AIProvenanceImport::Basis;
-    static constexpr std::array<std::pair<B, std::string_view>, 4> table{{{B::embedded, "embedded"},
-                                                                        {B::validatedClaim, "validatedClaim"},
-                                                                        {B::unverifiedClaim, "unverifiedClaim"},
-                                                                        {B::filenameHint, "filenameHint"}}};
+    static constexpr std::array<std::pair<B, std::string_view>, 4> table{
+        {{B::embedded, "embedded"},
+         {B::validatedClaim, "validatedClaim"},
+         {B::unverifiedClaim, "unverifiedClaim"},
+         {B::filenameHint, "filenameHint"}}};
 };
 template <> struct StoredTexts<AIProvenanceImport::Scope> {
     using S = AIProvenanceImport::Scope;

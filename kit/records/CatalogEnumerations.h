@@ -48,7 +48,8 @@ template <> struct StoredTexts<CatalogSlideshowProvenance> {
 };
 template <> struct StoredTexts<CatalogPresentationAssetRole> {
     static constexpr std::array<std::pair<CatalogPresentationAssetRole, std::string_view>, 2> table{
-        {{CatalogPresentationAssetRole::stillImage, "still_image"}, {CatalogPresentationAssetRole::video, "video"}}};
+        {{CatalogPresentationAssetRole::stillImage, "still_image"},
+         {CatalogPresentationAssetRole::video, "video"}}};
 };
 template <> struct StoredTexts<CatalogPresentationAssetSourceKind> {
     static constexpr std::array<std::pair<CatalogPresentationAssetSourceKind, std::string_view>, 2> table{

@@ -38,10 +38,7 @@ public:
     {
         return put(CatalogJSONValue::number(CatalogDecimal::fromInteger(value)));
     }
-    bool number_unsigned(number_unsigned_t value) override
-    {
-        return number(std::to_string(value));
-    }
+    bool number_unsigned(number_unsigned_t value) override { return number(std::to_string(value)); }
     bool number_float(number_float_t, const string_t &text) override { return number(text); }
     bool string(string_t &value) override { return put(CatalogJSONValue::string(std::move(value))); }
     bool binary(binary_t &) override { return false; }
@@ -219,10 +216,12 @@ std::string kindName(const CatalogJSONValue &value)
     return "a value";
 }
 
-[[noreturn]] void throwMismatch(const JSONCodingPath &path, const std::string &expected, const CatalogJSONValue &found)
+[[noreturn]] void throwMismatch(const JSONCodingPath &path, const std::string &expected,
+                                const CatalogJSONValue &found)
 {
     throw CatalogDecodingError(CatalogDecodingError::Kind::typeMismatch, path,
-                               "Expected to decode " + expected + " but found " + kindName(found) + " instead.");
+                               "Expected to decode " + expected + " but found " + kindName(found) +
+                                   " instead.");
 }
 
 } // namespace
@@ -308,7 +307,8 @@ Uuid decodeUuid(const CatalogJSONValue &value, const JSONCodingPath &path)
                                "Attempted to decode UUID from invalid UUID string.");
 }
 
-CatalogTime decodeDate(const CatalogJSONValue &value, const JSONCodingPath &path, const CatalogJSONDecoder &decoder)
+CatalogTime decodeDate(const CatalogJSONValue &value, const JSONCodingPath &path,
+                       const CatalogJSONDecoder &decoder)
 {
     if (decoder.dates == CatalogDateCoding::iso8601)
         return CatalogISO8601::decodeDate(value, path);
@@ -329,17 +329,18 @@ const CatalogJSONObject &decodeObject(const CatalogJSONValue &value, const JSONC
     throwMismatch(path, "Dictionary<String, Any>", value);
 }
 
+JSONCodingPath indexPath(const JSONCodingPath &path, std::size_t index)
+{
+    JSONCodingPath result = path;
+    result.push_back("Index " + std::to_string(index));
+    return result;
+}
+
 std::vector<std::string> decodeStringArray(const CatalogJSONValue &value, const JSONCodingPath &path)
 {
-    const auto &array = decodeArray(value, path);
-    std::vector<std::string> result;
-    result.reserve(array.size());
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        JSONCodingPath elementPath = path;
-        elementPath.push_back("Index " + std::to_string(i));
-        result.push_back(decodeString(array[i], elementPath));
-    }
-    return result;
+    return decodeEach(value, path, [](const CatalogJSONValue &element, const JSONCodingPath &elementPath) {
+        return decodeString(element, elementPath);
+    });
 }
 
 void throwInvalidEnumeration(const JSONCodingPath &path, std::string_view typeName, std::string_view text)
@@ -381,7 +382,8 @@ CatalogJSONValue encodeStringArray(const std::vector<std::string> &values)
 
 } // namespace json
 
-JSONObjectReader::JSONObjectReader(const CatalogJSONValue &value, JSONCodingPath path, const CatalogJSONDecoder &decoder)
+JSONObjectReader::JSONObjectReader(const CatalogJSONValue &value, JSONCodingPath path,
+                                   const CatalogJSONDecoder &decoder)
     : object_(&json::decodeObject(value, path)), path_(std::move(path)), decoder_(decoder)
 {
 }
@@ -592,7 +594,8 @@ void JSONObjectWriter::setStringArray(std::string_view key, const std::vector<st
     set(key, json::encodeStringArray(values));
 }
 
-void JSONObjectWriter::setUnknownFields(const CatalogJSONObject &fields, const std::set<std::string, std::less<>> &knownKeys)
+void JSONObjectWriter::setUnknownFields(const CatalogJSONObject &fields,
+                                        const std::set<std::string, std::less<>> &knownKeys)
 {
     for (const auto &[key, value] : fields) {
         if (!knownKeys.contains(key))

@@ -8,12 +8,12 @@
 #include "records/Uuid.h"
 
 #include <functional>
-#include <type_traits>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace pondlark {
@@ -57,7 +57,10 @@ struct CatalogJSONEncoder {
     // Sorted keys, slashes unescaped, ISO 8601 dates: item metadata and presentation settings.
     static CatalogJSONEncoder catalog() { return {}; }
     // Sorted keys and nothing else: smart-set definitions.
-    static CatalogJSONEncoder sortedKeysOnly() { return {CatalogDateCoding::secondsSinceReferenceDate, true}; }
+    static CatalogJSONEncoder sortedKeysOnly()
+    {
+        return {CatalogDateCoding::secondsSinceReferenceDate, true};
+    }
 
     std::string text(const CatalogJSONValue &value) const;
 };
@@ -81,13 +84,43 @@ std::int64_t decodeInteger(const CatalogJSONValue &value, const JSONCodingPath &
 double decodeDouble(const CatalogJSONValue &value, const JSONCodingPath &path);
 bool decodeBool(const CatalogJSONValue &value, const JSONCodingPath &path);
 Uuid decodeUuid(const CatalogJSONValue &value, const JSONCodingPath &path);
-CatalogTime decodeDate(const CatalogJSONValue &value, const JSONCodingPath &path, const CatalogJSONDecoder &decoder);
+CatalogTime decodeDate(const CatalogJSONValue &value, const JSONCodingPath &path,
+                       const CatalogJSONDecoder &decoder);
 const CatalogJSONValue::Array &decodeArray(const CatalogJSONValue &value, const JSONCodingPath &path);
 const CatalogJSONObject &decodeObject(const CatalogJSONValue &value, const JSONCodingPath &path);
 std::vector<std::string> decodeStringArray(const CatalogJSONValue &value, const JSONCodingPath &path);
-[[noreturn]] void throwInvalidEnumeration(const JSONCodingPath &path, std::string_view typeName, std::string_view text);
+// The path of an array element: "Index 3" after the array's path.
+JSONCodingPath indexPath(const JSONCodingPath &path, std::size_t index);
 
-template <class E> E decodeEnumeration(const CatalogJSONValue &value, const JSONCodingPath &path, std::string_view typeName)
+// Each element of an array decoded by decode(element, elementPath).
+template <class Decode>
+auto decodeEach(const CatalogJSONValue &value, const JSONCodingPath &path, Decode &&decode)
+{
+    using Element = std::invoke_result_t<Decode, const CatalogJSONValue &, JSONCodingPath>;
+    const auto &array = decodeArray(value, path);
+    std::vector<Element> result;
+    result.reserve(array.size());
+    for (std::size_t i = 0; i < array.size(); ++i)
+        result.push_back(decode(array[i], indexPath(path, i)));
+    return result;
+}
+
+// An array of each value encoded by encode(value, elementPath).
+template <class T, class Encode>
+CatalogJSONValue encodeEach(const std::vector<T> &values, const JSONCodingPath &path, Encode &&encode)
+{
+    CatalogJSONValue::Array array;
+    array.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        array.push_back(encode(values[i], indexPath(path, i)));
+    return CatalogJSONValue::array(std::move(array));
+}
+
+[[noreturn]] void throwInvalidEnumeration(const JSONCodingPath &path, std::string_view typeName,
+                                          std::string_view text);
+
+template <class E>
+E decodeEnumeration(const CatalogJSONValue &value, const JSONCodingPath &path, std::string_view typeName)
 {
     const std::string text = decodeString(value, path);
     if (const auto parsed = fromStoredText<E>(text))
@@ -131,7 +164,8 @@ public:
     std::optional<std::vector<std::string>> optionalStringArray(std::string_view key) const;
     std::vector<std::string> requiredStringArray(std::string_view key) const;
 
-    template <class E> std::optional<E> optionalEnumeration(std::string_view key, std::string_view typeName) const
+    template <class E>
+    std::optional<E> optionalEnumeration(std::string_view key, std::string_view typeName) const
     {
         if (const CatalogJSONValue *value = find(key))
             return json::decodeEnumeration<E>(*value, pathTo(key), typeName);
@@ -143,7 +177,8 @@ public:
     }
     // A nested record read by its own rules: decode(value, path, decoder).
     template <class Decode>
-    std::optional<std::invoke_result_t<Decode, const CatalogJSONValue &, JSONCodingPath, const CatalogJSONDecoder &>>
+    std::optional<
+        std::invoke_result_t<Decode, const CatalogJSONValue &, JSONCodingPath, const CatalogJSONDecoder &>>
     optionalNested(std::string_view key, Decode &&decode) const
     {
         if (const CatalogJSONValue *value = find(key))
@@ -192,7 +227,8 @@ public:
             setEnumeration(key, *value);
     }
     // Entries whose key is in the known set are dropped: the record's own value wins.
-    void setUnknownFields(const CatalogJSONObject &fields, const std::set<std::string, std::less<>> &knownKeys);
+    void setUnknownFields(const CatalogJSONObject &fields,
+                          const std::set<std::string, std::less<>> &knownKeys);
 
     CatalogJSONValue finish() { return CatalogJSONValue::object(std::move(object_)); }
 

@@ -61,7 +61,10 @@ public:
     {
         return CatalogJSONValue(std::in_place_type<std::string>, std::move(value));
     }
-    static CatalogJSONValue array(Array value) { return CatalogJSONValue(std::in_place_type<Array>, std::move(value)); }
+    static CatalogJSONValue array(Array value)
+    {
+        return CatalogJSONValue(std::in_place_type<Array>, std::move(value));
+    }
     static CatalogJSONValue object(Object value)
     {
         return CatalogJSONValue(std::in_place_type<Object>, std::move(value));

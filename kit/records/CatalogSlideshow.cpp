@@ -21,13 +21,6 @@ double normalizedInterval(double seconds)
     return std::max(seconds, 1.0);
 }
 
-JSONCodingPath indexPath(const JSONCodingPath &path, std::size_t index)
-{
-    JSONCodingPath result = path;
-    result.push_back("Index " + std::to_string(index));
-    return result;
-}
-
 void placeInMatrix(std::vector<CatalogSlideshowItem> &items)
 {
     std::set<std::pair<std::int64_t, std::int64_t>> occupied;
@@ -209,12 +202,11 @@ CatalogJSONValue CatalogSlideshow::toJSON(const CatalogJSONEncoder &encoder, con
     writer.setEnumeration("kind", kind);
     writer.setEnumeration("layout", layout);
     writer.set("settings", settings.toJSON(encoder, writer.pathTo("settings")));
-    const JSONCodingPath itemsPath = writer.pathTo("items");
-    CatalogJSONValue::Array entries;
-    entries.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        entries.push_back(items[i].toJSON(encoder, indexPath(itemsPath, i)));
-    writer.set("items", CatalogJSONValue::array(std::move(entries)));
+    writer.set("items",
+               json::encodeEach(items, writer.pathTo("items"),
+                                [&](const CatalogSlideshowItem &item, const JSONCodingPath &itemPath) {
+                                    return item.toJSON(encoder, itemPath);
+                                }));
     writer.setDate("createdAt", createdAt);
     writer.setDate("modifiedAt", modifiedAt);
     return writer.finish();
@@ -234,14 +226,12 @@ CatalogSlideshow CatalogSlideshow::fromJSON(const CatalogJSONValue &value, const
                            .value_or(CatalogSlideshowLayout::linear);
     slideshow.settings = reader.optionalNested("settings", CatalogSlideshowSettings::fromJSON)
                              .value_or(CatalogSlideshowSettings{});
-    if (const CatalogJSONValue *entries = reader.find("items")) {
-        const JSONCodingPath itemsPath = reader.pathTo("items");
-        const auto &array = json::decodeArray(*entries, itemsPath);
-        slideshow.items.reserve(array.size());
-        for (std::size_t i = 0; i < array.size(); ++i)
-            slideshow.items.push_back(
-                CatalogSlideshowItem::fromJSON(array[i], indexPath(itemsPath, i), decoder));
-    }
+    if (const CatalogJSONValue *entries = reader.find("items"))
+        slideshow.items =
+            json::decodeEach(*entries, reader.pathTo("items"),
+                             [&](const CatalogJSONValue &entry, const JSONCodingPath &entryPath) {
+                                 return CatalogSlideshowItem::fromJSON(entry, entryPath, decoder);
+                             });
     const std::optional<CatalogTime> createdAt = reader.optionalDate("createdAt");
     slideshow.createdAt = createdAt ? *createdAt : catalogNow();
     slideshow.modifiedAt = reader.optionalDate("modifiedAt").value_or(slideshow.createdAt);

@@ -23,9 +23,9 @@ struct CatalogSlideshowSettings {
 
     // The full initializer: stores the values, raising the interval to at least 1 second (a value
     // that is not a finite number becomes 1 second).
-    static CatalogSlideshowSettings make(bool titlePageEnabled, std::vector<std::string> titleLines, bool autoPlay,
-                                         double intervalSeconds, bool loop, bool random, CatalogFitMode fitMode,
-                                         bool controlsHiddenByDefault);
+    static CatalogSlideshowSettings make(bool titlePageEnabled, std::vector<std::string> titleLines,
+                                         bool autoPlay, double intervalSeconds, bool loop, bool random,
+                                         CatalogFitMode fitMode, bool controlsHiddenByDefault);
 
     // Title lines trimmed and blank ones dropped; interval at least 1 second, non-finite ones 1.
     CatalogSlideshowSettings normalized() const;

@@ -101,13 +101,6 @@ std::optional<CatalogSmartSetRule> knownRule(const CatalogJSONObject &object, co
     return std::nullopt;
 }
 
-JSONCodingPath indexPath(const JSONCodingPath &path, std::size_t index)
-{
-    JSONCodingPath result = path;
-    result.push_back("Index " + std::to_string(index));
-    return result;
-}
-
 } // namespace
 
 std::string CatalogSmartSetMatchMode::text() const
@@ -232,12 +225,10 @@ CatalogJSONValue CatalogSmartSet::toJSON(const JSONCodingPath &path) const
     writer.setUuid("id", id);
     writer.setString("name", name);
     writer.setString("matchMode", matchMode.text());
-    const JSONCodingPath rulesPath = writer.pathTo("rules");
-    CatalogJSONValue::Array encodedRules;
-    encodedRules.reserve(rules.size());
-    for (std::size_t i = 0; i < rules.size(); ++i)
-        encodedRules.push_back(rules[i].toJSON(indexPath(rulesPath, i)));
-    writer.set("rules", CatalogJSONValue::array(std::move(encodedRules)));
+    writer.set("rules", json::encodeEach(rules, writer.pathTo("rules"),
+                                         [](const CatalogSmartSetRule &rule, const JSONCodingPath &rulePath) {
+                                             return rule.toJSON(rulePath);
+                                         }));
     writer.setInteger("version", version);
     writer.setUnknownFields(unknownFields, knownKeys());
     return writer.finish();

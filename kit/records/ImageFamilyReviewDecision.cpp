@@ -31,13 +31,12 @@ CatalogJSONValue ImageFamilyReviewDecision::toJSON(const CatalogJSONEncoder &enc
     writer.setString("operation", operation);
     writer.setString("note", note);
     writer.setDate("reviewedAt", reviewedAt);
-    if (suggestionEvidence) {
-        CatalogJSONValue::Array encoded;
-        encoded.reserve(suggestionEvidence->size());
-        for (const ImageFamilyEvidence &evidence : *suggestionEvidence)
-            encoded.push_back(evidence.toJSON());
-        writer.set("suggestionEvidence", CatalogJSONValue::array(std::move(encoded)));
-    }
+    if (suggestionEvidence)
+        writer.set("suggestionEvidence",
+                   json::encodeEach(*suggestionEvidence, writer.pathTo("suggestionEvidence"),
+                                    [](const ImageFamilyEvidence &evidence, const JSONCodingPath &) {
+                                        return evidence.toJSON();
+                                    }));
     writer.setInteger("suggestionScore", suggestionScore);
     return writer.finish();
 }
@@ -54,18 +53,9 @@ ImageFamilyReviewDecision ImageFamilyReviewDecision::fromJSON(const CatalogJSONV
     decision.operation = reader.optionalString("operation");
     decision.note = reader.optionalString("note");
     decision.reviewedAt = reader.requiredDate("reviewedAt");
-    if (const CatalogJSONValue *found = reader.find("suggestionEvidence")) {
-        const JSONCodingPath evidencePath = reader.pathTo("suggestionEvidence");
-        const auto &elements = json::decodeArray(*found, evidencePath);
-        std::vector<ImageFamilyEvidence> evidence;
-        evidence.reserve(elements.size());
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-            JSONCodingPath elementPath = evidencePath;
-            elementPath.push_back("Index " + std::to_string(i));
-            evidence.push_back(ImageFamilyEvidence::fromJSON(elements[i], elementPath));
-        }
-        decision.suggestionEvidence = std::move(evidence);
-    }
+    if (const CatalogJSONValue *found = reader.find("suggestionEvidence"))
+        decision.suggestionEvidence =
+            json::decodeEach(*found, reader.pathTo("suggestionEvidence"), ImageFamilyEvidence::fromJSON);
     decision.suggestionScore = reader.optionalInteger("suggestionScore");
     return decision;
 }

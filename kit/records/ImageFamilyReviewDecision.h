@@ -13,8 +13,18 @@ namespace pondlark {
 
 struct ImageFamilyEvidence {
     enum class Kind {
-        recordedParentIdentifier, exactPrompt, similarPrompt, filenameFamily, filenameParent, earlierTimestamp,
-        laterTimestamp, equalTimestamp, unknownChronology, largerSameAspect, differentAspect, visualSimilarity
+        recordedParentIdentifier,
+        exactPrompt,
+        similarPrompt,
+        filenameFamily,
+        filenameParent,
+        earlierTimestamp,
+        laterTimestamp,
+        equalTimestamp,
+        unknownChronology,
+        largerSameAspect,
+        differentAspect,
+        visualSimilarity
     };
     Kind kind = Kind::recordedParentIdentifier;
     std::string detail;
@@ -63,9 +73,9 @@ template <> struct StoredTexts<ImageFamilyEvidence::Kind> {
 template <> struct StoredTexts<ImageFamilyReviewDecision::Status> {
     using S = ImageFamilyReviewDecision::Status;
     static constexpr std::array<std::pair<S, std::string_view>, 4> table{{{S::accepted, "accepted"},
-                                                                        {S::rejected, "rejected"},
-                                                                        {S::deferred, "deferred"},
-                                                                        {S::unrelated, "unrelated"}}};
+                                                                          {S::rejected, "rejected"},
+                                                                          {S::deferred, "deferred"},
+                                                                          {S::unrelated, "unrelated"}}};
 };
 
 } // namespace pondlark

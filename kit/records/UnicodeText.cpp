@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <unicode/coll.h>
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -112,7 +113,12 @@ icu::Collator *naturalCollator()
 {
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        // A C or POSIX environment maps to en_US_POSIX, whose collation orders by code point with
+        // capitals first; that would break case-insensitive order, so it falls back to the root.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (std::string_view(locale.getVariant()) == "POSIX")
+            locale = icu::Locale::getRoot();
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status) || !made)
             return std::unique_ptr<icu::Collator>();
         // Secondary strength ignores case and width (tertiary differences); numeric collation

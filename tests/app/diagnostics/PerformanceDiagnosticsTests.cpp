@@ -222,9 +222,10 @@ TEST_F(PerformanceDiagnosticsTest, MemoryStaysWithinTheLimits)
     EXPECT_EQ(report[208], QStringLiteral("Aggregate Measured Work"));
     EXPECT_EQ(report.size(), 209 + 20);
 
-    // A new key at the limit pushes one old aggregate out; an existing key only adds up.
-    record(*diagnostics, QStringLiteral("render.new"), std::nullopt, 1, 1);
+    // An existing key only adds up; a new key at the limit pushes one old aggregate out. (The other
+    // order could evict the existing key first, since which one goes is the table's choice.)
     record(*diagnostics, QStringLiteral("render.e400"), std::nullopt, 1, 1);
+    record(*diagnostics, QStringLiteral("render.new"), std::nullopt, 1, 1);
     snapshot = diagnostics->snapshot();
     EXPECT_EQ(snapshot.aggregates.size(), 300u);
     EXPECT_TRUE(std::any_of(snapshot.aggregates.begin(), snapshot.aggregates.end(),

@@ -10,12 +10,15 @@ namespace {
 TEST(SQLiteDatabase, BindsValuesAndReadsThemBack)
 {
     testing::TemporaryDirectory folder;
-    SQLiteDatabase database = SQLiteDatabase::open(folder / "a.sqlite", SQLiteDatabase::OpenMode::readWriteCreate);
+    SQLiteDatabase database =
+        SQLiteDatabase::open(folder / "a.sqlite", SQLiteDatabase::OpenMode::readWriteCreate);
     database.executeScript("CREATE TABLE t (a TEXT, b INTEGER, c DOUBLE, d BLOB)");
     // A value with SQL in it stays a value.
     const std::string hostile = "x'); DROP TABLE t; --";
-    database.execute("INSERT INTO t VALUES (?, ?, ?, ?)", hostile, std::int64_t{42}, 1.5, SQLiteBlob{1, 2, 3});
-    database.execute("INSERT INTO t VALUES (?, ?, ?, ?)", std::optional<std::string>{}, nullptr, nullptr, nullptr);
+    database.execute("INSERT INTO t VALUES (?, ?, ?, ?)", hostile, std::int64_t{42}, 1.5,
+                     SQLiteBlob{1, 2, 3});
+    database.execute("INSERT INTO t VALUES (?, ?, ?, ?)", std::optional<std::string>{}, nullptr, nullptr,
+                     nullptr);
     SQLiteStatement statement = database.prepare("SELECT a, b, c, d FROM t ORDER BY rowid");
     ASSERT_TRUE(statement.step());
     EXPECT_EQ(statement.textAt(0), hostile);
@@ -32,7 +35,8 @@ TEST(SQLiteDatabase, BindsValuesAndReadsThemBack)
 TEST(SQLiteDatabase, SavepointRollsBackAloneInsideTransaction)
 {
     testing::TemporaryDirectory folder;
-    SQLiteDatabase database = SQLiteDatabase::open(folder / "a.sqlite", SQLiteDatabase::OpenMode::readWriteCreate);
+    SQLiteDatabase database =
+        SQLiteDatabase::open(folder / "a.sqlite", SQLiteDatabase::OpenMode::readWriteCreate);
     database.executeScript("CREATE TABLE t (a INTEGER)");
     {
         SQLiteTransaction transaction(database, SQLiteTransaction::Kind::immediate);
@@ -54,7 +58,8 @@ TEST(SQLiteDatabase, SavepointRollsBackAloneInsideTransaction)
 TEST(SQLiteDatabase, ConstantFunctionServesTriggersWithoutTrustedSchema)
 {
     testing::TemporaryDirectory folder;
-    SQLiteDatabase database = SQLiteDatabase::open(folder / "a.sqlite", SQLiteDatabase::OpenMode::readWriteCreate);
+    SQLiteDatabase database =
+        SQLiteDatabase::open(folder / "a.sqlite", SQLiteDatabase::OpenMode::readWriteCreate);
     database.registerConstantFunction("answer", 12);
     database.executeScript("CREATE TABLE t (a INTEGER);"
                            "CREATE TRIGGER guard BEFORE INSERT ON t BEGIN "
@@ -72,7 +77,8 @@ TEST(SQLiteDatabase, ConstantFunctionServesTriggersWithoutTrustedSchema)
 TEST(SQLiteMigrator, AppliesEachMigrationOnceAndRecordsIt)
 {
     testing::TemporaryDirectory folder;
-    SQLiteDatabase database = SQLiteDatabase::open(folder / "a.sqlite", SQLiteDatabase::OpenMode::readWriteCreate);
+    SQLiteDatabase database =
+        SQLiteDatabase::open(folder / "a.sqlite", SQLiteDatabase::OpenMode::readWriteCreate);
     int runs = 0;
     SQLiteMigrator migrator;
     migrator.registerMigration("one", [&](SQLiteDatabase &db) {

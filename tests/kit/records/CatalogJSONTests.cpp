@@ -10,7 +10,8 @@ namespace {
 
 TEST(CatalogJSON, NumbersKeepTheirDecimalValue)
 {
-    const CatalogJSONValue value = parseCatalogJSON(R"({"a":1.50,"b":12345678901234567890123456789012345678,"c":-0.0001,"d":1e3})");
+    const CatalogJSONValue value =
+        parseCatalogJSON(R"({"a":1.50,"b":12345678901234567890123456789012345678,"c":-0.0001,"d":1e3})");
     const auto &object = *value.asObject();
     EXPECT_EQ(object.at("a"), CatalogJSONValue::number(*CatalogDecimal::fromText("1.5")));
     EXPECT_EQ(object.at("a").asNumber()->text(), "1.5");
@@ -39,7 +40,8 @@ TEST(CatalogJSON, OutputIsCompactSortedAndLeavesSlashes)
 
 TEST(CatalogJSON, TypedReadsAreStrict)
 {
-    const CatalogJSONValue value = parseCatalogJSON(R"({"s":"1024","i":100,"f":100.5,"n":null,"d":"2024-03-05T14:07:09Z"})");
+    const CatalogJSONValue value =
+        parseCatalogJSON(R"({"s":"1024","i":100,"f":100.5,"n":null,"d":"2024-03-05T14:07:09Z"})");
     const JSONObjectReader reader(value, {}, CatalogJSONDecoder::catalog());
     EXPECT_THROW(reader.optionalInteger("s"), CatalogDecodingError);
     EXPECT_EQ(reader.optionalInteger("i"), 100);

@@ -1,0 +1,166 @@
+// The read and write entries to a package's catalog.sqlite, its readiness test and the writable probe.
+#include "database/CatalogConnection.h"
+
+#include "database/CatalogPackageError.h"
+#include "database/CatalogSchema.h"
+#include "database/CatalogWriteGuard.h"
+
+#include <set>
+#include <system_error>
+
+namespace pondlark {
+
+namespace {
+
+std::string describe(CatalogWritableProbeError::Case errorCase)
+{
+    switch (errorCase) {
+    case CatalogWritableProbeError::Case::requiresCleanCatalog:
+        return "Open and migrate this legacy catalog before checking write access.";
+    case CatalogWritableProbeError::Case::readOnly:
+        return "This catalog is read-only.";
+    }
+    return {};
+}
+
+std::filesystem::path sideFile(const std::filesystem::path &databaseURL, std::string_view suffix)
+{
+    std::filesystem::path file = databaseURL;
+    file += std::string(suffix);
+    return file;
+}
+
+bool fileExists(const std::filesystem::path &file)
+{
+    std::error_code error;
+    return std::filesystem::exists(file, error);
+}
+
+bool isWriteAheadLogMode(SQLiteDatabase &database)
+{
+    const std::string mode = database.textValue("PRAGMA journal_mode").value_or("delete");
+    return mode.size() == 3 && (mode[0] == 'w' || mode[0] == 'W') && (mode[1] == 'a' || mode[1] == 'A') &&
+           (mode[2] == 'l' || mode[2] == 'L');
+}
+
+void runGate(SQLiteDatabase &database)
+{
+    SQLiteTransaction read(database);
+    CatalogSchema::checkSupportedVersion(database);
+    read.commit();
+}
+
+} // namespace
+
+CatalogWritableProbeError::CatalogWritableProbeError(Case errorCase)
+    : std::runtime_error(describe(errorCase)), case_(errorCase)
+{
+}
+
+namespace CatalogConnection {
+
+void openWith(const std::filesystem::path &databaseURL, const Work &work)
+{
+    if (isReadyForReadOnlyAccess(databaseURL)) {
+        SQLiteDatabase database = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly);
+        SQLiteTransaction read(database);
+        CatalogSchema::checkSupportedVersion(database);
+        work(database);
+        read.commit();
+        return;
+    }
+    SQLiteDatabase database = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate);
+    runGate(database);
+    CatalogSchema::migrator().migrate(database);
+    {
+        SQLiteTransaction read(database);
+        work(database);
+        read.commit();
+    }
+    leaveWriteAheadLogging(database);
+    removeLogSideFiles(databaseURL);
+}
+
+void openQueueWith(const std::filesystem::path &databaseURL, const Work &work, CatalogWriteOutcome *outcome)
+{
+    SQLiteDatabase database = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate);
+    runGate(database);
+    CatalogSchema::migrator().migrate(database);
+    {
+        SQLiteTransaction write(database, SQLiteTransaction::Kind::immediate);
+        CatalogWriteGuard::prepareWriter(database, false, false);
+        work(database);
+        write.commit();
+    }
+    try {
+        leaveWriteAheadLogging(database);
+    } catch (const SQLiteError &error) {
+        // The save is committed and must not be reported as lost. The log may still hold it, so
+        // the side files stay where SQLite will find them next time.
+        if (outcome != nullptr)
+            outcome->warning =
+                "Catalog saved, but its write-ahead log could not be folded back into the file: " +
+                error.message();
+        return;
+    }
+    removeLogSideFiles(databaseURL);
+}
+
+bool isReadyForReadOnlyAccess(const std::filesystem::path &databaseURL)
+{
+    // A "-journal" left by a save that was cut short is hot: only a read-write connection can roll
+    // it back, and a read-only one would fail on it for good.
+    for (const std::string_view suffix : {"-wal", "-shm", "-journal"}) {
+        if (fileExists(sideFile(databaseURL, suffix)))
+            return false;
+    }
+    SQLiteDatabase database = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly);
+    SQLiteTransaction read(database);
+    if (isWriteAheadLogMode(database))
+        return false;
+    const std::vector<std::string> recorded = SQLiteMigrator::appliedIdentifiers(database);
+    const std::set<std::string, std::less<>> applied(recorded.begin(), recorded.end());
+    const auto &optional = CatalogSchema::optionalMigrationNames();
+    for (const std::string &name : CatalogSchema::migrator().names()) {
+        if (!optional.contains(name) && !applied.contains(name))
+            return false;
+    }
+    return true;
+}
+
+void leaveWriteAheadLogging(SQLiteDatabase &database)
+{
+    if (!isWriteAheadLogMode(database))
+        return;
+    database.executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
+    database.executeScript("PRAGMA journal_mode = DELETE");
+}
+
+void removeLogSideFiles(const std::filesystem::path &databaseURL)
+{
+    for (const std::string_view suffix : {"-wal", "-shm"}) {
+        const std::filesystem::path file = sideFile(databaseURL, suffix);
+        std::error_code ignored;
+        if (std::filesystem::exists(file, ignored))
+            std::filesystem::remove(file, ignored);
+    }
+}
+
+void probeWritable(const std::filesystem::path &databaseURL)
+{
+    if (!fileExists(databaseURL))
+        throw CatalogPackageError::missingDatabase(databaseURL);
+    if (!isReadyForReadOnlyAccess(databaseURL))
+        throw CatalogWritableProbeError(CatalogWritableProbeError::Case::requiresCleanCatalog);
+    SQLiteDatabase reader = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly);
+    runGate(reader);
+    SQLiteDatabase writer = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWrite,
+                                                 SQLiteDatabase::defaultBusyTimeout, true);
+    if (writer.isReadOnly("main"))
+        throw CatalogWritableProbeError(CatalogWritableProbeError::Case::readOnly);
+    writer.executeScript("BEGIN IMMEDIATE");
+    writer.executeScript("ROLLBACK");
+}
+
+} // namespace CatalogConnection
+} // namespace pondlark

@@ -1,0 +1,199 @@
+// Reads and writes the semantic_embeddings and semantic_labels tables.
+#include "database/CatalogSemanticStore.h"
+
+#include "database/CatalogWriteGuard.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace pondlark::CatalogSemanticStore {
+
+namespace {
+
+int column(const SQLiteStatement &statement, std::string_view name)
+{
+    // The statements below name every column they read, so the lookup cannot miss.
+    return *statement.columnIndex(name);
+}
+
+void prepareWriter(SQLiteDatabase &database)
+{
+    CatalogWriteGuard::prepareWriter(database, false, false);
+}
+
+std::int64_t clearTable(SQLiteDatabase &database, std::string_view countSQL, std::string_view deleteSQL)
+{
+    prepareWriter(database);
+    const std::int64_t count = database.int64Value(countSQL).value_or(0);
+    database.execute(deleteSQL);
+    return count;
+}
+
+} // namespace
+
+void upsertEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings, SQLiteDatabase &database)
+{
+    prepareWriter(database);
+    if (embeddings.empty())
+        return;
+    SQLiteStatement statement =
+        database.prepare("INSERT INTO semantic_embeddings (\n"
+                         "    item_id, model_id, dims, vector, source_fingerprint, generated_at\n"
+                         ")\n"
+                         "VALUES (?, ?, ?, ?, ?, ?)\n"
+                         "ON CONFLICT(item_id, model_id) DO UPDATE SET\n"
+                         "    dims = excluded.dims,\n"
+                         "    vector = excluded.vector,\n"
+                         "    source_fingerprint = excluded.source_fingerprint,\n"
+                         "    generated_at = excluded.generated_at");
+    for (const CatalogSemanticEmbedding &embedding : embeddings) {
+        statement.reset();
+        statement.bindAll(embedding.itemID.uuidString(), embedding.modelID, embedding.dims, embedding.vector,
+                          embedding.sourceFingerprint, embedding.generatedAt);
+        statement.run();
+    }
+}
+
+std::unordered_map<Uuid, CatalogSemanticEmbedding> fetchEmbeddings(std::string_view modelID,
+                                                                   SQLiteDatabase &database)
+{
+    SQLiteStatement statement =
+        database.prepare("SELECT item_id, model_id, dims, vector, source_fingerprint, generated_at\n"
+                         "FROM semantic_embeddings\n"
+                         "WHERE model_id = ?");
+    statement.bind(1, modelID);
+    const int itemColumn = column(statement, "item_id");
+    const int modelColumn = column(statement, "model_id");
+    const int dimsColumn = column(statement, "dims");
+    const int vectorColumn = column(statement, "vector");
+    const int fingerprintColumn = column(statement, "source_fingerprint");
+    const int generatedColumn = column(statement, "generated_at");
+    std::unordered_map<Uuid, CatalogSemanticEmbedding> embeddings;
+    while (statement.step()) {
+        const auto itemID = Uuid::parse(statement.textViewAt(itemColumn));
+        if (!itemID)
+            continue;
+        embeddings.insert_or_assign(*itemID, CatalogSemanticEmbedding{*itemID, statement.textAt(modelColumn),
+                                                                      statement.int64At(dimsColumn),
+                                                                      statement.blobAt(vectorColumn),
+                                                                      statement.textAt(fingerprintColumn),
+                                                                      statement.doubleAt(generatedColumn)});
+    }
+    return embeddings;
+}
+
+std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature> fetchEmbeddingSignatures(std::string_view modelID,
+                                                                                     SQLiteDatabase &database)
+{
+    SQLiteStatement statement = database.prepare("SELECT item_id, source_fingerprint, dims\n"
+                                                 "FROM semantic_embeddings\n"
+                                                 "WHERE model_id = ?");
+    statement.bind(1, modelID);
+    const int itemColumn = column(statement, "item_id");
+    const int fingerprintColumn = column(statement, "source_fingerprint");
+    const int dimsColumn = column(statement, "dims");
+    std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature> signatures;
+    while (statement.step()) {
+        const auto itemID = Uuid::parse(statement.textViewAt(itemColumn));
+        if (!itemID)
+            continue;
+        signatures.insert_or_assign(*itemID,
+                                    CatalogSemanticEmbeddingSignature{statement.textAt(fingerprintColumn),
+                                                                      statement.int64At(dimsColumn)});
+    }
+    return signatures;
+}
+
+void deleteEmbeddings(std::string_view modelID, SQLiteDatabase &database)
+{
+    prepareWriter(database);
+    database.execute("DELETE FROM semantic_embeddings WHERE model_id = ?", modelID);
+}
+
+std::int64_t clearEmbeddings(SQLiteDatabase &database)
+{
+    return clearTable(database, "SELECT COUNT(*) FROM semantic_embeddings",
+                      "DELETE FROM semantic_embeddings");
+}
+
+void upsertLabels(const std::vector<CatalogSemanticLabel> &labels, SQLiteDatabase &database)
+{
+    prepareWriter(database);
+    if (labels.empty())
+        return;
+    SQLiteStatement statement = database.prepare(
+        "INSERT INTO semantic_labels (\n"
+        "    item_id, label, confidence, request_revision, source_fingerprint, generated_at\n"
+        ")\n"
+        "VALUES (?, ?, ?, ?, ?, ?)\n"
+        "ON CONFLICT(item_id, label) DO UPDATE SET\n"
+        "    confidence = excluded.confidence,\n"
+        "    request_revision = excluded.request_revision,\n"
+        "    source_fingerprint = excluded.source_fingerprint,\n"
+        "    generated_at = excluded.generated_at");
+    for (const CatalogSemanticLabel &label : labels) {
+        statement.reset();
+        statement.bindAll(label.itemID.uuidString(), label.label, label.confidence, label.requestRevision,
+                          label.sourceFingerprint, label.generatedAt);
+        statement.run();
+    }
+}
+
+std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> fetchLabels(const std::vector<Uuid> &itemIDs,
+                                                                        SQLiteDatabase &database)
+{
+    std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> labels;
+    if (itemIDs.empty())
+        return labels;
+    // An identifier asked for twice must not bring its labels twice, also when the two requests
+    // would fall into different chunks.
+    std::vector<std::string> texts;
+    texts.reserve(itemIDs.size());
+    std::unordered_set<Uuid> seen;
+    for (const Uuid &itemID : itemIDs) {
+        if (seen.insert(itemID).second)
+            texts.push_back(itemID.uuidString());
+    }
+    for (std::size_t start = 0; start < texts.size(); start += labelFetchChunkSize) {
+        const std::size_t end = std::min(texts.size(), start + labelFetchChunkSize);
+        std::string sql =
+            "SELECT item_id, label, confidence, request_revision, source_fingerprint, generated_at\n"
+            "FROM semantic_labels\n"
+            "WHERE item_id IN (";
+        for (std::size_t index = start; index < end; ++index)
+            sql += index == start ? "?" : ", ?";
+        sql += ")";
+        SQLiteStatement statement = database.prepare(sql);
+        for (std::size_t index = start; index < end; ++index)
+            statement.bind(static_cast<int>(index - start + 1), texts[index]);
+        const int itemColumn = column(statement, "item_id");
+        const int labelColumn = column(statement, "label");
+        const int confidenceColumn = column(statement, "confidence");
+        const int revisionColumn = column(statement, "request_revision");
+        const int fingerprintColumn = column(statement, "source_fingerprint");
+        const int generatedColumn = column(statement, "generated_at");
+        while (statement.step()) {
+            const auto itemID = Uuid::parse(statement.textViewAt(itemColumn));
+            if (!itemID)
+                continue;
+            labels[*itemID].push_back(CatalogSemanticLabel{
+                *itemID, statement.textAt(labelColumn), statement.doubleAt(confidenceColumn),
+                statement.int64At(revisionColumn), statement.textAt(fingerprintColumn),
+                statement.doubleAt(generatedColumn)});
+        }
+    }
+    return labels;
+}
+
+void deleteLabels(const Uuid &itemID, SQLiteDatabase &database)
+{
+    prepareWriter(database);
+    database.execute("DELETE FROM semantic_labels WHERE item_id = ?", itemID.uuidString());
+}
+
+std::int64_t clearLabels(SQLiteDatabase &database)
+{
+    return clearTable(database, "SELECT COUNT(*) FROM semantic_labels", "DELETE FROM semantic_labels");
+}
+
+} // namespace pondlark::CatalogSemanticStore

@@ -1,0 +1,119 @@
+// The minimum-writer requirement, its triggers, and the preparation every writer runs first.
+#include "database/CatalogWriteGuard.h"
+
+#include "database/CatalogSchema.h"
+
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pondlark::CatalogWriteGuard {
+
+namespace {
+
+constexpr std::int64_t baseGeneration = 10;
+constexpr std::int64_t smartSetsGeneration = 11;
+constexpr std::int64_t notesGeneration = 12;
+
+std::string triggerStatement(const std::string &triggerName, std::string_view kind, const std::string &table)
+{
+    return "CREATE TRIGGER IF NOT EXISTS " + SQLiteDatabase::quotedIdentifier(triggerName) + " BEFORE " +
+           std::string(kind) + " ON " + SQLiteDatabase::quotedIdentifier(table) +
+           "\nBEGIN\n    SELECT CASE WHEN " + std::string(capabilityFunctionName) +
+           "() < (SELECT minimum_writer FROM catalog_write_requirements WHERE id = 1)\n        THEN "
+           "RAISE(ABORT, '" +
+           std::string(refusalMessage) + "') END;\nEND";
+}
+
+bool holdsSmartSets(SQLiteDatabase &database)
+{
+    if (!CatalogSchema::tableExists("smart_catalog_sets", database))
+        return false;
+    return database.int64Value("SELECT EXISTS(SELECT 1 FROM smart_catalog_sets)").value_or(0) != 0;
+}
+
+bool holdsNotes(SQLiteDatabase &database)
+{
+    if (!CatalogSchema::columnExists("notes", "browser_items", database))
+        return false;
+    return database.int64Value("SELECT EXISTS(SELECT 1 FROM browser_items WHERE notes IS NOT NULL)")
+               .value_or(0) != 0;
+}
+
+std::vector<std::string> names(SQLiteDatabase &database, std::string_view sql)
+{
+    std::vector<std::string> names;
+    SQLiteStatement statement = database.prepare(sql);
+    while (statement.step())
+        names.push_back(statement.textAt(0));
+    return names;
+}
+
+} // namespace
+
+std::optional<std::int64_t> currentMinimumWriter(SQLiteDatabase &database)
+{
+    if (!CatalogSchema::tableExists("catalog_write_requirements", database))
+        return std::nullopt;
+    return database.int64Value("SELECT minimum_writer FROM catalog_write_requirements WHERE id = 1");
+}
+
+void updateRequirements(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes)
+{
+    const bool hasRequirementTable = CatalogSchema::tableExists("catalog_write_requirements", database);
+    const std::optional<std::int64_t> current =
+        hasRequirementTable
+            ? database.int64Value("SELECT minimum_writer FROM catalog_write_requirements WHERE id = 1")
+            : std::nullopt;
+    const bool smartSetsFound = (!current || *current <= baseGeneration) && holdsSmartSets(database);
+    const bool notesFound = (!current || *current < notesGeneration) && holdsNotes(database);
+
+    std::int64_t required = baseGeneration;
+    if (writesNotes || notesFound)
+        required = notesGeneration;
+    else if (writesSmartSets || smartSetsFound)
+        required = smartSetsGeneration;
+
+    if (hasRequirementTable) {
+        database.execute(
+            "UPDATE catalog_write_requirements SET minimum_writer = ? WHERE id = 1 AND minimum_writer < ?",
+            required, required);
+    } else {
+        database
+            .prepare("CREATE TABLE catalog_write_requirements (id INTEGER PRIMARY KEY CHECK(id = 1), "
+                     "minimum_writer INTEGER NOT NULL)")
+            .run();
+        database.execute("INSERT INTO catalog_write_requirements VALUES (1, ?)", required);
+    }
+
+    const std::vector<std::string> tables = names(
+        database, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name "
+                  "!= 'grdb_migrations'");
+    const std::vector<std::string> triggerList =
+        names(database, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
+    const std::set<std::string> triggers(triggerList.begin(), triggerList.end());
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kinds{
+        {{"INSERT", "insert"}, {"UPDATE", "update"}, {"DELETE", "delete"}}};
+    for (const std::string &table : tables) {
+        for (const auto &[kind, suffix] : kinds) {
+            const std::string triggerName = "pondlark_guard_" + table + "_" + std::string(suffix);
+            if (!triggers.contains(triggerName))
+                database.prepare(triggerStatement(triggerName, kind, table)).run();
+        }
+    }
+
+    database.execute("UPDATE catalog_metadata SET schema_version = ? WHERE schema_version < ?",
+                     CatalogSchema::currentSchemaVersion, CatalogSchema::currentSchemaVersion);
+}
+
+void prepareWriter(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes, std::int64_t capability)
+{
+    CatalogSchema::checkSupportedVersion(database);
+    database.registerConstantFunction(std::string(capabilityFunctionName), capability);
+    SQLiteSavepoint savepoint(database, "pondlark_writer_preparation");
+    updateRequirements(database, writesSmartSets, writesNotes);
+    savepoint.release();
+}
+
+} // namespace pondlark::CatalogWriteGuard

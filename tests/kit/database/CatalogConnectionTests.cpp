@@ -1,0 +1,382 @@
+// The read and write entries: which catalogs are read untouched, which are migrated and cleaned,
+// which are refused, and that every access leaves one self-contained file; the writable probe.
+#include "CatalogDatabaseFixtures.h"
+#include "database/CatalogConnection.h"
+#include "database/CatalogPackageError.h"
+#include "database/CatalogWriteGuard.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace pondlark {
+namespace {
+
+using testing::filesIn;
+using testing::openRaw;
+
+constexpr int sqliteBusy = 5;
+const std::set<std::string> onlyTheDatabase{"catalog.sqlite"};
+
+std::filesystem::path withSuffix(const std::filesystem::path &file, const std::string &suffix)
+{
+    std::filesystem::path result = file;
+    result += suffix;
+    return result;
+}
+
+void copyWithSideFiles(const std::filesystem::path &from, const std::filesystem::path &to)
+{
+    std::filesystem::copy_file(from, to);
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        if (std::filesystem::exists(withSuffix(from, suffix)))
+            std::filesystem::copy_file(withSuffix(from, suffix), withSuffix(to, suffix));
+    }
+}
+
+void writeCatalogWithVolume(const std::filesystem::path &file, const std::string &volume = "Seen")
+{
+    testing::writeMigratedCatalog(file);
+    SQLiteDatabase database = openRaw(file);
+    database.execute("INSERT INTO volumes (name) VALUES (?)", volume);
+}
+
+std::vector<std::string> volumes(const std::filesystem::path &file)
+{
+    return CatalogConnection::open(file, [](SQLiteDatabase &database) {
+        return testing::texts(database, "SELECT name FROM volumes ORDER BY name");
+    });
+}
+
+void writeFile(const std::filesystem::path &file, const std::string &bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// A catalog in write-ahead-log mode whose newest row lives only in its "-wal", as a writer that
+// was still running (or was killed) leaves it.
+void writeCatalogWithRowInLog(const std::filesystem::path &scratch, const std::filesystem::path &file)
+{
+    writeCatalogWithVolume(scratch);
+    SQLiteDatabase writer = openRaw(scratch);
+    writer.executeScript("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                         "INSERT INTO volumes (name) VALUES ('InLog')");
+    copyWithSideFiles(scratch, file);
+}
+
+TEST(CatalogConnection, WriteToMissingFileCreatesTheGuardedCatalogBeforeTheWork)
+{
+    testing::TemporaryDirectory folder;
+    const auto file = folder / "catalog.sqlite";
+    const int value = CatalogConnection::openQueue(file, [](SQLiteDatabase &database) {
+        EXPECT_TRUE(database.isInTransaction());
+        EXPECT_EQ(CatalogWriteGuard::currentMinimumWriter(database), 10);
+        EXPECT_EQ(SQLiteMigrator::appliedIdentifiers(database).size(), 15u);
+        EXPECT_EQ(testing::count(database, "sqlite_master WHERE type = 'trigger'"), 48);
+        // The work may prepare itself as a writer again, as the full writer does.
+        CatalogWriteGuard::prepareWriter(database, true, false);
+        database.execute("INSERT INTO smart_catalog_sets VALUES ('S', 0, '{}')");
+        return 42;
+    });
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(filesIn(folder.path()), onlyTheDatabase);
+    EXPECT_TRUE(testing::headerSaysRollbackJournal(file));
+    SQLiteDatabase database = openRaw(file);
+    EXPECT_EQ(CatalogWriteGuard::currentMinimumWriter(database), 11);
+    EXPECT_EQ(database.textValue("PRAGMA journal_mode"), "delete");
+}
+
+TEST(CatalogConnection, CatalogStoppedAtV11IsReadWithoutTouchingTheFile)
+{
+    testing::TemporaryDirectory folder;
+    const auto file = folder / "catalog.sqlite";
+    writeCatalogWithVolume(file);
+    {
+        SQLiteDatabase database = openRaw(file);
+        testing::stripToV11(database);
+    }
+    const std::string before = testing::fileBytes(file);
+    ASSERT_TRUE(CatalogConnection::isReadyForReadOnlyAccess(file));
+
+    const auto seen = CatalogConnection::open(file, [](SQLiteDatabase &database) {
+        EXPECT_TRUE(database.isReadOnly());
+        EXPECT_THROW(database.execute("DELETE FROM volumes"), SQLiteError);
+        return testing::texts(database, "SELECT name FROM volumes");
+    });
+    EXPECT_EQ(seen, std::vector<std::string>{"Seen"});
+    EXPECT_EQ(testing::fileBytes(file), before);
+    EXPECT_EQ(filesIn(folder.path()), onlyTheDatabase);
+    EXPECT_EQ(testing::appliedMigrations(file).size(), 11u);
+
+    // A write brings it up to date.
+    CatalogConnection::openQueue(file, [](SQLiteDatabase &) {});
+    EXPECT_EQ(testing::appliedMigrations(file).size(), 15u);
+}
+
+TEST(CatalogConnection, CatalogsNotReadyAreMigratedAndLeftAsOneFileOnRead)
+{
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path &scratch, const std::filesystem::path &file)> make;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"write-ahead log holding a row", writeCatalogWithRowInLog, {"InLog", "Seen"}},
+        {"write-ahead-log mode without side files",
+         [](const std::filesystem::path &, const std::filesystem::path &file) {
+             writeCatalogWithVolume(file);
+             openRaw(file).executeScript("PRAGMA journal_mode = WAL");
+         },
+         {"Seen"}},
+        {"stray -shm",
+         [](const std::filesystem::path &, const std::filesystem::path &file) {
+             writeCatalogWithVolume(file);
+             writeFile(withSuffix(file, "-shm"), std::string(32768, '\x7f'));
+         },
+         {"Seen"}},
+        {"lacking v11",
+         [](const std::filesystem::path &, const std::filesystem::path &file) {
+             writeCatalogWithVolume(file);
+             openRaw(file).executeScript(
+                 "DROP TABLE semantic_embeddings; DROP TABLE semantic_labels;"
+                 "DELETE FROM grdb_migrations WHERE identifier = 'v11_semantic_search'");
+         },
+         {"Seen"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryDirectory scratch;
+        testing::TemporaryDirectory folder;
+        const auto file = folder / "catalog.sqlite";
+        c.make(scratch / "catalog.sqlite", file);
+        EXPECT_FALSE(CatalogConnection::isReadyForReadOnlyAccess(file));
+
+        EXPECT_EQ(volumes(file), c.expected);
+        EXPECT_EQ(filesIn(folder.path()), onlyTheDatabase);
+        EXPECT_TRUE(testing::headerSaysRollbackJournal(file));
+        EXPECT_EQ(testing::appliedMigrations(file).size(), 15u);
+        EXPECT_TRUE(CatalogConnection::isReadyForReadOnlyAccess(file));
+    }
+}
+
+TEST(CatalogConnection, HotJournalOfAnInterruptedSaveIsRolledBackOnRead)
+{
+    testing::TemporaryDirectory scratch;
+    testing::TemporaryDirectory folder;
+    const auto source = scratch / "catalog.sqlite";
+    const auto file = folder / "catalog.sqlite";
+    writeCatalogWithVolume(source);
+    {
+        // A save in rollback-journal mode large enough to spill changed pages into the file,
+        // copied while it runs: the state a save killed at that moment leaves.
+        SQLiteDatabase writer = openRaw(source);
+        writer.executeScript("PRAGMA journal_mode = DELETE; PRAGMA cache_size = 10");
+        SQLiteTransaction save(writer, SQLiteTransaction::Kind::immediate);
+        writer.executeScript("DELETE FROM volumes");
+        for (int index = 0; index < 400; ++index)
+            writer.execute("INSERT INTO volumes (name, last_seen_mount_point) VALUES (?, ?)",
+                           "Unsaved " + std::to_string(index), std::string(3000, 'x'));
+        ASSERT_TRUE(std::filesystem::exists(withSuffix(source, "-journal")));
+        copyWithSideFiles(source, file);
+    }
+    ASSERT_EQ(filesIn(folder.path()), (std::set<std::string>{"catalog.sqlite", "catalog.sqlite-journal"}));
+    // Only a connection that may write can roll the journal back.
+    {
+        SQLiteDatabase reader = SQLiteDatabase::open(file, SQLiteDatabase::OpenMode::readOnly);
+        EXPECT_THROW(reader.int64Value("SELECT COUNT(*) FROM volumes"), SQLiteError);
+    }
+    EXPECT_FALSE(CatalogConnection::isReadyForReadOnlyAccess(file));
+
+    EXPECT_EQ(volumes(file), std::vector<std::string>{"Seen"});
+    EXPECT_EQ(filesIn(folder.path()), onlyTheDatabase);
+    SQLiteDatabase database = openRaw(file);
+    EXPECT_EQ(database.textValue("PRAGMA integrity_check"), "ok");
+}
+
+TEST(CatalogConnection, WriteLeavesOneFileAndKeepsWhatTheLogHeld)
+{
+    testing::TemporaryDirectory scratch;
+    testing::TemporaryDirectory folder;
+    const auto file = folder / "catalog.sqlite";
+    writeCatalogWithRowInLog(scratch / "catalog.sqlite", file);
+
+    CatalogWriteOutcome outcome;
+    CatalogConnection::openQueue(
+        file,
+        [](SQLiteDatabase &database) { database.execute("INSERT INTO volumes (name) VALUES ('Written')"); },
+        &outcome);
+    EXPECT_EQ(outcome.warning, std::nullopt);
+    EXPECT_EQ(filesIn(folder.path()), onlyTheDatabase);
+    EXPECT_TRUE(testing::headerSaysRollbackJournal(file));
+    EXPECT_EQ(volumes(file), (std::vector<std::string>{"InLog", "Seen", "Written"}));
+}
+
+TEST(CatalogConnection, FailingWorkLeavesNeitherRowsNorARaisedRequirement)
+{
+    testing::TemporaryDirectory folder;
+    const auto file = folder / "catalog.sqlite";
+    CatalogConnection::openQueue(file, [](SQLiteDatabase &) {});
+    struct WorkFailed {};
+    EXPECT_THROW(CatalogConnection::openQueue(file,
+                                              [](SQLiteDatabase &database) {
+                                                  CatalogWriteGuard::prepareWriter(database, false, true);
+                                                  database.execute(
+                                                      "INSERT INTO volumes (name) VALUES ('Lost')");
+                                                  throw WorkFailed{};
+                                              }),
+                 WorkFailed);
+    EXPECT_EQ(filesIn(folder.path()), onlyTheDatabase);
+    SQLiteDatabase database = openRaw(file);
+    EXPECT_EQ(testing::count(database, "volumes"), 0);
+    EXPECT_EQ(CatalogWriteGuard::currentMinimumWriter(database), 10);
+}
+
+TEST(CatalogConnection, NewerCatalogsAreRefusedByBothEntriesBeforeAnyChange)
+{
+    struct Case {
+        std::string newer;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"UPDATE catalog_metadata SET schema_version = 11",
+         "This catalog uses schema version 11, newer than the supported maximum of 10."},
+        {"CREATE TABLE catalog_write_requirements (id INTEGER PRIMARY KEY CHECK(id = 1), minimum_writer "
+         "INTEGER NOT "
+         "NULL); INSERT INTO catalog_write_requirements VALUES (1, 13)",
+         "This catalog uses schema version 13, newer than the supported maximum of 12."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.newer);
+        testing::TemporaryDirectory folder;
+        const auto file = folder / "catalog.sqlite";
+        {
+            SQLiteDatabase database = openRaw(file);
+            testing::writeV1Catalog(database);
+            database.executeScript(c.newer);
+        }
+        const std::string before = testing::fileBytes(file);
+        bool workRan = false;
+        const auto work = [&](SQLiteDatabase &) { workRan = true; };
+        for (const auto &entry : {std::function<void()>([&] { CatalogConnection::open(file, work); }),
+                                  std::function<void()>([&] { CatalogConnection::openQueue(file, work); })}) {
+            try {
+                entry();
+                ADD_FAILURE() << "the catalog should be refused";
+            } catch (const CatalogPackageError &error) {
+                EXPECT_EQ(error.errorDescription(), c.message);
+            }
+        }
+        EXPECT_FALSE(workRan);
+        EXPECT_EQ(testing::fileBytes(file), before);
+        EXPECT_EQ(filesIn(folder.path()), onlyTheDatabase);
+    }
+}
+
+TEST(CatalogConnection, SaveWhoseLogCannotBeFoldedBackIsReportedWithAWarning)
+{
+    testing::TemporaryDirectory folder;
+    const auto file = folder / "catalog.sqlite";
+    writeCatalogWithVolume(file);
+    // Another connection keeps the catalog in write-ahead-log mode, so it cannot leave it.
+    SQLiteDatabase other = openRaw(file);
+    other.executeScript("PRAGMA journal_mode = WAL");
+    ASSERT_EQ(testing::count(other, "volumes"), 1);
+
+    CatalogWriteOutcome outcome;
+    const int value = CatalogConnection::openQueue(
+        file,
+        [](SQLiteDatabase &database) {
+            database.execute("INSERT INTO volumes (name) VALUES ('Saved')");
+            return 7;
+        },
+        &outcome);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(
+        outcome.warning,
+        "Catalog saved, but its write-ahead log could not be folded back into the file: database is locked");
+    EXPECT_EQ(testing::count(other, "volumes"), 2);
+    // The log stays: it may hold the save.
+    EXPECT_TRUE(std::filesystem::exists(withSuffix(file, "-wal")));
+    // A read that cannot clean up still fails.
+    EXPECT_THROW(volumes(file), SQLiteError);
+
+    other.close();
+    EXPECT_EQ(volumes(file), (std::vector<std::string>{"Saved", "Seen"}));
+    EXPECT_EQ(filesIn(folder.path()), onlyTheDatabase);
+}
+
+TEST(CatalogConnection, WritableProbeChangesNothing)
+{
+    testing::TemporaryDirectory folder;
+    const auto file = folder / "catalog.sqlite";
+    try {
+        CatalogConnection::probeWritable(file);
+        ADD_FAILURE() << "a missing database should fail";
+    } catch (const CatalogPackageError &error) {
+        EXPECT_EQ(error, CatalogPackageError::missingDatabase(file));
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    writeCatalogWithVolume(file);
+    const std::string before = testing::fileBytes(file);
+    EXPECT_NO_THROW(CatalogConnection::probeWritable(file));
+    EXPECT_EQ(testing::fileBytes(file), before);
+    EXPECT_EQ(filesIn(folder.path()), onlyTheDatabase);
+
+    writeFile(withSuffix(file, "-wal"), "");
+    try {
+        CatalogConnection::probeWritable(file);
+        ADD_FAILURE() << "a catalog with a log should fail";
+    } catch (const CatalogWritableProbeError &error) {
+        EXPECT_EQ(error.errorCase(), CatalogWritableProbeError::Case::requiresCleanCatalog);
+        EXPECT_EQ(error.errorDescription(),
+                  "Open and migrate this legacy catalog before checking write access.");
+    }
+    EXPECT_EQ(testing::fileBytes(file), before);
+    EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"catalog.sqlite", "catalog.sqlite-wal"}));
+    std::filesystem::remove(withSuffix(file, "-wal"));
+
+    openRaw(file).executeScript("UPDATE catalog_metadata SET schema_version = 11");
+    EXPECT_THROW(CatalogConnection::probeWritable(file), CatalogPackageError);
+}
+
+TEST(CatalogConnection, WritableProbeFailsOnALockedCatalog)
+{
+    testing::TemporaryDirectory folder;
+    const auto file = folder / "catalog.sqlite";
+    writeCatalogWithVolume(file);
+    SQLiteDatabase holder = openRaw(file);
+    SQLiteTransaction held(holder, SQLiteTransaction::Kind::immediate);
+    try {
+        CatalogConnection::probeWritable(file);
+        ADD_FAILURE() << "the write lock is taken";
+    } catch (const SQLiteError &error) {
+        EXPECT_EQ(error.resultCode(), sqliteBusy);
+    }
+}
+
+TEST(CatalogConnection, ReadOnlyCatalogIsReadWhenReadyAndRefusedOtherwise)
+{
+    testing::TemporaryDirectory folder;
+    const auto file = folder / "catalog.sqlite";
+    writeCatalogWithVolume(file);
+    namespace fs = std::filesystem;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access(file.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "permissions do not bind this user";
+
+    try {
+        CatalogConnection::probeWritable(file);
+        ADD_FAILURE() << "a read-only catalog should fail the probe";
+    } catch (const CatalogWritableProbeError &error) {
+        EXPECT_EQ(error.errorCase(), CatalogWritableProbeError::Case::readOnly);
+        EXPECT_EQ(error.errorDescription(), "This catalog is read-only.");
+    }
+    EXPECT_EQ(volumes(file), std::vector<std::string>{"Seen"});
+    EXPECT_THROW(CatalogConnection::openQueue(file, [](SQLiteDatabase &) {}), SQLiteError);
+}
+
+} // namespace
+} // namespace pondlark
