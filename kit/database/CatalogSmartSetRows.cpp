@@ -34,7 +34,8 @@ std::vector<CatalogSmartSet> CatalogSmartSet::readAll(SQLiteDatabase &database)
     if (!CatalogSchema::tableExists("smart_catalog_sets", database))
         return {};
     std::vector<CatalogSmartSet> sets;
-    SQLiteStatement rows = database.prepare("SELECT id, definition_json FROM smart_catalog_sets ORDER BY sort_index, id");
+    SQLiteStatement rows =
+        database.prepare("SELECT id, definition_json FROM smart_catalog_sets ORDER BY sort_index, id");
     while (rows.step())
         sets.push_back(CatalogSmartSetRows::decodeRow(rows));
     return sets;
