@@ -1,0 +1,871 @@
+// The catalog reader: every query of an open runs on the calling thread; only the item rows,
+// once copied out of the statement, are decoded by a few worker threads.
+#include "database/CatalogReading.h"
+
+#include "database/CatalogPaths.h"
+#include "database/CatalogSchema.h"
+#include "records/UnicodeText.h"
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <new>
+#include <thread>
+#include <utility>
+
+namespace pondlark::CatalogReading {
+
+namespace {
+
+void report(const Progress &progress, const std::string &phase,
+            std::optional<std::int64_t> count = std::nullopt)
+{
+    if (progress)
+        progress(phase, count);
+}
+
+std::string asciiLowercased(std::string text)
+{
+    for (char &c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Lenient decoding: a value that does not decode is none, but running out of memory is not
+// mistaken for damaged content.
+template <class Decode> auto decodeOrNone(Decode &&decode) -> std::optional<decltype(decode())>
+{
+    try {
+        return decode();
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+CatalogSlideshowSettings decodeSettings(const std::optional<std::string> &json,
+                                        const CatalogJSONDecoder &decoder)
+{
+    if (!json)
+        return {};
+    const auto settings = decodeOrNone(
+        [&] { return CatalogSlideshowSettings::fromJSON(parseCatalogJSON(*json), {}, decoder); });
+    return settings ? settings->normalized() : CatalogSlideshowSettings{};
+}
+
+// Rows come ordered by item_id, so one parse serves all rows of an item.
+class ItemIDParser {
+public:
+    const std::optional<Uuid> &parse(std::string_view text)
+    {
+        if (!hasLast_ || text != lastText_) {
+            lastText_.assign(text);
+            last_ = Uuid::parse(text);
+            hasLast_ = true;
+        }
+        return last_;
+    }
+
+private:
+    bool hasLast_ = false;
+    std::string lastText_;
+    std::optional<Uuid> last_;
+};
+
+struct ColumnName {
+    std::string_view name;
+    int ItemColumnIndexes::*position;
+    // Present in every browser_items table, the first migration's included.
+    bool inEveryTable;
+};
+
+constexpr std::array<ColumnName, 28> requiredColumns{{
+    {"id", &ItemColumnIndexes::id, true},
+    {"source_kind", &ItemColumnIndexes::sourceKind, true},
+    {"source_name", &ItemColumnIndexes::sourceName, false},
+    {"thumbnail_filename", &ItemColumnIndexes::thumbnailFilename, false},
+    {"presentation_asset_role", &ItemColumnIndexes::presentationAssetRole, false},
+    {"metadata_json", &ItemColumnIndexes::metadataJSON, false},
+    {"represented_catalog_item_id", &ItemColumnIndexes::representedCatalogItemID, false},
+    {"sort_index", &ItemColumnIndexes::sortIndex, true},
+    {"title", &ItemColumnIndexes::title, true},
+    {"subtitle", &ItemColumnIndexes::subtitle, true},
+    {"volume_name", &ItemColumnIndexes::volumeName, false},
+    {"file_path", &ItemColumnIndexes::filePath, false},
+    {"preview_status", &ItemColumnIndexes::previewStatus, true},
+    {"original_status", &ItemColumnIndexes::originalStatus, true},
+    {"rating", &ItemColumnIndexes::rating, true},
+    {"color_label", &ItemColumnIndexes::colorLabel, false},
+    {"label_text", &ItemColumnIndexes::labelText, false},
+    {"sidecar_path", &ItemColumnIndexes::sidecarPath, false},
+    {"metadata_sync_status", &ItemColumnIndexes::metadataSyncStatus, false},
+    {"sidecar_last_read_at", &ItemColumnIndexes::sidecarLastReadAt, false},
+    {"sidecar_last_written_at", &ItemColumnIndexes::sidecarLastWrittenAt, false},
+    {"sidecar_modified_at", &ItemColumnIndexes::sidecarModifiedAt, false},
+    {"metadata_modified_at", &ItemColumnIndexes::metadataModifiedAt, false},
+    {"filesystem_created_at", &ItemColumnIndexes::filesystemCreatedAt, false},
+    {"filesystem_modified_at", &ItemColumnIndexes::filesystemModifiedAt, false},
+    {"rotation_degrees", &ItemColumnIndexes::rotationDegrees, true},
+    {"is_flipped_horizontally", &ItemColumnIndexes::isFlippedHorizontally, true},
+    {"is_flipped_vertically", &ItemColumnIndexes::isFlippedVertically, true},
+}};
+
+struct OptionalColumnName {
+    std::string_view name;
+    std::optional<int> ItemColumnIndexes::*position;
+};
+
+constexpr std::array<OptionalColumnName, 3> optionalColumns{{
+    {"original_content_sha256", &ItemColumnIndexes::originalContentSHA256},
+    {"original_relative_path", &ItemColumnIndexes::originalRelativePath},
+    {"notes", &ItemColumnIndexes::notes},
+}};
+
+// A position of -1 marks a column the table lacks; only the by-name path produces it.
+constexpr int absentColumn = -1;
+
+std::unordered_map<std::string, int> lowercasedPositions(const SQLiteStatement &row)
+{
+    std::unordered_map<std::string, int> positions;
+    const int count = row.columnCount();
+    for (int column = 0; column < count; ++column)
+        positions.try_emplace(asciiLowercased(row.columnName(column)), column);
+    return positions;
+}
+
+void fillOptionalPositions(ItemColumnIndexes &indexes, const std::unordered_map<std::string, int> &positions)
+{
+    for (const OptionalColumnName &column : optionalColumns) {
+        if (const auto found = positions.find(std::string(column.name)); found != positions.end())
+            indexes.*column.position = found->second;
+    }
+}
+
+ItemColumnIndexes namedColumnIndexes(const SQLiteStatement &row)
+{
+    const auto positions = lowercasedPositions(row);
+    ItemColumnIndexes indexes;
+    for (const ColumnName &column : requiredColumns) {
+        const auto found = positions.find(std::string(column.name));
+        if (found != positions.end()) {
+            indexes.*column.position = found->second;
+        } else if (column.inEveryTable) {
+            throw CatalogDecodingError(CatalogDecodingError::Kind::dataCorrupted, {},
+                                       "The browser_items table has no " + std::string(column.name) +
+                                           " column");
+        } else {
+            indexes.*column.position = absentColumn;
+        }
+    }
+    fillOptionalPositions(indexes, positions);
+    return indexes;
+}
+
+std::optional<std::string> optionalText(const SQLiteStatement &row, int column)
+{
+    if (column == absentColumn)
+        return std::nullopt;
+    return row.optionalTextAt(column);
+}
+
+std::optional<std::string> optionalText(const SQLiteStatement &row, const std::optional<int> &column)
+{
+    return column ? optionalText(row, *column) : std::nullopt;
+}
+
+std::optional<double> optionalDouble(const SQLiteStatement &row, int column)
+{
+    if (column == absentColumn)
+        return std::nullopt;
+    return row.optionalDoubleAt(column);
+}
+
+std::int64_t reducedRotation(std::int64_t degrees)
+{
+    const std::int64_t remainder = degrees % 360;
+    return remainder < 0 ? remainder + 360 : remainder;
+}
+
+// A few workers fed with chunks; how many chunks are out at once is bounded by the caller's
+// semaphore. Leaving scope without finish() drops the chunks not yet started and waits for the
+// running ones, so no worker outlives the state it decodes with.
+class ChunkDecoderPool {
+public:
+    ChunkDecoderPool(unsigned maximumWorkers, const ItemOverlays &overlays, ChunkResults &results,
+                     std::counting_semaphore<> &semaphore)
+        : maximumWorkers_(maximumWorkers), overlays_(overlays), results_(results), semaphore_(semaphore)
+    {
+    }
+    ChunkDecoderPool(const ChunkDecoderPool &) = delete;
+    ChunkDecoderPool &operator=(const ChunkDecoderPool &) = delete;
+
+    ~ChunkDecoderPool()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.clear();
+            closed_ = true;
+        }
+        available_.notify_all();
+        workers_.clear();
+    }
+
+    void submit(std::vector<RawItemRow> rows, std::size_t chunkIndex)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back({std::move(rows), chunkIndex});
+            if (idleWorkers_ < jobs_.size() && workers_.size() < maximumWorkers_)
+                workers_.emplace_back([this] { work(); });
+        }
+        available_.notify_one();
+    }
+
+    // Waits until every submitted chunk is decoded.
+    void finish()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        available_.notify_all();
+        workers_.clear();
+    }
+
+private:
+    struct Job {
+        std::vector<RawItemRow> rows;
+        std::size_t chunkIndex = 0;
+    };
+
+    void work()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                ++idleWorkers_;
+                available_.wait(lock, [this] { return !jobs_.empty() || closed_; });
+                --idleWorkers_;
+                if (jobs_.empty())
+                    return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            decodeChunk(std::move(job.rows), overlays_, results_, job.chunkIndex, semaphore_);
+        }
+    }
+
+    const unsigned maximumWorkers_;
+    const ItemOverlays &overlays_;
+    ChunkResults &results_;
+    std::counting_semaphore<> &semaphore_;
+    std::mutex mutex_;
+    std::condition_variable available_;
+    std::deque<Job> jobs_;
+    bool closed_ = false;
+    std::size_t idleWorkers_ = 0;
+    // Last, so that the workers are joined before anything they use goes away.
+    std::vector<std::jthread> workers_;
+};
+
+unsigned activeProcessors(const ReadOptions &options)
+{
+    const unsigned count =
+        options.processorCount != 0 ? options.processorCount : std::thread::hardware_concurrency();
+    return std::max(count, 1U);
+}
+
+void fillStatistics(ReadStatistics *statistics, std::int64_t rowCount, const std::vector<CatalogItem> &items)
+{
+    if (!statistics)
+        return;
+    statistics->itemRowCount = rowCount;
+    statistics->undecodedMetadataCount =
+        std::count_if(items.begin(), items.end(),
+                      [](const CatalogItem &item) { return item.undecodedMetadataJSON.has_value(); });
+}
+
+// Notes whether the rows came in sort_index order, and puts the items in that order when not;
+// rows with equal indexes keep the order in which they came.
+class SortIndexOrder {
+public:
+    void note(std::int64_t sortIndex)
+    {
+        if (sortIndex < last_)
+            ordered_ = false;
+        last_ = sortIndex;
+    }
+    void apply(std::vector<CatalogItem> &items) const
+    {
+        if (!ordered_) {
+            std::stable_sort(items.begin(), items.end(),
+                             [](const CatalogItem &left, const CatalogItem &right) {
+                                 return left.sortIndex < right.sortIndex;
+                             });
+        }
+    }
+
+private:
+    std::int64_t last_ = std::numeric_limits<std::int64_t>::min();
+    bool ordered_ = true;
+};
+
+// A browser_items table without the flat columns: every row is copied by name, then decoded here.
+std::vector<CatalogItem> readItemsByName(SQLiteStatement &rows, const ItemOverlays &overlays,
+                                         const Progress &progress, ReadStatistics *statistics)
+{
+    const ItemColumnIndexes columns = namedColumnIndexes(rows);
+    SortIndexOrder order;
+    std::vector<RawItemRow> raws;
+    do {
+        raws.push_back(RawItemRow::fromRow(rows, columns));
+        order.note(raws.back().sortIndex);
+    } while (rows.step());
+    const auto rowCount = static_cast<std::int64_t>(raws.size());
+    report(progress, "Decoding items", rowCount);
+
+    const CatalogJSONDecoder decoder = CatalogJSONDecoder::catalog();
+    std::vector<CatalogItem> items;
+    items.reserve(raws.size());
+    for (RawItemRow &raw : raws) {
+        if (std::optional<CatalogItem> item = makeItem(std::move(raw), decoder)) {
+            overlays.apply(*item);
+            items.push_back(std::move(*item));
+        }
+    }
+    order.apply(items);
+    fillStatistics(statistics, rowCount, items);
+    return items;
+}
+
+// The entry of one item in a map being filled; the rows of one item come one after the other,
+// so the entry is looked up once per item rather than once per row.
+template <class Value> class ByItem {
+public:
+    explicit ByItem(std::unordered_map<Uuid, Value> &map) : map_(&map) {}
+    Value &at(const Uuid &id)
+    {
+        if (current_ == nullptr || id != currentID_) {
+            current_ = &(*map_)[id];
+            currentID_ = id;
+        }
+        return *current_;
+    }
+
+private:
+    std::unordered_map<Uuid, Value> *map_;
+    Value *current_ = nullptr;
+    Uuid currentID_;
+};
+
+// SQLite's NOCASE order: ASCII letters folded, every other byte compared as it is.
+bool lessIgnoringAsciiCase(const std::string &left, const std::string &right)
+{
+    const auto fold = [](char c) {
+        return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    };
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                                        [&](char a, char b) { return fold(a) < fold(b); });
+}
+
+// The lists come in stored order; sorting them here, stably, gives the case-insensitive order
+// with ties in stored order, without a sort inside SQLite.
+template <class Map> void sortEachList(Map &map)
+{
+    for (auto &[id, list] : map)
+        std::stable_sort(list.begin(), list.end(), lessIgnoringAsciiCase);
+}
+
+} // namespace
+
+// MARK: rows and items
+
+std::optional<ItemColumnIndexes> ItemColumnIndexes::fromRow(const SQLiteStatement &row)
+{
+    const auto positions = lowercasedPositions(row);
+    ItemColumnIndexes indexes;
+    for (const ColumnName &column : requiredColumns) {
+        const auto found = positions.find(std::string(column.name));
+        if (found == positions.end())
+            return std::nullopt;
+        indexes.*column.position = found->second;
+    }
+    fillOptionalPositions(indexes, positions);
+    return indexes;
+}
+
+RawItemRow RawItemRow::fromRow(const SQLiteStatement &row, const ItemColumnIndexes &columns)
+{
+    RawItemRow raw;
+    raw.id = row.textAt(columns.id);
+    raw.sourceKind = row.textAt(columns.sourceKind);
+    raw.sourceName = optionalText(row, columns.sourceName);
+    raw.thumbnailFilename = optionalText(row, columns.thumbnailFilename);
+    raw.presentationAssetRole = optionalText(row, columns.presentationAssetRole);
+    raw.metadataJSON = optionalText(row, columns.metadataJSON);
+    raw.representedCatalogItemID = optionalText(row, columns.representedCatalogItemID);
+    raw.sortIndex = row.int64At(columns.sortIndex);
+    raw.title = row.textAt(columns.title);
+    raw.subtitle = row.textAt(columns.subtitle);
+    raw.volumeName = optionalText(row, columns.volumeName);
+    raw.filePath = optionalText(row, columns.filePath);
+    raw.previewStatus = row.textAt(columns.previewStatus);
+    raw.originalStatus = row.textAt(columns.originalStatus);
+    raw.rating = row.int64At(columns.rating);
+    raw.colorLabel = optionalText(row, columns.colorLabel);
+    raw.labelText = optionalText(row, columns.labelText);
+    raw.sidecarPath = optionalText(row, columns.sidecarPath);
+    raw.metadataSyncStatus = optionalText(row, columns.metadataSyncStatus);
+    raw.sidecarLastReadAt = optionalDouble(row, columns.sidecarLastReadAt);
+    raw.sidecarLastWrittenAt = optionalDouble(row, columns.sidecarLastWrittenAt);
+    raw.sidecarModifiedAt = optionalDouble(row, columns.sidecarModifiedAt);
+    raw.metadataModifiedAt = optionalDouble(row, columns.metadataModifiedAt);
+    raw.filesystemCreatedAt = optionalDouble(row, columns.filesystemCreatedAt);
+    raw.filesystemModifiedAt = optionalDouble(row, columns.filesystemModifiedAt);
+    raw.rotationDegrees = row.int64At(columns.rotationDegrees);
+    raw.isFlippedHorizontally = row.boolAt(columns.isFlippedHorizontally);
+    raw.isFlippedVertically = row.boolAt(columns.isFlippedVertically);
+    raw.originalContentSHA256 = optionalText(row, columns.originalContentSHA256);
+    raw.originalRelativePath = optionalText(row, columns.originalRelativePath);
+    raw.notes = optionalText(row, columns.notes);
+    return raw;
+}
+
+RawItemRow RawItemRow::fromNamedRow(const SQLiteStatement &row)
+{
+    return fromRow(row, namedColumnIndexes(row));
+}
+
+std::optional<CatalogItem> makeItem(RawItemRow raw, const CatalogJSONDecoder &decoder)
+{
+    const std::optional<Uuid> id = Uuid::parse(raw.id);
+    if (!id)
+        return std::nullopt;
+    CatalogItem item;
+    item.id = *id;
+    if (raw.representedCatalogItemID)
+        item.representedCatalogItemID = Uuid::parse(*raw.representedCatalogItemID);
+    item.sortIndex = raw.sortIndex;
+    item.title = std::move(raw.title);
+    item.subtitle = std::move(raw.subtitle);
+    item.volumeName = std::move(raw.volumeName);
+    item.filePath = std::move(raw.filePath);
+    item.originalRelativePath = std::move(raw.originalRelativePath);
+    if (raw.thumbnailFilename && !raw.thumbnailFilename->empty())
+        item.thumbnailFilename = std::move(raw.thumbnailFilename);
+    if (raw.presentationAssetRole)
+        item.presentationAssetRole = fromStoredText<CatalogPresentationAssetRole>(*raw.presentationAssetRole);
+    item.source = CatalogItemSource::fromStoredKind(raw.sourceKind, raw.sourceName);
+    item.previewStatus =
+        parseCatalogPreviewStatus(raw.previewStatus, item.source, item.thumbnailFilename.has_value());
+    item.originalStatus = parseCatalogOriginalStatus(raw.originalStatus);
+    item.rating = std::clamp<std::int64_t>(raw.rating, 0, 5);
+    if (raw.colorLabel)
+        item.colorLabel = fromStoredText<CatalogColorLabel>(*raw.colorLabel);
+    item.labelText = std::move(raw.labelText);
+    item.sidecarPath = std::move(raw.sidecarPath);
+    if (raw.metadataSyncStatus) {
+        item.metadataSyncStatus = fromStoredText<CatalogMetadataSyncStatus>(*raw.metadataSyncStatus)
+                                      .value_or(CatalogMetadataSyncStatus::inSync);
+    }
+    item.sidecarLastReadAt = raw.sidecarLastReadAt;
+    item.sidecarLastWrittenAt = raw.sidecarLastWrittenAt;
+    item.sidecarModifiedAt = raw.sidecarModifiedAt;
+    item.metadataModifiedAt = raw.metadataModifiedAt;
+    item.filesystemCreatedAt = raw.filesystemCreatedAt;
+    item.filesystemModifiedAt = raw.filesystemModifiedAt;
+    item.originalContentSHA256 = std::move(raw.originalContentSHA256);
+    item.rotationDegrees = reducedRotation(raw.rotationDegrees);
+    item.isFlippedHorizontally = raw.isFlippedHorizontally;
+    item.isFlippedVertically = raw.isFlippedVertically;
+    if (raw.metadataJSON) {
+        item.metadata = decodeOrNone(
+            [&] { return CatalogItemMetadata::fromJSON(parseCatalogJSON(*raw.metadataJSON), {}, decoder); });
+        // Kept verbatim for the next save, which would otherwise drop what it cannot read.
+        if (!item.metadata)
+            item.undecodedMetadataJSON = std::move(raw.metadataJSON);
+    }
+    item.notes = nonBlankText(raw.notes);
+    return item;
+}
+
+std::optional<CatalogItem> makeItem(const SQLiteStatement &namedRow, const CatalogJSONDecoder &decoder)
+{
+    return makeItem(RawItemRow::fromNamedRow(namedRow), decoder);
+}
+
+void ItemOverlays::apply(CatalogItem &item) const
+{
+    const auto take = [&item](const auto &map, auto &field) {
+        if (const auto found = map.find(item.id); found != map.end())
+            field = found->second;
+    };
+    take(catalogSetsByItemID, item.catalogSets);
+    take(catalogSetSortIndexesByItemID, item.catalogSetSortIndexes);
+    take(keywordsByItemID, item.keywords);
+    take(peopleByItemID, item.people);
+    take(categoriesByItemID, item.categories);
+    take(hierarchicalKeywordsByItemID, item.hierarchicalKeywords);
+}
+
+// MARK: parallel decoding
+
+void ChunkResults::store(std::size_t chunkIndex, std::vector<CatalogItem> items)
+{
+    std::lock_guard guard(lock_);
+    chunks_[chunkIndex] = std::move(items);
+}
+
+void ChunkResults::storeFailure(std::exception_ptr failure)
+{
+    std::lock_guard guard(lock_);
+    if (!failure_)
+        failure_ = std::move(failure);
+}
+
+std::vector<std::vector<CatalogItem>> ChunkResults::orderedChunks(std::size_t count)
+{
+    std::lock_guard guard(lock_);
+    if (failure_)
+        std::rethrow_exception(failure_);
+    std::vector<std::vector<CatalogItem>> ordered(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        if (const auto found = chunks_.find(index); found != chunks_.end())
+            ordered[index] = std::move(found->second);
+    }
+    return ordered;
+}
+
+void decodeChunk(std::vector<RawItemRow> rows, const ItemOverlays &overlays, ChunkResults &results,
+                 std::size_t chunkIndex, std::counting_semaphore<> &semaphore)
+{
+    try {
+        const CatalogJSONDecoder decoder = CatalogJSONDecoder::catalog();
+        std::vector<CatalogItem> items;
+        items.reserve(rows.size());
+        for (RawItemRow &raw : rows) {
+            if (std::optional<CatalogItem> item = makeItem(std::move(raw), decoder)) {
+                overlays.apply(*item);
+                items.push_back(std::move(*item));
+            }
+        }
+        rows = {};
+        results.store(chunkIndex, std::move(items));
+    } catch (...) {
+        results.storeFailure(std::current_exception());
+    }
+    semaphore.release();
+}
+
+std::vector<CatalogItem> readItems(SQLiteDatabase &database, const ItemOverlays &overlays,
+                                   const Progress &progress, ReadStatistics *statistics,
+                                   const ReadOptions &options)
+{
+    // Rows are read in stored order and put in sort_index order here: a full save stores them in
+    // that order already, and sorting wide rows inside SQLite costs more than the whole decode.
+    SQLiteStatement rows = database.prepare("SELECT * FROM browser_items");
+    if (!rows.step()) {
+        report(progress, "Decoding items", 0);
+        fillStatistics(statistics, 0, {});
+        return {};
+    }
+    const std::optional<ItemColumnIndexes> columns = ItemColumnIndexes::fromRow(rows);
+    if (!columns)
+        return readItemsByName(rows, overlays, progress, statistics);
+
+    // Declared before the pool: they outlive its workers, also when a row step throws.
+    const unsigned processors = activeProcessors(options);
+    std::counting_semaphore<> semaphore(static_cast<std::ptrdiff_t>(processors));
+    ChunkResults results;
+    ChunkDecoderPool pool(processors, overlays, results, semaphore);
+
+    std::size_t chunkCount = 0;
+    std::int64_t rowCount = 0;
+    SortIndexOrder order;
+    std::vector<RawItemRow> chunk;
+    chunk.reserve(chunkSize);
+    const auto handOut = [&] {
+        semaphore.acquire();
+        pool.submit(std::move(chunk), chunkCount++);
+        chunk = {};
+        chunk.reserve(chunkSize);
+    };
+    do {
+        chunk.push_back(RawItemRow::fromRow(rows, *columns));
+        order.note(chunk.back().sortIndex);
+        ++rowCount;
+        if (chunk.size() == chunkSize)
+            handOut();
+    } while (rows.step());
+    if (!chunk.empty())
+        handOut();
+    report(progress, "Decoding items", rowCount);
+    pool.finish();
+
+    std::vector<CatalogItem> items;
+    items.reserve(static_cast<std::size_t>(rowCount));
+    for (std::vector<CatalogItem> &decoded : results.orderedChunks(chunkCount))
+        std::move(decoded.begin(), decoded.end(), std::back_inserter(items));
+    order.apply(items);
+    fillStatistics(statistics, rowCount, items);
+    return items;
+}
+
+// MARK: the document
+
+CatalogDocument readDocument(SQLiteDatabase &database, const std::string &defaultName,
+                             const Progress &progress, ReadStatistics *statistics, const ReadOptions &options)
+{
+    CatalogSchema::checkSupportedVersion(database);
+    const CatalogJSONDecoder decoder = CatalogJSONDecoder::catalog();
+
+    std::vector<std::string> storedSetPaths;
+    {
+        SQLiteStatement rows = database.prepare("SELECT path FROM catalog_sets ORDER BY path COLLATE NOCASE");
+        while (rows.step())
+            storedSetPaths.push_back(rows.textAt(0));
+    }
+    const std::vector<std::string> storedFolderPaths = readCatalogFolderPaths(database);
+
+    CatalogDocument document;
+    document.slideshowSettings = decodeSettings(
+        database.textValue("SELECT slideshow_settings_json FROM catalog_metadata WHERE id = ?", "main"),
+        decoder);
+    report(progress, "Reading catalog indexes");
+
+    ItemOverlays overlays = readItemOverlays(database);
+    report(progress, "Reading item rows");
+
+    document.items = readItems(database, overlays, progress, statistics, options);
+    overlays = {};
+    document.savedSlideshows = readSlideshows(decoder, database);
+    document.folderAccessGrants = readFolderAccessGrants(database);
+    document.name =
+        database.textValue("SELECT name FROM catalog_metadata WHERE id = ?", "main").value_or(defaultName);
+    report(progress, "Preparing catalog libraries", static_cast<std::int64_t>(document.items.size()));
+
+    document.catalogSetPaths = CatalogPaths::normalizedCatalogSetPaths(document.items, storedSetPaths);
+    document.catalogFolderPaths =
+        CatalogPaths::normalizedCatalogFolderPaths(document.items, storedFolderPaths);
+    document.smartSets = CatalogSmartSet::readAll(database);
+    return document;
+}
+
+std::vector<CatalogSlideshow> readSlideshows(const CatalogJSONDecoder &decoder, SQLiteDatabase &database)
+{
+    SQLiteStatement rows = database.prepare(
+        "SELECT id, title, group_path, kind, layout, settings_json, created_at, modified_at\n"
+        "FROM slideshows\n"
+        "ORDER BY COALESCE(group_path, '') COLLATE NOCASE, title COLLATE NOCASE, created_at");
+    SQLiteStatement entries =
+        database.prepare("SELECT entry_id, item_id, caption, matrix_row, matrix_column\n"
+                         "FROM slideshow_items\n"
+                         "WHERE slideshow_id = ?\n"
+                         "ORDER BY sort_index");
+    std::vector<CatalogSlideshow> slideshows;
+    while (rows.step()) {
+        const std::string storedID = rows.textAt(0);
+        const std::optional<Uuid> id = Uuid::parse(storedID);
+        if (!id)
+            continue;
+        CatalogSlideshow slideshow;
+        slideshow.id = *id;
+        slideshow.title = rows.textAt(1);
+        slideshow.groupPath = rows.optionalTextAt(2);
+        slideshow.kind =
+            rows.textViewAt(3) == "smart" ? CatalogSlideshowKind::smart : CatalogSlideshowKind::manual;
+        slideshow.layout = !rows.isNull(4) && rows.textViewAt(4) == "matrix" ? CatalogSlideshowLayout::matrix
+                                                                             : CatalogSlideshowLayout::linear;
+        slideshow.settings = decodeSettings(rows.optionalTextAt(5), decoder);
+        slideshow.createdAt = rows.doubleAt(6);
+        slideshow.modifiedAt = rows.doubleAt(7);
+
+        entries.reset();
+        entries.bind(1, storedID);
+        while (entries.step()) {
+            const std::optional<Uuid> itemID = Uuid::parse(entries.textViewAt(1));
+            if (!itemID)
+                continue;
+            CatalogSlideshowItem entry;
+            const std::optional<Uuid> entryID =
+                entries.isNull(0) ? std::nullopt : Uuid::parse(entries.textViewAt(0));
+            entry.id = entryID ? *entryID : Uuid::random();
+            entry.itemID = *itemID;
+            entry.caption = entries.optionalTextAt(2);
+            entry.row = entries.optionalInt64At(3);
+            entry.column = entries.optionalInt64At(4);
+            slideshow.items.push_back(entry.normalized());
+        }
+        slideshows.push_back(slideshow.normalized());
+    }
+    return slideshows;
+}
+
+std::vector<CatalogFolderAccessGrant> readFolderAccessGrants(SQLiteDatabase &database)
+{
+    SQLiteStatement rows =
+        database.prepare("SELECT id, folder_path, bookmark_data_base64, created_at, modified_at\n"
+                         "FROM original_folder_access_grants\n"
+                         "ORDER BY folder_path COLLATE NOCASE");
+    std::vector<CatalogFolderAccessGrant> grants;
+    while (rows.step()) {
+        const std::optional<Uuid> id = Uuid::parse(rows.textViewAt(0));
+        if (!id)
+            continue;
+        CatalogFolderAccessGrant grant;
+        grant.id = *id;
+        grant.folderPath = rows.textAt(1);
+        grant.bookmarkDataBase64 = rows.textAt(2);
+        grant.createdAt = rows.doubleAt(3);
+        grant.modifiedAt = rows.doubleAt(4);
+        grants.push_back(grant.standardized());
+    }
+    return grants;
+}
+
+std::vector<CatalogPresentationAsset> readPresentationAssets(SQLiteDatabase &database)
+{
+    if (!CatalogSchema::tableExists("presentation_assets", database))
+        return {};
+    SQLiteStatement rows =
+        database.prepare("SELECT item_id, asset_role, filename, media_type, pixel_width,\n"
+                         "       pixel_height, byte_count, source_fingerprint, generated_at, source_kind\n"
+                         "FROM presentation_assets");
+    std::vector<CatalogPresentationAsset> assets;
+    while (rows.step()) {
+        const std::optional<Uuid> itemID = Uuid::parse(rows.textViewAt(0));
+        const std::optional<CatalogPresentationAssetRole> role =
+            fromStoredText<CatalogPresentationAssetRole>(rows.textViewAt(1));
+        if (!itemID || !role)
+            continue;
+        CatalogPresentationAsset asset;
+        asset.itemID = *itemID;
+        asset.role = *role;
+        asset.filename = rows.textAt(2);
+        asset.mediaType = rows.textAt(3);
+        asset.pixelWidth = rows.optionalInt64At(4);
+        asset.pixelHeight = rows.optionalInt64At(5);
+        asset.byteCount = rows.int64At(6);
+        asset.sourceFingerprint = rows.textAt(7);
+        asset.generatedAt = rows.doubleAt(8);
+        asset.sourceKind =
+            rows.textViewAt(9) == storedText(CatalogPresentationAssetSourceKind::thumbnailDerived)
+                ? CatalogPresentationAssetSourceKind::thumbnailDerived
+                : CatalogPresentationAssetSourceKind::original;
+        assets.push_back(std::move(asset));
+    }
+    return assets;
+}
+
+std::vector<std::string> readCatalogFolderPaths(SQLiteDatabase &database)
+{
+    if (!CatalogSchema::tableExists("catalog_folders", database))
+        return {};
+    std::vector<std::string> paths;
+    SQLiteStatement rows = database.prepare("SELECT path FROM catalog_folders ORDER BY path COLLATE NOCASE");
+    while (rows.step())
+        paths.push_back(rows.textAt(0));
+    return paths;
+}
+
+std::unordered_map<Uuid, std::vector<std::string>> readItemCatalogSets(SQLiteDatabase &database)
+{
+    std::unordered_map<Uuid, std::vector<std::string>> sets;
+    ItemIDParser parser;
+    ByItem collect(sets);
+    SQLiteStatement rows =
+        database.prepare("SELECT item_id, path FROM browser_item_catalog_sets ORDER BY rowid");
+    while (rows.step()) {
+        if (const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0)))
+            collect.at(*id).push_back(rows.textAt(1));
+    }
+    sortEachList(sets);
+    return sets;
+}
+
+std::unordered_map<Uuid, std::map<std::string, std::int64_t>>
+readItemCatalogSetSortIndexes(SQLiteDatabase &database)
+{
+    std::unordered_map<Uuid, std::map<std::string, std::int64_t>> indexes;
+    ItemIDParser parser;
+    ByItem collect(indexes);
+    SQLiteStatement rows = database.prepare(
+        "SELECT item_id, path, sort_index FROM browser_item_catalog_sets WHERE sort_index IS NOT NULL");
+    while (rows.step()) {
+        if (const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0)))
+            collect.at(*id)[rows.textAt(1)] = rows.int64At(2);
+    }
+    return indexes;
+}
+
+std::unordered_map<Uuid, std::vector<std::string>> readItemTerms(SQLiteDatabase &database,
+                                                                 std::string_view kind)
+{
+    std::unordered_map<Uuid, std::vector<std::string>> terms;
+    ItemIDParser parser;
+    ByItem collect(terms);
+    SQLiteStatement rows =
+        database.prepare("SELECT item_id, value FROM browser_item_terms WHERE kind = ? ORDER BY rowid");
+    rows.bind(1, kind);
+    while (rows.step()) {
+        if (const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0)))
+            collect.at(*id).push_back(rows.textAt(1));
+    }
+    sortEachList(terms);
+    return terms;
+}
+
+ItemOverlays readItemOverlays(SQLiteDatabase &database)
+{
+    ItemOverlays overlays;
+    ItemIDParser parser;
+    {
+        ByItem sets(overlays.catalogSetsByItemID);
+        ByItem sortIndexes(overlays.catalogSetSortIndexesByItemID);
+        SQLiteStatement rows = database.prepare(
+            "SELECT item_id, path, sort_index FROM browser_item_catalog_sets ORDER BY rowid");
+        while (rows.step()) {
+            const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0));
+            if (!id)
+                continue;
+            std::string path = rows.textAt(1);
+            if (!rows.isNull(2))
+                sortIndexes.at(*id)[path] = rows.int64At(2);
+            sets.at(*id).push_back(std::move(path));
+        }
+    }
+    {
+        using Lists = ByItem<std::vector<std::string>>;
+        std::array<std::pair<std::string_view, Lists>, 4> kinds{{
+            {"keyword", Lists(overlays.keywordsByItemID)},
+            {"person", Lists(overlays.peopleByItemID)},
+            {"category", Lists(overlays.categoriesByItemID)},
+            {"hierarchicalKeyword", Lists(overlays.hierarchicalKeywordsByItemID)},
+        }};
+        SQLiteStatement rows =
+            database.prepare("SELECT item_id, kind, value FROM browser_item_terms ORDER BY rowid");
+        while (rows.step()) {
+            const std::string_view kind = rows.textViewAt(1);
+            const auto found = std::find_if(kinds.begin(), kinds.end(),
+                                            [&](const auto &entry) { return entry.first == kind; });
+            if (found == kinds.end())
+                continue;
+            if (const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0)))
+                found->second.at(*id).push_back(rows.textAt(2));
+        }
+    }
+    sortEachList(overlays.catalogSetsByItemID);
+    sortEachList(overlays.keywordsByItemID);
+    sortEachList(overlays.peopleByItemID);
+    sortEachList(overlays.categoriesByItemID);
+    sortEachList(overlays.hierarchicalKeywordsByItemID);
+    return overlays;
+}
+
+} // namespace pondlark::CatalogReading
