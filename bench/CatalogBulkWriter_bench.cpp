@@ -1,0 +1,99 @@
+// A full save: openQueue plus writeAll into a new catalog, beside a plain insert of the same
+// rows into the same tables without the guard triggers.
+#include "CatalogBenchSupport.h"
+#include "database/CatalogSchema.h"
+#include "database/CatalogScopedWriter.h"
+
+#include <benchmark/benchmark.h>
+
+namespace pondlark::bench {
+namespace {
+
+std::filesystem::path freshFile(const char *name)
+{
+    const auto database = benchFolder() / name;
+    std::filesystem::remove(database);
+    return database;
+}
+
+void BM_OpenQueueAndWriteAll(benchmark::State &state)
+{
+    const CatalogDocument &document = cachedDocument(static_cast<std::uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto database = freshFile("write.sqlite");
+        state.ResumeTiming();
+        CatalogConnection::openQueue(
+            database, [&](SQLiteDatabase &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db); });
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same item, term and membership rows with their texts made beforehand, into a migrated
+// database that has no guard triggers: what SQLite itself costs.
+void BM_RawInsert(benchmark::State &state)
+{
+    const CatalogDocument &document = cachedDocument(static_cast<std::uint32_t>(state.range(0)));
+    const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
+    std::vector<std::string> ids;
+    std::vector<std::string> metadata;
+    for (const CatalogItem &item : document.items) {
+        ids.push_back(item.id.uuidString());
+        metadata.push_back(encoder.text(item.metadata->toJSON(encoder)));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto path = freshFile("raw.sqlite");
+        SQLiteDatabase db = SQLiteDatabase::open(path, SQLiteDatabase::OpenMode::readWriteCreate);
+        CatalogSchema::migrate(db);
+        state.ResumeTiming();
+        SQLiteTransaction transaction(db, SQLiteTransaction::Kind::immediate);
+        SQLiteStatement insertItem = db.prepare(
+            "INSERT INTO browser_items (id, sort_index, title, subtitle, volume_name, file_path, source_kind,"
+            " preview_status, original_status, rating, color_label, rotation_degrees, "
+            "is_flipped_horizontally,"
+            " is_flipped_vertically, thumbnail_filename, metadata_json, item_json, sidecar_path,"
+            " metadata_sync_status, metadata_modified_at, filesystem_created_at, filesystem_modified_at,"
+            " original_content_sha256) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?)");
+        SQLiteStatement insertSet = db.prepare("INSERT OR IGNORE INTO catalog_sets (path) VALUES (?)");
+        SQLiteStatement insertMembership =
+            db.prepare("INSERT INTO browser_item_catalog_sets (item_id, path, sort_index) VALUES (?, ?, ?)");
+        SQLiteStatement insertTerm =
+            db.prepare("INSERT INTO browser_item_terms (item_id, kind, value) VALUES (?, ?, ?)");
+        for (std::size_t index = 0; index < document.items.size(); ++index) {
+            const CatalogItem &item = document.items[index];
+            insertItem.reset();
+            insertItem.bindAll(ids[index], static_cast<std::int64_t>(index), item.title, item.subtitle,
+                               item.volumeName, item.filePath, "folderImport", "Catalog thumbnail present",
+                               "Original found", item.rating, "blue", item.rotationDegrees, false, false,
+                               item.thumbnailFilename, metadata[index], "{}", item.sidecarPath, "inSync",
+                               item.metadataModifiedAt, item.filesystemCreatedAt, item.filesystemModifiedAt,
+                               item.originalContentSHA256);
+            insertItem.run();
+            for (const std::string &path : item.catalogSets) {
+                insertSet.reset();
+                insertSet.bind(1, path);
+                insertSet.run();
+                insertMembership.reset();
+                insertMembership.bindAll(ids[index], path, std::int64_t{0});
+                insertMembership.run();
+            }
+            for (const std::string &keyword : item.keywords) {
+                insertTerm.reset();
+                insertTerm.bindAll(ids[index], "keyword", keyword);
+                insertTerm.run();
+            }
+        }
+        transaction.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_OpenQueueAndWriteAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawInsert)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+} // namespace pondlark::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,45 @@
+// Item metadata per item: encoding to the metadata_json text and decoding it back.
+#include "CatalogBenchSupport.h"
+#include "database/CatalogScopedWriter.h"
+
+#include <benchmark/benchmark.h>
+
+namespace pondlark::bench {
+namespace {
+
+void BM_EncodeMetadata(benchmark::State &state)
+{
+    std::mt19937 random(7);
+    const CatalogItemMetadata metadata = generatedMetadata(42, random);
+    const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = encoder.text(metadata.toJSON(encoder));
+        bytes += text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+void BM_DecodeMetadata(benchmark::State &state)
+{
+    std::mt19937 random(7);
+    const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
+    const std::string text = encoder.text(generatedMetadata(42, random).toJSON(encoder));
+    const CatalogJSONDecoder decoder = CatalogJSONDecoder::catalog();
+    for (auto _ : state) {
+        CatalogItemMetadata metadata = CatalogItemMetadata::fromJSON(parseCatalogJSON(text), {}, decoder);
+        benchmark::DoNotOptimize(metadata);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+BENCHMARK(BM_EncodeMetadata);
+BENCHMARK(BM_DecodeMetadata);
+
+} // namespace
+} // namespace pondlark::bench
+
+BENCHMARK_MAIN();
