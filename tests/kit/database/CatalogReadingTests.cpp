@@ -5,6 +5,7 @@
 #include "CatalogTestSupport.h"
 #include "database/CatalogBulkWriter.h"
 #include "database/CatalogConnection.h"
+#include "database/CatalogPackageError.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,23 @@ TEST(CatalogReading, ReportsItsPhasesInOrder)
                               {"Reading item rows", std::nullopt},
                               {"Decoding items", 3},
                               {"Preparing catalog libraries", 2}}));
+}
+
+TEST(CatalogReading, CatalogForANewerWriterIsRefusedBeforeAnyRowIsRead)
+{
+    testing::TemporaryDirectory folder;
+    const auto database = makeCatalog(folder);
+    SQLiteDatabase raw = openRaw(database);
+    insertGeneratedItems(raw, 3);
+    raw.execute("UPDATE catalog_write_requirements SET minimum_writer = 13 WHERE id = 1");
+    std::vector<std::string> statements;
+    raw.traceStatements([&](std::string_view sql) { statements.emplace_back(sql); });
+    EXPECT_THROW(CatalogReading::readDocument(raw, "x"), CatalogPackageError);
+    ASSERT_FALSE(statements.empty());
+    for (const std::string &sql : statements) {
+        EXPECT_EQ(sql.find("browser_item"), std::string::npos) << sql;
+        EXPECT_EQ(sql.find("catalog_sets"), std::string::npos) << sql;
+    }
 }
 
 TEST(CatalogReading, ChunkBoundariesAndProcessorCountsGiveTheSameOrderedItems)
