@@ -417,83 +417,177 @@ const CatalogJSONValue &JSONObjectReader::require(std::string_view key) const
     return found->second;
 }
 
+// Every getter reads a well-typed value without building its coding path; the path is made only
+// on the way to an error, which keeps the decoding of many items cheap.
+namespace {
+
+const std::string *quickString(const CatalogJSONValue &value)
+{
+    return value.asString();
+}
+
+std::optional<std::int64_t> quickInteger(const CatalogJSONValue &value)
+{
+    if (const CatalogDecimal *number = value.asNumber())
+        return number->toInt64();
+    return std::nullopt;
+}
+
+std::optional<CatalogTime> quickDate(const CatalogJSONValue &value, const CatalogJSONDecoder &decoder)
+{
+    if (decoder.dates == CatalogDateCoding::iso8601) {
+        if (const std::string *text = value.asString())
+            return CatalogISO8601::date(*text);
+        return std::nullopt;
+    }
+    if (const CatalogDecimal *number = value.asNumber())
+        return number->toDouble() + secondsFrom1970To2001;
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> quickStringArray(const CatalogJSONValue &value)
+{
+    const CatalogJSONValue::Array *array = value.asArray();
+    if (!array)
+        return std::nullopt;
+    std::vector<std::string> result;
+    result.reserve(array->size());
+    for (const CatalogJSONValue &element : *array) {
+        const std::string *text = element.asString();
+        if (!text)
+            return std::nullopt;
+        result.push_back(*text);
+    }
+    return result;
+}
+
+} // namespace
+
+std::string JSONObjectReader::stringAt(const CatalogJSONValue &value, std::string_view key) const
+{
+    if (const std::string *text = quickString(value))
+        return *text;
+    return json::decodeString(value, pathTo(key));
+}
+
+std::int64_t JSONObjectReader::integerAt(const CatalogJSONValue &value, std::string_view key) const
+{
+    if (const auto integer = quickInteger(value))
+        return *integer;
+    return json::decodeInteger(value, pathTo(key));
+}
+
+CatalogTime JSONObjectReader::dateAt(const CatalogJSONValue &value, std::string_view key) const
+{
+    if (const auto date = quickDate(value, decoder_))
+        return *date;
+    return json::decodeDate(value, pathTo(key), decoder_);
+}
+
+Uuid JSONObjectReader::uuidAt(const CatalogJSONValue &value, std::string_view key) const
+{
+    if (const std::string *text = quickString(value)) {
+        if (const auto uuid = Uuid::parse(*text))
+            return *uuid;
+    }
+    return json::decodeUuid(value, pathTo(key));
+}
+
+std::vector<std::string> JSONObjectReader::stringArrayAt(const CatalogJSONValue &value,
+                                                         std::string_view key) const
+{
+    if (auto strings = quickStringArray(value))
+        return std::move(*strings);
+    return json::decodeStringArray(value, pathTo(key));
+}
+
 std::optional<std::string> JSONObjectReader::optionalString(std::string_view key) const
 {
     if (const CatalogJSONValue *value = find(key))
-        return json::decodeString(*value, pathTo(key));
+        return stringAt(*value, key);
     return std::nullopt;
 }
 
 std::string JSONObjectReader::requiredString(std::string_view key) const
 {
-    return json::decodeString(require(key), pathTo(key));
+    return stringAt(require(key), key);
 }
 
 std::optional<std::int64_t> JSONObjectReader::optionalInteger(std::string_view key) const
 {
     if (const CatalogJSONValue *value = find(key))
-        return json::decodeInteger(*value, pathTo(key));
+        return integerAt(*value, key);
     return std::nullopt;
 }
 
 std::int64_t JSONObjectReader::requiredInteger(std::string_view key) const
 {
-    return json::decodeInteger(require(key), pathTo(key));
+    return integerAt(require(key), key);
 }
 
 std::optional<double> JSONObjectReader::optionalDouble(std::string_view key) const
 {
-    if (const CatalogJSONValue *value = find(key))
+    if (const CatalogJSONValue *value = find(key)) {
+        if (const CatalogDecimal *number = value->asNumber())
+            return number->toDouble();
         return json::decodeDouble(*value, pathTo(key));
+    }
     return std::nullopt;
 }
 
 std::optional<bool> JSONObjectReader::optionalBool(std::string_view key) const
 {
     if (const CatalogJSONValue *value = find(key))
-        return json::decodeBool(*value, pathTo(key));
+        return requiredBoolValue(*value, key);
     return std::nullopt;
 }
 
 bool JSONObjectReader::requiredBool(std::string_view key) const
 {
-    return json::decodeBool(require(key), pathTo(key));
+    return requiredBoolValue(require(key), key);
+}
+
+bool JSONObjectReader::requiredBoolValue(const CatalogJSONValue &value, std::string_view key) const
+{
+    if (const bool *flag = value.asBoolean())
+        return *flag;
+    return json::decodeBool(value, pathTo(key));
 }
 
 std::optional<CatalogTime> JSONObjectReader::optionalDate(std::string_view key) const
 {
     if (const CatalogJSONValue *value = find(key))
-        return json::decodeDate(*value, pathTo(key), decoder_);
+        return dateAt(*value, key);
     return std::nullopt;
 }
 
 CatalogTime JSONObjectReader::requiredDate(std::string_view key) const
 {
-    return json::decodeDate(require(key), pathTo(key), decoder_);
+    return dateAt(require(key), key);
 }
 
 std::optional<Uuid> JSONObjectReader::optionalUuid(std::string_view key) const
 {
     if (const CatalogJSONValue *value = find(key))
-        return json::decodeUuid(*value, pathTo(key));
+        return uuidAt(*value, key);
     return std::nullopt;
 }
 
 Uuid JSONObjectReader::requiredUuid(std::string_view key) const
 {
-    return json::decodeUuid(require(key), pathTo(key));
+    return uuidAt(require(key), key);
 }
 
 std::optional<std::vector<std::string>> JSONObjectReader::optionalStringArray(std::string_view key) const
 {
     if (const CatalogJSONValue *value = find(key))
-        return json::decodeStringArray(*value, pathTo(key));
+        return stringArrayAt(*value, key);
     return std::nullopt;
 }
 
 std::vector<std::string> JSONObjectReader::requiredStringArray(std::string_view key) const
 {
-    return json::decodeStringArray(require(key), pathTo(key));
+    return stringArrayAt(require(key), key);
 }
 
 CatalogJSONObject JSONObjectReader::unknownFields(const std::set<std::string, std::less<>> &knownKeys) const

@@ -168,12 +168,12 @@ public:
     std::optional<E> optionalEnumeration(std::string_view key, std::string_view typeName) const
     {
         if (const CatalogJSONValue *value = find(key))
-            return json::decodeEnumeration<E>(*value, pathTo(key), typeName);
+            return enumerationAt<E>(*value, key, typeName);
         return std::nullopt;
     }
     template <class E> E requiredEnumeration(std::string_view key, std::string_view typeName) const
     {
-        return json::decodeEnumeration<E>(require(key), pathTo(key), typeName);
+        return enumerationAt<E>(require(key), key, typeName);
     }
     // A nested record read by its own rules: decode(value, path, decoder).
     template <class Decode>
@@ -190,6 +190,22 @@ public:
     CatalogJSONObject unknownFields(const std::set<std::string, std::less<>> &knownKeys) const;
 
 private:
+    template <class E>
+    E enumerationAt(const CatalogJSONValue &value, std::string_view key, std::string_view typeName) const
+    {
+        if (const std::string *text = value.asString()) {
+            if (const auto parsed = fromStoredText<E>(*text))
+                return *parsed;
+        }
+        return json::decodeEnumeration<E>(value, pathTo(key), typeName);
+    }
+    std::string stringAt(const CatalogJSONValue &value, std::string_view key) const;
+    std::int64_t integerAt(const CatalogJSONValue &value, std::string_view key) const;
+    bool requiredBoolValue(const CatalogJSONValue &value, std::string_view key) const;
+    CatalogTime dateAt(const CatalogJSONValue &value, std::string_view key) const;
+    Uuid uuidAt(const CatalogJSONValue &value, std::string_view key) const;
+    std::vector<std::string> stringArrayAt(const CatalogJSONValue &value, std::string_view key) const;
+
     const CatalogJSONObject *object_;
     JSONCodingPath path_;
     CatalogJSONDecoder decoder_;
