@@ -13,7 +13,7 @@
 namespace pondlark {
 namespace {
 
-using testing::openRaw;
+using testing::openAsWriter;
 using testing::uuid;
 
 void save(const std::filesystem::path &database, const CatalogDocument &document,
@@ -43,7 +43,7 @@ std::vector<std::string> filesIn(const std::filesystem::path &folder)
 
 std::int64_t minimumWriter(const std::filesystem::path &database)
 {
-    SQLiteDatabase raw = openRaw(database);
+    SQLiteDatabase raw = openAsWriter(database);
     return raw.int64Value("SELECT minimum_writer FROM catalog_write_requirements WHERE id = 1").value_or(-1);
 }
 
@@ -98,7 +98,7 @@ TEST(CatalogBulkWriter, ItemRowsFollowTheStoredMapping)
     testing::TemporaryDirectory folder;
     const auto database = folder / "catalog.sqlite";
     save(database, testing::richDocument());
-    SQLiteDatabase raw = openRaw(database);
+    SQLiteDatabase raw = openAsWriter(database);
 
     SQLiteStatement rows =
         raw.prepare("SELECT sort_index, source_kind, source_name, preview_status, original_status, "
@@ -220,7 +220,7 @@ TEST(CatalogBulkWriter, ItemListsAreTrimmedNormalisedAndDeduplicated)
         test.change(item);
         document.items = {item};
         save(database, document);
-        SQLiteDatabase raw = openRaw(database);
+        SQLiteDatabase raw = openAsWriter(database);
         std::vector<std::string> values;
         SQLiteStatement rows = raw.prepare(test.query);
         while (rows.step())
@@ -235,7 +235,7 @@ TEST(CatalogBulkWriter, EmptyDocumentLeavesOnlyTheMetadataRow)
     const auto database = folder / "catalog.sqlite";
     save(database, testing::richDocument(), testing::richAssets());
     save(database, CatalogDocument{});
-    SQLiteDatabase raw = openRaw(database);
+    SQLiteDatabase raw = openAsWriter(database);
     for (const char *table : {"browser_items", "browser_item_terms", "browser_item_catalog_sets",
                               "catalog_sets", "catalog_folders", "volumes", "slideshows", "slideshow_items",
                               "presentation_assets", "original_folder_access_grants", "smart_catalog_sets"}) {
@@ -284,7 +284,7 @@ TEST(CatalogBulkWriter, CatalogForANewerWriterFailsBeforeAnyChange)
     testing::TemporaryDirectory folder;
     const auto database = folder / "catalog.sqlite";
     save(database, testing::richDocument());
-    openRaw(database).execute("UPDATE catalog_write_requirements SET minimum_writer = 13 WHERE id = 1");
+    openAsWriter(database).execute("UPDATE catalog_write_requirements SET minimum_writer = 13 WHERE id = 1");
     try {
         save(database, CatalogDocument{});
         FAIL() << "a catalog that requires writer 13 must not be written";
@@ -292,7 +292,7 @@ TEST(CatalogBulkWriter, CatalogForANewerWriterFailsBeforeAnyChange)
         EXPECT_EQ(error.errorCase(), CatalogPackageError::Case::unsupportedSchemaVersion);
         EXPECT_EQ(error.found(), 13);
     }
-    SQLiteDatabase raw = openRaw(database);
+    SQLiteDatabase raw = openAsWriter(database);
     EXPECT_EQ(raw.int64Value("SELECT COUNT(*) FROM browser_items"), 3);
     EXPECT_EQ(raw.textValue("SELECT name FROM catalog_metadata"), "Holidays");
 }
@@ -309,7 +309,7 @@ TEST(CatalogBulkWriter, MetadataThatDoesNotDecodeSurvivesTheNextSave)
         testing::TemporaryDirectory folder;
         const auto database = folder / "catalog.sqlite";
         save(database, testing::richDocument());
-        openRaw(database).execute("UPDATE browser_items SET metadata_json = ? WHERE id = ?", text,
+        openAsWriter(database).execute("UPDATE browser_items SET metadata_json = ? WHERE id = ?", text,
                                   uuid(3).uuidString());
 
         CatalogReading::ReadStatistics statistics;
@@ -322,7 +322,7 @@ TEST(CatalogBulkWriter, MetadataThatDoesNotDecodeSurvivesTheNextSave)
         EXPECT_TRUE(read.items[0].metadata.has_value());
 
         save(database, read);
-        EXPECT_EQ(openRaw(database).textValue("SELECT metadata_json FROM browser_items WHERE id = ?",
+        EXPECT_EQ(openAsWriter(database).textValue("SELECT metadata_json FROM browser_items WHERE id = ?",
                                               uuid(3).uuidString()),
                   text);
     }

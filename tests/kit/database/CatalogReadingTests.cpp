@@ -16,7 +16,7 @@
 namespace pondlark {
 namespace {
 
-using testing::openRaw;
+using testing::openAsWriter;
 using testing::uuid;
 
 // An empty catalog with the whole schema.
@@ -74,7 +74,7 @@ TEST(CatalogReading, ReportsItsPhasesInOrder)
     EXPECT_TRUE(empty.slideshowSettings == CatalogSlideshowSettings{});
 
     {
-        SQLiteDatabase raw = openRaw(database);
+        SQLiteDatabase raw = openAsWriter(database);
         insertGeneratedItems(raw, 3, 1);
     }
     phases.clear();
@@ -90,7 +90,7 @@ TEST(CatalogReading, CatalogForANewerWriterIsRefusedBeforeAnyRowIsRead)
 {
     testing::TemporaryDirectory folder;
     const auto database = makeCatalog(folder);
-    SQLiteDatabase raw = openRaw(database);
+    SQLiteDatabase raw = openAsWriter(database);
     insertGeneratedItems(raw, 3);
     raw.execute("UPDATE catalog_write_requirements SET minimum_writer = 13 WHERE id = 1");
     std::vector<std::string> statements;
@@ -110,7 +110,7 @@ TEST(CatalogReading, ChunkBoundariesAndProcessorCountsGiveTheSameOrderedItems)
         testing::TemporaryDirectory folder;
         const auto database = makeCatalog(folder);
         {
-            SQLiteDatabase raw = openRaw(database);
+            SQLiteDatabase raw = openAsWriter(database);
             insertGeneratedItems(raw, count, count / 2);
         }
 
@@ -353,7 +353,7 @@ TEST(CatalogReading, ByNamePathGivesTheSameItemsAsThePositionalPath)
     }
     CatalogConnection::openQueue(
         database, [&](SQLiteDatabase &db) { CatalogBulkWriter::writeAll(document, {}, 0, db); });
-    SQLiteDatabase raw = openRaw(database);
+    SQLiteDatabase raw = openAsWriter(database);
     raw.execute(
         "UPDATE browser_items SET metadata_json = '{\"x\":1e400}', rating = 9, rotation_degrees = -90,"
         " thumbnail_filename = '', color_label = 'Red' WHERE sort_index = 1");
@@ -401,7 +401,7 @@ TEST(CatalogReading, UpperCaseColumnNamesDecodeTheSame)
     CatalogConnection::openQueue(database, [&](SQLiteDatabase &db) {
         CatalogBulkWriter::writeAll(testing::richDocument(), {}, 0, db);
     });
-    SQLiteDatabase raw = openRaw(database);
+    SQLiteDatabase raw = openAsWriter(database);
     const std::vector<CatalogItem> lower = CatalogReading::readItems(raw, {});
 
     SQLiteDatabase upper =
@@ -426,7 +426,7 @@ TEST(CatalogReading, SideTablesComeBackSortedAndIgnoreRowsWithoutUuid)
 {
     testing::TemporaryDirectory folder;
     const auto database = makeCatalog(folder);
-    SQLiteDatabase raw = openRaw(database);
+    SQLiteDatabase raw = openAsWriter(database);
     insertGeneratedItems(raw, 2, 1);
     const std::string id = uuid(0).uuidString();
     for (const char *value : {"zebra", "Apple", "mango", "\xC3\x84rger", "b", "B"})
@@ -473,7 +473,7 @@ TEST(CatalogReading, PresentationsGrantsAndAssetsAreReadLeniently)
     testing::TemporaryDirectory folder;
     const auto database = makeCatalog(folder);
     {
-        SQLiteDatabase raw = openRaw(database);
+        SQLiteDatabase raw = openAsWriter(database);
         raw.execute(
             "INSERT INTO catalog_metadata (id, name, saved_at, schema_version, slideshow_settings_json)"
             " VALUES ('main', '', 0, 10, 'not json')");
@@ -557,7 +557,7 @@ TEST(CatalogReading, OlderCatalogsWithoutOptionalTablesAndColumnsRead)
         database, [&](SQLiteDatabase &db) { CatalogBulkWriter::writeAll(document, {}, 0, db); });
     {
         // What a writer that stopped before the optional migrations leaves behind.
-        SQLiteDatabase raw = openRaw(database);
+        SQLiteDatabase raw = openAsWriter(database);
         raw.executeScript(
             "DROP TABLE smart_catalog_sets;"
             "ALTER TABLE browser_items DROP COLUMN notes;"

@@ -14,7 +14,7 @@
 namespace pondlark {
 namespace {
 
-using testing::openRaw;
+using testing::openAsWriter;
 using testing::uuid;
 
 // A catalog holding the rich document, for the scoped changes to work on.
@@ -34,7 +34,7 @@ void write(const std::filesystem::path &database, const std::function<void(SQLit
 
 std::vector<std::string> rowsOf(const std::filesystem::path &database, const std::string &query)
 {
-    SQLiteDatabase raw = openRaw(database);
+    SQLiteDatabase raw = openAsWriter(database);
     SQLiteStatement rows = raw.prepare(query);
     std::vector<std::string> values;
     while (rows.step())
@@ -258,7 +258,7 @@ TEST(CatalogScopedWriter, EveryWriteFailsBeforeWritingOnACatalogForANewerWriter)
     for (std::size_t index = 0; index < writes.size(); ++index) {
         SCOPED_TRACE(index);
         // A plain connection stands in for the write entry, whose own gate would refuse first.
-        SQLiteDatabase raw = openRaw(database);
+        SQLiteDatabase raw = openAsWriter(database);
         raw.execute("UPDATE catalog_write_requirements SET minimum_writer = 13 WHERE id = 1");
         try {
             writes[index](raw);

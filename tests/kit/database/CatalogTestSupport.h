@@ -190,7 +190,7 @@ inline CatalogDocument expectedAfterRoundTrip(CatalogDocument document)
 }
 
 // A connection beside the catalog's own entries, able to pass the guard triggers.
-inline SQLiteDatabase openRaw(const std::filesystem::path &database)
+inline SQLiteDatabase openAsWriter(const std::filesystem::path &database)
 {
     SQLiteDatabase raw = SQLiteDatabase::open(database, SQLiteDatabase::OpenMode::readWrite);
     raw.registerConstantFunction(std::string(CatalogWriteGuard::capabilityFunctionName),
