@@ -1,6 +1,8 @@
 // The full save: one document becomes every content row of the catalog database.
 #include "database/CatalogBulkWriter.h"
 
+#include "database/ParallelFor.h"
+
 #include "database/CatalogPaths.h"
 #include "database/CatalogSchema.h"
 #include "database/CatalogScopedWriter.h"
@@ -163,8 +165,11 @@ void writeAll(const CatalogDocument &document,
 
     ItemStatements statements(database);
     std::int64_t position = 0;
-    for (const CatalogItem &item : document.items)
-        insertItem(item, position++, encoder, statements);
+    // Encoding metadata is a quarter of a large save and needs nothing of the database, so it
+    // runs on every core before the rows are written in order.
+    const std::vector<std::optional<std::string>> metadataTexts = encodeMetadata(document.items, encoder);
+    for (std::size_t index = 0; index < document.items.size(); ++index)
+        insertItem(document.items[index], position++, metadataTexts[index], statements);
 
     insertSlideshows(document.savedSlideshows, encoder, database);
     insertPresentationAssets(presentationAssets, database);
@@ -197,16 +202,34 @@ void insertItem(const CatalogItem &item, std::int64_t position, const CatalogJSO
     insertItem(item, position, encoder, statements);
 }
 
+std::optional<std::string> metadataText(const CatalogItem &item, const CatalogJSONEncoder &encoder)
+{
+    // Metadata this program could not read goes back exactly as it came, so a save never drops it.
+    if (item.metadata)
+        return encoder.text(item.metadata->toJSON(encoder));
+    return item.undecodedMetadataJSON;
+}
+
+std::vector<std::optional<std::string>> encodeMetadata(const std::vector<CatalogItem> &items,
+                                                       const CatalogJSONEncoder &encoder)
+{
+    std::vector<std::optional<std::string>> texts(items.size());
+    // Small documents are not worth the threads.
+    const unsigned workers = items.size() < 2048 ? 1 : activeProcessorCount();
+    parallelFor(items.size(), workers,
+                [&](std::size_t index) { texts[index] = metadataText(items[index], encoder); });
+    return texts;
+}
+
 void insertItem(const CatalogItem &item, std::int64_t position, const CatalogJSONEncoder &encoder,
                 ItemStatements &statements)
 {
-    // Metadata this program could not read goes back exactly as it came, so a save never drops it.
-    std::optional<std::string> metadataJSON;
-    if (item.metadata)
-        metadataJSON = encoder.text(item.metadata->toJSON(encoder));
-    else
-        metadataJSON = item.undecodedMetadataJSON;
+    insertItem(item, position, metadataText(item, encoder), statements);
+}
 
+void insertItem(const CatalogItem &item, std::int64_t position,
+                const std::optional<std::string> &metadataJSON, ItemStatements &statements)
+{
     const std::string id = item.id.uuidString();
     const bool fromIViewCatalog = item.source.kind == CatalogItemSource::Kind::iViewCatalog;
 

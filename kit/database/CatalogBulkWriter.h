@@ -6,6 +6,8 @@
 #include "records/CatalogDocument.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace pondlark::CatalogBulkWriter {
@@ -16,7 +18,8 @@ public:
     explicit ItemStatements(SQLiteDatabase &database);
 
 private:
-    friend void insertItem(const CatalogItem &, std::int64_t, const CatalogJSONEncoder &, ItemStatements &);
+    friend void insertItem(const CatalogItem &, std::int64_t, const std::optional<std::string> &,
+                           ItemStatements &);
     SQLiteStatement insertItem_;
     SQLiteStatement updateItem_;
     SQLiteStatement insertVolume_;
@@ -38,5 +41,12 @@ void insertItem(const CatalogItem &item, std::int64_t position, const CatalogJSO
                 SQLiteDatabase &database);
 void insertItem(const CatalogItem &item, std::int64_t position, const CatalogJSONEncoder &encoder,
                 ItemStatements &statements);
+// The same with the metadata_json text already encoded (absent for NULL).
+void insertItem(const CatalogItem &item, std::int64_t position,
+                const std::optional<std::string> &metadataJSON, ItemStatements &statements);
+
+// The metadata_json texts of the items, in order, encoded on several threads.
+std::vector<std::optional<std::string>> encodeMetadata(const std::vector<CatalogItem> &items,
+                                                       const CatalogJSONEncoder &encoder);
 
 } // namespace pondlark::CatalogBulkWriter

@@ -2,6 +2,8 @@
 // once copied out of the statement, are decoded by a few worker threads.
 #include "database/CatalogReading.h"
 
+#include "database/ParallelFor.h"
+
 #include "database/CatalogPaths.h"
 #include "database/CatalogSchema.h"
 #include "records/UnicodeText.h"
@@ -276,9 +278,7 @@ private:
 
 unsigned activeProcessors(const ReadOptions &options)
 {
-    const unsigned count =
-        options.processorCount != 0 ? options.processorCount : std::thread::hardware_concurrency();
-    return std::max(count, 1U);
+    return options.processorCount != 0 ? options.processorCount : activeProcessorCount();
 }
 
 void fillStatistics(ReadStatistics *statistics, std::int64_t rowCount, const std::vector<CatalogItem> &items)

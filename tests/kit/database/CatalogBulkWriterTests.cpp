@@ -8,6 +8,7 @@
 #include "database/CatalogReading.h"
 #include "support/TemporaryDirectory.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -91,6 +92,41 @@ TEST(CatalogBulkWriter, FailingSaveKeepsThePreviousContent)
     EXPECT_THROW(save(database, clashing), SQLiteError);
     EXPECT_TRUE(load(database) == testing::expectedAfterRoundTrip(document));
     EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"catalog.sqlite"});
+}
+
+TEST(CatalogBulkWriter, MetadataEncodedOnSeveralThreadsFailsTheSaveAtItsFirstBadItem)
+{
+    testing::TemporaryDirectory folder;
+    const auto database = folder / "catalog.sqlite";
+    const CatalogDocument document = testing::richDocument();
+    save(database, document, testing::richAssets());
+
+    // Enough items for the encoding to be spread over threads; two of them cannot be written.
+    CatalogDocument large = document;
+    const CatalogItem model = large.items.front();
+    for (int n = 0; n < 5000; ++n) {
+        CatalogItem item = model;
+        item.id = Uuid::random();
+        item.metadata = testing::richMetadata();
+        if (n == 2500)
+            item.metadata->captureDate = std::nan("");
+        if (n == 4000)
+            item.metadata->loadedAt = INFINITY;
+        large.items.push_back(std::move(item));
+    }
+    try {
+        save(database, large);
+        FAIL() << "a date that has no JSON form must fail the save";
+    } catch (const CatalogEncodingError &error) {
+        EXPECT_EQ(error.codingPath(), JSONCodingPath{"captureDate"});
+    }
+    EXPECT_TRUE(load(database) == testing::expectedAfterRoundTrip(document));
+
+    const std::size_t first = document.items.size();
+    large.items[first + 2500].metadata->captureDate = 0;
+    large.items[first + 4000].metadata->loadedAt = 0;
+    save(database, large);
+    EXPECT_EQ(load(database).items.size(), large.items.size());
 }
 
 TEST(CatalogBulkWriter, ItemRowsFollowTheStoredMapping)
