@@ -93,7 +93,7 @@ private:
         if (auto *array = top.value.asArray())
             array->push_back(std::move(value));
         else
-            (*top.value.asObject())[top.key] = std::move(value); // a repeated key keeps its last value
+            top.value.asObject()->insert_or_assign(std::move(top.key), std::move(value)); // last one wins
         return true;
     }
 
