@@ -140,17 +140,8 @@ std::unordered_map<std::string, int> lowercasedPositions(const SQLiteStatement &
     return positions;
 }
 
-void fillOptionalPositions(ItemColumnIndexes &indexes, const std::unordered_map<std::string, int> &positions)
+ItemColumnIndexes namedColumnIndexes(const std::unordered_map<std::string, int> &positions)
 {
-    for (const OptionalColumnName &column : optionalColumns) {
-        if (const auto found = positions.find(std::string(column.name)); found != positions.end())
-            indexes.*column.position = found->second;
-    }
-}
-
-ItemColumnIndexes namedColumnIndexes(const SQLiteStatement &row)
-{
-    const auto positions = lowercasedPositions(row);
     ItemColumnIndexes indexes;
     for (const ColumnName &column : requiredColumns) {
         const auto found = positions.find(std::string(column.name));
@@ -164,7 +155,10 @@ ItemColumnIndexes namedColumnIndexes(const SQLiteStatement &row)
             indexes.*column.position = absentColumn;
         }
     }
-    fillOptionalPositions(indexes, positions);
+    for (const OptionalColumnName &column : optionalColumns) {
+        if (const auto found = positions.find(std::string(column.name)); found != positions.end())
+            indexes.*column.position = found->second;
+    }
     return indexes;
 }
 
@@ -320,7 +314,7 @@ private:
 std::vector<CatalogItem> readItemsByName(SQLiteStatement &rows, const ItemOverlays &overlays,
                                          const Progress &progress, ReadStatistics *statistics)
 {
-    const ItemColumnIndexes columns = namedColumnIndexes(rows);
+    const ItemColumnIndexes columns = namedColumnIndexes(lowercasedPositions(rows));
     SortIndexOrder order;
     std::vector<RawItemRow> raws;
     do {
@@ -389,15 +383,11 @@ template <class Map> void sortEachList(Map &map)
 std::optional<ItemColumnIndexes> ItemColumnIndexes::fromRow(const SQLiteStatement &row)
 {
     const auto positions = lowercasedPositions(row);
-    ItemColumnIndexes indexes;
     for (const ColumnName &column : requiredColumns) {
-        const auto found = positions.find(std::string(column.name));
-        if (found == positions.end())
+        if (!positions.contains(std::string(column.name)))
             return std::nullopt;
-        indexes.*column.position = found->second;
     }
-    fillOptionalPositions(indexes, positions);
-    return indexes;
+    return namedColumnIndexes(positions);
 }
 
 RawItemRow RawItemRow::fromRow(const SQLiteStatement &row, const ItemColumnIndexes &columns)
@@ -439,7 +429,7 @@ RawItemRow RawItemRow::fromRow(const SQLiteStatement &row, const ItemColumnIndex
 
 RawItemRow RawItemRow::fromNamedRow(const SQLiteStatement &row)
 {
-    return fromRow(row, namedColumnIndexes(row));
+    return fromRow(row, namedColumnIndexes(lowercasedPositions(row)));
 }
 
 std::optional<CatalogItem> makeItem(RawItemRow raw, const CatalogJSONDecoder &decoder)

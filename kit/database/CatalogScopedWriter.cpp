@@ -19,16 +19,6 @@ void prepareWrite(SQLiteDatabase &database, bool writesNotes = false)
     CatalogWriteGuard::prepareWriter(database, false, writesNotes);
 }
 
-std::optional<std::string> trimmedNonEmpty(const std::optional<std::string> &value)
-{
-    if (!value)
-        return std::nullopt;
-    std::string result = text::trimmed(*value);
-    if (result.empty())
-        return std::nullopt;
-    return result;
-}
-
 } // namespace
 
 CatalogJSONEncoder makeJSONEncoder()
@@ -127,13 +117,13 @@ void setRating(const Uuid &itemID, std::int64_t rating, SQLiteDatabase &database
 void setLabelText(const Uuid &itemID, const std::optional<std::string> &labelText, SQLiteDatabase &database)
 {
     prepareWrite(database);
-    database.execute("UPDATE browser_items SET label_text = ? WHERE id = ?", trimmedNonEmpty(labelText),
+    database.execute("UPDATE browser_items SET label_text = ? WHERE id = ?", text::trimmedOrAbsent(labelText),
                      itemID.uuidString());
 }
 
 void setNotes(const Uuid &itemID, const std::optional<std::string> &notes, SQLiteDatabase &database)
 {
-    const std::optional<std::string> stored = trimmedNonEmpty(notes);
+    const std::optional<std::string> stored = text::trimmedOrAbsent(notes);
     prepareWrite(database, stored.has_value());
     database.execute("UPDATE browser_items SET notes = ? WHERE id = ?", stored, itemID.uuidString());
 }

@@ -106,11 +106,7 @@ CatalogSlideshowSettings CatalogSlideshowSettings::fromJSON(const CatalogJSONVal
 CatalogSlideshowItem CatalogSlideshowItem::normalized() const
 {
     CatalogSlideshowItem copy = *this;
-    if (caption) {
-        copy.caption = text::trimmed(*caption);
-        if (copy.caption->empty())
-            copy.caption.reset();
-    }
+    copy.caption = text::trimmedOrAbsent(caption);
     if (row && *row < 0)
         copy.row = 0;
     if (column && *column < 0)

@@ -67,6 +67,16 @@ std::string trimmed(std::string_view text)
     return std::string(text.substr(start, end - start));
 }
 
+std::optional<std::string> trimmedOrAbsent(const std::optional<std::string> &value)
+{
+    if (!value)
+        return std::nullopt;
+    std::string result = trimmed(*value);
+    if (result.empty())
+        return std::nullopt;
+    return result;
+}
+
 bool isBlank(std::string_view text)
 {
     std::size_t offset = 0;

@@ -14,6 +14,9 @@ bool isWhitespaceOrNewline(char32_t character);
 // The text without leading and trailing white space and line breaks.
 std::string trimmed(std::string_view text);
 
+// The trimmed text, or absent when nothing is left (or nothing was given).
+std::optional<std::string> trimmedOrAbsent(const std::optional<std::string> &text);
+
 // True when the text holds nothing but white space and line breaks.
 bool isBlank(std::string_view text);
 
