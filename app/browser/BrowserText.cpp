@@ -57,7 +57,8 @@ QString foldedText(const QString &text)
 
 QString lowercasedText(const QString &text)
 {
-    return qtText(text::lowercased(utf8Text(text)));
+    // Qt's case mapping ignores the user's locale, which is the root locale's mapping.
+    return text.toLower();
 }
 
 int naturalCompare(const QString &left, const QString &right)
