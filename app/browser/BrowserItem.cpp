@@ -43,7 +43,7 @@ QStringView pathExtension(QStringView path)
     return name.mid(dot + 1);
 }
 
-template <class T> bool sameSignature(const std::optional<T> &a, const std::optional<T> &b)
+template <class T> bool sameSignature(const SharedOptional<T> &a, const SharedOptional<T> &b)
 {
     if (a.has_value() != b.has_value())
         return false;

@@ -16,9 +16,41 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace pondlark {
+
+// An optional value shared between copies and never changed in place: copying an item (sorting,
+// snapshots, undo) then copies one pointer instead of a record of forty-two fields. A new value
+// is set by assigning a whole one.
+template <class T> class SharedOptional {
+public:
+    SharedOptional() = default;
+    SharedOptional(std::nullopt_t) {}
+    SharedOptional(T value) : value_(std::make_shared<const T>(std::move(value))) {}
+    SharedOptional(const std::optional<T> &value)
+    {
+        if (value)
+            value_ = std::make_shared<const T>(*value);
+    }
+
+    bool has_value() const { return value_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const T &operator*() const { return *value_; }
+    const T *operator->() const { return value_.get(); }
+    void reset() { value_.reset(); }
+
+    friend bool operator==(const SharedOptional &a, const SharedOptional &b)
+    {
+        if (a.value_ == b.value_)
+            return true;
+        return a.value_ && b.value_ && *a.value_ == *b.value_;
+    }
+
+private:
+    std::shared_ptr<const T> value_;
+};
 
 struct BrowserItemSource {
     enum class Kind { iViewCatalog, folderImport };
@@ -93,7 +125,7 @@ struct BrowserItem {
     std::int64_t rotationDegrees = 0;
     bool isFlippedHorizontally = false;
     bool isFlippedVertically = false;
-    std::optional<BrowserItemMetadata> metadata;
+    SharedOptional<BrowserItemMetadata> metadata;
     std::optional<QString> metadataLoadError;
     std::optional<QString> notes;
 

@@ -4,6 +4,8 @@
 #include "browser/BrowserDisplayedItemsSnapshot.h"
 #include "browser/BrowserViewMode.h"
 
+#include "app/browser/EditMetadata.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,12 +109,12 @@ TEST(BrowserItemSorterTests, MissingValuesFollowTheDirectionExceptFileSize)
 {
     BrowserItem withDate = named(QStringLiteral("dated"));
     withDate.metadata = BrowserItemMetadata{};
-    withDate.metadata->captureDate = 100;
-    withDate.metadata->fileSizeBytes = 10;
+    editMetadata(withDate, [&](BrowserItemMetadata &m) { m.captureDate = 100; });
+    editMetadata(withDate, [&](BrowserItemMetadata &m) { m.fileSizeBytes = 10; });
     BrowserItem without = named(QStringLiteral("undated"));
     BrowserItem missing = named(QStringLiteral("missing"));
     missing.metadata = BrowserItemMetadata{};
-    missing.metadata->fileSizeBytes = 99;
+    editMetadata(missing, [&](BrowserItemMetadata &m) { m.fileSizeBytes = 99; });
 
     BrowserItemSorter sorter;
     sorter.sortAscending = false;
@@ -148,12 +150,12 @@ TEST(BrowserItemSorterTests, LabelsStatusesAndHugeDimensions)
     // 4294967295 squared needs all 64 bits unsigned; as signed it would wrap negative.
     BrowserItem huge = named(QStringLiteral("huge"));
     huge.metadata = BrowserItemMetadata{};
-    huge.metadata->pixelWidth = 4'294'967'295;
-    huge.metadata->pixelHeight = 4'294'967'295;
+    editMetadata(huge, [&](BrowserItemMetadata &m) { m.pixelWidth = 4'294'967'295; });
+    editMetadata(huge, [&](BrowserItemMetadata &m) { m.pixelHeight = 4'294'967'295; });
     BrowserItem small = named(QStringLiteral("small"));
     small.metadata = BrowserItemMetadata{};
-    small.metadata->pixelWidth = 10;
-    small.metadata->pixelHeight = 10;
+    editMetadata(small, [&](BrowserItemMetadata &m) { m.pixelWidth = 10; });
+    editMetadata(small, [&](BrowserItemMetadata &m) { m.pixelHeight = 10; });
     sorter.sortKey = BrowserSortKey::dimensions;
     EXPECT_EQ(titles(sorter.sorted({huge, small})), (std::vector<QString>{"small", "huge"}));
     EXPECT_EQ(pixelArea(4'294'967'295, 4'294'967'295), 18'446'744'065'119'617'025ULL);
@@ -213,9 +215,9 @@ TEST(BrowserItemSorterTests, JoinedTextsAndPlaces)
     BrowserItem item;
     EXPECT_TRUE(placePath(item).isEmpty());
     item.metadata = BrowserItemMetadata{};
-    item.metadata->country = QStringLiteral("Italy");
-    item.metadata->city = QStringLiteral(" Rome ");
-    item.metadata->location = QStringLiteral("");
+    editMetadata(item, [&](BrowserItemMetadata &m) { m.country = QStringLiteral("Italy"); });
+    editMetadata(item, [&](BrowserItemMetadata &m) { m.city = QStringLiteral(" Rome "); });
+    editMetadata(item, [&](BrowserItemMetadata &m) { m.location = QStringLiteral(""); });
     EXPECT_EQ(placePath(item), QStringList{QStringLiteral("Italy|Rome")});
 }
 

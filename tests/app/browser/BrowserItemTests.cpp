@@ -3,6 +3,8 @@
 
 #include "records/CatalogJSON.h"
 
+#include "app/browser/EditMetadata.h"
+
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -65,14 +67,14 @@ TEST(BrowserItemTests, DisplayTexts)
 
     EXPECT_EQ(item.dimensionsText(), QStringLiteral("-"));
     item.metadata = BrowserItemMetadata{};
-    item.metadata->pixelWidth = 4000;
+    editMetadata(item, [&](BrowserItemMetadata &m) { m.pixelWidth = 4000; });
     EXPECT_EQ(item.dimensionsText(), QStringLiteral("-"));
-    item.metadata->pixelHeight = 3000;
+    editMetadata(item, [&](BrowserItemMetadata &m) { m.pixelHeight = 3000; });
     EXPECT_EQ(item.dimensionsText(), QStringLiteral("4000 x 3000"));
 
     EXPECT_FALSE(item.cameraText());
-    item.metadata->cameraMake = QStringLiteral("  Canon ");
-    item.metadata->cameraModel = QStringLiteral("");
+    editMetadata(item, [&](BrowserItemMetadata &m) { m.cameraMake = QStringLiteral("  Canon "); });
+    editMetadata(item, [&](BrowserItemMetadata &m) { m.cameraModel = QStringLiteral(""); });
     EXPECT_EQ(item.cameraText(), QStringLiteral("Canon"));
 
     EXPECT_EQ(item.colorLabelDisplayName(), QStringLiteral("-"));
@@ -128,10 +130,10 @@ TEST(BrowserItemTests, EqualityIgnoresRelativePathAndUnshownMetadata)
 {
     BrowserItem a = itemAt(QStringLiteral("/a/b.jpg"));
     a.metadata = BrowserItemMetadata{};
-    a.metadata->cameraModel = QStringLiteral("EOS R5");
+    editMetadata(a, [&](BrowserItemMetadata &m) { m.cameraModel = QStringLiteral("EOS R5"); });
     BrowserItem b = a;
     b.originalRelativePath = QStringLiteral("b.jpg");
-    b.metadata->cameraModel = QStringLiteral("EOS R6");
+    editMetadata(b, [&](BrowserItemMetadata &m) { m.cameraModel = QStringLiteral("EOS R6"); });
     EXPECT_EQ(a, b);
     b.notes = QStringLiteral("note");
     EXPECT_NE(a, b);

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include "app/browser/EditMetadata.h"
+
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -105,10 +107,10 @@ TEST(BrowserVocabularyTests, FieldTextsOfAnItem)
     EXPECT_FALSE(text(item, Field::dimensions));
 
     item.metadata = BrowserItemMetadata{};
-    item.metadata->cameraMake = QStringLiteral("Canon");
-    item.metadata->cameraModel = QStringLiteral("EOS R5");
-    item.metadata->fileSizeBytes = 1'500'000;
-    item.metadata->sourcePath = QStringLiteral("/from/metadata.jpg");
+    editMetadata(item, [&](BrowserItemMetadata &m) { m.cameraMake = QStringLiteral("Canon"); });
+    editMetadata(item, [&](BrowserItemMetadata &m) { m.cameraModel = QStringLiteral("EOS R5"); });
+    editMetadata(item, [&](BrowserItemMetadata &m) { m.fileSizeBytes = 1'500'000; });
+    editMetadata(item, [&](BrowserItemMetadata &m) { m.sourcePath = QStringLiteral("/from/metadata.jpg"); });
     EXPECT_EQ(text(item, Field::camera), QStringLiteral("Canon, EOS R5"));
     EXPECT_EQ(text(item, Field::fileSize), QStringLiteral("1.5 MB"));
     EXPECT_EQ(text(item, Field::path), QStringLiteral("/from/metadata.jpg"));
