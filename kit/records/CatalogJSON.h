@@ -1,5 +1,5 @@
-// The catalog JSON coder: parsing into CatalogJSONValue (over nlohmann-json), compact output with
-// sorted keys, and keyed readers and writers that report errors with their coding path.
+// The catalog JSON coder: parsing into CatalogJSONValue, compact output with sorted keys, and
+// keyed readers and writers that report errors with their coding path.
 #pragma once
 
 #include "records/CatalogError.h"
