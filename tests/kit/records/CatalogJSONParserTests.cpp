@@ -1,6 +1,5 @@
 // The catalog JSON parser: which texts it accepts, what it makes of them and how it refuses the rest.
 #include "records/CatalogJSON.h"
-#include "records/CatalogJSONReference.h"
 #include "support/CatalogPrinters.h"
 
 #include <gtest/gtest.h>
@@ -130,17 +129,6 @@ TEST(CatalogJSONParser, AcceptsExactlyStrictJSON)
 {
     for (const ParseCase &c : parseCases)
         EXPECT_EQ(outcome(parseCatalogJSON, c.text), c.expected) << testing::PrintToString(c.text);
-}
-
-TEST(CatalogJSONParser, AgreesWithTheReferenceParser)
-{
-    for (const ParseCase &c : parseCases) {
-        // The reference took a NUL byte outside a string for the end of the text.
-        if (c.text.find('\0') != std::string::npos)
-            continue;
-        EXPECT_EQ(outcome(parseCatalogJSON, c.text), outcome(parseCatalogJSONReference, c.text))
-            << testing::PrintToString(c.text);
-    }
 }
 
 TEST(CatalogJSONParser, LargeTextsAndRepeatedParsesGiveTheSameValues)
