@@ -3,8 +3,10 @@
 // RFC 8259 with a leading byte-order mark skipped.
 #include "records/CatalogJSON.h"
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 #include <simdjson.h>
 
 namespace pondlark {
@@ -57,8 +59,10 @@ bool isJSONNumber(std::string_view token)
 // any other number outside the decimal range fails on its own account.
 bool overflowsDouble(std::string_view token)
 {
+    // Read in the C locale: the application's own locale may write its decimal point otherwise.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
     const std::string text(token);
-    return std::isinf(std::strtod(text.c_str(), nullptr));
+    return std::isinf(strtod_l(text.c_str(), nullptr, cLocale));
 }
 
 class ValueBuilder {
