@@ -148,7 +148,7 @@ ItemColumnIndexes namedColumnIndexes(const std::unordered_map<std::string, int> 
         if (found != positions.end()) {
             indexes.*column.position = found->second;
         } else if (column.inEveryTable) {
-            throw CatalogDecodingError(CatalogDecodingError::Kind::dataCorrupted, {},
+            throw CatalogDecodingError(CatalogDecodingError::Case::dataCorrupted, {},
                                        "The browser_items table has no " + std::string(column.name) +
                                            " column");
         } else {

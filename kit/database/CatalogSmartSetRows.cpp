@@ -9,7 +9,7 @@ namespace {
 
 [[noreturn]] void throwCorruptRow(std::string description)
 {
-    throw CatalogDecodingError(CatalogDecodingError::Kind::dataCorrupted, {}, std::move(description));
+    throw CatalogDecodingError(CatalogDecodingError::Case::dataCorrupted, {}, std::move(description));
 }
 
 } // namespace

@@ -112,7 +112,7 @@ TEST(CatalogSmartSetRows, RowIdentityMustMatchItsDefinition)
             CatalogSmartSet::readAll(db);
             FAIL() << "the row should fail the read";
         } catch (const CatalogDecodingError &error) {
-            EXPECT_EQ(error.kind(), CatalogDecodingError::Kind::dataCorrupted);
+            EXPECT_EQ(error.errorCase(), CatalogDecodingError::Case::dataCorrupted);
             EXPECT_EQ(error.debugDescription(), "Smart-set row identity does not match its definition");
             EXPECT_TRUE(error.codingPath().empty());
         }

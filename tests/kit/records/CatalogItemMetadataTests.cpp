@@ -1,5 +1,6 @@
 // The metadata_json form of item metadata: keys, defaults, strictness and carry-over.
 #include "records/CatalogItemMetadata.h"
+#include "support/CatalogPrinters.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
