@@ -93,8 +93,6 @@ BrowserMetadataDateFormat BrowserMetadataDateFormat::fromJSONString(const std::o
         format.third =
             reader.requiredEnumeration<BrowserMetadataDateToken>("third", "BrowserMetadataDateToken");
         return format;
-    } catch (const CatalogDecodingError &) {
-        return standard();
     } catch (const CatalogError &) {
         return standard();
     }

@@ -178,8 +178,6 @@ std::vector<BrowserMetadataField> decodedMetadataFieldList(const std::optional<Q
             if (const auto field = fromStoredText<BrowserMetadataField>(text))
                 fields.insert(*field);
         }
-    } catch (const CatalogDecodingError &) {
-        return {};
     } catch (const CatalogError &) {
         return {};
     }

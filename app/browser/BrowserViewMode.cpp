@@ -36,8 +36,6 @@ std::vector<BrowserViewMode> spacebarModes(const std::optional<QString> &setting
             if (const auto mode = fromStoredText<BrowserViewMode>(text))
                 modes.push_back(*mode);
         }
-    } catch (const CatalogDecodingError &) {
-        return defaultModes;
     } catch (const CatalogError &) {
         return defaultModes;
     }
