@@ -35,6 +35,31 @@ std::optional<std::string> optionalSortText(const std::optional<QString> &text)
     return utf8Text(trimmedOrAbsent(text));
 }
 
+enum class ValueKind { none, unsignedNumber, date, number, text };
+
+ValueKind valueKind(BrowserSortKey key)
+{
+    switch (key) {
+    case BrowserSortKey::manual:
+        return ValueKind::none;
+    case BrowserSortKey::random:
+    case BrowserSortKey::dimensions:
+        return ValueKind::unsignedNumber;
+    case BrowserSortKey::date:
+    case BrowserSortKey::captureDate:
+    case BrowserSortKey::createdDate:
+    case BrowserSortKey::modifiedDate:
+        return ValueKind::date;
+    case BrowserSortKey::fileSize:
+    case BrowserSortKey::pixelWidth:
+    case BrowserSortKey::pixelHeight:
+    case BrowserSortKey::rating:
+        return ValueKind::number;
+    default:
+        return ValueKind::text;
+    }
+}
+
 std::uint64_t littleEndian(const Uuid::Bytes &bytes, std::size_t offset)
 {
     std::uint64_t value = 0;
@@ -203,25 +228,19 @@ BrowserItemSorter::Value BrowserItemSorter::value(const BrowserItem &item, Brows
 
 int BrowserItemSorter::compareValues(const Value &left, const Value &right, BrowserSortKey key)
 {
-    switch (key) {
-    case BrowserSortKey::manual:
+    switch (valueKind(key)) {
+    case ValueKind::none:
         return 0;
-    case BrowserSortKey::random:
-    case BrowserSortKey::dimensions:
+    case ValueKind::unsignedNumber:
         return compareMissingLast(left.unsignedNumber, right.unsignedNumber);
-    case BrowserSortKey::date:
-    case BrowserSortKey::captureDate:
-    case BrowserSortKey::createdDate:
-    case BrowserSortKey::modifiedDate:
+    case ValueKind::date:
         return compareOptionalDates(left.date, right.date);
-    case BrowserSortKey::fileSize:
-    case BrowserSortKey::pixelWidth:
-    case BrowserSortKey::pixelHeight:
-    case BrowserSortKey::rating:
+    case ValueKind::number:
         return compareMissingLast(left.number, right.number);
-    default:
+    case ValueKind::text:
         return compareTexts(left.text, right.text);
     }
+    return 0;
 }
 
 int BrowserItemSorter::compare(const BrowserItem &left, const BrowserItem &right, BrowserSortKey key) const
@@ -230,15 +249,6 @@ int BrowserItemSorter::compare(const BrowserItem &left, const BrowserItem &right
 }
 
 namespace {
-
-// What one position of the input brings to the comparison, computed once per sort.
-struct Prepared {
-    std::int64_t rank = 0;
-    std::string groupKey;
-    std::string title;
-    std::string path;
-    BrowserItemSorter::Value value;
-};
 
 enum class Order { similarity, duplicates, key };
 
@@ -251,57 +261,85 @@ Order orderOf(const BrowserItemSorter &sorter)
     return Order::key;
 }
 
-Prepared prepare(const BrowserItemSorter &sorter, Order order, const BrowserItem &item)
+std::int64_t rankOf(const BrowserItemSorter &sorter, const BrowserItem &item)
 {
-    Prepared p;
-    switch (order) {
-    case Order::similarity: {
-        const auto found = sorter.similarityRankByItemID->find(item.id);
-        p.rank = found == sorter.similarityRankByItemID->end() ? std::numeric_limits<std::int64_t>::max()
-                                                               : found->second;
-        break;
-    }
-    case Order::duplicates:
-        if (const auto found = sorter.duplicateGroupKeyByItemID->find(item.id);
-            found != sorter.duplicateGroupKeyByItemID->end())
-            p.groupKey = utf8Text(found->second);
-        p.title = utf8Text(item.title);
-        p.path = utf8Text(item.pathText());
-        break;
-    case Order::key:
-        p.value = sorter.value(item, sorter.sortKey);
-        break;
-    }
-    return p;
+    const auto found = sorter.similarityRankByItemID->find(item.id);
+    return found == sorter.similarityRankByItemID->end() ? std::numeric_limits<std::int64_t>::max()
+                                                         : found->second;
 }
 
-bool lessPrepared(const BrowserItemSorter &sorter, Order order, const Prepared &l, std::size_t i,
-                  const Prepared &r, std::size_t j)
+QString groupKeyOf(const BrowserItemSorter &sorter, const BrowserItem &item)
 {
-    switch (order) {
-    case Order::similarity:
-        if (l.rank != r.rank)
-            return l.rank < r.rank;
-        return i < j;
-    case Order::duplicates:
-        for (const auto member : {&Prepared::groupKey, &Prepared::title, &Prepared::path}) {
-            if (const int c = text::naturalCompare(l.*member, r.*member); c != 0)
-                return c < 0;
-        }
-        return i < j;
-    case Order::key:
-        break;
-    }
-    if (sorter.sortKey == BrowserSortKey::manual)
-        return i < j;
-    const int c = BrowserItemSorter::compareValues(l.value, r.value, sorter.sortKey);
+    const auto found = sorter.duplicateGroupKeyByItemID->find(item.id);
+    return found == sorter.duplicateGroupKeyByItemID->end() ? QString() : found->second;
+}
+
+// The displayed order from a key comparison c of the items at positions i and j.
+bool keyOrderLess(const BrowserItemSorter &sorter, int c, bool leftHasValue, bool rightHasValue,
+                  std::size_t i, std::size_t j)
+{
     if (c == 0)
         return i < j;
     // Known sizes first in both directions: a missing original is no reason to lead the list.
-    if (sorter.sortKey == BrowserSortKey::fileSize &&
-        l.value.number.has_value() != r.value.number.has_value())
-        return l.value.number.has_value();
+    if (sorter.sortKey == BrowserSortKey::fileSize && leftHasValue != rightHasValue)
+        return leftHasValue;
     return sorter.sortAscending ? c < 0 : c > 0;
+}
+
+// A text with its natural sort key: a sort collates each text once, not once per comparison.
+struct KeyedText {
+    std::string key;
+    std::string text;
+};
+
+KeyedText keyed(std::string text)
+{
+    std::string key = text::naturalSortKey(text);
+    return {std::move(key), std::move(text)};
+}
+
+int compareKeyed(const KeyedText &left, const KeyedText &right)
+{
+    return text::naturalCompareKeyed(left.key, left.text, right.key, right.text);
+}
+
+// Sorting small records of one value and a position keeps the sort within the cache; the items
+// themselves are read once each, to make the records.
+template <class Slot, class Less>
+std::vector<std::size_t> positionsInOrder(std::vector<Slot> &slots, Less less)
+{
+    std::sort(slots.begin(), slots.end(), less);
+    std::vector<std::size_t> positions;
+    positions.reserve(slots.size());
+    for (const Slot &slot : slots)
+        positions.push_back(slot.position);
+    return positions;
+}
+
+template <class T> struct ValueSlot {
+    T value;
+    std::size_t position;
+};
+
+template <class T, class Extract>
+std::vector<std::size_t> positionsByValue(const std::vector<BrowserItem> &items, Extract extract,
+                                          const auto &compareValue, const BrowserItemSorter &sorter)
+{
+    std::vector<ValueSlot<T>> slots;
+    slots.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        slots.push_back({extract(items[i]), i});
+    return positionsInOrder(slots, [&](const ValueSlot<T> &l, const ValueSlot<T> &r) {
+        return keyOrderLess(sorter, compareValue(l.value, r.value), l.value.has_value(), r.value.has_value(),
+                            l.position, r.position);
+    });
+}
+
+int compareOptionalKeyed(const std::optional<KeyedText> &left, const std::optional<KeyedText> &right)
+{
+    if (left && right)
+        return compareKeyed(*left, *right);
+    return left ? -1 : (right ? 1 : 0);
 }
 
 } // namespace
@@ -309,36 +347,123 @@ bool lessPrepared(const BrowserItemSorter &sorter, Order order, const Prepared &
 bool BrowserItemSorter::areInIncreasingOrder(const BrowserItem &left, std::size_t leftPosition,
                                              const BrowserItem &right, std::size_t rightPosition) const
 {
-    const Order order = orderOf(*this);
-    return lessPrepared(*this, order, prepare(*this, order, left), leftPosition, prepare(*this, order, right),
-                        rightPosition);
+    switch (orderOf(*this)) {
+    case Order::similarity: {
+        const std::int64_t l = rankOf(*this, left), r = rankOf(*this, right);
+        if (l != r)
+            return l < r;
+        return leftPosition < rightPosition;
+    }
+    case Order::duplicates: {
+        const std::pair<QString, QString> texts[] = {{groupKeyOf(*this, left), groupKeyOf(*this, right)},
+                                                     {left.title, right.title},
+                                                     {left.pathText(), right.pathText()}};
+        for (const auto &[l, r] : texts) {
+            if (const int c = text::naturalCompare(utf8Text(l), utf8Text(r)); c != 0)
+                return c < 0;
+        }
+        return leftPosition < rightPosition;
+    }
+    case Order::key:
+        break;
+    }
+    if (sortKey == BrowserSortKey::manual)
+        return leftPosition < rightPosition;
+    const Value l = value(left, sortKey), r = value(right, sortKey);
+    return keyOrderLess(*this, compareValues(l, r, sortKey), l.number.has_value(), r.number.has_value(),
+                        leftPosition, rightPosition);
 }
 
 std::vector<std::size_t> BrowserItemSorter::sortedPositions(const std::vector<BrowserItem> &items) const
 {
+    switch (orderOf(*this)) {
+    case Order::similarity: {
+        struct Slot {
+            std::int64_t rank;
+            std::size_t position;
+        };
+        std::vector<Slot> slots;
+        slots.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            slots.push_back({rankOf(*this, items[i]), i});
+        return positionsInOrder(slots, [](const Slot &l, const Slot &r) {
+            return l.rank != r.rank ? l.rank < r.rank : l.position < r.position;
+        });
+    }
+    case Order::duplicates: {
+        struct Slot {
+            KeyedText groupKey, title, path;
+            std::size_t position;
+        };
+        std::vector<Slot> slots;
+        slots.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            slots.push_back({keyed(utf8Text(groupKeyOf(*this, items[i]))), keyed(utf8Text(items[i].title)),
+                             keyed(utf8Text(items[i].pathText())), i});
+        return positionsInOrder(slots, [](const Slot &l, const Slot &r) {
+            for (const auto member : {&Slot::groupKey, &Slot::title, &Slot::path}) {
+                if (const int c = compareKeyed(l.*member, r.*member); c != 0)
+                    return c < 0;
+            }
+            return l.position < r.position;
+        });
+    }
+    case Order::key:
+        break;
+    }
+    const BrowserSortKey key = sortKey;
+    const auto compareMissing = [](const auto &l, const auto &r) { return compareMissingLast(l, r); };
+    switch (valueKind(key)) {
+    case ValueKind::none:
+        break;
+    case ValueKind::unsignedNumber:
+        return positionsByValue<std::optional<std::uint64_t>>(
+            items, [&](const BrowserItem &item) { return value(item, key).unsignedNumber; }, compareMissing,
+            *this);
+    case ValueKind::date:
+        return positionsByValue<std::optional<double>>(
+            items, [&](const BrowserItem &item) { return value(item, key).date; }, compareOptionalDates,
+            *this);
+    case ValueKind::number:
+        return positionsByValue<std::optional<std::int64_t>>(
+            items, [&](const BrowserItem &item) { return value(item, key).number; }, compareMissing, *this);
+    case ValueKind::text:
+        return positionsByValue<std::optional<KeyedText>>(
+            items,
+            [&](const BrowserItem &item) -> std::optional<KeyedText> {
+                std::optional<std::string> text = value(item, key).text;
+                if (!text)
+                    return std::nullopt;
+                return keyed(std::move(*text));
+            },
+            compareOptionalKeyed, *this);
+    }
     std::vector<std::size_t> positions(items.size());
     std::iota(positions.begin(), positions.end(), std::size_t{0});
-    if (orderOf(*this) == Order::key && sortKey == BrowserSortKey::manual)
-        return positions;
-
-    const Order order = orderOf(*this);
-    std::vector<Prepared> prepared;
-    prepared.reserve(items.size());
-    for (const BrowserItem &item : items)
-        prepared.push_back(prepare(*this, order, item));
-    std::sort(positions.begin(), positions.end(), [&](std::size_t i, std::size_t j) {
-        return lessPrepared(*this, order, prepared[i], i, prepared[j], j);
-    });
     return positions;
 }
 
 std::vector<BrowserItem> BrowserItemSorter::sorted(const std::vector<BrowserItem> &items) const
 {
     const std::vector<std::size_t> positions = sortedPositions(items);
-    std::vector<BrowserItem> result;
-    result.reserve(items.size());
-    for (const std::size_t position : positions)
-        result.push_back(items[position]);
+    // Copying in input order reads the items and the texts they share front to back; the moves
+    // that then put them in place touch no shared text. Copying in sorted order instead jumps
+    // across memory for every field and costs most of the sort.
+    std::vector<BrowserItem> result = items;
+    std::vector<bool> placed(result.size(), false);
+    for (std::size_t start = 0; start < result.size(); ++start) {
+        if (placed[start] || positions[start] == start)
+            continue;
+        BrowserItem first = std::move(result[start]);
+        std::size_t hole = start;
+        while (positions[hole] != start) {
+            result[hole] = std::move(result[positions[hole]]);
+            placed[hole] = true;
+            hole = positions[hole];
+        }
+        result[hole] = std::move(first);
+        placed[hole] = true;
+    }
     return result;
 }
 

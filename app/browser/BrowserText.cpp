@@ -70,16 +70,25 @@ int naturalCompare(const QString &left, const QString &right)
 
 void sortNaturally(QStringList &texts)
 {
-    std::vector<std::pair<std::string, qsizetype>> keyed;
+    struct Keyed {
+        std::string key;
+        std::string text;
+        qsizetype position;
+    };
+    std::vector<Keyed> keyed;
     keyed.reserve(static_cast<std::size_t>(texts.size()));
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        keyed.emplace_back(utf8Text(texts[i]), i);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto &a, const auto &b) { return text::naturalLess(a.first, b.first); });
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        std::string text = utf8Text(texts[i]);
+        std::string key = text::naturalSortKey(text);
+        keyed.push_back({std::move(key), std::move(text), i});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return text::naturalCompareKeyed(a.key, a.text, b.key, b.text) < 0;
+    });
     QStringList sorted;
     sorted.reserve(texts.size());
-    for (const auto &entry : keyed)
-        sorted.push_back(texts[entry.second]);
+    for (const Keyed &entry : keyed)
+        sorted.push_back(texts[entry.position]);
     texts = std::move(sorted);
 }
 

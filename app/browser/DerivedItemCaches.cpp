@@ -65,8 +65,13 @@ void DerivedItemCaches::addSavedPaths(const QStringList &setPaths, const QString
 void DerivedItemCaches::addItems(const std::vector<BrowserItem> &items)
 {
     std::unordered_set<QString> foldersSeen;
+    // Most items repeat a few set texts; one text always adds the same entry, so its second
+    // meeting can add nothing and skips the splitting and lower-casing.
+    std::unordered_set<QString> setsSeen;
     for (const BrowserItem &item : items) {
         for (const QString &path : item.catalogSets) {
+            if (!setsSeen.insert(path).second)
+                continue;
             if (auto normalized = normalizedCatalogSetPath(path))
                 addUnderKey(catalogSetByKey, *normalized);
         }

@@ -79,6 +79,11 @@ TEST(BrowserItemSorterTests, EveryKeyGivesATotalRepeatableOrderInBothDirections)
                 EXPECT_TRUE(sorter.areInIncreasingOrder(items[i], i, items[j], j)) << name;
                 EXPECT_FALSE(sorter.areInIncreasingOrder(items[j], j, items[i], i)) << name;
             }
+            // The items come back whole, each where its position was sorted to.
+            const std::vector<BrowserItem> result = sorter.sorted(items);
+            ASSERT_EQ(result.size(), items.size()) << name;
+            for (std::size_t k = 0; k < order.size(); ++k)
+                ASSERT_TRUE(result[k] == items[order[k]]) << name;
         }
     }
 }

@@ -49,8 +49,11 @@ std::map<std::string, std::vector<std::string>> describeSchema(SQLiteDatabase &d
             SQLiteStatement indexColumns =
                 database.prepare("SELECT name FROM pragma_index_info(?) ORDER BY seqno");
             indexColumns.bind(1, indexes.textAt(0));
-            while (indexColumns.step())
-                line += " " + indexColumns.textAt(0);
+            // Appending in two steps: GCC 12 at -O3 flags " " + a temporary as an overlapping copy.
+            while (indexColumns.step()) {
+                line += ' ';
+                line += indexColumns.textAt(0);
+            }
             lines.push_back(line);
         }
     }
