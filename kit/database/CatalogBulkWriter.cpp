@@ -215,7 +215,7 @@ std::vector<std::optional<std::string>> encodeMetadata(const std::vector<Catalog
 {
     std::vector<std::optional<std::string>> texts(items.size());
     // Small documents are not worth the threads.
-    const unsigned workers = items.size() < 2048 ? 1 : activeProcessorCount();
+    const unsigned workers = items.size() < 2048 ? 1 : physicalCoreCount();
     parallelFor(items.size(), workers,
                 [&](std::size_t index) { texts[index] = metadataText(items[index], encoder); });
     return texts;

@@ -272,7 +272,7 @@ private:
 
 unsigned activeProcessors(const ReadOptions &options)
 {
-    return options.processorCount != 0 ? options.processorCount : activeProcessorCount();
+    return options.processorCount != 0 ? options.processorCount : physicalCoreCount();
 }
 
 void fillStatistics(ReadStatistics *statistics, std::int64_t rowCount, const std::vector<CatalogItem> &items)

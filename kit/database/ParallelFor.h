@@ -10,9 +10,14 @@
 
 namespace pondlark {
 
-inline unsigned activeProcessorCount()
+// The physical cores of this machine (hyper-threads not counted), at least 1; what worker counts
+// default to, since the kit's parallel work is bound by arithmetic, not by waiting.
+unsigned physicalCoreCount();
+
+// A count an option may leave at 0 for "as many as there are physical cores".
+inline unsigned workerCountOrDefault(unsigned requested)
 {
-    return std::max(std::thread::hardware_concurrency(), 1U);
+    return requested != 0 ? requested : physicalCoreCount();
 }
 
 // body(index) runs once for every index below count, on up to `workers` threads.
@@ -25,10 +30,12 @@ template <class Body> void parallelFor(std::size_t count, unsigned workers, cons
         return;
     }
     std::vector<std::exception_ptr> failures(workers);
+    // Everything the workers read is declared before the threads, which are joined when their
+    // vector goes out of scope: state declared after them would already be gone by then.
+    const std::size_t slice = (count + workers - 1) / workers;
     {
         std::vector<std::jthread> threads;
         threads.reserve(workers);
-        const std::size_t slice = (count + workers - 1) / workers;
         for (unsigned worker = 0; worker < workers; ++worker) {
             threads.emplace_back([&, worker] {
                 const std::size_t begin = worker * slice;
