@@ -217,8 +217,22 @@ std::optional<FlatColumns> decodeFlatColumns(std::string id, std::string_view it
     return columns;
 }
 
+// Side rows of items that no longer exist belong to nothing; older writers did not enforce the
+// references, and the check that ends every migration would otherwise refuse the whole catalog.
+// A membership whose set row is missing names a set the item is still in, so the set comes back.
+void dropOrphanSideRows(SQLiteDatabase &database)
+{
+    database.executeScript(R"sql(
+DELETE FROM browser_item_terms WHERE item_id NOT IN (SELECT id FROM browser_items);
+DELETE FROM browser_item_catalog_sets WHERE item_id NOT IN (SELECT id FROM browser_items);
+INSERT OR IGNORE INTO catalog_sets (path) SELECT DISTINCT path FROM browser_item_catalog_sets;
+DELETE FROM slideshow_items WHERE slideshow_id NOT IN (SELECT id FROM slideshows);
+)sql");
+}
+
 void addFlatColumns(SQLiteDatabase &database)
 {
+    dropOrphanSideRows(database);
     database.executeScript(R"sql(
 ALTER TABLE browser_items ADD COLUMN represented_catalog_item_id TEXT;
 ALTER TABLE browser_items ADD COLUMN sidecar_path TEXT;

@@ -270,6 +270,43 @@ TEST(CatalogSchema, FlatColumnsAreBackfilledFromLegacyItemJSON)
     EXPECT_EQ(SQLiteMigrator::appliedIdentifiers(database).size(), 15u);
 }
 
+TEST(CatalogSchema, OrphanSideRowsOfASchema9CatalogAreLeftOutOfTheMigration)
+{
+    testing::TemporaryDirectory folder;
+    const auto file = folder / "catalog.sqlite";
+    const std::string kept = "00000000-0000-0000-0000-000000000001";
+    const std::string gone = "00000000-0000-0000-0000-000000000002";
+    {
+        SQLiteDatabase database = openRaw(file);
+        CatalogSchema::migrate(database);
+        testing::stripToV9(database);
+        testing::insertItem(database, kept);
+        // What a writer that never enforced the references leaves behind.
+        database.executeScript("PRAGMA foreign_keys = OFF");
+        database.execute("INSERT INTO catalog_sets VALUES ('Kept')");
+        database.execute("INSERT INTO browser_item_catalog_sets (item_id, path) VALUES (?, 'Kept')", kept);
+        database.execute("INSERT INTO browser_item_catalog_sets (item_id, path) VALUES (?, 'Lost set')",
+                         kept);
+        database.execute("INSERT INTO browser_item_catalog_sets (item_id, path) VALUES (?, 'Kept')", gone);
+        database.execute("INSERT INTO browser_item_terms VALUES (?, 'keyword', 'stays')", kept);
+        database.execute("INSERT INTO browser_item_terms VALUES (?, 'keyword', 'orphan')", gone);
+        database.execute(
+            "INSERT INTO slideshow_items (slideshow_id, item_id, sort_index) VALUES ('none', ?, 0)", kept);
+    }
+
+    SQLiteDatabase database = openRaw(file);
+    ASSERT_NO_THROW(CatalogSchema::migrate(database));
+    EXPECT_EQ(SQLiteMigrator::appliedIdentifiers(database).size(), 15u);
+    EXPECT_EQ(testing::texts(database, "SELECT item_id || ' ' || value FROM browser_item_terms"),
+              std::vector<std::string>{kept + " stays"});
+    EXPECT_EQ(testing::texts(database,
+                             "SELECT item_id || ' ' || path FROM browser_item_catalog_sets ORDER BY path"),
+              (std::vector<std::string>{kept + " Kept", kept + " Lost set"}));
+    EXPECT_EQ(testing::texts(database, "SELECT path FROM catalog_sets ORDER BY path"),
+              (std::vector<std::string>{"Kept", "Lost set"}));
+    EXPECT_EQ(testing::count(database, "slideshow_items"), 0);
+}
+
 TEST(CatalogSchema, GateRefusesCatalogsFromNewerWriters)
 {
     struct Case {
