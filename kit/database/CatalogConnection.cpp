@@ -53,7 +53,7 @@ void runGate(SQLiteDatabase &database)
 } // namespace
 
 CatalogWritableProbeError::CatalogWritableProbeError(Case errorCase)
-    : std::runtime_error(describe(errorCase)), case_(errorCase)
+    : CatalogError(describe(errorCase)), case_(errorCase)
 {
 }
 

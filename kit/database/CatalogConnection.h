@@ -15,12 +15,11 @@
 
 namespace pondlark {
 
-class CatalogWritableProbeError : public std::runtime_error {
+class CatalogWritableProbeError : public CatalogError {
 public:
     enum class Case { requiresCleanCatalog, readOnly };
     explicit CatalogWritableProbeError(Case errorCase);
     Case errorCase() const { return case_; }
-    std::string errorDescription() const { return what(); }
 
 private:
     Case case_;

@@ -353,6 +353,10 @@ TEST(CatalogConnection, WritableProbeFailsOnALockedCatalog)
         ADD_FAILURE() << "the write lock is taken";
     } catch (const SQLiteError &error) {
         EXPECT_EQ(error.resultCode(), sqliteBusy);
+        const CatalogError &reported = error;
+        EXPECT_EQ(reported.errorDescription(),
+                  "The catalog is in use by another window or program. Try again when it has finished.");
+        EXPECT_EQ(reported.logDetail(), "database is locked");
     }
 }
 
