@@ -5,6 +5,7 @@
 #include "database/CatalogPackageError.h"
 #include "database/CatalogWriteGuard.h"
 #include "support/TemporaryDirectory.h"
+#include "support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
 
@@ -366,20 +367,23 @@ TEST(CatalogConnection, ReadOnlyCatalogIsReadWhenReadyAndRefusedOtherwise)
     const auto file = folder / "catalog.sqlite";
     writeCatalogWithVolume(file);
     namespace fs = std::filesystem;
-    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access(file.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "permissions do not bind this user";
+    constexpr fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    constexpr fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(file, readOnly);
+    fs::permissions(folder.path(), readOnly | exec);
 
-    try {
-        CatalogConnection::probeWritable(file);
-        ADD_FAILURE() << "a read-only catalog should fail the probe";
-    } catch (const CatalogWritableProbeError &error) {
-        EXPECT_EQ(error.errorCase(), CatalogWritableProbeError::Case::readOnly);
-        EXPECT_EQ(error.errorDescription(), "This catalog is read-only.");
-    }
-    EXPECT_EQ(volumes(file), std::vector<std::string>{"Seen"});
-    EXPECT_THROW(CatalogConnection::openQueue(file, [](SQLiteDatabase &) {}), SQLiteError);
+    testing::runUnprivileged([&] {
+        ASSERT_NE(::access(file.c_str(), W_OK), 0) << "permissions should bind this user";
+        try {
+            CatalogConnection::probeWritable(file);
+            ADD_FAILURE() << "a read-only catalog should fail the probe";
+        } catch (const CatalogWritableProbeError &error) {
+            EXPECT_EQ(error.errorCase(), CatalogWritableProbeError::Case::readOnly);
+            EXPECT_EQ(error.errorDescription(), "This catalog is read-only.");
+        }
+        EXPECT_EQ(volumes(file), std::vector<std::string>{"Seen"});
+        EXPECT_THROW(CatalogConnection::openQueue(file, [](SQLiteDatabase &) {}), SQLiteError);
+    });
 }
 
 } // namespace
