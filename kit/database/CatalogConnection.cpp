@@ -1,6 +1,8 @@
 // The read and write entries to a package's catalog.sqlite, its readiness test and the writable probe.
 #include "database/CatalogConnection.h"
 
+#include "database/CatalogHandleAccess.h"
+
 #include "database/CatalogPackageError.h"
 #include "database/CatalogSchema.h"
 #include "database/CatalogWriteGuard.h"
@@ -50,6 +52,24 @@ void runGate(SQLiteDatabase &database)
     read.commit();
 }
 
+void leaveWriteAheadLogging(SQLiteDatabase &database)
+{
+    if (!isWriteAheadLogMode(database))
+        return;
+    database.executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
+    database.executeScript("PRAGMA journal_mode = DELETE");
+}
+
+void removeLogSideFiles(const std::filesystem::path &databaseURL)
+{
+    for (const std::string_view suffix : {"-wal", "-shm"}) {
+        const std::filesystem::path file = sideFile(databaseURL, suffix);
+        std::error_code ignored;
+        if (std::filesystem::exists(file, ignored))
+            std::filesystem::remove(file, ignored);
+    }
+}
+
 } // namespace
 
 CatalogWritableProbeError::CatalogWritableProbeError(Case errorCase)
@@ -59,37 +79,42 @@ CatalogWritableProbeError::CatalogWritableProbeError(Case errorCase)
 
 namespace CatalogConnection {
 
-void openWith(const std::filesystem::path &databaseURL, const Work &work)
+void openWith(const std::filesystem::path &databaseURL, const ReadWork &work,
+              const CatalogConnectionOptions &options)
 {
     if (isReadyForReadOnlyAccess(databaseURL)) {
-        SQLiteDatabase database = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly);
+        SQLiteDatabase database =
+            SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly, options.busyTimeout);
         SQLiteTransaction read(database);
         CatalogSchema::checkSupportedVersion(database);
-        work(database);
+        work(detail::CatalogHandleAccess::readHandle(database));
         read.commit();
         return;
     }
-    SQLiteDatabase database = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate);
+    SQLiteDatabase database =
+        SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate, options.busyTimeout);
     runGate(database);
     CatalogSchema::migrator().migrate(database);
     {
         SQLiteTransaction read(database);
-        work(database);
+        work(detail::CatalogHandleAccess::readHandle(database));
         read.commit();
     }
     leaveWriteAheadLogging(database);
     removeLogSideFiles(databaseURL);
 }
 
-void openQueueWith(const std::filesystem::path &databaseURL, const Work &work, CatalogWriteOutcome *outcome)
+void openQueueWith(const std::filesystem::path &databaseURL, const WriteWork &work,
+                   CatalogWriteOutcome *outcome, const CatalogConnectionOptions &options)
 {
-    SQLiteDatabase database = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate);
+    SQLiteDatabase database =
+        SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate, options.busyTimeout);
     runGate(database);
     CatalogSchema::migrator().migrate(database);
     {
         SQLiteTransaction write(database, SQLiteTransaction::Kind::immediate);
         CatalogWriteGuard::prepareWriter(database, false, false);
-        work(database);
+        work(detail::CatalogHandleAccess::writeHandle(database));
         write.commit();
     }
     try {
@@ -128,34 +153,17 @@ bool isReadyForReadOnlyAccess(const std::filesystem::path &databaseURL)
     return true;
 }
 
-void leaveWriteAheadLogging(SQLiteDatabase &database)
-{
-    if (!isWriteAheadLogMode(database))
-        return;
-    database.executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
-    database.executeScript("PRAGMA journal_mode = DELETE");
-}
-
-void removeLogSideFiles(const std::filesystem::path &databaseURL)
-{
-    for (const std::string_view suffix : {"-wal", "-shm"}) {
-        const std::filesystem::path file = sideFile(databaseURL, suffix);
-        std::error_code ignored;
-        if (std::filesystem::exists(file, ignored))
-            std::filesystem::remove(file, ignored);
-    }
-}
-
-void probeWritable(const std::filesystem::path &databaseURL)
+void probeWritable(const std::filesystem::path &databaseURL, const CatalogConnectionOptions &options)
 {
     if (!fileExists(databaseURL))
         throw CatalogPackageError::missingDatabase(databaseURL);
     if (!isReadyForReadOnlyAccess(databaseURL))
         throw CatalogWritableProbeError(CatalogWritableProbeError::Case::requiresCleanCatalog);
-    SQLiteDatabase reader = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly);
+    SQLiteDatabase reader =
+        SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly, options.busyTimeout);
     runGate(reader);
-    SQLiteDatabase writer = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWrite,
-                                                 SQLiteDatabase::defaultBusyTimeout, true);
+    SQLiteDatabase writer =
+        SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWrite, options.busyTimeout, true);
     if (writer.isReadOnly("main"))
         throw CatalogWritableProbeError(CatalogWritableProbeError::Case::readOnly);
     writer.executeScript("BEGIN IMMEDIATE");

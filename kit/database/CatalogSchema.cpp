@@ -2,6 +2,7 @@
 // schema queries the guard and readers use.
 #include "database/CatalogSchema.h"
 
+#include "database/CatalogItemRows.h"
 #include "database/CatalogPackageError.h"
 #include "database/CatalogWriteGuard.h"
 #include "records/CatalogItemJSON.h"
@@ -366,11 +367,8 @@ const std::set<std::string, std::less<>> &optionalMigrationNames()
 
 const std::vector<std::string> &flatColumnNames()
 {
-    static const std::vector<std::string> names{"represented_catalog_item_id", "sidecar_path",
-                                                "metadata_sync_status",        "sidecar_last_read_at",
-                                                "sidecar_last_written_at",     "sidecar_modified_at",
-                                                "metadata_modified_at",        "filesystem_created_at",
-                                                "filesystem_modified_at",      "presentation_asset_role"};
+    static const std::vector<std::string> names =
+        CatalogItemColumns::namesAddedBy(v10FlatColumnsMigrationName);
     return names;
 }
 

@@ -1,6 +1,7 @@
 // The catalog file format: the schema every migration path arrives at, the v10 backfill, the gate
 // against newer writers, failing migrations and the schema queries.
 #include "CatalogDatabaseFixtures.h"
+#include "database/CatalogItemRows.h"
 #include "database/CatalogPackageError.h"
 #include "database/CatalogSchema.h"
 #include "support/TemporaryDirectory.h"
@@ -305,6 +306,33 @@ TEST(CatalogSchema, OrphanSideRowsOfASchema9CatalogAreLeftOutOfTheMigration)
     EXPECT_EQ(testing::texts(database, "SELECT path FROM catalog_sets ORDER BY path"),
               (std::vector<std::string>{"Kept", "Lost set"}));
     EXPECT_EQ(testing::count(database, "slideshow_items"), 0);
+}
+
+TEST(CatalogSchema, TheItemColumnDescriptionIsTheMigratedTable)
+{
+    testing::TemporaryDirectory folder;
+    SQLiteDatabase database = openRaw(folder / "catalog.sqlite");
+    CatalogSchema::migrate(database);
+    std::vector<std::string> migrated;
+    SQLiteStatement columns = database.prepare("SELECT name, type, \"notnull\" FROM pragma_table_info(?)");
+    columns.bind(1, "browser_items");
+    while (columns.step())
+        migrated.push_back(columns.textAt(0) + " " + columns.textAt(1) +
+                           (columns.boolAt(2) ? " NOT NULL" : ""));
+    std::vector<std::string> described;
+    for (const CatalogItemColumns::ItemColumn &column : CatalogItemColumns::all())
+        described.push_back(std::string(column.name) + " " + std::string(column.sqlType) +
+                            (column.notNull ? " NOT NULL" : ""));
+    EXPECT_EQ(described, migrated);
+
+    // Each migration adds the columns the description says it adds.
+    for (const CatalogItemColumns::ItemColumn &column : CatalogItemColumns::all())
+        EXPECT_TRUE(std::find(allMigrationNames.begin(), allMigrationNames.end(), column.migration) !=
+                    allMigrationNames.end())
+            << column.name;
+    EXPECT_EQ(CatalogSchema::flatColumnNames().size(), 10u);
+    EXPECT_EQ(CatalogItemColumns::namesAddedBy(CatalogSchema::v14ItemNotesMigrationName),
+              std::vector<std::string>{"notes"});
 }
 
 TEST(CatalogSchema, GateRefusesCatalogsFromNewerWriters)
