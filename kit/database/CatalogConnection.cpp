@@ -82,7 +82,7 @@ namespace CatalogConnection {
 void openWith(const std::filesystem::path &databaseURL, const ReadWork &work,
               const CatalogConnectionOptions &options)
 {
-    if (isReadyForReadOnlyAccess(databaseURL)) {
+    if (isReadyForReadOnlyAccess(databaseURL, options)) {
         SQLiteDatabase database =
             SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly, options.busyTimeout);
         SQLiteTransaction read(database);
@@ -131,7 +131,8 @@ void openQueueWith(const std::filesystem::path &databaseURL, const WriteWork &wo
     removeLogSideFiles(databaseURL);
 }
 
-bool isReadyForReadOnlyAccess(const std::filesystem::path &databaseURL)
+bool isReadyForReadOnlyAccess(const std::filesystem::path &databaseURL,
+                              const CatalogConnectionOptions &options)
 {
     // A "-journal" left by a save that was cut short is hot: only a read-write connection can roll
     // it back, and a read-only one would fail on it for good.
@@ -139,7 +140,8 @@ bool isReadyForReadOnlyAccess(const std::filesystem::path &databaseURL)
         if (fileExists(sideFile(databaseURL, suffix)))
             return false;
     }
-    SQLiteDatabase database = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly);
+    SQLiteDatabase database =
+        SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly, options.busyTimeout);
     SQLiteTransaction read(database);
     if (isWriteAheadLogMode(database))
         return false;
@@ -157,7 +159,7 @@ void probeWritable(const std::filesystem::path &databaseURL, const CatalogConnec
 {
     if (!fileExists(databaseURL))
         throw CatalogPackageError::missingDatabase(databaseURL);
-    if (!isReadyForReadOnlyAccess(databaseURL))
+    if (!isReadyForReadOnlyAccess(databaseURL, options))
         throw CatalogWritableProbeError(CatalogWritableProbeError::Case::requiresCleanCatalog);
     SQLiteDatabase reader =
         SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly, options.busyTimeout);

@@ -84,7 +84,8 @@ auto openQueue(const std::filesystem::path &databaseURL, F &&work, CatalogWriteO
 
 // False with a "-wal", "-shm" or "-journal" file beside the database, in write-ahead-log mode,
 // or when a migration other than the optional ones is missing.
-bool isReadyForReadOnlyAccess(const std::filesystem::path &databaseURL);
+bool isReadyForReadOnlyAccess(const std::filesystem::path &databaseURL,
+                              const CatalogConnectionOptions &options = {});
 // Succeeds when the catalog could be written, changing nothing.
 void probeWritable(const std::filesystem::path &databaseURL, const CatalogConnectionOptions &options = {});
 
