@@ -29,9 +29,9 @@ inline unsigned workerCountOrDefault(unsigned requested)
 
 // Runs transform on every piece that produce() gives (produce answers none when there are no
 // more) on up to `workers` threads and returns the results in the order the pieces came. produce
-// runs on the calling thread, which waits while `workers` pieces are out, so the memory in flight
-// stays bounded. When produce throws, the pieces not yet started are dropped, the running ones
-// are waited for, and its error is passed on.
+// runs on the calling thread, which waits with the next piece while `workers` pieces are out, so
+// the memory in flight stays bounded. When produce throws, the pieces not yet started are dropped, the
+// running ones are waited for, and its error is passed on.
 template <class Produce, class Transform>
 auto parallelTransform(unsigned workers, Produce &&produce, const Transform &transform)
 {
@@ -85,14 +85,13 @@ auto parallelTransform(unsigned workers, Produce &&produce, const Transform &tra
         };
         try {
             for (std::size_t index = 0;; ++index) {
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return outstanding < workers; });
-                }
+                // The next piece is made while the workers are busy, and handed out once one of
+                // them is free.
                 std::optional<Piece> piece = produce();
                 if (!piece)
                     break;
-                std::lock_guard lock(mutex);
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return outstanding < workers; });
                 queue.emplace_back(index, std::move(*piece));
                 done.emplace_back();
                 failures.emplace_back();
