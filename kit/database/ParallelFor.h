@@ -1,6 +1,6 @@
-// The kit's one way of spreading work over threads: a few std::jthread workers fed with pieces of
-// work from the calling thread, with a bound on the pieces in flight; parallelFor splits a range
-// of indexes over them. The first failure, in piece order, is passed on once every worker stopped.
+// The kit's one way of spreading work over threads: a few std::jthread workers fed with jobs from
+// the calling thread, with a bound on the jobs in flight; parallelFor splits a range of indexes
+// over them. The first failure, in job order, is passed on once every worker stopped.
 #pragma once
 
 #include <algorithm>
@@ -27,21 +27,21 @@ inline unsigned workerCountOrDefault(unsigned requested)
     return requested != 0 ? requested : physicalCoreCount();
 }
 
-// Runs transform on every piece that produce() gives (produce answers none when there are no
-// more) on up to `workers` threads and returns the results in the order the pieces came. produce
-// runs on the calling thread, which waits with the next piece while `workers` pieces are out, so
-// the memory in flight stays bounded. When produce throws, the pieces not yet started are dropped, the
-// running ones are waited for, and its error is passed on.
+// Runs transform on every job that produce() gives (produce answers none when there are no
+// more) on up to `workers` threads and returns the results in the order the jobs came. produce
+// runs on the calling thread, which waits with the next job while `workers` jobs are out, so
+// the memory in flight stays bounded. When produce throws, the jobs not yet started are dropped,
+// the running ones are waited for, and its error is passed on.
 template <class Produce, class Transform>
 auto parallelTransform(unsigned workers, Produce &&produce, const Transform &transform)
 {
-    using Piece = typename std::invoke_result_t<Produce &>::value_type;
-    using Result = std::invoke_result_t<const Transform &, Piece &&>;
+    using Job = typename std::invoke_result_t<Produce &>::value_type;
+    using Result = std::invoke_result_t<const Transform &, Job &&>;
     std::vector<Result> results;
     workers = std::max(workers, 1U);
     if (workers == 1) {
-        while (std::optional<Piece> piece = produce())
-            results.push_back(transform(std::move(*piece)));
+        while (std::optional<Job> job = produce())
+            results.push_back(transform(std::move(*job)));
         return results;
     }
 
@@ -49,7 +49,7 @@ auto parallelTransform(unsigned workers, Produce &&produce, const Transform &tra
     // vector goes out of scope: state declared after them would already be gone by then.
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::pair<std::size_t, Piece>> queue;
+    std::deque<std::pair<std::size_t, Job>> queue;
     std::vector<std::optional<Result>> done;
     std::vector<std::exception_ptr> failures;
     std::size_t outstanding = 0;
@@ -66,13 +66,13 @@ auto parallelTransform(unsigned workers, Produce &&produce, const Transform &tra
                 --idle;
                 if (queue.empty())
                     return;
-                auto [index, piece] = std::move(queue.front());
+                auto [index, job] = std::move(queue.front());
                 queue.pop_front();
                 lock.unlock();
                 std::optional<Result> result;
                 std::exception_ptr failure;
                 try {
-                    result.emplace(transform(std::move(piece)));
+                    result.emplace(transform(std::move(job)));
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -85,14 +85,14 @@ auto parallelTransform(unsigned workers, Produce &&produce, const Transform &tra
         };
         try {
             for (std::size_t index = 0;; ++index) {
-                // The next piece is made while the workers are busy, and handed out once one of
+                // The next job is made while the workers are busy, and handed out once one of
                 // them is free.
-                std::optional<Piece> piece = produce();
-                if (!piece)
+                std::optional<Job> job = produce();
+                if (!job)
                     break;
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return outstanding < workers; });
-                queue.emplace_back(index, std::move(*piece));
+                queue.emplace_back(index, std::move(*job));
                 done.emplace_back();
                 failures.emplace_back();
                 ++outstanding;

@@ -1,4 +1,4 @@
-// The kit's parallel work: results in the order of the pieces, the bound on pieces in flight, and
+// The kit's parallel work: results in the order of the jobs, the bound on jobs in flight, and
 // failures passed on only once every worker has stopped.
 #include "database/ParallelFor.h"
 
@@ -40,7 +40,7 @@ TEST(ParallelFor, EveryIndexRunsOnceAndTheFirstFailureInOrderIsPassedOn)
     EXPECT_EQ(finished, 25 + 5 + 25 + 15);
 }
 
-TEST(ParallelTransform, ResultsComeInPieceOrderWithAtMostTheWorkersInFlight)
+TEST(ParallelTransform, ResultsComeInJobOrderWithAtMostTheWorkersInFlight)
 {
     for (const unsigned workers : {1U, 2U, 8U}) {
         SCOPED_TRACE(workers);
@@ -55,25 +55,25 @@ TEST(ParallelTransform, ResultsComeInPieceOrderWithAtMostTheWorkersInFlight)
                 ++inFlight;
                 return next++;
             },
-            [&](int piece) {
+            [&](int job) {
                 const unsigned seen = inFlight;
                 unsigned most = mostInFlight;
                 while (seen > most && !mostInFlight.compare_exchange_weak(most, seen)) {
                 }
                 --inFlight;
-                return piece * 2;
+                return job * 2;
             });
         std::vector<int> expected(200);
         std::iota(expected.begin(), expected.end(), 0);
         for (int &value : expected)
             value *= 2;
         EXPECT_EQ(results, expected);
-        // The pieces out, and the one the calling thread holds ready until a worker is free.
+        // The jobs out, and the one the calling thread holds ready until a worker is free.
         EXPECT_LE(mostInFlight, workers + 1);
     }
 }
 
-TEST(ParallelTransform, AFailingProducerWaitsForThePiecesOutAndIsPassedOn)
+TEST(ParallelTransform, AFailingProducerWaitsForTheJobsOutAndIsPassedOn)
 {
     std::atomic<int> transformed = 0;
     int produced = 0;
@@ -84,12 +84,12 @@ TEST(ParallelTransform, AFailingProducerWaitsForThePiecesOutAndIsPassedOn)
                              throw std::runtime_error("step failed");
                          return produced++;
                      },
-                     [&](int piece) {
+                     [&](int job) {
                          ++transformed;
-                         return piece;
+                         return job;
                      }),
                  std::runtime_error);
-    // Nothing runs after the call returns: every piece handed out was done or dropped by then.
+    // Nothing runs after the call returns: every job handed out was done or dropped by then.
     const int settled = transformed;
     EXPECT_LE(settled, 10);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -98,10 +98,10 @@ TEST(ParallelTransform, AFailingProducerWaitsForThePiecesOutAndIsPassedOn)
     EXPECT_THROW(
         parallelTransform(
             3, [n = 0]() mutable -> std::optional<int> { return n < 9 ? std::optional(n++) : std::nullopt; },
-            [](int piece) {
-                if (piece == 4)
-                    throw std::logic_error("bad piece");
-                return piece;
+            [](int job) {
+                if (job == 4)
+                    throw std::logic_error("bad job");
+                return job;
             }),
         std::logic_error);
 }
