@@ -2,6 +2,7 @@
 #include "platform/ProcessSampler.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,6 +28,37 @@ TEST(ProcessSampler, RecordsTheStacksOfTheRunningProcess)
     // Both tools name the process's threads by their identifiers; the main thread's is the pid.
     EXPECT_TRUE(text.contains(QByteArray::number(pid))) << text.toStdString();
     EXPECT_TRUE(text.contains("#0")) << text.toStdString();
+}
+
+// A sampling tool that fails or hangs leaves no sample: the caller is told why.
+TEST(ProcessSampler, ReportsAToolThatFailsOrDoesNotFinish)
+{
+    struct Case {
+        const char *script;
+        std::chrono::milliseconds timeout;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"echo partial; exit 3", std::chrono::seconds(30), QStringLiteral("eu-stack exited with status 3")},
+        {"exec sleep 30", std::chrono::milliseconds(300),
+         QStringLiteral("eu-stack did not finish within 300 ms")},
+        {"kill -SEGV $$", std::chrono::seconds(30), QStringLiteral("eu-stack crashed")},
+    };
+    const QByteArray path = qgetenv("PATH");
+    for (const Case &test : cases) {
+        QTemporaryDir directory;
+        QFile tool(directory.filePath(QStringLiteral("eu-stack")));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write(QByteArray("#!/bin/sh\n") + test.script + '\n');
+        tool.close();
+        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", (directory.path() + QStringLiteral(":/bin:/usr/bin")).toLocal8Bit());
+        SystemProcessSampler sampler(test.timeout);
+        const std::optional<QString> failure = sampler.sampleProcess(
+            QCoreApplication::applicationPid(), directory.filePath(QStringLiteral("out.txt")));
+        qputenv("PATH", path);
+        EXPECT_EQ(failure, test.reason) << test.script;
+    }
 }
 
 } // namespace
