@@ -2,6 +2,7 @@
 // elfutils or else gdb, run as a child process.
 #include "platform/ProcessSampler.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,6 +32,18 @@ std::optional<SamplingTool> findSamplingTool(qint64 processId)
                             {QStringLiteral("-batch"), QStringLiteral("-p"), pid, QStringLiteral("-ex"),
                              QStringLiteral("thread apply all bt")}};
     return std::nullopt;
+}
+
+// Both tools number the frames of each stack from "#0".
+bool holdsAStack(const QString &file)
+{
+    QFile sample(file);
+    if (!sample.open(QIODevice::ReadOnly))
+        return false;
+    while (!sample.atEnd())
+        if (sample.readLine().startsWith("#0"))
+            return true;
+    return false;
 }
 
 // The permission to trace this process is process-wide, so samples are taken one at a time.
@@ -71,7 +84,9 @@ std::optional<QString> SystemProcessSampler::sampleProcess(qint64 processId, con
                   QStringLiteral(" ms");
     } else if (process.exitStatus() == QProcess::CrashExit) {
         failure = toolName + QStringLiteral(" crashed");
-    } else if (process.exitCode() != 0) {
+    } else if (process.exitCode() != 0 && !holdsAStack(outputFile)) {
+        // A tool that could not unwind every thread complains and exits with an error, yet what it
+        // did record is a sample.
         failure = toolName + QStringLiteral(" exited with status ") + QString::number(process.exitCode());
     }
     if (tracerNamed)

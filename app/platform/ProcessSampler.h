@@ -14,8 +14,8 @@ public:
     virtual ~ProcessSampler() = default;
 
     // Writes the stacks of the process into the file and returns once the tool has exited.
-    // Returns the reason when there is no sample: no tool could be started, it failed, crashed or
-    // did not finish in time (whatever it wrote is then left in the file).
+    // Returns the reason when there is no sample: no tool could be started, it crashed, did not
+    // finish in time, or failed without recording a stack (whatever it wrote is left in the file).
     virtual std::optional<QString> sampleProcess(qint64 processId, const QString &outputFile) = 0;
 };
 
