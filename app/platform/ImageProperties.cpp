@@ -375,10 +375,11 @@ std::optional<QVariantMap> read(const QString &path)
     } else {
         QImageReader reader(path);
         reader.setDecideFormatFromContent(true);
-        if (reader.canRead()) {
+        // A file whose header cannot even be sized counts as unreadable.
+        const QSize readerSize = reader.canRead() ? reader.size() : QSize();
+        if (readerSize.width() > 0 && readerSize.height() > 0) {
             readable = true;
-            const QSize readerSize = reader.size();
-            if (!size && readerSize.width() > 0 && readerSize.height() > 0)
+            if (!size)
                 size = readerSize;
             colorModel = colorModelOf(reader.imageFormat());
         }
