@@ -263,4 +263,9 @@ TEST(AIProvenanceParser, HostileTextsStayCheap)
     const AIProvenanceImport import =
         parse({{"a", openTags}, {"b", attributes}, {"c", settings}, {"d", openAI}});
     EXPECT_LE(import.observations.size(), 256u);
+
+    // Nesting far beyond what any graph needs is refused by the JSON reader instead of exhausting
+    // the stack.
+    const QString deep = QString(400'000, u'[') + QString(400'000, u']');
+    EXPECT_EQ(parse({{"deep", deep}}).diagnostics, strings({"Malformed JSON at deep"}));
 }
