@@ -55,20 +55,21 @@ bool walkLimitReached(const ImageIOTextPayloadBudget &budget)
 
 const QString traversalLimit = QStringLiteral("ImageIO metadata traversal limit reached");
 
+// Few data-dependent branches: in compressed image data printable and other bytes alternate at
+// random, so a branch per byte would be mispredicted every few bytes.
 template <class Visit> void forEachPrintableRun(QByteArrayView bytes, int minimumLength, Visit visit)
 {
-    qsizetype start = -1;
-    for (qsizetype index = 0; index <= bytes.size(); ++index) {
-        const bool printable = index < bytes.size() && bytes[index] >= 0x20 && bytes[index] <= 0x7e;
-        if (printable) {
-            if (start < 0)
-                start = index;
-        } else if (start >= 0) {
-            if (index - start >= minimumLength)
-                visit(bytes.sliced(start, index - start));
-            start = -1;
-        }
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype length = 0;
+    for (qsizetype index = 0; index < size; ++index) {
+        const bool printable = unsigned(data[index]) - 0x20u <= 0x7eu - 0x20u;
+        if (int(!printable) & int(length >= minimumLength))
+            visit(bytes.sliced(index - length, length));
+        length = (length + 1) & -qsizetype(printable);
     }
+    if (length >= minimumLength)
+        visit(bytes.sliced(size - length, length));
 }
 
 QString cleanedText(const QString &text)
