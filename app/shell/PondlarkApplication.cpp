@@ -2,6 +2,7 @@
 #include "shell/PondlarkApplication.h"
 
 #include "diagnostics/ApplicationLog.h"
+#include "platform/ImageProperties.h"
 #include "platform/ProcessSampler.h"
 #include "platform/StandardLocations.h"
 
@@ -59,6 +60,8 @@ int runPondlark(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quelbrook"));
     QApplication::setApplicationName(QStringLiteral("Pondlark"));
+    // Exiv2 sets itself up once, before any worker thread reads a file.
+    ImageProperties::initialize();
     PondlarkApplication pondlark;
 
     BrowserWindow window;

@@ -1,0 +1,47 @@
+// Reads what image generators leave in a media file's texts (generation parameters, node graphs,
+// keyed values, generation identifiers, digital-source markers, credential mentions) into
+// provenance observations, within fixed limits that it reports as diagnostics.
+#pragma once
+
+#include "records/AIProvenanceImport.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace pondlark::AIProvenanceParser {
+
+struct Payload {
+    QString source; // where the text was found, components joined by "/"
+    QString text;
+    friend bool operator==(const Payload &, const Payload &) = default;
+};
+
+inline constexpr qsizetype maximumPayloads = 256;
+inline constexpr qsizetype maximumPayloadBytes = 1'048'576;
+inline constexpr qsizetype payloadByteBudget = 4'194'304;
+inline constexpr std::size_t maximumObservations = 256;
+inline constexpr qsizetype maximumValueCharacters = 16'384;
+inline constexpr qsizetype maximumSourceCharacters = 512;
+inline constexpr int maximumJSONDepth = 16;
+inline constexpr int maximumJSONVisits = 4'096;
+inline constexpr qsizetype maximumJSONMembers = 256;
+
+// Never fails: every limit that bites and every malformed payload becomes a diagnostic.
+AIProvenanceImport parseObservations(const std::vector<Payload> &payloads,
+                                     const std::optional<QString> &filename);
+
+// The steps of a parse, open for the readers that record observations by the same rule. The
+// diagnostics gathered here are de-duplicated and sorted by parseObservations at the end.
+void parsePayload(const QString &source, const QString &text, AIProvenanceImport &import);
+std::optional<AIProvenanceImport::Field> fieldForKey(const QString &lowercasedKey);
+void appendObservation(AIProvenanceImport::Field field, const QString &value, const QString &source,
+                       AIProvenanceImport::Basis basis, AIProvenanceImport::Scope scope,
+                       AIProvenanceImport &import);
+void readJSON(const QString &source, const QString &text, const QString &key, AIProvenanceImport &import);
+
+// Distinct diagnostics in ascending code-point order.
+void finishDiagnostics(AIProvenanceImport &import);
+
+} // namespace pondlark::AIProvenanceParser

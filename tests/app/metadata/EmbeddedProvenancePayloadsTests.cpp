@@ -1,0 +1,129 @@
+// The bounded property-tree walk, the embedded text scan and the look-ups in gathered texts.
+#include "app/metadata/MediaFixtures.h"
+#include "browser/EmbeddedProvenancePayloads.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pondlark;
+
+namespace {
+
+QVariant nestedText(int levels)
+{
+    QVariant value = QStringLiteral("deep");
+    for (int level = 0; level < levels; ++level)
+        value = QVariantMap{{QStringLiteral("k"), value}};
+    return value;
+}
+
+} // namespace
+
+TEST(ImageIOTextPayloads, WalkOrderSourcesAndLimits)
+{
+    const QVariantMap properties{
+        {QStringLiteral("{TIFF}"), QVariantMap{{QStringLiteral("Software"), QStringLiteral("Tool")},
+                                               {QStringLiteral("Orientation"), qint64(1)}}},
+        {QStringLiteral("{IPTC}"), QVariantMap{{QStringLiteral("Keywords"), QVariantList{"a", "b"}}}},
+        {QString(200, u'K'), QStringLiteral("long key")}};
+    const ImageIOTextPayloads walked = imageIOTextPayloads(properties);
+    const std::vector<AIProvenanceParser::Payload> expected{{"ImageIO/" + QString(128, u'K'), "long key"},
+                                                            {"ImageIO/{IPTC}/Keywords/0", "a"},
+                                                            {"ImageIO/{IPTC}/Keywords/1", "b"},
+                                                            {"ImageIO/{TIFF}/Software", "Tool"}};
+    EXPECT_EQ(walked.payloads, expected);
+    EXPECT_TRUE(walked.diagnostics.isEmpty());
+
+    QVariantMap wide;
+    for (int index = 0; index < 300; ++index)
+        wide.insert(QStringLiteral("k%1").arg(index, 3, 10, QLatin1Char('0')), QStringLiteral("v"));
+    const ImageIOTextPayloads limited = imageIOTextPayloads(wide);
+    EXPECT_EQ(limited.payloads.size(), 256u);
+    EXPECT_EQ(limited.diagnostics, QStringList{"ImageIO metadata dictionary limit reached"});
+
+    wide.insert(QStringLiteral("a"), QVariantMap{{QStringLiteral("x"), QStringLiteral("y")},
+                                                 {QStringLiteral("z"), QStringLiteral("w")}});
+    EXPECT_EQ(imageIOTextPayloads(wide).diagnostics,
+              (QStringList{"ImageIO metadata dictionary limit reached",
+                           "ImageIO metadata traversal limit reached"}));
+
+    // Levels below the root: the text eleven levels down is read, twelve is not.
+    EXPECT_EQ(imageIOTextPayloads(nestedText(11).toMap()).payloads.size(), 1u);
+    const ImageIOTextPayloads tooDeep = imageIOTextPayloads(nestedText(12).toMap());
+    EXPECT_TRUE(tooDeep.payloads.empty());
+    EXPECT_EQ(tooDeep.diagnostics, QStringList{"ImageIO metadata traversal limit reached"});
+
+    QVariantList fiveLarge;
+    for (int index = 0; index < 5; ++index)
+        fiveLarge.append(QString(1'048'576, u'x'));
+    fiveLarge.append(QString(2 * 1'048'576, u'y'));
+    const ImageIOTextPayloads large = imageIOTextPayloads({{QStringLiteral("l"), fiveLarge}});
+    EXPECT_EQ(large.payloads.size(), 4u);
+    EXPECT_EQ(large.diagnostics, QStringList{"Skipped oversized ImageIO metadata text"});
+
+    QVariantList longList;
+    for (int index = 0; index < 300; ++index)
+        longList.append(qint64(index));
+    EXPECT_EQ(imageIOTextPayloads({{QStringLiteral("n"), longList}}).diagnostics,
+              QStringList{"ImageIO metadata array limit reached"});
+}
+
+TEST(EmbeddedTextSegments, RunsMarkersAndReadLimits)
+{
+    EXPECT_TRUE(printableASCIIRuns({}, 8).isEmpty());
+    EXPECT_EQ(printableASCIIRuns(QByteArray("\x01"
+                                            "1234567\x02"
+                                            "12345678",
+                                            17),
+                                 8),
+              QStringList{"12345678"});
+
+    QTemporaryDir directory;
+    const QByteArray packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'></x:xmpmeta>";
+    QByteArray bytes = QByteArray("\x00\x01 plain words here \x00", 21) + packet + '\0';
+    bytes += QByteArray(4 * 1'048'576, '\0') + packet;
+    const QString jpeg = directory.filePath(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(fixtures::writeFile(jpeg, bytes));
+    EXPECT_EQ(embeddedTextSegments(jpeg), QStringList{QString::fromLatin1(packet)});
+
+    QByteArray raw = QByteArray(1'048'576, '\0') + packet;
+    const QString nef = directory.filePath(QStringLiteral("b.NEF"));
+    const QString tiff = directory.filePath(QStringLiteral("b.tif"));
+    ASSERT_TRUE(fixtures::writeFile(nef, raw));
+    ASSERT_TRUE(fixtures::writeFile(tiff, raw));
+    EXPECT_TRUE(embeddedTextSegments(nef).isEmpty());
+    EXPECT_EQ(embeddedTextSegments(tiff).size(), 1);
+    EXPECT_TRUE(embeddedTextSegments(directory.filePath(QStringLiteral("missing"))).isEmpty());
+}
+
+TEST(EmbeddedTextSegments, PayloadListAndLookupTexts)
+{
+    QStringList segments;
+    for (int index = 0; index < 70; ++index)
+        segments.append(QStringLiteral("<x:xmpmeta n='%1'/>").arg(index));
+    segments.append(QStringLiteral("software: Tool"));
+    const auto payloads = assembledPayloads({{"ImageIO/a", "one"}}, {{"PNG[1]/k", "two"}}, segments);
+    ASSERT_EQ(payloads.size(), 66u);
+    EXPECT_EQ(payloads[2].source, "Embedded text scan[0]");
+    EXPECT_EQ(payloads.back().source, "Embedded text scan[63]");
+    const QStringList texts = lookupTexts(payloads, {{"PNG[1]/k", "two"}}, segments);
+    EXPECT_EQ(texts.size(), 2 + 70 + 1);
+    EXPECT_EQ(texts.last(), "software: Tool");
+    EXPECT_EQ(lookupTexts(QStringList{" a\r\nb ", "a  b", "", "a  b"}), QStringList{"a  b"});
+}
+
+TEST(EmbeddedTextSegments, AttributeAndMentionLookUps)
+{
+    const QStringList texts{"<rdf photoshop:Credit=\"   \"/>", "<rdf photoshop:Credit=\"Agency\"/>",
+                            "<rdf Iptc4xmpExt:DigitalSourceType=\"x.y\"/>", "made with OpenAI"};
+    EXPECT_FALSE(xmpAttributeValue(QStringLiteral("photoshop:Credit"), texts));
+    EXPECT_EQ(xmpAttributeValue(QStringLiteral("photoshop:Credit"), texts.mid(1)), "Agency");
+    EXPECT_FALSE(xmpAttributeValue(QStringLiteral("Iptc4xmpExt.DigitalSourceType"), texts));
+    EXPECT_EQ(firstTextMentioning(texts, {"made with openai", "usercomment"}), "made with OpenAI");
+    EXPECT_FALSE(firstTextMentioning(texts, {"makernote"}));
+
+    // A few hundred KB of attribute openings without closing quotes stay linear.
+    const QStringList hostile{QStringLiteral("photoshop:Credit=\"").repeated(20'000)};
+    EXPECT_EQ(xmpAttributeValue(QStringLiteral("photoshop:Credit"), hostile), "photoshop:Credit=");
+}
