@@ -81,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (read.statistics.itemRowCount != 1 || read.document.items.size() > 1)
             __builtin_trap();
     } catch (const CatalogError &) {
-    } catch (const CatalogDecodingError &) {
-        // A smart-set row that does not decode fails the read, as it should.
+        // A database failure, or a smart-set row that does not decode, fails the read, as it should.
     }
     database.executeScript("ROLLBACK");
     return 0;
