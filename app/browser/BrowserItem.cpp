@@ -327,7 +327,8 @@ bool operator==(const BrowserItem &a, const BrowserItem &b)
            a.filesystemModifiedAt == b.filesystemModifiedAt && a.rotationDegrees == b.rotationDegrees &&
            a.isFlippedHorizontally == b.isFlippedHorizontally &&
            a.isFlippedVertically == b.isFlippedVertically && sameSignature(a.metadata, b.metadata) &&
-           a.metadataLoadError == b.metadataLoadError && a.notes == b.notes;
+           a.metadataLoadError == b.metadataLoadError && a.undecodedMetadataJSON == b.undecodedMetadataJSON &&
+           a.notes == b.notes;
 }
 
 QString folderPathOfFile(const QUrl &fileURL)

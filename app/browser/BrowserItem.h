@@ -127,6 +127,9 @@ struct BrowserItem {
     bool isFlippedVertically = false;
     SharedOptional<BrowserItemMetadata> metadata;
     std::optional<QString> metadataLoadError;
+    // Stored metadata this program could not read, kept byte for byte so that a save writes it
+    // back unchanged while metadata stays absent.
+    std::optional<QByteArray> undecodedMetadataJSON;
     std::optional<QString> notes;
 
     // Lower-cased extension of fileURL, else of subtitle, else of title; empty when none has one.

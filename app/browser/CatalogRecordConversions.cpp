@@ -173,6 +173,8 @@ CatalogItem catalogItem(const BrowserItem &item, std::int64_t sortIndex)
     stored.isFlippedVertically = item.isFlippedVertically;
     if (item.metadata)
         stored.metadata = catalogItemMetadata(*item.metadata);
+    else if (item.undecodedMetadataJSON)
+        stored.undecodedMetadataJSON = item.undecodedMetadataJSON->toStdString();
     stored.originalRelativePath = utf8Text(item.originalRelativePath);
     stored.originalContentSHA256 = utf8Text(item.originalContentSHA256);
     stored.notes = utf8Text(keptNotes(item.notes));
@@ -226,6 +228,8 @@ BrowserItem browserItem(const CatalogItem &stored, const std::optional<QUrl> &fi
     item.isFlippedVertically = stored.isFlippedVertically;
     if (stored.metadata)
         item.metadata = browserItemMetadata(*stored.metadata);
+    else if (stored.undecodedMetadataJSON)
+        item.undecodedMetadataJSON = QByteArray::fromStdString(*stored.undecodedMetadataJSON);
     item.notes = keptNotes(qtText(stored.notes));
     return item;
 }
@@ -290,6 +294,27 @@ SavedSlideshow savedSlideshow(const CatalogSlideshow &stored)
     slideshow.createdAt = stored.createdAt;
     slideshow.modifiedAt = stored.modifiedAt;
     return slideshow;
+}
+
+OriginalFolderAccessGrant originalFolderAccessGrant(const CatalogFolderAccessGrant &stored)
+{
+    return {stored.id, qtText(stored.folderPath), qtText(stored.bookmarkDataBase64), stored.createdAt,
+            stored.modifiedAt};
+}
+
+CatalogFolderAccessGrant catalogFolderAccessGrant(const OriginalFolderAccessGrant &grant)
+{
+    return {grant.id, utf8Text(grant.folderPath), utf8Text(grant.bookmarkDataBase64), grant.createdAt,
+            grant.modifiedAt};
+}
+
+PresentationAssetRecord presentationAssetRecord(const CatalogPresentationAsset &stored)
+{
+    return {stored.itemID,           byStoredText(stored.role, PresentationAssetRole::stillImage),
+            qtText(stored.filename), qtText(stored.mediaType),
+            stored.pixelWidth,       stored.pixelHeight,
+            stored.byteCount,        qtText(stored.sourceFingerprint),
+            stored.generatedAt,      byStoredText(stored.sourceKind, PresentationAssetSourceKind::original)};
 }
 
 } // namespace pondlark

@@ -4,7 +4,10 @@
 
 #include "browser/BrowserItem.h"
 #include "browser/BrowserItemMetadata.h"
+#include "presentations/OriginalFolderAccessGrant.h"
+#include "presentations/PresentationAssetRecord.h"
 #include "presentations/SavedSlideshow.h"
+#include "records/CatalogDocument.h"
 #include "records/CatalogItem.h"
 #include "records/CatalogItemMetadata.h"
 #include "records/CatalogSlideshow.h"
@@ -31,5 +34,11 @@ CatalogSlideshow catalogSlideshow(const SavedSlideshow &slideshow);
 SavedSlideshow savedSlideshow(const CatalogSlideshow &slideshow);
 CatalogSlideshowSettings catalogSlideshowSettings(const SlideshowSettings &settings);
 SlideshowSettings slideshowSettings(const CatalogSlideshowSettings &settings);
+
+// Field by field, both ways.
+OriginalFolderAccessGrant originalFolderAccessGrant(const CatalogFolderAccessGrant &stored);
+CatalogFolderAccessGrant catalogFolderAccessGrant(const OriginalFolderAccessGrant &grant);
+// Role and source kind carried over by their stored texts.
+PresentationAssetRecord presentationAssetRecord(const CatalogPresentationAsset &stored);
 
 } // namespace pondlark

@@ -1,0 +1,136 @@
+// The live state of one open catalog as its windows show and edit it: items, presentations, sets,
+// grants, saved location and the revision counters and commit signals its observers follow.
+#pragma once
+
+#include "browser/BrowserItem.h"
+#include "browser/SmartOriginalObservation.h"
+#include "import/MetadataOverlay.h"
+#include "originals/AdaptiveRelinkLearning.h"
+#include "presentations/OriginalFolderAccessGrant.h"
+#include "presentations/SavedSlideshow.h"
+#include "records/CatalogSmartSet.h"
+#include "records/Uuid.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace pondlark {
+
+// Main thread only. Every write of an observable property emits objectWillChange before the value
+// changes; a writer of a collection then emits that collection's commit signal once the write is
+// whole, which objectWillChange cannot tell.
+class CatalogDocumentSession : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CatalogDocumentSession(QObject *parent = nullptr);
+
+    const Uuid &id() const { return id_; }
+
+    const std::vector<BrowserItem> &items() const { return items_; }
+    std::int64_t itemsRevision() const { return itemsRevision_; }
+    void setItems(std::vector<BrowserItem> items);
+    // An in-place change of the items, announced exactly like a whole new array.
+    template <class Change> void changeItems(Change &&change)
+    {
+        Q_EMIT objectWillChange();
+        std::forward<Change>(change)(items_);
+        finishItemsWrite();
+    }
+    bool suppressesItemsCommit() const { return suppressesItemsCommit_; }
+    void setSuppressesItemsCommit(bool suppresses) { suppressesItemsCommit_ = suppresses; }
+
+    AdaptiveRelinkLearning &adaptiveRelinkLearning() { return adaptiveRelinkLearning_; }
+
+    const std::optional<QUrl> &savedCatalogURL() const { return savedCatalogURL_; }
+    void setSavedCatalogURL(std::optional<QUrl> url);
+    bool hasUnsavedChanges() const { return hasUnsavedChanges_; }
+    void setHasUnsavedChanges(bool hasUnsavedChanges);
+    std::int64_t changeRevision() const { return changeRevision_; }
+    void setChangeRevision(std::int64_t revision);
+    const SlideshowSettings &slideshowSettings() const { return slideshowSettings_; }
+    void setSlideshowSettings(SlideshowSettings settings);
+    const std::vector<SavedSlideshow> &savedSlideshows() const { return savedSlideshows_; }
+    void setSavedSlideshows(std::vector<SavedSlideshow> slideshows);
+    const std::vector<CatalogSmartSet> &smartSets() const { return smartSets_; }
+    // Also raises smartSetsRevision, which the evaluation caches key on.
+    void setSmartSets(std::vector<CatalogSmartSet> smartSets);
+    std::uint64_t smartSetsRevision() const { return smartSetsRevision_; }
+    const std::vector<OriginalFolderAccessGrant> &originalFolderAccessGrants() const { return grants_; }
+    void setOriginalFolderAccessGrants(std::vector<OriginalFolderAccessGrant> grants);
+    const QStringList &catalogSetLibrary() const { return catalogSetLibrary_; }
+    void setCatalogSetLibrary(QStringList paths);
+    const QStringList &catalogFolderLibrary() const { return catalogFolderLibrary_; }
+    void setCatalogFolderLibrary(QStringList paths);
+
+    // A whole write of one collection as every writer makes it: the value, its revision where it
+    // has one, then its commit signal.
+    void commitSmartSets(std::vector<CatalogSmartSet> smartSets);
+    void commitSavedSlideshows(std::vector<SavedSlideshow> slideshows);
+    void commitOriginalFolderAccessGrants(std::vector<OriginalFolderAccessGrant> grants);
+    void commitCatalogSetLibrary(QStringList paths);
+    void commitCatalogFolderLibrary(QStringList paths);
+
+    std::vector<Uuid> &pendingWriteRotationJournalIDs() { return pendingWriteRotationJournalIDs_; }
+
+    const std::unordered_map<Uuid, SmartOriginalObservation> &originalObservations() const
+    {
+        return originalObservations_;
+    }
+    std::int64_t availabilityRevision() const { return availabilityRevision_; }
+    // Holds, for each given copy whose item still points at the same original, that the original
+    // was found missing; copies of items changed since they were taken are dropped.
+    void recordMissingOriginals(const std::vector<BrowserItem> &copies);
+    std::unordered_set<Uuid> observedMissingOriginalItemIDs() const;
+
+    MetadataOverlay &metadataOverlay() { return metadataOverlay_; }
+    // Merges the overlay into items without metadata; raises itemsRevision but leaves the
+    // itemsDidCommit to the caller. Returns the count of items that took metadata.
+    std::int64_t applyMetadataOverlay();
+
+    // Items, a saved location, sets, folders, presentations or smart sets; grants do not count.
+    bool hasContent() const;
+
+Q_SIGNALS:
+    void objectWillChange();
+    void itemsDidCommit();
+    void smartSetsDidCommit();
+    void availabilityDidCommit();
+    void savedSlideshowsDidCommit();
+    void catalogSetLibraryDidCommit();
+    void catalogFolderLibraryDidCommit();
+    void originalFolderAccessGrantsDidCommit();
+
+private:
+    void finishItemsWrite();
+
+    Uuid id_;
+    AdaptiveRelinkLearning adaptiveRelinkLearning_;
+    std::int64_t itemsRevision_ = 0;
+    std::vector<BrowserItem> items_;
+    std::optional<QUrl> savedCatalogURL_;
+    std::vector<Uuid> pendingWriteRotationJournalIDs_;
+    bool hasUnsavedChanges_ = false;
+    std::int64_t changeRevision_ = 0;
+    SlideshowSettings slideshowSettings_;
+    std::vector<SavedSlideshow> savedSlideshows_;
+    std::vector<CatalogSmartSet> smartSets_;
+    std::uint64_t smartSetsRevision_ = 0;
+    std::unordered_map<Uuid, SmartOriginalObservation> originalObservations_;
+    std::int64_t availabilityRevision_ = 0;
+    std::vector<OriginalFolderAccessGrant> grants_;
+    QStringList catalogSetLibrary_;
+    QStringList catalogFolderLibrary_;
+    bool suppressesItemsCommit_ = false;
+    MetadataOverlay metadataOverlay_;
+};
+
+} // namespace pondlark

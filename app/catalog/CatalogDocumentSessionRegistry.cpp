@@ -1,0 +1,66 @@
+// Weak tables of sessions, cleaned lazily.
+#include "catalog/CatalogDocumentSessionRegistry.h"
+
+#include "catalog/StandardizedPath.h"
+
+#include <iterator>
+
+namespace pondlark {
+
+namespace {
+
+template <class Map> void keepLiveOthers(Map &map, const CatalogDocumentSession *session)
+{
+    for (auto entry = map.begin(); entry != map.end();) {
+        const auto live = entry->second.lock();
+        if (!live || live.get() == session)
+            entry = map.erase(entry);
+        else
+            ++entry;
+    }
+}
+
+template <class Map, class Key> std::shared_ptr<CatalogDocumentSession> lookUp(Map &map, const Key &key)
+{
+    const auto entry = map.find(key);
+    if (entry == map.end())
+        return nullptr;
+    if (auto live = entry->second.lock())
+        return live;
+    map.erase(entry);
+    return nullptr;
+}
+
+} // namespace
+
+CatalogDocumentSessionRegistry &CatalogDocumentSessionRegistry::shared()
+{
+    static CatalogDocumentSessionRegistry registry;
+    return registry;
+}
+
+void CatalogDocumentSessionRegistry::registerSession(const std::shared_ptr<CatalogDocumentSession> &session,
+                                                     const QUrl &catalogURL)
+{
+    unregisterSession(session.get());
+    sessionsByID_.insert_or_assign(session->id(), WeakSession(session));
+    sessionsByCatalogPath_.insert_or_assign(standardizedPath(catalogURL), WeakSession(session));
+}
+
+void CatalogDocumentSessionRegistry::unregisterSession(const CatalogDocumentSession *session)
+{
+    keepLiveOthers(sessionsByID_, session);
+    keepLiveOthers(sessionsByCatalogPath_, session);
+}
+
+std::shared_ptr<CatalogDocumentSession> CatalogDocumentSessionRegistry::sessionForPath(const QUrl &catalogURL)
+{
+    return lookUp(sessionsByCatalogPath_, standardizedPath(catalogURL));
+}
+
+std::shared_ptr<CatalogDocumentSession> CatalogDocumentSessionRegistry::sessionForID(const Uuid &id)
+{
+    return lookUp(sessionsByID_, id);
+}
+
+} // namespace pondlark

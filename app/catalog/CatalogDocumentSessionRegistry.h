@@ -1,0 +1,39 @@
+// The process's index of open catalogs, by standardized catalog path and by session id, so that a
+// catalog open in one window is shown there instead of being opened twice. Keeps no session alive.
+#pragma once
+
+#include "catalog/CatalogDocumentSession.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <unordered_map>
+
+namespace pondlark {
+
+class CatalogDocumentSessionRegistry {
+public:
+    using WeakSession = std::weak_ptr<CatalogDocumentSession>;
+
+    // Main thread only.
+    static CatalogDocumentSessionRegistry &shared();
+
+    // A move, not an addition: the session's earlier entries go first, so after Save As only the
+    // new path finds it.
+    void registerSession(const std::shared_ptr<CatalogDocumentSession> &session, const QUrl &catalogURL);
+    // Also drops every entry whose session has ended.
+    void unregisterSession(const CatalogDocumentSession *session);
+    // A key whose session has ended is removed by the lookup.
+    std::shared_ptr<CatalogDocumentSession> sessionForPath(const QUrl &catalogURL);
+    std::shared_ptr<CatalogDocumentSession> sessionForID(const Uuid &id);
+
+    std::size_t pathEntryCount() const { return sessionsByCatalogPath_.size(); }
+    std::size_t idEntryCount() const { return sessionsByID_.size(); }
+
+private:
+    std::unordered_map<QString, WeakSession> sessionsByCatalogPath_;
+    std::unordered_map<Uuid, WeakSession> sessionsByID_;
+};
+
+} // namespace pondlark

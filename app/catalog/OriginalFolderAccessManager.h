@@ -1,0 +1,44 @@
+// Live access to the folders of a catalog's originals, opened from its saved grants and held until
+// the catalog changes; publishes the set of folders now open.
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <unordered_map>
+#include <vector>
+
+namespace pondlark {
+
+struct OriginalFolderAccessGrant;
+
+class OriginalFolderAccessManager : public QObject {
+    Q_OBJECT
+
+public:
+    explicit OriginalFolderAccessManager(QObject *parent = nullptr);
+    ~OriginalFolderAccessManager() override;
+
+    const QSet<QString> &activeFolderPaths() const { return activeFolderPaths_; }
+
+    // Ends all access, then opens every grant that opens; the others are skipped silently.
+    void activate(const std::vector<OriginalFolderAccessGrant> &grants);
+    void stopAccessingAll();
+
+Q_SIGNALS:
+    void activeFolderPathsChanged();
+
+private:
+    struct Entry {
+        QUrl url;
+        bool didAccess = false;
+    };
+    void endAccess();
+
+    QSet<QString> activeFolderPaths_;
+    std::unordered_map<QString, Entry> activeEntries_;
+};
+
+} // namespace pondlark

@@ -1,0 +1,340 @@
+// The package load: checks, one database read, chunked item preparation and the unreferenced
+// file counts. Every file name taken from the database is looked up in a listing of its own
+// folder, so no stored name can reach a file outside the package.
+#include "catalog/PondlarkCatalogStore.h"
+
+#include "browser/BrowserText.h"
+#include "browser/CatalogRecordConversions.h"
+#include "database/CatalogConnection.h"
+#include "database/CatalogPackageError.h"
+#include "database/CatalogPackageLayout.h"
+#include "database/CatalogPaths.h"
+#include "database/CatalogReading.h"
+#include "diagnostics/ApplicationLog.h"
+#include "platform/PackageDirectoryListing.h"
+
+#include <QFileInfo>
+#include <QtConcurrent>
+
+#include <climits>
+#include <cstdlib>
+#include <numeric>
+
+namespace pondlark::PondlarkCatalogStore {
+
+namespace {
+
+const QString readingPresentationAssetsPhase = QStringLiteral("Reading presentation assets");
+const QString checkingPreviewsPhase = QStringLiteral("Checking previews");
+const QString preparingItemsPhase = QStringLiteral("Preparing items");
+const QString checkingUnreferencedAssetsPhase = QStringLiteral("Checking unreferenced assets");
+
+std::filesystem::path localPath(const QUrl &url)
+{
+    return std::filesystem::path(url.toLocalFile().toStdString());
+}
+
+QString resolvedThumbnailsDirectoryPath(const std::filesystem::path &package)
+{
+    const std::filesystem::path unresolved = CatalogPaths::thumbnailsDirectoryURL(package);
+    char resolved[PATH_MAX];
+    if (::realpath(package.c_str(), resolved) == nullptr)
+        return QString::fromStdString(unresolved.string());
+    return QString::fromStdString(
+        (std::filesystem::path(resolved) / CatalogPackageLayout::thumbnailsDirectoryName).string());
+}
+
+// The visible entries of one role's asset folder; empty when it cannot be listed.
+std::vector<PackageDirectoryListing::Entry> presentationAssetEntries(const std::filesystem::path &package,
+                                                                     PresentationAssetRole role)
+{
+    return PackageDirectoryListing::list(package, {CatalogPackageLayout::presentationAssetsDirectoryName,
+                                                   presentationAssetFolderName(role)})
+        .value_or(std::vector<PackageDirectoryListing::Entry>{});
+}
+
+// A denied database is reported as the package being denied: the user can grant access to the
+// package they chose, not to a file inside it.
+std::string checkedPackageName(const std::filesystem::path &package)
+{
+    try {
+        return CatalogPaths::checkPackage(package);
+    } catch (const CatalogPackageError &error) {
+        if (error.errorCase() == CatalogPackageError::Case::accessDenied && error.url() != package)
+            throw CatalogPackageError::accessDenied(package);
+        throw;
+    }
+}
+
+} // namespace
+
+void ItemPreparationStats::merge(ItemPreparationStats &&other)
+{
+    thumbnailCacheCount += other.thumbnailCacheCount;
+    thumbnailCacheByteCount += other.thumbnailCacheByteCount;
+    missingThumbnailReferenceCount += other.missingThumbnailReferenceCount;
+    referencedThumbnailFilenames.merge(other.referencedThumbnailFilenames);
+    presentationAssetCount += other.presentationAssetCount;
+    presentationAssetByteCount += other.presentationAssetByteCount;
+    missingPresentationAssetReferenceCount += other.missingPresentationAssetReferenceCount;
+    for (auto &[role, names] : other.referencedPresentationAssetFilenamesByRole)
+        referencedPresentationAssetFilenamesByRole[role].merge(names);
+}
+
+std::vector<PresentationAssetRecord> readPresentationAssetRecords(const CatalogReadHandle &catalog)
+{
+    std::vector<PresentationAssetRecord> records;
+    for (const CatalogPresentationAsset &stored : CatalogReading::readPresentationAssets(catalog))
+        records.push_back(presentationAssetRecord(stored));
+    return records;
+}
+
+std::unordered_map<Uuid, std::vector<PresentationAssetRecord>>
+presentationAssetsByItemID(const std::vector<PresentationAssetRecord> &records)
+{
+    std::unordered_map<Uuid, std::vector<PresentationAssetRecord>> grouped;
+    for (const PresentationAssetRecord &record : records)
+        grouped[record.itemID].push_back(record);
+    return grouped;
+}
+
+std::optional<FileSizesByName> bulkRegularFileSizesByName(const std::filesystem::path &package)
+{
+    const auto entries =
+        PackageDirectoryListing::list(package, {CatalogPackageLayout::thumbnailsDirectoryName});
+    if (!entries)
+        return std::nullopt;
+    FileSizesByName sizes;
+    sizes.reserve(entries->size());
+    for (const PackageDirectoryListing::Entry &entry : *entries) {
+        if (entry.isRegularFile)
+            sizes.insert_or_assign(entry.name, entry.size);
+    }
+    return sizes;
+}
+
+FileSizesByName regularFileSizesByName(const std::filesystem::path &folder)
+{
+    FileSizesByName sizes;
+    std::error_code error;
+    // A linked folder counts as absent, as in the listing above.
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, error)))
+        return sizes;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error)
+        return sizes;
+    for (const std::filesystem::directory_entry &entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.front() == '.')
+            continue;
+        std::error_code entryError;
+        if (!entry.is_regular_file(entryError) || entry.is_symlink(entryError))
+            continue;
+        const auto size = entry.file_size(entryError);
+        sizes.insert_or_assign(name, entryError ? 0 : static_cast<std::int64_t>(size));
+    }
+    return sizes;
+}
+
+const PresentationAssetRecord *preferredPresentationAsset(const BrowserItem &item,
+                                                          const std::vector<PresentationAssetRecord> &records)
+{
+    const auto first = [&](PresentationAssetRole role) -> const PresentationAssetRecord * {
+        for (const PresentationAssetRecord &record : records) {
+            if (record.role == role)
+                return &record;
+        }
+        return nullptr;
+    };
+    const PresentationAssetRole preferred =
+        item.isVideo() ? PresentationAssetRole::video : PresentationAssetRole::stillImage;
+    const PresentationAssetRole other = preferred == PresentationAssetRole::video
+                                            ? PresentationAssetRole::stillImage
+                                            : PresentationAssetRole::video;
+    if (const PresentationAssetRecord *record = first(preferred))
+        return record;
+    return first(other);
+}
+
+BrowserItem prepareItem(CatalogItem &stored, const ItemPreparationContext &context,
+                        ItemPreparationStats &stats)
+{
+    std::optional<QUrl> fileURL;
+    if (const auto path =
+            CatalogPaths::originalFileURL(stored.originalRelativePath, stored.filePath, context.packagePath))
+        fileURL = QUrl::fromLocalFile(QString::fromStdString(path->string()));
+    BrowserItem item = browserItem(stored, fileURL);
+    item.presentationAssetFileURL.reset();
+    item.presentationAssetRole.reset();
+
+    if (stored.thumbnailFilename && !stored.thumbnailFilename->empty()) {
+        const std::string &name = *stored.thumbnailFilename;
+        stats.referencedThumbnailFilenames.insert(name);
+        const auto listed = PackageDirectoryListing::isPlainFileName(name)
+                                ? context.thumbnailByteCountsByFilename.find(name)
+                                : context.thumbnailByteCountsByFilename.end();
+        item.thumbnailData.reset();
+        item.thumbnailByteRange.reset();
+        if (listed != context.thumbnailByteCountsByFilename.end()) {
+            item.thumbnailFileURL =
+                QUrl::fromLocalFile(context.thumbnailsDirectoryPath + u'/' + QString::fromStdString(name));
+            ++stats.thumbnailCacheCount;
+            stats.thumbnailCacheByteCount += listed->second;
+        } else {
+            item.thumbnailFileURL.reset();
+            ++stats.missingThumbnailReferenceCount;
+            item.previewStatus = item.source.isIViewCatalog()
+                                     ? BrowserItemPreviewStatus::catalogThumbnailMissing
+                                     : BrowserItemPreviewStatus::importedOriginal;
+        }
+    }
+
+    if (const auto records = context.presentationAssetsByItemID.find(item.id);
+        records != context.presentationAssetsByItemID.end()) {
+        if (const PresentationAssetRecord *record = preferredPresentationAsset(item, records->second)) {
+            stats.referencedPresentationAssetFilenamesByRole[record->role].insert(record->filename);
+            const auto folder = context.presentationAssetFilenamesByRole.find(record->role);
+            const bool present = PackageDirectoryListing::isPlainFileName(record->filename.toStdString()) &&
+                                 folder != context.presentationAssetFilenamesByRole.end() &&
+                                 folder->second.contains(record->filename);
+            if (present) {
+                item.presentationAssetFileURL = record->fileURL(context.packageURL);
+                item.presentationAssetRole = record->role;
+                ++stats.presentationAssetCount;
+                stats.presentationAssetByteCount += record->byteCount;
+            } else {
+                ++stats.missingPresentationAssetReferenceCount;
+            }
+        }
+    }
+    // The stored item is not needed again; releasing it now keeps one copy of the catalog in memory.
+    stored = CatalogItem{};
+    return item;
+}
+
+PreparedItems prepareItemRun(std::span<CatalogItem> items, const ItemPreparationContext &context)
+{
+    PreparedItems prepared;
+    prepared.items.reserve(items.size());
+    for (CatalogItem &item : items)
+        prepared.items.push_back(prepareItem(item, context, prepared.stats));
+    return prepared;
+}
+
+PreparedItems prepareItems(std::vector<CatalogItem> &items, const ItemPreparationContext &context)
+{
+    if (items.size() <= itemPreparationChunkSize)
+        return prepareItemRun(items, context);
+    const std::size_t chunkCount = (items.size() + itemPreparationChunkSize - 1) / itemPreparationChunkSize;
+    // One slot per chunk, written only by its own job: no lock is needed.
+    std::vector<PreparedItems> slots(chunkCount);
+    std::vector<std::size_t> chunks(chunkCount);
+    std::iota(chunks.begin(), chunks.end(), std::size_t{0});
+    QtConcurrent::blockingMap(chunks, [&](std::size_t chunk) {
+        const std::size_t begin = chunk * itemPreparationChunkSize;
+        const std::size_t count = std::min(itemPreparationChunkSize, items.size() - begin);
+        slots[chunk] = prepareItemRun(std::span(items).subspan(begin, count), context);
+    });
+    PreparedItems merged;
+    merged.items.reserve(items.size());
+    for (PreparedItems &slot : slots) {
+        std::move(slot.items.begin(), slot.items.end(), std::back_inserter(merged.items));
+        slot.items = {};
+        merged.stats.merge(std::move(slot.stats));
+    }
+    return merged;
+}
+
+PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress)
+{
+    const std::filesystem::path package = localPath(packageURL);
+    const std::string name = checkedPackageName(package);
+    const auto report = [&](const QString &phase, std::optional<std::int64_t> count) {
+        if (progress)
+            progress(phase, count);
+    };
+    return CatalogConnection::open(CatalogPaths::databaseURL(package), [&](const CatalogReadHandle &catalog) {
+        CatalogReading::ReadResult read = CatalogReading::readDocument(
+            catalog, name, [&](const std::string &phase, std::optional<std::int64_t> count) {
+                report(QString::fromStdString(phase), count);
+            });
+        CatalogDocument &stored = read.document;
+        const auto itemCount = static_cast<std::int64_t>(stored.items.size());
+
+        report(readingPresentationAssetsPhase, itemCount);
+        ItemPreparationContext context;
+        context.packageURL = packageURL;
+        context.packagePath = package;
+        context.presentationAssetsByItemID =
+            presentationAssetsByItemID(readPresentationAssetRecords(catalog));
+
+        report(checkingPreviewsPhase, itemCount);
+        context.thumbnailsDirectoryPath = resolvedThumbnailsDirectoryPath(package);
+        if (auto listing = bulkRegularFileSizesByName(package))
+            context.thumbnailByteCountsByFilename = std::move(*listing);
+        else
+            context.thumbnailByteCountsByFilename =
+                regularFileSizesByName(CatalogPaths::thumbnailsDirectoryURL(package));
+        std::map<PresentationAssetRole, std::vector<PackageDirectoryListing::Entry>> assetEntries;
+        for (const PresentationAssetRole role :
+             {PresentationAssetRole::stillImage, PresentationAssetRole::video}) {
+            assetEntries[role] = presentationAssetEntries(package, role);
+            auto &names = context.presentationAssetFilenamesByRole[role];
+            for (const PackageDirectoryListing::Entry &entry : assetEntries[role]) {
+                if (entry.isRegularFile)
+                    names.insert(QString::fromStdString(entry.name));
+            }
+        }
+
+        report(preparingItemsPhase, itemCount);
+        PreparedItems prepared = prepareItems(stored.items, context);
+        stored.items = {};
+
+        PondlarkCatalogDocument document;
+        report(checkingUnreferencedAssetsPhase, static_cast<std::int64_t>(prepared.items.size()));
+        const ItemPreparationStats &stats = prepared.stats;
+        for (const auto &[filename, size] : context.thumbnailByteCountsByFilename) {
+            if (!stats.referencedThumbnailFilenames.contains(filename)) {
+                ++document.orphanThumbnailCount;
+                document.orphanThumbnailByteCount += size;
+            }
+        }
+        for (const auto &[role, entries] : assetEntries) {
+            const auto referenced = stats.referencedPresentationAssetFilenamesByRole.find(role);
+            for (const PackageDirectoryListing::Entry &entry : entries) {
+                const QString entryName = QString::fromStdString(entry.name);
+                if (referenced == stats.referencedPresentationAssetFilenamesByRole.end() ||
+                    !referenced->second.contains(entryName)) {
+                    ++document.orphanPresentationAssetCount;
+                    document.orphanPresentationAssetByteCount += entry.size;
+                }
+            }
+        }
+
+        document.items = std::move(prepared.items);
+        document.smartSets = std::move(stored.smartSets);
+        document.catalogSetPaths = qtTexts(stored.catalogSetPaths);
+        document.catalogFolderPaths = qtTexts(stored.catalogFolderPaths);
+        document.slideshowSettings = slideshowSettings(stored.slideshowSettings);
+        for (const CatalogSlideshow &slideshow : stored.savedSlideshows)
+            document.savedSlideshows.push_back(savedSlideshow(slideshow));
+        for (const CatalogFolderAccessGrant &grant : stored.folderAccessGrants)
+            document.originalFolderAccessGrants.push_back(originalFolderAccessGrant(grant));
+        document.thumbnailCacheCount = stats.thumbnailCacheCount;
+        document.thumbnailCacheByteCount = stats.thumbnailCacheByteCount;
+        document.missingThumbnailReferenceCount = stats.missingThumbnailReferenceCount;
+        document.presentationAssetCount = stats.presentationAssetCount;
+        document.presentationAssetByteCount = stats.presentationAssetByteCount;
+        document.missingPresentationAssetReferenceCount = stats.missingPresentationAssetReferenceCount;
+        document.undecodedMetadataCount = read.statistics.undecodedMetadataCount;
+        if (document.undecodedMetadataCount > 0) {
+            // Once per load, not per item: a newer writer's catalog may hold thousands of them.
+            logIndexingError(QStringLiteral("CATALOG-OPEN"), QString::fromStdString(name),
+                             QStringLiteral("item metadata kept as stored because it did not decode count=%1")
+                                 .arg(document.undecodedMetadataCount));
+        }
+        return document;
+    });
+}
+
+} // namespace pondlark::PondlarkCatalogStore

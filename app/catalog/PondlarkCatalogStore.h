@@ -1,0 +1,119 @@
+// Loading a catalog package into memory: the package checks, one read of its database, every
+// stored item turned into a window item with its original, thumbnail and presentation asset
+// resolved inside the package, and counts of what is missing or unreferenced.
+#pragma once
+
+#include "browser/BrowserItem.h"
+#include "presentations/OriginalFolderAccessGrant.h"
+#include "presentations/PresentationAssetRecord.h"
+#include "presentations/SavedSlideshow.h"
+#include "records/CatalogItem.h"
+#include "records/CatalogSmartSet.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pondlark {
+
+class CatalogReadHandle;
+
+struct PondlarkCatalogDocument {
+    std::vector<BrowserItem> items;
+    std::vector<CatalogSmartSet> smartSets;
+    QStringList catalogSetPaths;
+    QStringList catalogFolderPaths;
+    SlideshowSettings slideshowSettings;
+    std::vector<SavedSlideshow> savedSlideshows;
+    std::vector<OriginalFolderAccessGrant> originalFolderAccessGrants;
+    std::int64_t thumbnailCacheCount = 0;
+    std::int64_t thumbnailCacheByteCount = 0;
+    std::int64_t missingThumbnailReferenceCount = 0;
+    std::int64_t orphanThumbnailCount = 0;
+    std::int64_t orphanThumbnailByteCount = 0;
+    std::int64_t presentationAssetCount = 0;
+    std::int64_t presentationAssetByteCount = 0;
+    std::int64_t missingPresentationAssetReferenceCount = 0;
+    std::int64_t orphanPresentationAssetCount = 0;
+    std::int64_t orphanPresentationAssetByteCount = 0;
+    // Items whose stored metadata did not decode; they carry it verbatim.
+    std::int64_t undecodedMetadataCount = 0;
+};
+
+namespace PondlarkCatalogStore {
+
+// Phase text and, when known, an item count; called on the loading thread.
+using Progress = std::function<void(const QString &phase, std::optional<std::int64_t> itemCount)>;
+using FileSizesByName = std::unordered_map<std::string, std::int64_t>;
+
+struct ItemPreparationContext {
+    QUrl packageURL;
+    // packageURL as a path, for resolving originals against it.
+    std::filesystem::path packagePath;
+    // The package's thumbnails folder with links in the package's own path resolved.
+    QString thumbnailsDirectoryPath;
+    FileSizesByName thumbnailByteCountsByFilename;
+    std::unordered_map<Uuid, std::vector<PresentationAssetRecord>> presentationAssetsByItemID;
+    // The regular files of each role's asset folder.
+    std::map<PresentationAssetRole, std::unordered_set<QString>> presentationAssetFilenamesByRole;
+};
+
+struct ItemPreparationStats {
+    std::int64_t thumbnailCacheCount = 0;
+    std::int64_t thumbnailCacheByteCount = 0;
+    std::int64_t missingThumbnailReferenceCount = 0;
+    std::unordered_set<std::string> referencedThumbnailFilenames;
+    std::int64_t presentationAssetCount = 0;
+    std::int64_t presentationAssetByteCount = 0;
+    std::int64_t missingPresentationAssetReferenceCount = 0;
+    std::map<PresentationAssetRole, std::unordered_set<QString>> referencedPresentationAssetFilenamesByRole;
+
+    void merge(ItemPreparationStats &&other);
+    friend bool operator==(const ItemPreparationStats &, const ItemPreparationStats &) = default;
+};
+
+struct PreparedItems {
+    std::vector<BrowserItem> items;
+    ItemPreparationStats stats;
+};
+
+// Items prepared per parallel job.
+inline constexpr std::size_t itemPreparationChunkSize = 4096;
+
+// Throws CatalogPackageError for a package that is no readable folder or lacks its database, and
+// passes on every error of the database read.
+PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress = {});
+
+std::vector<PresentationAssetRecord> readPresentationAssetRecords(const CatalogReadHandle &catalog);
+std::unordered_map<Uuid, std::vector<PresentationAssetRecord>>
+presentationAssetsByItemID(const std::vector<PresentationAssetRecord> &records);
+
+// The regular, visible files of the package's thumbnails folder by name; none when the folder
+// cannot be listed (missing, unreadable or a symbolic link).
+std::optional<FileSizesByName> bulkRegularFileSizesByName(const std::filesystem::path &package);
+// The same by a walk of the folder; empty when it cannot be listed.
+FileSizesByName regularFileSizesByName(const std::filesystem::path &folder);
+
+// Each stored item is consumed: its storage is released as soon as its window item exists, so the
+// catalog is never held twice. More than one chunk runs in parallel.
+PreparedItems prepareItems(std::vector<CatalogItem> &items, const ItemPreparationContext &context);
+PreparedItems prepareItemRun(std::span<CatalogItem> items, const ItemPreparationContext &context);
+BrowserItem prepareItem(CatalogItem &item, const ItemPreparationContext &context,
+                        ItemPreparationStats &stats);
+// A video item prefers its video record, any other item its still; else the other role.
+const PresentationAssetRecord *
+preferredPresentationAsset(const BrowserItem &item, const std::vector<PresentationAssetRecord> &records);
+
+} // namespace PondlarkCatalogStore
+} // namespace pondlark

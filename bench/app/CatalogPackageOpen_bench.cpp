@@ -1,0 +1,108 @@
+// Opening generated packages of 10,000 and 100,000 items with thumbnails: the whole load with its
+// phase times, item preparation chunked against serial, and resident memory per item.
+#include "../CatalogBenchSupport.h"
+
+#include "catalog/PondlarkCatalogStore.h"
+#include "database/CatalogPaths.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+namespace pondlark {
+namespace {
+
+std::int64_t residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0;
+    std::int64_t resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+const std::filesystem::path &package(std::uint32_t count)
+{
+    static std::map<std::uint32_t, std::filesystem::path> packages;
+    auto found = packages.find(count);
+    if (found != packages.end())
+        return found->second;
+    const std::filesystem::path path = bench::benchFolder() / ("open-" + std::to_string(count) + ".plk");
+    std::filesystem::create_directories(path / "thumbnails");
+    const CatalogDocument &document = bench::cachedDocument(count);
+    CatalogConnection::openQueue(CatalogPaths::databaseURL(path), [&](const CatalogWriteHandle &db) {
+        CatalogBulkWriter::writeAll(document, {}, 1700000000, db);
+    });
+    for (const CatalogItem &item : document.items)
+        std::ofstream(path / "thumbnails" / *item.thumbnailFilename) << "jpg";
+    return packages.emplace(count, path).first->second;
+}
+
+void BM_OpenPackage(benchmark::State &state)
+{
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(package(count).string()));
+    std::map<QString, double> phaseSeconds;
+    std::int64_t peakGrowth = 0;
+    for (auto _ : state) {
+        const std::int64_t before = residentBytes();
+        QElapsedTimer timer;
+        QString phase;
+        timer.start();
+        PondlarkCatalogDocument document = PondlarkCatalogStore::load(url, [&](const QString &next, auto) {
+            if (!phase.isEmpty())
+                phaseSeconds[phase] += timer.nsecsElapsed() / 1e9;
+            phase = next;
+            timer.restart();
+        });
+        phaseSeconds[phase] += timer.nsecsElapsed() / 1e9;
+        peakGrowth = std::max(peakGrowth, residentBytes() - before);
+        benchmark::DoNotOptimize(document.items.data());
+    }
+    for (const auto &[phase, seconds] : phaseSeconds)
+        state.counters[phase.toStdString() + " s"] = seconds / static_cast<double>(state.iterations());
+    state.counters["resident bytes per item"] = static_cast<double>(peakGrowth) / count;
+}
+BENCHMARK(BM_OpenPackage)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PrepareItems(benchmark::State &state)
+{
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    const bool chunked = state.range(1) != 0;
+    PondlarkCatalogStore::ItemPreparationContext context;
+    context.packagePath = package(count);
+    context.packageURL = QUrl::fromLocalFile(QString::fromStdString(context.packagePath.string()));
+    context.thumbnailsDirectoryPath = QString::fromStdString((context.packagePath / "thumbnails").string());
+    context.thumbnailByteCountsByFilename =
+        *PondlarkCatalogStore::bulkRegularFileSizesByName(context.packagePath);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<CatalogItem> items = bench::cachedDocument(count).items;
+        state.ResumeTiming();
+        auto prepared = chunked ? PondlarkCatalogStore::prepareItems(items, context)
+                                : PondlarkCatalogStore::prepareItemRun(items, context);
+        benchmark::DoNotOptimize(prepared.items.data());
+    }
+}
+BENCHMARK(BM_PrepareItems)
+    ->Args({100'000, 1})
+    ->Args({100'000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace
+} // namespace pondlark
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
