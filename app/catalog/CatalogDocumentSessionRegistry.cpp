@@ -1,7 +1,7 @@
 // Weak tables of sessions, cleaned lazily.
 #include "catalog/CatalogDocumentSessionRegistry.h"
 
-#include "catalog/StandardizedPath.h"
+#include "browser/PondlarkError.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
 // Grants to live access: Base64, bookmark resolution, scoped access, one entry per folder.
 #include "catalog/OriginalFolderAccessManager.h"
 
-#include "catalog/StandardizedPath.h"
+#include "browser/PondlarkError.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "presentations/OriginalFolderAccessGrant.h"
 

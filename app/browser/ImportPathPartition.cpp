@@ -1,0 +1,127 @@
+// Path keys and the partition of an import batch.
+#include "browser/ImportPathPartition.h"
+
+#include "browser/PondlarkError.h"
+
+namespace pondlark {
+namespace {
+
+QString countedItems(std::int64_t count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+}
+
+} // namespace
+
+void ImportPathPartition::appendCandidatePath(const std::optional<QString> &path, QStringList &paths)
+{
+    if (!path || path->trimmed().isEmpty())
+        return;
+    const QString standardized = standardizedPath(*path);
+    if (standardized.isEmpty() || paths.contains(standardized))
+        return;
+    paths.append(standardized);
+}
+
+QStringList ImportPathPartition::candidatePaths(const BrowserItem &item)
+{
+    QStringList paths;
+    if (item.fileURL)
+        appendCandidatePath(item.fileURL->toLocalFile(), paths);
+    if (item.metadata)
+        appendCandidatePath(item.metadata->sourcePath, paths);
+    const QString subtitle = item.subtitle.trimmed();
+    if (!subtitle.isEmpty()) {
+        appendCandidatePath(subtitle, paths);
+        const QString title = item.title.trimmed();
+        if (!title.isEmpty())
+            appendCandidatePath(subtitle + u'/' + title, paths);
+    }
+    return paths;
+}
+
+QString ImportPathPartition::pathKey(const BrowserItem &item)
+{
+    if (item.fileURL)
+        return standardizedPath(*item.fileURL);
+    if (const QStringList paths = candidatePaths(item); !paths.isEmpty())
+        return paths.last();
+    if (item.metadata && item.metadata->sourcePath)
+        return *item.metadata->sourcePath;
+    return item.subtitle;
+}
+
+std::optional<QHash<QString, Uuid>>
+ImportPathPartition::existingItemIDsByPath(const std::vector<BrowserItem> &items,
+                                           const IsCancelled &isCancelled)
+{
+    if (isCancelled())
+        return std::nullopt;
+    QHash<QString, Uuid> index;
+    index.reserve(static_cast<qsizetype>(items.size() * 2));
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        if (position % cancellationStride == 0 && isCancelled())
+            return std::nullopt;
+        for (const QString &path : candidatePaths(items[position])) {
+            if (!index.contains(path))
+                index.insert(path, items[position].id);
+        }
+    }
+    if (isCancelled())
+        return std::nullopt;
+    return index;
+}
+
+std::optional<ImportPathPartition> ImportPathPartition::make(const std::vector<BrowserItem> &items,
+                                                             const QSet<QString> &existingPathKeys,
+                                                             const IsCancelled &isCancelled)
+{
+    ImportPathPartition partition;
+    partition.newElements.reserve(items.size());
+    QSet<QString> seen;
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        if (position % cancellationStride == 0 && isCancelled())
+            return std::nullopt;
+        const QString key = pathKey(items[position]);
+        if (seen.contains(key)) {
+            ++partition.withinBatchDuplicateCount;
+            continue;
+        }
+        seen.insert(key);
+        (existingPathKeys.contains(key) ? partition.existingElements : partition.newElements)
+            .push_back(items[position]);
+    }
+    if (isCancelled())
+        return std::nullopt;
+    return partition;
+}
+
+QString ImportPathPartition::summaryText(std::int64_t imported, std::int64_t updated,
+                                         std::int64_t alreadyPresent, const QString &destinationPhrase,
+                                         const std::optional<QString> &destinationName)
+{
+    const QString destination = destinationName.value_or(QStringLiteral("the catalog"));
+    QString text;
+    if (imported >= 1)
+        text = QStringLiteral("Imported ") + countedItems(imported) + destinationPhrase;
+    if (updated >= 1) {
+        if (!text.isEmpty())
+            text += QStringLiteral(", updated ") + QString::number(updated) + QStringLiteral(" in ") +
+                    destination;
+        else
+            text = QStringLiteral("Updated ") + countedItems(updated) + QStringLiteral(" in ") + destination;
+    }
+    if (alreadyPresent >= 1) {
+        if (!text.isEmpty())
+            text += QStringLiteral(", skipped ") + QString::number(alreadyPresent) +
+                    QStringLiteral(" already in ") + destination;
+        else if (alreadyPresent == 1)
+            text = QStringLiteral("That item is already in ") + destination;
+        else
+            text = QStringLiteral("All ") + QString::number(alreadyPresent) +
+                   QStringLiteral(" items are already in ") + destination;
+    }
+    return text;
+}
+
+} // namespace pondlark

@@ -1,0 +1,44 @@
+// "Save Results as Catalog Set": the check of the new set's name, and the membership change that
+// does the snapshot and, with the add flag reversed, undoes it.
+#pragma once
+
+#include "browser/BrowserItem.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace pondlark {
+
+namespace SmartCatalogSetEditing {
+// A name the snapshot cannot take; the message is shown to the user.
+class Invalid : public CatalogError {
+public:
+    explicit Invalid(const QString &message) : CatalogError(message.toStdString()), message_(message) {}
+    const QString &message() const { return message_; }
+
+private:
+    QString message_;
+};
+} // namespace SmartCatalogSetEditing
+
+struct NewCatalogSetPath {
+    QString path;
+    std::vector<Uuid> recordIDs;   // without repeats, in display order
+    QStringList libraryPathsToAdd; // outermost first, the full path last
+    friend bool operator==(const NewCatalogSetPath &, const NewCatalogSetPath &) = default;
+};
+
+// Throws SmartCatalogSetEditing::Invalid for an empty name or one that meets an existing set.
+NewCatalogSetPath validateNewCatalogSetPath(const QString &name, const std::vector<Uuid> &recordIDs,
+                                            const QStringList &catalogSetLibrary,
+                                            const std::vector<BrowserItem> &items);
+
+// The item IDs must be distinct; the caller notifies, raises the item revision and marks the
+// catalog changed around it.
+void applyCatalogSetMembership(std::vector<BrowserItem> &items, QStringList &catalogSetLibrary, bool add,
+                               const QString &setPath, const std::vector<Uuid> &itemIDs,
+                               const QStringList &libraryPaths);
+
+} // namespace pondlark

@@ -1,0 +1,104 @@
+// QMessageBox behind the Alert helper.
+#include "platform/Alert.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace pondlark {
+namespace {
+
+class MessageBoxAlert final : public ShownAlert {
+public:
+    explicit MessageBoxAlert(QMessageBox *box) : box_(box) {}
+    void setInformativeText(const QString &text) override
+    {
+        if (box_)
+            box_->setInformativeText(text);
+    }
+
+private:
+    QPointer<QMessageBox> box_;
+};
+
+class MessageBoxPresenter final : public AlertPresenter {
+public:
+    std::shared_ptr<ShownAlert> present(const AlertContent &content, QWidget *window,
+                                        std::function<void(int)> onResponse) override
+    {
+        auto *box = new QMessageBox(window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setIcon(content.style == AlertStyle::critical        ? QMessageBox::Critical
+                     : content.style == AlertStyle::informational ? QMessageBox::Information
+                                                                  : QMessageBox::Warning);
+        box->setText(content.messageText);
+        box->setInformativeText(content.informativeText);
+        const QStringList titles =
+            content.buttonTitles.isEmpty() ? QStringList{QStringLiteral("OK")} : content.buttonTitles;
+        QList<QAbstractButton *> buttons;
+        for (const QString &title : titles)
+            // One role for all keeps the buttons in the order given, the first the default.
+            buttons.append(box->addButton(title, QMessageBox::ActionRole));
+        box->setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+        auto answered = std::make_shared<bool>(false);
+        QObject::connect(box, &QMessageBox::buttonClicked, box,
+                         [buttons, onResponse, answered](QAbstractButton *clicked) {
+                             if (std::exchange(*answered, true))
+                                 return;
+                             const auto position = buttons.indexOf(clicked);
+                             onResponse(position < 0 ? alertNoButtonReturn
+                                                     : alertFirstButtonReturn + static_cast<int>(position));
+                         });
+        QObject::connect(box, &QObject::destroyed, [onResponse, answered] {
+            if (!std::exchange(*answered, true))
+                onResponse(alertNoButtonReturn);
+        });
+        box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+        box->open();
+        return std::make_shared<MessageBoxAlert>(box);
+    }
+};
+
+std::shared_ptr<AlertPresenter> &installedPresenter()
+{
+    static std::shared_ptr<AlertPresenter> presenter;
+    return presenter;
+}
+
+} // namespace
+
+AlertPresenter &Alert::presenter()
+{
+    static MessageBoxPresenter messageBoxes;
+    if (auto &installed = installedPresenter())
+        return *installed;
+    return messageBoxes;
+}
+
+void Alert::setPresenter(std::shared_ptr<AlertPresenter> presenter)
+{
+    installedPresenter() = std::move(presenter);
+}
+
+std::shared_ptr<ShownAlert> Alert::show(const AlertContent &content, QWidget *window,
+                                        std::function<void(int)> onResponse)
+{
+    return presenter().present(content, window, std::move(onResponse));
+}
+
+QPointer<QTimer> scheduleMainRunLoopTimer(std::function<bool()> tick, double intervalSeconds)
+{
+    auto *timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(static_cast<int>(intervalSeconds * 1000.0));
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tick = std::move(tick)] {
+        if (!tick()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    return timer;
+}
+
+} // namespace pondlark

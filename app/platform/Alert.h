@@ -1,0 +1,61 @@
+// Alerts: one helper over QMessageBox whose first four buttons answer 1000 to 1003, a presenter
+// that tests replace, and the repeating main-thread timer that keeps an open alert current.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace pondlark {
+
+inline constexpr int alertFirstButtonReturn = 1000;
+// The answer when the alert went away without a button (the window closed under it).
+inline constexpr int alertNoButtonReturn = -1;
+
+enum class AlertStyle { informational, warning, critical };
+
+struct AlertContent {
+    AlertStyle style = AlertStyle::warning;
+    QString messageText;
+    QString informativeText;
+    QStringList buttonTitles; // in order; none gives one "OK"
+    friend bool operator==(const AlertContent &, const AlertContent &) = default;
+};
+
+// An alert that is up; its informative text may change while it is shown.
+class ShownAlert {
+public:
+    virtual ~ShownAlert() = default;
+    virtual void setInformativeText(const QString &text) = 0;
+};
+
+class AlertPresenter {
+public:
+    virtual ~AlertPresenter() = default;
+    // Shows the alert, as a sheet on the window when one is given; the answer arrives later,
+    // once, on the main thread: alertFirstButtonReturn + the button's position.
+    virtual std::shared_ptr<ShownAlert> present(const AlertContent &content, QWidget *window,
+                                                std::function<void(int response)> onResponse) = 0;
+};
+
+class Alert {
+public:
+    // The presenter in use: QMessageBox unless a test installed its own.
+    static AlertPresenter &presenter();
+    // Installs a presenter (none restores QMessageBox).
+    static void setPresenter(std::shared_ptr<AlertPresenter> presenter);
+
+    static std::shared_ptr<ShownAlert> show(const AlertContent &content, QWidget *window,
+                                            std::function<void(int response)> onResponse);
+};
+
+// A repeating timer on the main thread that also fires while an alert or sheet is up; each tick
+// runs the action, and the timer stops and deletes itself once the action returns false.
+QPointer<QTimer> scheduleMainRunLoopTimer(std::function<bool()> tick, double intervalSeconds);
+
+} // namespace pondlark

@@ -1,0 +1,21 @@
+// Moves that must never replace what is at the destination.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace pondlark {
+
+// Renames the file or folder at `from` to `to` unless something (a link included) is at `to`;
+// none on success, else a one-sentence description of the failure. EEXIST means occupied.
+struct MoveFailure {
+    int errorNumber = 0;
+    QString description;
+};
+std::optional<MoveFailure> moveWithoutReplacing(const QString &from, const QString &to);
+
+// The system's text for an error number, as one sentence ending in a full stop.
+QString errorNumberDescription(int errorNumber);
+
+} // namespace pondlark
