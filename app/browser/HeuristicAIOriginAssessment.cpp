@@ -3,6 +3,7 @@
 #include "browser/HeuristicAIOriginAssessment.h"
 
 #include "metadata/AIOriginAssessmentRules.h"
+#include "metadata/AIProvenanceImportRules.h"
 #include "platform/SHA256.h"
 
 #include <QFileInfo>
@@ -253,6 +254,15 @@ AIOriginAssessment heuristicAIOriginAssessment(const BrowserItemMetadata &metada
     return makeAIOriginAssessment(1, heuristicSourceFingerprint(metadata, evidence),
                                   std::string(heuristicDetectorVersion), status, kind, std::nullopt,
                                   evidence);
+}
+
+AIOriginAssessment effectiveAIOriginAssessment(const BrowserItemMetadata &metadata)
+{
+    if (metadata.aiOriginAssessment)
+        return *metadata.aiOriginAssessment;
+    if (metadata.provenanceImport)
+        return assessment(*metadata.provenanceImport);
+    return heuristicAIOriginAssessment(metadata);
 }
 
 } // namespace pondlark

@@ -28,5 +28,8 @@ std::optional<QString> generatorNamedInPath(const QString &path);
 std::optional<std::string> heuristicSourceFingerprint(const BrowserItemMetadata &metadata,
                                                       const AIOriginAssessment::Evidence &evidence);
 AIOriginAssessment heuristicAIOriginAssessment(const BrowserItemMetadata &metadata);
+// The assessment an item is judged by: its stored one, else the one its provenance import gives,
+// else the heuristic one.
+AIOriginAssessment effectiveAIOriginAssessment(const BrowserItemMetadata &metadata);
 
 } // namespace pondlark

@@ -3,6 +3,8 @@
 
 #include "browser/BrowserItemSorter.h"
 #include "browser/BrowserText.h"
+#include "browser/HeuristicAIOriginAssessment.h"
+#include "metadata/AIOriginAssessmentRules.h"
 
 namespace pondlark {
 
@@ -68,10 +70,10 @@ bool matches(const SidebarFacet &facet, const BrowserItem &item)
     case Kind::offlineMedia:
         return item.originalStatus == BrowserItemOriginalStatus::offline;
     case Kind::aiMedia:
-    case Kind::nonAIMedia:
-        // The AI-origin rules (stored verdict, provenance import, heuristic) are not in this
-        // build yet; no item counts as AI media until they are.
-        return facet.kind == Kind::nonAIMedia;
+    case Kind::nonAIMedia: {
+        const bool isAIMedia = item.metadata && countsAsAIMedia(effectiveAIOriginAssessment(*item.metadata));
+        return isAIMedia == (facet.kind == Kind::aiMedia);
+    }
     }
     return false;
 }

@@ -91,5 +91,40 @@ TEST(SidebarFacetMatchingTests, FoldersAndPathsMatchThemselvesAndBelow)
     EXPECT_FALSE(matches(SidebarFacet::withText(Kind::dateFinder, QStringLiteral("2023")), item));
 }
 
+TEST(SidebarFacetMatchingTests, AIMediaFollowsTheStoredVerdictThenTheHeuristic)
+{
+    using Kind = SidebarFacet::Kind;
+    const auto isAIMedia = [](const BrowserItem &item) {
+        const bool ai = matches(SidebarFacet::of(Kind::aiMedia), item);
+        EXPECT_NE(ai, matches(SidebarFacet::of(Kind::nonAIMedia), item));
+        return ai;
+    };
+    BrowserItem item;
+    EXPECT_FALSE(isAIMedia(item)); // no metadata at all
+
+    item.metadata = BrowserItemMetadata{};
+    EXPECT_FALSE(isAIMedia(item));
+    // The heuristic reads a generator named in the software field.
+    editMetadata(item, [](BrowserItemMetadata &m) { m.software = QStringLiteral("Midjourney v6"); });
+    EXPECT_TRUE(isAIMedia(item));
+
+    // A stored verdict wins over the heuristic, and the user's correction over the verdict.
+    AIOriginAssessment stored;
+    stored.kind = AIOriginAssessment::Kind::nonAI;
+    stored.evidence.unsignedEvidence = {"camera original"};
+    editMetadata(item, [&](BrowserItemMetadata &m) { m.aiOriginAssessment = stored; });
+    EXPECT_FALSE(isAIMedia(item));
+    stored.manualOverride = AIOriginAssessment::Kind::generated;
+    editMetadata(item, [&](BrowserItemMetadata &m) { m.aiOriginAssessment = stored; });
+    EXPECT_TRUE(isAIMedia(item));
+
+    // A file-name hint alone does not count.
+    AIOriginAssessment hinted;
+    hinted.kind = AIOriginAssessment::Kind::generated;
+    hinted.evidence.filename = {"dalle_0001.png"};
+    editMetadata(item, [&](BrowserItemMetadata &m) { m.aiOriginAssessment = hinted; });
+    EXPECT_FALSE(isAIMedia(item));
+}
+
 } // namespace
 } // namespace pondlark
