@@ -77,6 +77,17 @@ std::optional<QString> UserDefaults::stringValue(const QString &key) const
     return value.toString();
 }
 
+std::optional<QStringList> UserDefaults::stringListValue(const QString &key) const
+{
+    std::lock_guard guard(lock_);
+    const QVariant value = settings_->value(key);
+    if (!value.isValid())
+        return settings_->contains(key) ? std::optional<QStringList>(QStringList{}) : std::nullopt;
+    if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList)
+        return value.toStringList();
+    return QStringList{value.toString()};
+}
+
 void UserDefaults::setBool(const QString &key, bool value)
 {
     std::lock_guard guard(lock_);
@@ -90,6 +101,12 @@ void UserDefaults::setDouble(const QString &key, double value)
 }
 
 void UserDefaults::setString(const QString &key, const QString &value)
+{
+    std::lock_guard guard(lock_);
+    settings_->setValue(key, value);
+}
+
+void UserDefaults::setStringList(const QString &key, const QStringList &value)
 {
     std::lock_guard guard(lock_);
     settings_->setValue(key, value);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -30,10 +31,14 @@ public:
     // The stored number; absent or not a number: the fallback.
     double doubleValue(const QString &key, double fallback = 0) const;
     std::optional<QString> stringValue(const QString &key) const;
+    // A stored list of texts; a single stored text reads as a list of one. Absent: none.
+    std::optional<QStringList> stringListValue(const QString &key) const;
 
     void setBool(const QString &key, bool value);
     void setDouble(const QString &key, double value);
     void setString(const QString &key, const QString &value);
+    // An empty list is stored as such and reads back empty, not absent.
+    void setStringList(const QString &key, const QStringList &value);
     void remove(const QString &key);
     // Writes pending changes to the file now (they are also written later on their own).
     void synchronize();

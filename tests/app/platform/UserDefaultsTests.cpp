@@ -52,5 +52,25 @@ TEST(UserDefaults, TextsReadAsTruthValuesAndNumbersOnlyWhenTheyAreSome)
     EXPECT_EQ(defaults.doubleValue(QStringLiteral("interval"), 60), 60);
 }
 
+TEST(UserDefaults, ListsKeepTheirEmptinessAndSingleEntries)
+{
+    QTemporaryDir directory;
+    const QString file = directory.filePath(QStringLiteral("settings.ini"));
+    {
+        UserDefaults defaults(file);
+        EXPECT_EQ(defaults.stringListValue(QStringLiteral("sections")), std::nullopt);
+        defaults.setStringList(QStringLiteral("empty"), {});
+        defaults.setStringList(QStringLiteral("one"), {QStringLiteral("gps, camera")});
+        defaults.setStringList(QStringLiteral("two"), {QStringLiteral("camera"), QStringLiteral("a=b")});
+        EXPECT_EQ(defaults.stringListValue(QStringLiteral("empty")), QStringList{});
+        defaults.synchronize();
+    }
+    UserDefaults reopened(file);
+    EXPECT_EQ(reopened.stringListValue(QStringLiteral("empty")), QStringList{});
+    EXPECT_EQ(reopened.stringListValue(QStringLiteral("one")), QStringList{QStringLiteral("gps, camera")});
+    EXPECT_EQ(reopened.stringListValue(QStringLiteral("two")),
+              (QStringList{QStringLiteral("camera"), QStringLiteral("a=b")}));
+}
+
 } // namespace
 } // namespace pondlark
