@@ -31,6 +31,7 @@
 namespace pondlark {
 
 class CatalogReadHandle;
+class SharedTexts;
 
 struct PondlarkCatalogDocument {
     std::vector<BrowserItem> items;
@@ -112,8 +113,8 @@ FileSizesByName regularFileSizesByName(const std::filesystem::path &folder);
 // catalog is never held twice. More than one chunk runs in parallel.
 PreparedItems prepareItems(std::vector<CatalogItem> &items, const ItemPreparationContext &context);
 PreparedItems prepareItemRun(std::span<CatalogItem> items, const ItemPreparationContext &context);
-BrowserItem prepareItem(CatalogItem &item, const ItemPreparationContext &context,
-                        ItemPreparationStats &stats);
+BrowserItem prepareItem(CatalogItem &item, const ItemPreparationContext &context, ItemPreparationStats &stats,
+                        SharedTexts &sharedTexts);
 // A video item prefers its video record, any other item its still; else the other role.
 const PresentationAssetRecord *
 preferredPresentationAsset(const BrowserItem &item, const std::vector<PresentationAssetRecord> &records);
