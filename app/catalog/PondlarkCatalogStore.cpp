@@ -3,6 +3,8 @@
 // folder, so no stored name can reach a file outside the package.
 #include "catalog/PondlarkCatalogStore.h"
 
+#include "catalog/SharedTexts.h"
+
 #include "browser/BrowserText.h"
 #include "browser/CatalogRecordConversions.h"
 #include "database/CatalogConnection.h"
@@ -19,6 +21,9 @@
 #include <climits>
 #include <cstdlib>
 #include <numeric>
+#include <utility>
+
+#include <malloc.h>
 
 namespace pondlark::PondlarkCatalogStore {
 
@@ -157,13 +162,24 @@ const PresentationAssetRecord *preferredPresentationAsset(const BrowserItem &ite
 }
 
 BrowserItem prepareItem(CatalogItem &stored, const ItemPreparationContext &context,
-                        ItemPreparationStats &stats)
+                        ItemPreparationStats &stats, SharedTexts &sharedTexts)
 {
     std::optional<QUrl> fileURL;
     if (const auto path =
             CatalogPaths::originalFileURL(stored.originalRelativePath, stored.filePath, context.packagePath))
         fileURL = QUrl::fromLocalFile(QString::fromStdString(path->string()));
+    // The metadata is converted here rather than by the item conversion, so that its texts are
+    // shared before the item holds it unchangeable.
+    std::optional<CatalogItemMetadata> storedMetadata = std::exchange(stored.metadata, std::nullopt);
     BrowserItem item = browserItem(stored, fileURL);
+    if (storedMetadata) {
+        BrowserItemMetadata metadata = browserItemMetadata(*storedMetadata);
+        storedMetadata.reset();
+        sharedTexts.shareTexts(metadata);
+        item.metadata = std::move(metadata);
+        item.undecodedMetadataJSON.reset();
+    }
+    sharedTexts.shareTexts(item);
     item.presentationAssetFileURL.reset();
     item.presentationAssetRole.reset();
 
@@ -216,8 +232,9 @@ PreparedItems prepareItemRun(std::span<CatalogItem> items, const ItemPreparation
 {
     PreparedItems prepared;
     prepared.items.reserve(items.size());
+    SharedTexts sharedTexts;
     for (CatalogItem &item : items)
-        prepared.items.push_back(prepareItem(item, context, prepared.stats));
+        prepared.items.push_back(prepareItem(item, context, prepared.stats, sharedTexts));
     return prepared;
 }
 
@@ -253,88 +270,94 @@ PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress)
         if (progress)
             progress(phase, count);
     };
-    return CatalogConnection::open(CatalogPaths::databaseURL(package), [&](const CatalogReadHandle &catalog) {
-        CatalogReading::ReadResult read = CatalogReading::readDocument(
-            catalog, name, [&](const std::string &phase, std::optional<std::int64_t> count) {
-                report(QString::fromStdString(phase), count);
-            });
-        CatalogDocument &stored = read.document;
-        const auto itemCount = static_cast<std::int64_t>(stored.items.size());
+    PondlarkCatalogDocument loaded =
+        CatalogConnection::open(CatalogPaths::databaseURL(package), [&](const CatalogReadHandle &catalog) {
+            CatalogReading::ReadResult read = CatalogReading::readDocument(
+                catalog, name, [&](const std::string &phase, std::optional<std::int64_t> count) {
+                    report(QString::fromStdString(phase), count);
+                });
+            CatalogDocument &stored = read.document;
+            const auto itemCount = static_cast<std::int64_t>(stored.items.size());
 
-        report(readingPresentationAssetsPhase, itemCount);
-        ItemPreparationContext context;
-        context.packageURL = packageURL;
-        context.packagePath = package;
-        context.presentationAssetsByItemID =
-            presentationAssetsByItemID(readPresentationAssetRecords(catalog));
+            report(readingPresentationAssetsPhase, itemCount);
+            ItemPreparationContext context;
+            context.packageURL = packageURL;
+            context.packagePath = package;
+            context.presentationAssetsByItemID =
+                presentationAssetsByItemID(readPresentationAssetRecords(catalog));
 
-        report(checkingPreviewsPhase, itemCount);
-        context.thumbnailsDirectoryPath = resolvedThumbnailsDirectoryPath(package);
-        if (auto listing = bulkRegularFileSizesByName(package))
-            context.thumbnailByteCountsByFilename = std::move(*listing);
-        else
-            context.thumbnailByteCountsByFilename =
-                regularFileSizesByName(CatalogPaths::thumbnailsDirectoryURL(package));
-        std::map<PresentationAssetRole, std::vector<PackageDirectoryListing::Entry>> assetEntries;
-        for (const PresentationAssetRole role :
-             {PresentationAssetRole::stillImage, PresentationAssetRole::video}) {
-            assetEntries[role] = presentationAssetEntries(package, role);
-            auto &names = context.presentationAssetFilenamesByRole[role];
-            for (const PackageDirectoryListing::Entry &entry : assetEntries[role]) {
-                if (entry.isRegularFile)
-                    names.insert(QString::fromStdString(entry.name));
-            }
-        }
-
-        report(preparingItemsPhase, itemCount);
-        PreparedItems prepared = prepareItems(stored.items, context);
-        stored.items = {};
-
-        PondlarkCatalogDocument document;
-        report(checkingUnreferencedAssetsPhase, static_cast<std::int64_t>(prepared.items.size()));
-        const ItemPreparationStats &stats = prepared.stats;
-        for (const auto &[filename, size] : context.thumbnailByteCountsByFilename) {
-            if (!stats.referencedThumbnailFilenames.contains(filename)) {
-                ++document.orphanThumbnailCount;
-                document.orphanThumbnailByteCount += size;
-            }
-        }
-        for (const auto &[role, entries] : assetEntries) {
-            const auto referenced = stats.referencedPresentationAssetFilenamesByRole.find(role);
-            for (const PackageDirectoryListing::Entry &entry : entries) {
-                const QString entryName = QString::fromStdString(entry.name);
-                if (referenced == stats.referencedPresentationAssetFilenamesByRole.end() ||
-                    !referenced->second.contains(entryName)) {
-                    ++document.orphanPresentationAssetCount;
-                    document.orphanPresentationAssetByteCount += entry.size;
+            report(checkingPreviewsPhase, itemCount);
+            context.thumbnailsDirectoryPath = resolvedThumbnailsDirectoryPath(package);
+            if (auto listing = bulkRegularFileSizesByName(package))
+                context.thumbnailByteCountsByFilename = std::move(*listing);
+            else
+                context.thumbnailByteCountsByFilename =
+                    regularFileSizesByName(CatalogPaths::thumbnailsDirectoryURL(package));
+            std::map<PresentationAssetRole, std::vector<PackageDirectoryListing::Entry>> assetEntries;
+            for (const PresentationAssetRole role :
+                 {PresentationAssetRole::stillImage, PresentationAssetRole::video}) {
+                assetEntries[role] = presentationAssetEntries(package, role);
+                auto &names = context.presentationAssetFilenamesByRole[role];
+                for (const PackageDirectoryListing::Entry &entry : assetEntries[role]) {
+                    if (entry.isRegularFile)
+                        names.insert(QString::fromStdString(entry.name));
                 }
             }
-        }
 
-        document.items = std::move(prepared.items);
-        document.smartSets = std::move(stored.smartSets);
-        document.catalogSetPaths = qtTexts(stored.catalogSetPaths);
-        document.catalogFolderPaths = qtTexts(stored.catalogFolderPaths);
-        document.slideshowSettings = slideshowSettings(stored.slideshowSettings);
-        for (const CatalogSlideshow &slideshow : stored.savedSlideshows)
-            document.savedSlideshows.push_back(savedSlideshow(slideshow));
-        for (const CatalogFolderAccessGrant &grant : stored.folderAccessGrants)
-            document.originalFolderAccessGrants.push_back(originalFolderAccessGrant(grant));
-        document.thumbnailCacheCount = stats.thumbnailCacheCount;
-        document.thumbnailCacheByteCount = stats.thumbnailCacheByteCount;
-        document.missingThumbnailReferenceCount = stats.missingThumbnailReferenceCount;
-        document.presentationAssetCount = stats.presentationAssetCount;
-        document.presentationAssetByteCount = stats.presentationAssetByteCount;
-        document.missingPresentationAssetReferenceCount = stats.missingPresentationAssetReferenceCount;
-        document.undecodedMetadataCount = read.statistics.undecodedMetadataCount;
-        if (document.undecodedMetadataCount > 0) {
-            // Once per load, not per item: a newer writer's catalog may hold thousands of them.
-            logIndexingError(QStringLiteral("CATALOG-OPEN"), QString::fromStdString(name),
-                             QStringLiteral("item metadata kept as stored because it did not decode count=%1")
-                                 .arg(document.undecodedMetadataCount));
-        }
-        return document;
-    });
+            report(preparingItemsPhase, itemCount);
+            PreparedItems prepared = prepareItems(stored.items, context);
+            stored.items = {};
+
+            PondlarkCatalogDocument document;
+            report(checkingUnreferencedAssetsPhase, static_cast<std::int64_t>(prepared.items.size()));
+            const ItemPreparationStats &stats = prepared.stats;
+            for (const auto &[filename, size] : context.thumbnailByteCountsByFilename) {
+                if (!stats.referencedThumbnailFilenames.contains(filename)) {
+                    ++document.orphanThumbnailCount;
+                    document.orphanThumbnailByteCount += size;
+                }
+            }
+            for (const auto &[role, entries] : assetEntries) {
+                const auto referenced = stats.referencedPresentationAssetFilenamesByRole.find(role);
+                for (const PackageDirectoryListing::Entry &entry : entries) {
+                    const QString entryName = QString::fromStdString(entry.name);
+                    if (referenced == stats.referencedPresentationAssetFilenamesByRole.end() ||
+                        !referenced->second.contains(entryName)) {
+                        ++document.orphanPresentationAssetCount;
+                        document.orphanPresentationAssetByteCount += entry.size;
+                    }
+                }
+            }
+
+            document.items = std::move(prepared.items);
+            document.smartSets = std::move(stored.smartSets);
+            document.catalogSetPaths = qtTexts(stored.catalogSetPaths);
+            document.catalogFolderPaths = qtTexts(stored.catalogFolderPaths);
+            document.slideshowSettings = slideshowSettings(stored.slideshowSettings);
+            for (const CatalogSlideshow &slideshow : stored.savedSlideshows)
+                document.savedSlideshows.push_back(savedSlideshow(slideshow));
+            for (const CatalogFolderAccessGrant &grant : stored.folderAccessGrants)
+                document.originalFolderAccessGrants.push_back(originalFolderAccessGrant(grant));
+            document.thumbnailCacheCount = stats.thumbnailCacheCount;
+            document.thumbnailCacheByteCount = stats.thumbnailCacheByteCount;
+            document.missingThumbnailReferenceCount = stats.missingThumbnailReferenceCount;
+            document.presentationAssetCount = stats.presentationAssetCount;
+            document.presentationAssetByteCount = stats.presentationAssetByteCount;
+            document.missingPresentationAssetReferenceCount = stats.missingPresentationAssetReferenceCount;
+            document.undecodedMetadataCount = read.statistics.undecodedMetadataCount;
+            if (document.undecodedMetadataCount > 0) {
+                // Once per load, not per item: a newer writer's catalog may hold thousands of them.
+                logIndexingError(
+                    QStringLiteral("CATALOG-OPEN"), QString::fromStdString(name),
+                    QStringLiteral("item metadata kept as stored because it did not decode count=%1")
+                        .arg(document.undecodedMetadataCount));
+            }
+            return document;
+        });
+    // The read's document is freed by now; without this the allocator keeps its pages, which for a
+    // large catalog are more than the session's items themselves.
+    ::malloc_trim(0);
+    return loaded;
 }
 
 } // namespace pondlark::PondlarkCatalogStore

@@ -12,6 +12,8 @@
 
 #include <fstream>
 #include <map>
+
+#include <malloc.h>
 #include <unistd.h>
 
 namespace pondlark {
@@ -24,6 +26,13 @@ std::int64_t residentBytes()
     std::int64_t resident = 0;
     statm >> size >> resident;
     return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// What the allocator hands out and has not been given back, apart from what it keeps in reserve.
+std::int64_t heapBytesInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
 }
 
 const std::filesystem::path &package(std::uint32_t count)
@@ -49,8 +58,10 @@ void BM_OpenPackage(benchmark::State &state)
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(package(count).string()));
     std::map<QString, double> phaseSeconds;
     std::int64_t peakGrowth = 0;
+    std::int64_t heapGrowth = 0;
     for (auto _ : state) {
         const std::int64_t before = residentBytes();
+        const std::int64_t heapBefore = heapBytesInUse();
         QElapsedTimer timer;
         QString phase;
         timer.start();
@@ -62,11 +73,14 @@ void BM_OpenPackage(benchmark::State &state)
         });
         phaseSeconds[phase] += timer.nsecsElapsed() / 1e9;
         peakGrowth = std::max(peakGrowth, residentBytes() - before);
+        heapGrowth = std::max(heapGrowth, heapBytesInUse() - heapBefore);
         benchmark::DoNotOptimize(document.items.data());
     }
     for (const auto &[phase, seconds] : phaseSeconds)
         state.counters[phase.toStdString() + " s"] = seconds / static_cast<double>(state.iterations());
     state.counters["resident bytes per item"] = static_cast<double>(peakGrowth) / count;
+    // The session's items alone, without what the allocator retains of the freed read.
+    state.counters["heap bytes per item"] = static_cast<double>(heapGrowth) / count;
 }
 BENCHMARK(BM_OpenPackage)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -5,6 +5,8 @@
 #include "database/CatalogWriteGuard.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <numeric>
 #include <unordered_set>
 
 namespace pondlark::CatalogSemanticStore {
@@ -15,6 +17,12 @@ int column(const SQLiteStatement &statement, std::string_view name)
 {
     // The statements below name every column they read, so the lookup cannot miss.
     return *statement.columnIndex(name);
+}
+
+// A package written elsewhere may lack the NOT NULL constraints of ours; such a row is skipped.
+bool anyNull(const SQLiteStatement &statement, std::initializer_list<int> columns)
+{
+    return std::any_of(columns.begin(), columns.end(), [&](int index) { return statement.isNull(index); });
 }
 
 void prepareWriter(SQLiteDatabase &database)
@@ -74,6 +82,9 @@ std::unordered_map<Uuid, CatalogSemanticEmbedding> fetchEmbeddings(std::string_v
     const int generatedColumn = column(statement, "generated_at");
     std::unordered_map<Uuid, CatalogSemanticEmbedding> embeddings;
     while (statement.step()) {
+        if (anyNull(statement,
+                    {itemColumn, modelColumn, dimsColumn, vectorColumn, fingerprintColumn, generatedColumn}))
+            continue;
         const auto itemID = Uuid::parse(statement.textViewAt(itemColumn));
         if (!itemID)
             continue;
@@ -99,6 +110,8 @@ fetchEmbeddingSignatures(std::string_view modelID, const CatalogReadHandle &cata
     const int dimsColumn = column(statement, "dims");
     std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature> signatures;
     while (statement.step()) {
+        if (anyNull(statement, {itemColumn, fingerprintColumn, dimsColumn}))
+            continue;
         const auto itemID = Uuid::parse(statement.textViewAt(itemColumn));
         if (!itemID)
             continue;
@@ -147,10 +160,35 @@ void upsertLabels(const std::vector<CatalogSemanticLabel> &labels, const Catalog
     }
 }
 
+void forEachRowOfItems(const CatalogReadHandle &catalog, std::string_view query,
+                       const std::vector<std::string> &itemTexts, std::size_t chunkSize,
+                       const std::function<void(const Uuid &, const SQLiteStatement &)> &onRow)
+{
+    SQLiteDatabase &database = detail::databaseOf(catalog);
+    chunkSize = std::max<std::size_t>(chunkSize, 1);
+    for (std::size_t start = 0; start < itemTexts.size(); start += chunkSize) {
+        const std::size_t end = std::min(itemTexts.size(), start + chunkSize);
+        std::string sql(query);
+        for (std::size_t index = start; index < end; ++index)
+            sql += index == start ? "?" : ", ?";
+        sql += ")";
+        SQLiteStatement statement = database.prepare(sql);
+        for (std::size_t index = start; index < end; ++index)
+            statement.bind(static_cast<int>(index - start + 1), itemTexts[index]);
+        std::vector<int> columns(static_cast<std::size_t>(statement.columnCount()));
+        std::iota(columns.begin(), columns.end(), 0);
+        while (statement.step()) {
+            if (std::ranges::any_of(columns, [&](int index) { return statement.isNull(index); }))
+                continue;
+            if (const auto itemID = Uuid::parse(statement.textViewAt(0)))
+                onRow(*itemID, statement);
+        }
+    }
+}
+
 std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>>
 fetchLabels(const std::vector<Uuid> &itemIDs, const CatalogReadHandle &catalog, std::size_t chunkSize)
 {
-    SQLiteDatabase &database = detail::databaseOf(catalog);
     std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> labels;
     if (itemIDs.empty())
         return labels;
@@ -163,35 +201,16 @@ fetchLabels(const std::vector<Uuid> &itemIDs, const CatalogReadHandle &catalog, 
         if (seen.insert(itemID).second)
             texts.push_back(itemID.uuidString());
     }
-    chunkSize = std::max<std::size_t>(chunkSize, 1);
-    for (std::size_t start = 0; start < texts.size(); start += chunkSize) {
-        const std::size_t end = std::min(texts.size(), start + chunkSize);
-        std::string sql =
-            "SELECT item_id, label, confidence, request_revision, source_fingerprint, generated_at\n"
-            "FROM semantic_labels\n"
-            "WHERE item_id IN (";
-        for (std::size_t index = start; index < end; ++index)
-            sql += index == start ? "?" : ", ?";
-        sql += ")";
-        SQLiteStatement statement = database.prepare(sql);
-        for (std::size_t index = start; index < end; ++index)
-            statement.bind(static_cast<int>(index - start + 1), texts[index]);
-        const int itemColumn = column(statement, "item_id");
-        const int labelColumn = column(statement, "label");
-        const int confidenceColumn = column(statement, "confidence");
-        const int revisionColumn = column(statement, "request_revision");
-        const int fingerprintColumn = column(statement, "source_fingerprint");
-        const int generatedColumn = column(statement, "generated_at");
-        while (statement.step()) {
-            const auto itemID = Uuid::parse(statement.textViewAt(itemColumn));
-            if (!itemID)
-                continue;
-            labels[*itemID].push_back(CatalogSemanticLabel{
-                *itemID, statement.textAt(labelColumn), statement.doubleAt(confidenceColumn),
-                statement.int64At(revisionColumn), statement.textAt(fingerprintColumn),
-                statement.doubleAt(generatedColumn)});
-        }
-    }
+    forEachRowOfItems(
+        catalog,
+        "SELECT item_id, label, confidence, request_revision, source_fingerprint, generated_at\n"
+        "FROM semantic_labels\n"
+        "WHERE item_id IN (",
+        texts, chunkSize, [&](const Uuid &itemID, const SQLiteStatement &statement) {
+            labels[itemID].push_back(CatalogSemanticLabel{itemID, statement.textAt(1), statement.doubleAt(2),
+                                                          statement.int64At(3), statement.textAt(4),
+                                                          statement.doubleAt(5)});
+        });
     return labels;
 }
 

@@ -7,12 +7,15 @@
 #include "records/Uuid.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace pondlark {
+
+class SQLiteStatement;
 
 struct CatalogSemanticEmbedding {
     Uuid itemID;
@@ -47,7 +50,7 @@ struct CatalogSemanticEmbeddingSignature {
 };
 
 // The writing operations run the writer preparation first and belong inside the caller's write
-// transaction; the reading operations skip rows whose item_id is not a UUID.
+// transaction; the reading operations skip rows whose item_id is not a UUID or that lack a value.
 namespace CatalogSemanticStore {
 
 // Identifiers bound per label query by default, well below SQLite's limit on host parameters.
@@ -69,6 +72,11 @@ void upsertLabels(const std::vector<CatalogSemanticLabel> &labels, const Catalog
 std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>>
 fetchLabels(const std::vector<Uuid> &itemIDs, const CatalogReadHandle &catalog,
             std::size_t chunkSize = labelFetchChunkSize);
+// Runs the query, which ends in "IN (", once per chunk of at most chunkSize of the identifier texts,
+// bound in order, and hands on each row whose first column is a UUID and no column is NULL.
+void forEachRowOfItems(const CatalogReadHandle &catalog, std::string_view query,
+                       const std::vector<std::string> &itemTexts, std::size_t chunkSize,
+                       const std::function<void(const Uuid &, const SQLiteStatement &)> &onRow);
 void deleteLabels(const Uuid &itemID, const CatalogWriteHandle &catalog);
 std::int64_t clearLabels(const CatalogWriteHandle &catalog);
 

@@ -1,0 +1,33 @@
+// One copy of each text that many items of a catalog repeat (volume names, folders, keywords,
+// set paths, camera and rights texts), so a large catalog does not hold thousands of equal copies.
+#pragma once
+
+#include "browser/BrowserItem.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pondlark {
+
+class SharedTexts {
+public:
+    // Each text becomes the equal one seen first; a caller that changes it later detaches as usual.
+    void share(QString &text);
+    void share(std::optional<QString> &text);
+    // An equal list is shared whole, else its texts one by one.
+    void share(QStringList &texts);
+
+    // The texts that items tend to repeat; metadata is shared before it is set on its item, as the
+    // item holds it unchangeable.
+    void shareTexts(BrowserItem &item);
+    void shareTexts(BrowserItemMetadata &metadata);
+
+private:
+    QSet<QString> texts_;
+    QSet<QStringList> lists_;
+};
+
+} // namespace pondlark
