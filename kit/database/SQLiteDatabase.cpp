@@ -189,7 +189,11 @@ void SQLiteStatement::bind(int index, std::string_view value)
 
 void SQLiteStatement::bind(int index, const SQLiteBlob &value)
 {
-    if (const int code = sqlite3_bind_blob64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT);
+    // SQLite binds a null pointer as NULL, and an empty vector may hand one out: an empty blob
+    // would then fail a NOT NULL column or read back as absent.
+    static constexpr std::uint8_t noBytes = 0;
+    const void *bytes = value.empty() ? &noBytes : value.data();
+    if (const int code = sqlite3_bind_blob64(statement_, index, bytes, value.size(), SQLITE_TRANSIENT);
         code != SQLITE_OK)
         fail(code);
 }

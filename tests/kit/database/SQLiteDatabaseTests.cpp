@@ -35,6 +35,19 @@ TEST(SQLiteDatabase, BindsValuesAndReadsThemBack)
     EXPECT_FALSE(statement.step());
 }
 
+TEST(SQLiteDatabase, AnEmptyBlobIsStoredAsAnEmptyBlobNotNull)
+{
+    testing::TemporaryDirectory folder;
+    SQLiteDatabase database =
+        SQLiteDatabase::open(folder / "a.sqlite", SQLiteDatabase::OpenMode::readWriteCreate);
+    database.executeScript("CREATE TABLE t (d BLOB NOT NULL)");
+    database.execute("INSERT INTO t VALUES (?)", SQLiteBlob{});
+    SQLiteStatement statement = database.prepare("SELECT typeof(d), length(d) FROM t");
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.textAt(0), "blob");
+    EXPECT_EQ(statement.int64At(1), 0);
+}
+
 TEST(SQLiteDatabase, SavepointRollsBackAloneInsideTransaction)
 {
     testing::TemporaryDirectory folder;
