@@ -107,11 +107,12 @@ TEST(CatalogBulkWriter, MetadataEncodedOnSeveralThreadsFailsTheSaveAtItsFirstBad
     for (int n = 0; n < 5000; ++n) {
         CatalogItem item = model;
         item.id = Uuid::random();
-        item.metadata = testing::richMetadata();
+        CatalogItemMetadata metadata = testing::richMetadata();
         if (n == 2500)
-            item.metadata->captureDate = std::nan("");
+            metadata.captureDate = std::nan("");
         if (n == 4000)
-            item.metadata->loadedAt = INFINITY;
+            metadata.loadedAt = INFINITY;
+        item.metadata = metadata;
         large.items.push_back(std::move(item));
     }
     try {
@@ -123,8 +124,8 @@ TEST(CatalogBulkWriter, MetadataEncodedOnSeveralThreadsFailsTheSaveAtItsFirstBad
     EXPECT_TRUE(load(database) == testing::expectedAfterRoundTrip(document));
 
     const std::size_t first = document.items.size();
-    large.items[first + 2500].metadata->captureDate = 0;
-    large.items[first + 4000].metadata->loadedAt = 0;
+    large.items[first + 2500].metadata = testing::richMetadata();
+    large.items[first + 4000].metadata = testing::richMetadata();
     save(database, large);
     EXPECT_EQ(load(database).items.size(), large.items.size());
 }
@@ -346,7 +347,7 @@ TEST(CatalogBulkWriter, MetadataThatDoesNotDecodeSurvivesTheNextSave)
         const auto database = folder / "catalog.sqlite";
         save(database, testing::richDocument());
         openAsWriter(database).execute("UPDATE browser_items SET metadata_json = ? WHERE id = ?", text,
-                                  uuid(3).uuidString());
+                                       uuid(3).uuidString());
 
         CatalogReading::ReadStatistics statistics;
         const CatalogDocument read = load(database, &statistics);
@@ -359,7 +360,7 @@ TEST(CatalogBulkWriter, MetadataThatDoesNotDecodeSurvivesTheNextSave)
 
         save(database, read);
         EXPECT_EQ(openAsWriter(database).textValue("SELECT metadata_json FROM browser_items WHERE id = ?",
-                                              uuid(3).uuidString()),
+                                                   uuid(3).uuidString()),
                   text);
     }
 }

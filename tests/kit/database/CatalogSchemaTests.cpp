@@ -50,7 +50,7 @@ std::map<std::string, std::vector<std::string>> describeSchema(SQLiteDatabase &d
                 database.prepare("SELECT name FROM pragma_index_info(?) ORDER BY seqno");
             indexColumns.bind(1, indexes.textAt(0));
             while (indexColumns.step())
-                line += " " + indexColumns.textAt(0);
+                line.append(" ").append(indexColumns.textAt(0));
             lines.push_back(line);
         }
     }
