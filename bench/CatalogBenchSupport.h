@@ -141,7 +141,7 @@ inline std::filesystem::path cachedCatalog(std::uint32_t count)
     if (!std::filesystem::exists(database)) {
         const CatalogDocument &document = cachedDocument(count);
         CatalogConnection::openQueue(
-            database, [&](SQLiteDatabase &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db); });
+            database, [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db); });
     }
     return database;
 }

@@ -24,7 +24,7 @@ void BM_OpenQueueAndWriteAll(benchmark::State &state)
         const auto database = freshFile("write.sqlite");
         state.ResumeTiming();
         CatalogConnection::openQueue(
-            database, [&](SQLiteDatabase &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db); });
+            database, [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db); });
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

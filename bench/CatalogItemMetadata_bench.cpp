@@ -1,4 +1,4 @@
-// Item metadata per item: encoding to the metadata_json text and decoding it back.
+// Item metadata per item: encoding to the metadata_json text, decoding it back, and the parse alone.
 #include "CatalogBenchSupport.h"
 #include "database/CatalogScopedWriter.h"
 
@@ -36,8 +36,23 @@ void BM_DecodeMetadata(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
+// The parse alone, the part of decoding that the JSON parser answers for.
+void BM_ParseMetadataJSON(benchmark::State &state)
+{
+    std::mt19937 random(7);
+    const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
+    const std::string text = encoder.text(generatedMetadata(42, random).toJSON(encoder));
+    for (auto _ : state) {
+        CatalogJSONValue value = parseCatalogJSON(text);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
 BENCHMARK(BM_EncodeMetadata);
 BENCHMARK(BM_DecodeMetadata);
+BENCHMARK(BM_ParseMetadataJSON);
 
 } // namespace
 } // namespace pondlark::bench

@@ -1,6 +1,7 @@
 // Opening a catalog: the whole read, split into side tables, row stepping and decoding, beside a
 // plain scan of the same rows through the SQLite wrapper.
 #include "CatalogBenchSupport.h"
+#include "database/CatalogItemRows.h"
 #include "database/CatalogReading.h"
 
 #include <benchmark/benchmark.h>
@@ -25,9 +26,9 @@ void BM_OpenAndReadDocument(benchmark::State &state)
 {
     const auto database = cachedCatalog(static_cast<std::uint32_t>(state.range(0)));
     for (auto _ : state) {
-        auto document =
-            std::make_unique<CatalogDocument>(CatalogConnection::open(database, [&](SQLiteDatabase &db) {
-                return CatalogReading::readDocument(db, "x", {}, nullptr, optionsOf(state));
+        auto document = std::make_unique<CatalogDocument>(
+            CatalogConnection::open(database, [&](const CatalogReadHandle &db) {
+                return CatalogReading::readDocument(db, "x", {}, optionsOf(state)).document;
             }));
         benchmark::DoNotOptimize(document);
         // An opened catalog stays open; freeing it is not part of the wait.
@@ -76,8 +77,7 @@ void BM_ReadItems(benchmark::State &state)
     SQLiteDatabase db = SQLiteDatabase::open(database, SQLiteDatabase::OpenMode::readOnly);
     const CatalogReading::ItemOverlays overlays = CatalogReading::readItemOverlays(db);
     for (auto _ : state) {
-        std::vector<CatalogItem> items =
-            CatalogReading::readItems(db, overlays, {}, nullptr, optionsOf(state));
+        std::vector<CatalogItem> items = CatalogReading::readItems(db, overlays, {}, optionsOf(state)).items;
         benchmark::DoNotOptimize(items);
     }
     setItemsPerSecond(state);
@@ -126,7 +126,7 @@ void BM_RawScan(benchmark::State &state)
     setItemsPerSecond(state);
 }
 
-// Arguments: item count, decoding processors (0: the system's count).
+// Arguments: item count, decoding workers (0: the physical cores).
 void sizes(benchmark::internal::Benchmark *benchmark)
 {
     for (const int count : {10'000, 100'000})

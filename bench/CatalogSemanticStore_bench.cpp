@@ -30,8 +30,8 @@ std::filesystem::path labelledCatalog()
             for (const char *label : {"tram", "street", "evening"})
                 labels.push_back({id, label, 0.8, 3, "fingerprint-" + id.uuidString(), 1700000000});
         }
-        CatalogConnection::openQueue(
-            database, [&](SQLiteDatabase &db) { CatalogSemanticStore::upsertLabels(labels, db); });
+        CatalogConnection::openQueue(database,
+                                     [&](const auto &db) { CatalogSemanticStore::upsertLabels(labels, db); });
     }
     return database;
 }
@@ -42,7 +42,7 @@ void BM_FetchLabels(benchmark::State &state)
     const std::vector<Uuid> ids = itemIDs();
     for (auto _ : state) {
         auto labels = CatalogConnection::open(
-            database, [&](SQLiteDatabase &db) { return CatalogSemanticStore::fetchLabels(ids, db); });
+            database, [&](const auto &db) { return CatalogSemanticStore::fetchLabels(ids, db); });
         benchmark::DoNotOptimize(labels);
     }
     state.SetItemsProcessed(state.iterations() * itemCount);
@@ -64,10 +64,10 @@ void BM_UpsertEmbeddings(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(database);
-        CatalogConnection::openQueue(database, [](SQLiteDatabase &) {});
+        CatalogConnection::openQueue(database, [](const auto &) {});
         state.ResumeTiming();
         CatalogConnection::openQueue(
-            database, [&](SQLiteDatabase &db) { CatalogSemanticStore::upsertEmbeddings(embeddings, db); });
+            database, [&](const auto &db) { CatalogSemanticStore::upsertEmbeddings(embeddings, db); });
     }
     state.SetItemsProcessed(state.iterations() * itemCount);
 }

@@ -5,6 +5,11 @@
 # CTest; every test runs as inside a test host and on Qt's offscreen platform.
 function(pondlark_add_test)
   cmake_parse_arguments(ARG "QT" "NAME;SOURCES_DIR" "LIBS" ${ARGN})
+  # A build of some areas of app/ builds the tests of those areas only.
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${ARG_SOURCES_DIR}")
+  if(PONDLARK_APP_AREAS AND folder MATCHES "^app/([^/]+)" AND NOT CMAKE_MATCH_1 IN_LIST PONDLARK_APP_AREAS)
+    return()
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_SOURCES_DIR}/*.cpp")
   if(NOT sources)
     return()
@@ -18,12 +23,29 @@ function(pondlark_add_test)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
   target_include_directories(${ARG_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  # Optimised builds compile tests lightly, with debug info: they run once, are read in a debugger
+  # when they fail, and are the larger part of the build.
+  target_compile_options(${ARG_NAME} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1>" "$<$<NOT:$<CONFIG:Debug>>:-g>")
   target_compile_definitions(${ARG_NAME} PRIVATE
     PONDLARK_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   include(GoogleTest)
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "PONDLARK_TEST_HOST=1;QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# pondlark_add_install_test(NAME name)
+# Installs the build into a fresh prefix and starts the installed program offscreen in a test host,
+# where it quits as soon as its event loop runs.
+function(pondlark_add_install_test)
+  cmake_parse_arguments(ARG "" "NAME" "" ${ARGN})
+  if(PONDLARK_APP_AREAS)
+    return()
+  endif()
+  add_test(NAME ${ARG_NAME}
+    COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
+            "-DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-prefix"
+            -P "${PROJECT_SOURCE_DIR}/cmake/InstallAndStart.cmake")
 endfunction()
 
 # pondlark_add_benchmark(NAME name SOURCES files... LIBS libs...)

@@ -18,6 +18,8 @@ namespace pondlark {
 
 namespace {
 
+std::atomic<MainThreadWatchdog *> sharedWatchdog{nullptr};
+
 double secondsBetween(MainThreadWatchdog::Clock::time_point from, MainThreadWatchdog::Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
@@ -35,30 +37,54 @@ MainThreadWatchdog::MainThreadWatchdog(ApplicationLog &log, ProcessSampler &samp
 
 MainThreadWatchdog::~MainThreadWatchdog()
 {
-    std::unique_ptr<BackgroundTimer> timer;
-    {
-        std::lock_guard guard(lock_);
-        timer = std::move(timer_);
-    }
-    // Waits for a running tick, which may need the lock.
-    timer.reset();
+    MainThreadWatchdog *self = this;
+    sharedWatchdog.compare_exchange_strong(self, nullptr);
+    stop();
 }
 
 MainThreadWatchdog &MainThreadWatchdog::shared()
 {
-    static SystemProcessSampler sampler;
-    static MainThreadWatchdog watchdog(ApplicationLog::shared(), sampler);
-    return watchdog;
+    if (MainThreadWatchdog *running = sharedWatchdog.load())
+        return *running;
+    static SystemProcessSampler idleSampler;
+    static MainThreadWatchdog idle(ApplicationLog::shared(), idleSampler);
+    return idle;
+}
+
+void MainThreadWatchdog::makeShared()
+{
+    sharedWatchdog.store(this);
 }
 
 void MainThreadWatchdog::start()
 {
     std::lock_guard guard(lock_);
-    if (timer_)
+    if (timer_ || stopped_)
         return;
     const auto period = std::chrono::milliseconds(static_cast<int>(interval * 1000));
     timer_ = std::make_unique<BackgroundTimer>(QStringLiteral("quelbrook.pondlark.watchdog"), period, period,
                                                [this] { tick(); });
+}
+
+void MainThreadWatchdog::stop()
+{
+    std::unique_ptr<BackgroundTimer> timer;
+    {
+        std::lock_guard guard(lock_);
+        stopped_ = true;
+        timer = std::move(timer_);
+        pingStartedAt_.reset();
+        reportedCurrentStall_ = false;
+        loggedCurrentStall_ = false;
+    }
+    // Waits for a running tick, which may need the lock.
+    timer.reset();
+}
+
+bool MainThreadWatchdog::isRunning() const
+{
+    std::lock_guard guard(lock_);
+    return timer_ != nullptr;
 }
 
 void MainThreadWatchdog::beginModal()
@@ -79,16 +105,18 @@ void MainThreadWatchdog::endModal()
 void MainThreadWatchdog::tick()
 {
     std::unique_lock guard(lock_);
-    if (modalDepth_ > 0)
+    // A fire that was already due when stop() began finds the watchdog stopped.
+    if (stopped_ || modalDepth_ > 0)
         return;
     const Clock::time_point now = now_();
     logSummaryIfDue(now);
 
     if (!pingStartedAt_) {
         pingStartedAt_ = now;
+        const std::uint64_t ping = ++pingNumber_;
         guard.unlock();
         QMetaObject::invokeMethod(
-            mainThreadContext_.get(), [this] { answerPing(); }, Qt::QueuedConnection);
+            mainThreadContext_.get(), [this, ping] { answerPing(ping); }, Qt::QueuedConnection);
         return;
     }
 
@@ -111,10 +139,10 @@ void MainThreadWatchdog::tick()
     }
 }
 
-void MainThreadWatchdog::answerPing()
+void MainThreadWatchdog::answerPing(std::uint64_t ping)
 {
     std::unique_lock guard(lock_);
-    if (!pingStartedAt_)
+    if (!pingStartedAt_ || ping != pingNumber_)
         return;
     const double duration = secondsBetween(*pingStartedAt_, now_());
     const bool wasReported = reportedCurrentStall_;

@@ -3,7 +3,9 @@
 // during a hang samples the process's stacks at most once a minute.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,11 +42,19 @@ public:
     MainThreadWatchdog(const MainThreadWatchdog &) = delete;
     MainThreadWatchdog &operator=(const MainThreadWatchdog &) = delete;
 
-    // The process's watchdog, writing to the process's log and sampling with the system's tools.
+    // The running application's watchdog. Outside a running application (tests, tools) an idle one
+    // that is never started, so that alerts may open anywhere.
     static MainThreadWatchdog &shared();
+    // Makes this the watchdog shared() answers until it is destroyed; the application's start-up
+    // calls it.
+    void makeShared();
 
-    // Starts the timer; later calls do nothing.
+    // Starts the timer; later calls do nothing, and so do calls after stop().
     void start();
+    // Stops the timer for good, waiting for a running fire, and drops the outstanding ping: once the
+    // application is about to quit, its main thread is busy with ending, not stalled.
+    void stop();
+    bool isRunning() const;
 
     // On the main thread, around every alert the program presents: no pings, lines or summaries
     // while one is open.
@@ -54,10 +64,11 @@ public:
     // One timer fire: sends a ping when none is outstanding, else reports how long it has waited.
     // The timer calls it on its own thread; a test may call it directly.
     void tick();
-    // The main thread's answer to the outstanding ping.
-    void answerPing();
 
 private:
+    // The main thread's answer to the numbered ping; an answer to a ping that is no longer the
+    // outstanding one (dropped by an alert) must not end a later ping's wait.
+    void answerPing(std::uint64_t ping);
     void logSummaryIfDue(Clock::time_point now);
     void sampleMainThread();
 
@@ -68,9 +79,12 @@ private:
     std::unique_ptr<QObject> mainThreadContext_;
 
     // Guards every field below. Taken before the log's lock, never after it.
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::unique_ptr<BackgroundTimer> timer_;
+    bool stopped_ = false;
     std::optional<Clock::time_point> pingStartedAt_;
+    // The number of the latest ping sent; the outstanding one while pingStartedAt_ is set.
+    std::uint64_t pingNumber_ = 0;
     bool reportedCurrentStall_ = false;
     bool loggedCurrentStall_ = false;
     int stallCount_ = 0;

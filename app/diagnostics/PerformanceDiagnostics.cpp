@@ -16,6 +16,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -25,6 +26,8 @@
 namespace pondlark {
 
 namespace {
+
+std::atomic<PerformanceDiagnostics *> sharedDiagnostics{nullptr};
 
 const QString mainThreadName = QStringLiteral("main");
 const QString backgroundThreadName = QStringLiteral("background");
@@ -91,22 +94,37 @@ PerformanceDiagnostics::PerformanceDiagnostics(Sources sources)
 
 PerformanceDiagnostics::~PerformanceDiagnostics()
 {
+    PerformanceDiagnostics *self = this;
+    sharedDiagnostics.compare_exchange_strong(self, nullptr);
+    stop();
+}
+
+PerformanceDiagnostics &PerformanceDiagnostics::shared()
+{
+    if (PerformanceDiagnostics *running = sharedDiagnostics.load())
+        return *running;
+    static PerformanceDiagnostics idle(Sources::process());
+    return idle;
+}
+
+void PerformanceDiagnostics::makeShared()
+{
+    sharedDiagnostics.store(this);
+}
+
+void PerformanceDiagnostics::stop()
+{
     std::unique_ptr<BackgroundTimer> responsivenessTimer;
     std::unique_ptr<BackgroundTimer> reportTimer;
     {
         std::lock_guard guard(stateLock_);
+        stopped_ = true;
         responsivenessTimer = std::move(responsivenessTimer_);
         reportTimer = std::move(reportTimer_);
     }
     // Their handlers take the lock, so they are stopped outside it.
     responsivenessTimer.reset();
     reportTimer.reset();
-}
-
-PerformanceDiagnostics &PerformanceDiagnostics::shared()
-{
-    static PerformanceDiagnostics diagnostics(Sources::process());
-    return diagnostics;
 }
 
 double PerformanceDiagnostics::currentUptime()
@@ -323,11 +341,23 @@ void PerformanceDiagnostics::clear()
 void PerformanceDiagnostics::startResponsivenessMonitor()
 {
     std::lock_guard guard(stateLock_);
-    if (responsivenessTimer_)
+    if (responsivenessTimer_ || stopped_)
         return;
     responsivenessTimer_ = std::make_unique<BackgroundTimer>(
         QStringLiteral("quelbrook.pondlark.performance-probe"), std::chrono::milliseconds(500),
         std::chrono::milliseconds(250), [this] { sendResponsivenessPing(); });
+}
+
+bool PerformanceDiagnostics::isProbeRunning() const
+{
+    std::lock_guard guard(stateLock_);
+    return responsivenessTimer_ != nullptr;
+}
+
+bool PerformanceDiagnostics::isPeriodicReportRunning() const
+{
+    std::lock_guard guard(stateLock_);
+    return reportTimer_ != nullptr;
 }
 
 void PerformanceDiagnostics::sendResponsivenessPing()
@@ -364,7 +394,7 @@ void PerformanceDiagnostics::schedulePeriodicReport()
 void PerformanceDiagnostics::startPeriodicReportTimer(double intervalSeconds)
 {
     std::lock_guard guard(stateLock_);
-    if (reportTimer_)
+    if (reportTimer_ || stopped_)
         return;
     const std::chrono::milliseconds period = timerPeriod(intervalSeconds);
     reportTimer_ = std::make_unique<BackgroundTimer>(

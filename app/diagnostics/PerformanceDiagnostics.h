@@ -89,8 +89,12 @@ public:
     PerformanceDiagnostics(const PerformanceDiagnostics &) = delete;
     PerformanceDiagnostics &operator=(const PerformanceDiagnostics &) = delete;
 
-    // The process's diagnostics over Sources::process().
+    // The running application's diagnostics. Outside a running application (tests, tools) idle
+    // ones over Sources::process() whose timers are never started.
     static PerformanceDiagnostics &shared();
+    // Makes these the diagnostics shared() answers until they are destroyed; the application's
+    // start-up calls it.
+    void makeShared();
 
     // Seconds of the monotonic clock, for measurement sites to read before their work.
     static double currentUptime();
@@ -113,6 +117,12 @@ public:
     void startResponsivenessMonitor();
     // The timer of periodic reports, when diagnostics are on and a log file is configured.
     void schedulePeriodicReport();
+    // Stops both timers for good, waiting for a running fire; neither can be started again. The
+    // application calls it when it is about to quit, after the final report.
+    void stop();
+    // Whether each timer exists and has not been stopped.
+    bool isProbeRunning() const;
+    bool isPeriodicReportRunning() const;
     // Appends a report, headed with the reason, to the log file.
     void writeReport(const QString &reason);
     QString makeReport() const;
@@ -151,6 +161,7 @@ private:
     QHash<QString, AggregateEntry> aggregates_;
     QDateTime sessionStart_;
     bool pingInFlight_ = false;
+    bool stopped_ = false;
     std::unique_ptr<BackgroundTimer> responsivenessTimer_;
     std::unique_ptr<BackgroundTimer> reportTimer_;
 

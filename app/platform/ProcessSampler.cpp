@@ -2,6 +2,8 @@
 // elfutils or else gdb, run as a child process.
 #include "platform/ProcessSampler.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -32,13 +34,24 @@ std::optional<SamplingTool> findSamplingTool(qint64 processId)
     return std::nullopt;
 }
 
-// A tool that never returns must not hold the caller for ever; a stack dump takes a second or two.
-constexpr int toolTimeoutMilliseconds = 60'000;
+// Both tools number the frames of each stack from "#0".
+bool holdsAStack(const QString &file)
+{
+    QFile sample(file);
+    if (!sample.open(QIODevice::ReadOnly))
+        return false;
+    while (!sample.atEnd())
+        if (sample.readLine().startsWith("#0"))
+            return true;
+    return false;
+}
 
 // The permission to trace this process is process-wide, so samples are taken one at a time.
 std::mutex samplingLock;
 
 } // namespace
+
+SystemProcessSampler::SystemProcessSampler(std::chrono::milliseconds timeout) : timeout_(timeout) {}
 
 std::optional<QString> SystemProcessSampler::sampleProcess(qint64 processId, const QString &outputFile)
 {
@@ -60,12 +73,21 @@ std::optional<QString> SystemProcessSampler::sampleProcess(qint64 processId, con
     const bool tracerNamed =
         process.processId() > 0 &&
         prctl(PR_SET_PTRACER, static_cast<unsigned long>(process.processId()), 0, 0, 0) == 0;
+    const QString toolName = QFileInfo(tool->program).fileName();
     std::optional<QString> failure;
     if (!process.waitForStarted(-1)) {
         failure = process.errorString();
-    } else if (!process.waitForFinished(toolTimeoutMilliseconds)) {
+    } else if (!process.waitForFinished(static_cast<int>(timeout_.count()))) {
         process.kill();
         process.waitForFinished(-1);
+        failure = toolName + QStringLiteral(" did not finish within ") + QString::number(timeout_.count()) +
+                  QStringLiteral(" ms");
+    } else if (process.exitStatus() == QProcess::CrashExit) {
+        failure = toolName + QStringLiteral(" crashed");
+    } else if (process.exitCode() != 0 && !holdsAStack(outputFile)) {
+        // A tool that could not unwind every thread complains and exits with an error, yet what it
+        // did record is a sample.
+        failure = toolName + QStringLiteral(" exited with status ") + QString::number(process.exitCode());
     }
     if (tracerNamed)
         prctl(PR_SET_PTRACER, 0UL, 0, 0, 0);

@@ -1,12 +1,13 @@
 // The full save: one document becomes every content row of the catalog database.
 #include "database/CatalogBulkWriter.h"
 
-#include "database/ParallelFor.h"
-
+#include "database/CatalogHandleAccess.h"
+#include "database/CatalogItemRows.h"
 #include "database/CatalogPaths.h"
 #include "database/CatalogSchema.h"
 #include "database/CatalogScopedWriter.h"
 #include "database/CatalogWriteGuard.h"
+#include "database/ParallelFor.h"
 #include "records/UnicodeText.h"
 
 #include <algorithm>
@@ -17,33 +18,6 @@
 namespace pondlark::CatalogBulkWriter {
 
 namespace {
-
-constexpr std::string_view insertItemSQL =
-    "INSERT INTO browser_items (\n"
-    "    id, sort_index, title, subtitle, volume_name, file_path,\n"
-    "    source_kind, source_name, preview_status, original_status,\n"
-    "    rating, color_label, label_text, rotation_degrees,\n"
-    "    is_flipped_horizontally, is_flipped_vertically,\n"
-    "    thumbnail_filename, metadata_json, item_json,\n"
-    "    represented_catalog_item_id, sidecar_path, metadata_sync_status,\n"
-    "    sidecar_last_read_at, sidecar_last_written_at, sidecar_modified_at,\n"
-    "    metadata_modified_at, filesystem_created_at, filesystem_modified_at,\n"
-    "    presentation_asset_role, original_content_sha256\n"
-    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-std::optional<std::string> uuidText(const std::optional<Uuid> &id)
-{
-    if (!id)
-        return std::nullopt;
-    return id->uuidString();
-}
-
-template <class E> std::optional<std::string_view> optionalStoredText(const std::optional<E> &value)
-{
-    if (!value)
-        return std::nullopt;
-    return storedText(*value);
-}
 
 // The folder that holds the file: the path less its last component.
 std::optional<std::string> folderOfFile(const std::optional<std::string> &filePath)
@@ -59,8 +33,9 @@ bool hasNotes(const CatalogItem &item)
 }
 
 void insertSlideshows(const std::vector<CatalogSlideshow> &slideshows, const CatalogJSONEncoder &encoder,
-                      SQLiteDatabase &database)
+                      const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     std::vector<CatalogSlideshow> normalized;
     normalized.reserve(slideshows.size());
     for (const CatalogSlideshow &slideshow : slideshows)
@@ -75,7 +50,7 @@ void insertSlideshows(const std::vector<CatalogSlideshow> &slideshows, const Cat
                        storedText(slideshow.kind), storedText(slideshow.layout), settingsJSON,
                        slideshow.createdAt, slideshow.modifiedAt);
         insert.run();
-        CatalogScopedWriter::insertSlideshowItems(slideshow, database);
+        CatalogScopedWriter::insertSlideshowItems(slideshow, catalog);
     }
 }
 
@@ -123,59 +98,115 @@ void insertPaths(std::string_view sql, const std::vector<std::string> &paths, SQ
     }
 }
 
-} // namespace
+// The statements of one item's rows, prepared once per save and reused for every item.
+struct ItemStatements {
+    explicit ItemStatements(SQLiteDatabase &database)
+        : insertItem(database.prepare(CatalogItemColumns::insertSQL())),
+          updateItem(database.prepare(CatalogItemColumns::followingUpdateSQL())),
+          insertVolume(database.prepare(
+              "INSERT OR IGNORE INTO volumes (name, last_seen_mount_point, last_seen_at) VALUES (?, ?, ?)")),
+          insertCatalogSet(database.prepare("INSERT OR IGNORE INTO catalog_sets (path) VALUES (?)")),
+          insertMembership(database.prepare("INSERT OR IGNORE INTO browser_item_catalog_sets (item_id, path, "
+                                            "sort_index) VALUES (?, ?, ?)")),
+          insertTerm(database.prepare(
+              "INSERT OR IGNORE INTO browser_item_terms (item_id, kind, value) VALUES (?, ?, ?)"))
+    {
+    }
+    SQLiteStatement insertItem;
+    SQLiteStatement updateItem;
+    SQLiteStatement insertVolume;
+    SQLiteStatement insertCatalogSet;
+    SQLiteStatement insertMembership;
+    SQLiteStatement insertTerm;
+};
 
-ItemStatements::ItemStatements(SQLiteDatabase &database)
-    : insertItem_(database.prepare(insertItemSQL)),
-      updateItem_(
-          database.prepare("UPDATE browser_items SET original_relative_path = ?, notes = ? WHERE id = ?")),
-      insertVolume_(database.prepare(
-          "INSERT OR IGNORE INTO volumes (name, last_seen_mount_point, last_seen_at) VALUES (?, ?, ?)")),
-      insertCatalogSet_(database.prepare("INSERT OR IGNORE INTO catalog_sets (path) VALUES (?)")),
-      insertMembership_(database.prepare(
-          "INSERT OR IGNORE INTO browser_item_catalog_sets (item_id, path, sort_index) VALUES (?, ?, ?)")),
-      insertTerm_(database.prepare(
-          "INSERT OR IGNORE INTO browser_item_terms (item_id, kind, value) VALUES (?, ?, ?)"))
+std::optional<std::string> metadataText(const CatalogItem &item, const CatalogJSONEncoder &encoder)
 {
+    // Metadata this program could not read goes back exactly as it came, so a save never drops it.
+    if (item.metadata)
+        return encoder.text(item.metadata->toJSON(encoder));
+    return item.undecodedMetadataJSON;
 }
 
-void writeAll(const CatalogDocument &document,
-              const std::vector<CatalogPresentationAsset> &presentationAssets, CatalogTime savedAt,
-              SQLiteDatabase &database)
+// The metadata_json texts of the items, in order; it is a quarter of a large save and needs
+// nothing of the database, so it runs on several threads before the rows are written in order.
+std::vector<std::optional<std::string>> encodeMetadata(const std::vector<CatalogItem> &items,
+                                                       const CatalogJSONEncoder &encoder,
+                                                       const WriteOptions &options)
 {
-    const bool notesInUse = std::any_of(document.items.begin(), document.items.end(), hasNotes);
-    CatalogWriteGuard::prepareWriter(database, !document.smartSets.empty(), notesInUse);
-
-    const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
-    CatalogSmartSet::writeAll(document.smartSets, database);
-    deleteAllRows(database);
-
-    const CatalogSlideshowSettings settings = document.slideshowSettings.normalized();
-    database.execute(
-        "INSERT INTO catalog_metadata (id, name, saved_at, schema_version, slideshow_settings_json)\n"
-        "VALUES (?, ?, ?, ?, ?)",
-        "main", document.name, savedAt, CatalogSchema::currentSchemaVersion,
-        encoder.text(settings.toJSON(encoder)));
-
-    insertPaths("INSERT INTO catalog_sets (path) VALUES (?)",
-                CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths), database);
-    insertPaths("INSERT INTO catalog_folders (path) VALUES (?)",
-                CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths),
-                database);
-
-    ItemStatements statements(database);
-    std::int64_t position = 0;
-    // Encoding metadata is a quarter of a large save and needs nothing of the database, so it
-    // runs on every core before the rows are written in order.
-    const std::vector<std::optional<std::string>> metadataTexts = encodeMetadata(document.items, encoder);
-    for (std::size_t index = 0; index < document.items.size(); ++index)
-        insertItem(document.items[index], position++, metadataTexts[index], statements);
-
-    insertSlideshows(document.savedSlideshows, encoder, database);
-    insertPresentationAssets(presentationAssets, database);
-    insertFolderAccessGrants(document.folderAccessGrants, database);
+    std::vector<std::optional<std::string>> texts(items.size());
+    const unsigned workers =
+        items.size() < options.parallelEncodingThreshold ? 1 : workerCountOrDefault(options.workerCount);
+    parallelFor(items.size(), workers,
+                [&](std::size_t index) { texts[index] = metadataText(items[index], encoder); });
+    return texts;
 }
 
+// Every row of one item: its browser_items row at the given position, its volume, sets and terms.
+void insertItem(const CatalogItem &item, std::int64_t position,
+                const std::optional<std::string> &metadataJSON, ItemStatements &statements)
+{
+    const std::string id = item.id.uuidString();
+    const CatalogItemColumns::ItemRowSource source{item, position, metadataJSON};
+
+    SQLiteStatement &row = statements.insertItem;
+    row.reset();
+    CatalogItemColumns::bindInsert(row, source);
+    row.run();
+
+    SQLiteStatement &update = statements.updateItem;
+    update.reset();
+    CatalogItemColumns::bindFollowingUpdate(update, source);
+    update.run();
+
+    if (item.volumeName) {
+        SQLiteStatement &volume = statements.insertVolume;
+        volume.reset();
+        volume.bindAll(*item.volumeName, folderOfFile(item.filePath), catalogNow());
+        volume.run();
+    }
+
+    for (const std::string &held : item.catalogSets) {
+        const std::optional<std::string> path = CatalogPaths::normalizedCatalogSetPath(held);
+        if (!path)
+            continue;
+        std::optional<std::int64_t> sortIndex;
+        if (const auto found = item.catalogSetSortIndexes.find(*path);
+            found != item.catalogSetSortIndexes.end())
+            sortIndex = found->second;
+        else if (const auto asHeld = item.catalogSetSortIndexes.find(held);
+                 asHeld != item.catalogSetSortIndexes.end())
+            sortIndex = asHeld->second;
+        SQLiteStatement &set = statements.insertCatalogSet;
+        set.reset();
+        set.bind(1, *path);
+        set.run();
+        SQLiteStatement &membership = statements.insertMembership;
+        membership.reset();
+        membership.bindAll(id, *path, sortIndex);
+        membership.run();
+    }
+
+    const std::array<std::pair<std::string_view, const std::vector<std::string> *>, 4> terms{{
+        {"keyword", &item.keywords},
+        {"person", &item.people},
+        {"category", &item.categories},
+        {"hierarchicalKeyword", &item.hierarchicalKeywords},
+    }};
+    SQLiteStatement &term = statements.insertTerm;
+    for (const auto &[kind, values] : terms) {
+        for (const std::string &value : *values) {
+            const std::string trimmed = text::trimmed(value);
+            if (trimmed.empty())
+                continue;
+            term.reset();
+            term.bindAll(id, kind, trimmed);
+            term.run();
+        }
+    }
+}
+
+// Empties the content tables, children before parents.
 void deleteAllRows(SQLiteDatabase &database)
 {
     static constexpr std::array<std::string_view, 11> deletions{
@@ -195,128 +226,43 @@ void deleteAllRows(SQLiteDatabase &database)
         database.execute(sql);
 }
 
-void insertItem(const CatalogItem &item, std::int64_t position, const CatalogJSONEncoder &encoder,
-                SQLiteDatabase &database)
+} // namespace
+
+void writeAll(const CatalogDocument &document,
+              const std::vector<CatalogPresentationAsset> &presentationAssets, CatalogTime savedAt,
+              const CatalogWriteHandle &catalog, const WriteOptions &options)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
+    const bool notesInUse = std::any_of(document.items.begin(), document.items.end(), hasNotes);
+    CatalogWriteGuard::prepareWriter(database, !document.smartSets.empty(), notesInUse);
+
+    const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
+    CatalogSmartSet::writeAll(document.smartSets, catalog);
+    deleteAllRows(database);
+
+    const CatalogSlideshowSettings settings = document.slideshowSettings.normalized();
+    database.execute(
+        "INSERT INTO catalog_metadata (id, name, saved_at, schema_version, slideshow_settings_json)\n"
+        "VALUES (?, ?, ?, ?, ?)",
+        "main", document.name, savedAt, CatalogSchema::currentSchemaVersion,
+        encoder.text(settings.toJSON(encoder)));
+
+    insertPaths("INSERT INTO catalog_sets (path) VALUES (?)",
+                CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths), database);
+    insertPaths("INSERT INTO catalog_folders (path) VALUES (?)",
+                CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths),
+                database);
+
     ItemStatements statements(database);
-    insertItem(item, position, encoder, statements);
-}
+    std::int64_t position = 0;
+    const std::vector<std::optional<std::string>> metadataTexts =
+        encodeMetadata(document.items, encoder, options);
+    for (std::size_t index = 0; index < document.items.size(); ++index)
+        insertItem(document.items[index], position++, metadataTexts[index], statements);
 
-std::optional<std::string> metadataText(const CatalogItem &item, const CatalogJSONEncoder &encoder)
-{
-    // Metadata this program could not read goes back exactly as it came, so a save never drops it.
-    if (item.metadata)
-        return encoder.text(item.metadata->toJSON(encoder));
-    return item.undecodedMetadataJSON;
-}
-
-std::vector<std::optional<std::string>> encodeMetadata(const std::vector<CatalogItem> &items,
-                                                       const CatalogJSONEncoder &encoder)
-{
-    std::vector<std::optional<std::string>> texts(items.size());
-    // Small documents are not worth the threads.
-    const unsigned workers = items.size() < 2048 ? 1 : activeProcessorCount();
-    parallelFor(items.size(), workers,
-                [&](std::size_t index) { texts[index] = metadataText(items[index], encoder); });
-    return texts;
-}
-
-void insertItem(const CatalogItem &item, std::int64_t position, const CatalogJSONEncoder &encoder,
-                ItemStatements &statements)
-{
-    insertItem(item, position, metadataText(item, encoder), statements);
-}
-
-void insertItem(const CatalogItem &item, std::int64_t position,
-                const std::optional<std::string> &metadataJSON, ItemStatements &statements)
-{
-    const std::string id = item.id.uuidString();
-    const bool fromIViewCatalog = item.source.kind == CatalogItemSource::Kind::iViewCatalog;
-
-    SQLiteStatement &row = statements.insertItem_;
-    row.reset();
-    row.bind(1, id);
-    row.bind(2, position);
-    row.bind(3, item.title);
-    row.bind(4, item.subtitle);
-    row.bind(5, item.volumeName);
-    row.bind(6, item.filePath);
-    row.bind(7, item.source.storedKind());
-    row.bind(8, fromIViewCatalog ? std::optional<std::string_view>(item.source.name) : std::nullopt);
-    row.bind(9, displayText(item.previewStatus));
-    row.bind(10, displayText(item.originalStatus));
-    row.bind(11, item.rating);
-    row.bind(12, optionalStoredText(item.colorLabel));
-    row.bind(13, item.labelText);
-    row.bind(14, item.rotationDegrees);
-    row.bind(15, item.isFlippedHorizontally);
-    row.bind(16, item.isFlippedVertically);
-    row.bind(17, item.thumbnailFilename);
-    row.bind(18, metadataJSON);
-    row.bind(19, "{}");
-    row.bind(20, uuidText(item.representedCatalogItemID));
-    row.bind(21, item.sidecarPath);
-    row.bind(22, storedText(item.metadataSyncStatus));
-    row.bind(23, item.sidecarLastReadAt);
-    row.bind(24, item.sidecarLastWrittenAt);
-    row.bind(25, item.sidecarModifiedAt);
-    row.bind(26, item.metadataModifiedAt);
-    row.bind(27, item.filesystemCreatedAt);
-    row.bind(28, item.filesystemModifiedAt);
-    row.bind(29, optionalStoredText(item.presentationAssetRole));
-    row.bind(30, item.originalContentSHA256);
-    row.run();
-
-    SQLiteStatement &update = statements.updateItem_;
-    update.reset();
-    update.bindAll(item.originalRelativePath, hasNotes(item) ? item.notes : std::nullopt, id);
-    update.run();
-
-    if (item.volumeName) {
-        SQLiteStatement &volume = statements.insertVolume_;
-        volume.reset();
-        volume.bindAll(*item.volumeName, folderOfFile(item.filePath), catalogNow());
-        volume.run();
-    }
-
-    for (const std::string &held : item.catalogSets) {
-        const std::optional<std::string> path = CatalogPaths::normalizedCatalogSetPath(held);
-        if (!path)
-            continue;
-        std::optional<std::int64_t> sortIndex;
-        if (const auto found = item.catalogSetSortIndexes.find(*path);
-            found != item.catalogSetSortIndexes.end())
-            sortIndex = found->second;
-        else if (const auto asHeld = item.catalogSetSortIndexes.find(held);
-                 asHeld != item.catalogSetSortIndexes.end())
-            sortIndex = asHeld->second;
-        SQLiteStatement &set = statements.insertCatalogSet_;
-        set.reset();
-        set.bind(1, *path);
-        set.run();
-        SQLiteStatement &membership = statements.insertMembership_;
-        membership.reset();
-        membership.bindAll(id, *path, sortIndex);
-        membership.run();
-    }
-
-    const std::array<std::pair<std::string_view, const std::vector<std::string> *>, 4> terms{{
-        {"keyword", &item.keywords},
-        {"person", &item.people},
-        {"category", &item.categories},
-        {"hierarchicalKeyword", &item.hierarchicalKeywords},
-    }};
-    SQLiteStatement &term = statements.insertTerm_;
-    for (const auto &[kind, values] : terms) {
-        for (const std::string &value : *values) {
-            const std::string trimmed = text::trimmed(value);
-            if (trimmed.empty())
-                continue;
-            term.reset();
-            term.bindAll(id, kind, trimmed);
-            term.run();
-        }
-    }
+    insertSlideshows(document.savedSlideshows, encoder, catalog);
+    insertPresentationAssets(presentationAssets, database);
+    insertFolderAccessGrants(document.folderAccessGrants, database);
 }
 
 } // namespace pondlark::CatalogBulkWriter

@@ -1,6 +1,8 @@
 // The read and write entries to a package's catalog.sqlite, its readiness test and the writable probe.
 #include "database/CatalogConnection.h"
 
+#include "database/CatalogHandleAccess.h"
+
 #include "database/CatalogPackageError.h"
 #include "database/CatalogSchema.h"
 #include "database/CatalogWriteGuard.h"
@@ -50,84 +52,6 @@ void runGate(SQLiteDatabase &database)
     read.commit();
 }
 
-} // namespace
-
-CatalogWritableProbeError::CatalogWritableProbeError(Case errorCase)
-    : std::runtime_error(describe(errorCase)), case_(errorCase)
-{
-}
-
-namespace CatalogConnection {
-
-void openWith(const std::filesystem::path &databaseURL, const Work &work)
-{
-    if (isReadyForReadOnlyAccess(databaseURL)) {
-        SQLiteDatabase database = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly);
-        SQLiteTransaction read(database);
-        CatalogSchema::checkSupportedVersion(database);
-        work(database);
-        read.commit();
-        return;
-    }
-    SQLiteDatabase database = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate);
-    runGate(database);
-    CatalogSchema::migrator().migrate(database);
-    {
-        SQLiteTransaction read(database);
-        work(database);
-        read.commit();
-    }
-    leaveWriteAheadLogging(database);
-    removeLogSideFiles(databaseURL);
-}
-
-void openQueueWith(const std::filesystem::path &databaseURL, const Work &work, CatalogWriteOutcome *outcome)
-{
-    SQLiteDatabase database = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate);
-    runGate(database);
-    CatalogSchema::migrator().migrate(database);
-    {
-        SQLiteTransaction write(database, SQLiteTransaction::Kind::immediate);
-        CatalogWriteGuard::prepareWriter(database, false, false);
-        work(database);
-        write.commit();
-    }
-    try {
-        leaveWriteAheadLogging(database);
-    } catch (const SQLiteError &error) {
-        // The save is committed and must not be reported as lost. The log may still hold it, so
-        // the side files stay where SQLite will find them next time.
-        if (outcome != nullptr)
-            outcome->warning =
-                "Catalog saved, but its write-ahead log could not be folded back into the file: " +
-                error.message();
-        return;
-    }
-    removeLogSideFiles(databaseURL);
-}
-
-bool isReadyForReadOnlyAccess(const std::filesystem::path &databaseURL)
-{
-    // A "-journal" left by a save that was cut short is hot: only a read-write connection can roll
-    // it back, and a read-only one would fail on it for good.
-    for (const std::string_view suffix : {"-wal", "-shm", "-journal"}) {
-        if (fileExists(sideFile(databaseURL, suffix)))
-            return false;
-    }
-    SQLiteDatabase database = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly);
-    SQLiteTransaction read(database);
-    if (isWriteAheadLogMode(database))
-        return false;
-    const std::vector<std::string> recorded = SQLiteMigrator::appliedIdentifiers(database);
-    const std::set<std::string, std::less<>> applied(recorded.begin(), recorded.end());
-    const auto &optional = CatalogSchema::optionalMigrationNames();
-    for (const std::string &name : CatalogSchema::migrator().names()) {
-        if (!optional.contains(name) && !applied.contains(name))
-            return false;
-    }
-    return true;
-}
-
 void leaveWriteAheadLogging(SQLiteDatabase &database)
 {
     if (!isWriteAheadLogMode(database))
@@ -146,16 +70,102 @@ void removeLogSideFiles(const std::filesystem::path &databaseURL)
     }
 }
 
-void probeWritable(const std::filesystem::path &databaseURL)
+} // namespace
+
+CatalogWritableProbeError::CatalogWritableProbeError(Case errorCase)
+    : CatalogError(describe(errorCase)), case_(errorCase)
+{
+}
+
+namespace CatalogConnection {
+
+void openWith(const std::filesystem::path &databaseURL, const ReadWork &work,
+              const CatalogConnectionOptions &options)
+{
+    if (isReadyForReadOnlyAccess(databaseURL, options)) {
+        SQLiteDatabase database =
+            SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly, options.busyTimeout);
+        SQLiteTransaction read(database);
+        CatalogSchema::checkSupportedVersion(database);
+        work(detail::CatalogHandleAccess::readHandle(database));
+        read.commit();
+        return;
+    }
+    SQLiteDatabase database =
+        SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate, options.busyTimeout);
+    runGate(database);
+    CatalogSchema::migrator().migrate(database);
+    {
+        SQLiteTransaction read(database);
+        work(detail::CatalogHandleAccess::readHandle(database));
+        read.commit();
+    }
+    leaveWriteAheadLogging(database);
+    removeLogSideFiles(databaseURL);
+}
+
+void openQueueWith(const std::filesystem::path &databaseURL, const WriteWork &work,
+                   CatalogWriteOutcome *outcome, const CatalogConnectionOptions &options)
+{
+    SQLiteDatabase database =
+        SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate, options.busyTimeout);
+    runGate(database);
+    CatalogSchema::migrator().migrate(database);
+    {
+        SQLiteTransaction write(database, SQLiteTransaction::Kind::immediate);
+        CatalogWriteGuard::prepareWriter(database, false, false);
+        work(detail::CatalogHandleAccess::writeHandle(database));
+        write.commit();
+    }
+    try {
+        leaveWriteAheadLogging(database);
+    } catch (const SQLiteError &error) {
+        // The save is committed and must not be reported as lost. The log may still hold it, so
+        // the side files stay where SQLite will find them next time.
+        if (outcome != nullptr)
+            outcome->warning =
+                "Catalog saved, but its write-ahead log could not be folded back into the file: " +
+                error.message();
+        return;
+    }
+    removeLogSideFiles(databaseURL);
+}
+
+bool isReadyForReadOnlyAccess(const std::filesystem::path &databaseURL,
+                              const CatalogConnectionOptions &options)
+{
+    // A "-journal" left by a save that was cut short is hot: only a read-write connection can roll
+    // it back, and a read-only one would fail on it for good.
+    for (const std::string_view suffix : {"-wal", "-shm", "-journal"}) {
+        if (fileExists(sideFile(databaseURL, suffix)))
+            return false;
+    }
+    SQLiteDatabase database =
+        SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly, options.busyTimeout);
+    SQLiteTransaction read(database);
+    if (isWriteAheadLogMode(database))
+        return false;
+    const std::vector<std::string> recorded = SQLiteMigrator::appliedIdentifiers(database);
+    const std::set<std::string, std::less<>> applied(recorded.begin(), recorded.end());
+    const auto &optional = CatalogSchema::optionalMigrationNames();
+    for (const std::string &name : CatalogSchema::migrator().names()) {
+        if (!optional.contains(name) && !applied.contains(name))
+            return false;
+    }
+    return true;
+}
+
+void probeWritable(const std::filesystem::path &databaseURL, const CatalogConnectionOptions &options)
 {
     if (!fileExists(databaseURL))
         throw CatalogPackageError::missingDatabase(databaseURL);
-    if (!isReadyForReadOnlyAccess(databaseURL))
+    if (!isReadyForReadOnlyAccess(databaseURL, options))
         throw CatalogWritableProbeError(CatalogWritableProbeError::Case::requiresCleanCatalog);
-    SQLiteDatabase reader = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly);
+    SQLiteDatabase reader =
+        SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readOnly, options.busyTimeout);
     runGate(reader);
-    SQLiteDatabase writer = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWrite,
-                                                 SQLiteDatabase::defaultBusyTimeout, true);
+    SQLiteDatabase writer =
+        SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWrite, options.busyTimeout, true);
     if (writer.isReadOnly("main"))
         throw CatalogWritableProbeError(CatalogWritableProbeError::Case::readOnly);
     writer.executeScript("BEGIN IMMEDIATE");

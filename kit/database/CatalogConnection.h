@@ -3,24 +3,24 @@
 // leaves the file as one self-contained file in rollback-journal mode and closes it.
 #pragma once
 
-#include "database/SQLiteDatabase.h"
+#include "database/CatalogHandles.h"
+#include "records/CatalogError.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 namespace pondlark {
 
-class CatalogWritableProbeError : public std::runtime_error {
+class CatalogWritableProbeError : public CatalogError {
 public:
     enum class Case { requiresCleanCatalog, readOnly };
     explicit CatalogWritableProbeError(Case errorCase);
     Case errorCase() const { return case_; }
-    std::string errorDescription() const { return what(); }
 
 private:
     Case case_;
@@ -32,24 +32,34 @@ struct CatalogWriteOutcome {
     std::optional<std::string> warning;
 };
 
+struct CatalogConnectionOptions {
+    // How long a statement waits for a lock another connection holds before it fails as busy.
+    std::chrono::milliseconds busyTimeout{5000};
+};
+
 namespace CatalogConnection {
 
-using Work = std::function<void(SQLiteDatabase &)>;
+using ReadWork = std::function<void(const CatalogReadHandle &)>;
+using WriteWork = std::function<void(const CatalogWriteHandle &)>;
 
 // The entries with the work as a plain function; the templates below return its value.
-void openWith(const std::filesystem::path &databaseURL, const Work &work);
-void openQueueWith(const std::filesystem::path &databaseURL, const Work &work, CatalogWriteOutcome *outcome);
+void openWith(const std::filesystem::path &databaseURL, const ReadWork &work,
+              const CatalogConnectionOptions &options = {});
+void openQueueWith(const std::filesystem::path &databaseURL, const WriteWork &work,
+                   CatalogWriteOutcome *outcome, const CatalogConnectionOptions &options = {});
 
 // Read access: a clean catalog is read on a read-only connection without migration; any other
 // is opened read-write, gated, migrated, read, and cleaned.
-template <class F> auto open(const std::filesystem::path &databaseURL, F &&work)
+template <class F>
+auto open(const std::filesystem::path &databaseURL, F &&work, const CatalogConnectionOptions &options = {})
 {
-    using Result = std::invoke_result_t<F, SQLiteDatabase &>;
+    using Result = std::invoke_result_t<F, const CatalogReadHandle &>;
     if constexpr (std::is_void_v<Result>) {
-        openWith(databaseURL, std::forward<F>(work));
+        openWith(databaseURL, std::forward<F>(work), options);
     } else {
         std::optional<Result> result;
-        openWith(databaseURL, [&](SQLiteDatabase &database) { result.emplace(work(database)); });
+        openWith(
+            databaseURL, [&](const CatalogReadHandle &catalog) { result.emplace(work(catalog)); }, options);
         return std::move(*result);
     }
 }
@@ -57,27 +67,27 @@ template <class F> auto open(const std::filesystem::path &databaseURL, F &&work)
 // Write access: gate, migrate, then one IMMEDIATE write transaction in which the writer
 // preparation runs before the work.
 template <class F>
-auto openQueue(const std::filesystem::path &databaseURL, F &&work, CatalogWriteOutcome *outcome = nullptr)
+auto openQueue(const std::filesystem::path &databaseURL, F &&work, CatalogWriteOutcome *outcome = nullptr,
+               const CatalogConnectionOptions &options = {})
 {
-    using Result = std::invoke_result_t<F, SQLiteDatabase &>;
+    using Result = std::invoke_result_t<F, const CatalogWriteHandle &>;
     if constexpr (std::is_void_v<Result>) {
-        openQueueWith(databaseURL, std::forward<F>(work), outcome);
+        openQueueWith(databaseURL, std::forward<F>(work), outcome, options);
     } else {
         std::optional<Result> result;
         openQueueWith(
-            databaseURL, [&](SQLiteDatabase &database) { result.emplace(work(database)); }, outcome);
+            databaseURL, [&](const CatalogWriteHandle &catalog) { result.emplace(work(catalog)); }, outcome,
+            options);
         return std::move(*result);
     }
 }
 
 // False with a "-wal", "-shm" or "-journal" file beside the database, in write-ahead-log mode,
 // or when a migration other than the optional ones is missing.
-bool isReadyForReadOnlyAccess(const std::filesystem::path &databaseURL);
-void leaveWriteAheadLogging(SQLiteDatabase &database);
-// Removes "-wal" and "-shm" beside the database; failures are ignored.
-void removeLogSideFiles(const std::filesystem::path &databaseURL);
+bool isReadyForReadOnlyAccess(const std::filesystem::path &databaseURL,
+                              const CatalogConnectionOptions &options = {});
 // Succeeds when the catalog could be written, changing nothing.
-void probeWritable(const std::filesystem::path &databaseURL);
+void probeWritable(const std::filesystem::path &databaseURL, const CatalogConnectionOptions &options = {});
 
 } // namespace CatalogConnection
 } // namespace pondlark

@@ -18,8 +18,8 @@ std::string lastComponent(const std::filesystem::path &url)
 
 CatalogPackageError::CatalogPackageError(Case errorCase, std::filesystem::path url, std::int64_t found,
                                          std::int64_t maximumSupported)
-    : std::runtime_error(describe(errorCase, url, found, maximumSupported)), case_(errorCase),
-      url_(std::move(url)), found_(found), maximumSupported_(maximumSupported)
+    : CatalogError(describe(errorCase, url, found, maximumSupported)), case_(errorCase), url_(std::move(url)),
+      found_(found), maximumSupported_(maximumSupported)
 {
 }
 

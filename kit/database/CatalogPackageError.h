@@ -1,14 +1,15 @@
 // The errors of opening, reading and writing a catalog package, with their user-facing texts.
 #pragma once
 
+#include "records/CatalogError.h"
+
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 namespace pondlark {
 
-class CatalogPackageError : public std::runtime_error {
+class CatalogPackageError : public CatalogError {
 public:
     enum class Case {
         invalidPackage,
@@ -28,8 +29,6 @@ public:
     const std::filesystem::path &url() const { return url_; }
     std::int64_t found() const { return found_; }
     std::int64_t maximumSupported() const { return maximumSupported_; }
-    // The text shown to the user, the same as what().
-    std::string errorDescription() const { return what(); }
 
     friend bool operator==(const CatalogPackageError &left, const CatalogPackageError &right)
     {

@@ -2,19 +2,17 @@
 // once copied out of the statement, are decoded by a few worker threads.
 #include "database/CatalogReading.h"
 
-#include "database/ParallelFor.h"
-
+#include "database/CatalogHandleAccess.h"
+#include "database/CatalogItemRows.h"
 #include "database/CatalogPaths.h"
 #include "database/CatalogSchema.h"
+#include "database/ParallelFor.h"
 #include "records/UnicodeText.h"
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <deque>
 #include <limits>
 #include <new>
-#include <thread>
 #include <utility>
 
 namespace pondlark::CatalogReading {
@@ -26,15 +24,6 @@ void report(const Progress &progress, const std::string &phase,
 {
     if (progress)
         progress(phase, count);
-}
-
-std::string asciiLowercased(std::string text)
-{
-    for (char &c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
 }
 
 // Lenient decoding: a value that does not decode is none, but running out of memory is not
@@ -79,210 +68,10 @@ private:
     std::optional<Uuid> last_;
 };
 
-struct ColumnName {
-    std::string_view name;
-    int ItemColumnIndexes::*position;
-    // Present in every browser_items table, the first migration's included.
-    bool inEveryTable;
-};
-
-constexpr std::array<ColumnName, 28> requiredColumns{{
-    {"id", &ItemColumnIndexes::id, true},
-    {"source_kind", &ItemColumnIndexes::sourceKind, true},
-    {"source_name", &ItemColumnIndexes::sourceName, false},
-    {"thumbnail_filename", &ItemColumnIndexes::thumbnailFilename, false},
-    {"presentation_asset_role", &ItemColumnIndexes::presentationAssetRole, false},
-    {"metadata_json", &ItemColumnIndexes::metadataJSON, false},
-    {"represented_catalog_item_id", &ItemColumnIndexes::representedCatalogItemID, false},
-    {"sort_index", &ItemColumnIndexes::sortIndex, true},
-    {"title", &ItemColumnIndexes::title, true},
-    {"subtitle", &ItemColumnIndexes::subtitle, true},
-    {"volume_name", &ItemColumnIndexes::volumeName, false},
-    {"file_path", &ItemColumnIndexes::filePath, false},
-    {"preview_status", &ItemColumnIndexes::previewStatus, true},
-    {"original_status", &ItemColumnIndexes::originalStatus, true},
-    {"rating", &ItemColumnIndexes::rating, true},
-    {"color_label", &ItemColumnIndexes::colorLabel, false},
-    {"label_text", &ItemColumnIndexes::labelText, false},
-    {"sidecar_path", &ItemColumnIndexes::sidecarPath, false},
-    {"metadata_sync_status", &ItemColumnIndexes::metadataSyncStatus, false},
-    {"sidecar_last_read_at", &ItemColumnIndexes::sidecarLastReadAt, false},
-    {"sidecar_last_written_at", &ItemColumnIndexes::sidecarLastWrittenAt, false},
-    {"sidecar_modified_at", &ItemColumnIndexes::sidecarModifiedAt, false},
-    {"metadata_modified_at", &ItemColumnIndexes::metadataModifiedAt, false},
-    {"filesystem_created_at", &ItemColumnIndexes::filesystemCreatedAt, false},
-    {"filesystem_modified_at", &ItemColumnIndexes::filesystemModifiedAt, false},
-    {"rotation_degrees", &ItemColumnIndexes::rotationDegrees, true},
-    {"is_flipped_horizontally", &ItemColumnIndexes::isFlippedHorizontally, true},
-    {"is_flipped_vertically", &ItemColumnIndexes::isFlippedVertically, true},
-}};
-
-struct OptionalColumnName {
-    std::string_view name;
-    std::optional<int> ItemColumnIndexes::*position;
-};
-
-constexpr std::array<OptionalColumnName, 3> optionalColumns{{
-    {"original_content_sha256", &ItemColumnIndexes::originalContentSHA256},
-    {"original_relative_path", &ItemColumnIndexes::originalRelativePath},
-    {"notes", &ItemColumnIndexes::notes},
-}};
-
-// A position of -1 marks a column the table lacks; only the by-name path produces it.
-constexpr int absentColumn = -1;
-
-std::unordered_map<std::string, int> lowercasedPositions(const SQLiteStatement &row)
-{
-    std::unordered_map<std::string, int> positions;
-    const int count = row.columnCount();
-    for (int column = 0; column < count; ++column)
-        positions.try_emplace(asciiLowercased(row.columnName(column)), column);
-    return positions;
-}
-
-ItemColumnIndexes namedColumnIndexes(const std::unordered_map<std::string, int> &positions)
-{
-    ItemColumnIndexes indexes;
-    for (const ColumnName &column : requiredColumns) {
-        const auto found = positions.find(std::string(column.name));
-        if (found != positions.end()) {
-            indexes.*column.position = found->second;
-        } else if (column.inEveryTable) {
-            throw CatalogDecodingError(CatalogDecodingError::Kind::dataCorrupted, {},
-                                       "The browser_items table has no " + std::string(column.name) +
-                                           " column");
-        } else {
-            indexes.*column.position = absentColumn;
-        }
-    }
-    for (const OptionalColumnName &column : optionalColumns) {
-        if (const auto found = positions.find(std::string(column.name)); found != positions.end())
-            indexes.*column.position = found->second;
-    }
-    return indexes;
-}
-
-std::optional<std::string> optionalText(const SQLiteStatement &row, int column)
-{
-    if (column == absentColumn)
-        return std::nullopt;
-    return row.optionalTextAt(column);
-}
-
-std::optional<std::string> optionalText(const SQLiteStatement &row, const std::optional<int> &column)
-{
-    return column ? optionalText(row, *column) : std::nullopt;
-}
-
-std::optional<double> optionalDouble(const SQLiteStatement &row, int column)
-{
-    if (column == absentColumn)
-        return std::nullopt;
-    return row.optionalDoubleAt(column);
-}
-
 std::int64_t reducedRotation(std::int64_t degrees)
 {
     const std::int64_t remainder = degrees % 360;
     return remainder < 0 ? remainder + 360 : remainder;
-}
-
-// A few workers fed with chunks; how many chunks are out at once is bounded by the caller's
-// semaphore. Leaving scope without finish() drops the chunks not yet started and waits for the
-// running ones, so no worker outlives the state it decodes with.
-class ChunkDecoderPool {
-public:
-    ChunkDecoderPool(unsigned maximumWorkers, const ItemOverlays &overlays, ChunkResults &results,
-                     std::counting_semaphore<> &semaphore)
-        : maximumWorkers_(maximumWorkers), overlays_(overlays), results_(results), semaphore_(semaphore)
-    {
-    }
-    ChunkDecoderPool(const ChunkDecoderPool &) = delete;
-    ChunkDecoderPool &operator=(const ChunkDecoderPool &) = delete;
-
-    ~ChunkDecoderPool()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.clear();
-            closed_ = true;
-        }
-        available_.notify_all();
-        workers_.clear();
-    }
-
-    void submit(std::vector<RawItemRow> rows, std::size_t chunkIndex)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back({std::move(rows), chunkIndex});
-            if (idleWorkers_ < jobs_.size() && workers_.size() < maximumWorkers_)
-                workers_.emplace_back([this] { work(); });
-        }
-        available_.notify_one();
-    }
-
-    // Waits until every submitted chunk is decoded.
-    void finish()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        available_.notify_all();
-        workers_.clear();
-    }
-
-private:
-    struct Job {
-        std::vector<RawItemRow> rows;
-        std::size_t chunkIndex = 0;
-    };
-
-    void work()
-    {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex_);
-                ++idleWorkers_;
-                available_.wait(lock, [this] { return !jobs_.empty() || closed_; });
-                --idleWorkers_;
-                if (jobs_.empty())
-                    return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            decodeChunk(std::move(job.rows), overlays_, results_, job.chunkIndex, semaphore_);
-        }
-    }
-
-    const unsigned maximumWorkers_;
-    const ItemOverlays &overlays_;
-    ChunkResults &results_;
-    std::counting_semaphore<> &semaphore_;
-    std::mutex mutex_;
-    std::condition_variable available_;
-    std::deque<Job> jobs_;
-    bool closed_ = false;
-    std::size_t idleWorkers_ = 0;
-    // Last, so that the workers are joined before anything they use goes away.
-    std::vector<std::jthread> workers_;
-};
-
-unsigned activeProcessors(const ReadOptions &options)
-{
-    return options.processorCount != 0 ? options.processorCount : activeProcessorCount();
-}
-
-void fillStatistics(ReadStatistics *statistics, std::int64_t rowCount, const std::vector<CatalogItem> &items)
-{
-    if (!statistics)
-        return;
-    statistics->itemRowCount = rowCount;
-    statistics->undecodedMetadataCount =
-        std::count_if(items.begin(), items.end(),
-                      [](const CatalogItem &item) { return item.undecodedMetadataJSON.has_value(); });
 }
 
 // Notes whether the rows came in sort_index order, and puts the items in that order when not;
@@ -310,11 +99,33 @@ private:
     bool ordered_ = true;
 };
 
-// A browser_items table without the flat columns: every row is copied by name, then decoded here.
-std::vector<CatalogItem> readItemsByName(SQLiteStatement &rows, const ItemOverlays &overlays,
-                                         const Progress &progress, ReadStatistics *statistics)
+ReadStatistics statisticsOf(std::int64_t rowCount, const std::vector<CatalogItem> &items)
 {
-    const ItemColumnIndexes columns = namedColumnIndexes(lowercasedPositions(rows));
+    return {rowCount, std::count_if(items.begin(), items.end(), [](const CatalogItem &item) {
+                return item.undecodedMetadataJSON.has_value();
+            })};
+}
+
+// One chunk of rows decoded with a decoder of its own, its items given their side-table lists;
+// rows whose id is no UUID are left out.
+std::vector<CatalogItem> decodeRows(std::vector<RawItemRow> rows, const ItemOverlays &overlays)
+{
+    const CatalogJSONDecoder decoder = CatalogJSONDecoder::catalog();
+    std::vector<CatalogItem> items;
+    items.reserve(rows.size());
+    for (RawItemRow &raw : rows) {
+        if (std::optional<CatalogItem> item = makeItem(std::move(raw), decoder)) {
+            overlays.apply(*item);
+            items.push_back(std::move(*item));
+        }
+    }
+    return items;
+}
+
+// A browser_items table without the flat columns: every row is copied by name, then decoded here.
+ItemsRead readItemsByName(SQLiteStatement &rows, const ItemOverlays &overlays, const Progress &progress)
+{
+    const ItemColumnIndexes columns = ItemColumnIndexes::fromNamedRow(rows);
     SortIndexOrder order;
     std::vector<RawItemRow> raws;
     do {
@@ -324,18 +135,10 @@ std::vector<CatalogItem> readItemsByName(SQLiteStatement &rows, const ItemOverla
     const auto rowCount = static_cast<std::int64_t>(raws.size());
     report(progress, "Decoding items", rowCount);
 
-    const CatalogJSONDecoder decoder = CatalogJSONDecoder::catalog();
-    std::vector<CatalogItem> items;
-    items.reserve(raws.size());
-    for (RawItemRow &raw : raws) {
-        if (std::optional<CatalogItem> item = makeItem(std::move(raw), decoder)) {
-            overlays.apply(*item);
-            items.push_back(std::move(*item));
-        }
-    }
+    std::vector<CatalogItem> items = decodeRows(std::move(raws), overlays);
     order.apply(items);
-    fillStatistics(statistics, rowCount, items);
-    return items;
+    ReadStatistics statistics = statisticsOf(rowCount, items);
+    return {std::move(items), statistics};
 }
 
 // The entry of one item in a map being filled; the rows of one item come one after the other,
@@ -379,58 +182,6 @@ template <class Map> void sortEachList(Map &map)
 } // namespace
 
 // MARK: rows and items
-
-std::optional<ItemColumnIndexes> ItemColumnIndexes::fromRow(const SQLiteStatement &row)
-{
-    const auto positions = lowercasedPositions(row);
-    for (const ColumnName &column : requiredColumns) {
-        if (!positions.contains(std::string(column.name)))
-            return std::nullopt;
-    }
-    return namedColumnIndexes(positions);
-}
-
-RawItemRow RawItemRow::fromRow(const SQLiteStatement &row, const ItemColumnIndexes &columns)
-{
-    RawItemRow raw;
-    raw.id = row.textAt(columns.id);
-    raw.sourceKind = row.textAt(columns.sourceKind);
-    raw.sourceName = optionalText(row, columns.sourceName);
-    raw.thumbnailFilename = optionalText(row, columns.thumbnailFilename);
-    raw.presentationAssetRole = optionalText(row, columns.presentationAssetRole);
-    raw.metadataJSON = optionalText(row, columns.metadataJSON);
-    raw.representedCatalogItemID = optionalText(row, columns.representedCatalogItemID);
-    raw.sortIndex = row.int64At(columns.sortIndex);
-    raw.title = row.textAt(columns.title);
-    raw.subtitle = row.textAt(columns.subtitle);
-    raw.volumeName = optionalText(row, columns.volumeName);
-    raw.filePath = optionalText(row, columns.filePath);
-    raw.previewStatus = row.textAt(columns.previewStatus);
-    raw.originalStatus = row.textAt(columns.originalStatus);
-    raw.rating = row.int64At(columns.rating);
-    raw.colorLabel = optionalText(row, columns.colorLabel);
-    raw.labelText = optionalText(row, columns.labelText);
-    raw.sidecarPath = optionalText(row, columns.sidecarPath);
-    raw.metadataSyncStatus = optionalText(row, columns.metadataSyncStatus);
-    raw.sidecarLastReadAt = optionalDouble(row, columns.sidecarLastReadAt);
-    raw.sidecarLastWrittenAt = optionalDouble(row, columns.sidecarLastWrittenAt);
-    raw.sidecarModifiedAt = optionalDouble(row, columns.sidecarModifiedAt);
-    raw.metadataModifiedAt = optionalDouble(row, columns.metadataModifiedAt);
-    raw.filesystemCreatedAt = optionalDouble(row, columns.filesystemCreatedAt);
-    raw.filesystemModifiedAt = optionalDouble(row, columns.filesystemModifiedAt);
-    raw.rotationDegrees = row.int64At(columns.rotationDegrees);
-    raw.isFlippedHorizontally = row.boolAt(columns.isFlippedHorizontally);
-    raw.isFlippedVertically = row.boolAt(columns.isFlippedVertically);
-    raw.originalContentSHA256 = optionalText(row, columns.originalContentSHA256);
-    raw.originalRelativePath = optionalText(row, columns.originalRelativePath);
-    raw.notes = optionalText(row, columns.notes);
-    return raw;
-}
-
-RawItemRow RawItemRow::fromNamedRow(const SQLiteStatement &row)
-{
-    return fromRow(row, namedColumnIndexes(lowercasedPositions(row)));
-}
 
 std::optional<CatalogItem> makeItem(RawItemRow raw, const CatalogJSONDecoder &decoder)
 {
@@ -506,112 +257,62 @@ void ItemOverlays::apply(CatalogItem &item) const
 
 // MARK: parallel decoding
 
-void ChunkResults::store(std::size_t chunkIndex, std::vector<CatalogItem> items)
-{
-    std::lock_guard guard(lock_);
-    chunks_[chunkIndex] = std::move(items);
-}
-
-void ChunkResults::storeFailure(std::exception_ptr failure)
-{
-    std::lock_guard guard(lock_);
-    if (!failure_)
-        failure_ = std::move(failure);
-}
-
-std::vector<std::vector<CatalogItem>> ChunkResults::orderedChunks(std::size_t count)
-{
-    std::lock_guard guard(lock_);
-    if (failure_)
-        std::rethrow_exception(failure_);
-    std::vector<std::vector<CatalogItem>> ordered(count);
-    for (std::size_t index = 0; index < count; ++index) {
-        if (const auto found = chunks_.find(index); found != chunks_.end())
-            ordered[index] = std::move(found->second);
-    }
-    return ordered;
-}
-
-void decodeChunk(std::vector<RawItemRow> rows, const ItemOverlays &overlays, ChunkResults &results,
-                 std::size_t chunkIndex, std::counting_semaphore<> &semaphore)
-{
-    try {
-        const CatalogJSONDecoder decoder = CatalogJSONDecoder::catalog();
-        std::vector<CatalogItem> items;
-        items.reserve(rows.size());
-        for (RawItemRow &raw : rows) {
-            if (std::optional<CatalogItem> item = makeItem(std::move(raw), decoder)) {
-                overlays.apply(*item);
-                items.push_back(std::move(*item));
-            }
-        }
-        rows = {};
-        results.store(chunkIndex, std::move(items));
-    } catch (...) {
-        results.storeFailure(std::current_exception());
-    }
-    semaphore.release();
-}
-
-std::vector<CatalogItem> readItems(SQLiteDatabase &database, const ItemOverlays &overlays,
-                                   const Progress &progress, ReadStatistics *statistics,
-                                   const ReadOptions &options)
+ItemsRead readItems(SQLiteDatabase &database, const ItemOverlays &overlays, const Progress &progress,
+                    const ReadOptions &options)
 {
     // Rows are read in stored order and put in sort_index order here: a full save stores them in
     // that order already, and sorting wide rows inside SQLite costs more than the whole decode.
     SQLiteStatement rows = database.prepare("SELECT * FROM browser_items");
     if (!rows.step()) {
         report(progress, "Decoding items", 0);
-        fillStatistics(statistics, 0, {});
         return {};
     }
     const std::optional<ItemColumnIndexes> columns = ItemColumnIndexes::fromRow(rows);
     if (!columns)
-        return readItemsByName(rows, overlays, progress, statistics);
+        return readItemsByName(rows, overlays, progress);
 
-    // Declared before the pool: they outlive its workers, also when a row step throws.
-    const unsigned processors = activeProcessors(options);
-    std::counting_semaphore<> semaphore(static_cast<std::ptrdiff_t>(processors));
-    ChunkResults results;
-    ChunkDecoderPool pool(processors, overlays, results, semaphore);
-
-    std::size_t chunkCount = 0;
+    // The calling thread copies rows out of the statement chunk by chunk; the workers decode the
+    // chunks, at most as many at once as there are workers, so few raw rows wait in memory.
+    const std::size_t chunkSize = std::max<std::size_t>(options.chunkSize, 1);
     std::int64_t rowCount = 0;
     SortIndexOrder order;
-    std::vector<RawItemRow> chunk;
-    chunk.reserve(chunkSize);
-    const auto handOut = [&] {
-        semaphore.acquire();
-        pool.submit(std::move(chunk), chunkCount++);
-        chunk = {};
+    bool more = true;
+    const auto nextChunk = [&]() -> std::optional<std::vector<RawItemRow>> {
+        if (!more) {
+            // Every row is read; what remains is the decoding of the chunks still out.
+            report(progress, "Decoding items", rowCount);
+            return std::nullopt;
+        }
+        std::vector<RawItemRow> chunk;
         chunk.reserve(chunkSize);
-    };
-    do {
-        chunk.push_back(RawItemRow::fromRow(rows, *columns));
-        order.note(chunk.back().sortIndex);
-        ++rowCount;
+        do {
+            chunk.push_back(RawItemRow::fromRow(rows, *columns));
+            order.note(chunk.back().sortIndex);
+            ++rowCount;
+        } while (chunk.size() < chunkSize && (more = rows.step()));
         if (chunk.size() == chunkSize)
-            handOut();
-    } while (rows.step());
-    if (!chunk.empty())
-        handOut();
-    report(progress, "Decoding items", rowCount);
-    pool.finish();
+            more = rows.step();
+        return chunk;
+    };
+    std::vector<std::vector<CatalogItem>> chunks = parallelTransform(
+        workerCountOrDefault(options.workerCount), nextChunk,
+        [&](std::vector<RawItemRow> chunk) { return decodeRows(std::move(chunk), overlays); });
 
     std::vector<CatalogItem> items;
     items.reserve(static_cast<std::size_t>(rowCount));
-    for (std::vector<CatalogItem> &decoded : results.orderedChunks(chunkCount))
+    for (std::vector<CatalogItem> &decoded : chunks)
         std::move(decoded.begin(), decoded.end(), std::back_inserter(items));
     order.apply(items);
-    fillStatistics(statistics, rowCount, items);
-    return items;
+    ReadStatistics statistics = statisticsOf(rowCount, items);
+    return {std::move(items), statistics};
 }
 
 // MARK: the document
 
-CatalogDocument readDocument(SQLiteDatabase &database, const std::string &defaultName,
-                             const Progress &progress, ReadStatistics *statistics, const ReadOptions &options)
+ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &defaultName,
+                        const Progress &progress, const ReadOptions &options)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     CatalogSchema::checkSupportedVersion(database);
     const CatalogJSONDecoder decoder = CatalogJSONDecoder::catalog();
 
@@ -621,7 +322,7 @@ CatalogDocument readDocument(SQLiteDatabase &database, const std::string &defaul
         while (rows.step())
             storedSetPaths.push_back(rows.textAt(0));
     }
-    const std::vector<std::string> storedFolderPaths = readCatalogFolderPaths(database);
+    const std::vector<std::string> storedFolderPaths = readCatalogFolderPaths(catalog);
 
     CatalogDocument document;
     document.slideshowSettings = decodeSettings(
@@ -632,10 +333,11 @@ CatalogDocument readDocument(SQLiteDatabase &database, const std::string &defaul
     ItemOverlays overlays = readItemOverlays(database);
     report(progress, "Reading item rows");
 
-    document.items = readItems(database, overlays, progress, statistics, options);
+    ItemsRead itemsRead = readItems(database, overlays, progress, options);
+    document.items = std::move(itemsRead.items);
     overlays = {};
-    document.savedSlideshows = readSlideshows(decoder, database);
-    document.folderAccessGrants = readFolderAccessGrants(database);
+    document.savedSlideshows = readSlideshows(decoder, catalog);
+    document.folderAccessGrants = readFolderAccessGrants(catalog);
     document.name =
         database.textValue("SELECT name FROM catalog_metadata WHERE id = ?", "main").value_or(defaultName);
     report(progress, "Preparing catalog libraries", static_cast<std::int64_t>(document.items.size()));
@@ -643,12 +345,14 @@ CatalogDocument readDocument(SQLiteDatabase &database, const std::string &defaul
     document.catalogSetPaths = CatalogPaths::normalizedCatalogSetPaths(document.items, storedSetPaths);
     document.catalogFolderPaths =
         CatalogPaths::normalizedCatalogFolderPaths(document.items, storedFolderPaths);
-    document.smartSets = CatalogSmartSet::readAll(database);
-    return document;
+    document.smartSets = CatalogSmartSet::readAll(catalog);
+    return {std::move(document), itemsRead.statistics};
 }
 
-std::vector<CatalogSlideshow> readSlideshows(const CatalogJSONDecoder &decoder, SQLiteDatabase &database)
+std::vector<CatalogSlideshow> readSlideshows(const CatalogJSONDecoder &decoder,
+                                             const CatalogReadHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     SQLiteStatement rows = database.prepare(
         "SELECT id, title, group_path, kind, layout, settings_json, created_at, modified_at\n"
         "FROM slideshows\n"
@@ -697,8 +401,9 @@ std::vector<CatalogSlideshow> readSlideshows(const CatalogJSONDecoder &decoder, 
     return slideshows;
 }
 
-std::vector<CatalogFolderAccessGrant> readFolderAccessGrants(SQLiteDatabase &database)
+std::vector<CatalogFolderAccessGrant> readFolderAccessGrants(const CatalogReadHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     SQLiteStatement rows =
         database.prepare("SELECT id, folder_path, bookmark_data_base64, created_at, modified_at\n"
                          "FROM original_folder_access_grants\n"
@@ -719,8 +424,9 @@ std::vector<CatalogFolderAccessGrant> readFolderAccessGrants(SQLiteDatabase &dat
     return grants;
 }
 
-std::vector<CatalogPresentationAsset> readPresentationAssets(SQLiteDatabase &database)
+std::vector<CatalogPresentationAsset> readPresentationAssets(const CatalogReadHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     if (!CatalogSchema::tableExists("presentation_assets", database))
         return {};
     SQLiteStatement rows =
@@ -753,8 +459,9 @@ std::vector<CatalogPresentationAsset> readPresentationAssets(SQLiteDatabase &dat
     return assets;
 }
 
-std::vector<std::string> readCatalogFolderPaths(SQLiteDatabase &database)
+std::vector<std::string> readCatalogFolderPaths(const CatalogReadHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     if (!CatalogSchema::tableExists("catalog_folders", database))
         return {};
     std::vector<std::string> paths;
@@ -764,8 +471,9 @@ std::vector<std::string> readCatalogFolderPaths(SQLiteDatabase &database)
     return paths;
 }
 
-std::unordered_map<Uuid, std::vector<std::string>> readItemCatalogSets(SQLiteDatabase &database)
+std::unordered_map<Uuid, std::vector<std::string>> readItemCatalogSets(const CatalogReadHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     std::unordered_map<Uuid, std::vector<std::string>> sets;
     ItemIDParser parser;
     ByItem collect(sets);
@@ -780,8 +488,9 @@ std::unordered_map<Uuid, std::vector<std::string>> readItemCatalogSets(SQLiteDat
 }
 
 std::unordered_map<Uuid, std::map<std::string, std::int64_t>>
-readItemCatalogSetSortIndexes(SQLiteDatabase &database)
+readItemCatalogSetSortIndexes(const CatalogReadHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     std::unordered_map<Uuid, std::map<std::string, std::int64_t>> indexes;
     ItemIDParser parser;
     ByItem collect(indexes);
@@ -794,9 +503,10 @@ readItemCatalogSetSortIndexes(SQLiteDatabase &database)
     return indexes;
 }
 
-std::unordered_map<Uuid, std::vector<std::string>> readItemTerms(SQLiteDatabase &database,
+std::unordered_map<Uuid, std::vector<std::string>> readItemTerms(const CatalogReadHandle &catalog,
                                                                  std::string_view kind)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     std::unordered_map<Uuid, std::vector<std::string>> terms;
     ItemIDParser parser;
     ByItem collect(terms);

@@ -2,6 +2,7 @@
 // schema queries the guard and readers use.
 #include "database/CatalogSchema.h"
 
+#include "database/CatalogItemRows.h"
 #include "database/CatalogPackageError.h"
 #include "database/CatalogWriteGuard.h"
 #include "records/CatalogItemJSON.h"
@@ -217,8 +218,22 @@ std::optional<FlatColumns> decodeFlatColumns(std::string id, std::string_view it
     return columns;
 }
 
+// Side rows of items that no longer exist belong to nothing; older writers did not enforce the
+// references, and the check that ends every migration would otherwise refuse the whole catalog.
+// A membership whose set row is missing names a set the item is still in, so the set comes back.
+void dropOrphanSideRows(SQLiteDatabase &database)
+{
+    database.executeScript(R"sql(
+DELETE FROM browser_item_terms WHERE item_id NOT IN (SELECT id FROM browser_items);
+DELETE FROM browser_item_catalog_sets WHERE item_id NOT IN (SELECT id FROM browser_items);
+INSERT OR IGNORE INTO catalog_sets (path) SELECT DISTINCT path FROM browser_item_catalog_sets;
+DELETE FROM slideshow_items WHERE slideshow_id NOT IN (SELECT id FROM slideshows);
+)sql");
+}
+
 void addFlatColumns(SQLiteDatabase &database)
 {
+    dropOrphanSideRows(database);
     database.executeScript(R"sql(
 ALTER TABLE browser_items ADD COLUMN represented_catalog_item_id TEXT;
 ALTER TABLE browser_items ADD COLUMN sidecar_path TEXT;
@@ -352,11 +367,8 @@ const std::set<std::string, std::less<>> &optionalMigrationNames()
 
 const std::vector<std::string> &flatColumnNames()
 {
-    static const std::vector<std::string> names{"represented_catalog_item_id", "sidecar_path",
-                                                "metadata_sync_status",        "sidecar_last_read_at",
-                                                "sidecar_last_written_at",     "sidecar_modified_at",
-                                                "metadata_modified_at",        "filesystem_created_at",
-                                                "filesystem_modified_at",      "presentation_asset_role"};
+    static const std::vector<std::string> names =
+        CatalogItemColumns::namesAddedBy(v10FlatColumnsMigrationName);
     return names;
 }
 

@@ -1,6 +1,7 @@
 // Scoped changes to a catalog database, each behind the same writer preparation as a full save.
 #include "database/CatalogScopedWriter.h"
 
+#include "database/CatalogHandleAccess.h"
 #include "database/CatalogPaths.h"
 #include "database/CatalogReading.h"
 #include "database/CatalogWriteGuard.h"
@@ -26,8 +27,9 @@ CatalogJSONEncoder makeJSONEncoder()
     return CatalogJSONEncoder::catalog();
 }
 
-void insertSlideshowItems(const CatalogSlideshow &slideshow, SQLiteDatabase &database)
+void insertSlideshowItems(const CatalogSlideshow &slideshow, const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     SQLiteStatement insert = database.prepare("INSERT INTO slideshow_items (slideshow_id, entry_id, item_id, "
                                               "sort_index, caption, matrix_row, matrix_column)\n"
                                               "VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -42,8 +44,9 @@ void insertSlideshowItems(const CatalogSlideshow &slideshow, SQLiteDatabase &dat
     }
 }
 
-void saveSlideshow(const CatalogSlideshow &slideshow, SQLiteDatabase &database)
+void saveSlideshow(const CatalogSlideshow &slideshow, const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     prepareWrite(database);
     const CatalogSlideshow normalized = slideshow.normalized();
     const CatalogJSONEncoder encoder = makeJSONEncoder();
@@ -64,13 +67,13 @@ void saveSlideshow(const CatalogSlideshow &slideshow, SQLiteDatabase &database)
         "    modified_at = excluded.modified_at",
         id, normalized.title, normalized.groupPath, storedText(normalized.kind),
         storedText(normalized.layout), settingsJSON, normalized.createdAt, normalized.modifiedAt);
-    insertSlideshowItems(normalized, database);
+    insertSlideshowItems(normalized, catalog);
 }
 
-std::optional<CatalogSlideshow> readSlideshow(const Uuid &slideshowID, SQLiteDatabase &database)
+std::optional<CatalogSlideshow> readSlideshow(const Uuid &slideshowID, const CatalogReadHandle &catalog)
 {
     const std::vector<CatalogSlideshow> slideshows =
-        CatalogReading::readSlideshows(CatalogJSONDecoder::catalog(), database);
+        CatalogReading::readSlideshows(CatalogJSONDecoder::catalog(), catalog);
     const auto found =
         std::find_if(slideshows.begin(), slideshows.end(),
                      [&](const CatalogSlideshow &slideshow) { return slideshow.id == slideshowID; });
@@ -79,8 +82,9 @@ std::optional<CatalogSlideshow> readSlideshow(const Uuid &slideshowID, SQLiteDat
     return *found;
 }
 
-void deleteSlideshow(const Uuid &slideshowID, SQLiteDatabase &database)
+void deleteSlideshow(const Uuid &slideshowID, const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     prepareWrite(database);
     const std::string id = slideshowID.uuidString();
     database.execute(deleteEntriesSQL, id);
@@ -88,8 +92,9 @@ void deleteSlideshow(const Uuid &slideshowID, SQLiteDatabase &database)
 }
 
 void setSlideshowLayout(const Uuid &slideshowID, CatalogSlideshowLayout layout,
-                        const std::vector<CatalogSlideshowItem> &items, SQLiteDatabase &database)
+                        const std::vector<CatalogSlideshowItem> &items, const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     prepareWrite(database);
     // Normalisation places matrix entries and clears linear ones; only its layout and entries
     // are written, so the other fields are placeholders.
@@ -104,33 +109,38 @@ void setSlideshowLayout(const Uuid &slideshowID, CatalogSlideshowLayout layout,
     const std::string id = slideshowID.uuidString();
     database.execute("UPDATE slideshows SET layout = ? WHERE id = ?", storedText(layout), id);
     database.execute(deleteEntriesSQL, id);
-    insertSlideshowItems(normalized, database);
+    insertSlideshowItems(normalized, catalog);
 }
 
-void setRating(const Uuid &itemID, std::int64_t rating, SQLiteDatabase &database)
+void setRating(const Uuid &itemID, std::int64_t rating, const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     prepareWrite(database);
     database.execute("UPDATE browser_items SET rating = ? WHERE id = ?",
                      std::clamp<std::int64_t>(rating, 0, 5), itemID.uuidString());
 }
 
-void setLabelText(const Uuid &itemID, const std::optional<std::string> &labelText, SQLiteDatabase &database)
+void setLabelText(const Uuid &itemID, const std::optional<std::string> &labelText,
+                  const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     prepareWrite(database);
     database.execute("UPDATE browser_items SET label_text = ? WHERE id = ?", text::trimmedOrAbsent(labelText),
                      itemID.uuidString());
 }
 
-void setNotes(const Uuid &itemID, const std::optional<std::string> &notes, SQLiteDatabase &database)
+void setNotes(const Uuid &itemID, const std::optional<std::string> &notes, const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     const std::optional<std::string> stored = text::trimmedOrAbsent(notes);
     prepareWrite(database, stored.has_value());
     database.execute("UPDATE browser_items SET notes = ? WHERE id = ?", stored, itemID.uuidString());
 }
 
 void addToCatalogSet(const Uuid &itemID, const std::string &path, std::optional<std::int64_t> sortIndex,
-                     SQLiteDatabase &database)
+                     const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     prepareWrite(database);
     const std::optional<std::string> normalized = CatalogPaths::normalizedCatalogSetPath(path);
     if (!normalized)
@@ -141,8 +151,9 @@ void addToCatalogSet(const Uuid &itemID, const std::string &path, std::optional<
         itemID.uuidString(), *normalized, sortIndex);
 }
 
-void removeFromCatalogSet(const Uuid &itemID, const std::string &path, SQLiteDatabase &database)
+void removeFromCatalogSet(const Uuid &itemID, const std::string &path, const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     prepareWrite(database);
     const std::string stored = CatalogPaths::normalizedCatalogSetPath(path).value_or(path);
     database.execute("DELETE FROM browser_item_catalog_sets WHERE item_id = ? AND path = ?",

@@ -2,7 +2,7 @@
 // the whole catalog; also the catalog JSON encoder and the entry insertion the full writer shares.
 #pragma once
 
-#include "database/SQLiteDatabase.h"
+#include "database/CatalogHandles.h"
 #include "records/CatalogSlideshow.h"
 
 #include <cstdint>
@@ -16,22 +16,23 @@ namespace pondlark::CatalogScopedWriter {
 CatalogJSONEncoder makeJSONEncoder();
 
 // Inserts the presentation's entries as given, positions counted from 0; callers normalise first.
-void insertSlideshowItems(const CatalogSlideshow &slideshow, SQLiteDatabase &database);
+void insertSlideshowItems(const CatalogSlideshow &slideshow, const CatalogWriteHandle &catalog);
 
 // None of these begins or commits a transaction: the caller's transaction makes them atomic.
-void saveSlideshow(const CatalogSlideshow &slideshow, SQLiteDatabase &database);
-std::optional<CatalogSlideshow> readSlideshow(const Uuid &slideshowID, SQLiteDatabase &database);
-void deleteSlideshow(const Uuid &slideshowID, SQLiteDatabase &database);
+void saveSlideshow(const CatalogSlideshow &slideshow, const CatalogWriteHandle &catalog);
+std::optional<CatalogSlideshow> readSlideshow(const Uuid &slideshowID, const CatalogReadHandle &catalog);
+void deleteSlideshow(const Uuid &slideshowID, const CatalogWriteHandle &catalog);
 // Only the layout and the entries change; the stored title, settings and dates stay.
 void setSlideshowLayout(const Uuid &slideshowID, CatalogSlideshowLayout layout,
-                        const std::vector<CatalogSlideshowItem> &items, SQLiteDatabase &database);
-void setRating(const Uuid &itemID, std::int64_t rating, SQLiteDatabase &database);
-void setLabelText(const Uuid &itemID, const std::optional<std::string> &labelText, SQLiteDatabase &database);
-void setNotes(const Uuid &itemID, const std::optional<std::string> &notes, SQLiteDatabase &database);
+                        const std::vector<CatalogSlideshowItem> &items, const CatalogWriteHandle &catalog);
+void setRating(const Uuid &itemID, std::int64_t rating, const CatalogWriteHandle &catalog);
+void setLabelText(const Uuid &itemID, const std::optional<std::string> &labelText,
+                  const CatalogWriteHandle &catalog);
+void setNotes(const Uuid &itemID, const std::optional<std::string> &notes, const CatalogWriteHandle &catalog);
 // An existing membership keeps its sort index.
 void addToCatalogSet(const Uuid &itemID, const std::string &path, std::optional<std::int64_t> sortIndex,
-                     SQLiteDatabase &database);
+                     const CatalogWriteHandle &catalog);
 // The set itself stays, even without members.
-void removeFromCatalogSet(const Uuid &itemID, const std::string &path, SQLiteDatabase &database);
+void removeFromCatalogSet(const Uuid &itemID, const std::string &path, const CatalogWriteHandle &catalog);
 
 } // namespace pondlark::CatalogScopedWriter

@@ -1,6 +1,7 @@
 // Reads and writes the semantic_embeddings and semantic_labels tables.
 #include "database/CatalogSemanticStore.h"
 
+#include "database/CatalogHandleAccess.h"
 #include "database/CatalogWriteGuard.h"
 
 #include <algorithm>
@@ -31,8 +32,10 @@ std::int64_t clearTable(SQLiteDatabase &database, std::string_view countSQL, std
 
 } // namespace
 
-void upsertEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings, SQLiteDatabase &database)
+void upsertEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings,
+                      const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     prepareWriter(database);
     if (embeddings.empty())
         return;
@@ -55,8 +58,9 @@ void upsertEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings, S
 }
 
 std::unordered_map<Uuid, CatalogSemanticEmbedding> fetchEmbeddings(std::string_view modelID,
-                                                                   SQLiteDatabase &database)
+                                                                   const CatalogReadHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     SQLiteStatement statement =
         database.prepare("SELECT item_id, model_id, dims, vector, source_fingerprint, generated_at\n"
                          "FROM semantic_embeddings\n"
@@ -82,9 +86,10 @@ std::unordered_map<Uuid, CatalogSemanticEmbedding> fetchEmbeddings(std::string_v
     return embeddings;
 }
 
-std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature> fetchEmbeddingSignatures(std::string_view modelID,
-                                                                                     SQLiteDatabase &database)
+std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature>
+fetchEmbeddingSignatures(std::string_view modelID, const CatalogReadHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     SQLiteStatement statement = database.prepare("SELECT item_id, source_fingerprint, dims\n"
                                                  "FROM semantic_embeddings\n"
                                                  "WHERE model_id = ?");
@@ -104,20 +109,23 @@ std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature> fetchEmbeddingSignat
     return signatures;
 }
 
-void deleteEmbeddings(std::string_view modelID, SQLiteDatabase &database)
+void deleteEmbeddings(std::string_view modelID, const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     prepareWriter(database);
     database.execute("DELETE FROM semantic_embeddings WHERE model_id = ?", modelID);
 }
 
-std::int64_t clearEmbeddings(SQLiteDatabase &database)
+std::int64_t clearEmbeddings(const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     return clearTable(database, "SELECT COUNT(*) FROM semantic_embeddings",
                       "DELETE FROM semantic_embeddings");
 }
 
-void upsertLabels(const std::vector<CatalogSemanticLabel> &labels, SQLiteDatabase &database)
+void upsertLabels(const std::vector<CatalogSemanticLabel> &labels, const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     prepareWriter(database);
     if (labels.empty())
         return;
@@ -139,9 +147,10 @@ void upsertLabels(const std::vector<CatalogSemanticLabel> &labels, SQLiteDatabas
     }
 }
 
-std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> fetchLabels(const std::vector<Uuid> &itemIDs,
-                                                                        SQLiteDatabase &database)
+std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>>
+fetchLabels(const std::vector<Uuid> &itemIDs, const CatalogReadHandle &catalog, std::size_t chunkSize)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> labels;
     if (itemIDs.empty())
         return labels;
@@ -154,8 +163,9 @@ std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> fetchLabels(const st
         if (seen.insert(itemID).second)
             texts.push_back(itemID.uuidString());
     }
-    for (std::size_t start = 0; start < texts.size(); start += labelFetchChunkSize) {
-        const std::size_t end = std::min(texts.size(), start + labelFetchChunkSize);
+    chunkSize = std::max<std::size_t>(chunkSize, 1);
+    for (std::size_t start = 0; start < texts.size(); start += chunkSize) {
+        const std::size_t end = std::min(texts.size(), start + chunkSize);
         std::string sql =
             "SELECT item_id, label, confidence, request_revision, source_fingerprint, generated_at\n"
             "FROM semantic_labels\n"
@@ -185,14 +195,16 @@ std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> fetchLabels(const st
     return labels;
 }
 
-void deleteLabels(const Uuid &itemID, SQLiteDatabase &database)
+void deleteLabels(const Uuid &itemID, const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     prepareWriter(database);
     database.execute("DELETE FROM semantic_labels WHERE item_id = ?", itemID.uuidString());
 }
 
-std::int64_t clearLabels(SQLiteDatabase &database)
+std::int64_t clearLabels(const CatalogWriteHandle &catalog)
 {
+    SQLiteDatabase &database = detail::databaseOf(catalog);
     return clearTable(database, "SELECT COUNT(*) FROM semantic_labels", "DELETE FROM semantic_labels");
 }
 

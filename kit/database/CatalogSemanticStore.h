@@ -2,7 +2,7 @@
 // per item, kept apart from the catalog content and written only through a writer's connection.
 #pragma once
 
-#include "database/SQLiteDatabase.h"
+#include "database/CatalogHandles.h"
 #include "records/CatalogTime.h"
 #include "records/Uuid.h"
 
@@ -50,25 +50,27 @@ struct CatalogSemanticEmbeddingSignature {
 // transaction; the reading operations skip rows whose item_id is not a UUID.
 namespace CatalogSemanticStore {
 
-// Identifiers bound per label query, well below SQLite's limit on host parameters.
+// Identifiers bound per label query by default, well below SQLite's limit on host parameters.
 inline constexpr std::size_t labelFetchChunkSize = 900;
 
-void upsertEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings, SQLiteDatabase &database);
+void upsertEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings,
+                      const CatalogWriteHandle &catalog);
 std::unordered_map<Uuid, CatalogSemanticEmbedding> fetchEmbeddings(std::string_view modelID,
-                                                                   SQLiteDatabase &database);
+                                                                   const CatalogReadHandle &catalog);
 std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature>
-fetchEmbeddingSignatures(std::string_view modelID, SQLiteDatabase &database);
-void deleteEmbeddings(std::string_view modelID, SQLiteDatabase &database);
+fetchEmbeddingSignatures(std::string_view modelID, const CatalogReadHandle &catalog);
+void deleteEmbeddings(std::string_view modelID, const CatalogWriteHandle &catalog);
 // The number of rows removed.
-std::int64_t clearEmbeddings(SQLiteDatabase &database);
+std::int64_t clearEmbeddings(const CatalogWriteHandle &catalog);
 
 // Inserts or updates the given labels; an item's other labels stay.
-void upsertLabels(const std::vector<CatalogSemanticLabel> &labels, SQLiteDatabase &database);
+void upsertLabels(const std::vector<CatalogSemanticLabel> &labels, const CatalogWriteHandle &catalog);
 // Each identifier's labels once, however often it is asked for; items without labels are absent.
-std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> fetchLabels(const std::vector<Uuid> &itemIDs,
-                                                                        SQLiteDatabase &database);
-void deleteLabels(const Uuid &itemID, SQLiteDatabase &database);
-std::int64_t clearLabels(SQLiteDatabase &database);
+std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>>
+fetchLabels(const std::vector<Uuid> &itemIDs, const CatalogReadHandle &catalog,
+            std::size_t chunkSize = labelFetchChunkSize);
+void deleteLabels(const Uuid &itemID, const CatalogWriteHandle &catalog);
+std::int64_t clearLabels(const CatalogWriteHandle &catalog);
 
 } // namespace CatalogSemanticStore
 } // namespace pondlark

@@ -59,10 +59,77 @@ void deleteConstant(void *value)
 
 } // namespace
 
-SQLiteError::SQLiteError(int resultCode, int extendedCode, std::string message)
-    : std::runtime_error(message), resultCode_(resultCode), extendedCode_(extendedCode),
-      message_(std::move(message))
+namespace {
+
+SQLiteError::Case caseOf(int resultCode)
 {
+    switch (resultCode & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return SQLiteError::Case::busy;
+    case SQLITE_FULL:
+        return SQLiteError::Case::diskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return SQLiteError::Case::readOnly;
+    case SQLITE_CANTOPEN:
+        return SQLiteError::Case::cannotOpen;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+        return SQLiteError::Case::damaged;
+    case SQLITE_CONSTRAINT:
+        return SQLiteError::Case::refused;
+    case SQLITE_IOERR:
+        return SQLiteError::Case::ioFailure;
+    case SQLITE_NOMEM:
+        return SQLiteError::Case::outOfMemory;
+    default:
+        return SQLiteError::Case::failed;
+    }
+}
+
+std::string describeFailure(int resultCode, int extendedCode, const std::string &message)
+{
+    switch (caseOf(resultCode)) {
+    case SQLiteError::Case::busy:
+        return "The catalog is in use by another window or program. Try again when it has finished.";
+    case SQLiteError::Case::diskFull:
+        return "The disk that holds the catalog is full. Free some space, then try again.";
+    case SQLiteError::Case::readOnly:
+        return "The catalog cannot be changed: its file or folder is read-only.";
+    case SQLiteError::Case::cannotOpen:
+        return "The catalog database could not be opened. Check that the catalog is still there and that "
+               "you may open it.";
+    case SQLiteError::Case::damaged:
+        return "The catalog database is damaged or is not a catalog database.";
+    case SQLiteError::Case::refused:
+        // A guard trigger's refusal is already written for the user.
+        if (extendedCode == SQLITE_CONSTRAINT_TRIGGER && !message.empty())
+            return message;
+        return "The catalog database refused a change that would break its consistency.";
+    case SQLiteError::Case::ioFailure:
+        return "The catalog could not be read or written because of a disk error.";
+    case SQLiteError::Case::outOfMemory:
+        return "There is not enough memory to work with the catalog.";
+    case SQLiteError::Case::failed:
+        break;
+    }
+    return "The catalog database could not complete the operation.";
+}
+
+} // namespace
+
+SQLiteError::SQLiteError(int resultCode, int extendedCode, const std::string &message)
+    : CatalogError(describeFailure(resultCode, extendedCode, message), message), resultCode_(resultCode),
+      extendedCode_(extendedCode)
+{
+}
+
+SQLiteError::Case SQLiteError::errorCase() const
+{
+    return caseOf(resultCode_);
 }
 
 // MARK: statements

@@ -3,6 +3,8 @@
 // touches SQLite.
 #pragma once
 
+#include "records/CatalogError.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -19,18 +21,32 @@ struct sqlite3_stmt;
 
 namespace pondlark {
 
-class SQLiteError : public std::runtime_error {
+// A failure SQLite reported. Its description says in a user's words what went wrong (the catalog
+// is in use, the disk is full); SQLite's own message stays for the log.
+class SQLiteError : public CatalogError {
 public:
-    SQLiteError(int resultCode, int extendedCode, std::string message);
+    enum class Case {
+        busy,
+        diskFull,
+        readOnly,
+        cannotOpen,
+        damaged,
+        refused,
+        ioFailure,
+        outOfMemory,
+        failed
+    };
+
+    SQLiteError(int resultCode, int extendedCode, const std::string &message);
+    Case errorCase() const;
     int resultCode() const { return resultCode_; }
     int extendedResultCode() const { return extendedCode_; }
     // SQLite's own message, such as a trigger's RAISE text.
-    const std::string &message() const { return message_; }
+    const std::string &message() const { return logDetail(); }
 
 private:
     int resultCode_;
     int extendedCode_;
-    std::string message_;
 };
 
 using SQLiteBlob = std::vector<std::uint8_t>;

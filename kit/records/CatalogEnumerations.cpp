@@ -45,7 +45,7 @@ CatalogItemSource CatalogItemSource::fromJSON(const CatalogJSONValue &value, con
     const bool hasFolder = folder != object.end();
     const bool hasIView = iView != object.end();
     if (hasFolder == hasIView) {
-        throw CatalogDecodingError(CatalogDecodingError::Kind::typeMismatch, path,
+        throw CatalogDecodingError(CatalogDecodingError::Case::typeMismatch, path,
                                    "Invalid number of keys found, expected one.");
     }
     JSONCodingPath casePath = path;

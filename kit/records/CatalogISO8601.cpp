@@ -129,13 +129,25 @@ std::optional<CatalogTime> generalDate(std::string_view text)
     return local - zoneSeconds + fraction;
 }
 
+// The four-digit year of the written form spans 0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
+bool isWritable(CatalogTime time)
+{
+    static const double first = static_cast<double>(daysFromCivil(0, 1, 1) * 86400);
+    static const double end = static_cast<double>(daysFromCivil(10000, 1, 1) * 86400);
+    return std::isfinite(time) && std::floor(time) >= first && std::floor(time) < end;
+}
+
 } // namespace
 
 std::optional<CatalogTime> date(std::string_view text)
 {
     if (const auto fast = fastDate(text))
         return fast;
-    return generalDate(text);
+    // An offset can carry a date past either end of the years the written form holds; such a
+    // date would be written back as another one.
+    if (const auto general = generalDate(text); general && isWritable(*general))
+        return general;
+    return std::nullopt;
 }
 
 CatalogTime decodeDate(const CatalogJSONValue &value, const JSONCodingPath &path)
@@ -143,12 +155,14 @@ CatalogTime decodeDate(const CatalogJSONValue &value, const JSONCodingPath &path
     const std::string text = json::decodeString(value, path);
     if (const auto parsed = date(text))
         return *parsed;
-    throw CatalogDecodingError(CatalogDecodingError::Kind::dataCorrupted, path,
+    throw CatalogDecodingError(CatalogDecodingError::Case::dataCorrupted, path,
                                "Expected date string to be ISO8601-formatted.");
 }
 
-std::string string(CatalogTime time)
+std::optional<std::string> string(CatalogTime time)
 {
+    if (!isWritable(time))
+        return std::nullopt;
     const double whole = std::floor(time);
     const long long seconds = static_cast<long long>(whole);
     long long days = seconds / 86400;
@@ -167,7 +181,7 @@ std::string string(CatalogTime time)
             value /= 10;
         }
     };
-    put(0, year < 0 ? 0 : year % 10000, 4);
+    put(0, year, 4);
     buffer[4] = '-';
     put(5, month, 2);
     buffer[7] = '-';

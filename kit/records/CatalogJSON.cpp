@@ -4,7 +4,6 @@
 #include "records/CatalogISO8601.h"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 namespace pondlark {
 
@@ -27,85 +26,6 @@ std::string withPath(const JSONCodingPath &path, const std::string &description)
         return description;
     return description + " (at " + describeCodingPath(path) + ")";
 }
-
-// Builds CatalogJSONValue directly from the parser's events, keeping each number's text so that
-// decimals keep every digit.
-class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
-public:
-    bool null() override { return put(CatalogJSONValue::null()); }
-    bool boolean(bool value) override { return put(CatalogJSONValue::boolean(value)); }
-    bool number_integer(number_integer_t value) override
-    {
-        return put(CatalogJSONValue::number(CatalogDecimal::fromInteger(value)));
-    }
-    bool number_unsigned(number_unsigned_t value) override { return number(std::to_string(value)); }
-    bool number_float(number_float_t, const string_t &text) override { return number(text); }
-    bool string(string_t &value) override { return put(CatalogJSONValue::string(std::move(value))); }
-    bool binary(binary_t &) override { return false; }
-    bool start_object(std::size_t) override
-    {
-        stack_.push_back({CatalogJSONValue::object({}), {}});
-        return true;
-    }
-    bool key(string_t &value) override
-    {
-        stack_.back().key = std::move(value);
-        return true;
-    }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override
-    {
-        stack_.push_back({CatalogJSONValue::array({}), {}});
-        return true;
-    }
-    bool end_array() override { return close(); }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
-    {
-        return false;
-    }
-
-    bool outOfRange = false;
-    std::optional<CatalogJSONValue> result;
-
-private:
-    struct Frame {
-        CatalogJSONValue value;
-        std::string key;
-    };
-
-    bool number(const std::string &text)
-    {
-        auto decimal = CatalogDecimal::fromText(text);
-        if (!decimal) {
-            outOfRange = true;
-            return false;
-        }
-        return put(CatalogJSONValue::number(std::move(*decimal)));
-    }
-
-    bool put(CatalogJSONValue value)
-    {
-        if (stack_.empty()) {
-            result = std::move(value);
-            return true;
-        }
-        Frame &top = stack_.back();
-        if (auto *array = top.value.asArray())
-            array->push_back(std::move(value));
-        else
-            top.value.asObject()->insert_or_assign(std::move(top.key), std::move(value)); // last one wins
-        return true;
-    }
-
-    bool close()
-    {
-        CatalogJSONValue value = std::move(stack_.back().value);
-        stack_.pop_back();
-        return put(std::move(value));
-    }
-
-    std::vector<Frame> stack_;
-};
 
 void appendEscaped(std::string &out, const std::string &text, bool escapeSlashes)
 {
@@ -219,36 +139,23 @@ std::string kindName(const CatalogJSONValue &value)
 [[noreturn]] void throwMismatch(const JSONCodingPath &path, const std::string &expected,
                                 const CatalogJSONValue &found)
 {
-    throw CatalogDecodingError(CatalogDecodingError::Kind::typeMismatch, path,
+    throw CatalogDecodingError(CatalogDecodingError::Case::typeMismatch, path,
                                "Expected to decode " + expected + " but found " + kindName(found) +
                                    " instead.");
 }
 
 } // namespace
 
-CatalogDecodingError::CatalogDecodingError(Kind kind, JSONCodingPath path, std::string description)
-    : std::runtime_error(withPath(path, description)), kind_(kind), codingPath_(std::move(path)),
+CatalogDecodingError::CatalogDecodingError(Case errorCase, JSONCodingPath path, std::string description)
+    : CatalogError(withPath(path, description)), case_(errorCase), codingPath_(std::move(path)),
       description_(std::move(description))
 {
 }
 
 CatalogEncodingError::CatalogEncodingError(JSONCodingPath path, std::string description)
-    : std::runtime_error(withPath(path, description)), codingPath_(std::move(path)),
+    : CatalogError(withPath(path, description)), codingPath_(std::move(path)),
       description_(std::move(description))
 {
-}
-
-CatalogJSONValue parseCatalogJSON(std::string_view text)
-{
-    ValueBuilder builder;
-    const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
-                                                  nlohmann::json::input_format_t::json, true, false);
-    if (!parsed || !builder.result) {
-        throw CatalogDecodingError(CatalogDecodingError::Kind::dataCorrupted, {},
-                                   builder.outOfRange ? "Parsed JSON number does not fit in Decimal."
-                                                      : "The given data was not valid JSON.");
-    }
-    return std::move(*builder.result);
 }
 
 std::string serializeCatalogJSON(const CatalogJSONValue &value, bool escapeSlashes)
@@ -280,7 +187,7 @@ std::int64_t decodeInteger(const CatalogJSONValue &value, const JSONCodingPath &
         throwMismatch(path, "Int", value);
     if (const auto integer = number->toInt64())
         return *integer;
-    throw CatalogDecodingError(CatalogDecodingError::Kind::dataCorrupted, path,
+    throw CatalogDecodingError(CatalogDecodingError::Case::dataCorrupted, path,
                                "Parsed JSON number <" + number->text() + "> does not fit in Int.");
 }
 
@@ -303,7 +210,7 @@ Uuid decodeUuid(const CatalogJSONValue &value, const JSONCodingPath &path)
     const std::string text = decodeString(value, path);
     if (const auto uuid = Uuid::parse(text))
         return *uuid;
-    throw CatalogDecodingError(CatalogDecodingError::Kind::dataCorrupted, path,
+    throw CatalogDecodingError(CatalogDecodingError::Case::dataCorrupted, path,
                                "Attempted to decode UUID from invalid UUID string.");
 }
 
@@ -345,7 +252,7 @@ std::vector<std::string> decodeStringArray(const CatalogJSONValue &value, const 
 
 void throwInvalidEnumeration(const JSONCodingPath &path, std::string_view typeName, std::string_view text)
 {
-    throw CatalogDecodingError(CatalogDecodingError::Kind::dataCorrupted, path,
+    throw CatalogDecodingError(CatalogDecodingError::Case::dataCorrupted, path,
                                "Cannot initialize " + std::string(typeName) + " from invalid String value " +
                                    std::string(text));
 }
@@ -366,8 +273,11 @@ CatalogJSONValue encodeDate(CatalogTime value, const JSONCodingPath &path, const
 {
     if (!std::isfinite(value))
         throw CatalogEncodingError(path, "Unable to encode a non-finite date in JSON.");
-    if (encoder.dates == CatalogDateCoding::iso8601)
-        return CatalogJSONValue::string(CatalogISO8601::string(value));
+    if (encoder.dates == CatalogDateCoding::iso8601) {
+        if (auto text = CatalogISO8601::string(value))
+            return CatalogJSONValue::string(std::move(*text));
+        throw CatalogEncodingError(path, "Unable to encode a date outside the years 0000 to 9999 in JSON.");
+    }
     return encodeDouble(value - secondsFrom1970To2001, path);
 }
 
@@ -407,11 +317,11 @@ const CatalogJSONValue &JSONObjectReader::require(std::string_view key) const
 {
     const auto found = object_->find(key);
     if (found == object_->end()) {
-        throw CatalogDecodingError(CatalogDecodingError::Kind::keyNotFound, path_,
+        throw CatalogDecodingError(CatalogDecodingError::Case::keyNotFound, path_,
                                    "No value associated with key \"" + std::string(key) + "\".");
     }
     if (found->second.isNull()) {
-        throw CatalogDecodingError(CatalogDecodingError::Kind::valueNotFound, pathTo(key),
+        throw CatalogDecodingError(CatalogDecodingError::Case::valueNotFound, pathTo(key),
                                    "Expected a value but found null instead.");
     }
     return found->second;

@@ -1,7 +1,8 @@
-// The catalog JSON coder: parsing into CatalogJSONValue (over nlohmann-json), compact output with
-// sorted keys, and keyed readers and writers that report errors with their coding path.
+// The catalog JSON coder: parsing into CatalogJSONValue, compact output with sorted keys, and
+// keyed readers and writers that report errors with their coding path.
 #pragma once
 
+#include "records/CatalogError.h"
 #include "records/CatalogJSONValue.h"
 #include "records/CatalogTime.h"
 #include "records/StoredText.h"
@@ -10,7 +11,6 @@
 #include <functional>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -21,21 +21,22 @@ namespace pondlark {
 using JSONCodingPath = std::vector<std::string>;
 std::string describeCodingPath(const JSONCodingPath &path);
 
-class CatalogDecodingError : public std::runtime_error {
+// The description shown to the user is the debug description followed by the coding path.
+class CatalogDecodingError : public CatalogError {
 public:
-    enum class Kind { typeMismatch, valueNotFound, keyNotFound, dataCorrupted };
-    CatalogDecodingError(Kind kind, JSONCodingPath path, std::string description);
-    Kind kind() const { return kind_; }
+    enum class Case { typeMismatch, valueNotFound, keyNotFound, dataCorrupted };
+    CatalogDecodingError(Case errorCase, JSONCodingPath path, std::string description);
+    Case errorCase() const { return case_; }
     const JSONCodingPath &codingPath() const { return codingPath_; }
     const std::string &debugDescription() const { return description_; }
 
 private:
-    Kind kind_;
+    Case case_;
     JSONCodingPath codingPath_;
     std::string description_;
 };
 
-class CatalogEncodingError : public std::runtime_error {
+class CatalogEncodingError : public CatalogError {
 public:
     CatalogEncodingError(JSONCodingPath path, std::string description);
     const JSONCodingPath &codingPath() const { return codingPath_; }
@@ -71,8 +72,12 @@ struct CatalogJSONDecoder {
     static CatalogJSONDecoder defaults() { return {CatalogDateCoding::secondsSinceReferenceDate}; }
 };
 
-// Parses UTF-8 JSON text; fails with a data-corrupted error for text that is not valid JSON or
-// holds a number outside the decimal range.
+// Arrays and objects nested deeper than this are taken for corrupted data: no program writes them,
+// and every later copy, comparison or write of such a value would recurse as deep.
+inline constexpr std::size_t catalogJSONMaximumDepth = 512;
+
+// Parses UTF-8 JSON text; fails with a data-corrupted error for text that is not valid JSON, is
+// nested too deeply or holds a number outside the decimal range.
 CatalogJSONValue parseCatalogJSON(std::string_view text);
 // Compact JSON, object keys in ascending byte order at every level.
 std::string serializeCatalogJSON(const CatalogJSONValue &value, bool escapeSlashes);

@@ -1,6 +1,7 @@
 // Exact decimals and JSON values.
 #include "records/CatalogJSONValue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -43,10 +44,13 @@ std::optional<CatalogDecimal> CatalogDecimal::fromText(std::string_view text)
             exponentNegative = text[i] == '-';
             ++i;
         }
+        // Exact up to a bound that no text's digit count can offset back into the range; beyond
+        // it the exponent only needs to stay beyond it.
+        constexpr long long exponentBound = 100'000'000'000'000'000LL;
         long long written = 0;
         bool sawExponent = false;
         while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            if (written < 100000)
+            if (written < exponentBound)
                 written = written * 10 + (text[i] - '0');
             ++i;
             sawExponent = true;
@@ -164,6 +168,58 @@ std::string CatalogDecimal::text() const
         result += std::to_string(count - 1 + exponent);
     }
     return result;
+}
+
+namespace {
+
+bool isNonEmptyContainer(const CatalogJSONValue &value)
+{
+    if (const auto *array = value.asArray())
+        return !array->empty();
+    if (const auto *object = value.asObject())
+        return !object->empty();
+    return false;
+}
+
+} // namespace
+
+bool CatalogJSONValue::holdsNested() const
+{
+    if (const auto *array = asArray())
+        return std::any_of(array->begin(), array->end(), isNonEmptyContainer);
+    if (const auto *object = asObject())
+        return std::any_of(object->begin(), object->end(),
+                           [](const auto &entry) { return isNonEmptyContainer(entry.second); });
+    return false;
+}
+
+void CatalogJSONValue::detachNested(std::vector<CatalogJSONValue> &pending)
+{
+    auto detach = [&](CatalogJSONValue &element) {
+        if (isNonEmptyContainer(element))
+            pending.push_back(std::move(element));
+    };
+    if (auto *array = asArray()) {
+        for (CatalogJSONValue &element : *array)
+            detach(element);
+    } else if (auto *object = asObject()) {
+        for (auto &entry : *object)
+            detach(entry.second);
+    }
+}
+
+CatalogJSONValue::~CatalogJSONValue()
+{
+    // The common shallow value is destroyed by its members alone.
+    if (!holdsNested())
+        return;
+    std::vector<CatalogJSONValue> pending;
+    detachNested(pending);
+    while (!pending.empty()) {
+        CatalogJSONValue last = std::move(pending.back());
+        pending.pop_back();
+        last.detachNested(pending);
+    }
 }
 
 CatalogJSONValue::Kind CatalogJSONValue::kind() const

@@ -51,6 +51,12 @@ public:
     enum class Kind { boolean, number, string, array, object, null };
 
     CatalogJSONValue() : storage_(std::monostate{}) {}
+    CatalogJSONValue(const CatalogJSONValue &) = default;
+    CatalogJSONValue(CatalogJSONValue &&) noexcept = default;
+    CatalogJSONValue &operator=(const CatalogJSONValue &) = default;
+    CatalogJSONValue &operator=(CatalogJSONValue &&) noexcept = default;
+    // Takes nested values apart without recursion, so that no depth can exhaust the stack.
+    ~CatalogJSONValue();
     static CatalogJSONValue null() { return CatalogJSONValue(); }
     static CatalogJSONValue boolean(bool value) { return CatalogJSONValue(std::in_place_type<bool>, value); }
     static CatalogJSONValue number(CatalogDecimal value)
@@ -84,6 +90,10 @@ public:
     friend bool operator==(const CatalogJSONValue &, const CatalogJSONValue &) = default;
 
 private:
+    // Moves every nested array or object that still holds values into pending.
+    void detachNested(std::vector<CatalogJSONValue> &pending);
+    bool holdsNested() const;
+
     using Storage = std::variant<bool, CatalogDecimal, std::string, Array, Object, std::monostate>;
     // Built in place: a temporary variant here trips a false uninitialised-use warning of GCC 12.
     template <class T>

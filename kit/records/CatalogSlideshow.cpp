@@ -12,11 +12,11 @@ namespace pondlark {
 
 namespace {
 
-// An infinite interval is treated like NaN: it could never be written as JSON, so keeping it
-// would make every later save of the catalog fail.
+// An interval that the JSON decimal cannot hold (infinite, or finite but too large) is treated
+// like NaN: keeping it would make every later save of the catalog fail.
 double normalizedInterval(double seconds)
 {
-    if (!std::isfinite(seconds))
+    if (!CatalogDecimal::fromDouble(seconds))
         return 1.0;
     return std::max(seconds, 1.0);
 }

@@ -22,12 +22,12 @@ struct CatalogSlideshowSettings {
     bool controlsHiddenByDefault = true;
 
     // The full initializer: stores the values, raising the interval to at least 1 second (a value
-    // that is not a finite number becomes 1 second).
+    // that JSON cannot hold as a decimal, such as NaN, an infinity or 1e165, becomes 1 second).
     static CatalogSlideshowSettings make(bool titlePageEnabled, std::vector<std::string> titleLines,
                                          bool autoPlay, double intervalSeconds, bool loop, bool random,
                                          CatalogFitMode fitMode, bool controlsHiddenByDefault);
 
-    // Title lines trimmed and blank ones dropped; interval at least 1 second, non-finite ones 1.
+    // Title lines trimmed and blank ones dropped; interval at least 1 second, unwritable ones 1.
     CatalogSlideshowSettings normalized() const;
 
     CatalogJSONValue toJSON(const CatalogJSONEncoder &encoder, const JSONCodingPath &path = {}) const;

@@ -14,7 +14,8 @@
 
 namespace pondlark {
 
-class SQLiteDatabase;
+class CatalogReadHandle;
+class CatalogWriteHandle;
 
 enum class CatalogSmartSetComparison { equal, atLeast, atMost };
 enum class CatalogSmartSetDateField { captureDate, fileModifiedDate };
@@ -114,10 +115,11 @@ struct CatalogSmartSet {
     // The definition_json text: compact, sorted keys, slashes escaped.
     std::string definitionJSON() const;
 
-    // Rewrites smart_catalog_sets inside the caller's transaction.
-    static void writeAll(const std::vector<CatalogSmartSet> &sets, SQLiteDatabase &database);
-    // The sets in stored order; none when the table does not exist.
-    static std::vector<CatalogSmartSet> readAll(SQLiteDatabase &database);
+    // Rewrites smart_catalog_sets inside the write transaction.
+    static void writeAll(const std::vector<CatalogSmartSet> &sets, const CatalogWriteHandle &catalog);
+    // The sets in stored order; none when the table does not exist. A row whose id is no UUID or
+    // names another set than its definition fails with a data-corrupted error.
+    static std::vector<CatalogSmartSet> readAll(const CatalogReadHandle &catalog);
 
     friend bool operator==(const CatalogSmartSet &, const CatalogSmartSet &) = default;
 };

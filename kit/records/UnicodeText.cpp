@@ -1,6 +1,7 @@
 // Unicode rules of the catalog, backed by ICU.
 #include "records/UnicodeText.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <unicode/coll.h>
@@ -152,11 +153,49 @@ int naturalCompare(std::string_view left, std::string_view right)
         if (U_SUCCESS(status) && result != UCOL_EQUAL)
             return result == UCOL_LESS ? -1 : 1;
     }
+    return naturalTieBreak(left, right);
+}
+
+int naturalTieBreak(std::string_view left, std::string_view right)
+{
+    if (left == right)
+        return 0;
     const int folded = lowercased(left).compare(lowercased(right));
     if (folded != 0)
         return folded < 0 ? -1 : 1;
     const int exact = left.compare(right);
     return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+}
+
+std::string naturalSortKey(std::string_view text)
+{
+    icu::Collator *collator = naturalCollator();
+    if (!collator)
+        return {};
+    const icu::UnicodeString unicode = toUnicode(text);
+    std::string key(std::max<std::size_t>(32, 4 * text.size()), '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int32_t length = collator->getSortKey(unicode, reinterpret_cast<uint8_t *>(key.data()),
+                                                    static_cast<int32_t>(key.size()));
+        if (length <= 0)
+            return {};
+        if (static_cast<std::size_t>(length) <= key.size()) {
+            // Without its terminating zero a key that is a prefix of another still sorts first.
+            key.resize(static_cast<std::size_t>(length) - 1);
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(length));
+    }
+    return {};
+}
+
+int naturalCompareKeyed(std::string_view leftKey, std::string_view left, std::string_view rightKey,
+                        std::string_view right)
+{
+    const int collated = leftKey.compare(rightKey);
+    if (collated != 0)
+        return collated < 0 ? -1 : 1;
+    return naturalTieBreak(left, right);
 }
 
 std::u32string codePoints(std::string_view text)

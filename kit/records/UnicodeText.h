@@ -33,6 +33,15 @@ inline bool naturalLess(std::string_view left, std::string_view right)
 {
     return naturalCompare(left, right) < 0;
 }
+// Bytes whose order (unsigned, a prefix first) is naturalCompare's order before its tie-break, so
+// a sort can collate each text once instead of once per comparison. Equal keys are decided by
+// naturalTieBreak.
+std::string naturalSortKey(std::string_view text);
+// The last step of naturalCompare, for texts that collate alike: lower case, then the bytes.
+int naturalTieBreak(std::string_view left, std::string_view right);
+// naturalCompare of two texts from their sort keys.
+int naturalCompareKeyed(std::string_view leftKey, std::string_view left, std::string_view rightKey,
+                        std::string_view right);
 
 // Splits UTF-8 into code points; invalid bytes become U+FFFD.
 std::u32string codePoints(std::string_view text);

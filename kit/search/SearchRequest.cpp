@@ -141,6 +141,9 @@ std::optional<std::string> SearchRequest::normalizedFileType(std::string_view te
     if (type.empty())
         return std::nullopt;
     type = text::folded(type);
+    // A lone combining mark folds away to nothing; an empty type would match no item at all.
+    if (type.empty())
+        return std::nullopt;
     if (type == "jpeg")
         return "jpg";
     if (type == "tiff")

@@ -173,6 +173,51 @@ TEST_F(MainThreadWatchdogTest, AlertsPauseTheWatchdog)
     EXPECT_TRUE(sampler.files.isEmpty());
 }
 
+TEST_F(MainThreadWatchdogTest, LateAnswerToADroppedPingLeavesTheNewerPingWaiting)
+{
+    watchdog.tick(); // ping 1, queued to the main thread
+    watchdog.beginModal();
+    // The main thread is still busy with the alert's caller when the alert has closed: the timer
+    // sends ping 2 behind it, and the answer to ping 1 arrives first.
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context,
+        [this] {
+            advance(2);
+            watchdog.tick();
+        },
+        Qt::QueuedConnection);
+    watchdog.endModal();
+    watchdog.tick(); // ping 2
+    answerPings();
+
+    ASSERT_EQ(sampler.files.size(), 1);
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("MAIN-THREAD-STALL stalled=2.00s (still waiting)"),
+                                       QStringLiteral("MAIN-THREAD-HANG stalled=2.0s (still waiting)"),
+                                       QStringLiteral("MAIN-THREAD-HANG sample=") + sampler.files.front(),
+                                       QStringLiteral("MAIN-THREAD-HANG recovered duration=2.00s")}));
+}
+
+TEST_F(MainThreadWatchdogTest, StoppedWatchdogDropsItsPingAndStaysStopped)
+{
+    watchdog.start();
+    EXPECT_TRUE(watchdog.isRunning());
+    watchdog.tick();
+    advance(0.5);
+    watchdog.stop();
+    EXPECT_FALSE(watchdog.isRunning());
+    // A fire that was due as it stopped, and a main thread that takes long over quitting.
+    advance(3);
+    watchdog.tick();
+    answerPings();
+    advance(10);
+    watchdog.tick();
+    watchdog.start();
+    EXPECT_FALSE(watchdog.isRunning());
+    EXPECT_EQ(messages(), QStringList());
+    EXPECT_TRUE(sampler.files.isEmpty());
+}
+
 TEST(MainThreadWatchdog, TimerPingsTheMainThreadFromItsOwnThread)
 {
     QTemporaryDir directory;

@@ -368,19 +368,34 @@ TEST_F(PerformanceDiagnosticsTest, PeriodicReportRunsOnlyWhenOnAndConfigured)
     environment[QStringLiteral("PONDLARK_PERF_REPORT_INTERVAL")] = QStringLiteral("50ms");
     auto off = make();
     off->schedulePeriodicReport();
-    QThread::msleep(200);
-    EXPECT_FALSE(QFile::exists(logPath));
+    EXPECT_FALSE(off->isPeriodicReportRunning());
     off.reset();
 
     enable();
+    environment.erase(QStringLiteral("PONDLARK_PERF_LOG"));
+    auto unconfigured = make();
+    unconfigured->schedulePeriodicReport();
+    EXPECT_FALSE(unconfigured->isPeriodicReportRunning());
+    unconfigured.reset();
+
+    environment[QStringLiteral("PONDLARK_PERF_LOG")] = logPath;
     auto diagnostics = make();
     diagnostics->schedulePeriodicReport();
     diagnostics->schedulePeriodicReport();
+    EXPECT_TRUE(diagnostics->isPeriodicReportRunning());
     const QString heading = QStringLiteral("---- Performance report: periodic snapshot ----");
     QDeadlineTimer deadline(5000);
     while (readFile(logPath).count(heading) < 2 && !deadline.hasExpired())
         QThread::msleep(20);
     EXPECT_GE(readFile(logPath).count(heading), 2);
+
+    // Stopped for good: neither timer can be started again.
+    diagnostics->stop();
+    EXPECT_FALSE(diagnostics->isPeriodicReportRunning());
+    diagnostics->schedulePeriodicReport();
+    diagnostics->startResponsivenessMonitor();
+    EXPECT_FALSE(diagnostics->isPeriodicReportRunning());
+    EXPECT_FALSE(diagnostics->isProbeRunning());
 }
 
 } // namespace

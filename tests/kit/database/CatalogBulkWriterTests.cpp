@@ -20,17 +20,19 @@ using testing::uuid;
 void save(const std::filesystem::path &database, const CatalogDocument &document,
           const std::vector<CatalogPresentationAsset> &assets = {})
 {
-    CatalogConnection::openQueue(database, [&](SQLiteDatabase &db) {
-        CatalogBulkWriter::writeAll(document, assets, 1714600000.5, db);
-    });
+    CatalogConnection::openQueue(
+        database, [&](const auto &db) { CatalogBulkWriter::writeAll(document, assets, 1714600000.5, db); });
 }
 
-CatalogDocument load(const std::filesystem::path &database,
-                     CatalogReading::ReadStatistics *statistics = nullptr)
+CatalogReading::ReadResult loadWithStatistics(const std::filesystem::path &database)
 {
-    return CatalogConnection::open(database, [&](SQLiteDatabase &db) {
-        return CatalogReading::readDocument(db, "Default", {}, statistics);
-    });
+    return CatalogConnection::open(
+        database, [&](const CatalogReadHandle &db) { return CatalogReading::readDocument(db, "Default"); });
+}
+
+CatalogDocument load(const std::filesystem::path &database)
+{
+    return loadWithStatistics(database).document;
 }
 
 std::vector<std::string> filesIn(const std::filesystem::path &folder)
@@ -349,8 +351,7 @@ TEST(CatalogBulkWriter, MetadataThatDoesNotDecodeSurvivesTheNextSave)
         openAsWriter(database).execute("UPDATE browser_items SET metadata_json = ? WHERE id = ?", text,
                                        uuid(3).uuidString());
 
-        CatalogReading::ReadStatistics statistics;
-        const CatalogDocument read = load(database, &statistics);
+        const auto [read, statistics] = loadWithStatistics(database);
         EXPECT_EQ(statistics.undecodedMetadataCount, 1);
         EXPECT_EQ(statistics.itemRowCount, 3);
         ASSERT_EQ(read.items.size(), 3U);

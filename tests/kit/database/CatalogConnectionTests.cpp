@@ -3,11 +3,17 @@
 #include "CatalogDatabaseFixtures.h"
 #include "database/CatalogConnection.h"
 #include "database/CatalogPackageError.h"
+#include "database/CatalogReading.h"
+#include "database/CatalogScopedWriter.h"
+#include "database/CatalogSemanticStore.h"
 #include "database/CatalogWriteGuard.h"
 #include "support/TemporaryDirectory.h"
+#include "support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <type_traits>
 #include <unistd.h>
 
 namespace pondlark {
@@ -44,7 +50,8 @@ void writeCatalogWithVolume(const std::filesystem::path &file, const std::string
 
 std::vector<std::string> volumes(const std::filesystem::path &file)
 {
-    return CatalogConnection::open(file, [](SQLiteDatabase &database) {
+    return CatalogConnection::open(file, [](const auto &catalog) {
+        SQLiteDatabase &database = testing::raw(catalog);
         return testing::texts(database, "SELECT name FROM volumes ORDER BY name");
     });
 }
@@ -69,7 +76,8 @@ TEST(CatalogConnection, WriteToMissingFileCreatesTheGuardedCatalogBeforeTheWork)
 {
     testing::TemporaryDirectory folder;
     const auto file = folder / "catalog.sqlite";
-    const int value = CatalogConnection::openQueue(file, [](SQLiteDatabase &database) {
+    const int value = CatalogConnection::openQueue(file, [](const auto &catalog) {
+        SQLiteDatabase &database = testing::raw(catalog);
         EXPECT_TRUE(database.isInTransaction());
         EXPECT_EQ(CatalogWriteGuard::currentMinimumWriter(database), 10);
         EXPECT_EQ(SQLiteMigrator::appliedIdentifiers(database).size(), 15u);
@@ -99,7 +107,8 @@ TEST(CatalogConnection, CatalogStoppedAtV11IsReadWithoutTouchingTheFile)
     const std::string before = testing::fileBytes(file);
     ASSERT_TRUE(CatalogConnection::isReadyForReadOnlyAccess(file));
 
-    const auto seen = CatalogConnection::open(file, [](SQLiteDatabase &database) {
+    const auto seen = CatalogConnection::open(file, [](const auto &catalog) {
+        SQLiteDatabase &database = testing::raw(catalog);
         EXPECT_TRUE(database.isReadOnly());
         EXPECT_THROW(database.execute("DELETE FROM volumes"), SQLiteError);
         return testing::texts(database, "SELECT name FROM volumes");
@@ -110,7 +119,7 @@ TEST(CatalogConnection, CatalogStoppedAtV11IsReadWithoutTouchingTheFile)
     EXPECT_EQ(testing::appliedMigrations(file).size(), 11u);
 
     // A write brings it up to date.
-    CatalogConnection::openQueue(file, [](SQLiteDatabase &) {});
+    CatalogConnection::openQueue(file, [](const auto &) {});
     EXPECT_EQ(testing::appliedMigrations(file).size(), 15u);
 }
 
@@ -204,7 +213,10 @@ TEST(CatalogConnection, WriteLeavesOneFileAndKeepsWhatTheLogHeld)
     CatalogWriteOutcome outcome;
     CatalogConnection::openQueue(
         file,
-        [](SQLiteDatabase &database) { database.execute("INSERT INTO volumes (name) VALUES ('Written')"); },
+        [](const auto &catalog) {
+            SQLiteDatabase &database = testing::raw(catalog);
+            database.execute("INSERT INTO volumes (name) VALUES ('Written')");
+        },
         &outcome);
     EXPECT_EQ(outcome.warning, std::nullopt);
     EXPECT_EQ(filesIn(folder.path()), onlyTheDatabase);
@@ -216,10 +228,11 @@ TEST(CatalogConnection, FailingWorkLeavesNeitherRowsNorARaisedRequirement)
 {
     testing::TemporaryDirectory folder;
     const auto file = folder / "catalog.sqlite";
-    CatalogConnection::openQueue(file, [](SQLiteDatabase &) {});
+    CatalogConnection::openQueue(file, [](const auto &) {});
     struct WorkFailed {};
     EXPECT_THROW(CatalogConnection::openQueue(file,
-                                              [](SQLiteDatabase &database) {
+                                              [](const auto &catalog) {
+                                                  SQLiteDatabase &database = testing::raw(catalog);
                                                   CatalogWriteGuard::prepareWriter(database, false, true);
                                                   database.execute(
                                                       "INSERT INTO volumes (name) VALUES ('Lost')");
@@ -257,7 +270,7 @@ TEST(CatalogConnection, NewerCatalogsAreRefusedByBothEntriesBeforeAnyChange)
         }
         const std::string before = testing::fileBytes(file);
         bool workRan = false;
-        const auto work = [&](SQLiteDatabase &) { workRan = true; };
+        const auto work = [&](const auto &) { workRan = true; };
         for (const auto &entry : {std::function<void()>([&] { CatalogConnection::open(file, work); }),
                                   std::function<void()>([&] { CatalogConnection::openQueue(file, work); })}) {
             try {
@@ -286,7 +299,8 @@ TEST(CatalogConnection, SaveWhoseLogCannotBeFoldedBackIsReportedWithAWarning)
     CatalogWriteOutcome outcome;
     const int value = CatalogConnection::openQueue(
         file,
-        [](SQLiteDatabase &database) {
+        [](const auto &catalog) {
+            SQLiteDatabase &database = testing::raw(catalog);
             database.execute("INSERT INTO volumes (name) VALUES ('Saved')");
             return 7;
         },
@@ -341,6 +355,18 @@ TEST(CatalogConnection, WritableProbeChangesNothing)
     EXPECT_THROW(CatalogConnection::probeWritable(file), CatalogPackageError);
 }
 
+// Access is typed: only the entries make handles, and a writer refuses a read handle.
+static_assert(!std::is_constructible_v<CatalogReadHandle, SQLiteDatabase &>);
+static_assert(!std::is_constructible_v<CatalogWriteHandle, SQLiteDatabase &>);
+static_assert(!std::is_copy_constructible_v<CatalogWriteHandle>);
+static_assert(!std::is_invocable_v<decltype(&CatalogScopedWriter::setRating), const Uuid &, std::int64_t,
+                                   const CatalogReadHandle &>);
+static_assert(std::is_invocable_v<decltype(&CatalogScopedWriter::setRating), const Uuid &, std::int64_t,
+                                  const CatalogWriteHandle &>);
+static_assert(!std::is_invocable_v<decltype(&CatalogSemanticStore::clearLabels), const CatalogReadHandle &>);
+static_assert(
+    std::is_invocable_v<decltype(&CatalogReading::readFolderAccessGrants), const CatalogWriteHandle &>);
+
 TEST(CatalogConnection, WritableProbeFailsOnALockedCatalog)
 {
     testing::TemporaryDirectory folder;
@@ -349,10 +375,15 @@ TEST(CatalogConnection, WritableProbeFailsOnALockedCatalog)
     SQLiteDatabase holder = openRaw(file);
     SQLiteTransaction held(holder, SQLiteTransaction::Kind::immediate);
     try {
-        CatalogConnection::probeWritable(file);
+        // The lock is never released, so waiting the full busy timeout would prove nothing more.
+        CatalogConnection::probeWritable(file, {std::chrono::milliseconds(50)});
         ADD_FAILURE() << "the write lock is taken";
     } catch (const SQLiteError &error) {
         EXPECT_EQ(error.resultCode(), sqliteBusy);
+        const CatalogError &reported = error;
+        EXPECT_EQ(reported.errorDescription(),
+                  "The catalog is in use by another window or program. Try again when it has finished.");
+        EXPECT_EQ(reported.logDetail(), "database is locked");
     }
 }
 
@@ -362,20 +393,23 @@ TEST(CatalogConnection, ReadOnlyCatalogIsReadWhenReadyAndRefusedOtherwise)
     const auto file = folder / "catalog.sqlite";
     writeCatalogWithVolume(file);
     namespace fs = std::filesystem;
-    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access(file.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "permissions do not bind this user";
+    constexpr fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    constexpr fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(file, readOnly);
+    fs::permissions(folder.path(), readOnly | exec);
 
-    try {
-        CatalogConnection::probeWritable(file);
-        ADD_FAILURE() << "a read-only catalog should fail the probe";
-    } catch (const CatalogWritableProbeError &error) {
-        EXPECT_EQ(error.errorCase(), CatalogWritableProbeError::Case::readOnly);
-        EXPECT_EQ(error.errorDescription(), "This catalog is read-only.");
-    }
-    EXPECT_EQ(volumes(file), std::vector<std::string>{"Seen"});
-    EXPECT_THROW(CatalogConnection::openQueue(file, [](SQLiteDatabase &) {}), SQLiteError);
+    testing::runUnprivileged([&] {
+        ASSERT_NE(::access(file.c_str(), W_OK), 0) << "permissions should bind this user";
+        try {
+            CatalogConnection::probeWritable(file);
+            ADD_FAILURE() << "a read-only catalog should fail the probe";
+        } catch (const CatalogWritableProbeError &error) {
+            EXPECT_EQ(error.errorCase(), CatalogWritableProbeError::Case::readOnly);
+            EXPECT_EQ(error.errorDescription(), "This catalog is read-only.");
+        }
+        EXPECT_EQ(volumes(file), std::vector<std::string>{"Seen"});
+        EXPECT_THROW(CatalogConnection::openQueue(file, [](const auto &) {}), SQLiteError);
+    });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // that an interrupted or foreign writer leaves behind.
 #pragma once
 
+#include "database/CatalogHandleAccess.h"
 #include "database/CatalogSchema.h"
 #include "database/SQLiteDatabase.h"
 
@@ -13,6 +14,23 @@
 #include <vector>
 
 namespace pondlark::testing {
+
+// The connection behind a handle, for checking or damaging rows with SQL of the test's own.
+inline SQLiteDatabase &raw(const CatalogReadHandle &catalog)
+{
+    return detail::databaseOf(catalog);
+}
+
+// Handles over a connection the test opened, for driving readers and writers inside the test's own
+// transaction, as the entries would inside theirs.
+inline CatalogReadHandle readerOf(SQLiteDatabase &database)
+{
+    return detail::CatalogHandleAccess::readHandle(database);
+}
+inline CatalogWriteHandle writerOf(SQLiteDatabase &database)
+{
+    return detail::CatalogHandleAccess::writeHandle(database);
+}
 
 inline SQLiteDatabase openRaw(const std::filesystem::path &file)
 {

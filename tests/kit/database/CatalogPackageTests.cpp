@@ -3,6 +3,7 @@
 #include "database/CatalogPackageError.h"
 #include "database/CatalogPathProbe.h"
 #include "database/CatalogPaths.h"
+#include "support/UnprivilegedChild.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -29,6 +30,12 @@ protected:
         fs::remove_all(root, error);
     }
     static void writeFile(const fs::path &path) { std::ofstream(path) << "x"; }
+    // The checks run as another user, who must reach the folders the test closes.
+    void openRootToOthers() const
+    {
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
 
     fs::path root;
     std::vector<fs::path> restoreAccess;
@@ -113,16 +120,17 @@ TEST_F(CatalogPackageFiles, ProbeSortsEveryOutcome)
 
 TEST_F(CatalogPackageFiles, ProbeReportsADeniedFolder)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the super-user";
+    openRootToOthers();
     fs::create_directory(root / "closed");
     writeFile(root / "closed" / "inside");
     fs::permissions(root / "closed", fs::perms::none);
     restoreAccess.push_back(root / "closed");
-    const CatalogPathProbe denied = CatalogPathProbe::probe(root / "closed" / "inside");
-    EXPECT_EQ(denied, CatalogPathProbe::denied(EACCES));
-    EXPECT_TRUE(denied.isAccessDenied());
-    EXPECT_NE(denied, CatalogPathProbe::failed(EACCES));
+    testing::runUnprivileged([&] {
+        const CatalogPathProbe denied = CatalogPathProbe::probe(root / "closed" / "inside");
+        EXPECT_EQ(denied, CatalogPathProbe::denied(EACCES));
+        EXPECT_TRUE(denied.isAccessDenied());
+        EXPECT_NE(denied, CatalogPathProbe::failed(EACCES));
+    });
 }
 
 // The error the check throws, or none when the package opens.
@@ -159,21 +167,23 @@ TEST_F(CatalogPackageFiles, PackageCheck)
 
 TEST_F(CatalogPackageFiles, PackageCheckReportsDeniedAccess)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the super-user";
+    openRootToOthers();
     const fs::path closedParent = root / "closed";
     fs::create_directories(closedParent / "Inside.plk");
     fs::permissions(closedParent, fs::perms::none);
     restoreAccess.push_back(closedParent);
-    EXPECT_EQ(checkError(closedParent / "Inside.plk"),
-              CatalogPackageError::accessDenied(closedParent / "Inside.plk"));
-
     const fs::path closedPackage = root / "Closed.plk";
     fs::create_directory(closedPackage);
     writeFile(closedPackage / "catalog.sqlite");
     fs::permissions(closedPackage, fs::perms::none);
     restoreAccess.push_back(closedPackage);
-    EXPECT_EQ(checkError(closedPackage), CatalogPackageError::accessDenied(closedPackage / "catalog.sqlite"));
+
+    testing::runUnprivileged([&] {
+        EXPECT_EQ(checkError(closedParent / "Inside.plk"),
+                  CatalogPackageError::accessDenied(closedParent / "Inside.plk"));
+        EXPECT_EQ(checkError(closedPackage),
+                  CatalogPackageError::accessDenied(closedPackage / "catalog.sqlite"));
+    });
 }
 
 TEST(CatalogPackageError, TextsAreExact)

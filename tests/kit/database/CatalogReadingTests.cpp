@@ -2,9 +2,11 @@
 // leniency towards rows it cannot understand.
 #include "database/CatalogReading.h"
 
+#include "CatalogDatabaseFixtures.h"
 #include "CatalogTestSupport.h"
 #include "database/CatalogBulkWriter.h"
 #include "database/CatalogConnection.h"
+#include "database/CatalogItemRows.h"
 #include "database/CatalogPackageError.h"
 #include "support/TemporaryDirectory.h"
 
@@ -23,7 +25,7 @@ using testing::uuid;
 std::filesystem::path makeCatalog(const testing::TemporaryDirectory &folder)
 {
     const auto database = folder / "catalog.sqlite";
-    CatalogConnection::openQueue(database, [](SQLiteDatabase &) {});
+    CatalogConnection::openQueue(database, [](const auto &) {});
     return database;
 }
 
@@ -62,8 +64,8 @@ TEST(CatalogReading, ReportsItsPhasesInOrder)
     testing::TemporaryDirectory folder;
     const auto database = makeCatalog(folder);
     Phases phases;
-    const CatalogDocument empty = CatalogConnection::open(database, [&](SQLiteDatabase &db) {
-        return CatalogReading::readDocument(db, "Fallback", recordInto(phases));
+    const CatalogDocument empty = CatalogConnection::open(database, [&](const auto &db) {
+        return CatalogReading::readDocument(db, "Fallback", recordInto(phases)).document;
     });
     EXPECT_EQ(phases, (Phases{{"Reading catalog indexes", std::nullopt},
                               {"Reading item rows", std::nullopt},
@@ -79,7 +81,7 @@ TEST(CatalogReading, ReportsItsPhasesInOrder)
     }
     phases.clear();
     CatalogConnection::open(
-        database, [&](SQLiteDatabase &db) { CatalogReading::readDocument(db, "x", recordInto(phases)); });
+        database, [&](const auto &db) { CatalogReading::readDocument(db, "x", recordInto(phases)); });
     EXPECT_EQ(phases, (Phases{{"Reading catalog indexes", std::nullopt},
                               {"Reading item rows", std::nullopt},
                               {"Decoding items", 3},
@@ -95,7 +97,7 @@ TEST(CatalogReading, CatalogForANewerWriterIsRefusedBeforeAnyRowIsRead)
     raw.execute("UPDATE catalog_write_requirements SET minimum_writer = 13 WHERE id = 1");
     std::vector<std::string> statements;
     raw.traceStatements([&](std::string_view sql) { statements.emplace_back(sql); });
-    EXPECT_THROW(CatalogReading::readDocument(raw, "x"), CatalogPackageError);
+    EXPECT_THROW(CatalogReading::readDocument(testing::readerOf(raw), "x"), CatalogPackageError);
     ASSERT_FALSE(statements.empty());
     for (const std::string &sql : statements) {
         EXPECT_EQ(sql.find("browser_item"), std::string::npos) << sql;
@@ -117,10 +119,10 @@ TEST(CatalogReading, ChunkBoundariesAndProcessorCountsGiveTheSameOrderedItems)
         std::vector<std::vector<CatalogItem>> results;
         for (const unsigned processors : {1U, 2U, 0U}) {
             CatalogReading::ReadStatistics statistics;
-            results.push_back(CatalogConnection::open(database, [&](SQLiteDatabase &db) {
-                const CatalogDocument document =
-                    CatalogReading::readDocument(db, "x", {}, &statistics, {processors});
-                return document.items;
+            results.push_back(CatalogConnection::open(database, [&](const auto &db) {
+                CatalogReading::ReadResult read = CatalogReading::readDocument(db, "x", {}, {processors});
+                statistics = read.statistics;
+                return std::move(read.document.items);
             }));
             EXPECT_EQ(statistics.itemRowCount, count);
             EXPECT_EQ(statistics.undecodedMetadataCount, 0);
@@ -203,7 +205,7 @@ TEST(CatalogReading, FailingRowStepWaitsForHandedOutChunksAndThrows)
             auto overlays = std::make_unique<CatalogReading::ItemOverlays>();
             for (int i = 0; i < 3 * 4096; ++i)
                 overlays->keywordsByItemID[uuid(i)] = {"k"};
-            EXPECT_THROW(CatalogReading::readItems(db, *overlays, recordInto(phases), nullptr, {processors}),
+            EXPECT_THROW(CatalogReading::readItems(db, *overlays, recordInto(phases), {processors}),
                          SQLiteError);
         }
         EXPECT_TRUE(phases.empty());
@@ -351,14 +353,14 @@ TEST(CatalogReading, ByNamePathGivesTheSameItemsAsThePositionalPath)
         item.catalogSetSortIndexes.clear();
         item.hierarchicalKeywords.clear();
     }
-    CatalogConnection::openQueue(
-        database, [&](SQLiteDatabase &db) { CatalogBulkWriter::writeAll(document, {}, 0, db); });
+    CatalogConnection::openQueue(database,
+                                 [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 0, db); });
     SQLiteDatabase raw = openAsWriter(database);
     raw.execute(
         "UPDATE browser_items SET metadata_json = '{\"x\":1e400}', rating = 9, rotation_degrees = -90,"
         " thumbnail_filename = '', color_label = 'Red' WHERE sort_index = 1");
 
-    const std::vector<CatalogItem> positional = CatalogReading::readItems(raw, {});
+    const std::vector<CatalogItem> positional = CatalogReading::readItems(raw, {}).items;
     ASSERT_EQ(positional.size(), 3U);
     EXPECT_TRUE(itemsByName(raw) == positional);
     EXPECT_EQ(positional[1].undecodedMetadataJSON, "{\"x\":1e400}");
@@ -384,25 +386,24 @@ TEST(CatalogReading, ByNamePathGivesTheSameItemsAsThePositionalPath)
         " original_relative_path = NULL, original_content_sha256 = NULL, notes = NULL");
     SQLiteDatabase oldDB = SQLiteDatabase::open(old, SQLiteDatabase::OpenMode::readOnly);
     Phases phases;
-    const std::vector<CatalogItem> byName = CatalogReading::readItems(oldDB, {}, recordInto(phases));
+    const std::vector<CatalogItem> byName = CatalogReading::readItems(oldDB, {}, recordInto(phases)).items;
     EXPECT_EQ(phases, (Phases{{"Decoding items", 3}}));
     ASSERT_EQ(byName.size(), 3U);
     EXPECT_EQ(byName[0].sidecarPath, std::nullopt);
     EXPECT_EQ(byName[0].presentationAssetRole, std::nullopt);
     EXPECT_EQ(byName[0].representedCatalogItemID, std::nullopt);
     EXPECT_EQ(byName[0].sidecarLastReadAt, std::nullopt);
-    EXPECT_TRUE(byName == CatalogReading::readItems(raw, {}));
+    EXPECT_TRUE(byName == CatalogReading::readItems(raw, {}).items);
 }
 
 TEST(CatalogReading, UpperCaseColumnNamesDecodeTheSame)
 {
     testing::TemporaryDirectory folder;
     const auto database = folder / "catalog.sqlite";
-    CatalogConnection::openQueue(database, [&](SQLiteDatabase &db) {
-        CatalogBulkWriter::writeAll(testing::richDocument(), {}, 0, db);
-    });
+    CatalogConnection::openQueue(
+        database, [&](const auto &db) { CatalogBulkWriter::writeAll(testing::richDocument(), {}, 0, db); });
     SQLiteDatabase raw = openAsWriter(database);
-    const std::vector<CatalogItem> lower = CatalogReading::readItems(raw, {});
+    const std::vector<CatalogItem> lower = CatalogReading::readItems(raw, {}).items;
 
     SQLiteDatabase upper =
         SQLiteDatabase::open(folder / "upper.sqlite", SQLiteDatabase::OpenMode::readWriteCreate);
@@ -417,7 +418,7 @@ TEST(CatalogReading, UpperCaseColumnNamesDecodeTheSame)
         columns += (columns.empty() ? "" : ", ") + name + " AS " + shouted;
     }
     upper.executeScript("CREATE TABLE browser_items AS SELECT " + columns + " FROM source.browser_items");
-    const std::vector<CatalogItem> shouted = CatalogReading::readItems(upper, {});
+    const std::vector<CatalogItem> shouted = CatalogReading::readItems(upper, {}).items;
     ASSERT_EQ(shouted.size(), 3U);
     EXPECT_TRUE(shouted == lower);
 }
@@ -441,15 +442,15 @@ TEST(CatalogReading, SideTablesComeBackSortedAndIgnoreRowsWithoutUuid)
     raw.execute(
         "INSERT INTO browser_item_catalog_sets (item_id, path, sort_index) VALUES ('not-a-uuid', 'A', 1)");
 
-    const auto people = CatalogReading::readItemTerms(raw, "person");
+    const auto people = CatalogReading::readItemTerms(testing::readerOf(raw), "person");
     EXPECT_EQ(people.size(), 1U);
     // Case-insensitive for ASCII letters only, like SQLite's NOCASE; ties in stored order.
     EXPECT_EQ(people.at(uuid(0)),
               (std::vector<std::string>{"Apple", "b", "B", "mango", "zebra", "\xC3\x84rger"}));
-    const auto sets = CatalogReading::readItemCatalogSets(raw);
+    const auto sets = CatalogReading::readItemCatalogSets(testing::readerOf(raw));
     EXPECT_EQ(sets.size(), 1U);
     EXPECT_EQ(sets.at(uuid(0)), (std::vector<std::string>{"A", "b"}));
-    const auto indexes = CatalogReading::readItemCatalogSetSortIndexes(raw);
+    const auto indexes = CatalogReading::readItemCatalogSetSortIndexes(testing::readerOf(raw));
     EXPECT_EQ(indexes.size(), 1U);
     EXPECT_EQ(indexes.at(uuid(0)), (std::map<std::string, std::int64_t>{{"A", 2}}));
 
@@ -458,10 +459,10 @@ TEST(CatalogReading, SideTablesComeBackSortedAndIgnoreRowsWithoutUuid)
     EXPECT_EQ(overlays.peopleByItemID, people);
     EXPECT_EQ(overlays.catalogSetsByItemID, sets);
     EXPECT_EQ(overlays.catalogSetSortIndexesByItemID, indexes);
-    EXPECT_EQ(overlays.keywordsByItemID, CatalogReading::readItemTerms(raw, "keyword"));
+    EXPECT_EQ(overlays.keywordsByItemID, CatalogReading::readItemTerms(testing::readerOf(raw), "keyword"));
     EXPECT_TRUE(overlays.categoriesByItemID.empty());
 
-    const std::vector<CatalogItem> items = CatalogReading::readItems(raw, overlays);
+    const std::vector<CatalogItem> items = CatalogReading::readItems(raw, overlays).items;
     ASSERT_EQ(items.size(), 1U);
     EXPECT_EQ(items[0].people, people.at(uuid(0)));
     EXPECT_EQ(items[0].catalogSets, (std::vector<std::string>{"A", "b"}));
@@ -507,8 +508,8 @@ TEST(CatalogReading, PresentationsGrantsAndAssetsAreReadLeniently)
     }
 
     const auto readAll = [&] {
-        return CatalogConnection::open(database, [](SQLiteDatabase &db) {
-            return std::make_pair(CatalogReading::readDocument(db, "Fallback"),
+        return CatalogConnection::open(database, [](const auto &db) {
+            return std::make_pair(CatalogReading::readDocument(db, "Fallback").document,
                                   CatalogReading::readPresentationAssets(db));
         });
     };
@@ -553,8 +554,8 @@ TEST(CatalogReading, OlderCatalogsWithoutOptionalTablesAndColumnsRead)
     const auto database = folder / "catalog.sqlite";
     CatalogDocument document = testing::richDocument();
     document.smartSets.clear();
-    CatalogConnection::openQueue(
-        database, [&](SQLiteDatabase &db) { CatalogBulkWriter::writeAll(document, {}, 0, db); });
+    CatalogConnection::openQueue(database,
+                                 [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 0, db); });
     {
         // What a writer that stopped before the optional migrations leaves behind.
         SQLiteDatabase raw = openAsWriter(database);
@@ -568,7 +569,7 @@ TEST(CatalogReading, OlderCatalogsWithoutOptionalTablesAndColumnsRead)
     }
     ASSERT_TRUE(CatalogConnection::isReadyForReadOnlyAccess(database));
     const CatalogDocument read = CatalogConnection::open(
-        database, [](SQLiteDatabase &db) { return CatalogReading::readDocument(db, "x"); });
+        database, [](const auto &db) { return CatalogReading::readDocument(db, "x").document; });
     ASSERT_EQ(read.items.size(), 3U);
     EXPECT_EQ(read.items[0].notes, std::nullopt);
     EXPECT_EQ(read.items[0].originalRelativePath, std::nullopt);
@@ -579,8 +580,8 @@ TEST(CatalogReading, OlderCatalogsWithoutOptionalTablesAndColumnsRead)
     // Neither of the tables from the early migrations is needed either.
     SQLiteDatabase bare =
         SQLiteDatabase::open(folder / "bare.sqlite", SQLiteDatabase::OpenMode::readWriteCreate);
-    EXPECT_TRUE(CatalogReading::readCatalogFolderPaths(bare).empty());
-    EXPECT_TRUE(CatalogReading::readPresentationAssets(bare).empty());
+    EXPECT_TRUE(CatalogReading::readCatalogFolderPaths(testing::readerOf(bare)).empty());
+    EXPECT_TRUE(CatalogReading::readPresentationAssets(testing::readerOf(bare)).empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The catalog file format: the schema every migration path arrives at, the v10 backfill, the gate
 // against newer writers, failing migrations and the schema queries.
 #include "CatalogDatabaseFixtures.h"
+#include "database/CatalogItemRows.h"
 #include "database/CatalogPackageError.h"
 #include "database/CatalogSchema.h"
 #include "support/TemporaryDirectory.h"
@@ -49,8 +50,11 @@ std::map<std::string, std::vector<std::string>> describeSchema(SQLiteDatabase &d
             SQLiteStatement indexColumns =
                 database.prepare("SELECT name FROM pragma_index_info(?) ORDER BY seqno");
             indexColumns.bind(1, indexes.textAt(0));
-            while (indexColumns.step())
-                line.append(" ").append(indexColumns.textAt(0));
+            // Appending in two steps: GCC 12 at -O3 flags " " + a temporary as an overlapping copy.
+            while (indexColumns.step()) {
+                line += ' ';
+                line += indexColumns.textAt(0);
+            }
             lines.push_back(line);
         }
     }
@@ -268,6 +272,70 @@ TEST(CatalogSchema, FlatColumnsAreBackfilledFromLegacyItemJSON)
             EXPECT_TRUE(rows.isNull(column)) << "row " << row << " column " << column;
     }
     EXPECT_EQ(SQLiteMigrator::appliedIdentifiers(database).size(), 15u);
+}
+
+TEST(CatalogSchema, OrphanSideRowsOfASchema9CatalogAreLeftOutOfTheMigration)
+{
+    testing::TemporaryDirectory folder;
+    const auto file = folder / "catalog.sqlite";
+    const std::string kept = "00000000-0000-0000-0000-000000000001";
+    const std::string gone = "00000000-0000-0000-0000-000000000002";
+    {
+        SQLiteDatabase database = openRaw(file);
+        CatalogSchema::migrate(database);
+        testing::stripToV9(database);
+        testing::insertItem(database, kept);
+        // What a writer that never enforced the references leaves behind.
+        database.executeScript("PRAGMA foreign_keys = OFF");
+        database.execute("INSERT INTO catalog_sets VALUES ('Kept')");
+        database.execute("INSERT INTO browser_item_catalog_sets (item_id, path) VALUES (?, 'Kept')", kept);
+        database.execute("INSERT INTO browser_item_catalog_sets (item_id, path) VALUES (?, 'Lost set')",
+                         kept);
+        database.execute("INSERT INTO browser_item_catalog_sets (item_id, path) VALUES (?, 'Kept')", gone);
+        database.execute("INSERT INTO browser_item_terms VALUES (?, 'keyword', 'stays')", kept);
+        database.execute("INSERT INTO browser_item_terms VALUES (?, 'keyword', 'orphan')", gone);
+        database.execute(
+            "INSERT INTO slideshow_items (slideshow_id, item_id, sort_index) VALUES ('none', ?, 0)", kept);
+    }
+
+    SQLiteDatabase database = openRaw(file);
+    ASSERT_NO_THROW(CatalogSchema::migrate(database));
+    EXPECT_EQ(SQLiteMigrator::appliedIdentifiers(database).size(), 15u);
+    EXPECT_EQ(testing::texts(database, "SELECT item_id || ' ' || value FROM browser_item_terms"),
+              std::vector<std::string>{kept + " stays"});
+    EXPECT_EQ(testing::texts(database,
+                             "SELECT item_id || ' ' || path FROM browser_item_catalog_sets ORDER BY path"),
+              (std::vector<std::string>{kept + " Kept", kept + " Lost set"}));
+    EXPECT_EQ(testing::texts(database, "SELECT path FROM catalog_sets ORDER BY path"),
+              (std::vector<std::string>{"Kept", "Lost set"}));
+    EXPECT_EQ(testing::count(database, "slideshow_items"), 0);
+}
+
+TEST(CatalogSchema, TheItemColumnDescriptionIsTheMigratedTable)
+{
+    testing::TemporaryDirectory folder;
+    SQLiteDatabase database = openRaw(folder / "catalog.sqlite");
+    CatalogSchema::migrate(database);
+    std::vector<std::string> migrated;
+    SQLiteStatement columns = database.prepare("SELECT name, type, \"notnull\" FROM pragma_table_info(?)");
+    columns.bind(1, "browser_items");
+    while (columns.step())
+        migrated.push_back(columns.textAt(0) + " " + columns.textAt(1) +
+                           (columns.boolAt(2) ? " NOT NULL" : ""));
+    std::vector<std::string> described;
+    for (const CatalogItemColumns::ItemColumn &column : CatalogItemColumns::all())
+        described.push_back(std::string(column.name) + " " + std::string(column.sqlType) +
+                            (column.notNull ? " NOT NULL" : ""));
+    EXPECT_EQ(described, migrated);
+
+    // Each migration adds the columns the description says it adds.
+    for (const CatalogItemColumns::ItemColumn &column : CatalogItemColumns::all())
+        EXPECT_TRUE(std::find(allMigrationNames.begin(), allMigrationNames.end(), column.migration) !=
+                    allMigrationNames.end())
+            << column.name;
+    EXPECT_EQ(CatalogSchema::flatColumnNames().size(), 10u);
+    EXPECT_EQ(CatalogItemColumns::namesAddedBy(CatalogSchema::v14ItemNotesMigrationName),
+              std::vector<std::string>{"notes"});
 }
 
 TEST(CatalogSchema, GateRefusesCatalogsFromNewerWriters)

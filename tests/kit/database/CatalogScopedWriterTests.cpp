@@ -1,6 +1,7 @@
 // The scoped writer: one presentation, one item field or one membership at a time.
 #include "database/CatalogScopedWriter.h"
 
+#include "CatalogDatabaseFixtures.h"
 #include "CatalogTestSupport.h"
 #include "database/CatalogBulkWriter.h"
 #include "database/CatalogConnection.h"
@@ -21,13 +22,12 @@ using testing::uuid;
 std::filesystem::path makeCatalog(const testing::TemporaryDirectory &folder)
 {
     const auto database = folder / "catalog.sqlite";
-    CatalogConnection::openQueue(database, [](SQLiteDatabase &db) {
-        CatalogBulkWriter::writeAll(testing::richDocument(), {}, 0, db);
-    });
+    CatalogConnection::openQueue(
+        database, [](const auto &db) { CatalogBulkWriter::writeAll(testing::richDocument(), {}, 0, db); });
     return database;
 }
 
-void write(const std::filesystem::path &database, const std::function<void(SQLiteDatabase &)> &work)
+void write(const std::filesystem::path &database, const std::function<void(const CatalogWriteHandle &)> &work)
 {
     CatalogConnection::openQueue(database, work);
 }
@@ -67,13 +67,13 @@ TEST(CatalogScopedWriter, SavingAPresentationTwiceKeepsTheSecondVersion)
     slideshow.items = {{uuid(501), uuid(1), std::nullopt, std::nullopt, std::nullopt},
                        {uuid(502), uuid(2), std::nullopt, std::nullopt, std::nullopt},
                        {uuid(503), uuid(3), std::nullopt, std::nullopt, std::nullopt}};
-    write(database, [&](SQLiteDatabase &db) { CatalogScopedWriter::saveSlideshow(slideshow, db); });
+    write(database, [&](const auto &db) { CatalogScopedWriter::saveSlideshow(slideshow, db); });
 
     slideshow.title = " \n ";
     slideshow.settings.intervalSeconds = 0.25;
     slideshow.items = {{uuid(504), uuid(3), " Last ", 2, 2},
                        {uuid(501), uuid(1), " ", std::nullopt, std::nullopt}};
-    write(database, [&](SQLiteDatabase &db) { CatalogScopedWriter::saveSlideshow(slideshow, db); });
+    write(database, [&](const auto &db) { CatalogScopedWriter::saveSlideshow(slideshow, db); });
 
     const std::string id = slideshow.id.uuidString();
     EXPECT_EQ(rowsOf(database,
@@ -89,14 +89,14 @@ TEST(CatalogScopedWriter, SavingAPresentationTwiceKeepsTheSecondVersion)
                                        R"("titlePageEnabled":false})"});
 
     const auto read = CatalogConnection::open(
-        database, [&](SQLiteDatabase &db) { return CatalogScopedWriter::readSlideshow(slideshow.id, db); });
+        database, [&](const auto &db) { return CatalogScopedWriter::readSlideshow(slideshow.id, db); });
     ASSERT_TRUE(read.has_value());
     EXPECT_TRUE(*read == slideshow.normalized());
-    EXPECT_FALSE(CatalogConnection::open(database, [&](SQLiteDatabase &db) {
+    EXPECT_FALSE(CatalogConnection::open(database, [&](const auto &db) {
                      return CatalogScopedWriter::readSlideshow(uuid(999), db);
                  }).has_value());
 
-    write(database, [&](SQLiteDatabase &db) {
+    write(database, [&](const auto &db) {
         CatalogScopedWriter::deleteSlideshow(slideshow.id, db);
         CatalogScopedWriter::deleteSlideshow(uuid(999), db);
     });
@@ -118,7 +118,7 @@ TEST(CatalogScopedWriter, SettingALayoutRewritesOnlyLayoutAndEntries)
         {uuid(602), uuid(2), std::nullopt, 7, std::nullopt},
         {uuid(603), uuid(3), std::nullopt, std::nullopt, std::nullopt}};
 
-    write(database, [&](SQLiteDatabase &db) {
+    write(database, [&](const auto &db) {
         CatalogScopedWriter::setSlideshowLayout(linear, CatalogSlideshowLayout::matrix, entries, db);
     });
     EXPECT_EQ(rowsOf(database, "SELECT layout FROM slideshows WHERE id = '" + linear.uuidString() + "'"),
@@ -132,7 +132,7 @@ TEST(CatalogScopedWriter, SettingALayoutRewritesOnlyLayoutAndEntries)
     std::vector<CatalogSlideshowItem> placed = entries;
     placed[0].row = 4;
     placed[0].column = 4;
-    write(database, [&](SQLiteDatabase &db) {
+    write(database, [&](const auto &db) {
         CatalogScopedWriter::setSlideshowLayout(linear, CatalogSlideshowLayout::linear, placed, db);
     });
     EXPECT_EQ(rowsOf(database, entriesQuery(linear)),
@@ -146,32 +146,30 @@ TEST(CatalogScopedWriter, ItemFieldsAreClampedAndTrimmed)
 {
     struct Case {
         const char *name;
-        std::function<void(SQLiteDatabase &)> change;
+        std::function<void(const CatalogWriteHandle &)> change;
         const char *column;
         std::string expected;
     };
     const Uuid bare = uuid(2);
     const std::vector<Case> cases = {
-        {"rating above 5", [&](SQLiteDatabase &db) { CatalogScopedWriter::setRating(bare, 7, db); }, "rating",
+        {"rating above 5", [&](const auto &db) { CatalogScopedWriter::setRating(bare, 7, db); }, "rating",
          "5"},
-        {"rating below 0", [&](SQLiteDatabase &db) { CatalogScopedWriter::setRating(bare, -1, db); },
-         "rating", "0"},
-        {"rating in range", [&](SQLiteDatabase &db) { CatalogScopedWriter::setRating(bare, 3, db); },
-         "rating", "3"},
-        {"label trimmed",
-         [&](SQLiteDatabase &db) { CatalogScopedWriter::setLabelText(bare, " Keep \n", db); }, "label_text",
-         "Keep"},
-        {"blank label", [&](SQLiteDatabase &db) { CatalogScopedWriter::setLabelText(bare, "  ", db); },
+        {"rating below 0", [&](const auto &db) { CatalogScopedWriter::setRating(bare, -1, db); }, "rating",
+         "0"},
+        {"rating in range", [&](const auto &db) { CatalogScopedWriter::setRating(bare, 3, db); }, "rating",
+         "3"},
+        {"label trimmed", [&](const auto &db) { CatalogScopedWriter::setLabelText(bare, " Keep \n", db); },
+         "label_text", "Keep"},
+        {"blank label", [&](const auto &db) { CatalogScopedWriter::setLabelText(bare, "  ", db); },
          "label_text", "NULL"},
-        {"absent label",
-         [&](SQLiteDatabase &db) { CatalogScopedWriter::setLabelText(bare, std::nullopt, db); }, "label_text",
-         "NULL"},
-        {"notes trimmed", [&](SQLiteDatabase &db) { CatalogScopedWriter::setNotes(bare, "\n note ", db); },
+        {"absent label", [&](const auto &db) { CatalogScopedWriter::setLabelText(bare, std::nullopt, db); },
+         "label_text", "NULL"},
+        {"notes trimmed", [&](const auto &db) { CatalogScopedWriter::setNotes(bare, "\n note ", db); },
          "notes", "note"},
-        {"blank notes", [&](SQLiteDatabase &db) { CatalogScopedWriter::setNotes(bare, " \n ", db); }, "notes",
+        {"blank notes", [&](const auto &db) { CatalogScopedWriter::setNotes(bare, " \n ", db); }, "notes",
          "NULL"},
         {"an unknown item changes nothing",
-         [&](SQLiteDatabase &db) { CatalogScopedWriter::setRating(uuid(999), 1, db); }, "rating", "0"},
+         [&](const auto &db) { CatalogScopedWriter::setRating(uuid(999), 1, db); }, "rating", "0"},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -193,13 +191,13 @@ TEST(CatalogScopedWriter, OnlyNotesWithTextRaiseTheRequirement)
     CatalogDocument document = testing::richDocument();
     document.smartSets.clear();
     document.items[0].notes.reset();
-    CatalogConnection::openQueue(
-        database, [&](SQLiteDatabase &db) { CatalogBulkWriter::writeAll(document, {}, 0, db); });
+    CatalogConnection::openQueue(database,
+                                 [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 0, db); });
     const std::string requirement = "SELECT minimum_writer FROM catalog_write_requirements";
     ASSERT_EQ(rowsOf(database, requirement), std::vector<std::string>{"10"});
-    write(database, [&](SQLiteDatabase &db) { CatalogScopedWriter::setNotes(uuid(1), "  ", db); });
+    write(database, [&](const auto &db) { CatalogScopedWriter::setNotes(uuid(1), "  ", db); });
     EXPECT_EQ(rowsOf(database, requirement), std::vector<std::string>{"10"});
-    write(database, [&](SQLiteDatabase &db) { CatalogScopedWriter::setNotes(uuid(1), "text", db); });
+    write(database, [&](const auto &db) { CatalogScopedWriter::setNotes(uuid(1), "text", db); });
     EXPECT_EQ(rowsOf(database, requirement), std::vector<std::string>{"12"});
 }
 
@@ -212,7 +210,7 @@ TEST(CatalogScopedWriter, MembershipsUseNormalisedPathsAndKeepTheirSortIndex)
         "SELECT path || '=' || IFNULL(sort_index, 'none') FROM browser_item_catalog_sets"
         " WHERE item_id = '" +
         bare.uuidString() + "' ORDER BY path";
-    write(database, [&](SQLiteDatabase &db) {
+    write(database, [&](const auto &db) {
         CatalogScopedWriter::addToCatalogSet(bare, " Trips | | 2025 ", 4, db);
         CatalogScopedWriter::addToCatalogSet(bare, "Trips|2025", 9, db);
         CatalogScopedWriter::addToCatalogSet(bare, " | | ", 1, db);
@@ -222,7 +220,7 @@ TEST(CatalogScopedWriter, MembershipsUseNormalisedPathsAndKeepTheirSortIndex)
     EXPECT_EQ(rowsOf(database, "SELECT COUNT(*) FROM catalog_sets WHERE path = 'Trips|2025'"),
               std::vector<std::string>{"1"});
 
-    write(database, [&](SQLiteDatabase &db) {
+    write(database, [&](const auto &db) {
         CatalogScopedWriter::removeFromCatalogSet(bare, " Trips |2025 ", db);
         CatalogScopedWriter::removeFromCatalogSet(bare, " | ", db);
     });
@@ -237,17 +235,17 @@ TEST(CatalogScopedWriter, EveryWriteFailsBeforeWritingOnACatalogForANewerWriter)
     const auto database = makeCatalog(folder);
     CatalogSlideshow slideshow;
     slideshow.id = uuid(100);
-    const std::vector<std::function<void(SQLiteDatabase &)>> writes = {
-        [&](SQLiteDatabase &db) { CatalogScopedWriter::saveSlideshow(slideshow, db); },
-        [&](SQLiteDatabase &db) { CatalogScopedWriter::deleteSlideshow(slideshow.id, db); },
-        [&](SQLiteDatabase &db) {
+    const std::vector<std::function<void(const CatalogWriteHandle &)>> writes = {
+        [&](const auto &db) { CatalogScopedWriter::saveSlideshow(slideshow, db); },
+        [&](const auto &db) { CatalogScopedWriter::deleteSlideshow(slideshow.id, db); },
+        [&](const auto &db) {
             CatalogScopedWriter::setSlideshowLayout(slideshow.id, CatalogSlideshowLayout::matrix, {}, db);
         },
-        [&](SQLiteDatabase &db) { CatalogScopedWriter::setRating(uuid(1), 1, db); },
-        [&](SQLiteDatabase &db) { CatalogScopedWriter::setLabelText(uuid(1), "x", db); },
-        [&](SQLiteDatabase &db) { CatalogScopedWriter::setNotes(uuid(1), "x", db); },
-        [&](SQLiteDatabase &db) { CatalogScopedWriter::addToCatalogSet(uuid(1), "New", 0, db); },
-        [&](SQLiteDatabase &db) { CatalogScopedWriter::removeFromCatalogSet(uuid(1), "Best", db); },
+        [&](const auto &db) { CatalogScopedWriter::setRating(uuid(1), 1, db); },
+        [&](const auto &db) { CatalogScopedWriter::setLabelText(uuid(1), "x", db); },
+        [&](const auto &db) { CatalogScopedWriter::setNotes(uuid(1), "x", db); },
+        [&](const auto &db) { CatalogScopedWriter::addToCatalogSet(uuid(1), "New", 0, db); },
+        [&](const auto &db) { CatalogScopedWriter::removeFromCatalogSet(uuid(1), "Best", db); },
     };
     const std::string everything =
         "SELECT (SELECT group_concat(title) FROM slideshows) || (SELECT group_concat("
@@ -261,7 +259,7 @@ TEST(CatalogScopedWriter, EveryWriteFailsBeforeWritingOnACatalogForANewerWriter)
         SQLiteDatabase raw = openAsWriter(database);
         raw.execute("UPDATE catalog_write_requirements SET minimum_writer = 13 WHERE id = 1");
         try {
-            writes[index](raw);
+            writes[index](testing::writerOf(raw));
             FAIL() << "the write should be refused";
         } catch (const CatalogPackageError &error) {
             EXPECT_EQ(error.errorCase(), CatalogPackageError::Case::unsupportedSchemaVersion);

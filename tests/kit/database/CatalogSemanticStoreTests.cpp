@@ -40,33 +40,35 @@ TEST(CatalogSemanticStore, EmbeddingsAreReplacedPerItemAndModel)
 {
     testing::TemporaryDirectory folder;
     const auto file = folder / "catalog.sqlite";
-    CatalogConnection::openQueue(file, [](SQLiteDatabase &database) {
+    CatalogConnection::openQueue(file, [](const auto &catalog) {
+        SQLiteDatabase &database = testing::raw(catalog);
         CatalogSemanticStore::upsertEmbeddings(
-            {embedding(1, "m", 1), embedding(1, "other", 2), embedding(2, "m", 3)}, database);
-        CatalogSemanticStore::upsertEmbeddings({embedding(1, "m", 9, "new")}, database);
+            {embedding(1, "m", 1), embedding(1, "other", 2), embedding(2, "m", 3)}, catalog);
+        CatalogSemanticStore::upsertEmbeddings({embedding(1, "m", 9, "new")}, catalog);
         // Not a UUID: skipped by reads, counted by the clear.
         database.execute("INSERT INTO semantic_embeddings VALUES ('not-a-uuid', 'm', 1, x'0000', 'fp', 0)");
     });
 
-    CatalogConnection::open(file, [](SQLiteDatabase &database) {
-        const auto embeddings = CatalogSemanticStore::fetchEmbeddings("m", database);
+    CatalogConnection::open(file, [](const auto &catalog) {
+        const auto embeddings = CatalogSemanticStore::fetchEmbeddings("m", catalog);
         EXPECT_EQ(embeddings.size(), 2u);
         EXPECT_EQ(embeddings.at(itemNumber(1)), embedding(1, "m", 9, "new"));
         EXPECT_EQ(embeddings.at(itemNumber(2)), embedding(2, "m", 3));
-        EXPECT_EQ(CatalogSemanticStore::fetchEmbeddings("other", database).at(itemNumber(1)),
+        EXPECT_EQ(CatalogSemanticStore::fetchEmbeddings("other", catalog).at(itemNumber(1)),
                   embedding(1, "other", 2));
-        const auto signatures = CatalogSemanticStore::fetchEmbeddingSignatures("m", database);
+        const auto signatures = CatalogSemanticStore::fetchEmbeddingSignatures("m", catalog);
         EXPECT_EQ(signatures.size(), 2u);
         EXPECT_EQ(signatures.at(itemNumber(1)), (CatalogSemanticEmbeddingSignature{"new", 2}));
     });
 
-    CatalogConnection::openQueue(file, [](SQLiteDatabase &database) {
-        CatalogSemanticStore::deleteEmbeddings("m", database);
-        EXPECT_TRUE(CatalogSemanticStore::fetchEmbeddings("m", database).empty());
-        EXPECT_EQ(CatalogSemanticStore::fetchEmbeddings("other", database).size(), 1u);
+    CatalogConnection::openQueue(file, [](const auto &catalog) {
+        SQLiteDatabase &database = testing::raw(catalog);
+        CatalogSemanticStore::deleteEmbeddings("m", catalog);
+        EXPECT_TRUE(CatalogSemanticStore::fetchEmbeddings("m", catalog).empty());
+        EXPECT_EQ(CatalogSemanticStore::fetchEmbeddings("other", catalog).size(), 1u);
         database.execute("INSERT INTO semantic_embeddings VALUES ('not-a-uuid', 'm', 1, x'0000', 'fp', 0)");
-        EXPECT_EQ(CatalogSemanticStore::clearEmbeddings(database), 2);
-        EXPECT_EQ(CatalogSemanticStore::clearEmbeddings(database), 0);
+        EXPECT_EQ(CatalogSemanticStore::clearEmbeddings(catalog), 2);
+        EXPECT_EQ(CatalogSemanticStore::clearEmbeddings(catalog), 0);
     });
 }
 
@@ -75,9 +77,10 @@ TEST(CatalogSemanticStore, LabelsAreUpsertedAndFetchedInChunksOnce)
     testing::TemporaryDirectory folder;
     testing::writeMigratedCatalog(folder / "catalog.sqlite");
     SQLiteDatabase database = openRaw(folder / "catalog.sqlite");
+    const CatalogWriteHandle catalog = testing::writerOf(database);
     SQLiteTransaction transaction(database, SQLiteTransaction::Kind::immediate);
-    CatalogSemanticStore::upsertLabels({label(1, "A"), label(1, "B"), label(901, "Z")}, database);
-    CatalogSemanticStore::upsertLabels({label(1, "A", 0.9), label(1, "C")}, database);
+    CatalogSemanticStore::upsertLabels({label(1, "A"), label(1, "B"), label(901, "Z")}, catalog);
+    CatalogSemanticStore::upsertLabels({label(1, "A", 0.9), label(1, "C")}, catalog);
     database.execute("INSERT INTO semantic_labels VALUES ('not-a-uuid', 'A', 1, 1, 'fp', 0)");
 
     std::vector<std::string> queries;
@@ -85,7 +88,7 @@ TEST(CatalogSemanticStore, LabelsAreUpsertedAndFetchedInChunksOnce)
         if (sql.starts_with("SELECT item_id, label"))
             queries.emplace_back(sql);
     });
-    EXPECT_TRUE(CatalogSemanticStore::fetchLabels({}, database).empty());
+    EXPECT_TRUE(CatalogSemanticStore::fetchLabels({}, catalog).empty());
     EXPECT_TRUE(queries.empty());
 
     // Items 1 to 901, with item 1 asked for again at the end and inside the first chunk.
@@ -93,7 +96,7 @@ TEST(CatalogSemanticStore, LabelsAreUpsertedAndFetchedInChunksOnce)
     for (std::uint32_t item = 1; item <= 901; ++item)
         items.push_back(itemNumber(item));
     items.push_back(itemNumber(1));
-    const auto labels = CatalogSemanticStore::fetchLabels(items, database);
+    const auto labels = CatalogSemanticStore::fetchLabels(items, catalog);
     database.traceStatements({});
 
     ASSERT_EQ(queries.size(), 2u);
@@ -106,9 +109,9 @@ TEST(CatalogSemanticStore, LabelsAreUpsertedAndFetchedInChunksOnce)
     EXPECT_EQ(first, (std::vector<CatalogSemanticLabel>{label(1, "A", 0.9), label(1, "B"), label(1, "C")}));
     EXPECT_EQ(labels.at(itemNumber(901)), std::vector<CatalogSemanticLabel>{label(901, "Z")});
 
-    CatalogSemanticStore::deleteLabels(itemNumber(1), database);
-    EXPECT_EQ(CatalogSemanticStore::fetchLabels({itemNumber(1), itemNumber(901)}, database).size(), 1u);
-    EXPECT_EQ(CatalogSemanticStore::clearLabels(database), 2);
+    CatalogSemanticStore::deleteLabels(itemNumber(1), catalog);
+    EXPECT_EQ(CatalogSemanticStore::fetchLabels({itemNumber(1), itemNumber(901)}, catalog).size(), 1u);
+    EXPECT_EQ(CatalogSemanticStore::clearLabels(catalog), 2);
     EXPECT_EQ(testing::count(database, "semantic_labels"), 0);
     transaction.commit();
 }
@@ -118,8 +121,9 @@ TEST(CatalogSemanticStore, EveryWriteRunsTheWriterPreparationEvenWithNothingToWr
     testing::TemporaryDirectory folder;
     testing::writeMigratedCatalog(folder / "catalog.sqlite", 9);
     SQLiteDatabase database = openRaw(folder / "catalog.sqlite");
+    const CatalogWriteHandle catalog = testing::writerOf(database);
     database.execute("INSERT INTO smart_catalog_sets VALUES ('S', 0, '{}')");
-    CatalogSemanticStore::upsertLabels({}, database);
+    CatalogSemanticStore::upsertLabels({}, catalog);
     // Smart sets already there raise the requirement; the triggers and the stamp are in place.
     EXPECT_EQ(CatalogWriteGuard::currentMinimumWriter(database), 11);
     EXPECT_EQ(testing::count(database, "sqlite_master WHERE type = 'trigger'"), 48);
@@ -132,25 +136,26 @@ TEST(CatalogSemanticStore, CatalogForANewerWriterRefusesEveryWriteButReads)
     testing::TemporaryDirectory folder;
     testing::writeMigratedCatalog(folder / "catalog.sqlite");
     SQLiteDatabase database = openRaw(folder / "catalog.sqlite");
-    CatalogSemanticStore::upsertEmbeddings({embedding(1, "m", 1)}, database);
-    CatalogSemanticStore::upsertLabels({label(1, "A")}, database);
+    const CatalogWriteHandle catalog = testing::writerOf(database);
+    CatalogSemanticStore::upsertEmbeddings({embedding(1, "m", 1)}, catalog);
+    CatalogSemanticStore::upsertLabels({label(1, "A")}, catalog);
     database.executeScript("UPDATE catalog_write_requirements SET minimum_writer = 13");
 
     const std::vector<std::function<void()>> writes{
-        [&] { CatalogSemanticStore::upsertEmbeddings({}, database); },
-        [&] { CatalogSemanticStore::upsertEmbeddings({embedding(2, "m", 1)}, database); },
-        [&] { CatalogSemanticStore::deleteEmbeddings("m", database); },
-        [&] { CatalogSemanticStore::clearEmbeddings(database); },
-        [&] { CatalogSemanticStore::upsertLabels({label(2, "B")}, database); },
-        [&] { CatalogSemanticStore::deleteLabels(itemNumber(1), database); },
-        [&] { CatalogSemanticStore::clearLabels(database); },
+        [&] { CatalogSemanticStore::upsertEmbeddings({}, catalog); },
+        [&] { CatalogSemanticStore::upsertEmbeddings({embedding(2, "m", 1)}, catalog); },
+        [&] { CatalogSemanticStore::deleteEmbeddings("m", catalog); },
+        [&] { CatalogSemanticStore::clearEmbeddings(catalog); },
+        [&] { CatalogSemanticStore::upsertLabels({label(2, "B")}, catalog); },
+        [&] { CatalogSemanticStore::deleteLabels(itemNumber(1), catalog); },
+        [&] { CatalogSemanticStore::clearLabels(catalog); },
     };
     for (std::size_t index = 0; index < writes.size(); ++index)
         EXPECT_THROW(writes[index](), CatalogPackageError) << "write " << index;
 
-    EXPECT_EQ(CatalogSemanticStore::fetchEmbeddings("m", database).size(), 1u);
-    EXPECT_EQ(CatalogSemanticStore::fetchEmbeddingSignatures("m", database).size(), 1u);
-    EXPECT_EQ(CatalogSemanticStore::fetchLabels({itemNumber(1), itemNumber(2)}, database).size(), 1u);
+    EXPECT_EQ(CatalogSemanticStore::fetchEmbeddings("m", catalog).size(), 1u);
+    EXPECT_EQ(CatalogSemanticStore::fetchEmbeddingSignatures("m", catalog).size(), 1u);
+    EXPECT_EQ(CatalogSemanticStore::fetchLabels({itemNumber(1), itemNumber(2)}, catalog).size(), 1u);
     EXPECT_EQ(testing::count(database, "semantic_embeddings"), 1);
     EXPECT_EQ(testing::count(database, "semantic_labels"), 1);
     EXPECT_EQ(CatalogWriteGuard::currentMinimumWriter(database), 13);

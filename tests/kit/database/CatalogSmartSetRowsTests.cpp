@@ -1,6 +1,7 @@
 // The smart_catalog_sets rows: list order, verbatim carry-over, and the identity check.
-#include "database/CatalogSmartSetRows.h"
+#include "records/CatalogSmartSet.h"
 
+#include "CatalogDatabaseFixtures.h"
 #include "CatalogTestSupport.h"
 #include "support/TemporaryDirectory.h"
 
@@ -35,7 +36,7 @@ TEST(CatalogSmartSetRows, CatalogWithoutTheTableHasNoSmartSets)
     testing::TemporaryDirectory folder;
     SQLiteDatabase db =
         SQLiteDatabase::open(folder / "old.sqlite", SQLiteDatabase::OpenMode::readWriteCreate);
-    EXPECT_TRUE(CatalogSmartSet::readAll(db).empty());
+    EXPECT_TRUE(CatalogSmartSet::readAll(testing::readerOf(db)).empty());
 }
 
 TEST(CatalogSmartSetRows, RewriteNumbersRowsInListOrderAndCarriesUnknownsVerbatim)
@@ -52,7 +53,7 @@ TEST(CatalogSmartSetRows, RewriteNumbersRowsInListOrderAndCarriesUnknownsVerbati
     newer.rules = {{CatalogSmartSetRule::Unknown{CatalogJSONValue::string("not an object")}}};
     const std::vector<CatalogSmartSet> sets = {namedSet(2, "second id, first place"), newer,
                                                namedSet(1, "last")};
-    CatalogSmartSet::writeAll(sets, db);
+    CatalogSmartSet::writeAll(sets, testing::writerOf(db));
 
     SQLiteStatement rows =
         db.prepare("SELECT id, sort_index, definition_json FROM smart_catalog_sets ORDER BY sort_index");
@@ -63,7 +64,7 @@ TEST(CatalogSmartSetRows, RewriteNumbersRowsInListOrderAndCarriesUnknownsVerbati
         EXPECT_EQ(rows.textAt(2), sets[position].definitionJSON());
     }
     EXPECT_FALSE(rows.step());
-    EXPECT_TRUE(CatalogSmartSet::readAll(db) == sets);
+    EXPECT_TRUE(CatalogSmartSet::readAll(testing::readerOf(db)) == sets);
 }
 
 TEST(CatalogSmartSetRows, EqualSortIndexesFallBackToIdOrder)
@@ -73,7 +74,7 @@ TEST(CatalogSmartSetRows, EqualSortIndexesFallBackToIdOrder)
     for (const int n : {5, 4, 6})
         db.execute("INSERT INTO smart_catalog_sets VALUES (?, ?, ?)", uuid(n).uuidString(), n == 6 ? 0 : 1,
                    namedSet(n, "s").definitionJSON());
-    const std::vector<CatalogSmartSet> read = CatalogSmartSet::readAll(db);
+    const std::vector<CatalogSmartSet> read = CatalogSmartSet::readAll(testing::readerOf(db));
     ASSERT_EQ(read.size(), 3U);
     EXPECT_EQ(read[0].id, uuid(6));
     EXPECT_EQ(read[1].id, uuid(4));
@@ -103,16 +104,16 @@ TEST(CatalogSmartSetRows, RowIdentityMustMatchItsDefinition)
         db.execute("INSERT INTO smart_catalog_sets VALUES (?, 0, ?)", test.rowID,
                    namedSet(7, "s").definitionJSON());
         if (test.reads) {
-            const auto read = CatalogSmartSet::readAll(db);
+            const auto read = CatalogSmartSet::readAll(testing::readerOf(db));
             ASSERT_EQ(read.size(), 1U);
             EXPECT_EQ(read[0].id, uuid(7));
             continue;
         }
         try {
-            CatalogSmartSet::readAll(db);
+            CatalogSmartSet::readAll(testing::readerOf(db));
             FAIL() << "the row should fail the read";
         } catch (const CatalogDecodingError &error) {
-            EXPECT_EQ(error.kind(), CatalogDecodingError::Kind::dataCorrupted);
+            EXPECT_EQ(error.errorCase(), CatalogDecodingError::Case::dataCorrupted);
             EXPECT_EQ(error.debugDescription(), "Smart-set row identity does not match its definition");
             EXPECT_TRUE(error.codingPath().empty());
         }
@@ -126,7 +127,7 @@ TEST(CatalogSmartSetRows, DamagedDefinitionsFailTheRead)
         testing::TemporaryDirectory folder;
         SQLiteDatabase db = makeTable(folder);
         db.execute("INSERT INTO smart_catalog_sets VALUES (?, 0, ?)", uuid(7).uuidString(), definition);
-        EXPECT_THROW(CatalogSmartSet::readAll(db), CatalogDecodingError);
+        EXPECT_THROW(CatalogSmartSet::readAll(testing::readerOf(db)), CatalogDecodingError);
     }
 }
 
@@ -138,7 +139,7 @@ TEST(CatalogSmartSetRows, DateThatCannotBeWrittenStopsTheRewrite)
     set.rules = {{CatalogSmartSetRule::Date{CatalogSmartSetDateField::captureDate,
                                             CatalogSmartSetDateComparison::before, INFINITY, std::nullopt}}};
     try {
-        CatalogSmartSet::writeAll({namedSet(2, "first"), set}, db);
+        CatalogSmartSet::writeAll({namedSet(2, "first"), set}, testing::writerOf(db));
         FAIL() << "an infinite date has no JSON form";
     } catch (const CatalogEncodingError &error) {
         EXPECT_EQ(error.debugDescription(), "Smart-set dates must be finite");

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+
 namespace pondlark {
 namespace {
 
@@ -69,9 +72,58 @@ TEST(SQLiteDatabase, ConstantFunctionServesTriggersWithoutTrustedSchema)
         FAIL() << "the trigger should refuse";
     } catch (const SQLiteError &error) {
         EXPECT_EQ(error.message(), "refused");
+        // A trigger's refusal is the catalog's own text and is shown as it is.
+        EXPECT_EQ(error.errorDescription(), "refused");
     }
     // Extensions stay off whatever the catalog asks for.
     EXPECT_THROW(database.executeScript("SELECT load_extension('x')"), SQLiteError);
+}
+
+// The error a call throws, caught as the one type callers catch.
+template <class Call> std::optional<CatalogError> failureOf(Call &&call)
+{
+    try {
+        call();
+    } catch (const CatalogError &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+TEST(SQLiteDatabase, FailuresReachCallersAsCatalogErrorsInAUsersWords)
+{
+    testing::TemporaryDirectory folder;
+    SQLiteDatabase database =
+        SQLiteDatabase::open(folder / "a.sqlite", SQLiteDatabase::OpenMode::readWriteCreate);
+    database.executeScript("CREATE TABLE t (a BLOB)");
+
+    // A disk that fills up, as a page limit makes it.
+    database.executeScript("PRAGMA max_page_count = 3");
+    try {
+        database.execute("INSERT INTO t VALUES (zeroblob(100000))");
+        FAIL() << "the page limit should stop the insert";
+    } catch (const SQLiteError &error) {
+        EXPECT_EQ(error.errorCase(), SQLiteError::Case::diskFull);
+        EXPECT_EQ(error.errorDescription(),
+                  "The disk that holds the catalog is full. Free some space, then try again.");
+        EXPECT_EQ(error.logDetail(), "database or disk is full");
+    }
+
+    const auto damaged = folder / "damaged.sqlite";
+    std::ofstream(damaged, std::ios::binary) << std::string(4096, 'x');
+    const std::optional<CatalogError> notADatabase = failureOf([&] {
+        SQLiteDatabase::open(damaged, SQLiteDatabase::OpenMode::readWrite).executeScript("SELECT 1 FROM t");
+    });
+    ASSERT_TRUE(notADatabase);
+    EXPECT_EQ(notADatabase->errorDescription(),
+              "The catalog database is damaged or is not a catalog database.");
+    EXPECT_EQ(notADatabase->logDetail(), "file is not a database");
+
+    const std::optional<CatalogError> missing = failureOf(
+        [&] { SQLiteDatabase::open(folder / "absent" / "a.sqlite", SQLiteDatabase::OpenMode::readWrite); });
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->errorDescription(), "The catalog database could not be opened. Check that the catalog "
+                                           "is still there and that you may open it.");
 }
 
 TEST(SQLiteMigrator, AppliesEachMigrationOnceAndRecordsIt)

@@ -1,5 +1,6 @@
 // The AI-origin verdict's JSON form inside item metadata.
 #include "records/AIOriginAssessment.h"
+#include "support/CatalogPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // The imported provenance observations' JSON form inside item metadata.
 #include "records/AIProvenanceImport.h"
+#include "support/CatalogPrinters.h"
 
 #include <gtest/gtest.h>
 

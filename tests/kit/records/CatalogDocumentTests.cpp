@@ -1,5 +1,6 @@
 // Folder grants: their standard path form and their strict JSON form.
 #include "records/CatalogDocument.h"
+#include "support/CatalogPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST(CatalogFolderAccessGrant, JSONFormHasExactlyFiveRequiredKeys)
             CatalogFolderAccessGrant::fromJSON(missing, {}, CatalogJSONDecoder::catalog());
             FAIL() << key;
         } catch (const CatalogDecodingError &error) {
-            EXPECT_EQ(error.kind(), CatalogDecodingError::Kind::keyNotFound) << key;
+            EXPECT_EQ(error.errorCase(), CatalogDecodingError::Case::keyNotFound) << key;
         }
     }
     CatalogJSONValue badDate = encoded;

@@ -1,5 +1,6 @@
 // Stored texts, the tolerant status parsers, the JSON form of an item's source and file stamps.
 #include "records/CatalogEnumerations.h"
+#include "support/CatalogPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ TEST(CatalogEnumerations, StoredTextsAreExactAndCaseSensitive)
                                                               {"role"}, "CatalogPresentationAssetRole");
         FAIL() << "a case name is not a stored text";
     } catch (const CatalogDecodingError &error) {
-        EXPECT_EQ(error.kind(), CatalogDecodingError::Kind::dataCorrupted);
+        EXPECT_EQ(error.errorCase(), CatalogDecodingError::Case::dataCorrupted);
     }
 }
 
@@ -121,24 +122,24 @@ TEST(CatalogItemSource, JSONDecodingErrors)
             CatalogItemSource::fromJSON(parseCatalogJSON(text), path);
             FAIL() << text;
         } catch (const CatalogDecodingError &error) {
-            EXPECT_EQ(error.kind(), CatalogDecodingError::Kind::typeMismatch) << text;
+            EXPECT_EQ(error.errorCase(), CatalogDecodingError::Case::typeMismatch) << text;
             EXPECT_EQ(error.debugDescription(), "Invalid number of keys found, expected one.");
             EXPECT_EQ(error.codingPath(), path);
         }
     }
-    const std::pair<const char *, CatalogDecodingError::Kind> failures[] = {
-        {R"({"iViewCatalog":{}})", CatalogDecodingError::Kind::keyNotFound},
-        {R"({"iViewCatalog":{"_0":7}})", CatalogDecodingError::Kind::typeMismatch},
-        {R"({"iViewCatalog":"A"})", CatalogDecodingError::Kind::typeMismatch},
-        {R"({"folderImport":[]})", CatalogDecodingError::Kind::typeMismatch},
-        {R"("folderImport")", CatalogDecodingError::Kind::typeMismatch},
+    const std::pair<const char *, CatalogDecodingError::Case> failures[] = {
+        {R"({"iViewCatalog":{}})", CatalogDecodingError::Case::keyNotFound},
+        {R"({"iViewCatalog":{"_0":7}})", CatalogDecodingError::Case::typeMismatch},
+        {R"({"iViewCatalog":"A"})", CatalogDecodingError::Case::typeMismatch},
+        {R"({"folderImport":[]})", CatalogDecodingError::Case::typeMismatch},
+        {R"("folderImport")", CatalogDecodingError::Case::typeMismatch},
     };
     for (const auto &[text, kind] : failures) {
         try {
             CatalogItemSource::fromJSON(parseCatalogJSON(text), path);
             FAIL() << text;
         } catch (const CatalogDecodingError &error) {
-            EXPECT_EQ(error.kind(), kind) << text;
+            EXPECT_EQ(error.errorCase(), kind) << text;
         }
     }
 }

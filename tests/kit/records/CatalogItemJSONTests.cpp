@@ -1,5 +1,6 @@
 // The whole-item JSON form of older catalogs' item_json column.
 #include "records/CatalogItemJSON.h"
+#include "support/CatalogPrinters.h"
 
 #include <gtest/gtest.h>
 

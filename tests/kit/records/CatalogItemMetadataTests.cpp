@@ -1,6 +1,7 @@
 // The metadata_json form of item metadata: keys, defaults, strictness and carry-over.
 #include "CatalogMetadataFixtures.h"
 #include "records/CatalogItemMetadata.h"
+#include "support/CatalogPrinters.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 // What an item's file name tells: its extension and whether it is a video.
+#include "records/CatalogDocument.h"
 #include "records/CatalogItem.h"
+#include "support/CatalogPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,26 @@ TEST(CatalogItem, EffectiveIdentityIsTheRepresentedItem)
     EXPECT_EQ(item.effectiveCatalogItemID(), item.id);
     item.representedCatalogItemID = Uuid::random();
     EXPECT_EQ(item.effectiveCatalogItemID(), *item.representedCatalogItemID);
+}
+
+TEST(CatalogItem, PrintsItsFieldsForFailedComparisons)
+{
+    CatalogItem item;
+    item.id = *Uuid::parse("6F9619FF-8B86-D011-B42D-00CF4FC964FF");
+    item.title = "Rome \"at\" night";
+    item.keywords = {"city"};
+    item.metadata = CatalogItemMetadata{};
+    item.metadata->cameraMake = "Leica";
+    const std::string printed = testing::PrintToString(item);
+    EXPECT_NE(printed.find("id=6F9619FF-8B86-D011-B42D-00CF4FC964FF"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(R"(title="Rome \"at\" night")"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(R"(keywords=["city"])"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(R"("cameraMake":"Leica")"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("filePath"), std::string::npos) << printed;
+
+    CatalogDocument document;
+    document.items = {item};
+    EXPECT_NE(testing::PrintToString(document).find("cameraMake"), std::string::npos);
 }
 
 } // namespace

@@ -2,11 +2,36 @@
 #include "records/CatalogItemMetadata.h"
 #include "records/CatalogJSON.h"
 #include "records/CatalogMetadataExtensions.h"
+#include "support/CatalogPrinters.h"
 
 #include <gtest/gtest.h>
 
 namespace pondlark {
 namespace {
+
+TEST(CatalogJSONValue, DestructionIsSafeAtAnyDepth)
+{
+    // Far deeper than the parser accepts: values built in code must still be freed without
+    // recursing once per level.
+    for (const bool objects : {false, true}) {
+        CatalogJSONValue value = CatalogJSONValue::string("leaf");
+        for (int i = 0; i < 1'000'000; ++i) {
+            if (objects) {
+                CatalogJSONObject object;
+                object.emplace("a", std::move(value));
+                object.emplace("b", CatalogJSONValue::null());
+                value = CatalogJSONValue::object(std::move(object));
+            } else {
+                CatalogJSONValue::Array array;
+                array.push_back(std::move(value));
+                array.push_back(CatalogJSONValue::boolean(true));
+                value = CatalogJSONValue::array(std::move(array));
+            }
+        }
+        CatalogJSONValue moved = std::move(value);
+        value = CatalogJSONValue::null();
+    }
+}
 
 TEST(CatalogJSONValue, EqualityIsNumericAndNeverAcrossCases)
 {

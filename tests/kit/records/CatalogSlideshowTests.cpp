@@ -1,5 +1,6 @@
 // Presentations: normalisation of settings, entries and matrix layouts, and their JSON forms.
 #include "records/CatalogSlideshow.h"
+#include "support/CatalogPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,18 @@ TEST(CatalogSlideshowSettings, IntervalIsAtLeastOneSecondAndAlwaysFinite)
         EXPECT_EQ(raw.normalized().intervalSeconds, expected) << interval;
         EXPECT_NO_THROW(raw.normalized().toJSON(CatalogJSONEncoder::catalog()));
     }
+    // Finite, but beyond what a JSON decimal holds once printed as the shortest double text.
+    const CatalogJSONValue huge = parseCatalogJSON(R"({"intervalSeconds":99999999999999999999e145})");
+    const auto decoded = CatalogSlideshowSettings::fromJSON(huge, {}, CatalogJSONDecoder::catalog());
+    EXPECT_EQ(decoded.normalized().intervalSeconds, 1.0);
+    EXPECT_NO_THROW(decoded.normalized().toJSON(CatalogJSONEncoder::catalog()));
+    EXPECT_EQ(CatalogSlideshowSettings::make(false, {}, true, 1e165, false, false, CatalogFitMode::fit, true)
+                  .intervalSeconds,
+              1.0);
+    EXPECT_EQ(CatalogSlideshowSettings::make(false, {}, true, 1e160, false, false, CatalogFitMode::fit, true)
+                  .intervalSeconds,
+              1e160);
+
     // Only an unnormalised record can still hold it, and such a record cannot be written.
     CatalogSlideshowSettings raw;
     raw.intervalSeconds = infinity;

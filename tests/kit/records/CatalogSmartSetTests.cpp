@@ -1,6 +1,7 @@
 // Smart sets: rules known only in canonical form, everything else carried verbatim; validity,
 // full support and the definition text.
 #include "records/CatalogSmartSet.h"
+#include "support/CatalogPrinters.h"
 
 #include <gtest/gtest.h>
 

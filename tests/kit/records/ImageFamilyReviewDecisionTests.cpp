@@ -1,5 +1,6 @@
 // The image-family decision's JSON form inside item metadata.
 #include "records/ImageFamilyReviewDecision.h"
+#include "support/CatalogPrinters.h"
 
 #include <gtest/gtest.h>
 

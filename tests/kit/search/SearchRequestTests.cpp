@@ -110,6 +110,10 @@ TEST(SearchRequest, FileTypesNormaliseAndMatch)
     EXPECT_EQ(SearchRequest::normalizedFileType(" . "), std::nullopt);
     EXPECT_EQ(SearchRequest::normalizedFileType(""), std::nullopt);
     EXPECT_EQ(SearchRequest::parseFileTypes(" ,/|+\n"), std::set<std::string>{});
+    // A lone combining acute accent folds away to nothing: no type, so no filter that hides all.
+    EXPECT_EQ(SearchRequest::normalizedFileType("\xCC\x81"), std::nullopt);
+    EXPECT_EQ(SearchRequest::parse("type:\xCC\x81").fileTypes, std::set<std::string>{});
+    EXPECT_EQ(SearchRequest::parse("type:png,\xCC\x81").fileTypes, std::set<std::string>{"png"});
 
     const SearchRequest everything = SearchRequest::parse("dog");
     EXPECT_TRUE(everything.matchesFileType("png"));

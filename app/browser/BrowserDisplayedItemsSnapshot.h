@@ -1,0 +1,27 @@
+// The items one window shows at one moment, in order, with the position of every item ID; it
+// grows at its end while an import appends items, without being rebuilt.
+#pragma once
+
+#include "browser/BrowserItem.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace pondlark {
+
+struct BrowserDisplayedItemsSnapshot {
+    std::vector<BrowserItem> items;
+    std::vector<Uuid> itemIDs;
+    // The first position of each ID; later repeats stay in the lists but are not indexed.
+    std::unordered_map<Uuid, std::int64_t> indexByItemID;
+    // Set by the owner on every rebuild or extension.
+    std::int64_t revision = 0;
+
+    static const BrowserDisplayedItemsSnapshot &empty();
+    static BrowserDisplayedItemsSnapshot fromItems(std::vector<BrowserItem> items);
+    // Leaves revision as it was.
+    void append(const std::vector<BrowserItem> &moreItems);
+};
+
+} // namespace pondlark

@@ -1,0 +1,470 @@
+// Sorting a window's items by key, similarity rank or duplicate group, always totally.
+#include "browser/BrowserItemSorter.h"
+
+#include "browser/BrowserText.h"
+#include "records/UnicodeText.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace pondlark {
+
+namespace {
+
+template <class T> int compareMissingLast(const std::optional<T> &left, const std::optional<T> &right)
+{
+    if (left && right)
+        return *left < *right ? -1 : (*right < *left ? 1 : 0);
+    if (left)
+        return -1;
+    if (right)
+        return 1;
+    return 0;
+}
+
+int compareTexts(const std::optional<std::string> &left, const std::optional<std::string> &right)
+{
+    if (left && right)
+        return text::naturalCompare(*left, *right);
+    return compareMissingLast(left, right);
+}
+
+std::optional<std::string> optionalSortText(const std::optional<QString> &text)
+{
+    return utf8Text(trimmedOrAbsent(text));
+}
+
+enum class ValueKind { none, unsignedNumber, date, number, text };
+
+ValueKind valueKind(BrowserSortKey key)
+{
+    switch (key) {
+    case BrowserSortKey::manual:
+        return ValueKind::none;
+    case BrowserSortKey::random:
+    case BrowserSortKey::dimensions:
+        return ValueKind::unsignedNumber;
+    case BrowserSortKey::date:
+    case BrowserSortKey::captureDate:
+    case BrowserSortKey::createdDate:
+    case BrowserSortKey::modifiedDate:
+        return ValueKind::date;
+    case BrowserSortKey::fileSize:
+    case BrowserSortKey::pixelWidth:
+    case BrowserSortKey::pixelHeight:
+    case BrowserSortKey::rating:
+        return ValueKind::number;
+    default:
+        return ValueKind::text;
+    }
+}
+
+std::uint64_t littleEndian(const Uuid::Bytes &bytes, std::size_t offset)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        value |= static_cast<std::uint64_t>(bytes[offset + i]) << (8 * i);
+    return value;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> pixelArea(const std::optional<std::int64_t> &width,
+                                       const std::optional<std::int64_t> &height)
+{
+    if (!width || !height)
+        return std::nullopt;
+    // A negative size is damage, not a size: it counts as zero. A product beyond 64 bits (only
+    // from damaged headers) saturates rather than wrapping into a small area.
+    const auto w = static_cast<std::uint64_t>(std::max<std::int64_t>(*width, 0));
+    const auto h = static_cast<std::uint64_t>(std::max<std::int64_t>(*height, 0));
+    std::uint64_t area = 0;
+    if (__builtin_mul_overflow(w, h, &area))
+        return std::numeric_limits<std::uint64_t>::max();
+    return area;
+}
+
+std::optional<QString> joinedSortText(const QStringList &texts)
+{
+    QStringList sorted = texts;
+    sortNaturally(sorted);
+    return trimmedOrAbsent(sorted.join(QStringLiteral(", ")));
+}
+
+int compareOptionalDates(const std::optional<double> &left, const std::optional<double> &right)
+{
+    return compareMissingLast(left, right);
+}
+
+int compareOptionalTexts(const std::optional<QString> &left, const std::optional<QString> &right)
+{
+    return compareTexts(optionalSortText(left), optionalSortText(right));
+}
+
+QStringList placePath(const BrowserItem &item)
+{
+    if (!item.metadata)
+        return {};
+    QStringList parts;
+    for (const std::optional<QString> *part :
+         {&item.metadata->country, &item.metadata->state, &item.metadata->city, &item.metadata->location}) {
+        if (auto trimmed = trimmedOrAbsent(*part))
+            parts.push_back(*trimmed);
+    }
+    if (parts.isEmpty())
+        return {};
+    return {parts.join(u'|')};
+}
+
+std::optional<std::int64_t> BrowserItemSorter::originalFileSize(const BrowserItem &item) const
+{
+    if (missingOriginalFileItemIDs.contains(item.id))
+        return std::nullopt;
+    if (const auto found = originalFileSizeByItemID.find(item.id); found != originalFileSizeByItemID.end())
+        return found->second;
+    if (item.metadata)
+        return item.metadata->fileSizeBytes;
+    return std::nullopt;
+}
+
+std::uint64_t BrowserItemSorter::randomHash(const Uuid &id) const
+{
+    const std::uint64_t a = littleEndian(id.bytes(), 0);
+    const std::uint64_t b = littleEndian(id.bytes(), 8);
+    std::uint64_t z =
+        (randomSeed ^ (a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL)) + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+BrowserItemSorter::Value BrowserItemSorter::value(const BrowserItem &item, BrowserSortKey key) const
+{
+    const BrowserItemMetadata *metadata = item.metadata ? &*item.metadata : nullptr;
+    const auto fromMetadata = [metadata](auto member) {
+        return metadata ? metadata->*member : decltype(metadata->*member){};
+    };
+    Value value;
+    switch (key) {
+    case BrowserSortKey::manual:
+        break;
+    case BrowserSortKey::random:
+        value.unsignedNumber = randomHash(item.id);
+        break;
+    case BrowserSortKey::fileName:
+        value.text = utf8Text(item.title);
+        break;
+    case BrowserSortKey::date:
+        value.date = item.sortDate();
+        break;
+    case BrowserSortKey::captureDate:
+        value.date = fromMetadata(&BrowserItemMetadata::captureDate);
+        break;
+    case BrowserSortKey::createdDate:
+        value.date = fromMetadata(&BrowserItemMetadata::createdAt);
+        break;
+    case BrowserSortKey::modifiedDate:
+        value.date = fromMetadata(&BrowserItemMetadata::modifiedAt);
+        break;
+    case BrowserSortKey::fileSize:
+        value.number = originalFileSize(item);
+        break;
+    case BrowserSortKey::dimensions:
+        if (metadata)
+            value.unsignedNumber = pixelArea(metadata->pixelWidth, metadata->pixelHeight);
+        break;
+    case BrowserSortKey::pixelWidth:
+        value.number = fromMetadata(&BrowserItemMetadata::pixelWidth);
+        break;
+    case BrowserSortKey::pixelHeight:
+        value.number = fromMetadata(&BrowserItemMetadata::pixelHeight);
+        break;
+    case BrowserSortKey::rating:
+        value.number = item.rating;
+        break;
+    case BrowserSortKey::label:
+        value.text = utf8Text(item.colorLabelDisplayName());
+        break;
+    case BrowserSortKey::fileType:
+        value.text = utf8Text(item.kindDisplayName());
+        break;
+    case BrowserSortKey::path:
+        value.text = utf8Text(item.pathText());
+        break;
+    case BrowserSortKey::volume:
+        value.text = optionalSortText(item.volumeName);
+        break;
+    case BrowserSortKey::originalStatus:
+        value.text = utf8Text(displayText(item.originalStatus));
+        break;
+    case BrowserSortKey::catalogSet:
+        value.text = optionalSortText(joinedSortText(item.catalogSets));
+        break;
+    case BrowserSortKey::keyword:
+        value.text = optionalSortText(joinedSortText(item.keywords));
+        break;
+    case BrowserSortKey::people:
+        value.text = optionalSortText(joinedSortText(item.people));
+        break;
+    case BrowserSortKey::place:
+        value.text = optionalSortText(joinedSortText(placePath(item)));
+        break;
+    case BrowserSortKey::creator:
+        value.text = optionalSortText(fromMetadata(&BrowserItemMetadata::creator));
+        break;
+    case BrowserSortKey::camera:
+        value.text = optionalSortText(item.cameraText());
+        break;
+    case BrowserSortKey::software:
+        value.text = optionalSortText(fromMetadata(&BrowserItemMetadata::software));
+        break;
+    case BrowserSortKey::aiGenerator:
+        value.text = optionalSortText(fromMetadata(&BrowserItemMetadata::aiGenerator));
+        break;
+    }
+    return value;
+}
+
+int BrowserItemSorter::compareValues(const Value &left, const Value &right, BrowserSortKey key)
+{
+    switch (valueKind(key)) {
+    case ValueKind::none:
+        return 0;
+    case ValueKind::unsignedNumber:
+        return compareMissingLast(left.unsignedNumber, right.unsignedNumber);
+    case ValueKind::date:
+        return compareOptionalDates(left.date, right.date);
+    case ValueKind::number:
+        return compareMissingLast(left.number, right.number);
+    case ValueKind::text:
+        return compareTexts(left.text, right.text);
+    }
+    return 0;
+}
+
+int BrowserItemSorter::compare(const BrowserItem &left, const BrowserItem &right, BrowserSortKey key) const
+{
+    return compareValues(value(left, key), value(right, key), key);
+}
+
+namespace {
+
+enum class Order { similarity, duplicates, key };
+
+Order orderOf(const BrowserItemSorter &sorter)
+{
+    if (sorter.similarityRankByItemID && !sorter.similarityRankByItemID->empty())
+        return Order::similarity;
+    if (sorter.duplicateGroupKeyByItemID && !sorter.duplicateGroupKeyByItemID->empty())
+        return Order::duplicates;
+    return Order::key;
+}
+
+std::int64_t rankOf(const BrowserItemSorter &sorter, const BrowserItem &item)
+{
+    const auto found = sorter.similarityRankByItemID->find(item.id);
+    return found == sorter.similarityRankByItemID->end() ? std::numeric_limits<std::int64_t>::max()
+                                                         : found->second;
+}
+
+QString groupKeyOf(const BrowserItemSorter &sorter, const BrowserItem &item)
+{
+    const auto found = sorter.duplicateGroupKeyByItemID->find(item.id);
+    return found == sorter.duplicateGroupKeyByItemID->end() ? QString() : found->second;
+}
+
+// The displayed order from a key comparison c of the items at positions i and j.
+bool keyOrderLess(const BrowserItemSorter &sorter, int c, bool leftHasValue, bool rightHasValue,
+                  std::size_t i, std::size_t j)
+{
+    if (c == 0)
+        return i < j;
+    // Known sizes first in both directions: a missing original is no reason to lead the list.
+    if (sorter.sortKey == BrowserSortKey::fileSize && leftHasValue != rightHasValue)
+        return leftHasValue;
+    return sorter.sortAscending ? c < 0 : c > 0;
+}
+
+// A text with its natural sort key: a sort collates each text once, not once per comparison.
+struct KeyedText {
+    std::string key;
+    std::string text;
+};
+
+KeyedText keyed(std::string text)
+{
+    std::string key = text::naturalSortKey(text);
+    return {std::move(key), std::move(text)};
+}
+
+int compareKeyed(const KeyedText &left, const KeyedText &right)
+{
+    return text::naturalCompareKeyed(left.key, left.text, right.key, right.text);
+}
+
+// Sorting small records of one value and a position keeps the sort within the cache; the items
+// themselves are read once each, to make the records.
+template <class Slot, class Less>
+std::vector<std::size_t> positionsInOrder(std::vector<Slot> &slots, Less less)
+{
+    std::sort(slots.begin(), slots.end(), less);
+    std::vector<std::size_t> positions;
+    positions.reserve(slots.size());
+    for (const Slot &slot : slots)
+        positions.push_back(slot.position);
+    return positions;
+}
+
+template <class T> struct ValueSlot {
+    T value;
+    std::size_t position;
+};
+
+template <class T, class Extract>
+std::vector<std::size_t> positionsByValue(const std::vector<BrowserItem> &items, Extract extract,
+                                          const auto &compareValue, const BrowserItemSorter &sorter)
+{
+    std::vector<ValueSlot<T>> slots;
+    slots.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        slots.push_back({extract(items[i]), i});
+    return positionsInOrder(slots, [&](const ValueSlot<T> &l, const ValueSlot<T> &r) {
+        return keyOrderLess(sorter, compareValue(l.value, r.value), l.value.has_value(), r.value.has_value(),
+                            l.position, r.position);
+    });
+}
+
+int compareOptionalKeyed(const std::optional<KeyedText> &left, const std::optional<KeyedText> &right)
+{
+    if (left && right)
+        return compareKeyed(*left, *right);
+    return left ? -1 : (right ? 1 : 0);
+}
+
+} // namespace
+
+bool BrowserItemSorter::areInIncreasingOrder(const BrowserItem &left, std::size_t leftPosition,
+                                             const BrowserItem &right, std::size_t rightPosition) const
+{
+    switch (orderOf(*this)) {
+    case Order::similarity: {
+        const std::int64_t l = rankOf(*this, left), r = rankOf(*this, right);
+        if (l != r)
+            return l < r;
+        return leftPosition < rightPosition;
+    }
+    case Order::duplicates: {
+        const std::pair<QString, QString> texts[] = {{groupKeyOf(*this, left), groupKeyOf(*this, right)},
+                                                     {left.title, right.title},
+                                                     {left.pathText(), right.pathText()}};
+        for (const auto &[l, r] : texts) {
+            if (const int c = text::naturalCompare(utf8Text(l), utf8Text(r)); c != 0)
+                return c < 0;
+        }
+        return leftPosition < rightPosition;
+    }
+    case Order::key:
+        break;
+    }
+    if (sortKey == BrowserSortKey::manual)
+        return leftPosition < rightPosition;
+    const Value l = value(left, sortKey), r = value(right, sortKey);
+    return keyOrderLess(*this, compareValues(l, r, sortKey), l.number.has_value(), r.number.has_value(),
+                        leftPosition, rightPosition);
+}
+
+std::vector<std::size_t> BrowserItemSorter::sortedPositions(const std::vector<BrowserItem> &items) const
+{
+    switch (orderOf(*this)) {
+    case Order::similarity: {
+        struct Slot {
+            std::int64_t rank;
+            std::size_t position;
+        };
+        std::vector<Slot> slots;
+        slots.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            slots.push_back({rankOf(*this, items[i]), i});
+        return positionsInOrder(slots, [](const Slot &l, const Slot &r) {
+            return l.rank != r.rank ? l.rank < r.rank : l.position < r.position;
+        });
+    }
+    case Order::duplicates: {
+        struct Slot {
+            KeyedText groupKey, title, path;
+            std::size_t position;
+        };
+        std::vector<Slot> slots;
+        slots.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            slots.push_back({keyed(utf8Text(groupKeyOf(*this, items[i]))), keyed(utf8Text(items[i].title)),
+                             keyed(utf8Text(items[i].pathText())), i});
+        return positionsInOrder(slots, [](const Slot &l, const Slot &r) {
+            for (const auto member : {&Slot::groupKey, &Slot::title, &Slot::path}) {
+                if (const int c = compareKeyed(l.*member, r.*member); c != 0)
+                    return c < 0;
+            }
+            return l.position < r.position;
+        });
+    }
+    case Order::key:
+        break;
+    }
+    const BrowserSortKey key = sortKey;
+    const auto compareMissing = [](const auto &l, const auto &r) { return compareMissingLast(l, r); };
+    switch (valueKind(key)) {
+    case ValueKind::none:
+        break;
+    case ValueKind::unsignedNumber:
+        return positionsByValue<std::optional<std::uint64_t>>(
+            items, [&](const BrowserItem &item) { return value(item, key).unsignedNumber; }, compareMissing,
+            *this);
+    case ValueKind::date:
+        return positionsByValue<std::optional<double>>(
+            items, [&](const BrowserItem &item) { return value(item, key).date; }, compareOptionalDates,
+            *this);
+    case ValueKind::number:
+        return positionsByValue<std::optional<std::int64_t>>(
+            items, [&](const BrowserItem &item) { return value(item, key).number; }, compareMissing, *this);
+    case ValueKind::text:
+        return positionsByValue<std::optional<KeyedText>>(
+            items,
+            [&](const BrowserItem &item) -> std::optional<KeyedText> {
+                std::optional<std::string> text = value(item, key).text;
+                if (!text)
+                    return std::nullopt;
+                return keyed(std::move(*text));
+            },
+            compareOptionalKeyed, *this);
+    }
+    std::vector<std::size_t> positions(items.size());
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    return positions;
+}
+
+std::vector<BrowserItem> BrowserItemSorter::sorted(const std::vector<BrowserItem> &items) const
+{
+    const std::vector<std::size_t> positions = sortedPositions(items);
+    // Copying in input order reads the items and the texts they share front to back; the moves
+    // that then put them in place touch no shared text. Copying in sorted order instead jumps
+    // across memory for every field and costs most of the sort.
+    std::vector<BrowserItem> result = items;
+    std::vector<bool> placed(result.size(), false);
+    for (std::size_t start = 0; start < result.size(); ++start) {
+        if (placed[start] || positions[start] == start)
+            continue;
+        BrowserItem first = std::move(result[start]);
+        std::size_t hole = start;
+        while (positions[hole] != start) {
+            result[hole] = std::move(result[positions[hole]]);
+            placed[hole] = true;
+            hole = positions[hole];
+        }
+        result[hole] = std::move(first);
+        placed[hole] = true;
+    }
+    return result;
+}
+
+} // namespace pondlark

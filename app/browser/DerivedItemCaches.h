@@ -1,0 +1,39 @@
+// What the browser derives from all items of a catalog and needs again and again: the sorted
+// catalog-set, folder and label lists with their one shown spelling, and the folder index.
+#pragma once
+
+#include "browser/BrowserItem.h"
+#include "sidebar/FolderItemIndex.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <unordered_map>
+#include <vector>
+
+namespace pondlark {
+
+struct DerivedItemCaches {
+    QStringList catalogSetPaths;
+    QStringList catalogFolderPaths;
+    QStringList labelNames;
+    FolderItemIndex folderItemIndex;
+    // Lower-cased key to the first spelling added: the catalog's own lists win over items.
+    std::unordered_map<QString, QString> catalogSetByKey;
+    std::unordered_map<QString, QString> catalogFolderByKey;
+    std::unordered_map<QString, QString> labelByKey;
+
+    void addSavedPaths(const QStringList &catalogSetPaths, const QStringList &folderPaths);
+    void addItems(const std::vector<BrowserItem> &items);
+    void sortLists();
+
+    friend bool operator==(const DerivedItemCaches &, const DerivedItemCaches &) = default;
+};
+
+// Parts trimmed, empty parts dropped, joined with "|"; absent when nothing is left.
+std::optional<QString> normalizedCatalogSetPath(const QString &path);
+// Trimmed, "." and ".." resolved, no trailing "/"; absent for an empty text.
+std::optional<QString> standardizedFolderPath(const QString &path);
+
+} // namespace pondlark

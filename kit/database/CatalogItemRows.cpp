@@ -1,0 +1,324 @@
+// The one description of the browser_items columns, and what is derived from it: the full
+// writer's statements and binds, the reader's column positions and the columns a migration adds.
+#include "database/CatalogItemRows.h"
+
+#include "database/CatalogSchema.h"
+#include "records/UnicodeText.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace pondlark::CatalogItemColumns {
+
+namespace {
+
+using CatalogReading::RawItemRow;
+
+constexpr std::string_view v1 = "v1_create_pondlark_catalog";
+constexpr std::string_view v10 = CatalogSchema::v10FlatColumnsMigrationName;
+
+std::optional<std::string> uuidText(const std::optional<Uuid> &id)
+{
+    if (!id)
+        return std::nullopt;
+    return id->uuidString();
+}
+
+template <class E> std::optional<std::string_view> optionalStoredText(const std::optional<E> &value)
+{
+    if (!value)
+        return std::nullopt;
+    return storedText(*value);
+}
+
+bool hasNotes(const CatalogItem &item)
+{
+    return item.notes && !text::isBlank(*item.notes);
+}
+
+// How a row's value lands in the raw row, by the column's kind.
+template <auto Field> void readText(const SQLiteStatement &row, int column, RawItemRow &raw)
+{
+    raw.*Field = row.textAt(column);
+}
+template <auto Field> void readOptionalText(const SQLiteStatement &row, int column, RawItemRow &raw)
+{
+    raw.*Field = row.optionalTextAt(column);
+}
+template <auto Field> void readInteger(const SQLiteStatement &row, int column, RawItemRow &raw)
+{
+    raw.*Field = row.int64At(column);
+}
+template <auto Field> void readBool(const SQLiteStatement &row, int column, RawItemRow &raw)
+{
+    raw.*Field = row.boolAt(column);
+}
+template <auto Field> void readOptionalDouble(const SQLiteStatement &row, int column, RawItemRow &raw)
+{
+    raw.*Field = row.optionalDoubleAt(column);
+}
+
+// How an item's field is bound, for the fields stored as they are.
+template <auto Field> void bindField(SQLiteStatement &statement, int index, const ItemRowSource &source)
+{
+    statement.bind(index, source.item.*Field);
+}
+
+using Source = const ItemRowSource &;
+using Statement = SQLiteStatement &;
+constexpr Write insert = Write::insert;
+constexpr Write update = Write::followingUpdate;
+
+constexpr std::array<ItemColumn, 32> columns{{
+    {"id", "TEXT", false, v1, true, insert,
+     [](Statement s, int i, Source r) { s.bind(i, r.item.id.uuidString()); }, readText<&RawItemRow::id>},
+    {"sort_index", "INTEGER", true, v1, true, insert,
+     [](Statement s, int i, Source r) { s.bind(i, r.position); }, readInteger<&RawItemRow::sortIndex>},
+    {"title", "TEXT", true, v1, true, insert, bindField<&CatalogItem::title>, readText<&RawItemRow::title>},
+    {"subtitle", "TEXT", true, v1, true, insert, bindField<&CatalogItem::subtitle>,
+     readText<&RawItemRow::subtitle>},
+    {"volume_name", "TEXT", false, v1, false, insert, bindField<&CatalogItem::volumeName>,
+     readOptionalText<&RawItemRow::volumeName>},
+    {"file_path", "TEXT", false, v1, false, insert, bindField<&CatalogItem::filePath>,
+     readOptionalText<&RawItemRow::filePath>},
+    {"source_kind", "TEXT", true, v1, true, insert,
+     [](Statement s, int i, Source r) { s.bind(i, r.item.source.storedKind()); },
+     readText<&RawItemRow::sourceKind>},
+    // Only an item from an older catalog names its source.
+    {"source_name", "TEXT", false, v1, false, insert,
+     [](Statement s, int i, Source r) {
+         s.bind(i, r.item.source.kind == CatalogItemSource::Kind::iViewCatalog
+                       ? std::optional<std::string_view>(r.item.source.name)
+                       : std::nullopt);
+     },
+     readOptionalText<&RawItemRow::sourceName>},
+    {"preview_status", "TEXT", true, v1, true, insert,
+     [](Statement s, int i, Source r) { s.bind(i, displayText(r.item.previewStatus)); },
+     readText<&RawItemRow::previewStatus>},
+    {"original_status", "TEXT", true, v1, true, insert,
+     [](Statement s, int i, Source r) { s.bind(i, displayText(r.item.originalStatus)); },
+     readText<&RawItemRow::originalStatus>},
+    {"rating", "INTEGER", true, v1, true, insert, bindField<&CatalogItem::rating>,
+     readInteger<&RawItemRow::rating>},
+    {"color_label", "TEXT", false, v1, false, insert,
+     [](Statement s, int i, Source r) { s.bind(i, optionalStoredText(r.item.colorLabel)); },
+     readOptionalText<&RawItemRow::colorLabel>},
+    {"label_text", "TEXT", false, v1, false, insert, bindField<&CatalogItem::labelText>,
+     readOptionalText<&RawItemRow::labelText>},
+    {"rotation_degrees", "INTEGER", true, v1, true, insert, bindField<&CatalogItem::rotationDegrees>,
+     readInteger<&RawItemRow::rotationDegrees>},
+    {"is_flipped_horizontally", "BOOLEAN", true, v1, true, insert,
+     bindField<&CatalogItem::isFlippedHorizontally>, readBool<&RawItemRow::isFlippedHorizontally>},
+    {"is_flipped_vertically", "BOOLEAN", true, v1, true, insert, bindField<&CatalogItem::isFlippedVertically>,
+     readBool<&RawItemRow::isFlippedVertically>},
+    {"thumbnail_filename", "TEXT", false, v1, false, insert, bindField<&CatalogItem::thumbnailFilename>,
+     readOptionalText<&RawItemRow::thumbnailFilename>},
+    {"metadata_json", "TEXT", false, v1, false, insert,
+     [](Statement s, int i, Source r) { s.bind(i, r.metadataJSON); },
+     readOptionalText<&RawItemRow::metadataJSON>},
+    // The legacy item record, which only the v10 migration reads; saves leave an empty object.
+    {"item_json", "TEXT", true, v1, false, insert, [](Statement s, int i, Source) { s.bind(i, "{}"); },
+     nullptr},
+    {"represented_catalog_item_id", "TEXT", false, v10, false, insert,
+     [](Statement s, int i, Source r) { s.bind(i, uuidText(r.item.representedCatalogItemID)); },
+     readOptionalText<&RawItemRow::representedCatalogItemID>},
+    {"sidecar_path", "TEXT", false, v10, false, insert, bindField<&CatalogItem::sidecarPath>,
+     readOptionalText<&RawItemRow::sidecarPath>},
+    {"metadata_sync_status", "TEXT", false, v10, false, insert,
+     [](Statement s, int i, Source r) { s.bind(i, storedText(r.item.metadataSyncStatus)); },
+     readOptionalText<&RawItemRow::metadataSyncStatus>},
+    {"sidecar_last_read_at", "DOUBLE", false, v10, false, insert, bindField<&CatalogItem::sidecarLastReadAt>,
+     readOptionalDouble<&RawItemRow::sidecarLastReadAt>},
+    {"sidecar_last_written_at", "DOUBLE", false, v10, false, insert,
+     bindField<&CatalogItem::sidecarLastWrittenAt>, readOptionalDouble<&RawItemRow::sidecarLastWrittenAt>},
+    {"sidecar_modified_at", "DOUBLE", false, v10, false, insert, bindField<&CatalogItem::sidecarModifiedAt>,
+     readOptionalDouble<&RawItemRow::sidecarModifiedAt>},
+    {"metadata_modified_at", "DOUBLE", false, v10, false, insert, bindField<&CatalogItem::metadataModifiedAt>,
+     readOptionalDouble<&RawItemRow::metadataModifiedAt>},
+    {"filesystem_created_at", "DOUBLE", false, v10, false, insert,
+     bindField<&CatalogItem::filesystemCreatedAt>, readOptionalDouble<&RawItemRow::filesystemCreatedAt>},
+    {"filesystem_modified_at", "DOUBLE", false, v10, false, insert,
+     bindField<&CatalogItem::filesystemModifiedAt>, readOptionalDouble<&RawItemRow::filesystemModifiedAt>},
+    {"presentation_asset_role", "TEXT", false, v10, false, insert,
+     [](Statement s, int i, Source r) { s.bind(i, optionalStoredText(r.item.presentationAssetRole)); },
+     readOptionalText<&RawItemRow::presentationAssetRole>},
+    {"original_relative_path", "TEXT", false, CatalogSchema::v12PortableOriginalsMigrationName, false, update,
+     bindField<&CatalogItem::originalRelativePath>, readOptionalText<&RawItemRow::originalRelativePath>},
+    {"original_content_sha256", "TEXT", false, CatalogSchema::v12OriginalContentFingerprintMigrationName,
+     false, insert, bindField<&CatalogItem::originalContentSHA256>,
+     readOptionalText<&RawItemRow::originalContentSHA256>},
+    // Notes are stored as held, untrimmed, unless they are blank.
+    {"notes", "TEXT", false, CatalogSchema::v14ItemNotesMigrationName, false, update,
+     [](Statement s, int i, Source r) { s.bind(i, hasNotes(r.item) ? r.item.notes : std::nullopt); },
+     readOptionalText<&RawItemRow::notes>},
+}};
+
+std::string makeInsertSQL()
+{
+    std::string names;
+    std::string values;
+    for (const ItemColumn &column : columns) {
+        if (column.write != Write::insert)
+            continue;
+        if (!names.empty()) {
+            names += ", ";
+            values += ", ";
+        }
+        names += column.name;
+        values += "?";
+    }
+    return "INSERT INTO browser_items (" + names + ") VALUES (" + values + ")";
+}
+
+std::string makeFollowingUpdateSQL()
+{
+    std::string assignments;
+    for (const ItemColumn &column : columns) {
+        if (column.write != Write::followingUpdate)
+            continue;
+        if (!assignments.empty())
+            assignments += ", ";
+        assignments += std::string(column.name) + " = ?";
+    }
+    return "UPDATE browser_items SET " + assignments + " WHERE id = ?";
+}
+
+void bindColumns(SQLiteStatement &statement, const ItemRowSource &source, Write write)
+{
+    int index = 0;
+    for (const ItemColumn &column : columns) {
+        if (column.write == write)
+            column.bind(statement, ++index, source);
+    }
+}
+
+std::string asciiLowercased(std::string text)
+{
+    for (char &c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::unordered_map<std::string, int> lowercasedPositions(const SQLiteStatement &row)
+{
+    std::unordered_map<std::string, int> positions;
+    const int count = row.columnCount();
+    for (int column = 0; column < count; ++column)
+        positions.try_emplace(asciiLowercased(row.columnName(column)), column);
+    return positions;
+}
+
+// A position of -1 marks a column the row lacks.
+constexpr int absentColumn = -1;
+
+std::vector<int> positionsIn(const std::unordered_map<std::string, int> &found)
+{
+    std::vector<int> positions;
+    positions.reserve(columns.size());
+    for (const ItemColumn &column : columns) {
+        const auto position = found.find(std::string(column.name));
+        positions.push_back(position != found.end() ? position->second : absentColumn);
+    }
+    return positions;
+}
+
+} // namespace
+
+std::span<const ItemColumn> all()
+{
+    return columns;
+}
+
+bool isOptional(const ItemColumn &column)
+{
+    return CatalogSchema::optionalMigrationNames().contains(column.migration);
+}
+
+const std::string &insertSQL()
+{
+    static const std::string sql = makeInsertSQL();
+    return sql;
+}
+
+const std::string &followingUpdateSQL()
+{
+    static const std::string sql = makeFollowingUpdateSQL();
+    return sql;
+}
+
+void bindInsert(SQLiteStatement &statement, const ItemRowSource &source)
+{
+    bindColumns(statement, source, Write::insert);
+}
+
+void bindFollowingUpdate(SQLiteStatement &statement, const ItemRowSource &source)
+{
+    bindColumns(statement, source, Write::followingUpdate);
+    statement.bind(static_cast<int>(std::count_if(
+                       columns.begin(), columns.end(),
+                       [](const ItemColumn &column) { return column.write == Write::followingUpdate; })) +
+                       1,
+                   source.item.id.uuidString());
+}
+
+std::vector<std::string> namesAddedBy(std::string_view migration)
+{
+    std::vector<std::string> names;
+    for (const ItemColumn &column : columns) {
+        if (column.migration == migration)
+            names.emplace_back(column.name);
+    }
+    return names;
+}
+
+} // namespace pondlark::CatalogItemColumns
+
+namespace pondlark::CatalogReading {
+
+using CatalogItemColumns::ItemColumn;
+
+std::optional<ItemColumnIndexes> ItemColumnIndexes::fromRow(const SQLiteStatement &row)
+{
+    ItemColumnIndexes indexes{CatalogItemColumns::positionsIn(CatalogItemColumns::lowercasedPositions(row))};
+    const auto all = CatalogItemColumns::all();
+    for (std::size_t index = 0; index < all.size(); ++index) {
+        if (all[index].read != nullptr && !CatalogItemColumns::isOptional(all[index]) &&
+            indexes.positions[index] == CatalogItemColumns::absentColumn)
+            return std::nullopt;
+    }
+    return indexes;
+}
+
+ItemColumnIndexes ItemColumnIndexes::fromNamedRow(const SQLiteStatement &row)
+{
+    ItemColumnIndexes indexes{CatalogItemColumns::positionsIn(CatalogItemColumns::lowercasedPositions(row))};
+    const auto all = CatalogItemColumns::all();
+    for (std::size_t index = 0; index < all.size(); ++index) {
+        if (all[index].inEveryTable && indexes.positions[index] == CatalogItemColumns::absentColumn)
+            throw CatalogDecodingError(CatalogDecodingError::Case::dataCorrupted, {},
+                                       "The browser_items table has no " + std::string(all[index].name) +
+                                           " column");
+    }
+    return indexes;
+}
+
+RawItemRow RawItemRow::fromRow(const SQLiteStatement &row, const ItemColumnIndexes &columns)
+{
+    RawItemRow raw;
+    const auto all = CatalogItemColumns::all();
+    for (std::size_t index = 0; index < all.size(); ++index) {
+        const int position = columns.positions[index];
+        if (all[index].read != nullptr && position != CatalogItemColumns::absentColumn)
+            all[index].read(row, position, raw);
+    }
+    return raw;
+}
+
+RawItemRow RawItemRow::fromNamedRow(const SQLiteStatement &row)
+{
+    return fromRow(row, ItemColumnIndexes::fromNamedRow(row));
+}
+
+} // namespace pondlark::CatalogReading

@@ -1,0 +1,124 @@
+// Natural order from sort keys: collating each text once must give exactly the order of comparing
+// texts pairwise, tie-break included.
+#include "records/UnicodeText.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace pondlark {
+namespace {
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+int keyedCompare(const std::string &left, const std::string &right)
+{
+    return text::naturalCompareKeyed(text::naturalSortKey(left), left, text::naturalSortKey(right), right);
+}
+
+void expectKeyedOrderMatches(const std::vector<std::string> &texts)
+{
+    for (const std::string &left : texts) {
+        for (const std::string &right : texts) {
+            const int pairwise = text::naturalCompare(left, right);
+            ASSERT_EQ(sign(keyedCompare(left, right)), pairwise) << '"' << left << "\" vs \"" << right << '"';
+        }
+    }
+}
+
+TEST(UnicodeTextNaturalOrder, SortKeysGiveThePairwiseOrderOnTrickyTexts)
+{
+    expectKeyedOrderMatches({
+        "",
+        " ",
+        "a",
+        "A",
+        "b",
+        "B c",
+        "a b",
+        "ab",
+        // Digit runs by value, leading zeros, long runs, digits of other scripts.
+        "Roll 9",
+        "Roll 10",
+        "Roll 010",
+        "Roll 0010",
+        "img1.jpg",
+        "IMG2.jpg",
+        "img10.jpg",
+        "img1.jpg ",
+        "99999999999999999999999",
+        "100000000000000000000000",
+        "1.5",
+        "1.10",
+        "\u0661\u0662",
+        "12",
+        // Width and case differ only at the level the order ignores; the tie-break decides.
+        "\uFF21\uFF22\uFF23",
+        "ABC",
+        "abc",
+        "Abc",
+        // Accents count; precomposed and decomposed spellings collate alike.
+        "cote",
+        "côte",
+        "coté",
+        "côté",
+        "\u00E9",
+        "e\u0301",
+        "E\u0301",
+        "Élan",
+        "elan",
+        // Texts that collate alike but differ: ignorable characters, the tie-break.
+        "a\u00ADb",
+        "ab\u200B",
+        "straße",
+        "strasse",
+        "ﬁle",
+        "file",
+        // Separators, symbols, other scripts and bytes that are no UTF-8.
+        "Trips|Rome",
+        "trips|rome",
+        "Trips|Rome|Day 2",
+        "-",
+        "_",
+        "日本",
+        "日本語",
+        "\xFF",
+        "a\xC3",
+        "a\xC3\xA9",
+        std::string("a\0b", 3),
+        std::string("a\0", 2),
+    });
+}
+
+TEST(UnicodeTextNaturalOrder, SortKeysGiveThePairwiseOrderOnRandomTexts)
+{
+    const std::vector<std::string> pieces{"a", "A", "b", "é", "e\u0301", "0",      "1", "01", "9",      "10",
+                                          " ", "_", "|", ".", "ß",       "\uFF11", "Ö", "o",  "\u00AD", "z"};
+    std::mt19937 random(20240611);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i) {
+        std::string text;
+        const int length = static_cast<int>(random() % 6);
+        for (int k = 0; k < length; ++k)
+            text += pieces[random() % pieces.size()];
+        texts.push_back(text);
+    }
+    expectKeyedOrderMatches(texts);
+}
+
+TEST(UnicodeTextNaturalOrder, TieBreakSeparatesTextsThatCollateAlike)
+{
+    EXPECT_EQ(text::naturalSortKey("ABC"), text::naturalSortKey("abc"));
+    EXPECT_LT(text::naturalTieBreak("ABC", "abc"), 0);
+    EXPECT_GT(text::naturalTieBreak("abc", "ABC"), 0);
+    EXPECT_EQ(text::naturalTieBreak("abc", "abc"), 0);
+    EXPECT_EQ(text::naturalCompareKeyed(text::naturalSortKey(""), "", text::naturalSortKey(""), ""), 0);
+}
+
+} // namespace
+} // namespace pondlark
