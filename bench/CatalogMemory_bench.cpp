@@ -40,9 +40,8 @@ void BM_ResidentMemory(benchmark::State &state)
     // Made by a child process, so that none of its memory is resident here.
     if (const pid_t child = fork(); child == 0) {
         const CatalogDocument generated = generatedDocument(count);
-        CatalogConnection::openQueue(database, [&](SQLiteDatabase &db) {
-            CatalogBulkWriter::writeAll(generated, {}, 1700000000, db);
-        });
+        CatalogConnection::openQueue(
+            database, [&](const auto &db) { CatalogBulkWriter::writeAll(generated, {}, 1700000000, db); });
         _exit(0);
     } else {
         int status = 0;
@@ -58,16 +57,15 @@ void BM_ResidentMemory(benchmark::State &state)
         const std::int64_t before = residentBytes();
 
         auto document = std::make_unique<CatalogDocument>(CatalogConnection::open(
-            database, [&](SQLiteDatabase &db) { return CatalogReading::readDocument(db, "x", {}); }));
+            database, [&](const auto &db) { return CatalogReading::readDocument(db, "x").document; }));
         state.counters["rss_per_item_after_open"] = static_cast<double>(residentBytes() - before) / items;
         // What of it is freed memory the allocator still holds.
         malloc_trim(0);
         state.counters["rss_per_item_after_open_trimmed"] =
             static_cast<double>(residentBytes() - before) / items;
 
-        CatalogConnection::openQueue(database, [&](SQLiteDatabase &db) {
-            CatalogBulkWriter::writeAll(*document, {}, 1700000000, db);
-        });
+        CatalogConnection::openQueue(
+            database, [&](const auto &db) { CatalogBulkWriter::writeAll(*document, {}, 1700000000, db); });
         state.counters["rss_per_item_after_save"] = static_cast<double>(residentBytes() - before) / items;
 
         // Where the bytes of an item go: copies made on this thread, so that the main arena's

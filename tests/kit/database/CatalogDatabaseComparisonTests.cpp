@@ -16,7 +16,7 @@ using testing::firstCatalogDifference;
 
 void save(const std::filesystem::path &database, const CatalogDocument &document, double savedAt)
 {
-    CatalogConnection::openQueue(database, [&](SQLiteDatabase &db) {
+    CatalogConnection::openQueue(database, [&](const auto &db) {
         CatalogBulkWriter::writeAll(document, testing::richAssets(), savedAt, db);
     });
 }
