@@ -14,18 +14,12 @@
 #include <array>
 #include <filesystem>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 
 namespace pondlark::CatalogBulkWriter {
 
 namespace {
-
-// The folder that holds the file: the path less its last component.
-std::optional<std::string> folderOfFile(const std::optional<std::string> &filePath)
-{
-    if (!filePath)
-        return std::nullopt;
-    return std::filesystem::path(*filePath).parent_path().string();
-}
 
 bool hasNotes(const CatalogItem &item)
 {
@@ -88,21 +82,54 @@ void insertFolderAccessGrants(const std::vector<CatalogFolderAccessGrant> &grant
     }
 }
 
-void insertPaths(std::string_view sql, const std::vector<std::string> &paths, SQLiteDatabase &database)
+void insertPaths(std::string_view sql, const std::vector<std::string> &paths, SQLiteDatabase &database,
+                 std::unordered_set<std::string> *written = nullptr)
 {
     SQLiteStatement insert = database.prepare(sql);
     for (const std::string &path : paths) {
         insert.reset();
         insert.bind(1, path);
         insert.run();
+        if (written)
+            written->insert(path);
     }
 }
+
+// Turns the connection's triggers off for a save and on again before its commit, when every
+// trigger is a guard trigger: the version gate has already made sure that none of them could
+// refuse this writer, and each would run once for every row written.
+class GuardTriggerPause {
+public:
+    explicit GuardTriggerPause(SQLiteDatabase &database)
+        : database_(database), paused_(CatalogWriteGuard::holdsOnlyGuardTriggers(database))
+    {
+        if (paused_)
+            database_.setTriggersEnabled(false);
+    }
+    GuardTriggerPause(const GuardTriggerPause &) = delete;
+    GuardTriggerPause &operator=(const GuardTriggerPause &) = delete;
+    ~GuardTriggerPause()
+    {
+        try {
+            resume();
+        } catch (...) {
+        }
+    }
+    void resume()
+    {
+        if (std::exchange(paused_, false))
+            database_.setTriggersEnabled(true);
+    }
+
+private:
+    SQLiteDatabase &database_;
+    bool paused_;
+};
 
 // The statements of one item's rows, prepared once per save and reused for every item.
 struct ItemStatements {
     explicit ItemStatements(SQLiteDatabase &database)
         : insertItem(database.prepare(CatalogItemColumns::insertSQL())),
-          updateItem(database.prepare(CatalogItemColumns::followingUpdateSQL())),
           insertVolume(database.prepare(
               "INSERT OR IGNORE INTO volumes (name, last_seen_mount_point, last_seen_at) VALUES (?, ?, ?)")),
           insertCatalogSet(database.prepare("INSERT OR IGNORE INTO catalog_sets (path) VALUES (?)")),
@@ -113,18 +140,22 @@ struct ItemStatements {
     {
     }
     SQLiteStatement insertItem;
-    SQLiteStatement updateItem;
     SQLiteStatement insertVolume;
     SQLiteStatement insertCatalogSet;
     SQLiteStatement insertMembership;
     SQLiteStatement insertTerm;
+    // What this save has written already: the INSERT OR IGNORE of a set or volume named again
+    // would change nothing.
+    std::unordered_set<std::string> writtenSets;
+    std::unordered_set<std::string> writtenVolumes;
 };
 
 std::optional<std::string> metadataText(const CatalogItem &item, const CatalogJSONEncoder &encoder)
 {
     // Metadata this program could not read goes back exactly as it came, so a save never drops it.
-    if (item.metadata)
-        return encoder.text(item.metadata->toJSON(encoder));
+    // A copy, so that the packed record does not keep an unpacked one after the save.
+    if (const std::optional<CatalogItemMetadata> metadata = item.metadata.unpackedCopy())
+        return encoder.text(metadata->toJSON(encoder));
     return item.undecodedMetadataJSON;
 }
 
@@ -147,83 +178,86 @@ void insertItem(const CatalogItem &item, std::int64_t position,
                 const std::optional<std::string> &metadataJSON, ItemStatements &statements)
 {
     const std::string id = item.id.uuidString();
-    const CatalogItemColumns::ItemRowSource source{item, position, metadataJSON};
-
     SQLiteStatement &row = statements.insertItem;
     row.reset();
-    CatalogItemColumns::bindInsert(row, source);
+    CatalogItemColumns::bindInsert(row, {item, position, metadataJSON});
     row.run();
 
-    SQLiteStatement &update = statements.updateItem;
-    update.reset();
-    CatalogItemColumns::bindFollowingUpdate(update, source);
-    update.run();
-
-    if (item.volumeName) {
+    if (item.volumeName && statements.writtenVolumes.insert(*item.volumeName).second) {
         SQLiteStatement &volume = statements.insertVolume;
         volume.reset();
-        volume.bindAll(*item.volumeName, folderOfFile(item.filePath), catalogNow());
+        volume.bindAll(*item.volumeName, CatalogItemColumns::folderOfFile(item.filePath), catalogNow());
         volume.run();
     }
 
-    for (const std::string &held : item.catalogSets) {
-        const std::optional<std::string> path = CatalogPaths::normalizedCatalogSetPath(held);
-        if (!path)
-            continue;
-        std::optional<std::int64_t> sortIndex;
-        if (const auto found = item.catalogSetSortIndexes.find(*path);
-            found != item.catalogSetSortIndexes.end())
-            sortIndex = found->second;
-        else if (const auto asHeld = item.catalogSetSortIndexes.find(held);
-                 asHeld != item.catalogSetSortIndexes.end())
-            sortIndex = asHeld->second;
-        SQLiteStatement &set = statements.insertCatalogSet;
-        set.reset();
-        set.bind(1, *path);
-        set.run();
-        SQLiteStatement &membership = statements.insertMembership;
-        membership.reset();
-        membership.bindAll(id, *path, sortIndex);
-        membership.run();
+    for (const CatalogItemColumns::Membership &membership : CatalogItemColumns::memberships(item)) {
+        if (statements.writtenSets.insert(membership.path).second) {
+            SQLiteStatement &set = statements.insertCatalogSet;
+            set.reset();
+            set.bind(1, membership.path);
+            set.run();
+        }
+        SQLiteStatement &insert = statements.insertMembership;
+        insert.reset();
+        insert.bindAll(id, membership.path, membership.sortIndex);
+        insert.run();
     }
 
-    const std::array<std::pair<std::string_view, const std::vector<std::string> *>, 4> terms{{
-        {"keyword", &item.keywords},
-        {"person", &item.people},
-        {"category", &item.categories},
-        {"hierarchicalKeyword", &item.hierarchicalKeywords},
-    }};
-    SQLiteStatement &term = statements.insertTerm;
-    for (const auto &[kind, values] : terms) {
-        for (const std::string &value : *values) {
-            const std::string trimmed = text::trimmed(value);
-            if (trimmed.empty())
-                continue;
-            term.reset();
-            term.bindAll(id, kind, trimmed);
-            term.run();
-        }
+    SQLiteStatement &insert = statements.insertTerm;
+    for (const CatalogItemColumns::Term &term : CatalogItemColumns::terms(item)) {
+        insert.reset();
+        insert.bindAll(id, term.kind, term.value);
+        insert.run();
     }
 }
 
-// Empties the content tables, children before parents.
+constexpr std::array<std::string_view, 11> contentTables{
+    "original_folder_access_grants",
+    "presentation_assets",
+    "slideshow_items",
+    "slideshows",
+    "browser_item_terms",
+    "browser_item_catalog_sets",
+    "browser_items",
+    "volumes",
+    "catalog_folders",
+    "catalog_sets",
+    "catalog_metadata",
+};
+
+// True when every table holding a foreign key is one of the content tables, which a full save
+// empties: then no row can be left pointing nowhere.
+bool foreignKeysStayWithinContentTables(SQLiteDatabase &database)
+{
+    SQLiteStatement children =
+        database.prepare("SELECT DISTINCT m.name FROM sqlite_master AS m, "
+                         "pragma_foreign_key_list(m.name) AS f WHERE m.type = 'table'");
+    while (children.step()) {
+        if (std::find(contentTables.begin(), contentTables.end(), children.textViewAt(0)) ==
+            contentTables.end())
+            return false;
+    }
+    return true;
+}
+
+// Empties the content tables, children before parents. Where no other table's keys point into
+// them, the deletions run without foreign-key processing, which lets SQLite drop each table's pages
+// at once instead of deleting row by row; every row written afterwards is checked again.
 void deleteAllRows(SQLiteDatabase &database)
 {
-    static constexpr std::array<std::string_view, 11> deletions{
-        "DELETE FROM original_folder_access_grants",
-        "DELETE FROM presentation_assets",
-        "DELETE FROM slideshow_items",
-        "DELETE FROM slideshows",
-        "DELETE FROM browser_item_terms",
-        "DELETE FROM browser_item_catalog_sets",
-        "DELETE FROM browser_items",
-        "DELETE FROM volumes",
-        "DELETE FROM catalog_folders",
-        "DELETE FROM catalog_sets",
-        "DELETE FROM catalog_metadata",
-    };
-    for (const std::string_view sql : deletions)
-        database.execute(sql);
+    const bool unchecked = foreignKeysStayWithinContentTables(database);
+    if (unchecked)
+        database.setForeignKeysEnforced(false);
+    try {
+        for (const std::string_view table : contentTables)
+            database.execute("DELETE FROM " + std::string(table));
+    } catch (...) {
+        if (unchecked)
+            database.setForeignKeysEnforced(true);
+        throw;
+    }
+    if (unchecked)
+        database.setForeignKeysEnforced(true);
 }
 
 } // namespace
@@ -235,6 +269,7 @@ void writeAll(const CatalogDocument &document,
     SQLiteDatabase &database = detail::databaseOf(catalog);
     const bool notesInUse = std::any_of(document.items.begin(), document.items.end(), hasNotes);
     CatalogWriteGuard::prepareWriter(database, !document.smartSets.empty(), notesInUse);
+    GuardTriggerPause triggers(database);
 
     const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
     CatalogSmartSet::writeAll(document.smartSets, catalog);
@@ -247,22 +282,23 @@ void writeAll(const CatalogDocument &document,
         "main", document.name, savedAt, CatalogSchema::currentSchemaVersion,
         encoder.text(settings.toJSON(encoder)));
 
+    ItemStatements statements(database);
     insertPaths("INSERT INTO catalog_sets (path) VALUES (?)",
-                CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths), database);
+                CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths), database,
+                &statements.writtenSets);
     insertPaths("INSERT INTO catalog_folders (path) VALUES (?)",
                 CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths),
                 database);
 
-    ItemStatements statements(database);
-    std::int64_t position = 0;
     const std::vector<std::optional<std::string>> metadataTexts =
         encodeMetadata(document.items, encoder, options);
     for (std::size_t index = 0; index < document.items.size(); ++index)
-        insertItem(document.items[index], position++, metadataTexts[index], statements);
+        insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index], statements);
 
     insertSlideshows(document.savedSlideshows, encoder, catalog);
     insertPresentationAssets(presentationAssets, database);
     insertFolderAccessGrants(document.folderAccessGrants, database);
+    triggers.resume();
 }
 
 } // namespace pondlark::CatalogBulkWriter

@@ -175,6 +175,12 @@ public:
     // few names (triggers, savepoints) that SQL cannot take as bound values.
     static std::string quotedIdentifier(std::string_view name);
 
+    // Whether statements prepared from now on fire triggers (on by default).
+    void setTriggersEnabled(bool enabled);
+    // Whether statements prepared from now on enforce foreign keys (on by default); unlike the
+    // pragma, this also takes effect inside a transaction.
+    void setForeignKeysEnforced(bool enforced);
+
     bool isReadOnly(const char *schema = "main") const;
     bool isInTransaction() const;
     std::int64_t changes() const;

@@ -4,6 +4,7 @@
 
 #include "CatalogTestSupport.h"
 #include "database/CatalogConnection.h"
+#include "database/CatalogHandleAccess.h"
 #include "database/CatalogPackageError.h"
 #include "database/CatalogReading.h"
 #include "support/TemporaryDirectory.h"
@@ -334,6 +335,36 @@ TEST(CatalogBulkWriter, CatalogForANewerWriterFailsBeforeAnyChange)
     SQLiteDatabase raw = openAsWriter(database);
     EXPECT_EQ(raw.int64Value("SELECT COUNT(*) FROM browser_items"), 3);
     EXPECT_EQ(raw.textValue("SELECT name FROM catalog_metadata"), "Holidays");
+}
+
+// Guard triggers pause during a save; any other trigger keeps firing, and the connection's
+// triggers are on again once writeAll returns.
+TEST(CatalogBulkWriter, OnlyGuardTriggersPauseForTheSave)
+{
+    testing::TemporaryDirectory folder;
+    const auto database = folder / "catalog.sqlite";
+    save(database, testing::richDocument());
+    const CatalogDocument expected = load(database);
+    openAsWriter(database).executeScript("CREATE TABLE audit (id TEXT);"
+                                         "CREATE TRIGGER audit_items AFTER INSERT ON browser_items BEGIN "
+                                         "INSERT INTO audit VALUES (NEW.id); END");
+    save(database, testing::richDocument());
+    EXPECT_EQ(openAsWriter(database).int64Value("SELECT COUNT(*) FROM audit"), 3);
+
+    openAsWriter(database).executeScript("DROP TRIGGER audit_items");
+    struct RollBack {};
+    EXPECT_THROW(CatalogConnection::openQueue(database,
+                                              [&](const CatalogWriteHandle &catalog) {
+                                                  CatalogBulkWriter::writeAll(CatalogDocument{}, {}, 1,
+                                                                              catalog);
+                                                  SQLiteDatabase &db = detail::databaseOf(catalog);
+                                                  db.execute("UPDATE catalog_write_requirements SET "
+                                                             "minimum_writer = 13 WHERE id = 1");
+                                                  EXPECT_THROW(db.execute("DELETE FROM audit"), SQLiteError);
+                                                  throw RollBack{};
+                                              }),
+                 RollBack);
+    EXPECT_TRUE(load(database) == expected);
 }
 
 TEST(CatalogBulkWriter, MetadataThatDoesNotDecodeSurvivesTheNextSave)
