@@ -1,5 +1,6 @@
-// The catalog reader: every query of an open runs on the calling thread; only the item rows,
-// once copied out of the statement, are decoded by a few worker threads.
+// The catalog reader: the item rows and side tables are stepped and decoded on several read
+// connections that share the reading connection's snapshot; everything else runs on the calling
+// thread.
 #include "database/CatalogReading.h"
 
 #include "database/CatalogHandleAccess.h"
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -181,6 +184,11 @@ template <class Map> void sortEachList(Map &map)
 
 } // namespace
 
+namespace {
+ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progress,
+                               const ReadOptions &options);
+}
+
 // MARK: rows and items
 
 std::optional<CatalogItem> makeItem(RawItemRow raw, const CatalogJSONDecoder &decoder)
@@ -330,12 +338,8 @@ ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &def
         decoder);
     report(progress, "Reading catalog indexes");
 
-    ItemOverlays overlays = readItemOverlays(database);
-    report(progress, "Reading item rows");
-
-    ItemsRead itemsRead = readItems(database, overlays, progress, options);
+    ItemsRead itemsRead = readItemsAndOverlays(database, progress, options);
     document.items = std::move(itemsRead.items);
-    overlays = {};
     document.savedSlideshows = readSlideshows(decoder, catalog);
     document.folderAccessGrants = readFolderAccessGrants(catalog);
     document.name =
@@ -521,51 +525,277 @@ std::unordered_map<Uuid, std::vector<std::string>> readItemTerms(const CatalogRe
     return terms;
 }
 
-ItemOverlays readItemOverlays(SQLiteDatabase &database)
+namespace {
+
+// The catalog-set lists and sort indexes of the overlays.
+void readMembershipOverlays(SQLiteDatabase &database, ItemOverlays &overlays)
 {
-    ItemOverlays overlays;
     ItemIDParser parser;
-    {
-        ByItem sets(overlays.catalogSetsByItemID);
-        ByItem sortIndexes(overlays.catalogSetSortIndexesByItemID);
-        SQLiteStatement rows = database.prepare(
-            "SELECT item_id, path, sort_index FROM browser_item_catalog_sets ORDER BY rowid");
-        while (rows.step()) {
-            const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0));
-            if (!id)
-                continue;
-            std::string path = rows.textAt(1);
-            if (!rows.isNull(2))
-                sortIndexes.at(*id)[path] = rows.int64At(2);
-            sets.at(*id).push_back(std::move(path));
-        }
-    }
-    {
-        using Lists = ByItem<std::vector<std::string>>;
-        std::array<std::pair<std::string_view, Lists>, 4> kinds{{
-            {"keyword", Lists(overlays.keywordsByItemID)},
-            {"person", Lists(overlays.peopleByItemID)},
-            {"category", Lists(overlays.categoriesByItemID)},
-            {"hierarchicalKeyword", Lists(overlays.hierarchicalKeywordsByItemID)},
-        }};
-        SQLiteStatement rows =
-            database.prepare("SELECT item_id, kind, value FROM browser_item_terms ORDER BY rowid");
-        while (rows.step()) {
-            const std::string_view kind = rows.textViewAt(1);
-            const auto found = std::find_if(kinds.begin(), kinds.end(),
-                                            [&](const auto &entry) { return entry.first == kind; });
-            if (found == kinds.end())
-                continue;
-            if (const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0)))
-                found->second.at(*id).push_back(rows.textAt(2));
-        }
+    ByItem sets(overlays.catalogSetsByItemID);
+    ByItem sortIndexes(overlays.catalogSetSortIndexesByItemID);
+    SQLiteStatement rows =
+        database.prepare("SELECT item_id, path, sort_index FROM browser_item_catalog_sets ORDER BY rowid");
+    while (rows.step()) {
+        const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0));
+        if (!id)
+            continue;
+        std::string path = rows.textAt(1);
+        if (!rows.isNull(2))
+            sortIndexes.at(*id)[path] = rows.int64At(2);
+        sets.at(*id).push_back(std::move(path));
     }
     sortEachList(overlays.catalogSetsByItemID);
+}
+
+// The four term lists of the overlays.
+void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays)
+{
+    ItemIDParser parser;
+    using Lists = ByItem<std::vector<std::string>>;
+    std::array<std::pair<std::string_view, Lists>, 4> kinds{{
+        {"keyword", Lists(overlays.keywordsByItemID)},
+        {"person", Lists(overlays.peopleByItemID)},
+        {"category", Lists(overlays.categoriesByItemID)},
+        {"hierarchicalKeyword", Lists(overlays.hierarchicalKeywordsByItemID)},
+    }};
+    SQLiteStatement rows =
+        database.prepare("SELECT item_id, kind, value FROM browser_item_terms ORDER BY rowid");
+    while (rows.step()) {
+        const std::string_view kind = rows.textViewAt(1);
+        const auto found =
+            std::find_if(kinds.begin(), kinds.end(), [&](const auto &entry) { return entry.first == kind; });
+        if (found == kinds.end())
+            continue;
+        if (const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0)))
+            found->second.at(*id).push_back(rows.textAt(2));
+    }
     sortEachList(overlays.keywordsByItemID);
     sortEachList(overlays.peopleByItemID);
     sortEachList(overlays.categoriesByItemID);
     sortEachList(overlays.hierarchicalKeywordsByItemID);
+}
+
+} // namespace
+
+ItemOverlays readItemOverlays(SQLiteDatabase &database)
+{
+    ItemOverlays overlays;
+    readMembershipOverlays(database, overlays);
+    readTermOverlays(database, overlays);
     return overlays;
 }
+
+// MARK: parallel stepping
+
+namespace {
+
+// A share of a parallel read: one of the two side tables, or a range of item rowids.
+struct ReadPiece {
+    enum class Kind { memberships, terms, rows };
+    Kind kind = Kind::rows;
+    std::int64_t firstRowID = 0;
+    std::int64_t lastRowID = 0;
+};
+
+struct PieceRead {
+    // The piece found no connection that could read it at once; the reading thread reads it.
+    bool handedBack = false;
+    ItemOverlays overlays;
+    std::vector<CatalogItem> items;
+    std::int64_t rowCount = 0;
+};
+
+void readPiece(SQLiteDatabase &database, const ItemColumnIndexes &columns, const ReadPiece &piece,
+               PieceRead &read)
+{
+    switch (piece.kind) {
+    case ReadPiece::Kind::memberships:
+        readMembershipOverlays(database, read.overlays);
+        return;
+    case ReadPiece::Kind::terms:
+        readTermOverlays(database, read.overlays);
+        return;
+    case ReadPiece::Kind::rows: {
+        const CatalogJSONDecoder decoder = CatalogJSONDecoder::catalog();
+        SQLiteStatement rows = database.prepare("SELECT * FROM browser_items WHERE rowid BETWEEN ? AND ?");
+        rows.bindAll(piece.firstRowID, piece.lastRowID);
+        while (rows.step()) {
+            ++read.rowCount;
+            if (std::optional<CatalogItem> item = makeItem(RawItemRow::fromRow(rows, columns), decoder))
+                read.items.push_back(std::move(*item));
+        }
+        return;
+    }
+    }
+}
+
+// Read connections beside the reading one. Each begins its read transaction while the reading
+// connection holds its shared lock, which keeps any writer from committing, so all of them see
+// the reading connection's snapshot. A connection serves one piece at a time.
+class SideConnections {
+public:
+    explicit SideConnections(std::string file) : file_(std::move(file)) {}
+
+    // None when a connection cannot be opened or cannot take its lock at once (a writer waiting
+    // to commit refuses new readers).
+    std::optional<SQLiteDatabase> take()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                SQLiteDatabase database = std::move(idle_.back());
+                idle_.pop_back();
+                return database;
+            }
+        }
+        try {
+            SQLiteDatabase database =
+                SQLiteDatabase::open(file_, SQLiteDatabase::OpenMode::readOnly, std::chrono::milliseconds(0));
+            database.executeScript("BEGIN");
+            database.int64Value("SELECT count(*) FROM sqlite_master");
+            return database;
+        } catch (const SQLiteError &) {
+            return std::nullopt;
+        }
+    }
+    void give(SQLiteDatabase database)
+    {
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(database));
+    }
+
+private:
+    std::string file_;
+    std::mutex mutex_;
+    std::vector<SQLiteDatabase> idle_;
+};
+
+// The file that side connections may open: only inside a read transaction of a file in a
+// rollback-journal mode, where that transaction's lock holds the snapshot still. In write-ahead
+// logging a new connection could see a later commit.
+std::optional<std::string> fileForSideConnections(SQLiteDatabase &database)
+{
+    if (!database.isInTransaction())
+        return std::nullopt;
+    const std::optional<std::string> mode = database.textValue("PRAGMA journal_mode");
+    if (!mode || text::lowercased(*mode) == "wal")
+        return std::nullopt;
+    std::string file = database.filename();
+    if (file.empty())
+        return std::nullopt;
+    return file;
+}
+
+// The row pieces: rowid ranges, a few per worker so that a slow range does not hold up the rest.
+std::vector<ReadPiece> readPieces(std::int64_t firstRowID, std::int64_t lastRowID, unsigned workers)
+{
+    std::vector<ReadPiece> pieces{{ReadPiece::Kind::memberships}, {ReadPiece::Kind::terms}};
+    const auto span = static_cast<std::uint64_t>(lastRowID - firstRowID) + 1;
+    const std::uint64_t size = std::max<std::uint64_t>(1, (span + 4 * workers - 1) / (4 * workers));
+    for (std::uint64_t offset = 0; offset < span; offset += size) {
+        const auto first = static_cast<std::int64_t>(static_cast<std::uint64_t>(firstRowID) + offset);
+        const auto last = static_cast<std::int64_t>(static_cast<std::uint64_t>(firstRowID) +
+                                                    std::min(span, offset + size) - 1);
+        pieces.push_back({ReadPiece::Kind::rows, first, last});
+    }
+    return pieces;
+}
+
+void takeMaps(ItemOverlays &into, ItemOverlays &from)
+{
+    const auto take = [](auto &target, auto &source) {
+        if (!source.empty())
+            target = std::move(source);
+    };
+    take(into.catalogSetsByItemID, from.catalogSetsByItemID);
+    take(into.catalogSetSortIndexesByItemID, from.catalogSetSortIndexesByItemID);
+    take(into.keywordsByItemID, from.keywordsByItemID);
+    take(into.peopleByItemID, from.peopleByItemID);
+    take(into.categoriesByItemID, from.categoriesByItemID);
+    take(into.hierarchicalKeywordsByItemID, from.hierarchicalKeywordsByItemID);
+}
+
+// The side tables and the item rows, read on several connections at once where the catalog
+// allows it; otherwise, or for a small catalog, one after the other on the reading connection.
+ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progress, const ReadOptions &options)
+{
+    const unsigned workers = workerCountOrDefault(options.workerCount);
+    const std::size_t chunkSize = std::max<std::size_t>(options.chunkSize, 1);
+    std::optional<std::string> file;
+    std::optional<ItemColumnIndexes> columns;
+    std::int64_t firstRowID = 0;
+    std::int64_t lastRowID = -1;
+    if (workers > 1 && (file = fileForSideConnections(database))) {
+        SQLiteStatement first = database.prepare("SELECT * FROM browser_items LIMIT 1");
+        if (first.step())
+            columns = ItemColumnIndexes::fromRow(first);
+        if (columns) {
+            SQLiteStatement bounds = database.prepare("SELECT min(rowid), max(rowid) FROM browser_items");
+            bounds.step();
+            firstRowID = bounds.int64At(0);
+            lastRowID = bounds.int64At(1);
+        }
+    }
+    if (!columns || lastRowID - firstRowID < static_cast<std::int64_t>(2 * chunkSize)) {
+        const ItemOverlays overlays = readItemOverlays(database);
+        report(progress, "Reading item rows");
+        return readItems(database, overlays, progress, options);
+    }
+    report(progress, "Reading item rows");
+
+    const std::vector<ReadPiece> pieces = readPieces(firstRowID, lastRowID, workers);
+    SideConnections connections(*file);
+    std::size_t next = 0;
+    std::vector<PieceRead> reads = parallelTransform(
+        workers,
+        [&]() -> std::optional<ReadPiece> {
+            if (next == pieces.size())
+                return std::nullopt;
+            return pieces[next++];
+        },
+        [&](const ReadPiece &piece) {
+            PieceRead read;
+            std::optional<SQLiteDatabase> side = connections.take();
+            if (!side) {
+                read.handedBack = true;
+                return read;
+            }
+            readPiece(*side, *columns, piece, read);
+            connections.give(std::move(*side));
+            return read;
+        });
+    for (std::size_t index = 0; index < reads.size(); ++index) {
+        if (reads[index].handedBack) {
+            reads[index] = {};
+            readPiece(database, *columns, pieces[index], reads[index]);
+        }
+    }
+
+    ItemOverlays overlays;
+    std::int64_t rowCount = 0;
+    std::size_t itemCount = 0;
+    for (PieceRead &read : reads) {
+        takeMaps(overlays, read.overlays);
+        rowCount += read.rowCount;
+        itemCount += read.items.size();
+    }
+    report(progress, "Decoding items", rowCount);
+    std::vector<CatalogItem> items;
+    items.reserve(itemCount);
+    SortIndexOrder order;
+    for (PieceRead &read : reads) {
+        for (CatalogItem &item : read.items) {
+            order.note(item.sortIndex);
+            items.push_back(std::move(item));
+        }
+        read.items = {};
+    }
+    parallelFor(items.size(), workers, [&](std::size_t index) { overlays.apply(items[index]); });
+    order.apply(items);
+    ReadStatistics statistics = statisticsOf(rowCount, items);
+    return {std::move(items), statistics};
+}
+
+} // namespace
 
 } // namespace pondlark::CatalogReading

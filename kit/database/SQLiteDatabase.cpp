@@ -431,6 +431,12 @@ void SQLiteDatabase::setForeignKeysEnforced(bool enforced)
     check(database_, sqlite3_db_config(database_, SQLITE_DBCONFIG_ENABLE_FKEY, enforced ? 1 : 0, &now));
 }
 
+std::string SQLiteDatabase::filename() const
+{
+    const char *name = sqlite3_db_filename(database_, "main");
+    return name ? std::string(name) : std::string();
+}
+
 bool SQLiteDatabase::isInTransaction() const
 {
     return sqlite3_get_autocommit(database_) == 0;

@@ -184,6 +184,8 @@ public:
     bool isReadOnly(const char *schema = "main") const;
     bool isInTransaction() const;
     std::int64_t changes() const;
+    // The file of the main database; empty for a temporary or in-memory one.
+    std::string filename() const;
     sqlite3 *handle() const { return database_; }
 
 private:
