@@ -59,14 +59,13 @@ void BM_ResidentMemory(benchmark::State &state)
         auto document = std::make_unique<CatalogDocument>(CatalogConnection::open(
             database, [&](const auto &db) { return CatalogReading::readDocument(db, "x").document; }));
         state.counters["rss_per_item_after_open"] = static_cast<double>(residentBytes() - before) / items;
-        // What of it is freed memory the allocator still holds.
-        malloc_trim(0);
-        state.counters["rss_per_item_after_open_trimmed"] =
-            static_cast<double>(residentBytes() - before) / items;
 
         CatalogConnection::openQueue(
             database, [&](const auto &db) { CatalogBulkWriter::writeAll(*document, {}, 1700000000, db); });
         state.counters["rss_per_item_after_save"] = static_cast<double>(residentBytes() - before) / items;
+        // What of it is freed memory the allocator still holds.
+        malloc_trim(0);
+        state.counters["rss_per_item_trimmed"] = static_cast<double>(residentBytes() - before) / items;
 
         // Where the bytes of an item go: copies made on this thread, so that the main arena's
         // figures see them; vectors reserved beforehand, so that only the heap of each copy counts.

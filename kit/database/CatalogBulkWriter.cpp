@@ -8,6 +8,7 @@
 #include "database/CatalogScopedWriter.h"
 #include "database/CatalogWriteGuard.h"
 #include "database/ParallelFor.h"
+#include "database/ReleaseFreedMemory.h"
 #include "records/UnicodeText.h"
 
 #include <algorithm>
@@ -290,10 +291,14 @@ void writeAll(const CatalogDocument &document,
                 CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths),
                 database);
 
-    const std::vector<std::optional<std::string>> metadataTexts =
-        encodeMetadata(document.items, encoder, options);
-    for (std::size_t index = 0; index < document.items.size(); ++index)
-        insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index], statements);
+    {
+        const std::vector<std::optional<std::string>> metadataTexts =
+            encodeMetadata(document.items, encoder, options);
+        for (std::size_t index = 0; index < document.items.size(); ++index)
+            insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index],
+                       statements);
+    }
+    releaseFreedMemory();
 
     insertSlideshows(document.savedSlideshows, encoder, catalog);
     insertPresentationAssets(presentationAssets, database);

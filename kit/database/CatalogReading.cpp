@@ -8,6 +8,7 @@
 #include "database/CatalogPaths.h"
 #include "database/CatalogSchema.h"
 #include "database/ParallelFor.h"
+#include "database/ReleaseFreedMemory.h"
 #include "records/UnicodeText.h"
 
 #include <algorithm>
@@ -350,6 +351,7 @@ ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &def
     document.catalogFolderPaths =
         CatalogPaths::normalizedCatalogFolderPaths(document.items, storedFolderPaths);
     document.smartSets = CatalogSmartSet::readAll(catalog);
+    releaseFreedMemory();
     return {std::move(document), itemsRead.statistics};
 }
 
