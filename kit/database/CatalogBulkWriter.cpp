@@ -4,6 +4,7 @@
 #include "database/CatalogHandleAccess.h"
 #include "database/CatalogItemRows.h"
 #include "database/CatalogPaths.h"
+#include "database/CatalogRowDigestData.h"
 #include "database/CatalogSchema.h"
 #include "database/CatalogScopedWriter.h"
 #include "database/CatalogWriteGuard.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -263,6 +266,266 @@ void deleteAllRows(SQLiteDatabase &database)
 
 } // namespace
 
+namespace {
+
+void insertMetadataRow(const CatalogDocument &document, CatalogTime savedAt,
+                       const CatalogJSONEncoder &encoder, SQLiteDatabase &database)
+{
+    const CatalogSlideshowSettings settings = document.slideshowSettings.normalized();
+    database.execute(
+        "INSERT INTO catalog_metadata (id, name, saved_at, schema_version, slideshow_settings_json)\n"
+        "VALUES (?, ?, ?, ?, ?)",
+        "main", document.name, savedAt, CatalogSchema::currentSchemaVersion,
+        encoder.text(settings.toJSON(encoder)));
+}
+
+// The rows that hang off the document rather than off items; both kinds of save rewrite them.
+void insertDocumentRows(const CatalogDocument &document, const std::vector<CatalogPresentationAsset> &assets,
+                        const CatalogJSONEncoder &encoder, const CatalogWriteHandle &catalog)
+{
+    SQLiteDatabase &database = detail::databaseOf(catalog);
+    insertSlideshows(document.savedSlideshows, encoder, catalog);
+    insertPresentationAssets(assets, database);
+    insertFolderAccessGrants(document.folderAccessGrants, database);
+}
+
+// Everything anew, from metadata texts already encoded.
+void writeEverything(const CatalogDocument &document, const std::vector<CatalogPresentationAsset> &assets,
+                     CatalogTime savedAt, const CatalogWriteHandle &catalog,
+                     const CatalogJSONEncoder &encoder, const std::vector<std::string> &setPaths,
+                     const std::vector<std::string> &folderPaths,
+                     std::vector<std::optional<std::string>> metadataTexts)
+{
+    SQLiteDatabase &database = detail::databaseOf(catalog);
+    CatalogSmartSet::writeAll(document.smartSets, catalog);
+    deleteAllRows(database);
+    insertMetadataRow(document, savedAt, encoder, database);
+    ItemStatements statements(database);
+    insertPaths("INSERT INTO catalog_sets (path) VALUES (?)", setPaths, database, &statements.writtenSets);
+    insertPaths("INSERT INTO catalog_folders (path) VALUES (?)", folderPaths, database);
+    for (std::size_t index = 0; index < document.items.size(); ++index)
+        insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index], statements);
+    metadataTexts = {};
+    releaseFreedMemory();
+    insertDocumentRows(document, assets, encoder, catalog);
+}
+
+// What a full write would store for every item, worked out without writing: its metadata text and
+// the digest of its rows, hashed as the reader hashes what it finds, plus the set paths its
+// memberships add to the catalog's list.
+struct ItemRowsToWrite {
+    std::vector<std::optional<std::string>> metadataTexts;
+    std::vector<std::uint64_t> digests;
+    std::set<std::string> extraSetPaths;
+};
+
+ItemRowsToWrite itemRowsToWrite(const std::vector<CatalogItem> &items, const CatalogJSONEncoder &encoder,
+                                const std::set<std::string> &setPaths, const WriteOptions &options)
+{
+    ItemRowsToWrite rows;
+    rows.metadataTexts.resize(items.size());
+    rows.digests.resize(items.size());
+    const unsigned workers =
+        items.size() < options.parallelEncodingThreshold ? 1 : workerCountOrDefault(options.workerCount);
+    constexpr std::size_t sliceSize = 2048;
+    std::size_t next = 0;
+    const std::vector<std::set<std::string>> extras = parallelTransform(
+        workers,
+        [&]() -> std::optional<std::pair<std::size_t, std::size_t>> {
+            if (next >= items.size())
+                return std::nullopt;
+            const std::size_t begin = next;
+            next = std::min(items.size(), next + sliceSize);
+            return std::pair{begin, next};
+        },
+        [&](std::pair<std::size_t, std::size_t> slice) {
+            // The values as a statement holds them once bound, read back through SELECT: what the
+            // INSERT would store, since the writer binds each column a value of its own kind.
+            SQLiteDatabase probe =
+                SQLiteDatabase::open(":memory:", SQLiteDatabase::OpenMode::readWriteCreate);
+            std::string sql = "SELECT ?";
+            for (std::size_t column = 1; column < CatalogItemColumns::all().size(); ++column)
+                sql += ", ?";
+            SQLiteStatement values = probe.prepare(sql);
+            std::set<std::string> extra;
+            for (std::size_t index = slice.first; index < slice.second; ++index) {
+                const CatalogItem &item = items[index];
+                rows.metadataTexts[index] = metadataText(item, encoder);
+                values.reset();
+                CatalogItemColumns::bindInsert(
+                    values, {item, static_cast<std::int64_t>(index), rows.metadataTexts[index]});
+                values.step();
+                detail::RowHasher hasher;
+                for (int column = 0; column < values.columnCount(); ++column)
+                    hasher.column(values, column);
+                const std::string id = item.id.uuidString();
+                std::uint64_t memberships = 0;
+                for (const CatalogItemColumns::Membership &membership :
+                     CatalogItemColumns::memberships(item)) {
+                    memberships += detail::membershipDigest(id, membership.path, membership.sortIndex);
+                    if (!setPaths.contains(membership.path))
+                        extra.insert(membership.path);
+                }
+                std::uint64_t terms = 0;
+                for (const CatalogItemColumns::Term &term : CatalogItemColumns::terms(item))
+                    terms += detail::termDigest(id, term.kind, term.value);
+                rows.digests[index] = detail::itemDigest(hasher.value(), memberships, terms);
+            }
+            return extra;
+        });
+    for (const std::set<std::string> &extra : extras)
+        rows.extraSetPaths.insert(extra.begin(), extra.end());
+    return rows;
+}
+
+// Each volume's row as a full write decides it: by the first item that names the volume.
+std::vector<std::pair<std::string, std::optional<std::string>>>
+volumeRows(const std::vector<CatalogItem> &items)
+{
+    std::map<std::string, std::optional<std::string>> volumes;
+    for (const CatalogItem &item : items) {
+        if (item.volumeName)
+            volumes.try_emplace(*item.volumeName, CatalogItemColumns::folderOfFile(item.filePath));
+    }
+    return {volumes.begin(), volumes.end()};
+}
+
+// What a save in place changes: the positions of the items to write and the stored ids to delete.
+struct ItemChanges {
+    std::vector<std::size_t> written;
+    std::vector<Uuid> deleted;
+};
+
+// None when the rows as read cannot be trusted to be the rows stored now, or when so much changed
+// that writing everything costs no more.
+std::optional<ItemChanges> itemChanges(const detail::CatalogRowDigestData &asRead,
+                                       const std::vector<CatalogItem> &items, const ItemRowsToWrite &rows)
+{
+    ItemChanges changes;
+    std::vector<std::pair<Uuid, std::size_t>> ids;
+    ids.reserve(items.size());
+    for (std::size_t index = 0; index < items.size(); ++index)
+        ids.emplace_back(items[index].id, index);
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end(),
+                           [](const auto &a, const auto &b) { return a.first == b.first; }) != ids.end())
+        return std::nullopt;
+    // Both lists sorted by id: one walk finds the new, the changed and the vanished.
+    auto old = asRead.items.begin();
+    for (const auto &[id, index] : ids) {
+        while (old != asRead.items.end() && old->first < id)
+            changes.deleted.push_back((old++)->first);
+        if (old != asRead.items.end() && old->first == id) {
+            if (old->second != rows.digests[index]) {
+                changes.deleted.push_back(id);
+                changes.written.push_back(index);
+            }
+            ++old;
+        } else {
+            changes.written.push_back(index);
+        }
+    }
+    for (; old != asRead.items.end(); ++old)
+        changes.deleted.push_back(old->first);
+    std::sort(changes.written.begin(), changes.written.end());
+    const std::size_t scale = std::max<std::size_t>({items.size(), asRead.items.size(), 1});
+    if (5 * std::max(changes.written.size(), changes.deleted.size()) > scale)
+        return std::nullopt;
+    return changes;
+}
+
+template <class T, class Delete, class Insert>
+void applySetDifference(const std::set<T> &stored, const std::set<T> &wanted, Delete &&remove,
+                        Insert &&insert)
+{
+    for (const T &value : stored) {
+        if (!wanted.contains(value))
+            remove(value);
+    }
+    for (const T &value : wanted) {
+        if (!stored.contains(value))
+            insert(value);
+    }
+}
+
+// Only what differs from the rows as read: the rows of changed, moved, new and vanished items and
+// the catalog-wide rows that differ; the document's own rows are rewritten as a full write would.
+void writeDifferences(const CatalogDocument &document, const std::vector<CatalogPresentationAsset> &assets,
+                      CatalogTime savedAt, const CatalogWriteHandle &catalog,
+                      const CatalogJSONEncoder &encoder, const detail::CatalogRowDigestData &asRead,
+                      const detail::CatalogRowDigestData &toWrite, const ItemChanges &changes,
+                      const ItemRowsToWrite &rows)
+{
+    SQLiteDatabase &database = detail::databaseOf(catalog);
+    CatalogSmartSet::writeAll(document.smartSets, catalog);
+    for (const std::string_view table : {"original_folder_access_grants", "presentation_assets",
+                                         "slideshow_items", "slideshows", "catalog_metadata"})
+        database.execute("DELETE FROM " + std::string(table));
+    insertMetadataRow(document, savedAt, encoder, database);
+
+    // Memberships are deleted with their set or item by hand, not left to the cascade.
+    applySetDifference(
+        asRead.catalogSets, toWrite.catalogSets,
+        [&](const std::string &path) {
+            database.execute("DELETE FROM browser_item_catalog_sets WHERE path = ?", path);
+            database.execute("DELETE FROM catalog_sets WHERE path = ?", path);
+        },
+        [&](const std::string &path) {
+            database.execute("INSERT INTO catalog_sets (path) VALUES (?)", path);
+        });
+    applySetDifference(
+        asRead.catalogFolders, toWrite.catalogFolders,
+        [&](const std::string &path) {
+            database.execute("DELETE FROM catalog_folders WHERE path = ?", path);
+        },
+        [&](const std::string &path) {
+            database.execute("INSERT INTO catalog_folders (path) VALUES (?)", path);
+        });
+
+    {
+        SQLiteStatement memberships =
+            database.prepare("DELETE FROM browser_item_catalog_sets WHERE item_id = ?");
+        SQLiteStatement terms = database.prepare("DELETE FROM browser_item_terms WHERE item_id = ?");
+        SQLiteStatement row = database.prepare("DELETE FROM browser_items WHERE id = ?");
+        for (const Uuid &id : changes.deleted) {
+            const std::string text = id.uuidString();
+            for (SQLiteStatement *statement : {&memberships, &terms, &row}) {
+                statement->reset();
+                statement->bind(1, text);
+                statement->run();
+            }
+        }
+    }
+    ItemStatements statements(database);
+    statements.writtenSets.insert(toWrite.catalogSets.begin(), toWrite.catalogSets.end());
+    for (const auto &[name, mount] : toWrite.volumes)
+        statements.writtenVolumes.insert(name);
+    for (const std::size_t index : changes.written)
+        insertItem(document.items[index], static_cast<std::int64_t>(index), rows.metadataTexts[index],
+                   statements);
+
+    // A volume's row follows the first item naming it; when that changed, so does the row.
+    std::map<std::string, std::optional<std::string>> stored(asRead.volumes.begin(), asRead.volumes.end());
+    for (const auto &[name, mount] : toWrite.volumes) {
+        const auto found = stored.find(name);
+        if (found == stored.end())
+            database.execute(
+                "INSERT INTO volumes (name, last_seen_mount_point, last_seen_at) VALUES (?, ?, ?)", name,
+                mount, catalogNow());
+        else if (found->second != mount)
+            database.execute("UPDATE volumes SET last_seen_mount_point = ?, last_seen_at = ? WHERE name = ?",
+                             mount, catalogNow(), name);
+        if (found != stored.end())
+            stored.erase(found);
+    }
+    for (const auto &[name, mount] : stored)
+        database.execute("DELETE FROM volumes WHERE name = ?", name);
+
+    insertDocumentRows(document, assets, encoder, catalog);
+}
+
+} // namespace
+
 void writeAll(const CatalogDocument &document,
               const std::vector<CatalogPresentationAsset> &presentationAssets, CatalogTime savedAt,
               const CatalogWriteHandle &catalog, const WriteOptions &options)
@@ -271,39 +534,66 @@ void writeAll(const CatalogDocument &document,
     const bool notesInUse = std::any_of(document.items.begin(), document.items.end(), hasNotes);
     CatalogWriteGuard::prepareWriter(database, !document.smartSets.empty(), notesInUse);
     GuardTriggerPause triggers(database);
-
     const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
-    CatalogSmartSet::writeAll(document.smartSets, catalog);
-    deleteAllRows(database);
-
-    const CatalogSlideshowSettings settings = document.slideshowSettings.normalized();
-    database.execute(
-        "INSERT INTO catalog_metadata (id, name, saved_at, schema_version, slideshow_settings_json)\n"
-        "VALUES (?, ?, ?, ?, ?)",
-        "main", document.name, savedAt, CatalogSchema::currentSchemaVersion,
-        encoder.text(settings.toJSON(encoder)));
-
-    ItemStatements statements(database);
-    insertPaths("INSERT INTO catalog_sets (path) VALUES (?)",
-                CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths), database,
-                &statements.writtenSets);
-    insertPaths("INSERT INTO catalog_folders (path) VALUES (?)",
-                CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths),
-                database);
-
-    {
-        const std::vector<std::optional<std::string>> metadataTexts =
-            encodeMetadata(document.items, encoder, options);
-        for (std::size_t index = 0; index < document.items.size(); ++index)
-            insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index],
-                       statements);
-    }
-    releaseFreedMemory();
-
-    insertSlideshows(document.savedSlideshows, encoder, catalog);
-    insertPresentationAssets(presentationAssets, database);
-    insertFolderAccessGrants(document.folderAccessGrants, database);
+    writeEverything(document, presentationAssets, savedAt, catalog, encoder,
+                    CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths),
+                    CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths),
+                    encodeMetadata(document.items, encoder, options));
     triggers.resume();
+}
+
+WriteResult writeChanges(const CatalogDocument &document,
+                         const std::vector<CatalogPresentationAsset> &presentationAssets, CatalogTime savedAt,
+                         const CatalogWriteHandle &catalog, const CatalogRowDigest &asRead,
+                         const WriteOptions &options)
+{
+    SQLiteDatabase &database = detail::databaseOf(catalog);
+    const bool notesInUse = std::any_of(document.items.begin(), document.items.end(), hasNotes);
+    CatalogWriteGuard::prepareWriter(database, !document.smartSets.empty(), notesInUse);
+    GuardTriggerPause triggers(database);
+    const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
+
+    const std::vector<std::string> setPaths =
+        CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths);
+    const std::vector<std::string> folderPaths =
+        CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths);
+    detail::CatalogRowDigestData toWrite;
+    toWrite.catalogSets.insert(setPaths.begin(), setPaths.end());
+    ItemRowsToWrite rows = itemRowsToWrite(document.items, encoder, toWrite.catalogSets, options);
+    toWrite.catalogSets.insert(rows.extraSetPaths.begin(), rows.extraSetPaths.end());
+    toWrite.catalogFolders.insert(folderPaths.begin(), folderPaths.end());
+    toWrite.volumes = volumeRows(document.items);
+    toWrite.items.reserve(document.items.size());
+    for (std::size_t index = 0; index < document.items.size(); ++index)
+        toWrite.items.emplace_back(document.items[index].id, rows.digests[index]);
+    std::sort(toWrite.items.begin(), toWrite.items.end());
+
+    // The change counter tells whether anyone committed since the read; write-ahead logging keeps
+    // it still, so a catalog in that mode is written whole.
+    const std::optional<std::string> mode = database.textValue("PRAGMA journal_mode");
+    const auto counters = detail::headerCounters(database.filename());
+    const bool rollbackJournal = mode && text::lowercased(*mode) != "wal";
+    const detail::CatalogRowDigestData *read = detail::CatalogRowDigestAccess::data(asRead);
+    std::optional<ItemChanges> changes;
+    if (read && rollbackJournal && counters && counters->first == read->changeCounter)
+        changes = itemChanges(*read, document.items, rows);
+
+    WriteResult result;
+    if (changes) {
+        writeDifferences(document, presentationAssets, savedAt, catalog, encoder, *read, toWrite, *changes,
+                         rows);
+        result.changesOnly = true;
+    } else {
+        writeEverything(document, presentationAssets, savedAt, catalog, encoder, setPaths, folderPaths,
+                        std::move(rows.metadataTexts));
+    }
+    triggers.resume();
+    if (rollbackJournal && counters) {
+        // This transaction's commit raises the counter by one.
+        toWrite.changeCounter = counters->first + 1;
+        result.rows = detail::CatalogRowDigestAccess::make(std::move(toWrite));
+    }
+    return result;
 }
 
 } // namespace pondlark::CatalogBulkWriter

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "database/CatalogReading.h"
+#include "database/CatalogRowDigest.h"
 #include "database/SQLiteDatabase.h"
 
 #include <array>
@@ -153,6 +154,7 @@ std::optional<CatalogItem> makeItem(const SQLiteStatement &namedRow, const Catal
 struct ItemsRead {
     std::vector<CatalogItem> items;
     ReadStatistics statistics;
+    CatalogRowDigest rows;
 };
 
 // The items in sort_index order. On a failing row step the chunks already handed to workers are

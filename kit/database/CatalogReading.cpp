@@ -6,6 +6,7 @@
 #include "database/CatalogHandleAccess.h"
 #include "database/CatalogItemRows.h"
 #include "database/CatalogPaths.h"
+#include "database/CatalogRowDigestData.h"
 #include "database/CatalogSchema.h"
 #include "database/ParallelFor.h"
 #include "database/ReleaseFreedMemory.h"
@@ -142,7 +143,7 @@ ItemsRead readItemsByName(SQLiteStatement &rows, const ItemOverlays &overlays, c
     std::vector<CatalogItem> items = decodeRows(std::move(raws), overlays);
     order.apply(items);
     ReadStatistics statistics = statisticsOf(rowCount, items);
-    return {std::move(items), statistics};
+    return {std::move(items), statistics, {}};
 }
 
 // The entry of one item in a map being filled; the rows of one item come one after the other,
@@ -313,7 +314,7 @@ ItemsRead readItems(SQLiteDatabase &database, const ItemOverlays &overlays, cons
         std::move(decoded.begin(), decoded.end(), std::back_inserter(items));
     order.apply(items);
     ReadStatistics statistics = statisticsOf(rowCount, items);
-    return {std::move(items), statistics};
+    return {std::move(items), statistics, {}};
 }
 
 // MARK: the document
@@ -352,7 +353,7 @@ ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &def
         CatalogPaths::normalizedCatalogFolderPaths(document.items, storedFolderPaths);
     document.smartSets = CatalogSmartSet::readAll(catalog);
     releaseFreedMemory();
-    return {std::move(document), itemsRead.statistics};
+    return {std::move(document), itemsRead.statistics, std::move(itemsRead.rows)};
 }
 
 std::vector<CatalogSlideshow> readSlideshows(const CatalogJSONDecoder &decoder,
@@ -529,8 +530,16 @@ std::unordered_map<Uuid, std::vector<std::string>> readItemTerms(const CatalogRe
 
 namespace {
 
+// The sums of the side-row digests per stored item id, for a row digest; certain turns false at a
+// value of a kind the writer never stores.
+struct SideRowDigests {
+    std::unordered_map<std::string, std::uint64_t> sums;
+    bool certain = true;
+};
+
 // The catalog-set lists and sort indexes of the overlays.
-void readMembershipOverlays(SQLiteDatabase &database, ItemOverlays &overlays)
+void readMembershipOverlays(SQLiteDatabase &database, ItemOverlays &overlays,
+                            SideRowDigests *digests = nullptr)
 {
     ItemIDParser parser;
     ByItem sets(overlays.catalogSetsByItemID);
@@ -538,6 +547,15 @@ void readMembershipOverlays(SQLiteDatabase &database, ItemOverlays &overlays)
     SQLiteStatement rows =
         database.prepare("SELECT item_id, path, sort_index FROM browser_item_catalog_sets ORDER BY rowid");
     while (rows.step()) {
+        if (digests) {
+            using Kind = SQLiteStatement::StorageClass;
+            const Kind sortIndexKind = rows.storageClassAt(2);
+            if (rows.storageClassAt(0) != Kind::text || rows.storageClassAt(1) != Kind::text ||
+                (sortIndexKind != Kind::integer && sortIndexKind != Kind::null))
+                digests->certain = false;
+            digests->sums[rows.textAt(0)] +=
+                detail::membershipDigest(rows.textViewAt(0), rows.textViewAt(1), rows.optionalInt64At(2));
+        }
         const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0));
         if (!id)
             continue;
@@ -550,7 +568,7 @@ void readMembershipOverlays(SQLiteDatabase &database, ItemOverlays &overlays)
 }
 
 // The four term lists of the overlays.
-void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays)
+void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays, SideRowDigests *digests = nullptr)
 {
     ItemIDParser parser;
     using Lists = ByItem<std::vector<std::string>>;
@@ -564,6 +582,13 @@ void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays)
         database.prepare("SELECT item_id, kind, value FROM browser_item_terms ORDER BY rowid");
     while (rows.step()) {
         const std::string_view kind = rows.textViewAt(1);
+        if (digests) {
+            using Kind = SQLiteStatement::StorageClass;
+            if (rows.storageClassAt(0) != Kind::text || rows.storageClassAt(1) != Kind::text ||
+                rows.storageClassAt(2) != Kind::text)
+                digests->certain = false;
+            digests->sums[rows.textAt(0)] += detail::termDigest(rows.textViewAt(0), kind, rows.textViewAt(2));
+        }
         const auto found =
             std::find_if(kinds.begin(), kinds.end(), [&](const auto &entry) { return entry.first == kind; });
         if (found == kinds.end())
@@ -605,6 +630,10 @@ struct PieceRead {
     ItemOverlays overlays;
     std::vector<CatalogItem> items;
     std::int64_t rowCount = 0;
+    // For the row digest: each row's stored id with the hash of its stored values, and the side
+    // rows' sums.
+    std::vector<std::pair<std::string, std::uint64_t>> rowDigests;
+    SideRowDigests sideDigests;
 };
 
 void readPiece(SQLiteDatabase &database, const ItemColumnIndexes &columns, const ReadPiece &piece,
@@ -612,17 +641,27 @@ void readPiece(SQLiteDatabase &database, const ItemColumnIndexes &columns, const
 {
     switch (piece.kind) {
     case ReadPiece::Kind::memberships:
-        readMembershipOverlays(database, read.overlays);
+        readMembershipOverlays(database, read.overlays, &read.sideDigests);
         return;
     case ReadPiece::Kind::terms:
-        readTermOverlays(database, read.overlays);
+        readTermOverlays(database, read.overlays, &read.sideDigests);
         return;
     case ReadPiece::Kind::rows: {
         const CatalogJSONDecoder decoder = CatalogJSONDecoder::catalog();
         SQLiteStatement rows = database.prepare("SELECT * FROM browser_items WHERE rowid BETWEEN ? AND ?");
         rows.bindAll(piece.firstRowID, piece.lastRowID);
+        // Hashed in the order of the column description, the order in which a save binds them; a
+        // table with other columns than those cannot be compared.
+        const bool comparable =
+            rows.columnCount() == static_cast<int>(columns.positions.size()) &&
+            std::find(columns.positions.begin(), columns.positions.end(), -1) == columns.positions.end();
+        read.sideDigests.certain = comparable;
         while (rows.step()) {
             ++read.rowCount;
+            detail::RowHasher hasher;
+            for (const int column : columns.positions)
+                hasher.column(rows, column);
+            read.rowDigests.emplace_back(rows.textAt(columns.positions.front()), hasher.value());
             if (std::optional<CatalogItem> item = makeItem(RawItemRow::fromRow(rows, columns), decoder))
                 read.items.push_back(std::move(*item));
         }
@@ -717,6 +756,51 @@ void takeMaps(ItemOverlays &into, ItemOverlays &from)
     take(into.hierarchicalKeywordsByItemID, from.hierarchicalKeywordsByItemID);
 }
 
+// What the pieces saw of the rows, put together; empty when anything about it is uncertain: a
+// value of a kind the writer never stores, an id not in the form the writer gives it, side rows of
+// no item, or an unreadable file header.
+CatalogRowDigest rowDigest(SQLiteDatabase &database, std::vector<PieceRead> &reads,
+                           const std::optional<std::pair<std::uint32_t, std::uint32_t>> &counters)
+{
+    if (!counters)
+        return {};
+    std::unordered_map<std::string, std::uint64_t> memberships;
+    std::unordered_map<std::string, std::uint64_t> terms;
+    for (std::size_t index = 0; index < reads.size(); ++index) {
+        if (!reads[index].sideDigests.certain)
+            return {};
+    }
+    memberships = std::move(reads[0].sideDigests.sums);
+    terms = std::move(reads[1].sideDigests.sums);
+    detail::CatalogRowDigestData data;
+    data.changeCounter = counters->first;
+    for (PieceRead &read : reads) {
+        for (const auto &[storedID, rowHash] : read.rowDigests) {
+            const std::optional<Uuid> id = Uuid::parse(storedID);
+            if (!id || id->uuidString() != storedID)
+                return {};
+            const auto take = [&](std::unordered_map<std::string, std::uint64_t> &sums) {
+                const auto found = sums.find(storedID);
+                if (found == sums.end())
+                    return std::uint64_t{0};
+                const std::uint64_t sum = found->second;
+                sums.erase(found);
+                return sum;
+            };
+            const std::uint64_t membershipSum = take(memberships);
+            data.items.emplace_back(*id, detail::itemDigest(rowHash, membershipSum, take(terms)));
+        }
+        read.rowDigests = {};
+    }
+    if (!memberships.empty() || !terms.empty())
+        return {};
+    std::sort(data.items.begin(), data.items.end(),
+              [](const auto &left, const auto &right) { return left.first < right.first; });
+    if (!detail::readCatalogTables(database, data))
+        return {};
+    return detail::CatalogRowDigestAccess::make(std::move(data));
+}
+
 // The side tables and the item rows, read on several connections at once where the catalog
 // allows it; otherwise, or for a small catalog, one after the other on the reading connection.
 ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progress, const ReadOptions &options)
@@ -745,6 +829,8 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
     }
     report(progress, "Reading item rows");
 
+    // Taken while this connection's lock keeps every writer out, so it belongs to this snapshot.
+    const auto counters = detail::headerCounters(*file);
     const std::vector<ReadPiece> pieces = readPieces(firstRowID, lastRowID, workers);
     SideConnections connections(*file);
     std::size_t next = 0;
@@ -795,7 +881,7 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
     parallelFor(items.size(), workers, [&](std::size_t index) { overlays.apply(items[index]); });
     order.apply(items);
     ReadStatistics statistics = statisticsOf(rowCount, items);
-    return {std::move(items), statistics};
+    return {std::move(items), statistics, rowDigest(database, reads, counters)};
 }
 
 } // namespace

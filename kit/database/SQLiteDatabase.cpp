@@ -238,6 +238,22 @@ std::optional<int> SQLiteStatement::columnIndex(std::string_view name) const
     return std::nullopt;
 }
 
+SQLiteStatement::StorageClass SQLiteStatement::storageClassAt(int column) const
+{
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER:
+        return StorageClass::integer;
+    case SQLITE_FLOAT:
+        return StorageClass::real;
+    case SQLITE_TEXT:
+        return StorageClass::text;
+    case SQLITE_BLOB:
+        return StorageClass::blob;
+    default:
+        return StorageClass::null;
+    }
+}
+
 bool SQLiteStatement::isNull(int column) const
 {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;

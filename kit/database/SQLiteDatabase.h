@@ -92,6 +92,8 @@ public:
     std::string columnName(int column) const;
     // The leftmost column whose name equals the given one, ignoring ASCII letter case.
     std::optional<int> columnIndex(std::string_view name) const;
+    enum class StorageClass { integer, real, text, blob, null };
+    StorageClass storageClassAt(int column) const;
     bool isNull(int column) const;
     std::int64_t int64At(int column) const;
     double doubleAt(int column) const;

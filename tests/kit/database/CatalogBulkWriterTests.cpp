@@ -382,7 +382,7 @@ TEST(CatalogBulkWriter, MetadataThatDoesNotDecodeSurvivesTheNextSave)
         openAsWriter(database).execute("UPDATE browser_items SET metadata_json = ? WHERE id = ?", text,
                                        uuid(3).uuidString());
 
-        const auto [read, statistics] = loadWithStatistics(database);
+        const auto [read, statistics, rows] = loadWithStatistics(database);
         EXPECT_EQ(statistics.undecodedMetadataCount, 1);
         EXPECT_EQ(statistics.itemRowCount, 3);
         ASSERT_EQ(read.items.size(), 3U);
