@@ -1,6 +1,7 @@
 // A full save: openQueue plus writeAll into a new catalog and over an existing one, beside a plain
 // insert of the same rows into the same tables without the guard triggers.
 #include "CatalogBenchSupport.h"
+#include "database/CatalogReading.h"
 #include "database/CatalogSchema.h"
 #include "database/CatalogScopedWriter.h"
 
@@ -45,6 +46,38 @@ void BM_OpenQueueAndWriteAllOverExisting(benchmark::State &state)
         CatalogConnection::openQueue(
             database, [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db); });
     }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// A session's save after editing 100 items of a catalog it opened: only the changed rows are
+// written, beside the full write of the same document (BM_OpenQueueAndWriteAllOverExisting).
+void BM_SaveInPlaceAfterEditing100Items(benchmark::State &state)
+{
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    const auto existing = cachedCatalog(count);
+    double changesOnly = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto database = freshFile("in-place.sqlite");
+        std::filesystem::copy_file(existing, database);
+        CatalogReading::ReadResult read = CatalogConnection::open(
+            database, [&](const auto &db) { return CatalogReading::readDocument(db, "Benchmark"); });
+        for (std::size_t index = 0; index < 100; ++index) {
+            CatalogItem &item = read.document.items[index * (count / 100)];
+            item.title += " (edited)";
+            item.rating = (item.rating + 1) % 6;
+        }
+        state.ResumeTiming();
+        const CatalogBulkWriter::WriteResult result =
+            CatalogConnection::openQueue(database, [&](const auto &db) {
+                return CatalogBulkWriter::writeChanges(read.document, {}, 1700000000, db, read.rows);
+            });
+        changesOnly = result.changesOnly;
+        state.PauseTiming();
+        read = {};
+        state.ResumeTiming();
+    }
+    state.counters["changes_only"] = changesOnly;
     state.SetItemsProcessed(state.iterations() * count);
 }
 
@@ -129,6 +162,7 @@ void BM_RawInsert(benchmark::State &state)
 
 BENCHMARK(BM_OpenQueueAndWriteAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenQueueAndWriteAllOverExisting)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveInPlaceAfterEditing100Items)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawInsert)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -382,10 +382,10 @@ ItemRowsToWrite itemRowsToWrite(const std::vector<CatalogItem> &items, const Cat
 std::vector<std::pair<std::string, std::optional<std::string>>>
 volumeRows(const std::vector<CatalogItem> &items)
 {
-    std::map<std::string, std::optional<std::string>> volumes;
+    std::map<std::string, std::optional<std::string>, std::less<>> volumes;
     for (const CatalogItem &item : items) {
-        if (item.volumeName)
-            volumes.try_emplace(*item.volumeName, CatalogItemColumns::folderOfFile(item.filePath));
+        if (item.volumeName && volumes.find(*item.volumeName) == volumes.end())
+            volumes.emplace(*item.volumeName, CatalogItemColumns::folderOfFile(item.filePath));
     }
     return {volumes.begin(), volumes.end()};
 }
