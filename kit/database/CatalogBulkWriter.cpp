@@ -571,11 +571,11 @@ WriteResult writeChanges(const CatalogDocument &document,
     // The change counter tells whether anyone committed since the read; write-ahead logging keeps
     // it still, so a catalog in that mode is written whole.
     const std::optional<std::string> mode = database.textValue("PRAGMA journal_mode");
-    const auto counters = detail::headerCounters(database.filename());
+    const auto changeCounter = detail::fileChangeCounter(database.filename());
     const bool rollbackJournal = mode && text::lowercased(*mode) != "wal";
     const detail::CatalogRowDigestData *read = detail::CatalogRowDigestAccess::data(asRead);
     std::optional<ItemChanges> changes;
-    if (read && rollbackJournal && counters && counters->first == read->changeCounter)
+    if (read && rollbackJournal && changeCounter && *changeCounter == read->changeCounter)
         changes = itemChanges(*read, document.items, rows);
 
     WriteResult result;
@@ -588,9 +588,9 @@ WriteResult writeChanges(const CatalogDocument &document,
                         std::move(rows.metadataTexts));
     }
     triggers.resume();
-    if (rollbackJournal && counters) {
+    if (rollbackJournal && changeCounter) {
         // This transaction's commit raises the counter by one.
-        toWrite.changeCounter = counters->first + 1;
+        toWrite.changeCounter = *changeCounter + 1;
         result.rows = detail::CatalogRowDigestAccess::make(std::move(toWrite));
     }
     return result;

@@ -19,7 +19,8 @@ struct WriteOptions {
 };
 
 struct WriteResult {
-    // The rows now stored, for the next save in place; empty when there can be none.
+    // The rows stored once the transaction commits, for the next save in place; empty when there
+    // can be none.
     CatalogRowDigest rows;
     // Only the rows that differed from the rows as read were written.
     bool changesOnly = false;

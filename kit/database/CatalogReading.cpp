@@ -760,9 +760,9 @@ void takeMaps(ItemOverlays &into, ItemOverlays &from)
 // value of a kind the writer never stores, an id not in the form the writer gives it, side rows of
 // no item, or an unreadable file header.
 CatalogRowDigest rowDigest(SQLiteDatabase &database, std::vector<PieceRead> &reads,
-                           const std::optional<std::pair<std::uint32_t, std::uint32_t>> &counters)
+                           const std::optional<std::uint32_t> &changeCounter)
 {
-    if (!counters)
+    if (!changeCounter)
         return {};
     std::unordered_map<std::string, std::uint64_t> memberships;
     std::unordered_map<std::string, std::uint64_t> terms;
@@ -773,7 +773,7 @@ CatalogRowDigest rowDigest(SQLiteDatabase &database, std::vector<PieceRead> &rea
     memberships = std::move(reads[0].sideDigests.sums);
     terms = std::move(reads[1].sideDigests.sums);
     detail::CatalogRowDigestData data;
-    data.changeCounter = counters->first;
+    data.changeCounter = *changeCounter;
     for (PieceRead &read : reads) {
         for (const auto &[storedID, rowHash] : read.rowDigests) {
             const std::optional<Uuid> id = Uuid::parse(storedID);
@@ -830,7 +830,7 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
     report(progress, "Reading item rows");
 
     // Taken while this connection's lock keeps every writer out, so it belongs to this snapshot.
-    const auto counters = detail::headerCounters(*file);
+    const auto changeCounter = detail::fileChangeCounter(*file);
     const std::vector<ReadPiece> pieces = readPieces(firstRowID, lastRowID, workers);
     SideConnections connections(*file);
     std::size_t next = 0;
@@ -881,7 +881,7 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
     parallelFor(items.size(), workers, [&](std::size_t index) { overlays.apply(items[index]); });
     order.apply(items);
     ReadStatistics statistics = statisticsOf(rowCount, items);
-    return {std::move(items), statistics, rowDigest(database, reads, counters)};
+    return {std::move(items), statistics, rowDigest(database, reads, changeCounter)};
 }
 
 } // namespace

@@ -29,17 +29,14 @@ void RowHasher::column(const SQLiteStatement &row, int column)
     }
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> headerCounters(const std::filesystem::path &file)
+std::optional<std::uint32_t> fileChangeCounter(const std::filesystem::path &file)
 {
     std::ifstream in(file, std::ios::binary);
-    std::array<unsigned char, 100> header{};
+    std::array<unsigned char, 28> header{};
     if (!in.read(reinterpret_cast<char *>(header.data()), header.size()))
         return std::nullopt;
-    const auto bigEndian = [&](std::size_t offset) {
-        return (std::uint32_t{header[offset]} << 24) | (std::uint32_t{header[offset + 1]} << 16) |
-               (std::uint32_t{header[offset + 2]} << 8) | std::uint32_t{header[offset + 3]};
-    };
-    return std::pair{bigEndian(24), bigEndian(40)};
+    return (std::uint32_t{header[24]} << 24) | (std::uint32_t{header[25]} << 16) |
+           (std::uint32_t{header[26]} << 8) | std::uint32_t{header[27]};
 }
 
 bool readCatalogTables(SQLiteDatabase &database, CatalogRowDigestData &data)

@@ -121,8 +121,8 @@ struct CatalogRowDigestAccess {
     }
 };
 
-// The change counter and schema cookie of the database file's header; none when unreadable.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> headerCounters(const std::filesystem::path &file);
+// The change counter in the database file's header; none when unreadable.
+std::optional<std::uint32_t> fileChangeCounter(const std::filesystem::path &file);
 
 // The catalog-wide rows a digest compares: sets, folders and volumes as stored; none when a
 // value is not of the kind the writer stores.
