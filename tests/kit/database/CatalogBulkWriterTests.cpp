@@ -367,6 +367,25 @@ TEST(CatalogBulkWriter, OnlyGuardTriggersPauseForTheSave)
     EXPECT_TRUE(load(database) == expected);
 }
 
+// A table of another program pointing into the emptied tables keeps the save's deletions under
+// foreign-key processing: its rows go with their items instead of being left pointing nowhere.
+TEST(CatalogBulkWriter, ForeignKeysIntoTheContentTablesStayEnforcedWhileTheyAreEmptied)
+{
+    testing::TemporaryDirectory folder;
+    const auto database = folder / "catalog.sqlite";
+    save(database, testing::richDocument());
+    {
+        SQLiteDatabase raw = openAsWriter(database);
+        raw.executeScript(
+            "CREATE TABLE notes_elsewhere (item_id TEXT REFERENCES browser_items(id) ON DELETE CASCADE)");
+        raw.execute("INSERT INTO notes_elsewhere VALUES (?)", uuid(1).uuidString());
+    }
+    save(database, testing::richDocument());
+    SQLiteDatabase raw = openAsWriter(database);
+    EXPECT_EQ(raw.int64Value("SELECT COUNT(*) FROM notes_elsewhere"), 0);
+    EXPECT_FALSE(raw.prepare("PRAGMA foreign_key_check").step());
+}
+
 TEST(CatalogBulkWriter, MetadataThatDoesNotDecodeSurvivesTheNextSave)
 {
     const std::vector<std::string> undecodable = {
