@@ -8,6 +8,7 @@
 #include "database/CatalogConnection.h"
 #include "database/CatalogItemRows.h"
 #include "database/CatalogPackageError.h"
+#include "database/CatalogWriteGuard.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -171,17 +172,27 @@ TEST(CatalogReading, ParallelReadKeepsTheReadingConnectionsSnapshot)
     std::atomic<bool> inserted = false;
     std::atomic<bool> commit = false;
     std::vector<CatalogItem> during;
+    std::exception_ptr writerFailure;
     std::jthread writer;
     CatalogConnection::open(database, [&](const auto &db) {
         writer = std::jthread([&] {
-            SQLiteDatabase raw = openAsWriter(database);
-            raw.executeScript("BEGIN IMMEDIATE");
-            // One row: a larger change would spill to the file and so wait for the reader itself.
-            raw.execute("UPDATE browser_items SET title = 'changed' WHERE sort_index = ?", count);
-            inserted = true;
-            while (!commit)
-                std::this_thread::yield();
-            raw.executeScript("COMMIT"); // waits for the reader's lock, holding off new readers
+            try {
+                // Waits as long as the read takes, however slow the build.
+                SQLiteDatabase raw = SQLiteDatabase::open(database, SQLiteDatabase::OpenMode::readWrite,
+                                                          std::chrono::minutes(5));
+                raw.registerConstantFunction(std::string(CatalogWriteGuard::capabilityFunctionName),
+                                             CatalogWriteGuard::writerCapability);
+                raw.executeScript("BEGIN IMMEDIATE");
+                // One row: a larger change would spill to the file and so wait for the reader itself.
+                raw.execute("UPDATE browser_items SET title = 'changed' WHERE sort_index = ?", count);
+                inserted = true;
+                while (!commit)
+                    std::this_thread::yield();
+                raw.executeScript("COMMIT"); // waits for the reader's lock, holding off new readers
+            } catch (...) {
+                writerFailure = std::current_exception();
+                inserted = true;
+            }
         });
         while (!inserted)
             std::this_thread::yield();
@@ -191,6 +202,8 @@ TEST(CatalogReading, ParallelReadKeepsTheReadingConnectionsSnapshot)
     });
 
     writer.join();
+    if (writerFailure)
+        std::rethrow_exception(writerFailure);
     EXPECT_TRUE(during == before);
     EXPECT_EQ(read(4).back().title, "changed");
 }
