@@ -533,7 +533,7 @@ namespace {
 // The sums of the side-row digests per stored item id, for a row digest; certain turns false at a
 // value of a kind the writer never stores.
 struct SideRowDigests {
-    std::unordered_map<std::string, std::uint64_t> sums;
+    detail::SideRowSums sums;
     bool certain = true;
 };
 
@@ -553,8 +553,9 @@ void readMembershipOverlays(SQLiteDatabase &database, ItemOverlays &overlays,
             if (rows.storageClassAt(0) != Kind::text || rows.storageClassAt(1) != Kind::text ||
                 (sortIndexKind != Kind::integer && sortIndexKind != Kind::null))
                 digests->certain = false;
-            digests->sums[rows.textAt(0)] +=
-                detail::membershipDigest(rows.textViewAt(0), rows.textViewAt(1), rows.optionalInt64At(2));
+            digests->sums.add(
+                rows.textViewAt(0),
+                detail::membershipDigest(rows.textViewAt(0), rows.textViewAt(1), rows.optionalInt64At(2)));
         }
         const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0));
         if (!id)
@@ -587,7 +588,8 @@ void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays, SideRowD
             if (rows.storageClassAt(0) != Kind::text || rows.storageClassAt(1) != Kind::text ||
                 rows.storageClassAt(2) != Kind::text)
                 digests->certain = false;
-            digests->sums[rows.textAt(0)] += detail::termDigest(rows.textViewAt(0), kind, rows.textViewAt(2));
+            digests->sums.add(rows.textViewAt(0),
+                              detail::termDigest(rows.textViewAt(0), kind, rows.textViewAt(2)));
         }
         const auto found =
             std::find_if(kinds.begin(), kinds.end(), [&](const auto &entry) { return entry.first == kind; });
@@ -770,8 +772,8 @@ CatalogRowDigest rowDigest(SQLiteDatabase &database, std::vector<PieceRead> &rea
         if (!reads[index].sideDigests.certain)
             return {};
     }
-    memberships = std::move(reads[0].sideDigests.sums);
-    terms = std::move(reads[1].sideDigests.sums);
+    memberships = std::move(reads[0].sideDigests.sums).take();
+    terms = std::move(reads[1].sideDigests.sums).take();
     detail::CatalogRowDigestData data;
     data.changeCounter = *changeCounter;
     for (PieceRead &read : reads) {

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,13 +62,18 @@ public:
 
 private:
     void tag(unsigned char kind) { bytes(&kind, 1); }
+    // Eight bytes at a time: rows carry kilobytes of text.
     void bytes(const void *data, std::size_t size)
     {
         const auto *p = static_cast<const unsigned char *>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            state_ ^= p[i];
-            state_ *= 0x100000001B3ULL;
+        for (; size >= 8; p += 8, size -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            state_ = (state_ ^ word) * 0x100000001B3ULL;
+            state_ ^= state_ >> 29;
         }
+        for (; size > 0; ++p, --size)
+            state_ = (state_ ^ *p) * 0x100000001B3ULL;
     }
     std::uint64_t state_ = 0xCBF29CE484222325ULL;
 };
@@ -98,6 +104,30 @@ inline std::uint64_t termDigest(std::string_view itemID, std::string_view kind, 
     hasher.text(value);
     return hasher.value();
 }
+
+// The sums of side-row digests per stored item id. The rows of one item mostly come one after the
+// other, so the entry is looked up once per item rather than once per row.
+class SideRowSums {
+public:
+    void add(std::string_view storedID, std::uint64_t digest)
+    {
+        if (current_ == nullptr || storedID != currentID_) {
+            currentID_.assign(storedID);
+            current_ = &sums_[currentID_];
+        }
+        *current_ += digest;
+    }
+    std::unordered_map<std::string, std::uint64_t> take() &&
+    {
+        current_ = nullptr;
+        return std::move(sums_);
+    }
+
+private:
+    std::unordered_map<std::string, std::uint64_t> sums_;
+    std::string currentID_;
+    std::uint64_t *current_ = nullptr;
+};
 
 struct CatalogRowDigestData {
     // Sorted by id.
