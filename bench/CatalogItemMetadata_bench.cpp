@@ -50,7 +50,32 @@ void BM_ParseMetadataJSON(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
+// Packing a decoded record into the form an item holds, and unpacking it again.
+void BM_PackMetadata(benchmark::State &state)
+{
+    std::mt19937 random(7);
+    const CatalogItemMetadata metadata = generatedMetadata(42, random);
+    for (auto _ : state) {
+        CatalogItemMetadataHolder holder(metadata);
+        benchmark::DoNotOptimize(holder);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_UnpackMetadata(benchmark::State &state)
+{
+    std::mt19937 random(7);
+    const CatalogItemMetadataHolder holder(generatedMetadata(42, random));
+    for (auto _ : state) {
+        std::optional<CatalogItemMetadata> metadata = holder.unpackedCopy();
+        benchmark::DoNotOptimize(metadata);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_EncodeMetadata);
+BENCHMARK(BM_PackMetadata);
+BENCHMARK(BM_UnpackMetadata);
 BENCHMARK(BM_DecodeMetadata);
 BENCHMARK(BM_ParseMetadataJSON);
 

@@ -4,28 +4,26 @@
 #include "database/CatalogHandleAccess.h"
 #include "database/CatalogItemRows.h"
 #include "database/CatalogPaths.h"
+#include "database/CatalogRowDigestData.h"
 #include "database/CatalogSchema.h"
 #include "database/CatalogScopedWriter.h"
 #include "database/CatalogWriteGuard.h"
 #include "database/ParallelFor.h"
+#include "database/ReleaseFreedMemory.h"
 #include "records/UnicodeText.h"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 
 namespace pondlark::CatalogBulkWriter {
 
 namespace {
-
-// The folder that holds the file: the path less its last component.
-std::optional<std::string> folderOfFile(const std::optional<std::string> &filePath)
-{
-    if (!filePath)
-        return std::nullopt;
-    return std::filesystem::path(*filePath).parent_path().string();
-}
 
 bool hasNotes(const CatalogItem &item)
 {
@@ -88,21 +86,54 @@ void insertFolderAccessGrants(const std::vector<CatalogFolderAccessGrant> &grant
     }
 }
 
-void insertPaths(std::string_view sql, const std::vector<std::string> &paths, SQLiteDatabase &database)
+void insertPaths(std::string_view sql, const std::vector<std::string> &paths, SQLiteDatabase &database,
+                 std::unordered_set<std::string> *written = nullptr)
 {
     SQLiteStatement insert = database.prepare(sql);
     for (const std::string &path : paths) {
         insert.reset();
         insert.bind(1, path);
         insert.run();
+        if (written)
+            written->insert(path);
     }
 }
+
+// Turns the connection's triggers off for a save and on again before its commit, when every
+// trigger is a guard trigger: the version gate has already made sure that none of them could
+// refuse this writer, and each would run once for every row written.
+class GuardTriggerPause {
+public:
+    explicit GuardTriggerPause(SQLiteDatabase &database)
+        : database_(database), paused_(CatalogWriteGuard::holdsOnlyGuardTriggers(database))
+    {
+        if (paused_)
+            database_.setTriggersEnabled(false);
+    }
+    GuardTriggerPause(const GuardTriggerPause &) = delete;
+    GuardTriggerPause &operator=(const GuardTriggerPause &) = delete;
+    ~GuardTriggerPause()
+    {
+        try {
+            resume();
+        } catch (...) {
+        }
+    }
+    void resume()
+    {
+        if (std::exchange(paused_, false))
+            database_.setTriggersEnabled(true);
+    }
+
+private:
+    SQLiteDatabase &database_;
+    bool paused_;
+};
 
 // The statements of one item's rows, prepared once per save and reused for every item.
 struct ItemStatements {
     explicit ItemStatements(SQLiteDatabase &database)
         : insertItem(database.prepare(CatalogItemColumns::insertSQL())),
-          updateItem(database.prepare(CatalogItemColumns::followingUpdateSQL())),
           insertVolume(database.prepare(
               "INSERT OR IGNORE INTO volumes (name, last_seen_mount_point, last_seen_at) VALUES (?, ?, ?)")),
           insertCatalogSet(database.prepare("INSERT OR IGNORE INTO catalog_sets (path) VALUES (?)")),
@@ -113,18 +144,22 @@ struct ItemStatements {
     {
     }
     SQLiteStatement insertItem;
-    SQLiteStatement updateItem;
     SQLiteStatement insertVolume;
     SQLiteStatement insertCatalogSet;
     SQLiteStatement insertMembership;
     SQLiteStatement insertTerm;
+    // What this save has written already: the INSERT OR IGNORE of a set or volume named again
+    // would change nothing.
+    std::unordered_set<std::string> writtenSets;
+    std::unordered_set<std::string> writtenVolumes;
 };
 
 std::optional<std::string> metadataText(const CatalogItem &item, const CatalogJSONEncoder &encoder)
 {
     // Metadata this program could not read goes back exactly as it came, so a save never drops it.
-    if (item.metadata)
-        return encoder.text(item.metadata->toJSON(encoder));
+    // A copy, so that the packed record does not keep an unpacked one after the save.
+    if (const std::optional<CatalogItemMetadata> metadata = item.metadata.unpackedCopy())
+        return encoder.text(metadata->toJSON(encoder));
     return item.undecodedMetadataJSON;
 }
 
@@ -147,83 +182,346 @@ void insertItem(const CatalogItem &item, std::int64_t position,
                 const std::optional<std::string> &metadataJSON, ItemStatements &statements)
 {
     const std::string id = item.id.uuidString();
-    const CatalogItemColumns::ItemRowSource source{item, position, metadataJSON};
-
     SQLiteStatement &row = statements.insertItem;
     row.reset();
-    CatalogItemColumns::bindInsert(row, source);
+    CatalogItemColumns::bindInsert(row, {item, position, metadataJSON});
     row.run();
 
-    SQLiteStatement &update = statements.updateItem;
-    update.reset();
-    CatalogItemColumns::bindFollowingUpdate(update, source);
-    update.run();
-
-    if (item.volumeName) {
+    if (item.volumeName && statements.writtenVolumes.insert(*item.volumeName).second) {
         SQLiteStatement &volume = statements.insertVolume;
         volume.reset();
-        volume.bindAll(*item.volumeName, folderOfFile(item.filePath), catalogNow());
+        volume.bindAll(*item.volumeName, CatalogItemColumns::folderOfFile(item.filePath), catalogNow());
         volume.run();
     }
 
-    for (const std::string &held : item.catalogSets) {
-        const std::optional<std::string> path = CatalogPaths::normalizedCatalogSetPath(held);
-        if (!path)
-            continue;
-        std::optional<std::int64_t> sortIndex;
-        if (const auto found = item.catalogSetSortIndexes.find(*path);
-            found != item.catalogSetSortIndexes.end())
-            sortIndex = found->second;
-        else if (const auto asHeld = item.catalogSetSortIndexes.find(held);
-                 asHeld != item.catalogSetSortIndexes.end())
-            sortIndex = asHeld->second;
-        SQLiteStatement &set = statements.insertCatalogSet;
-        set.reset();
-        set.bind(1, *path);
-        set.run();
-        SQLiteStatement &membership = statements.insertMembership;
-        membership.reset();
-        membership.bindAll(id, *path, sortIndex);
-        membership.run();
+    for (const CatalogItemColumns::Membership &membership : CatalogItemColumns::memberships(item)) {
+        if (statements.writtenSets.insert(membership.path).second) {
+            SQLiteStatement &set = statements.insertCatalogSet;
+            set.reset();
+            set.bind(1, membership.path);
+            set.run();
+        }
+        SQLiteStatement &insert = statements.insertMembership;
+        insert.reset();
+        insert.bindAll(id, membership.path, membership.sortIndex);
+        insert.run();
     }
 
-    const std::array<std::pair<std::string_view, const std::vector<std::string> *>, 4> terms{{
-        {"keyword", &item.keywords},
-        {"person", &item.people},
-        {"category", &item.categories},
-        {"hierarchicalKeyword", &item.hierarchicalKeywords},
-    }};
-    SQLiteStatement &term = statements.insertTerm;
-    for (const auto &[kind, values] : terms) {
-        for (const std::string &value : *values) {
-            const std::string trimmed = text::trimmed(value);
-            if (trimmed.empty())
-                continue;
-            term.reset();
-            term.bindAll(id, kind, trimmed);
-            term.run();
-        }
+    SQLiteStatement &insert = statements.insertTerm;
+    for (const CatalogItemColumns::Term &term : CatalogItemColumns::terms(item)) {
+        insert.reset();
+        insert.bindAll(id, term.kind, term.value);
+        insert.run();
     }
 }
 
-// Empties the content tables, children before parents.
+constexpr std::array<std::string_view, 11> contentTables{
+    "original_folder_access_grants",
+    "presentation_assets",
+    "slideshow_items",
+    "slideshows",
+    "browser_item_terms",
+    "browser_item_catalog_sets",
+    "browser_items",
+    "volumes",
+    "catalog_folders",
+    "catalog_sets",
+    "catalog_metadata",
+};
+
+// True when every table holding a foreign key is one of the content tables, which a full save
+// empties: then no row can be left pointing nowhere.
+bool foreignKeysStayWithinContentTables(SQLiteDatabase &database)
+{
+    SQLiteStatement children =
+        database.prepare("SELECT DISTINCT m.name FROM sqlite_master AS m, "
+                         "pragma_foreign_key_list(m.name) AS f WHERE m.type = 'table'");
+    while (children.step()) {
+        if (std::find(contentTables.begin(), contentTables.end(), children.textViewAt(0)) ==
+            contentTables.end())
+            return false;
+    }
+    return true;
+}
+
+// Empties the content tables, children before parents. Where no other table's keys point into
+// them, the deletions run without foreign-key processing, which lets SQLite drop each table's pages
+// at once instead of deleting row by row; every row written afterwards is checked again.
 void deleteAllRows(SQLiteDatabase &database)
 {
-    static constexpr std::array<std::string_view, 11> deletions{
-        "DELETE FROM original_folder_access_grants",
-        "DELETE FROM presentation_assets",
-        "DELETE FROM slideshow_items",
-        "DELETE FROM slideshows",
-        "DELETE FROM browser_item_terms",
-        "DELETE FROM browser_item_catalog_sets",
-        "DELETE FROM browser_items",
-        "DELETE FROM volumes",
-        "DELETE FROM catalog_folders",
-        "DELETE FROM catalog_sets",
-        "DELETE FROM catalog_metadata",
-    };
-    for (const std::string_view sql : deletions)
-        database.execute(sql);
+    const bool unchecked = foreignKeysStayWithinContentTables(database);
+    if (unchecked)
+        database.setForeignKeysEnforced(false);
+    try {
+        for (const std::string_view table : contentTables)
+            database.execute("DELETE FROM " + std::string(table));
+    } catch (...) {
+        if (unchecked)
+            database.setForeignKeysEnforced(true);
+        throw;
+    }
+    if (unchecked)
+        database.setForeignKeysEnforced(true);
+}
+
+} // namespace
+
+namespace {
+
+void insertMetadataRow(const CatalogDocument &document, CatalogTime savedAt,
+                       const CatalogJSONEncoder &encoder, SQLiteDatabase &database)
+{
+    const CatalogSlideshowSettings settings = document.slideshowSettings.normalized();
+    database.execute(
+        "INSERT INTO catalog_metadata (id, name, saved_at, schema_version, slideshow_settings_json)\n"
+        "VALUES (?, ?, ?, ?, ?)",
+        "main", document.name, savedAt, CatalogSchema::currentSchemaVersion,
+        encoder.text(settings.toJSON(encoder)));
+}
+
+// The rows that hang off the document rather than off items; both kinds of save rewrite them.
+void insertDocumentRows(const CatalogDocument &document, const std::vector<CatalogPresentationAsset> &assets,
+                        const CatalogJSONEncoder &encoder, const CatalogWriteHandle &catalog)
+{
+    SQLiteDatabase &database = detail::databaseOf(catalog);
+    insertSlideshows(document.savedSlideshows, encoder, catalog);
+    insertPresentationAssets(assets, database);
+    insertFolderAccessGrants(document.folderAccessGrants, database);
+}
+
+// Everything anew, from metadata texts already encoded.
+void writeEverything(const CatalogDocument &document, const std::vector<CatalogPresentationAsset> &assets,
+                     CatalogTime savedAt, const CatalogWriteHandle &catalog,
+                     const CatalogJSONEncoder &encoder, const std::vector<std::string> &setPaths,
+                     const std::vector<std::string> &folderPaths,
+                     std::vector<std::optional<std::string>> metadataTexts)
+{
+    SQLiteDatabase &database = detail::databaseOf(catalog);
+    CatalogSmartSet::writeAll(document.smartSets, catalog);
+    deleteAllRows(database);
+    insertMetadataRow(document, savedAt, encoder, database);
+    ItemStatements statements(database);
+    insertPaths("INSERT INTO catalog_sets (path) VALUES (?)", setPaths, database, &statements.writtenSets);
+    insertPaths("INSERT INTO catalog_folders (path) VALUES (?)", folderPaths, database);
+    for (std::size_t index = 0; index < document.items.size(); ++index)
+        insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index], statements);
+    metadataTexts = {};
+    releaseFreedMemory();
+    insertDocumentRows(document, assets, encoder, catalog);
+}
+
+// What a full write would store for every item, worked out without writing: its metadata text and
+// the digest of its rows, hashed as the reader hashes what it finds, plus the set paths its
+// memberships add to the catalog's list.
+struct ItemRowsToWrite {
+    std::vector<std::optional<std::string>> metadataTexts;
+    std::vector<std::uint64_t> digests;
+    std::set<std::string> extraSetPaths;
+};
+
+ItemRowsToWrite itemRowsToWrite(const std::vector<CatalogItem> &items, const CatalogJSONEncoder &encoder,
+                                const std::set<std::string> &setPaths, const WriteOptions &options)
+{
+    ItemRowsToWrite rows;
+    rows.metadataTexts.resize(items.size());
+    rows.digests.resize(items.size());
+    const unsigned workers =
+        items.size() < options.parallelEncodingThreshold ? 1 : workerCountOrDefault(options.workerCount);
+    constexpr std::size_t sliceSize = 2048;
+    std::size_t next = 0;
+    const std::vector<std::set<std::string>> extras = parallelTransform(
+        workers,
+        [&]() -> std::optional<std::pair<std::size_t, std::size_t>> {
+            if (next >= items.size())
+                return std::nullopt;
+            const std::size_t begin = next;
+            next = std::min(items.size(), next + sliceSize);
+            return std::pair{begin, next};
+        },
+        [&](std::pair<std::size_t, std::size_t> slice) {
+            // The values as a statement holds them once bound, read back through SELECT: what the
+            // INSERT would store, since the writer binds each column a value of its own kind.
+            SQLiteDatabase probe =
+                SQLiteDatabase::open(":memory:", SQLiteDatabase::OpenMode::readWriteCreate);
+            std::string sql = "SELECT ?";
+            for (std::size_t column = 1; column < CatalogItemColumns::all().size(); ++column)
+                sql += ", ?";
+            SQLiteStatement values = probe.prepare(sql);
+            std::set<std::string> extra;
+            for (std::size_t index = slice.first; index < slice.second; ++index) {
+                const CatalogItem &item = items[index];
+                rows.metadataTexts[index] = metadataText(item, encoder);
+                values.reset();
+                CatalogItemColumns::bindInsert(
+                    values, {item, static_cast<std::int64_t>(index), rows.metadataTexts[index]});
+                values.step();
+                detail::RowHasher hasher;
+                for (int column = 0; column < values.columnCount(); ++column)
+                    hasher.column(values, column);
+                const std::string id = item.id.uuidString();
+                std::uint64_t memberships = 0;
+                for (const CatalogItemColumns::Membership &membership :
+                     CatalogItemColumns::memberships(item)) {
+                    memberships += detail::membershipDigest(id, membership.path, membership.sortIndex);
+                    if (!setPaths.contains(membership.path))
+                        extra.insert(membership.path);
+                }
+                std::uint64_t terms = 0;
+                for (const CatalogItemColumns::Term &term : CatalogItemColumns::terms(item))
+                    terms += detail::termDigest(id, term.kind, term.value);
+                rows.digests[index] = detail::itemDigest(hasher.value(), memberships, terms);
+            }
+            return extra;
+        });
+    for (const std::set<std::string> &extra : extras)
+        rows.extraSetPaths.insert(extra.begin(), extra.end());
+    return rows;
+}
+
+// Each volume's row as a full write decides it: by the first item that names the volume.
+std::vector<std::pair<std::string, std::optional<std::string>>>
+volumeRows(const std::vector<CatalogItem> &items)
+{
+    std::map<std::string, std::optional<std::string>, std::less<>> volumes;
+    for (const CatalogItem &item : items) {
+        if (item.volumeName && volumes.find(*item.volumeName) == volumes.end())
+            volumes.emplace(*item.volumeName, CatalogItemColumns::folderOfFile(item.filePath));
+    }
+    return {volumes.begin(), volumes.end()};
+}
+
+// What a save in place changes: the positions of the items to write and the stored ids to delete.
+struct ItemChanges {
+    std::vector<std::size_t> written;
+    std::vector<Uuid> deleted;
+};
+
+// None when the rows as read cannot be trusted to be the rows stored now, or when so much changed
+// that writing everything costs no more.
+std::optional<ItemChanges> itemChanges(const detail::CatalogRowDigestData &asRead,
+                                       const std::vector<CatalogItem> &items, const ItemRowsToWrite &rows)
+{
+    ItemChanges changes;
+    std::vector<std::pair<Uuid, std::size_t>> ids;
+    ids.reserve(items.size());
+    for (std::size_t index = 0; index < items.size(); ++index)
+        ids.emplace_back(items[index].id, index);
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end(),
+                           [](const auto &a, const auto &b) { return a.first == b.first; }) != ids.end())
+        return std::nullopt;
+    // Both lists sorted by id: one walk finds the new, the changed and the vanished.
+    auto old = asRead.items.begin();
+    for (const auto &[id, index] : ids) {
+        while (old != asRead.items.end() && old->first < id)
+            changes.deleted.push_back((old++)->first);
+        if (old != asRead.items.end() && old->first == id) {
+            if (old->second != rows.digests[index]) {
+                changes.deleted.push_back(id);
+                changes.written.push_back(index);
+            }
+            ++old;
+        } else {
+            changes.written.push_back(index);
+        }
+    }
+    for (; old != asRead.items.end(); ++old)
+        changes.deleted.push_back(old->first);
+    std::sort(changes.written.begin(), changes.written.end());
+    const std::size_t scale = std::max<std::size_t>({items.size(), asRead.items.size(), 1});
+    if (5 * std::max(changes.written.size(), changes.deleted.size()) > scale)
+        return std::nullopt;
+    return changes;
+}
+
+template <class T, class Delete, class Insert>
+void applySetDifference(const std::set<T> &stored, const std::set<T> &wanted, Delete &&remove,
+                        Insert &&insert)
+{
+    for (const T &value : stored) {
+        if (!wanted.contains(value))
+            remove(value);
+    }
+    for (const T &value : wanted) {
+        if (!stored.contains(value))
+            insert(value);
+    }
+}
+
+// Only what differs from the rows as read: the rows of changed, moved, new and vanished items and
+// the catalog-wide rows that differ; the document's own rows are rewritten as a full write would.
+void writeDifferences(const CatalogDocument &document, const std::vector<CatalogPresentationAsset> &assets,
+                      CatalogTime savedAt, const CatalogWriteHandle &catalog,
+                      const CatalogJSONEncoder &encoder, const detail::CatalogRowDigestData &asRead,
+                      const detail::CatalogRowDigestData &toWrite, const ItemChanges &changes,
+                      const ItemRowsToWrite &rows)
+{
+    SQLiteDatabase &database = detail::databaseOf(catalog);
+    CatalogSmartSet::writeAll(document.smartSets, catalog);
+    for (const std::string_view table : {"original_folder_access_grants", "presentation_assets",
+                                         "slideshow_items", "slideshows", "catalog_metadata"})
+        database.execute("DELETE FROM " + std::string(table));
+    insertMetadataRow(document, savedAt, encoder, database);
+
+    // Memberships are deleted with their set or item by hand, not left to the cascade.
+    applySetDifference(
+        asRead.catalogSets, toWrite.catalogSets,
+        [&](const std::string &path) {
+            database.execute("DELETE FROM browser_item_catalog_sets WHERE path = ?", path);
+            database.execute("DELETE FROM catalog_sets WHERE path = ?", path);
+        },
+        [&](const std::string &path) {
+            database.execute("INSERT INTO catalog_sets (path) VALUES (?)", path);
+        });
+    applySetDifference(
+        asRead.catalogFolders, toWrite.catalogFolders,
+        [&](const std::string &path) {
+            database.execute("DELETE FROM catalog_folders WHERE path = ?", path);
+        },
+        [&](const std::string &path) {
+            database.execute("INSERT INTO catalog_folders (path) VALUES (?)", path);
+        });
+
+    {
+        SQLiteStatement memberships =
+            database.prepare("DELETE FROM browser_item_catalog_sets WHERE item_id = ?");
+        SQLiteStatement terms = database.prepare("DELETE FROM browser_item_terms WHERE item_id = ?");
+        SQLiteStatement row = database.prepare("DELETE FROM browser_items WHERE id = ?");
+        for (const Uuid &id : changes.deleted) {
+            const std::string text = id.uuidString();
+            for (SQLiteStatement *statement : {&memberships, &terms, &row}) {
+                statement->reset();
+                statement->bind(1, text);
+                statement->run();
+            }
+        }
+    }
+    ItemStatements statements(database);
+    statements.writtenSets.insert(toWrite.catalogSets.begin(), toWrite.catalogSets.end());
+    for (const auto &[name, mount] : toWrite.volumes)
+        statements.writtenVolumes.insert(name);
+    for (const std::size_t index : changes.written)
+        insertItem(document.items[index], static_cast<std::int64_t>(index), rows.metadataTexts[index],
+                   statements);
+
+    // A volume's row follows the first item naming it; when that changed, so does the row.
+    std::map<std::string, std::optional<std::string>> stored(asRead.volumes.begin(), asRead.volumes.end());
+    for (const auto &[name, mount] : toWrite.volumes) {
+        const auto found = stored.find(name);
+        if (found == stored.end())
+            database.execute(
+                "INSERT INTO volumes (name, last_seen_mount_point, last_seen_at) VALUES (?, ?, ?)", name,
+                mount, catalogNow());
+        else if (found->second != mount)
+            database.execute("UPDATE volumes SET last_seen_mount_point = ?, last_seen_at = ? WHERE name = ?",
+                             mount, catalogNow(), name);
+        if (found != stored.end())
+            stored.erase(found);
+    }
+    for (const auto &[name, mount] : stored)
+        database.execute("DELETE FROM volumes WHERE name = ?", name);
+
+    insertDocumentRows(document, assets, encoder, catalog);
 }
 
 } // namespace
@@ -235,34 +533,67 @@ void writeAll(const CatalogDocument &document,
     SQLiteDatabase &database = detail::databaseOf(catalog);
     const bool notesInUse = std::any_of(document.items.begin(), document.items.end(), hasNotes);
     CatalogWriteGuard::prepareWriter(database, !document.smartSets.empty(), notesInUse);
-
+    GuardTriggerPause triggers(database);
     const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
-    CatalogSmartSet::writeAll(document.smartSets, catalog);
-    deleteAllRows(database);
+    writeEverything(document, presentationAssets, savedAt, catalog, encoder,
+                    CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths),
+                    CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths),
+                    encodeMetadata(document.items, encoder, options));
+    triggers.resume();
+}
 
-    const CatalogSlideshowSettings settings = document.slideshowSettings.normalized();
-    database.execute(
-        "INSERT INTO catalog_metadata (id, name, saved_at, schema_version, slideshow_settings_json)\n"
-        "VALUES (?, ?, ?, ?, ?)",
-        "main", document.name, savedAt, CatalogSchema::currentSchemaVersion,
-        encoder.text(settings.toJSON(encoder)));
+WriteResult writeChanges(const CatalogDocument &document,
+                         const std::vector<CatalogPresentationAsset> &presentationAssets, CatalogTime savedAt,
+                         const CatalogWriteHandle &catalog, const CatalogRowDigest &asRead,
+                         const WriteOptions &options)
+{
+    SQLiteDatabase &database = detail::databaseOf(catalog);
+    const bool notesInUse = std::any_of(document.items.begin(), document.items.end(), hasNotes);
+    CatalogWriteGuard::prepareWriter(database, !document.smartSets.empty(), notesInUse);
+    GuardTriggerPause triggers(database);
+    const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
 
-    insertPaths("INSERT INTO catalog_sets (path) VALUES (?)",
-                CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths), database);
-    insertPaths("INSERT INTO catalog_folders (path) VALUES (?)",
-                CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths),
-                database);
-
-    ItemStatements statements(database);
-    std::int64_t position = 0;
-    const std::vector<std::optional<std::string>> metadataTexts =
-        encodeMetadata(document.items, encoder, options);
+    const std::vector<std::string> setPaths =
+        CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths);
+    const std::vector<std::string> folderPaths =
+        CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths);
+    detail::CatalogRowDigestData toWrite;
+    toWrite.catalogSets.insert(setPaths.begin(), setPaths.end());
+    ItemRowsToWrite rows = itemRowsToWrite(document.items, encoder, toWrite.catalogSets, options);
+    toWrite.catalogSets.insert(rows.extraSetPaths.begin(), rows.extraSetPaths.end());
+    toWrite.catalogFolders.insert(folderPaths.begin(), folderPaths.end());
+    toWrite.volumes = volumeRows(document.items);
+    toWrite.items.reserve(document.items.size());
     for (std::size_t index = 0; index < document.items.size(); ++index)
-        insertItem(document.items[index], position++, metadataTexts[index], statements);
+        toWrite.items.emplace_back(document.items[index].id, rows.digests[index]);
+    std::sort(toWrite.items.begin(), toWrite.items.end());
 
-    insertSlideshows(document.savedSlideshows, encoder, catalog);
-    insertPresentationAssets(presentationAssets, database);
-    insertFolderAccessGrants(document.folderAccessGrants, database);
+    // The change counter tells whether anyone committed since the read; write-ahead logging keeps
+    // it still, so a catalog in that mode is written whole.
+    const std::optional<std::string> mode = database.textValue("PRAGMA journal_mode");
+    const auto changeCounter = detail::fileChangeCounter(database.filename());
+    const bool rollbackJournal = mode && text::lowercased(*mode) != "wal";
+    const detail::CatalogRowDigestData *read = detail::CatalogRowDigestAccess::data(asRead);
+    std::optional<ItemChanges> changes;
+    if (read && rollbackJournal && changeCounter && *changeCounter == read->changeCounter)
+        changes = itemChanges(*read, document.items, rows);
+
+    WriteResult result;
+    if (changes) {
+        writeDifferences(document, presentationAssets, savedAt, catalog, encoder, *read, toWrite, *changes,
+                         rows);
+        result.changesOnly = true;
+    } else {
+        writeEverything(document, presentationAssets, savedAt, catalog, encoder, setPaths, folderPaths,
+                        std::move(rows.metadataTexts));
+    }
+    triggers.resume();
+    if (rollbackJournal && changeCounter) {
+        // This transaction's commit raises the counter by one.
+        toWrite.changeCounter = *changeCounter + 1;
+        result.rows = detail::CatalogRowDigestAccess::make(std::move(toWrite));
+    }
+    return result;
 }
 
 } // namespace pondlark::CatalogBulkWriter

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "database/CatalogHandles.h"
+#include "database/CatalogRowDigest.h"
 #include "records/CatalogDocument.h"
 
 #include <cstddef>
@@ -17,9 +18,26 @@ struct WriteOptions {
     std::size_t parallelEncodingThreshold = 2048;
 };
 
+struct WriteResult {
+    // The rows stored once the transaction commits, for the next save in place; empty when there
+    // can be none.
+    CatalogRowDigest rows;
+    // Only the rows that differed from the rows as read were written.
+    bool changesOnly = false;
+};
+
 // The first error ends the call and is passed on unchanged.
 void writeAll(const CatalogDocument &document,
               const std::vector<CatalogPresentationAsset> &presentationAssets, CatalogTime savedAt,
               const CatalogWriteHandle &catalog, const WriteOptions &options = {});
+
+// A save in place: from the rows as a read saw them (asRead, from ReadResult or the previous
+// WriteResult), writes only the items whose rows changed, moved or vanished and the catalog-wide
+// rows that differ, leaving the database as writeAll would. Writes everything instead when more
+// than a fifth of the items changed, when the file was written since, or when the digest is empty.
+WriteResult writeChanges(const CatalogDocument &document,
+                         const std::vector<CatalogPresentationAsset> &presentationAssets, CatalogTime savedAt,
+                         const CatalogWriteHandle &catalog, const CatalogRowDigest &asRead,
+                         const WriteOptions &options = {});
 
 } // namespace pondlark::CatalogBulkWriter

@@ -2,6 +2,7 @@
 // writer's statements and binds, the reader's column positions and the columns a migration adds.
 #include "database/CatalogItemRows.h"
 
+#include "database/CatalogPaths.h"
 #include "database/CatalogSchema.h"
 #include "records/UnicodeText.h"
 
@@ -66,89 +67,84 @@ template <auto Field> void bindField(SQLiteStatement &statement, int index, cons
 
 using Source = const ItemRowSource &;
 using Statement = SQLiteStatement &;
-constexpr Write insert = Write::insert;
-constexpr Write update = Write::followingUpdate;
 
 constexpr std::array<ItemColumn, 32> columns{{
-    {"id", "TEXT", false, v1, true, insert,
-     [](Statement s, int i, Source r) { s.bind(i, r.item.id.uuidString()); }, readText<&RawItemRow::id>},
-    {"sort_index", "INTEGER", true, v1, true, insert,
-     [](Statement s, int i, Source r) { s.bind(i, r.position); }, readInteger<&RawItemRow::sortIndex>},
-    {"title", "TEXT", true, v1, true, insert, bindField<&CatalogItem::title>, readText<&RawItemRow::title>},
-    {"subtitle", "TEXT", true, v1, true, insert, bindField<&CatalogItem::subtitle>,
-     readText<&RawItemRow::subtitle>},
-    {"volume_name", "TEXT", false, v1, false, insert, bindField<&CatalogItem::volumeName>,
+    {"id", "TEXT", false, v1, true, [](Statement s, int i, Source r) { s.bind(i, r.item.id.uuidString()); },
+     readText<&RawItemRow::id>},
+    {"sort_index", "INTEGER", true, v1, true, [](Statement s, int i, Source r) { s.bind(i, r.position); },
+     readInteger<&RawItemRow::sortIndex>},
+    {"title", "TEXT", true, v1, true, bindField<&CatalogItem::title>, readText<&RawItemRow::title>},
+    {"subtitle", "TEXT", true, v1, true, bindField<&CatalogItem::subtitle>, readText<&RawItemRow::subtitle>},
+    {"volume_name", "TEXT", false, v1, false, bindField<&CatalogItem::volumeName>,
      readOptionalText<&RawItemRow::volumeName>},
-    {"file_path", "TEXT", false, v1, false, insert, bindField<&CatalogItem::filePath>,
+    {"file_path", "TEXT", false, v1, false, bindField<&CatalogItem::filePath>,
      readOptionalText<&RawItemRow::filePath>},
-    {"source_kind", "TEXT", true, v1, true, insert,
+    {"source_kind", "TEXT", true, v1, true,
      [](Statement s, int i, Source r) { s.bind(i, r.item.source.storedKind()); },
      readText<&RawItemRow::sourceKind>},
     // Only an item from an older catalog names its source.
-    {"source_name", "TEXT", false, v1, false, insert,
+    {"source_name", "TEXT", false, v1, false,
      [](Statement s, int i, Source r) {
          s.bind(i, r.item.source.kind == CatalogItemSource::Kind::iViewCatalog
                        ? std::optional<std::string_view>(r.item.source.name)
                        : std::nullopt);
      },
      readOptionalText<&RawItemRow::sourceName>},
-    {"preview_status", "TEXT", true, v1, true, insert,
+    {"preview_status", "TEXT", true, v1, true,
      [](Statement s, int i, Source r) { s.bind(i, displayText(r.item.previewStatus)); },
      readText<&RawItemRow::previewStatus>},
-    {"original_status", "TEXT", true, v1, true, insert,
+    {"original_status", "TEXT", true, v1, true,
      [](Statement s, int i, Source r) { s.bind(i, displayText(r.item.originalStatus)); },
      readText<&RawItemRow::originalStatus>},
-    {"rating", "INTEGER", true, v1, true, insert, bindField<&CatalogItem::rating>,
-     readInteger<&RawItemRow::rating>},
-    {"color_label", "TEXT", false, v1, false, insert,
+    {"rating", "INTEGER", true, v1, true, bindField<&CatalogItem::rating>, readInteger<&RawItemRow::rating>},
+    {"color_label", "TEXT", false, v1, false,
      [](Statement s, int i, Source r) { s.bind(i, optionalStoredText(r.item.colorLabel)); },
      readOptionalText<&RawItemRow::colorLabel>},
-    {"label_text", "TEXT", false, v1, false, insert, bindField<&CatalogItem::labelText>,
+    {"label_text", "TEXT", false, v1, false, bindField<&CatalogItem::labelText>,
      readOptionalText<&RawItemRow::labelText>},
-    {"rotation_degrees", "INTEGER", true, v1, true, insert, bindField<&CatalogItem::rotationDegrees>,
+    {"rotation_degrees", "INTEGER", true, v1, true, bindField<&CatalogItem::rotationDegrees>,
      readInteger<&RawItemRow::rotationDegrees>},
-    {"is_flipped_horizontally", "BOOLEAN", true, v1, true, insert,
-     bindField<&CatalogItem::isFlippedHorizontally>, readBool<&RawItemRow::isFlippedHorizontally>},
-    {"is_flipped_vertically", "BOOLEAN", true, v1, true, insert, bindField<&CatalogItem::isFlippedVertically>,
+    {"is_flipped_horizontally", "BOOLEAN", true, v1, true, bindField<&CatalogItem::isFlippedHorizontally>,
+     readBool<&RawItemRow::isFlippedHorizontally>},
+    {"is_flipped_vertically", "BOOLEAN", true, v1, true, bindField<&CatalogItem::isFlippedVertically>,
      readBool<&RawItemRow::isFlippedVertically>},
-    {"thumbnail_filename", "TEXT", false, v1, false, insert, bindField<&CatalogItem::thumbnailFilename>,
+    {"thumbnail_filename", "TEXT", false, v1, false, bindField<&CatalogItem::thumbnailFilename>,
      readOptionalText<&RawItemRow::thumbnailFilename>},
-    {"metadata_json", "TEXT", false, v1, false, insert,
+    {"metadata_json", "TEXT", false, v1, false,
      [](Statement s, int i, Source r) { s.bind(i, r.metadataJSON); },
      readOptionalText<&RawItemRow::metadataJSON>},
     // The legacy item record, which only the v10 migration reads; saves leave an empty object.
-    {"item_json", "TEXT", true, v1, false, insert, [](Statement s, int i, Source) { s.bind(i, "{}"); },
-     nullptr},
-    {"represented_catalog_item_id", "TEXT", false, v10, false, insert,
+    {"item_json", "TEXT", true, v1, false, [](Statement s, int i, Source) { s.bind(i, "{}"); }, nullptr},
+    {"represented_catalog_item_id", "TEXT", false, v10, false,
      [](Statement s, int i, Source r) { s.bind(i, uuidText(r.item.representedCatalogItemID)); },
      readOptionalText<&RawItemRow::representedCatalogItemID>},
-    {"sidecar_path", "TEXT", false, v10, false, insert, bindField<&CatalogItem::sidecarPath>,
+    {"sidecar_path", "TEXT", false, v10, false, bindField<&CatalogItem::sidecarPath>,
      readOptionalText<&RawItemRow::sidecarPath>},
-    {"metadata_sync_status", "TEXT", false, v10, false, insert,
+    {"metadata_sync_status", "TEXT", false, v10, false,
      [](Statement s, int i, Source r) { s.bind(i, storedText(r.item.metadataSyncStatus)); },
      readOptionalText<&RawItemRow::metadataSyncStatus>},
-    {"sidecar_last_read_at", "DOUBLE", false, v10, false, insert, bindField<&CatalogItem::sidecarLastReadAt>,
+    {"sidecar_last_read_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::sidecarLastReadAt>,
      readOptionalDouble<&RawItemRow::sidecarLastReadAt>},
-    {"sidecar_last_written_at", "DOUBLE", false, v10, false, insert,
-     bindField<&CatalogItem::sidecarLastWrittenAt>, readOptionalDouble<&RawItemRow::sidecarLastWrittenAt>},
-    {"sidecar_modified_at", "DOUBLE", false, v10, false, insert, bindField<&CatalogItem::sidecarModifiedAt>,
+    {"sidecar_last_written_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::sidecarLastWrittenAt>,
+     readOptionalDouble<&RawItemRow::sidecarLastWrittenAt>},
+    {"sidecar_modified_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::sidecarModifiedAt>,
      readOptionalDouble<&RawItemRow::sidecarModifiedAt>},
-    {"metadata_modified_at", "DOUBLE", false, v10, false, insert, bindField<&CatalogItem::metadataModifiedAt>,
+    {"metadata_modified_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::metadataModifiedAt>,
      readOptionalDouble<&RawItemRow::metadataModifiedAt>},
-    {"filesystem_created_at", "DOUBLE", false, v10, false, insert,
-     bindField<&CatalogItem::filesystemCreatedAt>, readOptionalDouble<&RawItemRow::filesystemCreatedAt>},
-    {"filesystem_modified_at", "DOUBLE", false, v10, false, insert,
-     bindField<&CatalogItem::filesystemModifiedAt>, readOptionalDouble<&RawItemRow::filesystemModifiedAt>},
-    {"presentation_asset_role", "TEXT", false, v10, false, insert,
+    {"filesystem_created_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::filesystemCreatedAt>,
+     readOptionalDouble<&RawItemRow::filesystemCreatedAt>},
+    {"filesystem_modified_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::filesystemModifiedAt>,
+     readOptionalDouble<&RawItemRow::filesystemModifiedAt>},
+    {"presentation_asset_role", "TEXT", false, v10, false,
      [](Statement s, int i, Source r) { s.bind(i, optionalStoredText(r.item.presentationAssetRole)); },
      readOptionalText<&RawItemRow::presentationAssetRole>},
-    {"original_relative_path", "TEXT", false, CatalogSchema::v12PortableOriginalsMigrationName, false, update,
+    {"original_relative_path", "TEXT", false, CatalogSchema::v12PortableOriginalsMigrationName, false,
      bindField<&CatalogItem::originalRelativePath>, readOptionalText<&RawItemRow::originalRelativePath>},
     {"original_content_sha256", "TEXT", false, CatalogSchema::v12OriginalContentFingerprintMigrationName,
-     false, insert, bindField<&CatalogItem::originalContentSHA256>,
+     false, bindField<&CatalogItem::originalContentSHA256>,
      readOptionalText<&RawItemRow::originalContentSHA256>},
     // Notes are stored as held, untrimmed, unless they are blank.
-    {"notes", "TEXT", false, CatalogSchema::v14ItemNotesMigrationName, false, update,
+    {"notes", "TEXT", false, CatalogSchema::v14ItemNotesMigrationName, false,
      [](Statement s, int i, Source r) { s.bind(i, hasNotes(r.item) ? r.item.notes : std::nullopt); },
      readOptionalText<&RawItemRow::notes>},
 }};
@@ -158,8 +154,6 @@ std::string makeInsertSQL()
     std::string names;
     std::string values;
     for (const ItemColumn &column : columns) {
-        if (column.write != Write::insert)
-            continue;
         if (!names.empty()) {
             names += ", ";
             values += ", ";
@@ -168,28 +162,6 @@ std::string makeInsertSQL()
         values += "?";
     }
     return "INSERT INTO browser_items (" + names + ") VALUES (" + values + ")";
-}
-
-std::string makeFollowingUpdateSQL()
-{
-    std::string assignments;
-    for (const ItemColumn &column : columns) {
-        if (column.write != Write::followingUpdate)
-            continue;
-        if (!assignments.empty())
-            assignments += ", ";
-        assignments += std::string(column.name) + " = ?";
-    }
-    return "UPDATE browser_items SET " + assignments + " WHERE id = ?";
-}
-
-void bindColumns(SQLiteStatement &statement, const ItemRowSource &source, Write write)
-{
-    int index = 0;
-    for (const ItemColumn &column : columns) {
-        if (column.write == write)
-            column.bind(statement, ++index, source);
-    }
 }
 
 std::string asciiLowercased(std::string text)
@@ -242,25 +214,62 @@ const std::string &insertSQL()
     return sql;
 }
 
-const std::string &followingUpdateSQL()
-{
-    static const std::string sql = makeFollowingUpdateSQL();
-    return sql;
-}
-
 void bindInsert(SQLiteStatement &statement, const ItemRowSource &source)
 {
-    bindColumns(statement, source, Write::insert);
+    int index = 0;
+    for (const ItemColumn &column : columns)
+        column.bind(statement, ++index, source);
 }
 
-void bindFollowingUpdate(SQLiteStatement &statement, const ItemRowSource &source)
+std::vector<Membership> memberships(const CatalogItem &item)
 {
-    bindColumns(statement, source, Write::followingUpdate);
-    statement.bind(static_cast<int>(std::count_if(
-                       columns.begin(), columns.end(),
-                       [](const ItemColumn &column) { return column.write == Write::followingUpdate; })) +
-                       1,
-                   source.item.id.uuidString());
+    std::vector<Membership> rows;
+    rows.reserve(item.catalogSets.size());
+    for (const std::string &held : item.catalogSets) {
+        std::optional<std::string> path = CatalogPaths::normalizedCatalogSetPath(held);
+        if (!path ||
+            std::any_of(rows.begin(), rows.end(), [&](const Membership &row) { return row.path == *path; }))
+            continue;
+        // The sort index is looked up by the normalised path first, then by the path as held.
+        std::optional<std::int64_t> sortIndex;
+        if (const auto found = item.catalogSetSortIndexes.find(*path);
+            found != item.catalogSetSortIndexes.end())
+            sortIndex = found->second;
+        else if (const auto asHeld = item.catalogSetSortIndexes.find(held);
+                 asHeld != item.catalogSetSortIndexes.end())
+            sortIndex = asHeld->second;
+        rows.push_back({std::move(*path), sortIndex});
+    }
+    return rows;
+}
+
+std::vector<Term> terms(const CatalogItem &item)
+{
+    const std::array<std::pair<std::string_view, const std::vector<std::string> *>, 4> lists{{
+        {"keyword", &item.keywords},
+        {"person", &item.people},
+        {"category", &item.categories},
+        {"hierarchicalKeyword", &item.hierarchicalKeywords},
+    }};
+    std::vector<Term> rows;
+    for (const auto &[kind, values] : lists) {
+        const std::size_t first = rows.size();
+        for (const std::string &value : *values) {
+            std::string trimmed = text::trimmed(value);
+            if (trimmed.empty() || std::any_of(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end(),
+                                               [&](const Term &row) { return row.value == trimmed; }))
+                continue;
+            rows.push_back({kind, std::move(trimmed)});
+        }
+    }
+    return rows;
+}
+
+std::optional<std::string> folderOfFile(const std::optional<std::string> &filePath)
+{
+    if (!filePath)
+        return std::nullopt;
+    return std::filesystem::path(*filePath).parent_path().string();
 }
 
 std::vector<std::string> namesAddedBy(std::string_view migration)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "database/CatalogReading.h"
+#include "database/CatalogRowDigest.h"
 #include "database/SQLiteDatabase.h"
 
 #include <array>
@@ -32,9 +33,6 @@ struct ItemRowSource {
     const std::optional<std::string> &metadataJSON;
 };
 
-// How a save fills a column: in the row's INSERT, or by the UPDATE that follows it.
-enum class Write { insert, followingUpdate };
-
 struct ItemColumn {
     std::string_view name;
     // The declared type and constraint, as the migration that adds the column declares them.
@@ -45,7 +43,6 @@ struct ItemColumn {
     // Present in every browser_items table, the first migration's included; the reader fails
     // without it.
     bool inEveryTable = false;
-    Write write = Write::insert;
     void (*bind)(SQLiteStatement &statement, int index, const ItemRowSource &source) = nullptr;
     // Null for a column the reader leaves alone (item_json, which only the v10 migration reads).
     void (*read)(const SQLiteStatement &row, int column, CatalogReading::RawItemRow &raw) = nullptr;
@@ -57,11 +54,25 @@ std::span<const ItemColumn> all();
 // Columns of the migrations a catalog read without migration may lack.
 bool isOptional(const ItemColumn &column);
 
-// The full writer's INSERT of one row and the UPDATE that follows it, with their binds.
+// The full writer's INSERT of one row, every column in table order, with its binds.
 const std::string &insertSQL();
-const std::string &followingUpdateSQL();
 void bindInsert(SQLiteStatement &statement, const ItemRowSource &source);
-void bindFollowingUpdate(SQLiteStatement &statement, const ItemRowSource &source);
+
+// The side rows a save stores for an item, normalised and without repeats: of equal rows the
+// first is kept, as INSERT OR IGNORE keeps it.
+struct Membership {
+    std::string path;
+    std::optional<std::int64_t> sortIndex;
+};
+struct Term {
+    std::string_view kind;
+    std::string value;
+};
+std::vector<Membership> memberships(const CatalogItem &item);
+std::vector<Term> terms(const CatalogItem &item);
+
+// The folder that holds the file, which a volume row records: the path less its last component.
+std::optional<std::string> folderOfFile(const std::optional<std::string> &filePath);
 
 // The names of the columns one migration adds, in table order.
 std::vector<std::string> namesAddedBy(std::string_view migration);
@@ -143,6 +154,7 @@ std::optional<CatalogItem> makeItem(const SQLiteStatement &namedRow, const Catal
 struct ItemsRead {
     std::vector<CatalogItem> items;
     ReadStatistics statistics;
+    CatalogRowDigest rows;
 };
 
 // The items in sort_index order. On a failing row step the chunks already handed to workers are

@@ -9,6 +9,8 @@
 #include "records/UnicodeText.h"
 
 #include <algorithm>
+#include <memory>
+#include <string_view>
 #include <system_error>
 #include <unordered_set>
 
@@ -49,6 +51,36 @@ template <class Key> void removeDuplicates(std::vector<std::string> &texts, Key 
     std::unordered_set<std::string> seen;
     std::erase_if(texts, [&](const std::string &text) { return !seen.insert(key(text)).second; });
 }
+
+// Texts in the order they first came, each once; only a text not seen before is made.
+class DistinctTexts {
+public:
+    explicit DistinctTexts(const std::vector<std::string> &first)
+    {
+        for (const std::string &text : first)
+            add(text, [&] { return text; });
+    }
+    template <class Make> void add(std::string_view text, Make &&make)
+    {
+        if (seen_.contains(text))
+            return;
+        texts_.push_back(std::make_unique<std::string>(make()));
+        seen_.insert(*texts_.back());
+    }
+    std::vector<std::string> texts() &&
+    {
+        std::vector<std::string> result;
+        result.reserve(texts_.size());
+        for (auto &text : texts_)
+            result.push_back(std::move(*text));
+        return result;
+    }
+
+private:
+    // Held by pointer, so that the views in seen_ stay valid as the list grows.
+    std::vector<std::unique_ptr<std::string>> texts_;
+    std::unordered_set<std::string_view> seen_;
+};
 
 template <class Normalize>
 std::vector<std::string> normalizedList(std::vector<std::string> paths, Normalize normalize)
@@ -202,10 +234,13 @@ std::optional<std::string> normalizedCatalogSetPath(std::string_view path)
 std::vector<std::string> normalizedCatalogSetPaths(const std::vector<CatalogItem> &items,
                                                    const std::vector<std::string> &explicitPaths)
 {
-    std::vector<std::string> paths = explicitPaths;
-    for (const CatalogItem &item : items)
-        paths.insert(paths.end(), item.catalogSets.begin(), item.catalogSets.end());
-    return normalizedList(std::move(paths), normalizedCatalogSetPath);
+    // Every item names a few of the same sets: each distinct text is gathered once.
+    DistinctTexts paths(explicitPaths);
+    for (const CatalogItem &item : items) {
+        for (const std::string &path : item.catalogSets)
+            paths.add(path, [&] { return path; });
+    }
+    return normalizedList(std::move(paths).texts(), normalizedCatalogSetPath);
 }
 
 std::optional<std::string> normalizedFolderPath(std::string_view path)
@@ -223,12 +258,28 @@ std::optional<std::string> normalizedFolderPath(std::string_view path)
 std::vector<std::string> normalizedCatalogFolderPaths(const std::vector<CatalogItem> &items,
                                                       const std::vector<std::string> &explicitPaths)
 {
-    std::vector<std::string> paths = explicitPaths;
+    // Files of one folder share the text before their name, and so its containing folder: that
+    // is worked out once per distinct text. A name of "." or ".." or none changes what the folder
+    // is, so such a path is worked out on its own.
+    DistinctTexts paths(explicitPaths);
+    std::unordered_set<std::string_view> seenFolderTexts;
     for (const CatalogItem &item : items) {
-        if (item.filePath && !item.filePath->empty())
-            paths.push_back(containingFolder(*item.filePath));
+        if (!item.filePath || item.filePath->empty())
+            continue;
+        const std::string_view path = *item.filePath;
+        const auto slash = path.rfind('/');
+        const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        const bool plainName =
+            slash != std::string_view::npos && slash != 0 && !name.empty() && name != "." && name != "..";
+        if (!plainName) {
+            const std::string folder = containingFolder(*item.filePath);
+            paths.add(folder, [&] { return folder; });
+        } else if (seenFolderTexts.insert(path.substr(0, slash)).second) {
+            std::string folder = containingFolder(*item.filePath);
+            paths.add(folder, [&] { return std::move(folder); });
+        }
     }
-    return normalizedList(std::move(paths), normalizedFolderPath);
+    return normalizedList(std::move(paths).texts(), normalizedFolderPath);
 }
 
 } // namespace pondlark::CatalogPaths

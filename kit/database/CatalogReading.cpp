@@ -1,17 +1,22 @@
-// The catalog reader: every query of an open runs on the calling thread; only the item rows,
-// once copied out of the statement, are decoded by a few worker threads.
+// The catalog reader: the item rows and side tables are stepped and decoded on several read
+// connections that share the reading connection's snapshot; everything else runs on the calling
+// thread.
 #include "database/CatalogReading.h"
 
 #include "database/CatalogHandleAccess.h"
 #include "database/CatalogItemRows.h"
 #include "database/CatalogPaths.h"
+#include "database/CatalogRowDigestData.h"
 #include "database/CatalogSchema.h"
 #include "database/ParallelFor.h"
+#include "database/ReleaseFreedMemory.h"
 #include "records/UnicodeText.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -138,7 +143,7 @@ ItemsRead readItemsByName(SQLiteStatement &rows, const ItemOverlays &overlays, c
     std::vector<CatalogItem> items = decodeRows(std::move(raws), overlays);
     order.apply(items);
     ReadStatistics statistics = statisticsOf(rowCount, items);
-    return {std::move(items), statistics};
+    return {std::move(items), statistics, {}};
 }
 
 // The entry of one item in a map being filled; the rows of one item come one after the other,
@@ -180,6 +185,11 @@ template <class Map> void sortEachList(Map &map)
 }
 
 } // namespace
+
+namespace {
+ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progress,
+                               const ReadOptions &options);
+}
 
 // MARK: rows and items
 
@@ -304,7 +314,7 @@ ItemsRead readItems(SQLiteDatabase &database, const ItemOverlays &overlays, cons
         std::move(decoded.begin(), decoded.end(), std::back_inserter(items));
     order.apply(items);
     ReadStatistics statistics = statisticsOf(rowCount, items);
-    return {std::move(items), statistics};
+    return {std::move(items), statistics, {}};
 }
 
 // MARK: the document
@@ -330,12 +340,8 @@ ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &def
         decoder);
     report(progress, "Reading catalog indexes");
 
-    ItemOverlays overlays = readItemOverlays(database);
-    report(progress, "Reading item rows");
-
-    ItemsRead itemsRead = readItems(database, overlays, progress, options);
+    ItemsRead itemsRead = readItemsAndOverlays(database, progress, options);
     document.items = std::move(itemsRead.items);
-    overlays = {};
     document.savedSlideshows = readSlideshows(decoder, catalog);
     document.folderAccessGrants = readFolderAccessGrants(catalog);
     document.name =
@@ -346,7 +352,8 @@ ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &def
     document.catalogFolderPaths =
         CatalogPaths::normalizedCatalogFolderPaths(document.items, storedFolderPaths);
     document.smartSets = CatalogSmartSet::readAll(catalog);
-    return {std::move(document), itemsRead.statistics};
+    releaseFreedMemory();
+    return {std::move(document), itemsRead.statistics, std::move(itemsRead.rows)};
 }
 
 std::vector<CatalogSlideshow> readSlideshows(const CatalogJSONDecoder &decoder,
@@ -521,51 +528,364 @@ std::unordered_map<Uuid, std::vector<std::string>> readItemTerms(const CatalogRe
     return terms;
 }
 
-ItemOverlays readItemOverlays(SQLiteDatabase &database)
+namespace {
+
+// The sums of the side-row digests per stored item id, for a row digest; certain turns false at a
+// value of a kind the writer never stores.
+struct SideRowDigests {
+    detail::SideRowSums sums;
+    bool certain = true;
+};
+
+// The catalog-set lists and sort indexes of the overlays.
+void readMembershipOverlays(SQLiteDatabase &database, ItemOverlays &overlays,
+                            SideRowDigests *digests = nullptr)
 {
-    ItemOverlays overlays;
     ItemIDParser parser;
-    {
-        ByItem sets(overlays.catalogSetsByItemID);
-        ByItem sortIndexes(overlays.catalogSetSortIndexesByItemID);
-        SQLiteStatement rows = database.prepare(
-            "SELECT item_id, path, sort_index FROM browser_item_catalog_sets ORDER BY rowid");
-        while (rows.step()) {
-            const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0));
-            if (!id)
-                continue;
-            std::string path = rows.textAt(1);
-            if (!rows.isNull(2))
-                sortIndexes.at(*id)[path] = rows.int64At(2);
-            sets.at(*id).push_back(std::move(path));
+    ByItem sets(overlays.catalogSetsByItemID);
+    ByItem sortIndexes(overlays.catalogSetSortIndexesByItemID);
+    SQLiteStatement rows =
+        database.prepare("SELECT item_id, path, sort_index FROM browser_item_catalog_sets ORDER BY rowid");
+    while (rows.step()) {
+        if (digests) {
+            using Kind = SQLiteStatement::StorageClass;
+            const Kind sortIndexKind = rows.storageClassAt(2);
+            if (rows.storageClassAt(0) != Kind::text || rows.storageClassAt(1) != Kind::text ||
+                (sortIndexKind != Kind::integer && sortIndexKind != Kind::null))
+                digests->certain = false;
+            digests->sums.add(
+                rows.textViewAt(0),
+                detail::membershipDigest(rows.textViewAt(0), rows.textViewAt(1), rows.optionalInt64At(2)));
         }
-    }
-    {
-        using Lists = ByItem<std::vector<std::string>>;
-        std::array<std::pair<std::string_view, Lists>, 4> kinds{{
-            {"keyword", Lists(overlays.keywordsByItemID)},
-            {"person", Lists(overlays.peopleByItemID)},
-            {"category", Lists(overlays.categoriesByItemID)},
-            {"hierarchicalKeyword", Lists(overlays.hierarchicalKeywordsByItemID)},
-        }};
-        SQLiteStatement rows =
-            database.prepare("SELECT item_id, kind, value FROM browser_item_terms ORDER BY rowid");
-        while (rows.step()) {
-            const std::string_view kind = rows.textViewAt(1);
-            const auto found = std::find_if(kinds.begin(), kinds.end(),
-                                            [&](const auto &entry) { return entry.first == kind; });
-            if (found == kinds.end())
-                continue;
-            if (const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0)))
-                found->second.at(*id).push_back(rows.textAt(2));
-        }
+        const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0));
+        if (!id)
+            continue;
+        std::string path = rows.textAt(1);
+        if (!rows.isNull(2))
+            sortIndexes.at(*id)[path] = rows.int64At(2);
+        sets.at(*id).push_back(std::move(path));
     }
     sortEachList(overlays.catalogSetsByItemID);
+}
+
+// The four term lists of the overlays.
+void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays, SideRowDigests *digests = nullptr)
+{
+    ItemIDParser parser;
+    using Lists = ByItem<std::vector<std::string>>;
+    std::array<std::pair<std::string_view, Lists>, 4> kinds{{
+        {"keyword", Lists(overlays.keywordsByItemID)},
+        {"person", Lists(overlays.peopleByItemID)},
+        {"category", Lists(overlays.categoriesByItemID)},
+        {"hierarchicalKeyword", Lists(overlays.hierarchicalKeywordsByItemID)},
+    }};
+    SQLiteStatement rows =
+        database.prepare("SELECT item_id, kind, value FROM browser_item_terms ORDER BY rowid");
+    while (rows.step()) {
+        const std::string_view kind = rows.textViewAt(1);
+        if (digests) {
+            using Kind = SQLiteStatement::StorageClass;
+            if (rows.storageClassAt(0) != Kind::text || rows.storageClassAt(1) != Kind::text ||
+                rows.storageClassAt(2) != Kind::text)
+                digests->certain = false;
+            digests->sums.add(rows.textViewAt(0),
+                              detail::termDigest(rows.textViewAt(0), kind, rows.textViewAt(2)));
+        }
+        const auto found =
+            std::find_if(kinds.begin(), kinds.end(), [&](const auto &entry) { return entry.first == kind; });
+        if (found == kinds.end())
+            continue;
+        if (const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0)))
+            found->second.at(*id).push_back(rows.textAt(2));
+    }
     sortEachList(overlays.keywordsByItemID);
     sortEachList(overlays.peopleByItemID);
     sortEachList(overlays.categoriesByItemID);
     sortEachList(overlays.hierarchicalKeywordsByItemID);
+}
+
+} // namespace
+
+ItemOverlays readItemOverlays(SQLiteDatabase &database)
+{
+    ItemOverlays overlays;
+    readMembershipOverlays(database, overlays);
+    readTermOverlays(database, overlays);
     return overlays;
 }
+
+// MARK: parallel stepping
+
+namespace {
+
+// A share of a parallel read: one of the two side tables, or a range of item rowids.
+struct ReadPiece {
+    enum class Kind { memberships, terms, rows };
+    Kind kind = Kind::rows;
+    std::int64_t firstRowID = 0;
+    std::int64_t lastRowID = 0;
+};
+
+struct PieceRead {
+    // The piece found no connection that could read it at once; the reading thread reads it.
+    bool handedBack = false;
+    ItemOverlays overlays;
+    std::vector<CatalogItem> items;
+    std::int64_t rowCount = 0;
+    // For the row digest: each row's stored id with the hash of its stored values, and the side
+    // rows' sums.
+    std::vector<std::pair<std::string, std::uint64_t>> rowDigests;
+    SideRowDigests sideDigests;
+};
+
+void readPiece(SQLiteDatabase &database, const ItemColumnIndexes &columns, const ReadPiece &piece,
+               PieceRead &read)
+{
+    switch (piece.kind) {
+    case ReadPiece::Kind::memberships:
+        readMembershipOverlays(database, read.overlays, &read.sideDigests);
+        return;
+    case ReadPiece::Kind::terms:
+        readTermOverlays(database, read.overlays, &read.sideDigests);
+        return;
+    case ReadPiece::Kind::rows: {
+        const CatalogJSONDecoder decoder = CatalogJSONDecoder::catalog();
+        SQLiteStatement rows = database.prepare("SELECT * FROM browser_items WHERE rowid BETWEEN ? AND ?");
+        rows.bindAll(piece.firstRowID, piece.lastRowID);
+        // Hashed in the order of the column description, the order in which a save binds them; a
+        // table with other columns than those cannot be compared.
+        const bool comparable =
+            rows.columnCount() == static_cast<int>(columns.positions.size()) &&
+            std::find(columns.positions.begin(), columns.positions.end(), -1) == columns.positions.end();
+        read.sideDigests.certain = comparable;
+        while (rows.step()) {
+            ++read.rowCount;
+            detail::RowHasher hasher;
+            for (const int column : columns.positions)
+                hasher.column(rows, column);
+            read.rowDigests.emplace_back(rows.textAt(columns.positions.front()), hasher.value());
+            if (std::optional<CatalogItem> item = makeItem(RawItemRow::fromRow(rows, columns), decoder))
+                read.items.push_back(std::move(*item));
+        }
+        return;
+    }
+    }
+}
+
+// Read connections beside the reading one. Each begins its read transaction while the reading
+// connection holds its shared lock, which keeps any writer from committing, so all of them see
+// the reading connection's snapshot. A connection serves one piece at a time.
+class SideConnections {
+public:
+    explicit SideConnections(std::string file) : file_(std::move(file)) {}
+
+    // None when a connection cannot be opened or cannot take its lock at once (a writer waiting
+    // to commit refuses new readers).
+    std::optional<SQLiteDatabase> take()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                SQLiteDatabase database = std::move(idle_.back());
+                idle_.pop_back();
+                return database;
+            }
+        }
+        try {
+            SQLiteDatabase database =
+                SQLiteDatabase::open(file_, SQLiteDatabase::OpenMode::readOnly, std::chrono::milliseconds(0));
+            database.executeScript("BEGIN");
+            database.int64Value("SELECT count(*) FROM sqlite_master");
+            return database;
+        } catch (const SQLiteError &) {
+            return std::nullopt;
+        }
+    }
+    void give(SQLiteDatabase database)
+    {
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(database));
+    }
+
+private:
+    std::string file_;
+    std::mutex mutex_;
+    std::vector<SQLiteDatabase> idle_;
+};
+
+// The file that side connections may open: only inside a read transaction of a file in a
+// rollback-journal mode, where that transaction's lock holds the snapshot still. In write-ahead
+// logging a new connection could see a later commit.
+std::optional<std::string> fileForSideConnections(SQLiteDatabase &database)
+{
+    if (!database.isInTransaction())
+        return std::nullopt;
+    const std::optional<std::string> mode = database.textValue("PRAGMA journal_mode");
+    if (!mode || text::lowercased(*mode) == "wal")
+        return std::nullopt;
+    std::string file = database.filename();
+    if (file.empty())
+        return std::nullopt;
+    return file;
+}
+
+// The row pieces: rowid ranges, a few per worker so that a slow range does not hold up the rest.
+std::vector<ReadPiece> readPieces(std::int64_t firstRowID, std::int64_t lastRowID, unsigned workers)
+{
+    std::vector<ReadPiece> pieces{{ReadPiece::Kind::memberships}, {ReadPiece::Kind::terms}};
+    const auto span = static_cast<std::uint64_t>(lastRowID - firstRowID) + 1;
+    const std::uint64_t size = std::max<std::uint64_t>(1, (span + 4 * workers - 1) / (4 * workers));
+    for (std::uint64_t offset = 0; offset < span; offset += size) {
+        const auto first = static_cast<std::int64_t>(static_cast<std::uint64_t>(firstRowID) + offset);
+        const auto last = static_cast<std::int64_t>(static_cast<std::uint64_t>(firstRowID) +
+                                                    std::min(span, offset + size) - 1);
+        pieces.push_back({ReadPiece::Kind::rows, first, last});
+    }
+    return pieces;
+}
+
+void takeMaps(ItemOverlays &into, ItemOverlays &from)
+{
+    const auto take = [](auto &target, auto &source) {
+        if (!source.empty())
+            target = std::move(source);
+    };
+    take(into.catalogSetsByItemID, from.catalogSetsByItemID);
+    take(into.catalogSetSortIndexesByItemID, from.catalogSetSortIndexesByItemID);
+    take(into.keywordsByItemID, from.keywordsByItemID);
+    take(into.peopleByItemID, from.peopleByItemID);
+    take(into.categoriesByItemID, from.categoriesByItemID);
+    take(into.hierarchicalKeywordsByItemID, from.hierarchicalKeywordsByItemID);
+}
+
+// What the pieces saw of the rows, put together; empty when anything about it is uncertain: a
+// value of a kind the writer never stores, an id not in the form the writer gives it, side rows of
+// no item, or an unreadable file header.
+CatalogRowDigest rowDigest(SQLiteDatabase &database, std::vector<PieceRead> &reads,
+                           const std::optional<std::uint32_t> &changeCounter)
+{
+    if (!changeCounter)
+        return {};
+    std::unordered_map<std::string, std::uint64_t> memberships;
+    std::unordered_map<std::string, std::uint64_t> terms;
+    for (std::size_t index = 0; index < reads.size(); ++index) {
+        if (!reads[index].sideDigests.certain)
+            return {};
+    }
+    memberships = std::move(reads[0].sideDigests.sums).take();
+    terms = std::move(reads[1].sideDigests.sums).take();
+    detail::CatalogRowDigestData data;
+    data.changeCounter = *changeCounter;
+    for (PieceRead &read : reads) {
+        for (const auto &[storedID, rowHash] : read.rowDigests) {
+            const std::optional<Uuid> id = Uuid::parse(storedID);
+            if (!id || id->uuidString() != storedID)
+                return {};
+            const auto take = [&](std::unordered_map<std::string, std::uint64_t> &sums) {
+                const auto found = sums.find(storedID);
+                if (found == sums.end())
+                    return std::uint64_t{0};
+                const std::uint64_t sum = found->second;
+                sums.erase(found);
+                return sum;
+            };
+            const std::uint64_t membershipSum = take(memberships);
+            data.items.emplace_back(*id, detail::itemDigest(rowHash, membershipSum, take(terms)));
+        }
+        read.rowDigests = {};
+    }
+    if (!memberships.empty() || !terms.empty())
+        return {};
+    std::sort(data.items.begin(), data.items.end(),
+              [](const auto &left, const auto &right) { return left.first < right.first; });
+    if (!detail::readCatalogTables(database, data))
+        return {};
+    return detail::CatalogRowDigestAccess::make(std::move(data));
+}
+
+// The side tables and the item rows, read on several connections at once where the catalog
+// allows it; otherwise, or for a small catalog, one after the other on the reading connection.
+ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progress, const ReadOptions &options)
+{
+    const unsigned workers = workerCountOrDefault(options.workerCount);
+    const std::size_t chunkSize = std::max<std::size_t>(options.chunkSize, 1);
+    std::optional<std::string> file;
+    std::optional<ItemColumnIndexes> columns;
+    std::int64_t firstRowID = 0;
+    std::int64_t lastRowID = -1;
+    if (workers > 1 && (file = fileForSideConnections(database))) {
+        SQLiteStatement first = database.prepare("SELECT * FROM browser_items LIMIT 1");
+        if (first.step())
+            columns = ItemColumnIndexes::fromRow(first);
+        if (columns) {
+            SQLiteStatement bounds = database.prepare("SELECT min(rowid), max(rowid) FROM browser_items");
+            bounds.step();
+            firstRowID = bounds.int64At(0);
+            lastRowID = bounds.int64At(1);
+        }
+    }
+    if (!columns || lastRowID - firstRowID < static_cast<std::int64_t>(2 * chunkSize)) {
+        const ItemOverlays overlays = readItemOverlays(database);
+        report(progress, "Reading item rows");
+        return readItems(database, overlays, progress, options);
+    }
+    report(progress, "Reading item rows");
+
+    // Taken while this connection's lock keeps every writer out, so it belongs to this snapshot.
+    const auto changeCounter = detail::fileChangeCounter(*file);
+    const std::vector<ReadPiece> pieces = readPieces(firstRowID, lastRowID, workers);
+    SideConnections connections(*file);
+    std::size_t next = 0;
+    std::vector<PieceRead> reads = parallelTransform(
+        workers,
+        [&]() -> std::optional<ReadPiece> {
+            if (next == pieces.size())
+                return std::nullopt;
+            return pieces[next++];
+        },
+        [&](const ReadPiece &piece) {
+            PieceRead read;
+            std::optional<SQLiteDatabase> side = connections.take();
+            if (!side) {
+                read.handedBack = true;
+                return read;
+            }
+            readPiece(*side, *columns, piece, read);
+            connections.give(std::move(*side));
+            return read;
+        });
+    for (std::size_t index = 0; index < reads.size(); ++index) {
+        if (reads[index].handedBack) {
+            reads[index] = {};
+            readPiece(database, *columns, pieces[index], reads[index]);
+        }
+    }
+
+    ItemOverlays overlays;
+    std::int64_t rowCount = 0;
+    std::size_t itemCount = 0;
+    for (PieceRead &read : reads) {
+        takeMaps(overlays, read.overlays);
+        rowCount += read.rowCount;
+        itemCount += read.items.size();
+    }
+    report(progress, "Decoding items", rowCount);
+    std::vector<CatalogItem> items;
+    items.reserve(itemCount);
+    SortIndexOrder order;
+    for (PieceRead &read : reads) {
+        for (CatalogItem &item : read.items) {
+            order.note(item.sortIndex);
+            items.push_back(std::move(item));
+        }
+        read.items = {};
+    }
+    parallelFor(items.size(), workers, [&](std::size_t index) { overlays.apply(items[index]); });
+    order.apply(items);
+    ReadStatistics statistics = statisticsOf(rowCount, items);
+    return {std::move(items), statistics, rowDigest(database, reads, changeCounter)};
+}
+
+} // namespace
 
 } // namespace pondlark::CatalogReading

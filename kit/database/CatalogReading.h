@@ -3,6 +3,7 @@
 #pragma once
 
 #include "database/CatalogHandles.h"
+#include "database/CatalogRowDigest.h"
 #include "records/CatalogDocument.h"
 
 #include <cstddef>
@@ -40,6 +41,8 @@ struct ReadStatistics {
 struct ReadResult {
     CatalogDocument document;
     ReadStatistics statistics;
+    // For the next save in place (CatalogBulkWriter::writeChanges).
+    CatalogRowDigest rows;
 };
 
 ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &defaultName,

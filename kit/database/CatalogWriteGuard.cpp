@@ -3,6 +3,7 @@
 
 #include "database/CatalogSchema.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string>
@@ -16,14 +17,28 @@ constexpr std::int64_t baseGeneration = 10;
 constexpr std::int64_t smartSetsGeneration = 11;
 constexpr std::int64_t notesGeneration = 12;
 
-std::string triggerStatement(const std::string &triggerName, std::string_view kind, const std::string &table)
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> statementKinds{
+    {{"INSERT", "insert"}, {"UPDATE", "update"}, {"DELETE", "delete"}}};
+
+// The trigger from its name on, as SQLite records it in the schema.
+std::string triggerDefinition(const std::string &triggerName, std::string_view kind, const std::string &table)
 {
-    return "CREATE TRIGGER IF NOT EXISTS " + SQLiteDatabase::quotedIdentifier(triggerName) + " BEFORE " +
-           std::string(kind) + " ON " + SQLiteDatabase::quotedIdentifier(table) +
-           "\nBEGIN\n    SELECT CASE WHEN " + std::string(capabilityFunctionName) +
+    return SQLiteDatabase::quotedIdentifier(triggerName) + " BEFORE " + std::string(kind) + " ON " +
+           SQLiteDatabase::quotedIdentifier(table) + "\nBEGIN\n    SELECT CASE WHEN " +
+           std::string(capabilityFunctionName) +
            "() < (SELECT minimum_writer FROM catalog_write_requirements WHERE id = 1)\n        THEN "
            "RAISE(ABORT, '" +
            std::string(refusalMessage) + "') END;\nEND";
+}
+
+std::string triggerStatement(const std::string &triggerName, std::string_view kind, const std::string &table)
+{
+    return "CREATE TRIGGER IF NOT EXISTS " + triggerDefinition(triggerName, kind, table);
+}
+
+std::string triggerName(const std::string &table, std::string_view suffix)
+{
+    return "pondlark_guard_" + table + "_" + std::string(suffix);
 }
 
 bool holdsSmartSets(SQLiteDatabase &database)
@@ -93,18 +108,35 @@ void updateRequirements(SQLiteDatabase &database, bool writesSmartSets, bool wri
     const std::vector<std::string> triggerList =
         names(database, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
     const std::set<std::string> triggers(triggerList.begin(), triggerList.end());
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kinds{
-        {{"INSERT", "insert"}, {"UPDATE", "update"}, {"DELETE", "delete"}}};
     for (const std::string &table : tables) {
-        for (const auto &[kind, suffix] : kinds) {
-            const std::string triggerName = "pondlark_guard_" + table + "_" + std::string(suffix);
-            if (!triggers.contains(triggerName))
-                database.prepare(triggerStatement(triggerName, kind, table)).run();
+        for (const auto &[kind, suffix] : statementKinds) {
+            const std::string name = triggerName(table, suffix);
+            if (!triggers.contains(name))
+                database.prepare(triggerStatement(name, kind, table)).run();
         }
     }
 
     database.execute("UPDATE catalog_metadata SET schema_version = ? WHERE schema_version < ?",
                      CatalogSchema::currentSchemaVersion, CatalogSchema::currentSchemaVersion);
+}
+
+bool holdsOnlyGuardTriggers(SQLiteDatabase &database)
+{
+    SQLiteStatement triggers =
+        database.prepare("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'trigger'");
+    while (triggers.step()) {
+        const std::string name = triggers.textAt(0);
+        const std::string table = triggers.textAt(1);
+        const std::optional<std::string> sql = triggers.optionalTextAt(2);
+        const bool isGuard =
+            sql && std::any_of(statementKinds.begin(), statementKinds.end(), [&](const auto &kind) {
+                return name == triggerName(table, kind.second) &&
+                       *sql == "CREATE TRIGGER " + triggerDefinition(name, kind.first, table);
+            });
+        if (!isGuard)
+            return false;
+    }
+    return true;
 }
 
 void prepareWriter(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes, std::int64_t capability)

@@ -22,6 +22,8 @@ std::optional<std::int64_t> currentMinimumWriter(SQLiteDatabase &database);
 // triggers and stamp the schema version.
 void updateRequirements(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes);
 
+// True when every trigger of the schema is a guard trigger exactly as updateRequirements makes it.
+bool holdsOnlyGuardTriggers(SQLiteDatabase &database);
 // The gate, the capability function (answering `capability`; tests pass older generations), then
 // the requirement update inside a savepoint. Every writer runs it before its first statement.
 void prepareWriter(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes,

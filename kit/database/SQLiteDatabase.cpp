@@ -242,6 +242,22 @@ std::optional<int> SQLiteStatement::columnIndex(std::string_view name) const
     return std::nullopt;
 }
 
+SQLiteStatement::StorageClass SQLiteStatement::storageClassAt(int column) const
+{
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER:
+        return StorageClass::integer;
+    case SQLITE_FLOAT:
+        return StorageClass::real;
+    case SQLITE_TEXT:
+        return StorageClass::text;
+    case SQLITE_BLOB:
+        return StorageClass::blob;
+    default:
+        return StorageClass::null;
+    }
+}
+
 bool SQLiteStatement::isNull(int column) const
 {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
@@ -305,6 +321,13 @@ SQLiteBlob SQLiteStatement::blobAt(int column) const
 SQLiteDatabase SQLiteDatabase::open(const std::filesystem::path &file, OpenMode mode,
                                     std::chrono::milliseconds busyTimeout, bool serialized)
 {
+    // SQLite's memory statistics take a global lock on every allocation, which parallel reads feel;
+    // the setting must come before SQLite initialises, and fails harmlessly after.
+    static const bool memoryStatisticsOff = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)memoryStatisticsOff;
     int flags = serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case OpenMode::readOnly:
@@ -414,6 +437,24 @@ void SQLiteDatabase::traceStatements(StatementObserver observer)
 bool SQLiteDatabase::isReadOnly(const char *schema) const
 {
     return sqlite3_db_readonly(database_, schema) == 1;
+}
+
+void SQLiteDatabase::setTriggersEnabled(bool enabled)
+{
+    int now = 0;
+    check(database_, sqlite3_db_config(database_, SQLITE_DBCONFIG_ENABLE_TRIGGER, enabled ? 1 : 0, &now));
+}
+
+void SQLiteDatabase::setForeignKeysEnforced(bool enforced)
+{
+    int now = 0;
+    check(database_, sqlite3_db_config(database_, SQLITE_DBCONFIG_ENABLE_FKEY, enforced ? 1 : 0, &now));
+}
+
+std::string SQLiteDatabase::filename() const
+{
+    const char *name = sqlite3_db_filename(database_, "main");
+    return name ? std::string(name) : std::string();
 }
 
 bool SQLiteDatabase::isInTransaction() const

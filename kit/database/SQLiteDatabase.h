@@ -92,6 +92,8 @@ public:
     std::string columnName(int column) const;
     // The leftmost column whose name equals the given one, ignoring ASCII letter case.
     std::optional<int> columnIndex(std::string_view name) const;
+    enum class StorageClass { integer, real, text, blob, null };
+    StorageClass storageClassAt(int column) const;
     bool isNull(int column) const;
     std::int64_t int64At(int column) const;
     double doubleAt(int column) const;
@@ -175,9 +177,17 @@ public:
     // few names (triggers, savepoints) that SQL cannot take as bound values.
     static std::string quotedIdentifier(std::string_view name);
 
+    // Whether statements prepared from now on fire triggers (on by default).
+    void setTriggersEnabled(bool enabled);
+    // Whether statements prepared from now on enforce foreign keys (on by default); unlike the
+    // pragma, this also takes effect inside a transaction.
+    void setForeignKeysEnforced(bool enforced);
+
     bool isReadOnly(const char *schema = "main") const;
     bool isInTransaction() const;
     std::int64_t changes() const;
+    // The file of the main database; empty for a temporary or in-memory one.
+    std::string filename() const;
     sqlite3 *handle() const { return database_; }
 
 private:

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "records/CatalogEnumerations.h"
-#include "records/CatalogItemMetadata.h"
+#include "records/CatalogItemMetadataHolder.h"
 
 #include <cstdint>
 #include <map>
@@ -48,7 +48,8 @@ struct CatalogItem {
     std::int64_t rotationDegrees = 0;
     bool isFlippedHorizontally = false;
     bool isFlippedVertically = false;
-    std::optional<CatalogItemMetadata> metadata;
+    // Packed and shared between copies; assigned whole, read like an optional.
+    CatalogItemMetadataHolder metadata;
     std::optional<std::string> notes;
     // metadata_json text that this program could not decode (a newer writer's, or damaged); it is
     // written back unchanged while metadata stays absent, so a save never loses it.

@@ -107,6 +107,10 @@ public:
     {
         return value ? add(name, *value) : *this;
     }
+    Fields &add(const char *name, const CatalogItemMetadataHolder &value)
+    {
+        return add(name, value.unpackedCopy());
+    }
     std::string finish() const { return "{" + out_ + "}"; }
 
 private:
@@ -123,6 +127,11 @@ inline void PrintTo(const CatalogJSONValue &value, std::ostream *out)
 inline void PrintTo(const CatalogDecimal &value, std::ostream *out)
 {
     *out << value.text();
+}
+
+inline void PrintTo(const CatalogItemMetadataHolder &value, std::ostream *out)
+{
+    *out << (value ? printing::text(*value.unpackedCopy()) : std::string("nullopt"));
 }
 
 inline void PrintTo(const CatalogItemMetadata &value, std::ostream *out)

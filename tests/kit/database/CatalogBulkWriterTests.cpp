@@ -4,6 +4,7 @@
 
 #include "CatalogTestSupport.h"
 #include "database/CatalogConnection.h"
+#include "database/CatalogHandleAccess.h"
 #include "database/CatalogPackageError.h"
 #include "database/CatalogReading.h"
 #include "support/TemporaryDirectory.h"
@@ -109,11 +110,12 @@ TEST(CatalogBulkWriter, MetadataEncodedOnSeveralThreadsFailsTheSaveAtItsFirstBad
     for (int n = 0; n < 5000; ++n) {
         CatalogItem item = model;
         item.id = Uuid::random();
-        item.metadata = testing::richMetadata();
+        CatalogItemMetadata metadata = testing::richMetadata();
         if (n == 2500)
-            item.metadata->captureDate = std::nan("");
+            metadata.captureDate = std::nan("");
         if (n == 4000)
-            item.metadata->loadedAt = INFINITY;
+            metadata.loadedAt = INFINITY;
+        item.metadata = metadata;
         large.items.push_back(std::move(item));
     }
     try {
@@ -125,8 +127,8 @@ TEST(CatalogBulkWriter, MetadataEncodedOnSeveralThreadsFailsTheSaveAtItsFirstBad
     EXPECT_TRUE(load(database) == testing::expectedAfterRoundTrip(document));
 
     const std::size_t first = document.items.size();
-    large.items[first + 2500].metadata->captureDate = 0;
-    large.items[first + 4000].metadata->loadedAt = 0;
+    large.items[first + 2500].metadata = testing::richMetadata();
+    large.items[first + 4000].metadata = testing::richMetadata();
     save(database, large);
     EXPECT_EQ(load(database).items.size(), large.items.size());
 }
@@ -335,6 +337,55 @@ TEST(CatalogBulkWriter, CatalogForANewerWriterFailsBeforeAnyChange)
     EXPECT_EQ(raw.textValue("SELECT name FROM catalog_metadata"), "Holidays");
 }
 
+// Guard triggers pause during a save; any other trigger keeps firing, and the connection's
+// triggers are on again once writeAll returns.
+TEST(CatalogBulkWriter, OnlyGuardTriggersPauseForTheSave)
+{
+    testing::TemporaryDirectory folder;
+    const auto database = folder / "catalog.sqlite";
+    save(database, testing::richDocument());
+    const CatalogDocument expected = load(database);
+    openAsWriter(database).executeScript("CREATE TABLE audit (id TEXT);"
+                                         "CREATE TRIGGER audit_items AFTER INSERT ON browser_items BEGIN "
+                                         "INSERT INTO audit VALUES (NEW.id); END");
+    save(database, testing::richDocument());
+    EXPECT_EQ(openAsWriter(database).int64Value("SELECT COUNT(*) FROM audit"), 3);
+
+    openAsWriter(database).executeScript("DROP TRIGGER audit_items");
+    struct RollBack {};
+    EXPECT_THROW(CatalogConnection::openQueue(database,
+                                              [&](const CatalogWriteHandle &catalog) {
+                                                  CatalogBulkWriter::writeAll(CatalogDocument{}, {}, 1,
+                                                                              catalog);
+                                                  SQLiteDatabase &db = detail::databaseOf(catalog);
+                                                  db.execute("UPDATE catalog_write_requirements SET "
+                                                             "minimum_writer = 13 WHERE id = 1");
+                                                  EXPECT_THROW(db.execute("DELETE FROM audit"), SQLiteError);
+                                                  throw RollBack{};
+                                              }),
+                 RollBack);
+    EXPECT_TRUE(load(database) == expected);
+}
+
+// A table of another program pointing into the emptied tables keeps the save's deletions under
+// foreign-key processing: its rows go with their items instead of being left pointing nowhere.
+TEST(CatalogBulkWriter, ForeignKeysIntoTheContentTablesStayEnforcedWhileTheyAreEmptied)
+{
+    testing::TemporaryDirectory folder;
+    const auto database = folder / "catalog.sqlite";
+    save(database, testing::richDocument());
+    {
+        SQLiteDatabase raw = openAsWriter(database);
+        raw.executeScript(
+            "CREATE TABLE notes_elsewhere (item_id TEXT REFERENCES browser_items(id) ON DELETE CASCADE)");
+        raw.execute("INSERT INTO notes_elsewhere VALUES (?)", uuid(1).uuidString());
+    }
+    save(database, testing::richDocument());
+    SQLiteDatabase raw = openAsWriter(database);
+    EXPECT_EQ(raw.int64Value("SELECT COUNT(*) FROM notes_elsewhere"), 0);
+    EXPECT_FALSE(raw.prepare("PRAGMA foreign_key_check").step());
+}
+
 TEST(CatalogBulkWriter, MetadataThatDoesNotDecodeSurvivesTheNextSave)
 {
     const std::vector<std::string> undecodable = {
@@ -350,7 +401,7 @@ TEST(CatalogBulkWriter, MetadataThatDoesNotDecodeSurvivesTheNextSave)
         openAsWriter(database).execute("UPDATE browser_items SET metadata_json = ? WHERE id = ?", text,
                                        uuid(3).uuidString());
 
-        const auto [read, statistics] = loadWithStatistics(database);
+        const auto [read, statistics, rows] = loadWithStatistics(database);
         EXPECT_EQ(statistics.undecodedMetadataCount, 1);
         EXPECT_EQ(statistics.itemRowCount, 3);
         ASSERT_EQ(read.items.size(), 3U);

@@ -80,5 +80,27 @@ TEST(CatalogPathLists, FolderListTakesTheFoldersOfItemFiles)
     EXPECT_EQ(CatalogPaths::normalizedCatalogFolderPaths({itemAt(std::nullopt)}, {}), Paths{});
 }
 
+// Files that share the text before their names share a folder, unless the name itself moves it.
+TEST(CatalogPathLists, FolderOfEachFileHoldsWhateverItsNeighboursAre)
+{
+    const std::string here = std::filesystem::current_path().lexically_normal().string();
+    const struct {
+        std::vector<std::string> files;
+        Paths expected;
+    } cases[] = {
+        {{"/a/b/x.jpg", "/a/b/..", "/a/b/y.jpg"}, {"/", "/a/b"}},
+        {{"/a/b/.", "/a/b/x.jpg"}, {"/a", "/a/b"}},
+        {{"/a/b/", "/a/b/x.jpg"}, {"/a", "/a/b"}},
+        {{"/a//b/x.jpg", "/a/b/y.jpg", "/a/c/../b/z.jpg"}, {"/a/b"}},
+        {{"x.jpg", "raw/x.jpg", "/x.jpg"}, {"/", here, here + "/raw"}},
+    };
+    for (const auto &test : cases) {
+        std::vector<CatalogItem> items;
+        for (const std::string &file : test.files)
+            items.push_back(itemAt(file));
+        EXPECT_EQ(CatalogPaths::normalizedCatalogFolderPaths(items, {}), test.expected) << test.files.front();
+    }
+}
+
 } // namespace
 } // namespace pondlark

@@ -8,11 +8,15 @@
 #include "database/CatalogConnection.h"
 #include "database/CatalogItemRows.h"
 #include "database/CatalogPackageError.h"
+#include "database/CatalogWriteGuard.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <utility>
 
 namespace pondlark {
@@ -142,6 +146,66 @@ TEST(CatalogReading, ChunkBoundariesAndProcessorCountsGiveTheSameOrderedItems)
         EXPECT_TRUE(results[1] == items);
         EXPECT_TRUE(results[2] == items);
     }
+}
+
+// A writer that waits to commit keeps new connections from reading: the side connections hand
+// their pieces back and the document is the snapshot of the reading connection, gaps in the
+// rowids and all.
+TEST(CatalogReading, ParallelReadKeepsTheReadingConnectionsSnapshot)
+{
+    testing::TemporaryDirectory folder;
+    const auto database = makeCatalog(folder);
+    const std::int64_t count = 5 * 4096;
+    {
+        SQLiteDatabase raw = openAsWriter(database);
+        insertGeneratedItems(raw, count);
+        raw.execute("DELETE FROM browser_items WHERE rowid % 7 = 3 OR rowid BETWEEN 5000 AND 9000");
+    }
+    const auto read = [&](unsigned workers) {
+        return CatalogConnection::open(database, [&](const auto &db) {
+            return CatalogReading::readDocument(db, "x", {}, {workers}).document.items;
+        });
+    };
+    const std::vector<CatalogItem> before = read(1);
+    EXPECT_TRUE(read(4) == before);
+
+    std::atomic<bool> inserted = false;
+    std::atomic<bool> commit = false;
+    std::vector<CatalogItem> during;
+    std::exception_ptr writerFailure;
+    std::jthread writer;
+    CatalogConnection::open(database, [&](const auto &db) {
+        writer = std::jthread([&] {
+            try {
+                // Waits as long as the read takes, however slow the build.
+                SQLiteDatabase raw = SQLiteDatabase::open(database, SQLiteDatabase::OpenMode::readWrite,
+                                                          std::chrono::minutes(5));
+                raw.registerConstantFunction(std::string(CatalogWriteGuard::capabilityFunctionName),
+                                             CatalogWriteGuard::writerCapability);
+                raw.executeScript("BEGIN IMMEDIATE");
+                // One row: a larger change would spill to the file and so wait for the reader itself.
+                raw.execute("UPDATE browser_items SET title = 'changed' WHERE sort_index = ?", count);
+                inserted = true;
+                while (!commit)
+                    std::this_thread::yield();
+                raw.executeScript("COMMIT"); // waits for the reader's lock, holding off new readers
+            } catch (...) {
+                writerFailure = std::current_exception();
+                inserted = true;
+            }
+        });
+        while (!inserted)
+            std::this_thread::yield();
+        commit = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        during = CatalogReading::readDocument(db, "x", {}, {4}).document.items;
+    });
+
+    writer.join();
+    if (writerFailure)
+        std::rethrow_exception(writerFailure);
+    EXPECT_TRUE(during == before);
+    EXPECT_EQ(read(4).back().title, "changed");
 }
 
 // browser_items as a view over an indexed table, so that rows are produced one step at a time

@@ -105,8 +105,9 @@ inline CatalogDocument richDocument()
     video.isFlippedVertically = true;
     video.catalogSets = {"Best"};
     video.catalogSetSortIndexes = {{"Best", 0}};
-    video.metadata = CatalogItemMetadata{};
-    video.metadata->loadedAt = 1714566000;
+    CatalogItemMetadata videoMetadata;
+    videoMetadata.loadedAt = 1714566000;
+    video.metadata = videoMetadata;
 
     document.items = {rome, bare, video};
     document.catalogSetPaths = {"Empty set", "Trips"};

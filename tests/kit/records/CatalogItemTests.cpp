@@ -54,8 +54,9 @@ TEST(CatalogItem, PrintsItsFieldsForFailedComparisons)
     item.id = *Uuid::parse("6F9619FF-8B86-D011-B42D-00CF4FC964FF");
     item.title = "Rome \"at\" night";
     item.keywords = {"city"};
-    item.metadata = CatalogItemMetadata{};
-    item.metadata->cameraMake = "Leica";
+    CatalogItemMetadata metadata;
+    metadata.cameraMake = "Leica";
+    item.metadata = metadata;
     const std::string printed = testing::PrintToString(item);
     EXPECT_NE(printed.find("id=6F9619FF-8B86-D011-B42D-00CF4FC964FF"), std::string::npos) << printed;
     EXPECT_NE(printed.find(R"(title="Rome \"at\" night")"), std::string::npos) << printed;

@@ -1,0 +1,161 @@
+// Inside the kit: what a row digest holds, the hash of stored values both the reader and the
+// writer compute, and the file's change counter that tells whether anyone wrote since.
+#pragma once
+
+#include "database/CatalogRowDigest.h"
+#include "database/SQLiteDatabase.h"
+#include "records/Uuid.h"
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace pondlark::detail {
+
+// Values hashed with their storage class, so that 1, 1.0 and "1" differ as SQLite keeps them apart.
+class RowHasher {
+public:
+    void null() { tag(0); }
+    void integer(std::int64_t value)
+    {
+        tag(1);
+        bytes(&value, sizeof value);
+    }
+    void real(double value)
+    {
+        tag(2);
+        bytes(&value, sizeof value);
+    }
+    void text(std::string_view value)
+    {
+        tag(3);
+        const std::uint64_t size = value.size();
+        bytes(&size, sizeof size);
+        bytes(value.data(), value.size());
+    }
+    void blob(std::string_view value)
+    {
+        tag(4);
+        const std::uint64_t size = value.size();
+        bytes(&size, sizeof size);
+        bytes(value.data(), value.size());
+    }
+    // Every column of a result row as SQLite returns it.
+    void column(const SQLiteStatement &row, int column);
+    std::uint64_t value() const { return mixed(state_); }
+
+    static std::uint64_t mixed(std::uint64_t x)
+    {
+        x ^= x >> 30;
+        x *= 0xBF58476D1CE4E5B9ULL;
+        x ^= x >> 27;
+        x *= 0x94D049BB133111EBULL;
+        return x ^ (x >> 31);
+    }
+
+private:
+    void tag(unsigned char kind) { bytes(&kind, 1); }
+    // Eight bytes at a time: rows carry kilobytes of text.
+    void bytes(const void *data, std::size_t size)
+    {
+        const auto *p = static_cast<const unsigned char *>(data);
+        for (; size >= 8; p += 8, size -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            state_ = (state_ ^ word) * 0x100000001B3ULL;
+            state_ ^= state_ >> 29;
+        }
+        for (; size > 0; ++p, --size)
+            state_ = (state_ ^ *p) * 0x100000001B3ULL;
+    }
+    std::uint64_t state_ = 0xCBF29CE484222325ULL;
+};
+
+// One item's rows: its browser_items row, and the sums of its membership and term rows (sums, so
+// that the order rows come in does not matter).
+inline std::uint64_t itemDigest(std::uint64_t row, std::uint64_t memberships, std::uint64_t terms)
+{
+    return RowHasher::mixed(row ^ RowHasher::mixed(memberships + 0x9E3779B97F4A7C15ULL) ^
+                            (RowHasher::mixed(terms + 0x632BE59BD9B4E019ULL) << 1));
+}
+
+inline std::uint64_t membershipDigest(std::string_view itemID, std::string_view path,
+                                      std::optional<std::int64_t> sortIndex)
+{
+    RowHasher hasher;
+    hasher.text(itemID);
+    hasher.text(path);
+    sortIndex ? hasher.integer(*sortIndex) : hasher.null();
+    return hasher.value();
+}
+
+inline std::uint64_t termDigest(std::string_view itemID, std::string_view kind, std::string_view value)
+{
+    RowHasher hasher;
+    hasher.text(itemID);
+    hasher.text(kind);
+    hasher.text(value);
+    return hasher.value();
+}
+
+// The sums of side-row digests per stored item id. The rows of one item mostly come one after the
+// other, so the entry is looked up once per item rather than once per row.
+class SideRowSums {
+public:
+    void add(std::string_view storedID, std::uint64_t digest)
+    {
+        if (current_ == nullptr || storedID != currentID_) {
+            currentID_.assign(storedID);
+            current_ = &sums_[currentID_];
+        }
+        *current_ += digest;
+    }
+    std::unordered_map<std::string, std::uint64_t> take() &&
+    {
+        current_ = nullptr;
+        return std::move(sums_);
+    }
+
+private:
+    std::unordered_map<std::string, std::uint64_t> sums_;
+    std::string currentID_;
+    std::uint64_t *current_ = nullptr;
+};
+
+struct CatalogRowDigestData {
+    // Sorted by id.
+    std::vector<std::pair<Uuid, std::uint64_t>> items;
+    std::set<std::string> catalogSets;
+    std::set<std::string> catalogFolders;
+    // Name and last mount point.
+    std::vector<std::pair<std::string, std::optional<std::string>>> volumes;
+    // The database header's change counter, which every committed write in rollback-journal mode
+    // raises.
+    std::uint32_t changeCounter = 0;
+};
+
+struct CatalogRowDigestAccess {
+    static const CatalogRowDigestData *data(const CatalogRowDigest &digest) { return digest.data_.get(); }
+    static CatalogRowDigest make(CatalogRowDigestData data)
+    {
+        CatalogRowDigest digest;
+        digest.data_ = std::make_shared<const CatalogRowDigestData>(std::move(data));
+        return digest;
+    }
+};
+
+// The change counter in the database file's header; none when unreadable.
+std::optional<std::uint32_t> fileChangeCounter(const std::filesystem::path &file);
+
+// The catalog-wide rows a digest compares: sets, folders and volumes as stored; none when a
+// value is not of the kind the writer stores.
+bool readCatalogTables(SQLiteDatabase &database, CatalogRowDigestData &data);
+
+} // namespace pondlark::detail

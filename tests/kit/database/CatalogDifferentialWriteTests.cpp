@@ -1,0 +1,218 @@
+// Saves in place: after any sequence of edits, a save that writes only the changes leaves the
+// database exactly as a full write of the same document does.
+#include "database/CatalogBulkWriter.h"
+
+#include "CatalogDatabaseComparison.h"
+#include "CatalogTestSupport.h"
+#include "database/CatalogConnection.h"
+#include "database/CatalogReading.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace pondlark {
+namespace {
+
+using testing::firstCatalogDifference;
+using testing::uuid;
+
+const CatalogReading::ReadOptions parallelRead{4, 16};
+const CatalogBulkWriter::WriteOptions parallelWrite{4, 1};
+
+CatalogReading::ReadResult load(const std::filesystem::path &database)
+{
+    return CatalogConnection::open(
+        database, [&](const auto &db) { return CatalogReading::readDocument(db, "x", {}, parallelRead); });
+}
+
+void saveAll(const std::filesystem::path &database, const CatalogDocument &document,
+             const std::vector<CatalogPresentationAsset> &assets)
+{
+    CatalogConnection::openQueue(database, [&](const auto &db) {
+        CatalogBulkWriter::writeAll(document, assets, 1714600000, db, parallelWrite);
+    });
+}
+
+CatalogBulkWriter::WriteResult saveChanges(const std::filesystem::path &database,
+                                           const CatalogDocument &document,
+                                           const std::vector<CatalogPresentationAsset> &assets,
+                                           const CatalogRowDigest &asRead)
+{
+    return CatalogConnection::openQueue(database, [&](const auto &db) {
+        return CatalogBulkWriter::writeChanges(document, assets, 1714700000, db, asRead, parallelWrite);
+    });
+}
+
+// Items that share volumes, folders, sets (some only by letter case) and terms.
+class Edits {
+public:
+    explicit Edits(unsigned seed) : random_(seed) {}
+
+    CatalogItem newItem()
+    {
+        CatalogItem item;
+        const int n = next_++;
+        item.id = uuid(1000 + n);
+        item.title = "IMG_" + std::to_string(n) + ".jpg";
+        item.subtitle = pick({"/Volumes/A/2023", "/Volumes/A/2024", "/Volumes/B/Scans", ""});
+        if (chance(4)) {
+            item.volumeName = pick({"A", "B", "C"});
+            item.filePath = item.subtitle + "/" + item.title;
+        }
+        item.rating = static_cast<std::int64_t>(random_() % 6);
+        if (chance(3))
+            item.colorLabel = CatalogColorLabel::green;
+        item.keywords = {pick({"sea", "sea ", "city", "", "night"}), pick({"sea", "people"})};
+        if (chance(3))
+            item.people = {pick({"Ann", "Bo"})};
+        item.catalogSets = {pick({"Trips|2024", "trips|2024", " Best ", "Roll 1", "||"})};
+        if (chance(2))
+            item.catalogSetSortIndexes[item.catalogSets.front()] = static_cast<std::int64_t>(random_() % 50);
+        if (chance(3)) {
+            CatalogItemMetadata metadata = testing::richMetadata();
+            metadata.caption = "frame " + std::to_string(random_() % 1000);
+            item.metadata = metadata;
+        }
+        if (chance(5))
+            item.notes = pick({"look again", "   "});
+        return item;
+    }
+
+    void edit(CatalogDocument &document)
+    {
+        auto &items = document.items;
+        const auto any = [&]() -> CatalogItem & { return items[random_() % items.size()]; };
+        switch (random_() % 12) {
+        case 0:
+            any().title += " edited";
+            break;
+        case 1:
+            any().rating = static_cast<std::int64_t>(random_() % 6);
+            break;
+        case 2:
+            any().keywords.push_back(pick({"added", "sea", " night "}));
+            break;
+        case 3:
+            any().catalogSets.push_back(pick({"New set", "TRIPS|2024", "Roll 1"}));
+            break;
+        case 4: {
+            // Moves a file, which may change the volume row its first item decides.
+            CatalogItem &item = any();
+            item.volumeName = pick({"A", "B", "D"});
+            item.filePath = "/Volumes/" + *item.volumeName + "/moved/" + item.title;
+            break;
+        }
+        // Near the end, so that few items move: a save in place rewrites every item that moved.
+        case 5:
+            items.insert(items.end() - static_cast<std::ptrdiff_t>(random_() % 10), newItem());
+            break;
+        case 6:
+            items.erase(items.end() - 1 - static_cast<std::ptrdiff_t>(random_() % 10));
+            break;
+        case 7:
+            std::swap(any(), any());
+            break;
+        case 8: {
+            CatalogItem &item = any();
+            if (item.metadata) {
+                CatalogItemMetadata metadata = *item.metadata.unpackedCopy();
+                metadata.headline = "changed";
+                item.metadata = metadata;
+            } else {
+                item.metadata = testing::richMetadata();
+            }
+            break;
+        }
+        case 9:
+            document.catalogSetPaths.push_back(pick({"Empty", "Trips", "zzz|later"}));
+            break;
+        case 10:
+            document.catalogFolderPaths = {pick({"/Volumes/A/2023", "/Volumes/E"})};
+            break;
+        case 11:
+            any().notes = pick({"noted", ""});
+            break;
+        }
+    }
+
+private:
+    bool chance(unsigned in) { return random_() % in == 0; }
+    std::string pick(std::initializer_list<const char *> choices)
+    {
+        return *(choices.begin() + random_() % choices.size());
+    }
+    std::mt19937 random_;
+    int next_ = 0;
+};
+
+TEST(CatalogDifferentialWrite, AnySequenceOfEditsLeavesWhatAFullWriteLeaves)
+{
+    for (const unsigned seed : {1U, 2U, 3U}) {
+        SCOPED_TRACE(seed);
+        testing::TemporaryDirectory folder;
+        const auto inPlace = folder / "in-place.sqlite";
+        const auto whole = folder / "whole.sqlite";
+        Edits edits(seed);
+        CatalogDocument document = testing::richDocument();
+        for (int n = 0; n < 200; ++n)
+            document.items.push_back(edits.newItem());
+        std::vector<CatalogPresentationAsset> assets = testing::richAssets();
+        saveAll(inPlace, document, assets);
+        CatalogReading::ReadResult read = load(inPlace);
+        ASSERT_FALSE(read.rows.empty());
+        document = read.document;
+        CatalogRowDigest digest = read.rows;
+
+        int changesOnly = 0;
+        for (int round = 0; round < 12; ++round) {
+            SCOPED_TRACE(round);
+            // Small rounds, and every fourth one large enough to need a full write.
+            const int count = round % 4 == 3 ? 80 : 1 + round % 5;
+            for (int n = 0; n < count; ++n)
+                edits.edit(document);
+            if (round == 5)
+                document.savedSlideshows.clear();
+            if (round == 6)
+                assets.pop_back();
+            const CatalogBulkWriter::WriteResult result = saveChanges(inPlace, document, assets, digest);
+            saveAll(whole, document, assets);
+            ASSERT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
+            EXPECT_EQ(result.changesOnly, count < 40);
+            changesOnly += result.changesOnly;
+            // The next save starts from what this one stored, or from a fresh read now and then.
+            digest = round % 3 == 2 ? load(inPlace).rows : result.rows;
+        }
+        EXPECT_GE(changesOnly, 6);
+    }
+}
+
+TEST(CatalogDifferentialWrite, AFileWrittenSinceTheReadIsWrittenWhole)
+{
+    testing::TemporaryDirectory folder;
+    const auto inPlace = folder / "in-place.sqlite";
+    const auto whole = folder / "whole.sqlite";
+    Edits edits(7);
+    CatalogDocument document = testing::richDocument();
+    for (int n = 0; n < 100; ++n)
+        document.items.push_back(edits.newItem());
+    saveAll(inPlace, document, {});
+    const CatalogReading::ReadResult read = load(inPlace);
+    testing::openAsWriter(inPlace).execute("UPDATE browser_items SET rating = 5");
+
+    document = read.document;
+    edits.edit(document);
+    const CatalogBulkWriter::WriteResult result = saveChanges(inPlace, document, {}, read.rows);
+    EXPECT_FALSE(result.changesOnly);
+    saveAll(whole, document, {});
+    EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
+
+    // Without a digest, or with one from before the last save, everything is written.
+    EXPECT_FALSE(saveChanges(inPlace, document, {}, {}).changesOnly);
+    EXPECT_FALSE(saveChanges(inPlace, document, {}, result.rows).changesOnly);
+    EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
+}
+
+} // namespace
+} // namespace pondlark
