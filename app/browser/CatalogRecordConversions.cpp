@@ -226,8 +226,10 @@ BrowserItem browserItem(const CatalogItem &stored, const std::optional<QUrl> &fi
     item.rotationDegrees = rotation < 0 ? rotation + 360 : rotation;
     item.isFlippedHorizontally = stored.isFlippedHorizontally;
     item.isFlippedVertically = stored.isFlippedVertically;
-    if (stored.metadata)
-        item.metadata = browserItemMetadata(*stored.metadata);
+    // Unpacked without keeping the copy, so a whole catalog's conversion does not leave an
+    // unpacked record beside every packed one.
+    if (const std::optional<CatalogItemMetadata> metadata = stored.metadata.unpackedCopy())
+        item.metadata = browserItemMetadata(*metadata);
     else if (stored.undecodedMetadataJSON)
         item.undecodedMetadataJSON = QByteArray::fromStdString(*stored.undecodedMetadataJSON);
     item.notes = keptNotes(qtText(stored.notes));

@@ -170,7 +170,7 @@ BrowserItem prepareItem(CatalogItem &stored, const ItemPreparationContext &conte
         fileURL = QUrl::fromLocalFile(QString::fromStdString(path->string()));
     // The metadata is converted here rather than by the item conversion, so that its texts are
     // shared before the item holds it unchangeable.
-    std::optional<CatalogItemMetadata> storedMetadata = std::exchange(stored.metadata, std::nullopt);
+    std::optional<CatalogItemMetadata> storedMetadata = std::exchange(stored.metadata, std::nullopt).unpackedCopy();
     BrowserItem item = browserItem(stored, fileURL);
     if (storedMetadata) {
         BrowserItemMetadata metadata = browserItemMetadata(*storedMetadata);
