@@ -16,9 +16,7 @@ constexpr std::array stillImageExtensions{
     u"jpg"sv,  u"jpeg"sv, u"png"sv, u"gif"sv, u"tif"sv, u"tiff"sv, u"heic"sv, u"heif"sv, u"bmp"sv, u"webp"sv,
     u"avif"sv, u"cr2"sv,  u"cr3"sv, u"crw"sv, u"dng"sv, u"nef"sv,  u"nrw"sv,  u"arw"sv,  u"srf"sv, u"sr2"sv,
     u"raf"sv,  u"orf"sv,  u"rw2"sv, u"rwl"sv, u"pef"sv, u"ptx"sv,  u"x3f"sv,  u"mos"sv,  u"dcr"sv, u"kdc"sv};
-constexpr std::array videoExtensions{u"mov"sv, u"mp4"sv, u"m4v"sv, u"avi"sv, u"wmv"sv};
 constexpr std::array audioExtensions{u"mp3"sv, u"m4a"sv, u"aif"sv, u"aiff"sv, u"wav"sv, u"flac"sv};
-constexpr std::array modelExtensions{u"3mf"sv, u"usdz"sv, u"obj"sv, u"stl"sv, u"ply"sv};
 constexpr std::array unplayableVideoExtensions{u"wmv"sv};
 
 template <std::size_t N> bool contains(const std::array<std::u16string_view, N> &list, QStringView extension)
@@ -151,7 +149,7 @@ bool BrowserItem::isImage() const
 
 bool BrowserItem::isVideo() const
 {
-    return contains(videoExtensions, fileExtension());
+    return contains(browserVideoExtensions, fileExtension());
 }
 
 bool BrowserItem::isAudio() const
@@ -161,7 +159,7 @@ bool BrowserItem::isAudio() const
 
 bool BrowserItem::is3DModel() const
 {
-    return contains(modelExtensions, fileExtension());
+    return contains(browserModelExtensions, fileExtension());
 }
 
 bool BrowserItem::isUnplayableVideo() const
@@ -170,7 +168,7 @@ bool BrowserItem::isUnplayableVideo() const
         return false;
     const QString path = fileURL->path();
     const QString ownExtension = pathExtension(path).toString().toLower();
-    if (!contains(videoExtensions, ownExtension))
+    if (!contains(browserVideoExtensions, ownExtension))
         return true;
     return contains(unplayableVideoExtensions, ownExtension);
 }
@@ -203,11 +201,11 @@ QString BrowserItem::kindDisplayName() const
         return QStringLiteral("Illustrator");
     if (is({u"eps", u"epsf", u"ps"}))
         return QStringLiteral("EPS");
-    if (contains(videoExtensions, extension))
+    if (contains(browserVideoExtensions, extension))
         return QStringLiteral("Movie");
     if (contains(audioExtensions, extension))
         return QStringLiteral("Audio");
-    if (contains(modelExtensions, extension))
+    if (contains(browserModelExtensions, extension))
         return QStringLiteral("3D Model");
     return extension.toUpper();
 }

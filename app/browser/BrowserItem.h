@@ -14,10 +14,12 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace pondlark {
 
@@ -63,6 +65,12 @@ struct BrowserItemSource {
 
     friend bool operator==(const BrowserItemSource &, const BrowserItemSource &) = default;
 };
+
+// The extensions, lower case, that make an item a video or a 3D model.
+inline constexpr std::array<std::u16string_view, 5> browserVideoExtensions{u"mov", u"mp4", u"m4v", u"avi",
+                                                                           u"wmv"};
+inline constexpr std::array<std::u16string_view, 5> browserModelExtensions{u"3mf", u"usdz", u"obj", u"stl",
+                                                                           u"ply"};
 
 enum class BrowserItemOriginalStatus { available, offline, unknown };
 enum class BrowserItemPreviewStatus { importedOriginal, catalogThumbnailPresent, catalogThumbnailMissing };

@@ -90,20 +90,29 @@ std::optional<QStringList> UserDefaults::stringListValue(const QString &key) con
 
 void UserDefaults::setBool(const QString &key, bool value)
 {
-    std::lock_guard guard(lock_);
-    settings_->setValue(key, value);
+    {
+        std::lock_guard guard(lock_);
+        settings_->setValue(key, value);
+    }
+    notifyChanged();
 }
 
 void UserDefaults::setDouble(const QString &key, double value)
 {
-    std::lock_guard guard(lock_);
-    settings_->setValue(key, value);
+    {
+        std::lock_guard guard(lock_);
+        settings_->setValue(key, value);
+    }
+    notifyChanged();
 }
 
 void UserDefaults::setString(const QString &key, const QString &value)
 {
-    std::lock_guard guard(lock_);
-    settings_->setValue(key, value);
+    {
+        std::lock_guard guard(lock_);
+        settings_->setValue(key, value);
+    }
+    notifyChanged();
 }
 
 void UserDefaults::setStringList(const QString &key, const QStringList &value)
@@ -114,14 +123,40 @@ void UserDefaults::setStringList(const QString &key, const QStringList &value)
 
 void UserDefaults::remove(const QString &key)
 {
-    std::lock_guard guard(lock_);
-    settings_->remove(key);
+    {
+        std::lock_guard guard(lock_);
+        settings_->remove(key);
+    }
+    notifyChanged();
 }
 
 void UserDefaults::synchronize()
 {
     std::lock_guard guard(lock_);
     settings_->sync();
+}
+
+std::shared_ptr<void> UserDefaults::observeChanges(std::function<void()> observer)
+{
+    auto handle = std::make_shared<std::function<void()>>(std::move(observer));
+    std::lock_guard guard(observersLock_);
+    observers_.push_back(handle);
+    return handle;
+}
+
+void UserDefaults::notifyChanged()
+{
+    std::vector<std::shared_ptr<std::function<void()>>> live;
+    {
+        std::lock_guard guard(observersLock_);
+        std::erase_if(observers_, [](const auto &observer) { return observer.expired(); });
+        for (const auto &observer : observers_) {
+            if (auto locked = observer.lock())
+                live.push_back(std::move(locked));
+        }
+    }
+    for (const auto &observer : live)
+        (*observer)();
 }
 
 } // namespace pondlark

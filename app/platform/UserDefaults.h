@@ -4,9 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class QSettings;
 
@@ -43,12 +45,21 @@ public:
     // Writes pending changes to the file now (they are also written later on their own).
     void synchronize();
 
+    // Called after every change of any key, on the thread that made it, for as long as the
+    // returned handle is kept.
+    std::shared_ptr<void> observeChanges(std::function<void()> observer);
+
 private:
+    void notifyChanged();
+
     explicit UserDefaults(std::unique_ptr<QSettings> settings);
 
     // QSettings is reentrant but one instance is not safe to share between threads.
     mutable std::mutex lock_;
     std::unique_ptr<QSettings> settings_;
+    // Never held while an observer runs, so an observer may read or write settings.
+    std::mutex observersLock_;
+    std::vector<std::weak_ptr<std::function<void()>>> observers_;
 };
 
 } // namespace pondlark

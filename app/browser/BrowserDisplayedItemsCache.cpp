@@ -1,0 +1,68 @@
+// Reads, stores and extensions of the displayed items; every installed snapshot takes the next
+// revision, so views see a change by comparing revisions.
+#include "browser/BrowserDisplayedItemsCache.h"
+
+#include "browser/CatalogBrowserModel.h"
+
+#include <chrono>
+
+namespace pondlark {
+
+const BrowserDisplayedItemsSnapshot &
+BrowserDisplayedItemsCache::snapshot(const BrowserDisplayedItemsSourceKey &key, CatalogBrowserModel &model)
+{
+    if (sourceKey_ && *sourceKey_ == key)
+        return snapshot_;
+    BrowserDisplayedItemsSnapshot computed = BrowserDisplayedItemsSnapshot::fromItems(model.displayedItems());
+    ++rebuildCount_;
+    computed.revision = rebuildCount_;
+    sourceKey_ = key;
+    snapshot_ = std::move(computed);
+    return snapshot_;
+}
+
+const BrowserDisplayedItemsSnapshot *
+BrowserDisplayedItemsCache::cachedSnapshot(const BrowserDisplayedItemsSourceKey &key) const
+{
+    if (sourceKey_ && *sourceKey_ == key)
+        return &snapshot_;
+    return nullptr;
+}
+
+void BrowserDisplayedItemsCache::store(const BrowserDisplayedItemsSourceKey &key,
+                                       std::vector<BrowserItem> items, std::vector<Uuid> itemIDs,
+                                       std::unordered_map<Uuid, std::int64_t> indexByItemID)
+{
+    ++rebuildCount_;
+    sourceKey_ = key;
+    snapshot_.items = std::move(items);
+    snapshot_.itemIDs = std::move(itemIDs);
+    snapshot_.indexByItemID = std::move(indexByItemID);
+    snapshot_.revision = rebuildCount_;
+}
+
+bool BrowserDisplayedItemsCache::extend(const BrowserDisplayedItemsSourceKey &previousKey,
+                                        const BrowserDisplayedItemsSourceKey &newKey,
+                                        const std::vector<BrowserItem> &appendedItems)
+{
+    if (!sourceKey_ || !(*sourceKey_ == previousKey))
+        return false;
+    if (static_cast<std::int64_t>(snapshot_.items.size() + appendedItems.size()) != newKey.itemCount)
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    snapshot_.append(appendedItems);
+    ++rebuildCount_;
+    snapshot_.revision = rebuildCount_;
+    sourceKey_ = newKey;
+    ++extensionCount_;
+    extensionSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return true;
+}
+
+void BrowserDisplayedItemsCache::reset()
+{
+    sourceKey_.reset();
+    snapshot_ = BrowserDisplayedItemsSnapshot::empty();
+}
+
+} // namespace pondlark

@@ -1,0 +1,49 @@
+// The state that narrows what a window's browser shows: kept on the back and forward stacks and
+// as part of the key of the displayed items.
+#pragma once
+
+#include "records/Uuid.h"
+#include "sidebar/SidebarFacet.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pondlark {
+
+enum class CatalogVisibilityMode { all, visible, hidden, selected };
+enum class CatalogQuickFilter { rated, labeled, missing, duplicates, similar };
+
+// "Showing 3 rated items", "Showing 1 missing original", "No similar images found".
+QString quickFilterDescription(std::int64_t count, CatalogQuickFilter filter);
+
+struct SidebarFacetHash {
+    std::size_t operator()(const SidebarFacet &facet) const;
+};
+using SidebarFacetSet = std::unordered_set<SidebarFacet, SidebarFacetHash>;
+
+struct BrowserStateSnapshot {
+    QString searchQuery;
+    SidebarFacet activeSidebarFacet;
+    std::optional<Uuid> activeSavedSlideshowID;
+    QSet<QString> disabledFileTypes;
+    SidebarFacetSet excludedSidebarFacets;
+    std::optional<CatalogQuickFilter> quickFilter;
+    CatalogVisibilityMode visibilityMode = CatalogVisibilityMode::all;
+    std::unordered_set<Uuid> hiddenItemIDs;
+    std::unordered_set<Uuid> duplicateItemIDs;
+    std::unordered_map<Uuid, QString> duplicateGroupKeyByItemID;
+    std::unordered_set<Uuid> visualSimilarItemIDs;
+    std::unordered_map<Uuid, std::int64_t> visualSimilarityRankByItemID;
+    std::optional<Uuid> visualSimilarityReferenceItemID;
+    std::optional<QString> visualSimilarityReferenceTitle;
+
+    friend bool operator==(const BrowserStateSnapshot &, const BrowserStateSnapshot &) = default;
+};
+
+} // namespace pondlark

@@ -1,0 +1,359 @@
+// The browser of one window: which session it shows, how the view is narrowed and sorted, what is
+// selected, and the caches and revisions behind the items it shows. Main thread only.
+#pragma once
+
+// moc cannot parse the standard library's concepts, which some of these reach; it needs none of them.
+#ifndef Q_MOC_RUN
+#include "browser/BrowserCacheSourceKey.h"
+#include "browser/BrowserDisplayedItemsCache.h"
+#include "browser/BrowserItemSorter.h"
+#include "browser/BrowserStateSnapshot.h"
+#include "browser/BrowserViewMode.h"
+#include "browser/DerivedItemCaches.h"
+#include "browser/LastImportMembership.h"
+#include "browser/SelectedItemResolver.h"
+#include "presentations/SavedSlideshow.h"
+#endif
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pondlark {
+
+class CatalogDocumentSession;
+class UserDefaults;
+class WindowStatusModel;
+struct BrowserSearchPlan;
+struct SearchRequest;
+
+struct SmartBrowserEvaluationKey {
+    Uuid sessionID;
+    std::int64_t itemsRevision = 0;
+    std::uint64_t rulesRevision = 0;
+    std::int64_t availabilityRevision = 0;
+    Uuid setID;
+    friend bool operator==(const SmartBrowserEvaluationKey &, const SmartBrowserEvaluationKey &) = default;
+};
+
+class CatalogBrowserModel : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::int64_t displayedBuildLogThreshold = 50'000;
+
+    // Settings come from the given defaults; the window's controllers pass the shared ones.
+    CatalogBrowserModel(WindowStatusModel &status, CatalogDocumentSession &session, UserDefaults &defaults);
+    CatalogBrowserModel(WindowStatusModel &status, CatalogDocumentSession &session);
+    ~CatalogBrowserModel() override;
+
+    WindowStatusModel &status() const { return *status_; }
+    CatalogDocumentSession &session() const { return *session_; }
+    void setSession(CatalogDocumentSession &session);
+    // Replaces the session's items as this window's own edit; the caller refreshes afterwards.
+    void commitItems(std::vector<BrowserItem> items);
+
+    bool isPerformingLocalMutation() const { return isPerformingLocalMutation_; }
+    void setPerformingLocalMutation(bool performing) { isPerformingLocalMutation_ = performing; }
+    bool isBulkImporting() const { return isBulkImporting_; }
+    void setBulkImporting(bool importing) { isBulkImporting_ = importing; }
+    BrowserDisplayedItemsCache &displayedItemsCache() { return displayedItemsCache_; }
+
+    // Sorting.
+    BrowserSortKey sortKey() const { return sortKey_; }
+    void setSortKey(BrowserSortKey key);
+    bool sortAscending() const { return sortAscending_; }
+    void setSortAscending(bool ascending);
+    std::uint64_t randomSortSeed() const { return randomSortSeed_; }
+    void setRandomSortSeed(std::uint64_t seed);
+    void reshuffleRandomSort();
+
+    // Originals.
+    const std::unordered_map<Uuid, std::int64_t> &originalFileSizeByItemID() const
+    {
+        return originalFileSizeByItemID_;
+    }
+    void setOriginalFileSizeByItemID(std::unordered_map<Uuid, std::int64_t> sizes);
+    std::int64_t originalFileSizeRevision() const { return originalFileSizeRevision_; }
+    void setOriginalFileSizeRevision(std::int64_t revision);
+    const std::unordered_set<Uuid> &missingOriginalFileItemIDs() const { return missingOriginalFileItemIDs_; }
+    // Always raises missingOriginalRevision.
+    void setMissingOriginalFileItemIDs(std::unordered_set<Uuid> ids);
+    std::int64_t missingOriginalRevision() const { return missingOriginalRevision_; }
+    std::int64_t availabilityGeneration() const { return availabilityGeneration_; }
+
+    // View narrowing.
+    const std::optional<Uuid> &activeSavedSlideshowID() const { return state_.activeSavedSlideshowID; }
+    void setActiveSavedSlideshowID(std::optional<Uuid> id);
+    const QString &searchQuery() const { return state_.searchQuery; }
+    // Always raises searchQueryAssignmentRevision.
+    void setSearchQuery(QString query);
+    std::int64_t searchQueryAssignmentRevision() const { return searchQueryAssignmentRevision_; }
+    const SidebarFacet &activeSidebarFacet() const { return state_.activeSidebarFacet; }
+    // Always evaluates smart sets, also for the facet already active.
+    void setActiveSidebarFacet(SidebarFacet facet);
+    bool includesItemsInSubfolders() const { return includesItemsInSubfolders_; }
+    void setIncludesItemsInSubfolders(bool includes);
+    const QSet<QString> &disabledFileTypes() const { return state_.disabledFileTypes; }
+    void setDisabledFileTypes(QSet<QString> types);
+    const SidebarFacetSet &excludedSidebarFacets() const { return state_.excludedSidebarFacets; }
+    void setExcludedSidebarFacets(SidebarFacetSet facets);
+    const std::optional<CatalogQuickFilter> &quickFilter() const { return state_.quickFilter; }
+    void setQuickFilter(std::optional<CatalogQuickFilter> filter);
+    CatalogVisibilityMode visibilityMode() const { return state_.visibilityMode; }
+    void setVisibilityMode(CatalogVisibilityMode mode);
+    const std::unordered_set<Uuid> &hiddenItemIDs() const { return state_.hiddenItemIDs; }
+    void setHiddenItemIDs(std::unordered_set<Uuid> ids);
+    const std::unordered_set<Uuid> &duplicateItemIDs() const { return state_.duplicateItemIDs; }
+    void setDuplicateItemIDs(std::unordered_set<Uuid> ids);
+    const std::unordered_map<Uuid, QString> &duplicateGroupKeyByItemID() const
+    {
+        return state_.duplicateGroupKeyByItemID;
+    }
+    void setDuplicateGroupKeyByItemID(std::unordered_map<Uuid, QString> groups);
+    const std::unordered_set<Uuid> &visualSimilarItemIDs() const { return state_.visualSimilarItemIDs; }
+    void setVisualSimilarItemIDs(std::unordered_set<Uuid> ids);
+    const std::unordered_map<Uuid, std::int64_t> &visualSimilarityRankByItemID() const
+    {
+        return state_.visualSimilarityRankByItemID;
+    }
+    void setVisualSimilarityRankByItemID(std::unordered_map<Uuid, std::int64_t> ranks);
+    void setVisualSimilarityReference(std::optional<Uuid> itemID, std::optional<QString> title);
+
+    // Smart sets.
+    std::int64_t smartMembershipRevision() const { return smartMembershipRevision_; }
+    bool smartEvaluationPending() const { return smartEvaluationPending_; }
+    const std::unordered_set<Uuid> &smartMembershipIDs() const { return smartMembershipIDs_; }
+    const std::optional<SmartBrowserEvaluationKey> &smartEvaluationKey() const { return smartEvaluationKey_; }
+    // Absent unless the active facet is a smart set.
+    std::optional<SmartBrowserEvaluationKey> currentSmartEvaluationKey() const;
+    void evaluateSmartSets();
+    // How many times smart sets were asked to evaluate; the evaluation itself follows the key.
+    std::int64_t smartEvaluationRequestCount() const { return smartEvaluationRequestCount_; }
+
+    // Search by meaning and the search defaults.
+    const std::unordered_map<Uuid, QStringList> &cachedSemanticLabelsByItemID() const
+    {
+        return cachedSemanticLabelsByItemID_;
+    }
+    void setCachedSemanticLabelsByItemID(std::unordered_map<Uuid, QStringList> labels);
+    const std::unordered_map<Uuid, std::int64_t> &semanticRankByItemID() const
+    {
+        return semanticRankByItemID_;
+    }
+    const std::optional<QString> &semanticRankQueryText() const { return semanticRankQueryText_; }
+    void setSemanticRanks(std::unordered_map<Uuid, std::int64_t> ranks, std::optional<QString> queryText);
+    const QString &lastSemanticRequestKey() const { return lastSemanticRequestKey_; }
+    void setLastSemanticRequestKey(QString key) { lastSemanticRequestKey_ = std::move(key); }
+    bool lastSearchByMeaningByDefault() const { return lastSearchByMeaningByDefault_; }
+    const QString &lastObservedSearchMode() const { return lastObservedSearchMode_; }
+    // Asks for the search by meaning of the current query to run again.
+    void runSemanticSearch();
+
+    // History.
+    std::vector<BrowserStateSnapshot> browserStateBackStack;
+    std::vector<BrowserStateSnapshot> browserStateForwardStack;
+
+    // Derived caches.
+    const std::unordered_set<Uuid> &cachedAIMediaItemIDs() const { return cachedAIMediaItemIDs_; }
+    void setCachedAIMediaItemIDs(std::unordered_set<Uuid> ids, bool ready);
+    bool isAIMediaCacheReady() const { return isAIMediaCacheReady_; }
+    const std::optional<Uuid> &requestedAIMediaCacheBuildID() const { return requestedAIMediaCacheBuildID_; }
+    void updateAIMediaMembership(const BrowserItem &item);
+    const std::optional<DerivedItemCaches> &derivedItemCaches() const { return derivedItemCaches_; }
+    // Installs caches built for the given key, with no build outstanding.
+    void setDerivedItemCaches(std::optional<DerivedItemCaches> caches,
+                              std::optional<BrowserCacheSourceKey> key);
+    void setDerivedCachesPendingGeneration(std::optional<std::int64_t> generation);
+    BrowserCacheSourceKey currentCacheSourceKey() const;
+    bool derivedItemCachesAreCurrent() const;
+    std::int64_t sidebarRevision() const { return sidebarRevision_; }
+
+    // Search texts.
+    const QString *cachedSearchText(const Uuid &id) const;
+    const QString *cachedPathSearchText(const Uuid &id) const;
+    QStringList cachedSemanticLabels(const Uuid &id) const;
+    const std::unordered_map<Uuid, QString> &cachedSearchTextByItemID() const
+    {
+        return cachedSearchTextByItemID_;
+    }
+    const std::unordered_map<Uuid, QString> &cachedPathSearchTextByItemID() const
+    {
+        return cachedPathSearchTextByItemID_;
+    }
+    const std::optional<Uuid> &requestedSearchCacheBuildID() const { return requestedSearchCacheBuildID_; }
+    const std::optional<BrowserCacheSourceKey> &searchCacheSourceKey() const { return searchCacheSourceKey_; }
+    void clearSearchCacheSourceKey() { searchCacheSourceKey_.reset(); }
+    void rebuildSearchCachesIfNeeded();
+    void updateSearchTextCache(const BrowserItem &item);
+    void updateSearchTextCaches(const std::unordered_set<Uuid> &changedItemIDs);
+
+    // Import.
+    const LastImportMembership &lastImportMembership() const { return lastImportMembership_; }
+    void setLastImportMembership(LastImportMembership membership);
+
+    // Selection and navigation.
+    std::int64_t selectionGeneration() const { return selectionGeneration_; }
+    const std::optional<Uuid> &selectedItemID() const { return selectedItemID_; }
+    void setSelectedItemID(std::optional<Uuid> id);
+    const std::unordered_set<Uuid> &selectedItemIDs() const { return selectedItemIDs_; }
+    void setSelectedItemIDs(std::unordered_set<Uuid> ids);
+    const std::optional<Uuid> &selectionAnchorItemID() const { return selectionAnchorItemID_; }
+    void setSelectionAnchorItemID(std::optional<Uuid> id);
+    const std::optional<Uuid> &scrollTargetItemID() const { return scrollTargetItemID_; }
+    // A present value always raises scrollTargetSerial.
+    void setScrollTargetItemID(std::optional<Uuid> id);
+    std::int64_t scrollTargetSerial() const { return scrollTargetSerial_; }
+    std::unordered_set<Uuid> effectiveSelectedItemIDs() const;
+    void updateSelectionForFilters();
+    void loadSelectedItemMetadata();
+
+    BrowserViewMode viewMode() const { return viewMode_; }
+    void setViewMode(BrowserViewMode mode);
+    const std::optional<Uuid> &transientMetadataItemID() const { return transientMetadataItemID_; }
+    const std::optional<BrowserItemMetadata> &transientSelectedMetadata() const
+    {
+        return transientSelectedMetadata_;
+    }
+    void setTransientMetadata(std::optional<Uuid> itemID, std::optional<BrowserItemMetadata> metadata,
+                              std::optional<QString> loadError);
+    void clearTransientMetadata();
+
+    // The displayed items.
+    BrowserDisplayedItemsSourceKey displayedItemsSourceKey() const;
+    BrowserStateSnapshot captureBrowserState() const { return state_; }
+    const BrowserDisplayedItemsSnapshot &displayedSnapshot();
+    bool installPreparedDisplayedSnapshot(const BrowserDisplayedItemsSnapshot &snapshot,
+                                          const BrowserItemSorter &sorter,
+                                          std::int64_t expectedFileSizeRevision);
+    std::vector<BrowserItem> displayedItems();
+    std::vector<BrowserItem> computeDisplayedItems(QString &folderIndexState);
+    // The folder-index state of the last computation: "n/a", "hit" or "miss".
+    const QString &lastFolderIndexState() const { return lastFolderIndexState_; }
+    bool isUnfilteredCatalogView() const;
+    bool isCurrentViewNarrowed() const;
+    bool hasSearchQuery() const;
+    const SavedSlideshow *activeSavedSlideshow() const;
+    std::vector<BrowserItem> itemsOfSavedSlideshow(const SavedSlideshow &slideshow) const;
+    BrowserItemSorter makeItemSorter() const;
+    std::vector<BrowserItem> sortItems(std::vector<BrowserItem> items) const;
+    std::vector<BrowserItem> sortBySemanticRank(std::vector<BrowserItem> items) const;
+    std::vector<BrowserItem> sortInCatalogSetOrder(std::vector<BrowserItem> items,
+                                                   const QString &setPath) const;
+
+    // Item tests of the view.
+    bool itemMatchesFacet(const SidebarFacet &facet, const BrowserItem &item,
+                          const std::unordered_set<Uuid> &aiMediaItemIDs, bool aiCacheReady) const;
+    std::vector<std::function<bool(const BrowserItem &)>>
+    excludedFacetMatchers(const SidebarFacetSet &facets, const std::unordered_set<Uuid> &aiMediaItemIDs,
+                          bool aiCacheReady) const;
+    bool passesVisibility(const BrowserItem &item, const std::unordered_set<Uuid> &effectiveSelection) const;
+    bool passesQuickFilter(const BrowserItem &item, CatalogQuickFilter filter) const;
+    std::vector<BrowserItem> semanticCandidateItems(const SearchRequest &request) const;
+    bool itemPassesSemanticCandidateFilter(const BrowserItem &item, const SearchRequest &request,
+                                           const std::unordered_set<Uuid> *presentationItemIDs,
+                                           const std::unordered_set<Uuid> &effectiveSelection) const;
+
+Q_SIGNALS:
+    void objectWillChange();
+    // The search by meaning should run again for the current query.
+    void semanticSearchRequested();
+
+private:
+    template <class T> void assign(T &field, T value)
+    {
+        Q_EMIT objectWillChange();
+        field = std::move(value);
+    }
+    void subscribeToSession();
+    void handleDefaultsChanged();
+    void applyOriginalObservations();
+    void stopAvailabilityRefresh();
+    void noteLastImportChanged();
+    void refreshLastImportPresence();
+    void pruneSelectionToDisplayedItems();
+    void logDisplayedItemsBuild(double startUptime, const QString &folderIndexState) const;
+    bool searchByMeaningByDefault() const;
+    void applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, QString> texts,
+                               std::unordered_map<Uuid, QString> pathTexts);
+    void patchSearchTexts(const BrowserItem &item);
+
+    WindowStatusModel *status_;
+    CatalogDocumentSession *session_;
+    UserDefaults &defaults_;
+    bool isPerformingLocalMutation_ = false;
+    std::vector<QMetaObject::Connection> sessionSyncConnections_;
+    BrowserDisplayedItemsCache displayedItemsCache_;
+
+    BrowserSortKey sortKey_ = BrowserSortKey::manual;
+    bool sortAscending_ = true;
+    std::uint64_t randomSortSeed_ = 0;
+
+    std::unordered_map<Uuid, std::int64_t> originalFileSizeByItemID_;
+    std::unordered_set<Uuid> missingOriginalFileItemIDs_;
+    std::int64_t missingOriginalRevision_ = 0;
+    std::int64_t originalFileSizeRevision_ = 0;
+    std::int64_t availabilityGeneration_ = 0;
+
+    BrowserStateSnapshot state_;
+    std::int64_t searchQueryAssignmentRevision_ = 0;
+    bool includesItemsInSubfolders_ = true;
+
+    std::int64_t smartMembershipRevision_ = 0;
+    bool smartEvaluationPending_ = false;
+    std::unordered_set<Uuid> smartMembershipIDs_;
+    std::optional<SmartBrowserEvaluationKey> smartEvaluationKey_;
+    std::int64_t smartEvaluationRequestCount_ = 0;
+
+    std::unordered_map<Uuid, QStringList> cachedSemanticLabelsByItemID_;
+    std::unordered_map<Uuid, std::int64_t> semanticRankByItemID_;
+    QString lastSemanticRequestKey_;
+    std::optional<QString> semanticRankQueryText_;
+    bool lastSearchByMeaningByDefault_ = false;
+    std::shared_ptr<void> searchByMeaningObserver_;
+    QString lastObservedSearchMode_;
+
+    std::unordered_set<Uuid> cachedAIMediaItemIDs_;
+    bool isAIMediaCacheReady_ = false;
+    std::optional<Uuid> requestedAIMediaCacheBuildID_;
+    std::unordered_map<Uuid, QString> cachedSearchTextByItemID_;
+    std::unordered_map<Uuid, QString> cachedPathSearchTextByItemID_;
+    std::optional<Uuid> requestedSearchCacheBuildID_;
+    // Texts patched since the requested build captured the items; laid over its result.
+    std::unordered_map<Uuid, std::pair<QString, QString>> searchTextPatchesSinceBuild_;
+    std::optional<BrowserCacheSourceKey> derivedMetadataCacheSourceKey_;
+    std::optional<DerivedItemCaches> derivedItemCaches_;
+    std::optional<std::int64_t> derivedCachesPendingGeneration_;
+    std::optional<BrowserCacheSourceKey> searchCacheSourceKey_;
+    std::int64_t sidebarRevision_ = 0;
+
+    LastImportMembership lastImportMembership_;
+    bool isBulkImporting_ = false;
+
+    std::int64_t selectionGeneration_ = 0;
+    std::optional<Uuid> selectedItemID_;
+    std::unordered_set<Uuid> selectedItemIDs_;
+    std::optional<Uuid> selectionAnchorItemID_;
+    std::optional<Uuid> scrollTargetItemID_;
+    std::int64_t scrollTargetSerial_ = 0;
+    SelectedItemResolver selectedItemResolver_;
+
+    BrowserViewMode viewMode_ = BrowserViewMode::thumbnails;
+    std::optional<Uuid> metadataLoadingItemID_;
+    std::optional<Uuid> transientMetadataItemID_;
+    std::optional<BrowserItemMetadata> transientSelectedMetadata_;
+    std::optional<QString> transientMetadataLoadError_;
+
+    QString lastFolderIndexState_ = QStringLiteral("n/a");
+};
+
+} // namespace pondlark
