@@ -179,27 +179,36 @@ private:
         QMatrix4x4 transform;
     };
 
-    static QString elementName(const QXmlStreamReader &parser)
+    static QStringView elementName(const QXmlStreamReader &parser)
     {
-        QStringView name = parser.name();
-        if (name.isEmpty())
-            name = parser.qualifiedName();
-        return reducedName(name).toString().toLower();
+        const QStringView name = parser.name();
+        return reducedName(name.isEmpty() ? parser.qualifiedName() : name);
+    }
+
+    static bool is(QStringView name, QStringView wanted)
+    {
+        return name.compare(wanted, Qt::CaseInsensitive) == 0;
     }
 
     // false: a required attribute is missing or unreadable.
     bool didStartElement(const QXmlStreamReader &parser)
     {
-        const QString name = elementName(parser);
+        const QStringView name = elementName(parser);
+        // Attributes are copied out only for the elements that are read.
+        const bool object = is(name, u"object"), vertex = is(name, u"vertex"),
+                   triangle = is(name, u"triangle"), component = is(name, u"component"),
+                   item = is(name, u"item");
+        if (!object && !vertex && !triangle && !component && !item)
+            return true;
         const QXmlStreamAttributes attributes = parser.attributes();
-        if (name == u"object") {
+        if (object) {
             const auto value = attribute(attributes, u"id");
             const auto id = value ? parseInteger(*value) : std::nullopt;
             if (!id)
                 return false;
             currentObjectID_ = *id;
             currentObject_ = {};
-        } else if (name == u"vertex" && currentObjectID_) {
+        } else if (vertex && currentObjectID_) {
             const auto x = attribute(attributes, u"x"), y = attribute(attributes, u"y"),
                        z = attribute(attributes, u"z");
             const auto fx = x ? parseFloat(*x) : std::nullopt;
@@ -208,7 +217,7 @@ private:
             if (!fx || !fy || !fz)
                 return false;
             currentObject_.mesh.vertices.emplace_back(*fx, *fy, *fz);
-        } else if (name == u"triangle" && currentObjectID_) {
+        } else if (triangle && currentObjectID_) {
             const auto a = attribute(attributes, u"v1"), b = attribute(attributes, u"v2"),
                        c = attribute(attributes, u"v3");
             const auto ia = a ? parseVertexIndex(*a) : std::nullopt;
@@ -217,15 +226,15 @@ private:
             if (!ia || !ib || !ic)
                 return false;
             currentObject_.mesh.triangles.push_back({*ia, *ib, *ic});
-        } else if (name == u"component" || name == u"item") {
-            if (name == u"component" && !currentObjectID_)
+        } else if (component || item) {
+            if (component && !currentObjectID_)
                 return true;
             const auto value = attribute(attributes, u"objectid");
             const auto id = value ? parseInteger(*value) : std::nullopt;
             const auto transform = parseTransform(attributes);
             if (!id || !transform)
                 return false;
-            if (name == u"component")
+            if (component)
                 currentObject_.components.push_back({*id, *transform});
             else
                 buildItems_.push_back({*id, *transform});
@@ -235,7 +244,7 @@ private:
 
     void didEndElement(const QXmlStreamReader &parser)
     {
-        if (!currentObjectID_ || elementName(parser) != u"object")
+        if (!currentObjectID_ || !is(elementName(parser), u"object"))
             return;
         objects_[*currentObjectID_] = std::move(currentObject_);
         currentObjectID_.reset();
