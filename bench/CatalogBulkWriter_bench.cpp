@@ -71,7 +71,7 @@ void BM_SaveInPlaceAfterEditing100Items(benchmark::State &state)
         const CatalogBulkWriter::WriteResult result =
             CatalogConnection::openQueue(database, [&](const auto &db) {
                 return CatalogBulkWriter::writeChanges(read.document, {}, 1700000000, db, read.rows);
-            });
+            }).value;
         changesOnly = result.changesOnly;
         state.PauseTiming();
         read = {};

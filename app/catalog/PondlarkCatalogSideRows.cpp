@@ -97,10 +97,13 @@ std::pair<std::int64_t, std::int64_t> deleteSemanticData(const QUrl &packageURL)
     const auto database = existingDatabase(packageURL);
     if (!database)
         return {0, 0};
-    return CatalogConnection::openQueue(*database, [](const CatalogWriteHandle &catalog) {
-        const std::int64_t embeddings = CatalogSemanticStore::clearEmbeddings(catalog);
-        return std::pair{embeddings, CatalogSemanticStore::clearLabels(catalog)};
-    });
+    return CatalogConnection::openQueue(
+               *database,
+               [](const CatalogWriteHandle &catalog) {
+                   const std::int64_t embeddings = CatalogSemanticStore::clearEmbeddings(catalog);
+                   return std::pair{embeddings, CatalogSemanticStore::clearLabels(catalog)};
+               })
+        .value;
 }
 
 } // namespace pondlark::PondlarkCatalogStore

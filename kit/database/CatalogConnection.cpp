@@ -104,8 +104,8 @@ void openWith(const std::filesystem::path &databaseURL, const ReadWork &work,
     removeLogSideFiles(databaseURL);
 }
 
-void openQueueWith(const std::filesystem::path &databaseURL, const WriteWork &work,
-                   CatalogWriteOutcome *outcome, const CatalogConnectionOptions &options)
+std::optional<std::string> openQueueWith(const std::filesystem::path &databaseURL, const WriteWork &work,
+                                         const CatalogConnectionOptions &options)
 {
     SQLiteDatabase database =
         SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate, options.busyTimeout);
@@ -122,13 +122,11 @@ void openQueueWith(const std::filesystem::path &databaseURL, const WriteWork &wo
     } catch (const SQLiteError &error) {
         // The save is committed and must not be reported as lost. The log may still hold it, so
         // the side files stay where SQLite will find them next time.
-        if (outcome != nullptr)
-            outcome->warning =
-                "Catalog saved, but its write-ahead log could not be folded back into the file: " +
-                error.message();
-        return;
+        return "Catalog saved, but its write-ahead log could not be folded back into the file: " +
+               error.message();
     }
     removeLogSideFiles(databaseURL);
+    return std::nullopt;
 }
 
 bool isReadyForReadOnlyAccess(const std::filesystem::path &databaseURL,

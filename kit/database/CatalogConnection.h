@@ -26,9 +26,13 @@ private:
     Case case_;
 };
 
-// What a write reports besides its value: a save whose commit stood but whose clean-up failed
-// carries a "Catalog saved, but ..." warning instead of an error.
-struct CatalogWriteOutcome {
+// What a write gives back: the work's value and, when the commit stood but the clean-up after it
+// failed, a "Catalog saved, but ..." warning instead of an error.
+template <class T> struct CatalogWriteResult {
+    T value;
+    std::optional<std::string> warning;
+};
+template <> struct CatalogWriteResult<void> {
     std::optional<std::string> warning;
 };
 
@@ -42,11 +46,12 @@ namespace CatalogConnection {
 using ReadWork = std::function<void(const CatalogReadHandle &)>;
 using WriteWork = std::function<void(const CatalogWriteHandle &)>;
 
-// The entries with the work as a plain function; the templates below return its value.
+// The entries with the work as a plain function; the templates below return its value. The write
+// entry returns its warning.
 void openWith(const std::filesystem::path &databaseURL, const ReadWork &work,
               const CatalogConnectionOptions &options = {});
-void openQueueWith(const std::filesystem::path &databaseURL, const WriteWork &work,
-                   CatalogWriteOutcome *outcome, const CatalogConnectionOptions &options = {});
+std::optional<std::string> openQueueWith(const std::filesystem::path &databaseURL, const WriteWork &work,
+                                         const CatalogConnectionOptions &options = {});
 
 // Read access: a clean catalog is read on a read-only connection without migration; any other
 // is opened read-write, gated, migrated, read, and cleaned.
@@ -67,18 +72,18 @@ auto open(const std::filesystem::path &databaseURL, F &&work, const CatalogConne
 // Write access: gate, migrate, then one IMMEDIATE write transaction in which the writer
 // preparation runs before the work.
 template <class F>
-auto openQueue(const std::filesystem::path &databaseURL, F &&work, CatalogWriteOutcome *outcome = nullptr,
+auto openQueue(const std::filesystem::path &databaseURL, F &&work,
                const CatalogConnectionOptions &options = {})
+    -> CatalogWriteResult<std::invoke_result_t<F, const CatalogWriteHandle &>>
 {
     using Result = std::invoke_result_t<F, const CatalogWriteHandle &>;
     if constexpr (std::is_void_v<Result>) {
-        openQueueWith(databaseURL, std::forward<F>(work), outcome, options);
+        return {openQueueWith(databaseURL, std::forward<F>(work), options)};
     } else {
         std::optional<Result> result;
-        openQueueWith(
-            databaseURL, [&](const CatalogWriteHandle &catalog) { result.emplace(work(catalog)); }, outcome,
-            options);
-        return std::move(*result);
+        std::optional<std::string> warning = openQueueWith(
+            databaseURL, [&](const CatalogWriteHandle &catalog) { result.emplace(work(catalog)); }, options);
+        return {std::move(*result), std::move(warning)};
     }
 }
 

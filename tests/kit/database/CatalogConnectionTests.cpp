@@ -77,16 +77,16 @@ TEST(CatalogConnection, WriteToMissingFileCreatesTheGuardedCatalogBeforeTheWork)
     testing::TemporaryDirectory folder;
     const auto file = folder / "catalog.sqlite";
     const int value = CatalogConnection::openQueue(file, [](const auto &catalog) {
-        SQLiteDatabase &database = testing::raw(catalog);
-        EXPECT_TRUE(database.isInTransaction());
-        EXPECT_EQ(CatalogWriteGuard::currentMinimumWriter(database), 10);
-        EXPECT_EQ(SQLiteMigrator::appliedIdentifiers(database).size(), 15u);
-        EXPECT_EQ(testing::count(database, "sqlite_master WHERE type = 'trigger'"), 48);
-        // The work may prepare itself as a writer again, as the full writer does.
-        CatalogWriteGuard::prepareWriter(database, true, false);
-        database.execute("INSERT INTO smart_catalog_sets VALUES ('S', 0, '{}')");
-        return 42;
-    });
+                          SQLiteDatabase &database = testing::raw(catalog);
+                          EXPECT_TRUE(database.isInTransaction());
+                          EXPECT_EQ(CatalogWriteGuard::currentMinimumWriter(database), 10);
+                          EXPECT_EQ(SQLiteMigrator::appliedIdentifiers(database).size(), 15u);
+                          EXPECT_EQ(testing::count(database, "sqlite_master WHERE type = 'trigger'"), 48);
+                          // The work may prepare itself as a writer again, as the full writer does.
+                          CatalogWriteGuard::prepareWriter(database, true, false);
+                          database.execute("INSERT INTO smart_catalog_sets VALUES ('S', 0, '{}')");
+                          return 42;
+                      }).value;
     EXPECT_EQ(value, 42);
     EXPECT_EQ(filesIn(folder.path()), onlyTheDatabase);
     EXPECT_TRUE(testing::headerSaysRollbackJournal(file));
@@ -210,14 +210,10 @@ TEST(CatalogConnection, WriteLeavesOneFileAndKeepsWhatTheLogHeld)
     const auto file = folder / "catalog.sqlite";
     writeCatalogWithRowInLog(scratch / "catalog.sqlite", file);
 
-    CatalogWriteOutcome outcome;
-    CatalogConnection::openQueue(
-        file,
-        [](const auto &catalog) {
-            SQLiteDatabase &database = testing::raw(catalog);
-            database.execute("INSERT INTO volumes (name) VALUES ('Written')");
-        },
-        &outcome);
+    const auto outcome = CatalogConnection::openQueue(file, [](const auto &catalog) {
+        SQLiteDatabase &database = testing::raw(catalog);
+        database.execute("INSERT INTO volumes (name) VALUES ('Written')");
+    });
     EXPECT_EQ(outcome.warning, std::nullopt);
     EXPECT_EQ(filesIn(folder.path()), onlyTheDatabase);
     EXPECT_TRUE(testing::headerSaysRollbackJournal(file));
@@ -296,16 +292,12 @@ TEST(CatalogConnection, SaveWhoseLogCannotBeFoldedBackIsReportedWithAWarning)
     other.executeScript("PRAGMA journal_mode = WAL");
     ASSERT_EQ(testing::count(other, "volumes"), 1);
 
-    CatalogWriteOutcome outcome;
-    const int value = CatalogConnection::openQueue(
-        file,
-        [](const auto &catalog) {
-            SQLiteDatabase &database = testing::raw(catalog);
-            database.execute("INSERT INTO volumes (name) VALUES ('Saved')");
-            return 7;
-        },
-        &outcome);
-    EXPECT_EQ(value, 7);
+    const auto outcome = CatalogConnection::openQueue(file, [](const auto &catalog) {
+        SQLiteDatabase &database = testing::raw(catalog);
+        database.execute("INSERT INTO volumes (name) VALUES ('Saved')");
+        return 7;
+    });
+    EXPECT_EQ(outcome.value, 7);
     EXPECT_EQ(
         outcome.warning,
         "Catalog saved, but its write-ahead log could not be folded back into the file: database is locked");

@@ -40,9 +40,12 @@ CatalogBulkWriter::WriteResult saveChanges(const std::filesystem::path &database
                                            const std::vector<CatalogPresentationAsset> &assets,
                                            const CatalogRowDigest &asRead)
 {
-    return CatalogConnection::openQueue(database, [&](const auto &db) {
-        return CatalogBulkWriter::writeChanges(document, assets, 1714700000, db, asRead, parallelWrite);
-    });
+    return CatalogConnection::openQueue(database,
+                                        [&](const auto &db) {
+                                            return CatalogBulkWriter::writeChanges(
+                                                document, assets, 1714700000, db, asRead, parallelWrite);
+                                        })
+        .value;
 }
 
 // Items that share volumes, folders, sets (some only by letter case) and terms.
