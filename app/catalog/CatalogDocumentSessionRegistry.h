@@ -22,6 +22,11 @@ public:
     // A move, not an addition: the session's earlier entries go first, so after Save As only the
     // new path finds it.
     void registerSession(const std::shared_ptr<CatalogDocumentSession> &session, const QUrl &catalogURL);
+    // By id alone, for a catalog that has no path yet (a new window onto an unsaved catalog).
+    void registerSessionID(const std::shared_ptr<CatalogDocumentSession> &session)
+    {
+        sessionsByID_.insert_or_assign(session->id(), WeakSession(session));
+    }
     // Also drops every entry whose session has ended.
     void unregisterSession(const CatalogDocumentSession *session);
     // A key whose session has ended is removed by the lookup.

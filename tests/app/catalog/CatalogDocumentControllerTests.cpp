@@ -1,0 +1,357 @@
+// A window's controller over real packages written by the catalog library: the open with its log
+// lines and summary, stale results, shared sessions, the browser reset and the command routing.
+#include "CatalogPackageFixture.h"
+#include "support/RecordingWindowOpener.h"
+#include "support/TemporaryDirectory.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "catalog/CatalogDocumentController.h"
+#include "catalog/CatalogDocumentSessionRegistry.h"
+#include "catalog/CatalogOpenSummary.h"
+#include "catalog/PondlarkCatalogStore.h"
+#include "diagnostics/ApplicationLog.h"
+#include "shell/WindowStatusModel.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace pondlark {
+namespace {
+
+using Command = PondlarkWindowCommandDispatcher::Command;
+using Kind = Command::Kind;
+
+// The log lines written since construction.
+class LogTail {
+public:
+    LogTail() : offset_(QFile(indexingLogURL()).size()) {}
+    QStringList lines() const
+    {
+        QFile file(indexingLogURL());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        file.seek(offset_);
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QStringList matching(const QString &text) const { return lines().filter(text); }
+
+private:
+    qint64 offset_;
+};
+
+void finishBackgroundWork()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+}
+
+struct Window {
+    WindowStatusModel status;
+    CatalogDocumentSession placeholder;
+    CatalogBrowserModel browser{status, placeholder};
+    CatalogDocumentController controller{browser, status};
+    RecordingWindowOpener opener;
+    Window() { controller.setWindowOpener(&opener); }
+};
+
+class CatalogDocumentControllerTests : public ::testing::Test {
+protected:
+    QUrl writeCatalog(const QString &name, int itemCount)
+    {
+        CatalogDocument document;
+        for (int index = 0; index < itemCount; ++index)
+            document.items.push_back(testing::storedItem("photo" + std::to_string(index) + ".jpg"));
+        const auto path = directory.path() / name.toStdString();
+        testing::writePackage(path, document);
+        return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    }
+    void openAndWait(Window &window, const QUrl &url)
+    {
+        window.controller.openCatalog(url);
+        finishBackgroundWork();
+    }
+
+    testing::TemporaryDirectory directory;
+};
+
+TEST_F(CatalogDocumentControllerTests, OpeningAPackageLogsItsLinesAndShowsTheSummary)
+{
+    const QUrl url = writeCatalog(QStringLiteral("Trip \"2024\".plk"), 3);
+    Window window;
+    LogTail log;
+    openAndWait(window, url);
+
+    const auto &session = *window.controller.session();
+    EXPECT_EQ(session.items().size(), 3u);
+    EXPECT_EQ(session.savedCatalogURL(), url);
+    EXPECT_FALSE(session.hasUnsavedChanges());
+    EXPECT_EQ(window.status.statusText(), QStringLiteral("Opened 3 items from ") + url.toLocalFile() +
+                                              QStringLiteral("; no package thumbnails cached"));
+    EXPECT_FALSE(window.status.isWorking());
+    EXPECT_FALSE(window.controller.openingCatalog());
+    EXPECT_EQ(window.browser.selectedItemID(), session.items().front().id);
+    EXPECT_EQ(window.controller.catalogDisplayName(), QStringLiteral("Trip \"2024\".plk"));
+    EXPECT_TRUE(window.controller.lastKnownCatalogStamp());
+
+    const QString quoted = quotedLogValue(QStringLiteral("Trip \"2024\".plk"));
+    const QStringList lines = log.lines().filter(QStringLiteral("CATALOG-OPEN"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("CATALOG-OPEN STATE begin gen=")) &&
+                lines.first().endsWith(QStringLiteral(" catalog=") + quoted))
+        << lines.first().toStdString();
+    EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN START catalog=") + quoted).size(), 1);
+    EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN PHASE phase=\"Read complete\"")).size(), 1);
+    EXPECT_TRUE(log.matching(QStringLiteral("items=3")).filter(QStringLiteral("Read complete")).size() == 1);
+    EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN STATE end")).size(), 1);
+    const QStringList end = log.matching(QStringLiteral("CATALOG-OPEN END total="));
+    ASSERT_EQ(end.size(), 1);
+    EXPECT_TRUE(end.first().endsWith(QStringLiteral(" items=3 catalog=") + quoted))
+        << end.first().toStdString();
+}
+
+TEST_F(CatalogDocumentControllerTests, AnEmptyPackageGivesItsExactSummaryAndSelectsNothing)
+{
+    const QUrl url = writeCatalog(QStringLiteral("Empty.PLK"), 0);
+    Window window;
+    openAndWait(window, url);
+    EXPECT_EQ(window.status.statusText(), QStringLiteral("Opened 0 items from ") + url.toLocalFile() +
+                                              QStringLiteral("; no thumbnail cache needed"));
+    EXPECT_FALSE(window.browser.selectedItemID());
+}
+
+TEST(CatalogOpenSummaryTests, CountsAndPluralsInTheirOrder)
+{
+    PondlarkCatalogDocument document;
+    document.items.resize(4);
+    for (auto &item : document.items)
+        item.id = Uuid::random();
+    document.thumbnailCacheCount = 2;
+    document.thumbnailCacheByteCount = 1500;
+    document.missingThumbnailReferenceCount = 1;
+    document.orphanThumbnailCount = 3;
+    document.orphanThumbnailByteCount = 2000;
+    document.presentationAssetCount = 1;
+    document.presentationAssetByteCount = 512;
+    document.missingPresentationAssetReferenceCount = 2;
+    SavedSlideshow slideshow;
+    slideshow.items = {SavedSlideshowItem{}, SavedSlideshowItem{}};
+    slideshow.items[0].itemID = Uuid::random();
+    slideshow.items[1].itemID = Uuid::random();
+    document.savedSlideshows = {slideshow};
+    EXPECT_EQ(
+        catalogOpenSummaryText(document, QUrl::fromLocalFile(QStringLiteral("/c/A.plk"))),
+        QStringLiteral("Opened 4 items from /c/A.plk; 2 of 4 package thumbnails cached (2 KB); 1 missing "
+                       "package thumbnails will use originals; 3 unused thumbnail files ignored (2 KB); 1 "
+                       "presentation asset embedded (512 bytes); 2 missing presentation asset references; 1 "
+                       "saved presentation, 2 missing references"));
+
+    document.thumbnailCacheCount = 4;
+    document.missingThumbnailReferenceCount = document.orphanThumbnailCount = 0;
+    document.presentationAssetCount = document.missingPresentationAssetReferenceCount = 0;
+    document.savedSlideshows.clear();
+    EXPECT_EQ(catalogOpenSummaryText(document, QUrl::fromLocalFile(QStringLiteral("/c/A.plk"))),
+              QStringLiteral("Opened 4 items from /c/A.plk; 4 package thumbnails cached (2 KB)"));
+}
+
+TEST_F(CatalogDocumentControllerTests, StaleResultsAreRefusedWithTheirReasons)
+{
+    const QUrl first = writeCatalog(QStringLiteral("First.plk"), 2);
+    const QUrl second = writeCatalog(QStringLiteral("Second.plk"), 1);
+
+    {
+        // The window's own catalog changed while the package was read.
+        Window window;
+        LogTail log;
+        window.controller.openCatalog(first);
+        window.controller.session()->setItems({BrowserItem{}});
+        finishBackgroundWork();
+        EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN REJECTED reason=items-revision")).size(), 1);
+        EXPECT_EQ(window.status.statusText(),
+                  QStringLiteral("Open stopped because the current catalog changed"));
+        EXPECT_FALSE(window.status.isWorking());
+        EXPECT_FALSE(window.controller.session()->savedCatalogURL());
+        EXPECT_FALSE(window.controller.openingCatalog());
+    }
+    {
+        // A newer open replaces the first, whose result is dropped without a word.
+        Window window;
+        LogTail log;
+        window.controller.openCatalog(first);
+        window.controller.openCatalog(second);
+        finishBackgroundWork();
+        EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN REJECTED reason=superseded")).size(), 1);
+        EXPECT_EQ(window.controller.session()->savedCatalogURL(), second);
+        EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Opened 1 items from ")));
+    }
+    {
+        // An unsupported file ends the open in progress.
+        Window window;
+        window.controller.openCatalog(first);
+        window.controller.openCatalog(QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt")));
+        EXPECT_FALSE(window.controller.openingCatalog());
+        finishBackgroundWork();
+        EXPECT_EQ(window.status.statusText(),
+                  QStringLiteral("Could not open notes.txt: unsupported catalog file"));
+        EXPECT_FALSE(window.controller.session()->savedCatalogURL());
+    }
+}
+
+TEST_F(CatalogDocumentControllerTests, AFailedOpenKeepsTheCatalogAndSaysWhy)
+{
+    Window window;
+    LogTail log;
+    const QUrl missing =
+        QUrl::fromLocalFile(QString::fromStdString((directory.path() / "Gone.plk").string()));
+    openAndWait(window, missing);
+    EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Could not open Gone.plk: ")));
+    EXPECT_FALSE(window.status.isWorking());
+    EXPECT_FALSE(window.controller.session()->savedCatalogURL());
+    const QStringList failed = log.matching(QStringLiteral("CATALOG-OPEN FAILED reason="));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.first().endsWith(QStringLiteral(" catalog=\"Gone.plk\"")));
+}
+
+TEST_F(CatalogDocumentControllerTests, AnAlreadyOpenCatalogSharesItsSessionAndItsStamp)
+{
+    const QUrl shared = writeCatalog(QStringLiteral("Shared.plk"), 2);
+    const QUrl other = writeCatalog(QStringLiteral("Other.plk"), 5);
+    Window first;
+    openAndWait(first, shared);
+    Window second;
+    openAndWait(second, other);
+    ASSERT_NE(second.controller.lastKnownCatalogStamp(), first.controller.lastKnownCatalogStamp());
+
+    LogTail log;
+    second.browser.setSearchQuery(QStringLiteral("beach"));
+    openAndWait(second, shared);
+    EXPECT_EQ(second.controller.session(), first.controller.session());
+    EXPECT_TRUE(log.matching(QStringLiteral("CATALOG-OPEN START")).isEmpty());
+    EXPECT_EQ(second.status.statusText(),
+              QStringLiteral("Showing already-open catalog ") + shared.toLocalFile());
+    EXPECT_TRUE(second.browser.searchQuery().isEmpty());
+    // The stamp is the shown catalog's, not the one the window showed before.
+    EXPECT_EQ(second.controller.lastKnownCatalogStamp(), first.controller.lastKnownCatalogStamp());
+
+    Window third;
+    third.controller.openCatalogSession(first.controller.session()->id());
+    EXPECT_EQ(third.controller.session(), first.controller.session());
+    EXPECT_EQ(third.controller.lastKnownCatalogStamp(), first.controller.lastKnownCatalogStamp());
+    EXPECT_EQ(third.status.statusText(), QStringLiteral("Opened another window for ") + shared.toLocalFile());
+
+    Window fourth;
+    fourth.controller.openCatalogSession(Uuid::random());
+    EXPECT_EQ(fourth.status.statusText(), QStringLiteral("Could not open matching catalog window"));
+    EXPECT_FALSE(fourth.controller.lastKnownCatalogStamp());
+}
+
+TEST_F(CatalogDocumentControllerTests, TheInstallResetsTheBrowserAndAdoptsThePreparedSnapshot)
+{
+    const QUrl url = writeCatalog(QStringLiteral("Reset.plk"), 3);
+    Window window;
+    window.browser.setSearchQuery(QStringLiteral("x"));
+    window.browser.setVisibilityMode(CatalogVisibilityMode::hidden);
+    window.browser.setHiddenItemIDs({Uuid::random()});
+    window.browser.browserStateBackStack.resize(2);
+    window.browser.setViewMode(BrowserViewMode::list);
+    const auto searchRevision = window.browser.searchQueryAssignmentRevision();
+    openAndWait(window, url);
+    EXPECT_TRUE(window.browser.searchQuery().isEmpty());
+    EXPECT_GT(window.browser.searchQueryAssignmentRevision(), searchRevision);
+    EXPECT_EQ(window.browser.visibilityMode(), CatalogVisibilityMode::all);
+    EXPECT_TRUE(window.browser.hiddenItemIDs().empty());
+    EXPECT_TRUE(window.browser.browserStateBackStack.empty());
+    EXPECT_EQ(window.browser.viewMode(), BrowserViewMode::thumbnails);
+    // Adopted: the displayed items are there without a computation.
+    const auto rebuilds = window.browser.displayedItemsCache().rebuildCount();
+    EXPECT_TRUE(window.browser.displayedItemsCache().sourceKey());
+    EXPECT_EQ(window.browser.displayedSnapshot().items.size(), 3u);
+    EXPECT_EQ(window.browser.displayedItemsCache().rebuildCount(), rebuilds);
+
+    // A sort changed while the package is read makes the snapshot stale.
+    Window sorted;
+    sorted.controller.openCatalog(writeCatalog(QStringLiteral("Sorted.plk"), 3));
+    sorted.browser.setSortKey(BrowserSortKey::fileName);
+    finishBackgroundWork();
+    EXPECT_EQ(sorted.controller.session()->items().size(), 3u);
+    EXPECT_FALSE(sorted.browser.displayedItemsCache().sourceKey());
+}
+
+TEST_F(CatalogDocumentControllerTests, WindowCommandsRouteByWhetherTheWindowIsFree)
+{
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/nowhere/A.txt"));
+    const struct {
+        const char *name;
+        Command command;
+        bool busy;
+        std::optional<Command> newWindow;
+    } cases[] = {
+        {"external, free", Command::withURL(Kind::openExternalCatalogFile, url), false, std::nullopt},
+        {"external, busy", Command::withURL(Kind::openExternalCatalogFile, url), true,
+         Command::withURL(Kind::openCatalogFile, url)},
+        {"file, busy", Command::withURL(Kind::openCatalogFile, url), true, std::nullopt},
+        {"recent, busy", Command::withURL(Kind::openRecentCatalog, url), true, std::nullopt},
+        {"new, free", Command::of(Kind::newCatalog), false, std::nullopt},
+        {"new, busy", Command::of(Kind::newCatalog), true, Command::of(Kind::newCatalog)},
+    };
+    for (const auto &c : cases) {
+        Window window;
+        if (c.busy)
+            window.status.setIsWorking(true);
+        const Uuid before = window.controller.session()->id();
+        window.controller.performWindowCommand(c.command);
+        if (c.newWindow) {
+            ASSERT_EQ(window.opener.opened.size(), 1u) << c.name;
+            EXPECT_EQ(window.opener.opened[0].first, QStringLiteral("main-browser-command")) << c.name;
+            EXPECT_EQ(window.opener.opened[0].second.command, *c.newWindow) << c.name;
+            EXPECT_EQ(window.controller.session()->id(), before) << c.name;
+        } else {
+            EXPECT_TRUE(window.opener.opened.empty()) << c.name;
+            if (c.command.kind == Kind::newCatalog) {
+                EXPECT_NE(window.controller.session()->id(), before) << c.name;
+                EXPECT_EQ(window.status.statusText(), QStringLiteral("New catalog")) << c.name;
+            } else {
+                EXPECT_EQ(window.status.statusText(),
+                          QStringLiteral("Could not open A.txt: unsupported catalog file"))
+                    << c.name;
+            }
+        }
+    }
+
+    Window window;
+    QList<QUrl> imported;
+    QObject::connect(&window.controller, &CatalogDocumentController::mediaImportRequested,
+                     [&](const QList<QUrl> &urls) { imported = urls; });
+    window.status.setIsWorking(true);
+    window.controller.performWindowCommand(Command::importMediaURLs({url}));
+    EXPECT_EQ(imported, QList<QUrl>{url});
+    EXPECT_TRUE(window.opener.opened.empty());
+}
+
+TEST_F(CatalogDocumentControllerTests, ANewWindowTakesOverACatalogWithContentOnly)
+{
+    Window window;
+    EXPECT_TRUE(window.controller.canOpenCatalogInCurrentWindow());
+    EXPECT_EQ(window.controller.catalogDisplayName(), QStringLiteral("Pondlark"));
+    EXPECT_FALSE(window.controller.commandForNewWindow());
+
+    window.controller.session()->setItems({BrowserItem{}});
+    EXPECT_FALSE(window.controller.canOpenCatalogInCurrentWindow());
+    EXPECT_EQ(window.controller.catalogDisplayName(), QStringLiteral("Untitled Catalog"));
+    const auto command = window.controller.commandForNewWindow();
+    ASSERT_TRUE(command);
+    EXPECT_EQ(*command, Command::openCatalogSession(window.controller.session()->id()));
+
+    Window other;
+    other.controller.performWindowCommand(*command);
+    EXPECT_EQ(other.controller.session(), window.controller.session());
+    EXPECT_EQ(other.status.statusText(),
+              QStringLiteral("Opened another window for the current unsaved catalog"));
+    EXPECT_FALSE(other.controller.lastKnownCatalogStamp());
+}
+
+} // namespace
+} // namespace pondlark
