@@ -13,7 +13,12 @@ BrowserDisplayedItemsCache::snapshot(const BrowserDisplayedItemsSourceKey &key, 
 {
     if (sourceKey_ && *sourceKey_ == key)
         return snapshot_;
-    BrowserDisplayedItemsSnapshot computed = BrowserDisplayedItemsSnapshot::fromItems(model.displayedItems());
+    // The old list's memory is already mapped in; refilling it spares a large catalog tens of
+    // megabytes of fresh pages on every recomputation.
+    std::vector<BrowserItem> storage = std::move(snapshot_.items);
+    storage.clear();
+    BrowserDisplayedItemsSnapshot computed =
+        BrowserDisplayedItemsSnapshot::fromItems(model.displayedItems(std::move(storage)));
     ++rebuildCount_;
     computed.revision = rebuildCount_;
     sourceKey_ = key;

@@ -2,6 +2,7 @@
 #include "browser/BrowserItemSorter.h"
 
 #include "browser/BrowserText.h"
+#include "database/ParallelFor.h"
 #include "records/UnicodeText.h"
 
 #include <algorithm>
@@ -286,19 +287,13 @@ bool keyOrderLess(const BrowserItemSorter &sorter, int c, bool leftHasValue, boo
     return sorter.sortAscending ? c < 0 : c > 0;
 }
 
-// A text with its natural sort key: a sort collates each text once, not once per comparison.
-struct KeyedText {
-    std::string key;
-    std::string text;
-};
-
-KeyedText keyed(std::string text)
+BrowserSortText keyed(std::string text)
 {
     std::string key = text::naturalSortKey(text);
     return {std::move(key), std::move(text)};
 }
 
-int compareKeyed(const KeyedText &left, const KeyedText &right)
+int compareKeyed(const BrowserSortText &left, const BrowserSortText &right)
 {
     return text::naturalCompareKeyed(left.key, left.text, right.key, right.text);
 }
@@ -322,24 +317,32 @@ template <class T> struct ValueSlot {
 };
 
 template <class T, class Extract>
-std::vector<std::size_t> positionsByValue(const std::vector<BrowserItem> &items, Extract extract,
+std::vector<std::size_t> positionsByValue(std::span<const BrowserItem *const> items, Extract extract,
                                           const auto &compareValue, const BrowserItemSorter &sorter)
 {
     std::vector<ValueSlot<T>> slots;
     slots.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
-        slots.push_back({extract(items[i]), i});
+        slots.push_back({extract(*items[i]), i});
     return positionsInOrder(slots, [&](const ValueSlot<T> &l, const ValueSlot<T> &r) {
         return keyOrderLess(sorter, compareValue(l.value, r.value), l.value.has_value(), r.value.has_value(),
                             l.position, r.position);
     });
 }
 
-int compareOptionalKeyed(const std::optional<KeyedText> &left, const std::optional<KeyedText> &right)
+std::vector<std::size_t> positionsByText(std::span<const std::optional<BrowserSortText> *const> texts,
+                                         const BrowserItemSorter &sorter)
 {
-    if (left && right)
-        return compareKeyed(*left, *right);
-    return left ? -1 : (right ? 1 : 0);
+    using Slot = ValueSlot<const std::optional<BrowserSortText> *>;
+    std::vector<Slot> slots;
+    slots.reserve(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        slots.push_back({texts[i], i});
+    return positionsInOrder(slots, [&](const Slot &l, const Slot &r) {
+        const std::optional<BrowserSortText> &left = *l.value, &right = *r.value;
+        const int c = left && right ? compareKeyed(*left, *right) : (left ? -1 : (right ? 1 : 0));
+        return keyOrderLess(sorter, c, left.has_value(), right.has_value(), l.position, r.position);
+    });
 }
 
 } // namespace
@@ -374,7 +377,40 @@ bool BrowserItemSorter::areInIncreasingOrder(const BrowserItem &left, std::size_
                         leftPosition, rightPosition);
 }
 
+bool BrowserItemSorter::sortsByText() const
+{
+    return orderOf(*this) == Order::key && valueKind(sortKey) == ValueKind::text;
+}
+
+std::vector<std::optional<BrowserSortText>>
+BrowserItemSorter::sortTexts(std::span<const BrowserItem *const> items) const
+{
+    std::vector<std::optional<BrowserSortText>> texts(items.size());
+    // Collation dominates a text sort; each item's key is independent of the others'.
+    constexpr std::size_t itemsPerSlice = 4096;
+    const std::size_t slices = (items.size() + itemsPerSlice - 1) / itemsPerSlice;
+    parallelFor(slices, physicalCoreCount(), [&](std::size_t slice) {
+        const std::size_t end = std::min(items.size(), (slice + 1) * itemsPerSlice);
+        for (std::size_t i = slice * itemsPerSlice; i < end; ++i) {
+            if (std::optional<std::string> text = value(*items[i], sortKey).text)
+                texts[i] = keyed(std::move(*text));
+        }
+    });
+    return texts;
+}
+
 std::vector<std::size_t> BrowserItemSorter::sortedPositions(const std::vector<BrowserItem> &items) const
+{
+    std::vector<const BrowserItem *> pointers;
+    pointers.reserve(items.size());
+    for (const BrowserItem &item : items)
+        pointers.push_back(&item);
+    return sortedPositions(pointers);
+}
+
+std::vector<std::size_t>
+BrowserItemSorter::sortedPositions(std::span<const BrowserItem *const> items,
+                                   std::span<const std::optional<BrowserSortText> *const> texts) const
 {
     switch (orderOf(*this)) {
     case Order::similarity: {
@@ -385,21 +421,21 @@ std::vector<std::size_t> BrowserItemSorter::sortedPositions(const std::vector<Br
         std::vector<Slot> slots;
         slots.reserve(items.size());
         for (std::size_t i = 0; i < items.size(); ++i)
-            slots.push_back({rankOf(*this, items[i]), i});
+            slots.push_back({rankOf(*this, *items[i]), i});
         return positionsInOrder(slots, [](const Slot &l, const Slot &r) {
             return l.rank != r.rank ? l.rank < r.rank : l.position < r.position;
         });
     }
     case Order::duplicates: {
         struct Slot {
-            KeyedText groupKey, title, path;
+            BrowserSortText groupKey, title, path;
             std::size_t position;
         };
         std::vector<Slot> slots;
         slots.reserve(items.size());
         for (std::size_t i = 0; i < items.size(); ++i)
-            slots.push_back({keyed(utf8Text(groupKeyOf(*this, items[i]))), keyed(utf8Text(items[i].title)),
-                             keyed(utf8Text(items[i].pathText())), i});
+            slots.push_back({keyed(utf8Text(groupKeyOf(*this, *items[i]))), keyed(utf8Text(items[i]->title)),
+                             keyed(utf8Text(items[i]->pathText())), i});
         return positionsInOrder(slots, [](const Slot &l, const Slot &r) {
             for (const auto member : {&Slot::groupKey, &Slot::title, &Slot::path}) {
                 if (const int c = compareKeyed(l.*member, r.*member); c != 0)
@@ -427,43 +463,47 @@ std::vector<std::size_t> BrowserItemSorter::sortedPositions(const std::vector<Br
     case ValueKind::number:
         return positionsByValue<std::optional<std::int64_t>>(
             items, [&](const BrowserItem &item) { return value(item, key).number; }, compareMissing, *this);
-    case ValueKind::text:
-        return positionsByValue<std::optional<KeyedText>>(
-            items,
-            [&](const BrowserItem &item) -> std::optional<KeyedText> {
-                std::optional<std::string> text = value(item, key).text;
-                if (!text)
-                    return std::nullopt;
-                return keyed(std::move(*text));
-            },
-            compareOptionalKeyed, *this);
+    case ValueKind::text: {
+        if (!texts.empty())
+            return positionsByText(texts, *this);
+        const std::vector<std::optional<BrowserSortText>> owned = sortTexts(items);
+        std::vector<const std::optional<BrowserSortText> *> pointers;
+        pointers.reserve(owned.size());
+        for (const std::optional<BrowserSortText> &text : owned)
+            pointers.push_back(&text);
+        return positionsByText(pointers, *this);
+    }
     }
     std::vector<std::size_t> positions(items.size());
     std::iota(positions.begin(), positions.end(), std::size_t{0});
     return positions;
 }
 
+void applyPositions(std::vector<BrowserItem> &items, const std::vector<std::size_t> &positions)
+{
+    std::vector<bool> placed(items.size(), false);
+    for (std::size_t start = 0; start < items.size(); ++start) {
+        if (placed[start] || positions[start] == start)
+            continue;
+        BrowserItem first = std::move(items[start]);
+        std::size_t hole = start;
+        while (positions[hole] != start) {
+            items[hole] = std::move(items[positions[hole]]);
+            placed[hole] = true;
+            hole = positions[hole];
+        }
+        items[hole] = std::move(first);
+        placed[hole] = true;
+    }
+}
+
 std::vector<BrowserItem> BrowserItemSorter::sorted(const std::vector<BrowserItem> &items) const
 {
-    const std::vector<std::size_t> positions = sortedPositions(items);
     // Copying in input order reads the items and the texts they share front to back; the moves
     // that then put them in place touch no shared text. Copying in sorted order instead jumps
     // across memory for every field and costs most of the sort.
     std::vector<BrowserItem> result = items;
-    std::vector<bool> placed(result.size(), false);
-    for (std::size_t start = 0; start < result.size(); ++start) {
-        if (placed[start] || positions[start] == start)
-            continue;
-        BrowserItem first = std::move(result[start]);
-        std::size_t hole = start;
-        while (positions[hole] != start) {
-            result[hole] = std::move(result[positions[hole]]);
-            placed[hole] = true;
-            hole = positions[hole];
-        }
-        result[hole] = std::move(first);
-        placed[hole] = true;
-    }
+    applyPositions(result, sortedPositions(items));
     return result;
 }
 

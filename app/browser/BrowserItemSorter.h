@@ -11,12 +11,20 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace pondlark {
+
+// A text a key compares, with its natural sort key: collating each text once, not once per
+// comparison, is what makes a text sort affordable.
+struct BrowserSortText {
+    std::string key;
+    std::string text;
+};
 
 struct BrowserItemSorter {
     BrowserSortKey sortKey = BrowserSortKey::manual;
@@ -32,6 +40,16 @@ struct BrowserItemSorter {
     std::vector<BrowserItem> sorted(const std::vector<BrowserItem> &items) const;
     // The positions of the items in displayed order; sorted() is this applied to the items.
     std::vector<std::size_t> sortedPositions(const std::vector<BrowserItem> &items) const;
+    // The same over items held elsewhere. For a text key, texts (when not empty) hold each item's
+    // sortTexts entry, in the items' order, so that texts collated once serve many sorts.
+    std::vector<std::size_t>
+    sortedPositions(std::span<const BrowserItem *const> items,
+                    std::span<const std::optional<BrowserSortText> *const> texts = {}) const;
+    // True when the order is by the sort key and the key compares texts.
+    bool sortsByText() const;
+    // The collated text value of the sort key for every item, in their order, spread over the
+    // physical cores; absent where the item has no value.
+    std::vector<std::optional<BrowserSortText>> sortTexts(std::span<const BrowserItem *const> items) const;
     bool areInIncreasingOrder(const BrowserItem &left, std::size_t leftPosition, const BrowserItem &right,
                               std::size_t rightPosition) const;
     // -1 when left comes first in ascending order, 1 when right does, 0 when they tie.
@@ -51,6 +69,9 @@ struct BrowserItemSorter {
     Value value(const BrowserItem &item, BrowserSortKey key) const;
     static int compareValues(const Value &left, const Value &right, BrowserSortKey key);
 };
+
+// Puts items[positions[k]] at k for every k, moving each item once; positions is a permutation.
+void applyPositions(std::vector<BrowserItem> &items, const std::vector<std::size_t> &positions);
 
 // Sorted naturally, joined with ", ", trimmed; absent when empty.
 std::optional<QString> joinedSortText(const QStringList &texts);

@@ -52,12 +52,19 @@ BrowserSearchPlan::BrowserSearchPlan(const QString &trimmedQuery, bool lastToken
 
 bool BrowserSearchPlan::matches(const BrowserItem &item, const CatalogBrowserModel &model) const
 {
+    return matches(item, model.cachedSearchText(item.id),
+                   includesPaths ? model.cachedPathSearchText(item.id) : nullptr, model);
+}
+
+bool BrowserSearchPlan::matches(const BrowserItem &item, const QString *cachedText,
+                                const QString *cachedPathText, const CatalogBrowserModel &model) const
+{
     if (aiRequirement && !itemMeetsAIRequirement(item, *aiRequirement))
         return false;
     if (tokens.isEmpty())
         return true;
     QString computedText;
-    const QString *itemText = model.cachedSearchText(item.id);
+    const QString *itemText = cachedText;
     if (!itemText) {
         computedText = foldedText(browserSearchText(item, model.cachedSemanticLabels(item.id)));
         itemText = &computedText;
@@ -65,7 +72,7 @@ bool BrowserSearchPlan::matches(const BrowserItem &item, const CatalogBrowserMod
     QString computedPath;
     const QString *pathText = nullptr;
     if (includesPaths) {
-        pathText = model.cachedPathSearchText(item.id);
+        pathText = cachedPathText;
         if (!pathText) {
             computedPath = foldedText(browserPathSearchText(item));
             pathText = &computedPath;

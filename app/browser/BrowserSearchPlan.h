@@ -28,6 +28,9 @@ struct BrowserSearchPlan {
     BrowserSearchPlan(const QString &trimmedQuery, bool lastTokenIsWholeWord, bool searchByMeaningByDefault);
 
     bool matches(const BrowserItem &item, const CatalogBrowserModel &model) const;
+    // The same with the item's cached texts already looked up; null where none is cached.
+    bool matches(const BrowserItem &item, const QString *cachedText, const QString *cachedPathText,
+                 const CatalogBrowserModel &model) const;
 };
 
 // Split at white space, empty pieces dropped.

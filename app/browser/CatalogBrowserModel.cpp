@@ -19,6 +19,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace pondlark {
@@ -60,14 +61,56 @@ QString facetDescription(const SidebarFacet &facet)
     return text;
 }
 
-// Builds the items in the given order, moving them out of the source.
-std::vector<BrowserItem> permuted(std::vector<BrowserItem> &&items, const std::vector<std::size_t> &positions)
+std::vector<const BrowserItem *> pointersTo(const std::vector<BrowserItem> &items)
 {
-    std::vector<BrowserItem> ordered;
-    ordered.reserve(positions.size());
+    std::vector<const BrowserItem *> pointers;
+    pointers.reserve(items.size());
+    for (const BrowserItem &item : items)
+        pointers.push_back(&item);
+    return pointers;
+}
+
+bool isIdentity(const std::vector<std::size_t> &positions, std::size_t count)
+{
+    if (positions.size() != count)
+        return false;
+    for (std::size_t index = 0; index < count; ++index) {
+        if (positions[index] != index)
+            return false;
+    }
+    return true;
+}
+
+// Copies the chosen items, given by positions into kept, in displayed order. The copies are
+// made in kept's order, which reads memory front to back, and then moved into place.
+std::vector<BrowserItem> copiedInOrder(std::span<const BrowserItem *const> kept,
+                                       const std::vector<std::size_t> &positions,
+                                       std::vector<BrowserItem> storage = {})
+{
+    std::vector<BrowserItem> items = std::move(storage);
+    items.clear();
+    items.reserve(positions.size());
+    if (isIdentity(positions, kept.size())) {
+        for (const BrowserItem *item : kept)
+            items.push_back(*item);
+        return items;
+    }
+    constexpr std::size_t unchosen = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> compacted(kept.size(), unchosen);
     for (const std::size_t position : positions)
-        ordered.push_back(std::move(items[position]));
-    return ordered;
+        compacted[position] = 0;
+    for (std::size_t index = 0; index < kept.size(); ++index) {
+        if (compacted[index] != unchosen) {
+            compacted[index] = items.size();
+            items.push_back(*kept[index]);
+        }
+    }
+    std::vector<std::size_t> order;
+    order.reserve(positions.size());
+    for (const std::size_t position : positions)
+        order.push_back(compacted[position]);
+    applyPositions(items, order);
+    return items;
 }
 
 } // namespace
@@ -503,6 +546,25 @@ QStringList CatalogBrowserModel::cachedSemanticLabels(const Uuid &id) const
     return found == cachedSemanticLabelsByItemID_.end() ? QStringList() : found->second;
 }
 
+const CatalogBrowserModel::SessionSearchTexts &CatalogBrowserModel::sessionSearchTexts()
+{
+    const std::vector<BrowserItem> &items = session_->items();
+    if (sessionSearchTexts_ && sessionSearchTexts_->sessionID == session_->id() &&
+        sessionSearchTexts_->itemsRevision == session_->itemsRevision() &&
+        sessionSearchTexts_->generation == searchTextGeneration_ &&
+        sessionSearchTexts_->texts.size() == items.size())
+        return *sessionSearchTexts_;
+    SessionSearchTexts resolved{session_->id(), session_->itemsRevision(), searchTextGeneration_, {}, {}};
+    resolved.texts.reserve(items.size());
+    resolved.pathTexts.reserve(items.size());
+    for (const BrowserItem &item : items) {
+        resolved.texts.push_back(cachedSearchText(item.id));
+        resolved.pathTexts.push_back(cachedPathSearchText(item.id));
+    }
+    sessionSearchTexts_ = std::move(resolved);
+    return *sessionSearchTexts_;
+}
+
 void CatalogBrowserModel::rebuildSearchCachesIfNeeded()
 {
     const BrowserCacheSourceKey key = currentCacheSourceKey();
@@ -556,6 +618,7 @@ void CatalogBrowserModel::applySearchCacheBuild(const Uuid &buildID, std::unorde
     searchTextPatchesSinceBuild_.clear();
     assign(cachedSearchTextByItemID_, std::move(texts));
     assign(cachedPathSearchTextByItemID_, std::move(pathTexts));
+    ++searchTextGeneration_;
 }
 
 void CatalogBrowserModel::patchSearchTexts(const BrowserItem &item)
@@ -565,6 +628,7 @@ void CatalogBrowserModel::patchSearchTexts(const BrowserItem &item)
     Q_EMIT objectWillChange();
     cachedSearchTextByItemID_[item.id] = text;
     cachedPathSearchTextByItemID_[item.id] = pathText;
+    ++searchTextGeneration_;
     if (requestedSearchCacheBuildID_)
         searchTextPatchesSinceBuild_[item.id] = {std::move(text), std::move(pathText)};
     updateAIMediaMembership(item);
@@ -737,7 +801,7 @@ std::vector<BrowserItem> CatalogBrowserModel::itemsOfSavedSlideshow(const SavedS
     return items;
 }
 
-std::vector<BrowserItem> CatalogBrowserModel::displayedItems()
+std::vector<BrowserItem> CatalogBrowserModel::displayedItems(std::vector<BrowserItem> storage)
 {
     if (isBulkImporting_ && isUnfilteredCatalogView())
         return session_->items();
@@ -755,10 +819,10 @@ std::vector<BrowserItem> CatalogBrowserModel::displayedItems()
                 .arg(state_.searchQuery.trimmed().size())
                 .arg(QLatin1String(storedText(sortKey_).data(),
                                    static_cast<qsizetype>(storedText(sortKey_).size())));
-        items = computeDisplayedItems(folderIndexState);
+        items = computeDisplayedItems(folderIndexState, std::move(storage));
         diagnostics.record(QStringLiteral("browser.displayedItems"), details, start, 0.02);
     } else {
-        items = computeDisplayedItems(folderIndexState);
+        items = computeDisplayedItems(folderIndexState, std::move(storage));
     }
     lastFolderIndexState_ = folderIndexState;
     logDisplayedItemsBuild(start, folderIndexState);
@@ -778,7 +842,8 @@ void CatalogBrowserModel::logDisplayedItemsBuild(double startUptime, const QStri
             .arg(isBulkImporting_ ? QStringLiteral("true") : QStringLiteral("false"), folderIndexState));
 }
 
-std::vector<BrowserItem> CatalogBrowserModel::computeDisplayedItems(QString &folderIndexState)
+std::vector<BrowserItem> CatalogBrowserModel::computeDisplayedItems(QString &folderIndexState,
+                                                                    std::vector<BrowserItem> storage)
 {
     const std::vector<BrowserItem> &sessionItems = session_->items();
     const SavedSlideshow *slideshow = activeSavedSlideshow();
@@ -792,12 +857,15 @@ std::vector<BrowserItem> CatalogBrowserModel::computeDisplayedItems(QString &fol
         plan.emplace(trimmed, wholeWord, searchByMeaningByDefault());
     }
 
+    // Items are tested and ordered as pointers into the session; only the displayed ones are
+    // copied, once, at the end.
     const SidebarFacet &facet = state_.activeSidebarFacet;
     if (state_.visibilityMode == CatalogVisibilityMode::all && trimmed.isEmpty() &&
         state_.excludedSidebarFacets.empty() && state_.disabledFileTypes.isEmpty() && !state_.quickFilter &&
         facet.kind == SidebarFacet::Kind::catalog) {
         folderIndexState = QStringLiteral("n/a");
-        return sortItems(sessionItems);
+        const std::vector<const BrowserItem *> all = pointersTo(sessionItems);
+        return copiedInOrder(all, sortedPositions(all), std::move(storage));
     }
 
     const std::unordered_set<Uuid> selection = state_.visibilityMode == CatalogVisibilityMode::selected
@@ -827,7 +895,13 @@ std::vector<BrowserItem> CatalogBrowserModel::computeDisplayedItems(QString &fol
     const std::optional<QString> pathFilter =
         plan && plan->pathFilter ? std::optional<QString>(foldedText(*plan->pathFilter)) : std::nullopt;
 
-    std::vector<BrowserItem> kept;
+    const SessionSearchTexts *searchTexts =
+        plan && (pathFilter || !plan->tokens.isEmpty()) ? &sessionSearchTexts() : nullptr;
+    const auto positionOf = [&](const BrowserItem &item) {
+        return static_cast<std::size_t>(&item - sessionItems.data());
+    };
+
+    std::vector<const BrowserItem *> kept;
     for (const BrowserItem &item : sessionItems) {
         if (folderCandidates && !folderCandidates->contains(item.id))
             continue;
@@ -848,34 +922,36 @@ std::vector<BrowserItem> CatalogBrowserModel::computeDisplayedItems(QString &fol
         if (plan && plan->aiRequirement && !itemMeetsAIRequirement(item, *plan->aiRequirement))
             continue;
         if (pathFilter) {
-            const QString *cached = cachedPathSearchText(item.id);
+            const QString *cached = searchTexts->pathTexts[positionOf(item)];
             const QString computed = cached ? QString() : foldedText(browserPathSearchText(item));
             if (!(cached ? *cached : computed).contains(*pathFilter))
                 continue;
         }
-        kept.push_back(item);
+        kept.push_back(&item);
     }
 
-    auto keepMatching = [&](std::vector<BrowserItem> items) {
-        if (plan->tokens.isEmpty())
-            return items;
-        std::erase_if(items, [&](const BrowserItem &item) { return !plan->matches(item, *this); });
-        return items;
+    const auto keepMatching = [&] {
+        if (!plan->tokens.isEmpty())
+            std::erase_if(kept, [&](const BrowserItem *item) {
+                const std::size_t position = positionOf(*item);
+                return !plan->matches(*item, searchTexts->texts[position], searchTexts->pathTexts[position],
+                                      *this);
+            });
     };
     if (plan) {
         if (!plan->semanticQuery) {
-            kept = keepMatching(std::move(kept));
+            keepMatching();
         } else if (!plan->semanticQuery->isEmpty() && semanticRankQueryText_ == plan->semanticQuery) {
-            return sortBySemanticRank(std::move(kept));
+            return copiedInOrder(kept, semanticRankPositions(kept), std::move(storage));
         } else if (!plan->isImplicitSemantic) {
-            return sortItems(std::move(kept));
+            return copiedInOrder(kept, sortedPositions(kept), std::move(storage));
         } else {
-            kept = keepMatching(std::move(kept));
+            keepMatching();
         }
     }
     if (facet.kind == SidebarFacet::Kind::catalogSet && sortKey_ == BrowserSortKey::manual)
-        return sortInCatalogSetOrder(std::move(kept), facet.text());
-    return sortItems(std::move(kept));
+        return copiedInOrder(kept, catalogSetPositions(kept, facet.text()), std::move(storage));
+    return copiedInOrder(kept, sortedPositions(kept), std::move(storage));
 }
 
 BrowserItemSorter CatalogBrowserModel::makeItemSorter() const
@@ -893,37 +969,55 @@ BrowserItemSorter CatalogBrowserModel::makeItemSorter() const
     return sorter;
 }
 
-std::vector<BrowserItem> CatalogBrowserModel::sortItems(std::vector<BrowserItem> items) const
+std::vector<std::size_t> CatalogBrowserModel::sortedPositions(std::span<const BrowserItem *const> items) const
 {
     PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
     const bool timed = diagnostics.isEnabled();
     const double start = timed ? PerformanceDiagnostics::currentUptime() : 0;
     const BrowserItemSorter sorter = makeItemSorter();
-    // Only the order is computed; the items then move into place instead of being copied.
-    const std::vector<std::size_t> positions = sorter.sortedPositions(items);
-    bool unchanged = true;
-    for (std::size_t index = 0; index < positions.size() && unchanged; ++index)
-        unchanged = positions[index] == index;
-    std::vector<BrowserItem> sorted = unchanged ? std::move(items) : permuted(std::move(items), positions);
+    std::vector<std::size_t> positions;
+    const std::vector<BrowserItem> &sessionItems = session_->items();
+    const auto isSessionItem = [&](const BrowserItem *item) {
+        return std::less_equal<>()(sessionItems.data(), item) &&
+               std::less<>()(item, sessionItems.data() + sessionItems.size());
+    };
+    if (sorter.sortsByText() && !items.empty() && std::all_of(items.begin(), items.end(), isSessionItem)) {
+        // Every revision of the items bumps itemsRevision, so texts of the same revision are
+        // the texts of these very items.
+        if (!sessionSortTexts_ || sessionSortTexts_->sessionID != session_->id() ||
+            sessionSortTexts_->itemsRevision != session_->itemsRevision() ||
+            sessionSortTexts_->sortKey != sorter.sortKey ||
+            sessionSortTexts_->texts.size() != sessionItems.size())
+            sessionSortTexts_ = SessionSortTexts{session_->id(), session_->itemsRevision(), sorter.sortKey,
+                                                 sorter.sortTexts(pointersTo(sessionItems))};
+        std::vector<const std::optional<BrowserSortText> *> texts;
+        texts.reserve(items.size());
+        for (const BrowserItem *item : items)
+            texts.push_back(&sessionSortTexts_->texts[static_cast<std::size_t>(item - sessionItems.data())]);
+        positions = sorter.sortedPositions(items, texts);
+    } else {
+        positions = sorter.sortedPositions(items);
+    }
     if (timed) {
         const std::string_view key = storedText(sortKey_);
         diagnostics.record(QStringLiteral("browser.sortItems"),
                            QStringLiteral("%1 items, sort %2, duplicates %3")
-                               .arg(sorted.size())
+                               .arg(items.size())
                                .arg(QLatin1String(key.data(), static_cast<qsizetype>(key.size())),
                                     state_.quickFilter == CatalogQuickFilter::duplicates
                                         ? QStringLiteral("true")
                                         : QStringLiteral("false")),
                            start, 0.02);
     }
-    return sorted;
+    return positions;
 }
 
-std::vector<BrowserItem> CatalogBrowserModel::sortBySemanticRank(std::vector<BrowserItem> items) const
+std::vector<std::size_t>
+CatalogBrowserModel::semanticRankPositions(std::span<const BrowserItem *const> items) const
 {
     std::vector<std::pair<std::int64_t, std::size_t>> ranked;
     for (std::size_t position = 0; position < items.size(); ++position) {
-        if (const auto found = semanticRankByItemID_.find(items[position].id);
+        if (const auto found = semanticRankByItemID_.find(items[position]->id);
             found != semanticRankByItemID_.end())
             ranked.emplace_back(found->second, position);
     }
@@ -932,18 +1026,18 @@ std::vector<BrowserItem> CatalogBrowserModel::sortBySemanticRank(std::vector<Bro
     positions.reserve(ranked.size());
     for (const auto &entry : ranked)
         positions.push_back(entry.second);
-    return permuted(std::move(items), positions);
+    return positions;
 }
 
-std::vector<BrowserItem> CatalogBrowserModel::sortInCatalogSetOrder(std::vector<BrowserItem> items,
-                                                                    const QString &setPath) const
+std::vector<std::size_t> CatalogBrowserModel::catalogSetPositions(std::span<const BrowserItem *const> items,
+                                                                  const QString &setPath) const
 {
     const QString path = lowercasedText(setPath);
     std::vector<std::pair<std::int64_t, std::size_t>> values;
     values.reserve(items.size());
     for (std::size_t position = 0; position < items.size(); ++position) {
         std::optional<std::int64_t> smallest;
-        for (const auto &[set, index] : items[position].catalogSetSortIndexes) {
+        for (const auto &[set, index] : items[position]->catalogSetSortIndexes) {
             if (hierarchicalPathMatches(set, path) && (!smallest || index < *smallest))
                 smallest = index;
         }
@@ -954,7 +1048,26 @@ std::vector<BrowserItem> CatalogBrowserModel::sortInCatalogSetOrder(std::vector<
     positions.reserve(values.size());
     for (const auto &entry : values)
         positions.push_back(entry.second);
-    return permuted(std::move(items), positions);
+    return positions;
+}
+
+std::vector<BrowserItem> CatalogBrowserModel::sortItems(std::vector<BrowserItem> items) const
+{
+    applyPositions(items, sortedPositions(pointersTo(items)));
+    return items;
+}
+
+std::vector<BrowserItem> CatalogBrowserModel::sortBySemanticRank(std::vector<BrowserItem> items) const
+{
+    return copiedInOrder(pointersTo(items), semanticRankPositions(pointersTo(items)));
+}
+
+std::vector<BrowserItem> CatalogBrowserModel::sortInCatalogSetOrder(std::vector<BrowserItem> items,
+                                                                    const QString &setPath) const
+{
+    const std::vector<const BrowserItem *> pointers = pointersTo(items);
+    applyPositions(items, catalogSetPositions(pointers, setPath));
+    return items;
 }
 
 // MARK: item tests

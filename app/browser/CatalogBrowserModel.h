@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -235,8 +236,11 @@ public:
     bool installPreparedDisplayedSnapshot(const BrowserDisplayedItemsSnapshot &snapshot,
                                           const BrowserItemSorter &sorter,
                                           std::int64_t expectedFileSizeRevision);
-    std::vector<BrowserItem> displayedItems();
-    std::vector<BrowserItem> computeDisplayedItems(QString &folderIndexState);
+    // storage: an emptied list whose memory the result may take over, so that a recomputation
+    // need not map fresh memory for a large list.
+    std::vector<BrowserItem> displayedItems(std::vector<BrowserItem> storage = {});
+    std::vector<BrowserItem> computeDisplayedItems(QString &folderIndexState,
+                                                   std::vector<BrowserItem> storage = {});
     // The folder-index state of the last computation: "n/a", "hit" or "miss".
     const QString &lastFolderIndexState() const { return lastFolderIndexState_; }
     bool isUnfilteredCatalogView() const;
@@ -283,6 +287,13 @@ private:
     void pruneSelectionToDisplayedItems();
     void logDisplayedItemsBuild(double startUptime, const QString &folderIndexState) const;
     bool searchByMeaningByDefault() const;
+    // The displayed order as positions into items; texts collated for the session's items are
+    // reused when the items are the session's own.
+    std::vector<std::size_t> sortedPositions(std::span<const BrowserItem *const> items) const;
+    std::vector<std::size_t> semanticRankPositions(std::span<const BrowserItem *const> items) const;
+    std::vector<std::size_t> catalogSetPositions(std::span<const BrowserItem *const> items,
+                                                 const QString &setPath) const;
+
     void applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, QString> texts,
                                std::unordered_map<Uuid, QString> pathTexts);
     void patchSearchTexts(const BrowserItem &item);
@@ -354,6 +365,29 @@ private:
     std::optional<QString> transientMetadataLoadError_;
 
     QString lastFolderIndexState_ = QStringLiteral("n/a");
+
+    // The collated texts of one text sort key for the session's items, in session order: a sort
+    // of the same items by the same key, in either direction or of any subset, collates nothing.
+    struct SessionSortTexts {
+        Uuid sessionID;
+        std::int64_t itemsRevision = 0;
+        BrowserSortKey sortKey = BrowserSortKey::manual;
+        std::vector<std::optional<BrowserSortText>> texts;
+    };
+    mutable std::optional<SessionSortTexts> sessionSortTexts_;
+    // The cached search texts of the session's items, in session order (null: none cached): a
+    // search reads them by position instead of a hash lookup per item and word. Every change of
+    // the text caches raises the generation.
+    struct SessionSearchTexts {
+        Uuid sessionID;
+        std::int64_t itemsRevision = 0;
+        std::int64_t generation = 0;
+        std::vector<const QString *> texts;
+        std::vector<const QString *> pathTexts;
+    };
+    std::optional<SessionSearchTexts> sessionSearchTexts_;
+    std::int64_t searchTextGeneration_ = 0;
+    const SessionSearchTexts &sessionSearchTexts();
 };
 
 } // namespace pondlark

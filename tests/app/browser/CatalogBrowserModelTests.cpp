@@ -429,6 +429,44 @@ TEST_F(BrowserModelTest, SearchTextRebuildSurvivesAnItemPatch)
     EXPECT_EQ(shownTitles(), (QStringList{"Clip"}));
 }
 
+TEST_F(BrowserModelTest, RepeatedSortsAndSearchesFollowEveryChangeOfTheirInputs)
+{
+    model->rebuildSearchCachesIfNeeded();
+    waitFor([&] { return model->cachedSearchTextByItemID().size() == items.size(); });
+    model->setSortKey(BrowserSortKey::fileName);
+    EXPECT_EQ(shownTitles(), (QStringList{"Beach", "Clip", "Hill", "Seahorse"}));
+    model->setSortAscending(false);
+    EXPECT_EQ(shownTitles(), (QStringList{"Seahorse", "Hill", "Clip", "Beach"}));
+
+    // A renamed item sorts by its new name, in the whole list and in a filtered part of it.
+    session.changeItems([](std::vector<BrowserItem> &all) { all[0].title = QStringLiteral("Zebra"); });
+    model->setSortAscending(true);
+    EXPECT_EQ(shownTitles(), (QStringList{"Clip", "Hill", "Seahorse", "Zebra"}));
+    model->setQuickFilter(CatalogQuickFilter::rated);
+    EXPECT_EQ(shownTitles(), (QStringList{"Seahorse", "Zebra"}));
+    model->setQuickFilter(std::nullopt);
+
+    // The search texts are the cached ones until they are patched or rebuilt, whatever the
+    // items revision: the first item still holds its old keyword text.
+    model->setSearchQuery(QStringLiteral("beach"));
+    EXPECT_EQ(shownTitles(), (QStringList{"Zebra"}));
+    BrowserItem hill = session.items()[1];
+    hill.keywords = {QStringLiteral("tundra")};
+    model->updateSearchTextCache(hill);
+    model->setSearchQuery(QStringLiteral("tundra"));
+    EXPECT_EQ(shownTitles(), (QStringList{"Hill"}));
+
+    // A rebuild replaces every cached text.
+    session.setChangeRevision(session.changeRevision() + 1);
+    model->rebuildSearchCachesIfNeeded();
+    waitFor([&] { return model->cachedSearchText(items[0].id)->contains(QStringLiteral("zebra")); });
+    for (const auto &[query, shown] : std::vector<std::pair<QString, QStringList>>{
+             {"tundra", {}}, {"zebra", {"Zebra"}}, {"sea", {"Seahorse", "Zebra"}}}) {
+        model->setSearchQuery(query);
+        EXPECT_EQ(shownTitles(), shown) << query.toStdString();
+    }
+}
+
 TEST(BrowserItemTexts, SearchAndPathTextsHoldTheirPieces)
 {
     BrowserItem item = makeItem(QStringLiteral("Title"), QStringLiteral("/a/b.jpg"));

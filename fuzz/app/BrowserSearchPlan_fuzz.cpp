@@ -1,0 +1,93 @@
+// Whatever is typed into the search field becomes a plan, and every item's text is searched with
+// its words: any text must give a plan that keeps its own promises, a tokenizer that loses nothing
+// but white space, and a whole-word test that agrees with a plain scan of every hit.
+//
+// Input: one byte of switches (whole-word flag, search-by-meaning preference, UTF-16 input), then
+// the query and, after the first U+0000, the text searched in.
+#include "browser/BrowserSearchPlan.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+bool isBoundary(const QString &text, qsizetype index)
+{
+    return index < 0 || index >= text.size() || !text[index].isLetterOrNumber();
+}
+
+bool wholeWordByScan(const QString &needle, const QString &haystack)
+{
+    if (needle.isEmpty())
+        return false;
+    for (qsizetype start = 0; start + needle.size() <= haystack.size(); ++start) {
+        if (QStringView(haystack).sliced(start, needle.size()) == needle && isBoundary(haystack, start - 1) &&
+            isBoundary(haystack, start + needle.size()))
+            return true;
+    }
+    return false;
+}
+
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+void checkTokens(const QStringList &tokens, const QString &text)
+{
+    QString withoutSpace;
+    for (const QChar character : text) {
+        if (!character.isSpace())
+            withoutSpace.append(character);
+    }
+    QString joined;
+    for (const QString &token : tokens) {
+        check(!token.isEmpty());
+        for (const QChar character : token)
+            check(!character.isSpace());
+        joined += token;
+    }
+    check(joined == withoutSpace);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::uint8_t switches = data[0];
+    const char *rest = reinterpret_cast<const char *>(data + 1);
+    const auto restSize = static_cast<qsizetype>(size - 1);
+    const QString input = (switches & 4)
+                              ? QString::fromUtf16(reinterpret_cast<const char16_t *>(rest), restSize / 2)
+                              : QString::fromUtf8(rest, restSize);
+    const qsizetype separator = input.indexOf(QChar(0));
+    const QString query = separator < 0 ? input : input.first(separator);
+    const QString haystack = separator < 0 ? QString() : input.sliced(separator + 1);
+
+    checkTokens(pondlark::tokenizeSearchQuery(query), query);
+    checkTokens(pondlark::tokenizeSearchQuery(haystack), haystack);
+
+    const bool wholeWord = pondlark::containsWholeWord(query, haystack);
+    check(wholeWord == wholeWordByScan(query, haystack));
+    check(!wholeWord || haystack.contains(query));
+
+    const pondlark::BrowserSearchPlan plan(query.trimmed(), switches & 1, switches & 2);
+    for (const QString &token : plan.tokens) {
+        check(!token.isEmpty());
+        for (const QChar character : token)
+            check(!character.isSpace());
+        check(pondlark::containsWholeWord(token, haystack) == wholeWordByScan(token, haystack));
+    }
+    check(plan.semanticQuery || !plan.isImplicitSemantic);
+    check(!plan.semanticQuery || !plan.semanticQuery->isEmpty());
+    if (plan.semanticQuery && !plan.isImplicitSemantic)
+        check(plan.tokens.isEmpty() && !plan.lastTokenIsWholeWord);
+    if (plan.pathFilter)
+        check(plan.includesPaths);
+    return 0;
+}
