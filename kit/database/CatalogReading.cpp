@@ -781,7 +781,9 @@ CatalogRowDigest rowDigest(SQLiteDatabase &database, std::vector<PieceRead> &rea
             const std::optional<Uuid> id = Uuid::parse(storedID);
             if (!id || id->uuidString() != storedID)
                 return {};
-            const auto take = [&](std::unordered_map<std::string, std::uint64_t> &sums) {
+            // A structured binding is named in the capture, as C++20 allows and older compilers need.
+            const auto take = [&,
+                               &storedID = storedID](std::unordered_map<std::string, std::uint64_t> &sums) {
                 const auto found = sums.find(storedID);
                 if (found == sums.end())
                     return std::uint64_t{0};
