@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -48,7 +49,13 @@ std::optional<double> readNumber(QStringView piece)
 {
     if (piece.isEmpty())
         return std::nullopt;
-    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    // Operators are by far the most common tokens that are not numbers; no float begins like them.
+    const char16_t first = piece[0].unicode();
+    const bool mayBeNumber = (first >= u'0' && first <= u'9') || first == u'-' || first == u'+' ||
+                             first == u'.' || first == u'i' || first == u'I' || first == u'n' ||
+                             first == u'N';
+    if (!mayBeNumber)
+        return std::nullopt;
     std::array<char, 64> small;
     std::string large;
     char *text = small.data();
@@ -58,15 +65,21 @@ std::optional<double> readNumber(QStringView piece)
     }
     for (qsizetype i = 0; i < piece.size(); ++i) {
         const char16_t u = piece[i].unicode();
-        // strtod skips leading white space, which a whole token never holds.
-        if (u >= 0x80 || u == 0 || (i == 0 && QChar(u).isSpace()))
+        if (u >= 0x80 || u == 0)
             return std::nullopt;
         text[i] = static_cast<char>(u);
     }
+    const char *const end = text + piece.size();
+    // from_chars reads a subset of strtod's syntax (no sign "+", no hexadecimal, no leading
+    // space) to the same correctly rounded value; whatever it does not read whole goes to strtod.
+    double value = 0;
+    if (const auto [stop, error] = std::from_chars(text, end, value); error == std::errc() && stop == end)
+        return value;
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
     text[piece.size()] = '\0';
-    char *end = nullptr;
-    const double value = strtod_l(text, &end, cLocale);
-    if (end != text + piece.size())
+    char *stop = nullptr;
+    value = strtod_l(text, &stop, cLocale);
+    if (stop != end)
         return std::nullopt;
     return value;
 }
@@ -141,6 +154,224 @@ std::optional<QImage> standInImage(const QString &path, int maxPixelSize, Clock:
     }
     return std::nullopt;
 }
+
+// Calls visit with each token of the body in order, without collecting them.
+template <typename Visit> void forEachToken(QStringView body, Visit &&visit)
+{
+    const QChar *const data = body.data();
+    const qsizetype size = body.size();
+    qsizetype tokenStart = -1;
+    const auto finish = [&](qsizetype end) {
+        if (tokenStart >= 0 && end > tokenStart)
+            visit(QStringView(data + tokenStart, end - tokenStart));
+        tokenStart = -1;
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = data[i].unicode();
+        // Printable ASCII other than the delimiters is the bulk of a body: it only extends a token.
+        if (u > 0x20 && u < 0x7F && u != u'%' && u != u'(' && u != u'[' && u != u']') {
+            if (tokenStart < 0)
+                tokenStart = i;
+            continue;
+        }
+        if (u == u'%') {
+            finish(i);
+            while (i + 1 < size && !isLineBreak(data[i + 1]))
+                ++i;
+        } else if (u == u'(') {
+            finish(i);
+            ++i;
+            while (i < size && data[i] != u')') {
+                if (data[i] == u'\\')
+                    ++i;
+                ++i;
+            }
+        } else if (QChar(u).isSpace() || u == u'[' || u == u']') {
+            finish(i);
+        } else if (tokenStart < 0) {
+            tokenStart = i;
+        }
+    }
+    finish(size);
+}
+
+// The operand stack, path and colours of one drawing, fed one token at a time.
+class Interpreter {
+public:
+    explicit Interpreter(QPainter &painter) : painter(painter)
+    {
+        path.setFillRule(Qt::WindingFill);
+        stack.reserve(16);
+    }
+    Interpreter(const Interpreter &) = delete;
+    Interpreter &operator=(const Interpreter &) = delete;
+
+    ~Interpreter()
+    {
+        while (saveDepth-- > 0) {
+            if (saveDepth < maximumSavedStates)
+                painter.restore();
+        }
+    }
+
+    void token(QStringView token)
+    {
+        if (const auto number = readNumber(token)) {
+            stack.push_back(*number);
+            return;
+        }
+        run(token);
+        stack.clear();
+    }
+
+private:
+    QPainter &painter;
+    std::vector<double> stack;
+    QPainterPath path;
+    // A cleared path keeps its storage but holds a placeholder move, so emptiness is tracked here.
+    bool hasCurrentPoint = false;
+    QColor fill = Qt::black;
+    QColor stroke = Qt::black;
+    double lineWidth = 1.0;
+    std::vector<double> savedWidths;
+    int saveDepth = 0;
+    // Made again only when their colour or width changes: each one owns an allocation, and the
+    // paint engine recognises the same one without comparing it.
+    std::optional<QBrush> fillBrush;
+    std::optional<QPen> strokePen;
+
+    const double *operands(std::size_t count) const
+    {
+        return stack.size() >= count ? stack.data() + stack.size() - count : nullptr;
+    }
+    static bool finite(const double *values, std::size_t count)
+    {
+        return std::all_of(values, values + count, [](double v) { return std::isfinite(v); });
+    }
+    const QBrush &brush()
+    {
+        if (!fillBrush || fillBrush->color() != fill)
+            fillBrush.emplace(fill);
+        return *fillBrush;
+    }
+    const QPen &pen()
+    {
+        if (!strokePen || strokePen->color() != stroke || strokePen->widthF() != lineWidth) {
+            strokePen.emplace(stroke, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            // Ten line widths from tip to inner corner, in Qt's measure of half widths from the joint.
+            strokePen->setMiterLimit(5);
+        }
+        return *strokePen;
+    }
+    void newPath()
+    {
+        path.clear();
+        hasCurrentPoint = false;
+    }
+    void lineTo(const double *point)
+    {
+        if (point && finite(point, 2) && hasCurrentPoint)
+            path.lineTo(point[0], point[1]);
+    }
+    void run(QStringView token)
+    {
+        const auto is = [&](std::u16string_view name) { return token == QStringView(name); };
+        if (token.size() == 1) {
+            switch (token[0].unicode()) {
+            case u'm':
+                if (const double *p = operands(2); p && finite(p, 2)) {
+                    path.moveTo(p[0], p[1]);
+                    hasCurrentPoint = true;
+                }
+                return;
+            case u'l':
+            case u'L':
+            case u'v':
+            case u'V':
+            case u'y':
+            case u'Y':
+                lineTo(operands(2));
+                return;
+            case u'c':
+            case u'C':
+                if (const double *p = operands(6); p && finite(p, 6) && hasCurrentPoint)
+                    path.cubicTo(p[0], p[1], p[2], p[3], p[4], p[5]);
+                return;
+            case u'h':
+            case u'H':
+                path.closeSubpath();
+                return;
+            case u'f':
+            case u'F':
+                painter.fillPath(path, brush());
+                newPath();
+                return;
+            case u'S':
+                painter.strokePath(path, pen());
+                newPath();
+                return;
+            case u'b':
+            case u'B':
+                painter.fillPath(path, brush());
+                painter.strokePath(path, pen());
+                newPath();
+                return;
+            case u'n':
+            case u'N':
+                newPath();
+                return;
+            case u'g':
+            case u'G':
+                if (const double *p = operands(1)) {
+                    const float level = static_cast<float>(unitInterval(p[0]));
+                    (token[0] == u'g' ? fill : stroke) = QColor::fromRgbF(level, level, level);
+                }
+                return;
+            case u'k':
+            case u'K':
+                if (const double *p = operands(4))
+                    (token[0] == u'k' ? fill : stroke) = cmykColor(p[0], p[1], p[2], p[3]);
+                return;
+            case u'w':
+                if (const double *p = operands(1); p && std::isfinite(p[0]))
+                    lineWidth = std::max(p[0], 0.1);
+                return;
+            case u'q':
+                save();
+                return;
+            case u'Q':
+                restore();
+                return;
+            default:
+                return;
+            }
+        }
+        if (is(u"gsave")) {
+            save();
+        } else if (is(u"grestore")) {
+            restore();
+        } else if (is(u"cm")) {
+            if (const double *p = operands(6); p && finite(p, 6))
+                painter.setTransform(QTransform(p[0], p[1], p[2], p[3], p[4], p[5]), true);
+        }
+    }
+    void save()
+    {
+        if (++saveDepth <= maximumSavedStates) {
+            painter.save();
+            savedWidths.push_back(lineWidth);
+        }
+    }
+    void restore()
+    {
+        // Only the artwork's own saves are restored, never the frame the renderer set up.
+        if (saveDepth > 0 && saveDepth-- <= maximumSavedStates) {
+            painter.restore();
+            lineWidth = savedWidths.back();
+            savedWidths.pop_back();
+        }
+    }
+};
 
 } // namespace
 
@@ -230,7 +461,10 @@ std::optional<QImage> renderCGImage(const QByteArray &bytes, int maxPixelSize)
     painter.save();
     painter.translate(offsetX - box.x() * scale, offsetY - box.y() * scale);
     painter.scale(scale, scale);
-    drawArtwork(tokens(artworkBody(text)), painter);
+    {
+        Interpreter interpreter(painter);
+        forEachToken(artworkBody(text), [&](QStringView token) { interpreter.token(token); });
+    }
     painter.restore();
     painter.end();
     return image;
@@ -298,34 +532,7 @@ QStringView artworkBody(QStringView text)
 std::vector<QStringView> tokens(QStringView body)
 {
     std::vector<QStringView> result;
-    qsizetype tokenStart = -1;
-    const auto finish = [&](qsizetype end) {
-        if (tokenStart >= 0 && end > tokenStart)
-            result.push_back(body.sliced(tokenStart, end - tokenStart));
-        tokenStart = -1;
-    };
-    const qsizetype size = body.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = body[i];
-        if (c == u'%') {
-            finish(i);
-            while (i + 1 < size && !isLineBreak(body[i + 1]))
-                ++i;
-        } else if (c == u'(') {
-            finish(i);
-            ++i;
-            while (i < size && body[i] != u')') {
-                if (body[i] == u'\\')
-                    ++i;
-                ++i;
-            }
-        } else if (c.isSpace() || c == u'[' || c == u']') {
-            finish(i);
-        } else if (tokenStart < 0) {
-            tokenStart = i;
-        }
-    }
-    finish(size);
+    forEachToken(body, [&](QStringView token) { result.push_back(token); });
     return result;
 }
 
@@ -339,99 +546,9 @@ QColor cmykColor(double cyan, double magenta, double yellow, double black)
 
 void drawArtwork(const std::vector<QStringView> &tokens, QPainter &painter)
 {
-    std::vector<double> stack;
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    QColor fill = Qt::black;
-    QColor stroke = Qt::black;
-    double lineWidth = 1.0;
-    std::vector<double> savedWidths;
-    int saveDepth = 0;
-
-    const auto operands = [&](std::size_t count) -> const double * {
-        return stack.size() >= count ? stack.data() + stack.size() - count : nullptr;
-    };
-    const auto finite = [](const double *values, std::size_t count) {
-        return std::all_of(values, values + count, [](double v) { return std::isfinite(v); });
-    };
-    const auto pen = [&] {
-        QPen pen(stroke, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        // Ten line widths from tip to inner corner, in Qt's measure of half widths from the joint.
-        pen.setMiterLimit(5);
-        return pen;
-    };
-    const auto newPath = [&] {
-        path = QPainterPath();
-        path.setFillRule(Qt::WindingFill);
-    };
-    const auto lineTo = [&](const double *point) {
-        if (point && finite(point, 2) && path.elementCount() > 0)
-            path.lineTo(point[0], point[1]);
-    };
-
-    for (const QStringView token : tokens) {
-        if (const auto number = readNumber(token)) {
-            stack.push_back(*number);
-            continue;
-        }
-        const auto is = [&](std::u16string_view name) { return token == QStringView(name); };
-        if (is(u"m")) {
-            if (const double *p = operands(2); p && finite(p, 2))
-                path.moveTo(p[0], p[1]);
-        } else if (is(u"l") || is(u"L")) {
-            lineTo(operands(2));
-        } else if (is(u"c") || is(u"C")) {
-            if (const double *p = operands(6); p && finite(p, 6) && path.elementCount() > 0)
-                path.cubicTo(p[0], p[1], p[2], p[3], p[4], p[5]);
-        } else if (is(u"v") || is(u"V") || is(u"y") || is(u"Y")) {
-            lineTo(operands(2));
-        } else if (is(u"h") || is(u"H")) {
-            path.closeSubpath();
-        } else if (is(u"f") || is(u"F")) {
-            painter.fillPath(path, fill);
-            newPath();
-        } else if (is(u"S")) {
-            painter.strokePath(path, pen());
-            newPath();
-        } else if (is(u"b") || is(u"B")) {
-            painter.fillPath(path, fill);
-            painter.strokePath(path, pen());
-            newPath();
-        } else if (is(u"n") || is(u"N")) {
-            newPath();
-        } else if (is(u"g") || is(u"G")) {
-            if (const double *p = operands(1)) {
-                const float level = static_cast<float>(unitInterval(p[0]));
-                (is(u"g") ? fill : stroke) = QColor::fromRgbF(level, level, level);
-            }
-        } else if (is(u"k") || is(u"K")) {
-            if (const double *p = operands(4))
-                (is(u"k") ? fill : stroke) = cmykColor(p[0], p[1], p[2], p[3]);
-        } else if (is(u"w")) {
-            if (const double *p = operands(1); p && std::isfinite(p[0]))
-                lineWidth = std::max(p[0], 0.1);
-        } else if (is(u"q") || is(u"gsave")) {
-            if (++saveDepth <= maximumSavedStates) {
-                painter.save();
-                savedWidths.push_back(lineWidth);
-            }
-        } else if (is(u"Q") || is(u"grestore")) {
-            // Only the artwork's own saves are restored, never the frame the renderer set up.
-            if (saveDepth > 0 && saveDepth-- <= maximumSavedStates) {
-                painter.restore();
-                lineWidth = savedWidths.back();
-                savedWidths.pop_back();
-            }
-        } else if (is(u"cm")) {
-            if (const double *p = operands(6); p && finite(p, 6))
-                painter.setTransform(QTransform(p[0], p[1], p[2], p[3], p[4], p[5]), true);
-        }
-        stack.clear();
-    }
-    while (saveDepth-- > 0) {
-        if (saveDepth < maximumSavedStates)
-            painter.restore();
-    }
+    Interpreter interpreter(painter);
+    for (const QStringView token : tokens)
+        interpreter.token(token);
 }
 
 } // namespace pondlark::VectorArtworkPreviewRenderer
