@@ -27,4 +27,21 @@ void stopAccessing(const QString &path);
 // Starts not yet stopped, for the balance checks of tests.
 int accessCount(const QString &path);
 
+// Ends the access it started, if it started one, on every way out of a scope.
+class ScopedAccess {
+public:
+    explicit ScopedAccess(QString path) : path_(std::move(path)), started_(startAccessing(path_)) {}
+    ~ScopedAccess()
+    {
+        if (started_)
+            stopAccessing(path_);
+    }
+    ScopedAccess(const ScopedAccess &) = delete;
+    ScopedAccess &operator=(const ScopedAccess &) = delete;
+
+private:
+    QString path_;
+    bool started_;
+};
+
 } // namespace pondlark::SecurityScopedBookmark

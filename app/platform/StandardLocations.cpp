@@ -1,7 +1,9 @@
 // The folders where the program keeps its own files on this platform.
 #include "platform/StandardLocations.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 namespace pondlark::StandardLocations {
 
@@ -28,6 +30,14 @@ bool isTestHost()
 QString logsFolder()
 {
     return stateHome() + QLatin1Char('/') + applicationFolderName;
+}
+
+QString cachesFolder()
+{
+    if (isTestHost())
+        return QDir::tempPath() + QStringLiteral("/pondlark-test-caches-") +
+               QString::number(QCoreApplication::applicationPid());
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
 }
 
 QString temporaryFolder()

@@ -13,6 +13,10 @@ bool isTestHost();
 // ~/.local/state/Pondlark when the variable is unset or not an absolute path. Not created here.
 QString logsFolder();
 
+// The user's Caches folder (QStandardPaths' generic cache location); inside a test host a folder
+// of this process under the temporary folder. Empty when there is none. Not created here.
+QString cachesFolder();
+
 // The platform's temporary folder.
 QString temporaryFolder();
 

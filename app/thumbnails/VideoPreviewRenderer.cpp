@@ -28,26 +28,6 @@ QString lowerExtension(const QString &path)
     return QFileInfo(path).suffix().toLower();
 }
 
-// Ends scoped access on every way out of a frame grab.
-class ScopedAccess {
-public:
-    explicit ScopedAccess(QString path)
-        : path_(std::move(path)), started_(SecurityScopedBookmark::startAccessing(path_))
-    {
-    }
-    ~ScopedAccess()
-    {
-        if (started_)
-            SecurityScopedBookmark::stopAccessing(path_);
-    }
-    ScopedAccess(const ScopedAccess &) = delete;
-    ScopedAccess &operator=(const ScopedAccess &) = delete;
-
-private:
-    QString path_;
-    bool started_;
-};
-
 } // namespace
 
 const QSet<QString> &videoExtensions()
@@ -85,7 +65,7 @@ FrameOutcome frameImage(const QString &path, int maxPixelSize, const std::functi
         return FrameOutcome::ofImage(placeholderImage(path, maxPixelSize));
     }
 
-    ScopedAccess access(path);
+    SecurityScopedBookmark::ScopedAccess access(path);
     if (steps.decodability(decodabilityTimeout) == Decodability::undecodable && QFileInfo::exists(path))
         return FrameOutcome::ofImage(placeholderImage(path, maxPixelSize));
     if (stopped())

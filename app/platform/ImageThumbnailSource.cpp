@@ -1,0 +1,296 @@
+// Still-image thumbnails through QImageReader, LibRaw and libheif.
+#include "platform/ImageThumbnailSource.h"
+
+#include "platform/ImageProperties.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTransform>
+
+#include <libheif/heif.h>
+#include <libraw/libraw.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace pondlark {
+
+namespace {
+
+bool isHeifExtension(const QString &extension)
+{
+    return extension == QLatin1String("heic") || extension == QLatin1String("heif") ||
+           extension == QLatin1String("hif") || extension == QLatin1String("avif");
+}
+
+bool looksLikeHeif(const QByteArray &head)
+{
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
+        return false;
+    const QByteArray brand = head.mid(8, 4);
+    return brand == "heic" || brand == "heix" || brand == "hevc" || brand == "hevx" || brand == "mif1" ||
+           brand == "msf1" || brand == "heim" || brand == "heis" || brand == "avif" || brand == "avis";
+}
+
+QSize fittedSize(QSize size, int maxPixelSize)
+{
+    const int longest = std::max(size.width(), size.height());
+    if (maxPixelSize <= 0 || longest <= maxPixelSize)
+        return size;
+    const double scale = double(maxPixelSize) / longest;
+    return QSize(std::max(1, int(std::lround(size.width() * scale))),
+                 std::max(1, int(std::lround(size.height() * scale))));
+}
+
+std::optional<QImage> fitted(QImage image, int maxPixelSize)
+{
+    if (image.isNull())
+        return std::nullopt;
+    const QSize size = fittedSize(image.size(), maxPixelSize);
+    if (size != image.size())
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+// The reader decodes JPEG at the scaled size directly (libjpeg's scaled decode); other formats
+// are decoded whole and scaled afterwards, within the reader's allocation limit.
+std::optional<QImage> readScaled(QImageReader &reader, int maxPixelSize, bool autoTransform)
+{
+    reader.setAutoTransform(autoTransform);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        if (qint64(size.width()) * size.height() > ImageThumbnailSource::maximumPixelCount)
+            return std::nullopt;
+        const QSize scaled = fittedSize(size, maxPixelSize);
+        if (scaled != size)
+            reader.setScaledSize(scaled);
+    }
+    QImage image;
+    if (!reader.read(&image))
+        return std::nullopt;
+    return fitted(std::move(image), maxPixelSize);
+}
+
+std::optional<QImage> readScaled(const QByteArray &bytes, int maxPixelSize, bool autoTransform)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    return readScaled(reader, maxPixelSize, autoTransform);
+}
+
+// LibRaw's flip code: 3 is a half turn, 5 a quarter turn anticlockwise, 6 a quarter turn clockwise.
+QImage appliedRawFlip(const QImage &image, int flip)
+{
+    switch (flip) {
+    case 3:
+        return image.transformed(QTransform().rotate(180));
+    case 5:
+        return image.transformed(QTransform().rotate(270));
+    case 6:
+        return image.transformed(QTransform().rotate(90));
+    default:
+        return image;
+    }
+}
+
+QImage imageOfProcessed(const libraw_processed_image_t &processed)
+{
+    if (processed.type != LIBRAW_IMAGE_BITMAP || processed.colors != 3 || processed.bits != 8)
+        return {};
+    QImage image(processed.width, processed.height, QImage::Format_RGB888);
+    if (image.isNull())
+        return {};
+    const qsizetype rowBytes = qsizetype(processed.width) * 3;
+    for (int row = 0; row < processed.height; ++row)
+        memcpy(image.scanLine(row), processed.data + row * rowBytes, size_t(rowBytes));
+    return image;
+}
+
+std::optional<QImage> rawEmbeddedPreview(LibRaw &raw, int maxPixelSize)
+{
+    if (raw.unpack_thumb() != LIBRAW_SUCCESS)
+        return std::nullopt;
+    int error = 0;
+    libraw_processed_image_t *processed = raw.dcraw_make_mem_thumb(&error);
+    if (!processed)
+        return std::nullopt;
+    std::optional<QImage> image;
+    if (processed->type == LIBRAW_IMAGE_JPEG) {
+        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(processed->data),
+                                                         qsizetype(processed->data_size));
+        // The preview's own Exif rarely carries the camera's orientation; LibRaw's flip does.
+        image = readScaled(QByteArray(bytes), maxPixelSize, false);
+    } else {
+        image = fitted(imageOfProcessed(*processed), maxPixelSize);
+    }
+    LibRaw::dcraw_clear_mem(processed);
+    if (!image)
+        return std::nullopt;
+    return appliedRawFlip(*image, raw.imgdata.sizes.flip);
+}
+
+std::optional<QImage> rawDecoded(LibRaw &raw, int maxPixelSize)
+{
+    const qint64 pixels = qint64(raw.imgdata.sizes.raw_width) * raw.imgdata.sizes.raw_height;
+    if (pixels <= 0 || pixels > ImageThumbnailSource::maximumPixelCount)
+        return std::nullopt;
+    // A thumbnail never needs more than half the sensor's resolution.
+    raw.imgdata.params.half_size = 1;
+    raw.imgdata.params.use_camera_wb = 1;
+    if (raw.unpack() != LIBRAW_SUCCESS || raw.dcraw_process() != LIBRAW_SUCCESS)
+        return std::nullopt;
+    int error = 0;
+    libraw_processed_image_t *processed = raw.dcraw_make_mem_image(&error);
+    if (!processed)
+        return std::nullopt;
+    // dcraw_make_mem_image has already turned the image by the file's flip.
+    std::optional<QImage> image = fitted(imageOfProcessed(*processed), maxPixelSize);
+    LibRaw::dcraw_clear_mem(processed);
+    return image;
+}
+
+std::optional<QImage> rawThumbnail(const QString &path, int maxPixelSize,
+                                   ImageThumbnailSource::Creation creation)
+{
+    try {
+        auto raw = std::make_unique<LibRaw>();
+        const QByteArray encodedPath = QFile::encodeName(path);
+        if (raw->open_file(encodedPath.constData()) != LIBRAW_SUCCESS)
+            return std::nullopt;
+        if (creation == ImageThumbnailSource::Creation::fromImageIfAbsent)
+            return rawEmbeddedPreview(*raw, maxPixelSize);
+        return rawDecoded(*raw, maxPixelSize);
+    } catch (...) {
+        // LibRaw throws on allocation failures and damaged data.
+        return std::nullopt;
+    }
+}
+
+struct HeifContextDeleter {
+    void operator()(heif_context *context) const { heif_context_free(context); }
+};
+struct HeifHandleDeleter {
+    void operator()(heif_image_handle *handle) const { heif_image_handle_release(handle); }
+};
+struct HeifImageDeleter {
+    void operator()(heif_image *image) const { heif_image_release(image); }
+};
+
+// libheif applies the file's rotation and mirroring while decoding.
+std::optional<QImage> heifThumbnail(const QString &path, const QByteArray &bytes, int maxPixelSize)
+{
+    std::unique_ptr<heif_context, HeifContextDeleter> context(heif_context_alloc());
+    if (!context)
+        return std::nullopt;
+    heif_error error;
+    if (!path.isEmpty()) {
+        const QByteArray encodedPath = QFile::encodeName(path);
+        error = heif_context_read_from_file(context.get(), encodedPath.constData(), nullptr);
+    } else {
+        error = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
+                                                           size_t(bytes.size()), nullptr);
+    }
+    if (error.code != heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle *rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
+        return std::nullopt;
+    std::unique_ptr<heif_image_handle, HeifHandleDeleter> handle(rawHandle);
+    const qint64 pixels =
+        qint64(heif_image_handle_get_width(handle.get())) * heif_image_handle_get_height(handle.get());
+    if (pixels <= 0 || pixels > ImageThumbnailSource::maximumPixelCount)
+        return std::nullopt;
+    heif_image *rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
+                .code != heif_error_Ok ||
+        !rawImage)
+        return std::nullopt;
+    std::unique_ptr<heif_image, HeifImageDeleter> image(rawImage);
+    int stride = 0;
+    const uint8_t *data = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (!data || width <= 0 || height <= 0 || stride < width * 4)
+        return std::nullopt;
+    const QImage view(data, width, height, stride, QImage::Format_RGBA8888);
+    // scaled() or copy() detaches from libheif's buffer before it is released.
+    const QSize size = fittedSize(view.size(), maxPixelSize);
+    if (size == view.size())
+        return view.copy();
+    return view.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+std::optional<ImageThumbnailSource> ImageThumbnailSource::fromFile(const QString &path)
+{
+    // A FIFO or device under an image's name would block the reader; only regular files are read.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(QFile::encodeName(path).toStdString()),
+                                          error))
+        return std::nullopt;
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (ImageProperties::isRawCameraExtension(extension))
+        return ImageThumbnailSource(Kind::raw, path, {});
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(16);
+    if (isHeifExtension(extension) || looksLikeHeif(head))
+        return ImageThumbnailSource(Kind::heif, path, {});
+    if (!file.seek(0))
+        return std::nullopt;
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    if (reader.format().isEmpty())
+        return std::nullopt;
+    return ImageThumbnailSource(Kind::qtReader, path, {});
+}
+
+std::optional<ImageThumbnailSource> ImageThumbnailSource::fromData(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    if (looksLikeHeif(bytes.left(16)))
+        return ImageThumbnailSource(Kind::heif, {}, bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (QImageReader(&buffer).format().isEmpty())
+        return std::nullopt;
+    return ImageThumbnailSource(Kind::qtReader, {}, bytes);
+}
+
+std::optional<QImage> ImageThumbnailSource::thumbnail(int maxPixelSize, Creation creation) const
+{
+    if (maxPixelSize <= 0)
+        return std::nullopt;
+    switch (kind_) {
+    case Kind::raw:
+        return rawThumbnail(path_, maxPixelSize, creation);
+    case Kind::heif:
+        try {
+            return heifThumbnail(path_, bytes_, maxPixelSize);
+        } catch (...) {
+            return std::nullopt;
+        }
+    case Kind::qtReader:
+        if (path_.isEmpty())
+            return readScaled(bytes_, maxPixelSize, true);
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QImageReader reader(&file);
+        reader.setDecideFormatFromContent(true);
+        return readScaled(reader, maxPixelSize, true);
+    }
+    return std::nullopt;
+}
+
+} // namespace pondlark

@@ -1,0 +1,48 @@
+// Thumbnails of still images, the layer that stands in for the system's image-source thumbnails:
+// QImageReader with a scaled decode, LibRaw's embedded previews for RAW, libheif for HEIF.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace pondlark {
+
+class ImageThumbnailSource {
+public:
+    enum class Creation {
+        // Decode the image itself.
+        fromImageAlways,
+        // Only the preview a RAW file carries; none without one. Other files decode the image.
+        fromImageIfAbsent,
+    };
+
+    // None when the file is not a regular file or no reader recognises it.
+    static std::optional<ImageThumbnailSource> fromFile(const QString &path);
+    // None when no reader recognises the bytes.
+    static std::optional<ImageThumbnailSource> fromData(const QByteArray &bytes);
+
+    // The first image with its own orientation applied, its longest side at most maxPixelSize
+    // (never enlarged). None for damaged data, images beyond maximumPixelCount and other failures.
+    std::optional<QImage> thumbnail(int maxPixelSize, Creation creation) const;
+
+    // Decoding at full size is refused above this many pixels, so that a hostile header cannot
+    // make a worker allocate gigabytes.
+    static constexpr qint64 maximumPixelCount = 200'000'000;
+
+private:
+    enum class Kind { qtReader, raw, heif };
+
+    ImageThumbnailSource(Kind kind, QString path, QByteArray bytes)
+        : kind_(kind), path_(std::move(path)), bytes_(std::move(bytes))
+    {
+    }
+
+    Kind kind_;
+    QString path_;
+    QByteArray bytes_;
+};
+
+} // namespace pondlark

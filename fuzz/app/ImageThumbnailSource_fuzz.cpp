@@ -1,0 +1,49 @@
+// Hostile bytes reach the still-image thumbnail readers (Qt's image plugins, LibRaw, libheif) as
+// files under the extensions that pick a reader and as carried thumbnail bytes: each must give an
+// image no larger than asked for, or none, never a crash.
+#include "platform/ImageThumbnailSource.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using namespace pondlark;
+    if (size < 2)
+        return 0;
+    static const std::array<const char *, 10> extensions{"jpg",  "png", "tif", "webp", "gif",
+                                                         "heic", "cr2", "dng", "nef",  "bmp"};
+    const QByteArray bytes(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
+    const int maxPixelSize = 16 + data[1] % 4 * 160;
+    const auto check = [&](const std::optional<QImage> &image) {
+        if (image && std::max(image->width(), image->height()) > maxPixelSize)
+            std::abort();
+    };
+    for (const auto creation : {ImageThumbnailSource::Creation::fromImageIfAbsent,
+                                ImageThumbnailSource::Creation::fromImageAlways}) {
+        if (const auto source = ImageThumbnailSource::fromData(bytes))
+            check(source->thumbnail(maxPixelSize, creation));
+    }
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("pondlark-fuzz-%1.%2")
+                                  .arg(QCoreApplication::applicationPid())
+                                  .arg(QLatin1String(extensions[data[0] % extensions.size()])));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(bytes);
+    }
+    if (const auto source = ImageThumbnailSource::fromFile(path)) {
+        check(source->thumbnail(maxPixelSize, ImageThumbnailSource::Creation::fromImageIfAbsent));
+        check(source->thumbnail(maxPixelSize, ImageThumbnailSource::Creation::fromImageAlways));
+    }
+    QFile::remove(path);
+    return 0;
+}

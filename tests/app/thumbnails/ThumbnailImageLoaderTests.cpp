@@ -1,0 +1,280 @@
+// Choosing a thumbnail's source, decoding stills, turning the result and the disk cache of
+// thumbnails made from originals.
+#include "thumbnails/ThumbnailImageLoader.h"
+
+#include "platform/SHA256.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+
+#include <sys/stat.h>
+
+using namespace pondlark;
+
+namespace {
+
+QString text(const std::filesystem::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// Four quadrants of distinct colours, so that a turn or a mirror shows where each went.
+QImage quadrants(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool right = x >= width / 2;
+            const bool bottom = y >= height / 2;
+            image.setPixel(x, y,
+                           !right && !bottom  ? qRgb(255, 0, 0)
+                           : right && !bottom ? qRgb(0, 255, 0)
+                           : !right           ? qRgb(0, 0, 255)
+                                              : qRgb(255, 255, 0));
+        }
+    }
+    return image;
+}
+
+QByteArray jpegBytes(const QImage &image, QImageIOHandler::Transformations transformation = {})
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(95);
+    writer.setTransformation(transformation);
+    writer.write(image);
+    return buffer.data();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 60 && std::abs(qGreen(a) - qGreen(b)) < 60 &&
+           std::abs(qBlue(a) - qBlue(b)) < 60;
+}
+
+class ThumbnailImageLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { QDir(*ThumbnailImageLoader::diskCacheDirectory()).removeRecursively(); }
+    void TearDown() override { QDir(*ThumbnailImageLoader::diskCacheDirectory()).removeRecursively(); }
+
+    ThumbnailImageRequest originalRequest(const QString &path, int size = 180)
+    {
+        ThumbnailImageRequest request;
+        request.id = QUuid::createUuid();
+        request.filePath = path;
+        request.originalFileIsAvailable = true;
+        request.originalFileByteCount = QFileInfo(path).size();
+        request.originalFileModifiedAt = 1700000000.5;
+        request.maxPixelSize = size;
+        return request;
+    }
+
+    pondlark::testing::TemporaryDirectory folder;
+};
+
+} // namespace
+
+TEST_F(ThumbnailImageLoaderTest, StillsAreScaledToTheLongestSideAndNeverEnlarged)
+{
+    const QString large = text(folder / "large.jpg");
+    const QString small = text(folder / "small.png");
+    writeFile(large, jpegBytes(quadrants(1200, 800)));
+    quadrants(60, 30).save(small);
+    const auto image = ThumbnailImageLoader::defaultDecodeImage(originalRequest(large, 480));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(480, 320));
+    const auto tiny = ThumbnailImageLoader::defaultDecodeImage(originalRequest(small, 480));
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(tiny->size(), QSize(60, 30));
+}
+
+TEST_F(ThumbnailImageLoaderTest, TheFilesOwnOrientationIsApplied)
+{
+    const QString path = text(folder / "turned.jpg");
+    writeFile(path, jpegBytes(quadrants(400, 200), QImageIOHandler::TransformationRotate90));
+    const auto image = ThumbnailImageLoader::defaultDecodeImage(originalRequest(path, 240));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(120, 240));
+    // A quarter turn clockwise brings the bottom-left (blue) quadrant to the top left.
+    EXPECT_TRUE(near(image->pixel(10, 10), qRgb(0, 0, 255)));
+}
+
+TEST_F(ThumbnailImageLoaderTest, OriginalsAreCachedUnturnedUnderADigestName)
+{
+    const QString path = text(folder / "a.jpg");
+    writeFile(path, jpegBytes(quadrants(600, 300)));
+    ThumbnailImageRequest request = originalRequest(path, 240);
+    request.rotationDegrees = 90;
+    const auto first = ThumbnailImageLoader::defaultDecodeImage(request);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), QSize(120, 240));
+
+    const auto cacheFile = ThumbnailImageLoader::diskCacheURL(request);
+    ASSERT_TRUE(cacheFile);
+    EXPECT_EQ(*cacheFile, *ThumbnailImageLoader::diskCacheDirectory() + "/" +
+                              sha256Hex((path + "|" + QString::number(*request.originalFileByteCount) +
+                                         "|1700000000.5|90|-|-|240")
+                                            .toUtf8()) +
+                              ".jpg");
+    EXPECT_EQ(QImage(*cacheFile).size(), QSize(240, 120));
+    EXPECT_EQ(QDir(*ThumbnailImageLoader::diskCacheDirectory()).entryList(QDir::Files).size(), 1);
+
+    ThumbnailImageRequest flipped = request;
+    flipped.isFlippedHorizontally = true;
+    EXPECT_NE(ThumbnailImageLoader::diskCacheURL(flipped), cacheFile);
+
+    // With the original gone the cached file still serves, and is turned again.
+    QFile::remove(path);
+    const auto again = ThumbnailImageLoader::defaultDecodeImage(request);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size(), QSize(120, 240));
+}
+
+TEST_F(ThumbnailImageLoaderTest, ALargerCachedSizeStandsInUnlessTheLimitIsStrict)
+{
+    const QString path = text(folder / "gone.jpg");
+    writeFile(path, jpegBytes(quadrants(1000, 500)));
+    const ThumbnailImageRequest large = originalRequest(path, 480);
+    ASSERT_TRUE(ThumbnailImageLoader::defaultDecodeImage(large));
+    QFile::remove(path);
+
+    ThumbnailImageRequest smaller = large;
+    smaller.maxPixelSize = 320;
+    const auto standIn = ThumbnailImageLoader::diskCachedImage(smaller);
+    ASSERT_TRUE(standIn);
+    EXPECT_EQ(standIn->size(), QSize(480, 240));
+    smaller.enforcesPixelLimit = true;
+    EXPECT_FALSE(ThumbnailImageLoader::diskCachedImage(smaller));
+    EXPECT_FALSE(ThumbnailImageLoader::defaultDecodeImage(smaller));
+}
+
+TEST_F(ThumbnailImageLoaderTest, OnlyThumbnailsOfOriginalsHaveACacheFile)
+{
+    ThumbnailImageRequest request = originalRequest(text(folder / "a.jpg"));
+    EXPECT_TRUE(ThumbnailImageLoader::diskCacheURL(request));
+    request.thumbnailFilePath = text(folder / "thumb.jpg");
+    EXPECT_FALSE(ThumbnailImageLoader::diskCacheURL(request));
+    request.prefersOriginalFile = true;
+    EXPECT_TRUE(ThumbnailImageLoader::diskCacheURL(request));
+    request.filePath.reset();
+    EXPECT_FALSE(ThumbnailImageLoader::diskCacheURL(request));
+}
+
+TEST_F(ThumbnailImageLoaderTest, CarriedBytesThatDoNotDecodeNeverFallBackToTheOriginal)
+{
+    const QString path = text(folder / "a.jpg");
+    writeFile(path, jpegBytes(quadrants(300, 300)));
+    ThumbnailImageRequest request = originalRequest(path);
+    request.thumbnailData = QByteArray("not an image at all");
+    EXPECT_FALSE(ThumbnailImageLoader::defaultDecodeImage(request));
+    request.thumbnailData = jpegBytes(quadrants(100, 50));
+    const auto image = ThumbnailImageLoader::defaultDecodeImage(request);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(100, 50));
+    EXPECT_FALSE(QDir(*ThumbnailImageLoader::diskCacheDirectory()).exists());
+}
+
+TEST_F(ThumbnailImageLoaderTest, ByteRangesOfAThumbnailPackFallBackToTheWholeFileThenTheOriginal)
+{
+    const QByteArray inner = jpegBytes(quadrants(90, 45));
+    const QString pack = text(folder / "pack.bin");
+    writeFile(pack, QByteArray(100, '\0') + inner + QByteArray(7, '\0'));
+    const QString original = text(folder / "original.jpg");
+    writeFile(original, jpegBytes(quadrants(400, 100)));
+
+    ThumbnailImageRequest request = originalRequest(original);
+    request.thumbnailFilePath = pack;
+    request.thumbnailRange = ThumbnailByteRange{100, 100 + inner.size()};
+    auto image = ThumbnailImageLoader::defaultDecodeImage(request);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(90, 45));
+
+    // The pack cannot be read: the whole thumbnail file is tried, then the original.
+    request.thumbnailFilePath = text(folder / "missing.bin");
+    image = ThumbnailImageLoader::defaultDecodeImage(request);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(180, 45));
+    request.originalFileIsAvailable = false;
+    EXPECT_FALSE(ThumbnailImageLoader::defaultDecodeImage(request));
+}
+
+TEST(ThumbnailByteRange, ReadsWhatIsThereAndRefusesBadRanges)
+{
+    pondlark::testing::TemporaryDirectory folder;
+    const QString path = text(folder / "f.bin");
+    writeFile(path, "0123456789");
+    EXPECT_EQ(readThumbnailByteRange(path, {2, 5}), QByteArray("234"));
+    EXPECT_EQ(readThumbnailByteRange(path, {8, 50}), QByteArray("89"));
+    EXPECT_EQ(readThumbnailByteRange(path, {20, 30}), QByteArray());
+    EXPECT_FALSE(readThumbnailByteRange(path, {5, 2}));
+    EXPECT_FALSE(readThumbnailByteRange(path, {-1, 2}));
+    EXPECT_FALSE(readThumbnailByteRange(text(folder / "none.bin"), {0, 2}));
+}
+
+TEST(ThumbnailOrientation, TurnsAndMirrors)
+{
+    const QImage image = quadrants(40, 20);
+    const QImage same = applyThumbnailOrientation(360, false, false, image);
+    EXPECT_EQ(same.cacheKey(), image.cacheKey());
+
+    const QImage minusQuarter = applyThumbnailOrientation(-90, false, false, image);
+    EXPECT_EQ(minusQuarter.size(), QSize(20, 40));
+    EXPECT_EQ(minusQuarter, applyThumbnailOrientation(270, false, false, image));
+    // 270 clockwise brings the top-right (green) quadrant to the top left.
+    EXPECT_EQ(minusQuarter.pixel(2, 2), qRgb(0, 255, 0));
+
+    // Mirrored first (red goes top right), then turned a quarter clockwise (to the bottom right).
+    const QImage mirroredThenTurned = applyThumbnailOrientation(90, true, false, image);
+    EXPECT_EQ(mirroredThenTurned.size(), QSize(20, 40));
+    EXPECT_EQ(mirroredThenTurned.pixel(17, 37), qRgb(255, 0, 0));
+    EXPECT_EQ(mirroredThenTurned.pixel(2, 2), qRgb(255, 255, 0));
+
+    const QImage upsideDown = applyThumbnailOrientation(0, false, true, image);
+    EXPECT_EQ(upsideDown.size(), image.size());
+    EXPECT_EQ(upsideDown.pixel(2, 2), qRgb(0, 0, 255));
+
+    const QImage slanted = applyThumbnailOrientation(45, false, false, image);
+    EXPECT_EQ(slanted.size(), image.size());
+}
+
+TEST(ThumbnailFileDecoding, HostileAndUnknownFilesGiveNothing)
+{
+    pondlark::testing::TemporaryDirectory folder;
+    const QString damaged = text(folder / "damaged.jpg");
+    writeFile(damaged, jpegBytes(quadrants(200, 200)).left(40));
+    const QString fifo = text(folder / "pipe.jpg");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString raw = text(folder / "noise.cr2");
+    writeFile(raw, QByteArray(4096, 'x'));
+    const QString heif = text(folder / "noise.heic");
+    writeFile(heif, QByteArray("\0\0\0\x18"
+                               "ftypheic",
+                               12) +
+                        QByteArray(200, 'x'));
+    for (const QString &path : {damaged, fifo, raw, heif, text(folder / "absent.png")})
+        EXPECT_FALSE(decodeFileThumbnail(path, 180, {})) << path.toStdString();
+    EXPECT_FALSE(decodeFileThumbnail(damaged, 180, [] { return true; }));
+}
+
+TEST(ThumbnailFileDecoding, PhotoshopDocumentsNoReaderKnowsGetTheExtensionTile)
+{
+    pondlark::testing::TemporaryDirectory folder;
+    const QString path = text(folder / "layers.psd");
+    writeFile(path, QByteArray(64, 'z'));
+    const auto image = decodeFileThumbnail(path, 240, {});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(240, 240));
+}
