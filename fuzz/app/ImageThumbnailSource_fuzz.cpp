@@ -1,11 +1,8 @@
 // Hostile bytes reach the still-image thumbnail readers (Qt's image plugins, LibRaw, libheif) as
 // files under the extensions that pick a reader and as carried thumbnail bytes: each must give an
 // image no larger than asked for, or none, never a crash.
+#include "FuzzInputFile.h"
 #include "platform/ImageThumbnailSource.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 
 #include <array>
 #include <cstddef>
@@ -30,20 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (const auto source = ImageThumbnailSource::fromData(bytes))
             check(source->thumbnail(maxPixelSize, creation));
     }
-    const QString path =
-        QDir::temp().filePath(QStringLiteral("pondlark-fuzz-%1.%2")
-                                  .arg(QCoreApplication::applicationPid())
-                                  .arg(QLatin1String(extensions[data[0] % extensions.size()])));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(bytes);
-    }
+    const fuzzing::FuzzInputFile input(extensions, data[0], bytes);
+    if (!input.written())
+        return 0;
+    const QString &path = input.path();
     if (const auto source = ImageThumbnailSource::fromFile(path)) {
         check(source->thumbnail(maxPixelSize, ImageThumbnailSource::Creation::fromImageIfAbsent));
         check(source->thumbnail(maxPixelSize, ImageThumbnailSource::Creation::fromImageAlways));
     }
-    QFile::remove(path);
     return 0;
 }
