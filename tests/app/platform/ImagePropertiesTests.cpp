@@ -7,9 +7,12 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QtConcurrent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 using namespace pondlark;
 
@@ -88,11 +91,19 @@ TEST_F(ImagePropertiesTest, ManyThreadsReadAtOnce)
         paths.append(directory.filePath(QStringLiteral("p%1.%2").arg(index).arg(index % 2 ? "jpg" : "png")));
         ASSERT_TRUE(picture.save(paths.last()));
     }
-    const QList<bool> sized = QtConcurrent::blockingMapped(paths, [](const QString &path) {
-        const auto properties = ImageProperties::read(path);
-        return properties && properties->value("PixelWidth") == qint64(16);
-    });
-    EXPECT_FALSE(sized.contains(false));
+    // Plain threads, whose joins the thread sanitizer sees, unlike the pools of the uninstrumented
+    // Qt libraries.
+    std::vector<char> sized(paths.size(), 0);
+    {
+        std::vector<std::jthread> readers;
+        for (qsizetype index = 0; index < paths.size(); ++index) {
+            readers.emplace_back([&sized, path = paths.at(index), index] {
+                const auto properties = ImageProperties::read(path);
+                sized[std::size_t(index)] = properties && properties->value("PixelWidth") == qint64(16);
+            });
+        }
+    }
+    EXPECT_EQ(std::count(sized.begin(), sized.end(), 1), paths.size());
 }
 
 TEST_F(ImagePropertiesTest, FileValues)
