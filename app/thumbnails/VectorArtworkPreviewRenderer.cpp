@@ -2,6 +2,7 @@
 // and a small interpreter of Illustrator-style path operators painting with QPainter.
 #include "thumbnails/VectorArtworkPreviewRenderer.h"
 
+#include "database/ParallelFor.h"
 #include "platform/MacOSRoman.h"
 #include "platform/QuickLookThumbnails.h"
 #include "thumbnails/PreviewJPEG.h"
@@ -11,14 +12,21 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringDecoder>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <locale.h>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace pondlark::VectorArtworkPreviewRenderer {
@@ -28,7 +36,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int boxSearchPieces = 120;
-// How deep q nests before further saves are only counted: each save keeps a painter state.
+// How deep q nests before further saves are only counted, bounding the saved states kept.
 constexpr int maximumSavedStates = 256;
 // AI files with a PDF body are larger than drawn artwork; their own bound keeps memory in check.
 constexpr qint64 maximumPDFBytes = 256'000'000;
@@ -195,24 +203,48 @@ template <typename Visit> void forEachToken(QStringView body, Visit &&visit)
     finish(size);
 }
 
-// The operand stack, path and colours of one drawing, fed one token at a time.
+// A run of painted shapes, recorded once and drawn by whoever needs it: the path calls exactly as
+// the painter would have received them, with the colours, width and transform of each paint.
+// Immutable once handed on, so that several band painters can read it at once.
+struct ShapeChunk {
+    enum Call : quint8 { moveTo, lineTo, cubicTo, close };
+    enum Paint : quint8 { fill = 1, stroke = 2 };
+    struct Shape {
+        quint32 firstCall;
+        quint32 callCount;
+        quint32 firstCoordinate;
+        quint32 transform;
+        QColor fill;
+        QColor stroke;
+        double lineWidth;
+        // The device rows the shape may touch, its stroke and antialiasing included.
+        int top;
+        int bottom;
+        quint8 paint;
+    };
+    std::vector<Shape> shapes;
+    std::vector<Call> calls;
+    std::vector<double> coordinates;
+    std::vector<QTransform> transforms;
+};
+
+// Shapes per chunk: large enough that handing one on costs nothing next to drawing it, small
+// enough that band painters start while the body is still being read.
+constexpr std::size_t shapesPerChunk = 512;
+
+// The operand stack, path and colours of one drawing, fed one token at a time; each paint becomes
+// a shape of the current chunk, and full chunks go to publish.
 class Interpreter {
 public:
-    explicit Interpreter(QPainter &painter) : painter(painter)
+    using Publish = std::function<void(std::unique_ptr<ShapeChunk>)>;
+
+    Interpreter(const QTransform &base, Publish publish) : transform(base), publish(std::move(publish))
     {
-        path.setFillRule(Qt::WindingFill);
         stack.reserve(16);
+        chunk = std::make_unique<ShapeChunk>();
     }
     Interpreter(const Interpreter &) = delete;
     Interpreter &operator=(const Interpreter &) = delete;
-
-    ~Interpreter()
-    {
-        while (saveDepth-- > 0) {
-            if (saveDepth < maximumSavedStates)
-                painter.restore();
-        }
-    }
 
     void token(QStringView token)
     {
@@ -224,21 +256,37 @@ public:
         stack.clear();
     }
 
+    // Hands on the last shapes; the path still being built is dropped unpainted.
+    void finish()
+    {
+        discardPath();
+        if (!chunk->shapes.empty())
+            publish(std::exchange(chunk, std::make_unique<ShapeChunk>()));
+    }
+
 private:
-    QPainter &painter;
     std::vector<double> stack;
-    QPainterPath path;
-    // A cleared path keeps its storage but holds a placeholder move, so emptiness is tracked here.
     bool hasCurrentPoint = false;
     QColor fill = Qt::black;
     QColor stroke = Qt::black;
     double lineWidth = 1.0;
-    std::vector<double> savedWidths;
+    QTransform transform;
+    // Bumped whenever the transform changes, so that a chunk keeps one copy per transform in use.
+    quint64 transformVersion = 0;
+    std::optional<quint64> chunkTransformVersion;
+    struct Saved {
+        QTransform transform;
+        double lineWidth;
+        quint64 transformVersion;
+    };
+    std::vector<Saved> saved;
     int saveDepth = 0;
-    // Made again only when their colour or width changes: each one owns an allocation, and the
-    // paint engine recognises the same one without comparing it.
-    std::optional<QBrush> fillBrush;
-    std::optional<QPen> strokePen;
+    std::unique_ptr<ShapeChunk> chunk;
+    Publish publish;
+    // Where the current path starts in the chunk, and the box of its points, control points included.
+    std::size_t pathFirstCall = 0;
+    std::size_t pathFirstCoordinate = 0;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
 
     const double *operands(std::size_t count) const
     {
@@ -248,30 +296,69 @@ private:
     {
         return std::all_of(values, values + count, [](double v) { return std::isfinite(v); });
     }
-    const QBrush &brush()
+    void call(ShapeChunk::Call kind, const double *points, std::size_t count)
     {
-        if (!fillBrush || fillBrush->color() != fill)
-            fillBrush.emplace(fill);
-        return *fillBrush;
-    }
-    const QPen &pen()
-    {
-        if (!strokePen || strokePen->color() != stroke || strokePen->widthF() != lineWidth) {
-            strokePen.emplace(stroke, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-            // Ten line widths from tip to inner corner, in Qt's measure of half widths from the joint.
-            strokePen->setMiterLimit(5);
+        for (std::size_t i = 0; i < count; i += 2) {
+            const bool first = chunk->coordinates.size() == pathFirstCoordinate;
+            minX = first ? points[i] : std::min(minX, points[i]);
+            maxX = first ? points[i] : std::max(maxX, points[i]);
+            minY = first ? points[i + 1] : std::min(minY, points[i + 1]);
+            maxY = first ? points[i + 1] : std::max(maxY, points[i + 1]);
+            chunk->coordinates.push_back(points[i]);
+            chunk->coordinates.push_back(points[i + 1]);
         }
-        return *strokePen;
+        chunk->calls.push_back(kind);
     }
-    void newPath()
+    void discardPath()
     {
-        path.clear();
+        chunk->calls.resize(pathFirstCall);
+        chunk->coordinates.resize(pathFirstCoordinate);
         hasCurrentPoint = false;
+    }
+    void paint(quint8 kinds)
+    {
+        // A path without a single call paints nothing.
+        if (chunk->calls.size() > pathFirstCall)
+            addShape(kinds);
+        pathFirstCall = chunk->calls.size();
+        pathFirstCoordinate = chunk->coordinates.size();
+        hasCurrentPoint = false;
+        if (chunk->shapes.size() >= shapesPerChunk) {
+            publish(std::exchange(chunk, std::make_unique<ShapeChunk>()));
+            chunkTransformVersion.reset();
+            pathFirstCall = 0;
+            pathFirstCoordinate = 0;
+        }
+    }
+    void addShape(quint8 kinds)
+    {
+        if (chunkTransformVersion != transformVersion) {
+            chunk->transforms.push_back(transform);
+            chunkTransformVersion = transformVersion;
+        }
+        const QRectF device = transform.mapRect(QRectF(minX, minY, maxX - minX, maxY - minY));
+        double reach = 2;
+        if (kinds & ShapeChunk::stroke) {
+            // A miter reaches at most five widths from its joint; the transform's largest stretch
+            // is at most the root of its squared linear terms.
+            const double stretch =
+                std::sqrt(transform.m11() * transform.m11() + transform.m12() * transform.m12() +
+                          transform.m21() * transform.m21() + transform.m22() * transform.m22());
+            reach += 6 * lineWidth * stretch;
+        }
+        const double top = std::floor(device.top() - reach), bottom = std::ceil(device.bottom() + reach);
+        constexpr double limit = 1 << 30;
+        const bool bounded = std::isfinite(top) && std::isfinite(bottom) && top > -limit && bottom < limit;
+        chunk->shapes.push_back(
+            {static_cast<quint32>(pathFirstCall), static_cast<quint32>(chunk->calls.size() - pathFirstCall),
+             static_cast<quint32>(pathFirstCoordinate), static_cast<quint32>(chunk->transforms.size() - 1),
+             fill, stroke, lineWidth, bounded ? static_cast<int>(top) : std::numeric_limits<int>::min(),
+             bounded ? static_cast<int>(bottom) : std::numeric_limits<int>::max(), kinds});
     }
     void lineTo(const double *point)
     {
         if (point && finite(point, 2) && hasCurrentPoint)
-            path.lineTo(point[0], point[1]);
+            call(ShapeChunk::lineTo, point, 2);
     }
     void run(QStringView token)
     {
@@ -280,7 +367,7 @@ private:
             switch (token[0].unicode()) {
             case u'm':
                 if (const double *p = operands(2); p && finite(p, 2)) {
-                    path.moveTo(p[0], p[1]);
+                    call(ShapeChunk::moveTo, p, 2);
                     hasCurrentPoint = true;
                 }
                 return;
@@ -295,30 +382,26 @@ private:
             case u'c':
             case u'C':
                 if (const double *p = operands(6); p && finite(p, 6) && hasCurrentPoint)
-                    path.cubicTo(p[0], p[1], p[2], p[3], p[4], p[5]);
+                    call(ShapeChunk::cubicTo, p, 6);
                 return;
             case u'h':
             case u'H':
-                path.closeSubpath();
+                call(ShapeChunk::close, nullptr, 0);
                 return;
             case u'f':
             case u'F':
-                painter.fillPath(path, brush());
-                newPath();
+                paint(ShapeChunk::fill);
                 return;
             case u'S':
-                painter.strokePath(path, pen());
-                newPath();
+                paint(ShapeChunk::stroke);
                 return;
             case u'b':
             case u'B':
-                painter.fillPath(path, brush());
-                painter.strokePath(path, pen());
-                newPath();
+                paint(ShapeChunk::fill | ShapeChunk::stroke);
                 return;
             case u'n':
             case u'N':
-                newPath();
+                discardPath();
                 return;
             case u'g':
             case u'G':
@@ -351,27 +434,193 @@ private:
         } else if (is(u"grestore")) {
             restore();
         } else if (is(u"cm")) {
-            if (const double *p = operands(6); p && finite(p, 6))
-                painter.setTransform(QTransform(p[0], p[1], p[2], p[3], p[4], p[5]), true);
+            if (const double *p = operands(6); p && finite(p, 6)) {
+                // The same product QPainter forms when it combines a transform with its own.
+                transform = QTransform(p[0], p[1], p[2], p[3], p[4], p[5]) * transform;
+                ++transformVersion;
+            }
         }
     }
     void save()
     {
-        if (++saveDepth <= maximumSavedStates) {
-            painter.save();
-            savedWidths.push_back(lineWidth);
-        }
+        if (++saveDepth <= maximumSavedStates)
+            saved.push_back({transform, lineWidth, transformVersion});
     }
     void restore()
     {
         // Only the artwork's own saves are restored, never the frame the renderer set up.
         if (saveDepth > 0 && saveDepth-- <= maximumSavedStates) {
-            painter.restore();
-            lineWidth = savedWidths.back();
-            savedWidths.pop_back();
+            transform = saved.back().transform;
+            lineWidth = saved.back().lineWidth;
+            transformVersion = saved.back().transformVersion;
+            saved.pop_back();
         }
     }
 };
+
+// Draws recorded shapes with one painter, those that may touch rows [top, bottom) only; the
+// device's row 0 is row `offset` of the whole drawing.
+class ShapePainter {
+public:
+    ShapePainter(QPainter &painter, int offset, int top, int bottom)
+        : painter(painter), offset(offset), top(top), bottom(bottom)
+    {
+        path.setFillRule(Qt::WindingFill);
+    }
+
+    void draw(const ShapeChunk &chunk)
+    {
+        std::optional<quint32> chunkTransform;
+        for (const ShapeChunk::Shape &shape : chunk.shapes) {
+            if (shape.bottom < top || shape.top >= bottom)
+                continue;
+            if (chunkTransform != shape.transform) {
+                // A copy: QTransform caches its kind in place even when only read.
+                QTransform transform = chunk.transforms[shape.transform];
+                if (offset != 0)
+                    transform *= QTransform::fromTranslate(0, -offset);
+                painter.setTransform(transform);
+                chunkTransform = shape.transform;
+            }
+            path.clear();
+            const double *p = chunk.coordinates.data() + shape.firstCoordinate;
+            for (quint32 i = 0; i < shape.callCount; ++i) {
+                switch (chunk.calls[shape.firstCall + i]) {
+                case ShapeChunk::moveTo:
+                    path.moveTo(p[0], p[1]);
+                    p += 2;
+                    break;
+                case ShapeChunk::lineTo:
+                    path.lineTo(p[0], p[1]);
+                    p += 2;
+                    break;
+                case ShapeChunk::cubicTo:
+                    path.cubicTo(p[0], p[1], p[2], p[3], p[4], p[5]);
+                    p += 6;
+                    break;
+                case ShapeChunk::close:
+                    path.closeSubpath();
+                    break;
+                }
+            }
+            if (shape.paint & ShapeChunk::fill)
+                painter.fillPath(path, brush(shape.fill));
+            if (shape.paint & ShapeChunk::stroke)
+                painter.strokePath(path, pen(shape.stroke, shape.lineWidth));
+        }
+    }
+
+private:
+    QPainter &painter;
+    int offset;
+    int top;
+    int bottom;
+    QPainterPath path;
+    // Made again only when their colour or width changes: each one owns an allocation, and the
+    // paint engine recognises the same one without comparing it.
+    std::optional<QBrush> fillBrush;
+    std::optional<QPen> strokePen;
+
+    const QBrush &brush(const QColor &fill)
+    {
+        if (!fillBrush || fillBrush->color() != fill)
+            fillBrush.emplace(fill);
+        return *fillBrush;
+    }
+    const QPen &pen(const QColor &stroke, double lineWidth)
+    {
+        if (!strokePen || strokePen->color() != stroke || strokePen->widthF() != lineWidth) {
+            strokePen.emplace(stroke, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            // Ten line widths from tip to inner corner, in Qt's measure of half widths from the joint.
+            strokePen->setMiterLimit(5);
+        }
+        return *strokePen;
+    }
+};
+
+// Rows each band draws beyond its own on either side and then drops, so that the edges of a band
+// image, where the rasteriser clips, never show.
+constexpr int bandMargin = 4;
+// Below these, threads cost more than they save.
+constexpr qsizetype bandedBodyCharacters = 200'000;
+constexpr int bandedRows = 64;
+constexpr int maximumBands = 4;
+
+// The body drawn over a white image in `bands` horizontal bands at once, one thread each, while
+// the calling thread reads the body and hands the shapes on as it goes.
+void drawInBands(QStringView body, const QTransform &frame, QImage &image, int bands)
+{
+    const int width = image.width(), height = image.height();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    uchar *const bits = image.bits();
+
+    // Everything the threads touch is declared before them: they are joined when their vector
+    // goes out of scope.
+    std::mutex mutex;
+    std::condition_variable published;
+    std::vector<std::unique_ptr<ShapeChunk>> chunks;
+    bool finished = false;
+    const auto band = [&](int index) {
+        const int top = height * index / bands, bottom = height * (index + 1) / bands;
+        const int first = std::max(top - bandMargin, 0), last = std::min(bottom + bandMargin, height);
+        QImage part(width, last - first, QImage::Format_ARGB32_Premultiplied);
+        if (part.isNull())
+            return;
+        part.fill(Qt::white);
+        {
+            QPainter painter(&part);
+            painter.setRenderHint(QPainter::Antialiasing);
+            ShapePainter shapes(painter, first, top, bottom);
+            for (std::size_t next = 0;; ++next) {
+                const ShapeChunk *chunk = nullptr;
+                {
+                    std::unique_lock lock(mutex);
+                    published.wait(lock, [&] { return next < chunks.size() || finished; });
+                    if (next == chunks.size())
+                        break;
+                    chunk = chunks[next].get();
+                }
+                shapes.draw(*chunk);
+            }
+        }
+        for (int row = top; row < bottom; ++row)
+            std::memcpy(bits + row * bytesPerLine, part.constScanLine(row - first), std::size_t(width) * 4);
+    };
+    std::vector<std::jthread> threads;
+    // However the reading ends, the bands are told that no more shapes come before they are joined.
+    struct Finish {
+        std::mutex &mutex;
+        std::condition_variable &published;
+        bool &finished;
+        std::vector<std::jthread> &threads;
+        ~Finish()
+        {
+            {
+                std::lock_guard lock(mutex);
+                finished = true;
+                published.notify_all();
+            }
+            threads.clear();
+        }
+    } finish{mutex, published, finished, threads};
+    for (int index = 0; index < bands; ++index)
+        threads.emplace_back(band, index);
+    Interpreter interpreter(frame, [&](std::unique_ptr<ShapeChunk> chunk) {
+        std::lock_guard lock(mutex);
+        chunks.push_back(std::move(chunk));
+        published.notify_all();
+    });
+    forEachToken(body, [&](QStringView token) { interpreter.token(token); });
+    interpreter.finish();
+}
+
+int automaticBands(qsizetype bodyCharacters, int height)
+{
+    if (bodyCharacters < bandedBodyCharacters || height < bandedRows)
+        return 1;
+    // The reading thread is busy too, and thumbnail workers already run side by side.
+    return std::clamp(static_cast<int>(physicalCoreCount()) - 1, 1, maximumBands);
+}
 
 } // namespace
 
@@ -431,6 +680,11 @@ std::optional<QImage> renderCGImage(const QString &path, int maxPixelSize)
 
 std::optional<QImage> renderCGImage(const QByteArray &bytes, int maxPixelSize)
 {
+    return renderCGImage(bytes, maxPixelSize, 0);
+}
+
+std::optional<QImage> renderCGImage(const QByteArray &bytes, int maxPixelSize, int bands)
+{
     if (bytes.size() > maximumFileBytes)
         return std::nullopt;
     const auto decoded = decodeText(bytes);
@@ -448,24 +702,30 @@ std::optional<QImage> renderCGImage(const QByteArray &bytes, int maxPixelSize)
     if (image.isNull())
         return std::nullopt;
     image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
 
     const QRectF content(12, 12, std::max(size.width() - 24, 1), std::max(size.height() - 24, 1));
     const double scale = std::min(content.width() / box.width(), content.height() / box.height());
     const double offsetX = content.x() + (content.width() - box.width() * scale) * 0.5;
     const double offsetY = content.y() + (content.height() - box.height() * scale) * 0.5;
-    // PostScript's y grows upwards, the image's downwards.
-    painter.translate(0, size.height());
-    painter.scale(1, -1);
-    painter.save();
-    painter.translate(offsetX - box.x() * scale, offsetY - box.y() * scale);
-    painter.scale(scale, scale);
-    {
-        Interpreter interpreter(painter);
-        forEachToken(artworkBody(text), [&](QStringView token) { interpreter.token(token); });
+    // PostScript's y grows upwards, the image's downwards; built as a painter would build it.
+    QTransform frame;
+    frame.translate(0, size.height());
+    frame.scale(1, -1);
+    frame.translate(offsetX - box.x() * scale, offsetY - box.y() * scale);
+    frame.scale(scale, scale);
+
+    const QStringView body = artworkBody(text);
+    bands = std::clamp(bands > 0 ? bands : automaticBands(body.size(), size.height()), 1, size.height());
+    if (bands > 1) {
+        drawInBands(body, frame, image, bands);
+        return image;
     }
-    painter.restore();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    ShapePainter shapes(painter, 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    Interpreter interpreter(frame, [&](std::unique_ptr<ShapeChunk> chunk) { shapes.draw(*chunk); });
+    forEachToken(body, [&](QStringView token) { interpreter.token(token); });
+    interpreter.finish();
     painter.end();
     return image;
 }
@@ -546,9 +806,15 @@ QColor cmykColor(double cyan, double magenta, double yellow, double black)
 
 void drawArtwork(const std::vector<QStringView> &tokens, QPainter &painter)
 {
-    Interpreter interpreter(painter);
-    for (const QStringView token : tokens)
-        interpreter.token(token);
+    const QTransform before = painter.transform();
+    {
+        ShapePainter shapes(painter, 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        Interpreter interpreter(before, [&](std::unique_ptr<ShapeChunk> chunk) { shapes.draw(*chunk); });
+        for (const QStringView token : tokens)
+            interpreter.token(token);
+        interpreter.finish();
+    }
+    painter.setTransform(before);
 }
 
 } // namespace pondlark::VectorArtworkPreviewRenderer

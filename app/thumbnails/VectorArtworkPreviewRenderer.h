@@ -41,6 +41,9 @@ std::optional<QImage> previewImage(const QString &path, int maxPixelSize, const 
 // The own renderer, of a file and of its bytes.
 std::optional<QImage> renderCGImage(const QString &path, int maxPixelSize);
 std::optional<QImage> renderCGImage(const QByteArray &bytes, int maxPixelSize);
+// The same image drawn in that many horizontal bands at once (1: in one piece, 0: as many as
+// the input and the machine call for). Bands differ from one piece only in antialiasing rounding.
+std::optional<QImage> renderCGImage(const QByteArray &bytes, int maxPixelSize, int bands);
 
 // The steps of the own renderer.
 std::optional<QRectF> boundingBox(QStringView text);

@@ -1,4 +1,5 @@
-// Times one frame of a 1080p H.264 film and the own drawing of an 8 MB EPS file.
+// Times one frame of a 1080p H.264 film and the own drawing of an 8 MB EPS file, in one piece
+// and in bands.
 #include "thumbnails/VectorArtworkPreviewRenderer.h"
 #include "thumbnails/VideoPreviewRenderer.h"
 
@@ -80,6 +81,22 @@ void BM_OwnRendererEPS8MB(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OwnRendererEPS8MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same drawing in a chosen number of bands, 1 being the single painter.
+void BM_OwnRendererEPS8MBBands(benchmark::State &state)
+{
+    QFile file(artwork());
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    for (auto _ : state) {
+        const auto image =
+            VectorArtworkPreviewRenderer::renderCGImage(bytes, 480, static_cast<int>(state.range(0)));
+        if (!image)
+            state.SkipWithError("no image");
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_OwnRendererEPS8MBBands)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace pondlark {
@@ -157,6 +159,54 @@ TEST(VectorArtworkRenderer, FitsTheBoxInsideTheMargin)
     ASSERT_TRUE(tiny);
     EXPECT_EQ(tiny->size(), QSize(1, 1));
     EXPECT_EQ(tiny->pixelColor(0, 0).rgb(), QColor(Qt::white).rgb());
+}
+
+TEST(VectorArtworkRenderer, BandsDrawWhatOnePieceDraws)
+{
+    // Curved and straight shapes of several widths, filled, stroked or both, some under saved
+    // transforms, crossing every band seam.
+    QByteArray eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 612 792\n%%EndSetup\n";
+    for (int i = 0; i < 1500; ++i) {
+        const int x = (i * 37) % 560, y = (i * 53) % 740;
+        const QByteArray n = QByteArray::number(i);
+        eps += QByteArray::number(i % 10 / 10.0) + " 0.3 0.6 0 k " + QByteArray::number(i % 7 / 7.0) + " G " +
+               QByteArray::number(0.2 + i % 5) + " w\n";
+        if (i % 9 == 0)
+            eps += "q 0.9 0.2 -0.2 0.9 " + QByteArray::number(i % 30) + " 10 cm\n";
+        eps += QByteArray::number(x) + ' ' + QByteArray::number(y) + " m " + QByteArray::number(x + 40) +
+               ' ' + QByteArray::number(y + i % 13) + " l " + QByteArray::number(x + 50) + ' ' +
+               QByteArray::number(y + 20) + ' ' + QByteArray::number(x + 30) + ' ' +
+               QByteArray::number(y + 90) + ' ' + QByteArray::number(x + 10) + ' ' +
+               QByteArray::number(y + 40) + " c h " +
+               (i % 3 == 0   ? "f"
+                : i % 3 == 1 ? "S"
+                             : "B") +
+               (i % 9 == 0 ? " Q\n" : "\n");
+    }
+    const auto whole = Renderer::renderCGImage(eps, 300, 1);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->size(), QSize(232, 300));
+    int painted = 0;
+    for (int y = 0; y < whole->height(); ++y) {
+        for (int x = 0; x < whole->width(); ++x)
+            painted += whole->pixel(x, y) != qRgb(255, 255, 255);
+    }
+    EXPECT_GT(painted, whole->width() * whole->height() / 2);
+
+    for (const int bands : {0, 2, 3, 4, 7, 61}) {
+        const auto banded = Renderer::renderCGImage(eps, 300, bands);
+        ASSERT_TRUE(banded);
+        ASSERT_EQ(banded->size(), whole->size());
+        int largest = 0;
+        for (int y = 0; y < whole->height(); ++y) {
+            for (int x = 0; x < whole->width(); ++x) {
+                const QRgb a = whole->pixel(x, y), b = banded->pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        EXPECT_LE(largest, 2) << bands << " bands";
+    }
 }
 
 TEST(VectorArtworkRenderer, RefusesWhatItCannotDraw)
