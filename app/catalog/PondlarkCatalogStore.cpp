@@ -16,10 +16,14 @@
 #include "platform/PackageDirectoryListing.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QtConcurrent>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <numeric>
 #include <utility>
 
@@ -56,6 +60,51 @@ std::vector<PackageDirectoryListing::Entry> presentationAssetEntries(const std::
     return PackageDirectoryListing::list(package, {CatalogPackageLayout::presentationAssetsDirectoryName,
                                                    presentationAssetFolderName(role)})
         .value_or(std::vector<PackageDirectoryListing::Entry>{});
+}
+
+// What the load needs of the package's folders, listed while the database is read: the listing is
+// mostly time in the kernel, the read mostly in this process.
+struct PackageListings {
+    QString thumbnailsDirectoryPath;
+    FileSizesByName thumbnailByteCountsByFilename;
+    std::map<PresentationAssetRole, std::vector<PackageDirectoryListing::Entry>> assetEntries;
+};
+
+PackageListings packageListings(const std::filesystem::path &package)
+{
+    PackageListings listings;
+    listings.thumbnailsDirectoryPath = resolvedThumbnailsDirectoryPath(package);
+    if (auto listing = bulkRegularFileSizesByName(package))
+        listings.thumbnailByteCountsByFilename = std::move(*listing);
+    else
+        listings.thumbnailByteCountsByFilename =
+            regularFileSizesByName(CatalogPaths::thumbnailsDirectoryURL(package));
+    for (const PresentationAssetRole role : {PresentationAssetRole::stillImage, PresentationAssetRole::video})
+        listings.assetEntries[role] = presentationAssetEntries(package, role);
+    return listings;
+}
+
+// What a load has finished with: freeing it, and handing the freed pages back to the system, takes
+// a large catalog a noticeable time that the caller need not wait for.
+struct LoadLeftovers {
+    // Set before the hand-over to the pool, whose own ordering the race checker cannot see.
+    std::atomic<bool> handedOver{false};
+    CatalogReading::ReadResult read;
+    ItemPreparationContext context;
+    ItemPreparationStats stats;
+    std::map<PresentationAssetRole, std::vector<PackageDirectoryListing::Entry>> assetEntries;
+};
+
+void releaseInBackground(std::shared_ptr<LoadLeftovers> leftovers)
+{
+    leftovers->handedOver.store(true, std::memory_order_release);
+    QThreadPool::globalInstance()->start([leftovers = std::move(leftovers)]() mutable {
+        [[maybe_unused]] const bool handedOver = leftovers->handedOver.load(std::memory_order_acquire);
+        leftovers.reset();
+        // Without this the allocator keeps the freed read's pages, which for a large catalog are
+        // more than the session's items themselves.
+        ::malloc_trim(0);
+    });
 }
 
 // A denied database is reported as the package being denied: the user can grant access to the
@@ -105,15 +154,14 @@ presentationAssetsByItemID(const std::vector<PresentationAssetRecord> &records)
 
 std::optional<FileSizesByName> bulkRegularFileSizesByName(const std::filesystem::path &package)
 {
-    const auto entries =
-        PackageDirectoryListing::list(package, {CatalogPackageLayout::thumbnailsDirectoryName});
+    auto entries = PackageDirectoryListing::list(package, {CatalogPackageLayout::thumbnailsDirectoryName});
     if (!entries)
         return std::nullopt;
     FileSizesByName sizes;
     sizes.reserve(entries->size());
-    for (const PackageDirectoryListing::Entry &entry : *entries) {
+    for (PackageDirectoryListing::Entry &entry : *entries) {
         if (entry.isRegularFile)
-            sizes.insert_or_assign(entry.name, entry.size);
+            sizes.insert_or_assign(std::move(entry.name), entry.size);
     }
     return sizes;
 }
@@ -170,7 +218,8 @@ BrowserItem prepareItem(CatalogItem &stored, const ItemPreparationContext &conte
         fileURL = QUrl::fromLocalFile(QString::fromStdString(path->string()));
     // The metadata is converted here rather than by the item conversion, so that its texts are
     // shared before the item holds it unchangeable.
-    std::optional<CatalogItemMetadata> storedMetadata = std::exchange(stored.metadata, std::nullopt).unpackedCopy();
+    std::optional<CatalogItemMetadata> storedMetadata =
+        std::exchange(stored.metadata, std::nullopt).unpackedCopy();
     BrowserItem item = browserItem(stored, fileURL);
     if (storedMetadata) {
         BrowserItemMetadata metadata = browserItemMetadata(*storedMetadata);
@@ -228,13 +277,24 @@ BrowserItem prepareItem(CatalogItem &stored, const ItemPreparationContext &conte
     return item;
 }
 
+namespace {
+
+// Prepares items into the slots of out, which has one per item.
+void prepareItemsInto(std::span<CatalogItem> items, const ItemPreparationContext &context,
+                      std::span<BrowserItem> out, ItemPreparationStats &stats)
+{
+    SharedTexts sharedTexts;
+    for (std::size_t index = 0; index < items.size(); ++index)
+        out[index] = prepareItem(items[index], context, stats, sharedTexts);
+}
+
+} // namespace
+
 PreparedItems prepareItemRun(std::span<CatalogItem> items, const ItemPreparationContext &context)
 {
     PreparedItems prepared;
-    prepared.items.reserve(items.size());
-    SharedTexts sharedTexts;
-    for (CatalogItem &item : items)
-        prepared.items.push_back(prepareItem(item, context, prepared.stats, sharedTexts));
+    prepared.items.resize(items.size());
+    prepareItemsInto(items, context, prepared.items, prepared.stats);
     return prepared;
 }
 
@@ -243,22 +303,31 @@ PreparedItems prepareItems(std::vector<CatalogItem> &items, const ItemPreparatio
     if (items.size() <= itemPreparationChunkSize)
         return prepareItemRun(items, context);
     const std::size_t chunkCount = (items.size() + itemPreparationChunkSize - 1) / itemPreparationChunkSize;
-    // One slot per chunk, written only by its own job: no lock is needed.
-    std::vector<PreparedItems> slots(chunkCount);
+    // Each job writes only its own chunk of the items and its own stats: no lock is needed, and the
+    // items need no gathering afterwards.
+    PreparedItems merged;
+    merged.items.resize(items.size());
+    std::vector<ItemPreparationStats> chunkStats(chunkCount);
     std::vector<std::size_t> chunks(chunkCount);
     std::iota(chunks.begin(), chunks.end(), std::size_t{0});
+    // The pool's own hand-back is invisible to the race checker, which is not built into Qt; this
+    // count states the same order in a form it can follow.
+    std::atomic<std::size_t> finishedChunks{0};
     QtConcurrent::blockingMap(chunks, [&](std::size_t chunk) {
         const std::size_t begin = chunk * itemPreparationChunkSize;
         const std::size_t count = std::min(itemPreparationChunkSize, items.size() - begin);
-        slots[chunk] = prepareItemRun(std::span(items).subspan(begin, count), context);
+        prepareItemsInto(std::span(items).subspan(begin, count), context,
+                         std::span(merged.items).subspan(begin, count), chunkStats[chunk]);
+        finishedChunks.fetch_add(1, std::memory_order_release);
     });
-    PreparedItems merged;
-    merged.items.reserve(items.size());
-    for (PreparedItems &slot : slots) {
-        std::move(slot.items.begin(), slot.items.end(), std::back_inserter(merged.items));
-        slot.items = {};
-        merged.stats.merge(std::move(slot.stats));
-    }
+    [[maybe_unused]] const std::size_t finished = finishedChunks.load(std::memory_order_acquire);
+    Q_ASSERT(finished == chunkCount);
+    std::size_t thumbnailNameCount = 0;
+    for (const ItemPreparationStats &stats : chunkStats)
+        thumbnailNameCount += stats.referencedThumbnailFilenames.size();
+    merged.stats.referencedThumbnailFilenames.reserve(thumbnailNameCount);
+    for (ItemPreparationStats &stats : chunkStats)
+        merged.stats.merge(std::move(stats));
     return merged;
 }
 
@@ -270,35 +339,35 @@ PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress)
         if (progress)
             progress(phase, count);
     };
+    // Waited for before the load returns or fails, as the future's end waits for its thread.
+    std::future<PackageListings> listed = std::async(std::launch::async, packageListings, package);
+    auto leftovers = std::make_shared<LoadLeftovers>();
     PondlarkCatalogDocument loaded =
         CatalogConnection::open(CatalogPaths::databaseURL(package), [&](const CatalogReadHandle &catalog) {
-            CatalogReading::ReadResult read = CatalogReading::readDocument(
+            leftovers->read = CatalogReading::readDocument(
                 catalog, name, [&](const std::string &phase, std::optional<std::int64_t> count) {
                     report(QString::fromStdString(phase), count);
                 });
+            CatalogReading::ReadResult &read = leftovers->read;
             CatalogDocument &stored = read.document;
             const auto itemCount = static_cast<std::int64_t>(stored.items.size());
 
             report(readingPresentationAssetsPhase, itemCount);
-            ItemPreparationContext context;
+            ItemPreparationContext &context = leftovers->context;
             context.packageURL = packageURL;
             context.packagePath = package;
             context.presentationAssetsByItemID =
                 presentationAssetsByItemID(readPresentationAssetRecords(catalog));
 
             report(checkingPreviewsPhase, itemCount);
-            context.thumbnailsDirectoryPath = resolvedThumbnailsDirectoryPath(package);
-            if (auto listing = bulkRegularFileSizesByName(package))
-                context.thumbnailByteCountsByFilename = std::move(*listing);
-            else
-                context.thumbnailByteCountsByFilename =
-                    regularFileSizesByName(CatalogPaths::thumbnailsDirectoryURL(package));
-            std::map<PresentationAssetRole, std::vector<PackageDirectoryListing::Entry>> assetEntries;
-            for (const PresentationAssetRole role :
-                 {PresentationAssetRole::stillImage, PresentationAssetRole::video}) {
-                assetEntries[role] = presentationAssetEntries(package, role);
+            PackageListings listings = listed.get();
+            context.thumbnailsDirectoryPath = std::move(listings.thumbnailsDirectoryPath);
+            context.thumbnailByteCountsByFilename = std::move(listings.thumbnailByteCountsByFilename);
+            auto &assetEntries = leftovers->assetEntries;
+            assetEntries = std::move(listings.assetEntries);
+            for (const auto &[role, entries] : assetEntries) {
                 auto &names = context.presentationAssetFilenamesByRole[role];
-                for (const PackageDirectoryListing::Entry &entry : assetEntries[role]) {
+                for (const PackageDirectoryListing::Entry &entry : entries) {
                     if (entry.isRegularFile)
                         names.insert(QString::fromStdString(entry.name));
                 }
@@ -310,7 +379,8 @@ PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress)
 
             PondlarkCatalogDocument document;
             report(checkingUnreferencedAssetsPhase, static_cast<std::int64_t>(prepared.items.size()));
-            const ItemPreparationStats &stats = prepared.stats;
+            leftovers->stats = std::move(prepared.stats);
+            const ItemPreparationStats &stats = leftovers->stats;
             for (const auto &[filename, size] : context.thumbnailByteCountsByFilename) {
                 if (!stats.referencedThumbnailFilenames.contains(filename)) {
                     ++document.orphanThumbnailCount;
@@ -354,9 +424,7 @@ PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress)
             }
             return document;
         });
-    // The read's document is freed by now; without this the allocator keeps its pages, which for a
-    // large catalog are more than the session's items themselves.
-    ::malloc_trim(0);
+    releaseInBackground(std::move(leftovers));
     return loaded;
 }
 

@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <span>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace pondlark::PackageDirectoryListing {
@@ -30,6 +34,50 @@ public:
 private:
     int fd_;
 };
+
+// Below this many entries to examine, starting threads costs more than the calls they share.
+constexpr std::size_t parallelStatThreshold = 2048;
+constexpr unsigned maximumStatThreads = 8;
+
+// Sizes and confirms the given entries as regular files; a file gone meanwhile is none.
+void statEntries(int folder, std::vector<Entry> &entries, std::span<const std::size_t> indexes)
+{
+    for (const std::size_t index : indexes) {
+        Entry &entry = entries[index];
+        struct stat status {};
+        if (::fstatat(folder, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode)) {
+            entry.isRegularFile = true;
+            entry.size = static_cast<std::int64_t>(status.st_size);
+        }
+    }
+}
+
+// A folder of a hundred thousand thumbnails takes most of its listing time in the kernel's lookup
+// of each name, which runs side by side for different names of one folder.
+void statEntries(int folder, std::vector<Entry> &entries, const std::vector<std::size_t> &indexes)
+{
+    const unsigned threadCount =
+        indexes.size() < parallelStatThreshold
+            ? 1
+            : std::clamp(std::thread::hardware_concurrency(), 1u, maximumStatThreads);
+    if (threadCount == 1) {
+        statEntries(folder, entries, std::span(indexes));
+        return;
+    }
+    const std::size_t share = (indexes.size() + threadCount - 1) / threadCount;
+    std::vector<std::jthread> threads;
+    threads.reserve(threadCount);
+    for (std::size_t begin = 0; begin < indexes.size(); begin += share) {
+        const auto part = std::span(indexes).subspan(begin, std::min(share, indexes.size() - begin));
+        try {
+            threads.emplace_back([folder, &entries, part] { statEntries(folder, entries, part); });
+        } catch (const std::system_error &) {
+            // No thread to spare: the listing is still owed, only slower.
+            statEntries(folder, entries, part);
+        }
+    }
+}
 
 } // namespace
 
@@ -62,20 +110,19 @@ std::optional<std::vector<Entry>> list(const std::filesystem::path &root,
         return std::nullopt;
     }
     std::vector<Entry> entries;
+    // Only entries that may be regular files are examined: the folder's own record of a type is
+    // the one a later examination would find, and a file system that keeps none says unknown.
+    std::vector<std::size_t> toExamine;
     while (const dirent *entry = ::readdir(directory)) {
         const std::string_view name(entry->d_name);
         if (name.empty() || name.front() == '.')
             continue;
-        Entry listed{std::string(name), false, 0};
-        struct stat status {};
-        if (::fstatat(folder.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(status.st_mode)) {
-            listed.isRegularFile = true;
-            listed.size = static_cast<std::int64_t>(status.st_size);
-        }
-        entries.push_back(std::move(listed));
+        if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN)
+            toExamine.push_back(entries.size());
+        entries.push_back(Entry{std::string(name), false, 0});
     }
     ::closedir(directory);
+    statEntries(folder.get(), entries, toExamine);
     return entries;
 }
 

@@ -1,5 +1,5 @@
-// Listing the folders inside a catalog package in one pass (readdir plus fstatat), never following
-// a symbolic link: a package from elsewhere must not lead a read outside it.
+// Listing the folders inside a catalog package (readdir, then fstatat of what may be a regular
+// file), never following a symbolic link: a package from elsewhere must not lead a read outside it.
 #pragma once
 
 #include <cstdint>

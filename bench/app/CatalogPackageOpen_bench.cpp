@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +73,8 @@ void BM_OpenPackage(benchmark::State &state)
             timer.restart();
         });
         phaseSeconds[phase] += timer.nsecsElapsed() / 1e9;
+        // The load frees what it read after returning; memory is measured once that is done.
+        QThreadPool::globalInstance()->waitForDone();
         peakGrowth = std::max(peakGrowth, residentBytes() - before);
         heapGrowth = std::max(heapGrowth, heapBytesInUse() - heapBefore);
         benchmark::DoNotOptimize(document.items.data());

@@ -147,6 +147,36 @@ TEST(PondlarkCatalogStoreTests, LinkedThumbnailFileIsNotAThumbnail)
     EXPECT_EQ(document.missingThumbnailReferenceCount, 4);
 }
 
+// A folder as large as a real catalog's is listed in parts side by side; the parts must make up
+// exactly the folder, whatever the kind of each entry.
+TEST(PondlarkCatalogStoreTests, LargeThumbnailFolderListsOnlyItsRegularFiles)
+{
+    testing::TemporaryDirectory folder;
+    const std::filesystem::path thumbnails = folder / "Big.plk" / "thumbnails";
+    std::filesystem::create_directories(thumbnails);
+    writeFile(folder / "target.jpg", 3);
+    PondlarkCatalogStore::FileSizesByName expected;
+    for (int n = 0; n < 5000; ++n) {
+        const std::string name = "t" + std::to_string(n) + ".jpg";
+        switch (n % 10) {
+        case 0:
+            std::filesystem::create_directory(thumbnails / name);
+            break;
+        case 1:
+            std::filesystem::create_symlink(folder / "target.jpg", thumbnails / name);
+            break;
+        case 2:
+            writeFile(thumbnails / ("." + name), 5);
+            break;
+        default:
+            writeFile(thumbnails / name, static_cast<std::size_t>(n % 17));
+            expected.emplace(name, static_cast<std::int64_t>(n % 17));
+        }
+    }
+    EXPECT_EQ(PondlarkCatalogStore::bulkRegularFileSizesByName(folder / "Big.plk"), expected);
+    EXPECT_EQ(PondlarkCatalogStore::regularFileSizesByName(thumbnails), expected);
+}
+
 TEST(PondlarkCatalogStoreTests, PackageErrors)
 {
     testing::TemporaryDirectory folder;
