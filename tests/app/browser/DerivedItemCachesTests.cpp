@@ -3,19 +3,14 @@
 #include "browser/SidebarFacetMatching.h"
 
 #include "app/browser/EditMetadata.h"
+#include "app/browser/ItemFixtures.h"
 
 #include <gtest/gtest.h>
 
 namespace pondlark {
 namespace {
 
-BrowserItem itemAt(const QString &path)
-{
-    BrowserItem item;
-    item.id = Uuid::random();
-    item.fileURL = QUrl::fromLocalFile(path);
-    return item;
-}
+using testing::itemAt;
 
 TEST(DerivedItemCachesTests, FirstSpellingWinsAndListsAreSorted)
 {

@@ -2,6 +2,7 @@
 // and a confirmed removal of the positions found before the alert.
 #include "shell/MainWindowItemRemoval.h"
 
+#include "app/browser/ItemFixtures.h"
 #include "support/RecordingAlertPresenter.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,7 @@
 namespace pondlark {
 namespace {
 
-BrowserItem itemAt(const QString &path)
-{
-    BrowserItem item;
-    item.id = Uuid::random();
-    item.fileURL = QUrl::fromLocalFile(path);
-    return item;
-}
+using testing::itemAt;
 
 class MainWindowItemRemovalTests : public ::testing::Test {
 protected:
