@@ -2,8 +2,7 @@
 #include "browser/DerivedItemCaches.h"
 
 #include "browser/BrowserText.h"
-
-#include <QDir>
+#include "browser/PondlarkError.h"
 
 #include <unordered_set>
 
@@ -46,7 +45,7 @@ std::optional<QString> standardizedFolderPath(const QString &path)
     const QString trimmed = path.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    return QDir::cleanPath(trimmed);
+    return standardizedPath(trimmed);
 }
 
 void DerivedItemCaches::addSavedPaths(const QStringList &setPaths, const QStringList &folderPaths)

@@ -12,6 +12,7 @@
 #include "database/CatalogPackageLayout.h"
 #include "database/CatalogPaths.h"
 #include "database/CatalogReading.h"
+#include "database/ReleaseFreedMemory.h"
 #include "diagnostics/ApplicationLog.h"
 #include "platform/PackageDirectoryListing.h"
 
@@ -26,8 +27,6 @@
 #include <memory>
 #include <numeric>
 #include <utility>
-
-#include <malloc.h>
 
 namespace pondlark::PondlarkCatalogStore {
 
@@ -103,7 +102,7 @@ void releaseInBackground(std::shared_ptr<LoadLeftovers> leftovers)
         leftovers.reset();
         // Without this the allocator keeps the freed read's pages, which for a large catalog are
         // more than the session's items themselves.
-        ::malloc_trim(0);
+        releaseFreedMemory();
     });
 }
 
@@ -344,10 +343,15 @@ PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress)
     auto leftovers = std::make_shared<LoadLeftovers>();
     PondlarkCatalogDocument loaded =
         CatalogConnection::open(CatalogPaths::databaseURL(package), [&](const CatalogReadHandle &catalog) {
+            // The read's freed memory goes back to the system with the leftovers, after the load.
+            CatalogReading::ReadOptions options;
+            options.releaseFreedMemory = false;
             leftovers->read = CatalogReading::readDocument(
-                catalog, name, [&](const std::string &phase, std::optional<std::int64_t> count) {
+                catalog, name,
+                [&](const std::string &phase, std::optional<std::int64_t> count) {
                     report(QString::fromStdString(phase), count);
-                });
+                },
+                options);
             CatalogReading::ReadResult &read = leftovers->read;
             CatalogDocument &stored = read.document;
             const auto itemCount = static_cast<std::int64_t>(stored.items.size());

@@ -352,7 +352,8 @@ ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &def
     document.catalogFolderPaths =
         CatalogPaths::normalizedCatalogFolderPaths(document.items, storedFolderPaths);
     document.smartSets = CatalogSmartSet::readAll(catalog);
-    releaseFreedMemory();
+    if (options.releaseFreedMemory)
+        releaseFreedMemory();
     return {std::move(document), itemsRead.statistics, std::move(itemsRead.rows)};
 }
 

@@ -27,6 +27,9 @@ struct ReadOptions {
     unsigned workerCount = 0;
     // Rows per chunk handed to a worker.
     std::size_t chunkSize = 4096;
+    // Hand the memory the read freed back to the system before returning; a caller that frees
+    // more afterwards and releases it then can leave this to that later release.
+    bool releaseFreedMemory = true;
 };
 
 // What a read noticed without failing, for the caller to report.
