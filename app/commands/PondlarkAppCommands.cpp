@@ -152,7 +152,11 @@ void PondlarkAppCommands::installMenuBar(QMainWindow &window)
 
 void PondlarkAppCommands::fillOpenRecentMenu(QMenu &menu)
 {
-    menu.clear();
+    // The entry that asked for the change may be the one running: its deletion waits.
+    for (QAction *old : menu.actions()) {
+        menu.removeAction(old);
+        old->deleteLater();
+    }
     const QString stored = defaults_.stringValue(RecentCatalogStore::defaultsKey).value_or(RecentCatalogStore::emptyListText);
     const QList<QUrl> urls = RecentCatalogStore::decodeRecentURLs(stored);
     if (urls.isEmpty()) {

@@ -34,9 +34,10 @@ std::optional<ContentType> forExtension(const QString &extension, Conformance co
     // plain file type never conforms.
     if (conformance == Conformance::package && !type.inherits(QStringLiteral("inode/directory")))
         return std::nullopt;
+    // The extension asked for comes first, then the type's others.
     QStringList extensions = type.suffixes();
-    if (!extensions.contains(extension.toLower(), Qt::CaseInsensitive))
-        extensions.prepend(extension.toLower());
+    extensions.removeAll(extension.toLower());
+    extensions.prepend(extension.toLower());
     return ContentType{type.name(), extensions};
 }
 

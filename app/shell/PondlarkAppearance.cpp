@@ -2,10 +2,13 @@
 #include "shell/PondlarkAppearance.h"
 
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsChanges.h"
 
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include <memory>
 
 namespace pondlark {
 
@@ -118,6 +121,19 @@ void apply(PondlarkAppearanceMode mode)
         QApplication::setPalette(darkPalette());
         return;
     }
+}
+
+void follow(UserDefaultsChanges &settings)
+{
+    auto applied = std::make_shared<PondlarkAppearanceMode>(storedMode(settings.defaults()));
+    apply(*applied);
+    QObject::connect(&settings, &UserDefaultsChanges::changed, &settings, [&settings, applied] {
+        const PondlarkAppearanceMode mode = storedMode(settings.defaults());
+        if (mode == *applied)
+            return;
+        *applied = mode;
+        apply(mode);
+    });
 }
 
 } // namespace PondlarkAppearance

@@ -10,6 +10,7 @@
 namespace pondlark {
 
 class UserDefaults;
+class UserDefaultsChanges;
 
 enum class PondlarkAppearanceMode { system, light, dark };
 
@@ -33,6 +34,8 @@ QPalette darkPalette();
 // Sets the Fusion style once and the palette of the mode on the whole application; "system" goes
 // back to the palette the platform gave at the first call.
 void apply(PondlarkAppearanceMode mode);
+// Applies the stored mode now and again whenever the setting changes, for every window at once.
+void follow(UserDefaultsChanges &settings);
 
 } // namespace PondlarkAppearance
 

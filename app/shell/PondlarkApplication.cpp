@@ -66,15 +66,7 @@ int runPondlark(int argc, char **argv)
 
     // The appearance is followed from the start: every window restyles when it changes.
     UserDefaultsChanges &settings = UserDefaultsChanges::shared();
-    PondlarkAppearance::apply(PondlarkAppearance::storedMode(settings.defaults()));
-    QObject::connect(&settings, &UserDefaultsChanges::changed, &application, [&settings] {
-        static std::optional<PondlarkAppearanceMode> applied;
-        const PondlarkAppearanceMode mode = PondlarkAppearance::storedMode(settings.defaults());
-        if (applied == mode)
-            return;
-        applied = mode;
-        PondlarkAppearance::apply(mode);
-    });
+    PondlarkAppearance::follow(settings);
 
     OpenFileLimit::raiseForProcess();
     // Exiv2 sets itself up once, before any worker thread reads a file.

@@ -13,7 +13,7 @@ namespace {
 
 namespace Store = RecentCatalogStore;
 
-class RecentCatalogStoreTest : public testing::Test {
+class RecentCatalogStoreTest : public ::testing::Test {
 protected:
     QString catalog(const QString &name)
     {
