@@ -41,7 +41,7 @@ function(pondlark_add_test)
     endif()
     add_test(NAME ${ARG_NAME} COMMAND "${XVFB_RUN}" -a -s "-screen 0 1600x1000x24" $<TARGET_FILE:${ARG_NAME}>)
     set_tests_properties(${ARG_NAME} PROPERTIES
-      ENVIRONMENT "PONDLARK_TEST_HOST=1;QT_QPA_PLATFORM=xcb;PONDLARK_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-screenshots"
+      ENVIRONMENT "PONDLARK_TEST_HOST=1;QT_QPA_PLATFORM=xcb;PONDLARK_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-screenshots;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan-xvfb-suppressions.txt"
       TIMEOUT 120)
     return()
   endif()

@@ -64,7 +64,12 @@ QUrl decodedURL(const QJsonValue &value, const QString &path)
     const QUrl url(value.toString(), QUrl::StrictMode);
     if (!url.isValid() || value.toString().isEmpty())
         fail(path, QStringLiteral("Invalid URL string."));
-    return url;
+    // Held in the form it is written back in, so that a restored request stores as it was read;
+    // text that does not settle on one form is no URL we wrote.
+    const QUrl canonical(url.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    if (!canonical.isValid() || QUrl(canonical.toString(QUrl::FullyEncoded), QUrl::StrictMode) != canonical)
+        fail(path, QStringLiteral("Invalid URL string."));
+    return canonical;
 }
 
 Uuid decodedUuid(const QJsonValue &value, const QString &path)

@@ -59,6 +59,17 @@ TEST(PondlarkWindowCommand, StoredFormNamesTheCaseWithItsPayloadUnderZero)
               QByteArrayLiteral(R"({"openRecentCatalog":{"_0":"file:///c/A.plk"}})"));
 }
 
+TEST(PondlarkWindowCommand, AURLIsHeldInTheFormItIsWrittenBackIn)
+{
+    const Command decoded = decodeWindowCommand(R"({"openCatalogFile":{"_0":"file:///a%20b/%41.plk"}})");
+    EXPECT_EQ(decoded.url.toLocalFile(), QStringLiteral("/a b/A.plk"));
+    EXPECT_EQ(decodeWindowCommand(encodeWindowCommand(decoded)), decoded);
+    // Text whose fragment holds further "#" is kept as it will be written back.
+    const Command fragment = decodeWindowCommand(R"({"openCatalogFile":{"_0":"k###madg"}})");
+    EXPECT_EQ(encodeWindowCommand(decodeWindowCommand(encodeWindowCommand(fragment))), encodeWindowCommand(fragment));
+    EXPECT_EQ(decodingFailure(R"({"openCatalogFile":{"_0":""}})"), QStringLiteral("Invalid URL string."));
+}
+
 TEST(PondlarkWindowCommand, DecodingRefusesWhatIsNotExactlyOneCase)
 {
     const QString wrongCount = QStringLiteral("Invalid number of keys found, expected one.");
