@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace pondlark {
@@ -49,6 +51,30 @@ QString patterns(const QStringList &extensions)
         globs << QStringLiteral("*.") + extension;
     return globs.join(QLatin1Char(' '));
 }
+
+// Qt's dialog enters a folder on Open; the catalog and import panels choose it instead, so that
+// folders can be chosen beside files.
+class FolderChoosingDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    bool choosesFolders = false;
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        const bool allExist = !chosen.isEmpty() && std::all_of(chosen.begin(), chosen.end(), [](const QString &path) {
+            return QFileInfo::exists(path);
+        });
+        const bool anyFolder = std::any_of(chosen.begin(), chosen.end(), [](const QString &path) {
+            return QFileInfo(path).isDir();
+        });
+        if (choosesFolders && allExist && anyFolder) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
 
 } // namespace
 
@@ -177,7 +203,8 @@ void OpenPanelCoordinator::finish(const Uuid &token, std::optional<QList<QUrl>> 
 
 QFileDialog *OpenPanelCoordinator::makePanel(OpenPanelKind kind, QWidget *parent)
 {
-    auto *dialog = new QFileDialog(parent);
+    auto *dialog = new FolderChoosingDialog(parent);
+    dialog->choosesFolders = kind != OpenPanelKind::iViewCatalog;
     // The platform dialog cannot be told that a folder is a document.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTemporaryDir>
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -171,6 +173,14 @@ TEST(OpenPanelCoordinator, TheCatalogPanelTakesAPackageAsOneItem)
     std::unique_ptr<QFileDialog> import(OpenPanelCoordinator::makePanel(OpenPanelKind::mediaImport));
     EXPECT_EQ(import->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(import->labelText(QFileDialog::Accept), QStringLiteral("Import"));
+    // Open with a folder selected chooses the folder instead of entering it.
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir("Shoot");
+    import->setDirectory(folder.path());
+    import->selectFile("Shoot");
+    static_cast<QDialog *>(import.get())->accept();
+    EXPECT_EQ(import->result(), QDialog::Accepted);
+    EXPECT_EQ(import->selectedFiles(), QStringList{QDir(folder.path()).filePath("Shoot")});
     EXPECT_EQ(openPanelKindFromRawValue("media-import"), OpenPanelKind::mediaImport);
     EXPECT_EQ(openPanelKindFromRawValue("mediaImport"), std::nullopt);
 }
