@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -75,6 +76,11 @@ TEST(AboutPanelPresenter, OneWindowBroughtBack)
     QWidget *window = about.window();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("About Pondlark"));
+    // The build names no sign-up endpoint: the privacy policy is the only link.
+    QStringList buttons;
+    for (const QPushButton *button : window->findChildren<QPushButton *>())
+        buttons << button->text();
+    EXPECT_EQ(buttons, QStringList{"Privacy Policy"});
     window->close();
     about.show();
     EXPECT_EQ(about.window(), window);
