@@ -19,7 +19,7 @@ std::vector<Command> everyCase()
         Command::of(Kind::newCatalog),
         Command::openCatalogSession(Uuid::random()),
         Command::withURL(Kind::openCatalogFile, catalog),
-        Command::withURL(Kind::openExternalCatalogFile, QUrl::fromLocalFile(QStringLiteral("/tmp/a b#c.json"))),
+        Command::withURL(Kind::openExternalCatalogFile, QUrl::fromLocalFile(QStringLiteral("/photos/a b#c.json"))),
         Command::of(Kind::openIViewCatalog),
         Command::withURL(Kind::openRecentCatalog, catalog),
         Command::importMediaURLs({QUrl::fromLocalFile(QStringLiteral("/photos/one.jpg")),
