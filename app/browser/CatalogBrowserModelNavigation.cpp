@@ -103,7 +103,10 @@ void CatalogBrowserModel::extendPresentationSelection(const PresentationBrowserI
         selectPresentationEntry(targetRow);
         return;
     }
-    const auto [low, high] = std::minmax(anchorRow - rows.data(), targetRow - rows.data());
+    const std::ptrdiff_t anchorPosition = anchorRow - rows.data();
+    const std::ptrdiff_t targetPosition = targetRow - rows.data();
+    const std::ptrdiff_t low = std::min(anchorPosition, targetPosition);
+    const std::ptrdiff_t high = std::max(anchorPosition, targetPosition);
     std::unordered_set<Uuid> entryIDs;
     for (std::ptrdiff_t position = low; position <= high; ++position)
         entryIDs.insert(rows[std::size_t(position)].slideshowItem.id);
