@@ -36,6 +36,7 @@ protected:
             items.push_back(titledItem(QString::fromLatin1(title)));
         session.setItems(items);
         model = std::make_unique<CatalogBrowserModel>(status, session, defaults);
+        model->setSession(session); // follows the session's commits as a window does
     }
 
     const Uuid &id(int index) const { return items[std::size_t(index)].id; }

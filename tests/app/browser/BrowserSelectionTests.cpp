@@ -237,6 +237,7 @@ TEST_F(BrowserSelectionTest, PresentationRowsRepeatItemsAndCountMissingEntries)
 TEST_F(BrowserSelectionTest, SelectionInTheActivePresentation)
 {
     showPresentation({0, 1});
+    model->selectItem(std::nullopt);
     EXPECT_FALSE(model->selectionIsInActivePresentation());
     model->selectItem(id(1));
     EXPECT_TRUE(model->selectionIsInActivePresentation());
