@@ -6,8 +6,8 @@
 #include "originals/FileVersions.h"
 #include "platform/SHA256.h"
 #include "platform/SecurityScopedBookmark.h"
+#include "records/UnicodeText.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 
@@ -232,14 +232,11 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
         candidates.push_back({&item, *distance});
     }
 
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
     const std::size_t kept = std::min(candidates.size(), maximumRankedCount);
     const auto before = [&](const Candidate &a, const Candidate &b) {
         if (a.distance != b.distance)
             return a.distance < b.distance;
-        return collator.compare(a.item->title, b.item->title) < 0;
+        return text::naturalCompare(a.item->title.toStdString(), b.item->title.toStdString()) < 0;
     };
     std::partial_sort(candidates.begin(), candidates.begin() + std::ptrdiff_t(kept), candidates.end(), before);
     result.rankedItemIDs.reserve(kept);
