@@ -176,10 +176,7 @@ void CatalogBrowserModel::setSession(CatalogDocumentSession &session)
         smartEvaluationKey_.reset();
         smartMembershipIDs_.clear();
         ++smartMembershipRevision_;
-        if (!(lastImportMembership_ == LastImportMembership{})) {
-            lastImportMembership_ = LastImportMembership{};
-            noteLastImportChanged();
-        }
+        clearLastImportMembership();
     }
     subscribeToSession();
     applyOriginalObservations();

@@ -10,6 +10,7 @@
 #include "browser/BrowserStateSnapshot.h"
 #include "browser/BrowserViewMode.h"
 #include "browser/DerivedItemCaches.h"
+#include "browser/ItemIDSnapshot.h"
 #include "browser/LastImportMembership.h"
 #include "browser/MatrixNavigationCell.h"
 #include "browser/PresentationBrowserItem.h"
@@ -367,10 +368,8 @@ public:
     void setSidebarFacetExcluded(const SidebarFacet &facet, bool excluded);
     void clearVisualSimilarity();
     void forgetRemovedItems(const std::unordered_set<Uuid> &removedIDs);
-    const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &visualFeaturePrintCacheByItemID() const
-    {
-        return visualFeaturePrintCacheByItemID_;
-    }
+    using FeaturePrintCache = std::unordered_map<Uuid, VisualFeaturePrintCacheRecord>;
+    const FeaturePrintCache &visualFeaturePrintCacheByItemID() const { return *visualFeaturePrintCacheByItemID_; }
 
     // MARK: browser state history
     void changeBrowserState(const QString &statusText, const std::function<void()> &mutation);
@@ -380,7 +379,7 @@ public:
 
     // MARK: exact duplicate scan
     void findExactDuplicates();
-    void applyDuplicateScanResult(const std::unordered_set<Uuid> &scannedItemIDs,
+    void applyDuplicateScanResult(const ItemIDSnapshot &scannedItemIDs,
                                   const ExactDuplicateScanResult &result);
 
     // MARK: similar-image search
@@ -389,13 +388,13 @@ public:
     void setFeaturePrintGenerator(std::shared_ptr<const FeaturePrintGenerator> generator);
     void findSimilarToSelection();
     void findSimilarImages(const Uuid &referenceID);
-    void applySimilarImageResult(const std::unordered_set<Uuid> &scannedItemIDs,
+    void applySimilarImageResult(const ItemIDSnapshot &scannedItemIDs,
                                  const VisualSimilarityOutcome &outcome);
 
     // MARK: file-date backfill
     void backfillFileDates();
     void reportFileDateBackfillProgress(std::int64_t processed, std::int64_t total);
-    void applyFileDateBackfill(const std::unordered_set<Uuid> &scannedItemIDs,
+    void applyFileDateBackfill(const ItemIDSnapshot &scannedItemIDs,
                                const std::vector<FileDateBackfillUpdate> &updates, std::int64_t skippedCount);
 
     // MARK: Last Import view
@@ -565,7 +564,9 @@ private:
     BrowserViewMode previousBrowserViewMode_ = BrowserViewMode::thumbnails;
     std::optional<Uuid> mediaEntryItemID_;
     std::optional<CatalogTime> presenterSessionStartedAt_;
-    std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> visualFeaturePrintCacheByItemID_;
+    // Shared with the searches that run over it; written in place only while no search holds it.
+    std::shared_ptr<FeaturePrintCache> visualFeaturePrintCacheByItemID_ = std::make_shared<FeaturePrintCache>();
+    FeaturePrintCache &writableFeaturePrintCache();
     std::shared_ptr<const FeaturePrintGenerator> featurePrintGenerator_;
     void selectEntriesOfRows(const std::vector<PresentationBrowserItem> &rows,
                              const std::unordered_set<Uuid> &entryIDs);
@@ -577,9 +578,18 @@ private:
     // Back to the whole catalog or another facet: no search text, file types or excluded facets,
     // and, when asked, no presentation.
     void clearViewNarrowing(const SidebarFacet &facet, bool leavesPresentation);
-    std::unordered_set<Uuid> sessionItemIDs() const;
+    std::shared_ptr<const PresentationRows> sharedPresentationRows(const SavedSlideshow &slideshow) const;
+    struct PresentationRowsCache {
+        Uuid sessionID;
+        std::int64_t itemsRevision = 0;
+        SavedSlideshow slideshow;
+        std::shared_ptr<const PresentationRows> rows;
+    };
+    mutable std::optional<PresentationRowsCache> presentationRowsCache_;
+    // The displayed revision and selection generation at which every selected item was displayed.
+    std::optional<std::pair<std::int64_t, std::int64_t>> selectionKnownDisplayed_;
     // Ends the window's work; false, with the cancellation sentence, when the catalog changed.
-    bool finishLongCommand(const std::unordered_set<Uuid> &scannedItemIDs, const QString &name);
+    bool finishLongCommand(const ItemIDSnapshot &scannedItemIDs, const QString &name);
 };
 
 } // namespace pondlark

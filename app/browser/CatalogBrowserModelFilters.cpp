@@ -164,8 +164,11 @@ void CatalogBrowserModel::forgetRemovedItems(const std::unordered_set<Uuid> &rem
         setVisualSimilarItemIDs(without(state_.visualSimilarItemIDs.get(), removedIDs));
     if (touches(state_.visualSimilarityRankByItemID.get(), removedIDs))
         setVisualSimilarityRankByItemID(without(state_.visualSimilarityRankByItemID.get(), removedIDs));
-    if (touches(visualFeaturePrintCacheByItemID_, removedIDs))
-        assign(visualFeaturePrintCacheByItemID_, without(visualFeaturePrintCacheByItemID_, removedIDs));
+    if (touches(*visualFeaturePrintCacheByItemID_, removedIDs)) {
+        FeaturePrintCache &cache = writableFeaturePrintCache();
+        for (const Uuid &id : removedIDs)
+            cache.erase(id);
+    }
     if (touches(cachedSemanticLabelsByItemID_, removedIDs))
         setCachedSemanticLabelsByItemID(without(cachedSemanticLabelsByItemID_, removedIDs));
     if (!semanticRankByItemID_.empty() && touches(semanticRankByItemID_, removedIDs))

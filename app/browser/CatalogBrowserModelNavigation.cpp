@@ -58,7 +58,7 @@ std::optional<Uuid> CatalogBrowserModel::visibleNavigationNeighbor(std::int64_t 
 void CatalogBrowserModel::moveSelection(std::int64_t step, bool extend)
 {
     if (const SavedSlideshow *slideshow = activeSavedSlideshow()) {
-        const PresentationRows rows = presentationBrowserItems(*slideshow);
+        const PresentationRows &rows = *sharedPresentationRows(*slideshow);
         if (rows.rows.empty())
             return;
         std::int64_t current = 0;
@@ -140,7 +140,7 @@ void CatalogBrowserModel::selectEntriesOfRows(const std::vector<PresentationBrow
 void CatalogBrowserModel::moveSelectionToEdge(bool toStart)
 {
     if (const SavedSlideshow *slideshow = activeSavedSlideshow()) {
-        const PresentationRows rows = presentationBrowserItems(*slideshow);
+        const PresentationRows &rows = *sharedPresentationRows(*slideshow);
         if (rows.rows.empty())
             return;
         navigateToPresentationEntry(toStart ? rows.rows.front() : rows.rows.back(), rows.rows, false);
@@ -158,7 +158,7 @@ std::vector<MatrixNavigationCell> CatalogBrowserModel::matrixNavigationCells() c
     const SavedSlideshow *slideshow = activeSavedSlideshow();
     if (!slideshow || slideshow->layout != SavedSlideshowLayout::matrix)
         return {};
-    const PresentationRows rows = presentationBrowserItems(*slideshow);
+    const PresentationRows &rows = *sharedPresentationRows(*slideshow);
     std::vector<MatrixNavigationCell> cells = presentationMatrixCells(*slideshow, rows.rows);
     std::int64_t spareColumn = 0;
     std::unordered_set<Uuid> placed;
@@ -225,7 +225,8 @@ bool CatalogBrowserModel::moveMatrixSelection(MatrixDirection direction, bool ex
         extendMatrixSelection(*next, cells);
     } else {
         const SavedSlideshow *slideshow = activeSavedSlideshow();
-        const PresentationRows rows = slideshow ? presentationBrowserItems(*slideshow) : PresentationRows{};
+        const std::shared_ptr<const PresentationRows> shared = slideshow ? sharedPresentationRows(*slideshow) : std::make_shared<const PresentationRows>();
+        const PresentationRows &rows = *shared;
         selectPresentationEntry(rowOfEntry(rows.rows, next->itemID));
     }
     assign(presentationScrollTargetEntryID_, std::optional<Uuid>(next->itemID));
@@ -245,7 +246,8 @@ void CatalogBrowserModel::extendMatrixSelection(const MatrixNavigationCell &targ
         return nullptr;
     };
     const SavedSlideshow *slideshow = activeSavedSlideshow();
-    const PresentationRows rows = slideshow ? presentationBrowserItems(*slideshow) : PresentationRows{};
+    const std::shared_ptr<const PresentationRows> shared = slideshow ? sharedPresentationRows(*slideshow) : std::make_shared<const PresentationRows>();
+        const PresentationRows &rows = *shared;
     const MatrixNavigationCell *anchorCell = cellOf(anchorID);
     const MatrixNavigationCell *targetCell = cellOf(target.itemID);
     if (!anchorCell || !targetCell) {

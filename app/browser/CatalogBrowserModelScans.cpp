@@ -91,20 +91,11 @@ QString similarImageStatusText(const VisualSimilarityScanResult &result)
     return text + skipped;
 }
 
-std::unordered_set<Uuid> CatalogBrowserModel::sessionItemIDs() const
-{
-    std::unordered_set<Uuid> ids;
-    ids.reserve(session_->items().size());
-    for (const BrowserItem &item : session_->items())
-        ids.insert(item.id);
-    return ids;
-}
-
-bool CatalogBrowserModel::finishLongCommand(const std::unordered_set<Uuid> &scannedItemIDs, const QString &name)
+bool CatalogBrowserModel::finishLongCommand(const ItemIDSnapshot &scannedItemIDs, const QString &name)
 {
     finishWork(*status_);
     // Only added or removed items discard the result; edits of their metadata do not.
-    if (sessionItemIDs() == scannedItemIDs)
+    if (scannedItemIDs.sameSetAs(session_->items()))
         return true;
     status_->setStatusText(name + QStringLiteral(" was cancelled because the catalog changed"));
     return false;
@@ -119,7 +110,7 @@ void CatalogBrowserModel::findExactDuplicates()
         return;
     }
     std::vector<BrowserItem> items = session_->items();
-    std::unordered_set<Uuid> scannedIDs = sessionItemIDs();
+    ItemIDSnapshot scannedIDs = ItemIDSnapshot::of(session_->items());
     const QString text = QStringLiteral("Finding exact duplicate files...");
     startWork(*status_, QStringLiteral("duplicate scanning"), text, text);
     runInBackground(
@@ -132,7 +123,7 @@ void CatalogBrowserModel::findExactDuplicates()
         });
 }
 
-void CatalogBrowserModel::applyDuplicateScanResult(const std::unordered_set<Uuid> &scannedItemIDs,
+void CatalogBrowserModel::applyDuplicateScanResult(const ItemIDSnapshot &scannedItemIDs,
                                                    const ExactDuplicateScanResult &result)
 {
     if (!finishLongCommand(scannedItemIDs, QStringLiteral("Duplicate scan")))
@@ -183,13 +174,13 @@ void CatalogBrowserModel::findSimilarImages(const Uuid &referenceID)
     struct Input {
         BrowserItem reference;
         std::vector<BrowserItem> items;
-        std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> cache;
+        std::shared_ptr<const FeaturePrintCache> cache;
         std::optional<QUrl> catalogURL;
         std::shared_ptr<const FeaturePrintGenerator> generator;
     };
     Input input{reference, session_->items(), visualFeaturePrintCacheByItemID_, session_->savedCatalogURL(),
                 featurePrintGenerator_};
-    std::unordered_set<Uuid> scannedIDs = sessionItemIDs();
+    ItemIDSnapshot scannedIDs = ItemIDSnapshot::of(session_->items());
     const QString text = QStringLiteral("Finding images similar to ") + reference.title + QStringLiteral("...");
     startWork(*status_, QStringLiteral("the similar-image search"), text, text);
     runInBackground(
@@ -197,7 +188,7 @@ void CatalogBrowserModel::findSimilarImages(const Uuid &referenceID)
         [input = std::move(input)](const QPointer<CatalogBrowserModel> &) {
             VisualSimilarityOutcome outcome;
             try {
-                outcome.result = VisualSimilarityScanner::scan(input.reference, input.items, input.cache,
+                outcome.result = VisualSimilarityScanner::scan(input.reference, input.items, *input.cache,
                                                                input.catalogURL, input.generator.get());
             } catch (const VisualSimilarityError &error) {
                 outcome.errorDescription = error.description();
@@ -224,7 +215,7 @@ void CatalogBrowserModel::findSimilarImages(const Uuid &referenceID)
         });
 }
 
-void CatalogBrowserModel::applySimilarImageResult(const std::unordered_set<Uuid> &scannedItemIDs,
+void CatalogBrowserModel::applySimilarImageResult(const ItemIDSnapshot &scannedItemIDs,
                                                   const VisualSimilarityOutcome &outcome)
 {
     if (!finishLongCommand(scannedItemIDs, QStringLiteral("Similar image search")))
@@ -235,10 +226,9 @@ void CatalogBrowserModel::applySimilarImageResult(const std::unordered_set<Uuid>
     }
     const VisualSimilarityScanResult &result = *outcome.result;
     if (!result.recordsToCache.empty()) {
-        std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> cache = visualFeaturePrintCacheByItemID_;
+        FeaturePrintCache &cache = writableFeaturePrintCache();
         for (const VisualFeaturePrintCacheRecord &record : result.recordsToCache)
             cache[record.itemID] = record;
-        assign(visualFeaturePrintCacheByItemID_, std::move(cache));
     }
     changeBrowserState(similarImageStatusText(result), [this, &result] {
         clearViewNarrowing(SidebarFacet::of(SidebarFacet::Kind::catalog), true);
@@ -254,6 +244,16 @@ void CatalogBrowserModel::applySimilarImageResult(const std::unordered_set<Uuid>
         setQuickFilter(CatalogQuickFilter::similar);
         setVisibilityMode(CatalogVisibilityMode::all);
     });
+}
+
+CatalogBrowserModel::FeaturePrintCache &CatalogBrowserModel::writableFeaturePrintCache()
+{
+    Q_EMIT objectWillChange();
+    // Copies are only made here, on the main thread; a search only ever lets go of its copy, so
+    // a cache nobody else holds stays unshared.
+    if (visualFeaturePrintCacheByItemID_.use_count() > 1)
+        visualFeaturePrintCacheByItemID_ = std::make_shared<FeaturePrintCache>(*visualFeaturePrintCacheByItemID_);
+    return *visualFeaturePrintCacheByItemID_;
 }
 
 // MARK: file dates
@@ -277,7 +277,7 @@ void CatalogBrowserModel::backfillFileDates()
         status_->setStatusText(QStringLiteral("No original file paths available for date backfill"));
         return;
     }
-    std::unordered_set<Uuid> scannedIDs = sessionItemIDs();
+    ItemIDSnapshot scannedIDs = ItemIDSnapshot::of(session_->items());
     const auto total = std::int64_t(targets.size());
     startWork(*status_, QStringLiteral("the file-date backfill"),
               QStringLiteral("Backfilling file dates 0 of %1...").arg(total), QStringLiteral("Backfilling file dates..."));
@@ -332,45 +332,66 @@ void CatalogBrowserModel::reportFileDateBackfillProgress(std::int64_t processed,
     status_->setStatusText(text);
 }
 
-void CatalogBrowserModel::applyFileDateBackfill(const std::unordered_set<Uuid> &scannedItemIDs,
+void CatalogBrowserModel::applyFileDateBackfill(const ItemIDSnapshot &scannedItemIDs,
                                                 const std::vector<FileDateBackfillUpdate> &updates,
                                                 std::int64_t skippedCount)
 {
     if (!finishLongCommand(scannedItemIDs, QStringLiteral("File date backfill")))
         return;
-    std::unordered_map<Uuid, const FileDateBackfillUpdate *> updateByID;
-    updateByID.reserve(updates.size());
-    for (const FileDateBackfillUpdate &update : updates)
-        updateByID.emplace(update.itemID, &update);
-    // The items are changed in a copy only when a date differs, so an unchanged catalog is not
-    // copied or committed at all.
-    std::optional<std::vector<BrowserItem>> changedItems;
-    std::int64_t changedCount = 0;
     const std::vector<BrowserItem> &items = session_->items();
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        const auto found = updateByID.find(items[index].id);
-        if (found == updateByID.end())
-            continue;
-        const BrowserItem &item = items[index];
-        const std::optional<CatalogTime> created = found->second->createdAt ? found->second->createdAt
-                                                                             : item.filesystemCreatedAt;
-        const std::optional<CatalogTime> modified = found->second->modifiedAt ? found->second->modifiedAt
-                                                                               : item.filesystemModifiedAt;
-        if (created == item.filesystemCreatedAt && modified == item.filesystemModifiedAt)
-            continue;
-        if (!changedItems)
-            changedItems = items;
-        (*changedItems)[index].filesystemCreatedAt = created;
-        (*changedItems)[index].filesystemModifiedAt = modified;
-        ++changedCount;
+    struct DateChange {
+        std::size_t index;
+        std::optional<CatalogTime> createdAt;
+        std::optional<CatalogTime> modifiedAt;
+    };
+    std::vector<DateChange> changes;
+    const auto collect = [&](const auto &updateFor) {
+        changes.clear();
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            const BrowserItem &item = items[index];
+            const FileDateBackfillUpdate *update = updateFor(item);
+            if (!update)
+                continue;
+            // A date the file system does not report never clears a stored one.
+            const auto created = update->createdAt ? update->createdAt : item.filesystemCreatedAt;
+            const auto modified = update->modifiedAt ? update->modifiedAt : item.filesystemModifiedAt;
+            if (created != item.filesystemCreatedAt || modified != item.filesystemModifiedAt)
+                changes.push_back({index, created, modified});
+        }
+    };
+    // The updates come in storage order unless the items were reordered meanwhile; only then are
+    // they looked up by id.
+    std::size_t nextUpdate = 0;
+    collect([&](const BrowserItem &item) -> const FileDateBackfillUpdate * {
+        if (nextUpdate < updates.size() && updates[nextUpdate].itemID == item.id)
+            return &updates[nextUpdate++];
+        return nullptr;
+    });
+    if (nextUpdate != updates.size()) {
+        std::unordered_map<Uuid, const FileDateBackfillUpdate *> updateByID;
+        for (const FileDateBackfillUpdate &update : updates)
+            updateByID.emplace(update.itemID, &update);
+        collect([&](const BrowserItem &item) -> const FileDateBackfillUpdate * {
+            const auto found = updateByID.find(item.id);
+            return found == updateByID.end() ? nullptr : found->second;
+        });
     }
     QString text;
-    if (changedItems) {
-        // A refresh from the files, not an edit: nothing is registered for undo, and saving keeps it.
-        commitItems(std::move(*changedItems));
+    if (!changes.empty()) {
+        // A refresh from the files, not an edit: nothing is registered for undo, and saving keeps
+        // it. The items change in place, announced like a whole new list.
+        const bool wasPerforming = isPerformingLocalMutation_;
+        isPerformingLocalMutation_ = true;
+        session_->changeItems([&](std::vector<BrowserItem> &stored) {
+            for (const DateChange &change : changes) {
+                stored[change.index].filesystemCreatedAt = change.createdAt;
+                stored[change.index].filesystemModifiedAt = change.modifiedAt;
+            }
+        });
+        isPerformingLocalMutation_ = wasPerforming;
         noteDatesBackfilled();
         loadSelectedItemMetadata();
-        text = QStringLiteral("Backfilled file dates for ") + plural(changedCount, "item") +
+        text = QStringLiteral("Backfilled file dates for ") + plural(std::int64_t(changes.size()), "item") +
                QStringLiteral("; save the catalog to keep them");
     } else {
         text = QStringLiteral("File dates already current for ") + plural(std::int64_t(updates.size()), "item");

@@ -139,7 +139,7 @@ void CatalogBrowserModel::selectAllVisible()
     if (viewMode_ == BrowserViewMode::media)
         return;
     if (const SavedSlideshow *slideshow = activeSavedSlideshow()) {
-        const PresentationRows rows = presentationBrowserItems(*slideshow);
+        const PresentationRows &rows = *sharedPresentationRows(*slideshow);
         if (rows.rows.empty()) {
             status_->setStatusText(QStringLiteral("No visible items to select"));
             return;
@@ -168,6 +168,7 @@ void CatalogBrowserModel::selectAllVisible()
     setSelectedItemID(first);
     setSelectedItemIDs(std::unordered_set<Uuid>(shown.itemIDs.begin(), shown.itemIDs.end()));
     setSelectionAnchorItemID(first);
+    selectionKnownDisplayed_ = {shown.revision, selectionGeneration_};
     status_->setStatusText(selectedVisibleText(shown.itemIDs.size()));
 }
 
@@ -183,7 +184,11 @@ void CatalogBrowserModel::pruneSelectionToDisplayedItems()
         setSelectionAnchorItemID(std::nullopt);
         return;
     }
-    if (!selectedItemIDs_.empty()) {
+    // A selection checked against these displayed items and not changed since needs no second look
+    // at every member: selecting all of 100,000 items is then followed by no 100,000 lookups.
+    const bool knownDisplayed = selectionKnownDisplayed_ && selectionKnownDisplayed_->first == shown.revision &&
+                                selectionKnownDisplayed_->second == selectionGeneration_;
+    if (!selectedItemIDs_.empty() && !knownDisplayed) {
         std::unordered_set<Uuid> kept;
         for (const Uuid &id : selectedItemIDs_) {
             if (shown.indexByItemID.contains(id))
@@ -198,6 +203,7 @@ void CatalogBrowserModel::pruneSelectionToDisplayedItems()
         if (selectedItemIDs_.empty())
             setSelectedItemIDs({*selectedItemID_});
         assign(browserReturnItemID_, selectedItemID_);
+        selectionKnownDisplayed_ = {shown.revision, selectionGeneration_};
         return;
     }
     if (isShown(returnCandidate)) {
@@ -293,20 +299,33 @@ std::optional<QString> CatalogBrowserModel::currentViewRemovalLabel() const
 
 CatalogBrowserModel::PresentationRows CatalogBrowserModel::presentationBrowserItems(const SavedSlideshow &slideshow) const
 {
+    return *sharedPresentationRows(slideshow);
+}
+
+std::shared_ptr<const CatalogBrowserModel::PresentationRows>
+CatalogBrowserModel::sharedPresentationRows(const SavedSlideshow &slideshow) const
+{
+    // Each key press of a presentation reads its rows: they are built again only when the items
+    // or the presentation changed.
+    if (presentationRowsCache_ && presentationRowsCache_->sessionID == session_->id() &&
+        presentationRowsCache_->itemsRevision == session_->itemsRevision() &&
+        presentationRowsCache_->slideshow == slideshow)
+        return presentationRowsCache_->rows;
     const std::vector<BrowserItem> &items = session_->items();
     std::unordered_map<Uuid, const BrowserItem *> byID;
     byID.reserve(items.size());
     for (const BrowserItem &item : items)
         byID.emplace(item.id, &item);
-    PresentationRows result;
+    auto result = std::make_shared<PresentationRows>();
     for (SavedSlideshowItem &entry : normalizedEntries(slideshow)) {
         const auto found = byID.find(entry.itemID);
         if (found == byID.end()) {
-            ++result.missingCount;
+            ++result->missingCount;
             continue;
         }
-        result.rows.push_back(PresentationBrowserItem{std::move(entry), *found->second});
+        result->rows.push_back(PresentationBrowserItem{std::move(entry), *found->second});
     }
+    presentationRowsCache_ = PresentationRowsCache{session_->id(), session_->itemsRevision(), slideshow, result};
     return result;
 }
 
@@ -504,7 +523,7 @@ void CatalogBrowserModel::closeMediaView()
 std::optional<BrowserItem> CatalogBrowserModel::mediaViewTargetItem()
 {
     if (const SavedSlideshow *slideshow = activeSavedSlideshow()) {
-        const PresentationRows rows = presentationBrowserItems(*slideshow);
+        const PresentationRows &rows = *sharedPresentationRows(*slideshow);
         if (rows.rows.empty())
             return std::nullopt;
         if (selectedPresentationEntryID_) {

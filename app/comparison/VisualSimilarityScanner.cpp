@@ -6,6 +6,7 @@
 #include "originals/FileVersions.h"
 #include "platform/SHA256.h"
 #include "platform/SecurityScopedBookmark.h"
+#include "database/ParallelFor.h"
 #include "records/UnicodeText.h"
 
 #include <QDir>
@@ -50,16 +51,30 @@ struct Observation {
     bool wasReused = false;
 };
 
-Observation featureObservation(const FeaturePrintInput &input,
-                               std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &cache,
+// The caller's records over those stored in the catalog; neither is copied.
+struct RecordLookup {
+    const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &caller;
+    const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &stored;
+
+    const VisualFeaturePrintCacheRecord *find(const Uuid &id) const
+    {
+        if (const auto found = caller.find(id); found != caller.end())
+            return &found->second;
+        if (const auto found = stored.find(id); found != stored.end())
+            return &found->second;
+        return nullptr;
+    }
+};
+
+Observation featureObservation(const FeaturePrintInput &input, const RecordLookup &records,
                                const FeaturePrintGenerator *generator)
 {
     const std::string fingerprint = input.sourceFingerprint.toStdString();
-    if (const auto found = cache.find(input.itemID); found != cache.end()) {
-        const VisualFeaturePrintCacheRecord &record = found->second;
-        if (record.sourceFingerprint == fingerprint &&
-            record.requestRevision == VisualSimilarityScanner::requestRevision) {
-            if (std::optional<FeaturePrint> print = decodeFeaturePrint(record.featureData))
+    if (const VisualFeaturePrintCacheRecord *record = records.find(input.itemID)) {
+        if (record->sourceFingerprint == fingerprint &&
+            record->requestRevision == VisualSimilarityScanner::requestRevision) {
+            // A print that is not in our format, such as one stored by another program, is made again.
+            if (std::optional<FeaturePrint> print = decodeFeaturePrint(record->featureData))
                 return {std::move(*print), std::nullopt, true};
         }
     }
@@ -70,9 +85,17 @@ Observation featureObservation(const FeaturePrintInput &input,
         throw VisualSimilarityError::noFeaturePrint();
     VisualFeaturePrintCacheRecord record{input.itemID, fingerprint, VisualSimilarityScanner::requestRevision,
                                          encodeFeaturePrint(*print), catalogNow()};
-    cache[input.itemID] = record;
     return {std::move(*print), std::move(record), false};
 }
+
+// What one compared item gave, kept in item order so that the counts and records come out as a
+// sequential scan would give them.
+struct Comparison {
+    enum class Outcome { passedOver, skipped, compared, comparedUnranked } outcome = Outcome::passedOver;
+    bool wasReused = false;
+    std::optional<VisualFeaturePrintCacheRecord> record;
+    float distance = 0;
+};
 
 } // namespace
 
@@ -172,26 +195,29 @@ std::optional<FeaturePrintInput> featureInput(const BrowserItem &item)
 }
 
 VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<BrowserItem> &items,
-                                std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> cache,
+                                const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &cache,
                                 const std::optional<QUrl> &catalogURL, const FeaturePrintGenerator *generator)
 {
+    std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> stored;
     if (catalogURL) {
         std::vector<Uuid> ids;
         ids.reserve(items.size());
-        for (const BrowserItem &item : items)
-            ids.push_back(item.id);
+        for (const BrowserItem &item : items) {
+            if (!cache.contains(item.id))
+                ids.push_back(item.id);
+        }
         try {
-            for (auto &[id, record] : PondlarkCatalogStore::readVisualFeaturePrints(ids, *catalogURL))
-                cache.try_emplace(id, std::move(record));
+            stored = PondlarkCatalogStore::readVisualFeaturePrints(ids, *catalogURL);
         } catch (const std::exception &) {
             // Stored prints only save work; without them every print is made again.
         }
     }
+    const RecordLookup records{cache, stored};
 
     const std::optional<FeaturePrintInput> targetInput = featureInput(target);
     if (!targetInput)
         throw VisualSimilarityError::noReadableSource(target.title);
-    Observation targetObservation = featureObservation(*targetInput, cache, generator);
+    Observation targetObservation = featureObservation(*targetInput, records, generator);
 
     VisualSimilarityScanResult result;
     result.targetItemID = target.id;
@@ -200,36 +226,58 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
         result.recordsToCache.push_back(std::move(*targetObservation.cacheRecord));
     (targetObservation.wasReused ? result.reusedCount : result.generatedCount) = 1;
 
+    // Sources are examined, prints decoded or made and distances measured for many items at once.
+    std::vector<Comparison> comparisons(items.size());
+    parallelFor(items.size(), physicalCoreCount(), [&](std::size_t index) {
+        const BrowserItem &item = items[index];
+        Comparison &comparison = comparisons[index];
+        if (item.id == target.id)
+            return;
+        const std::optional<FeaturePrintInput> input = featureInput(item);
+        if (!input) {
+            comparison.outcome = Comparison::Outcome::skipped;
+            return;
+        }
+        std::optional<Observation> observation;
+        try {
+            observation = featureObservation(*input, records, generator);
+        } catch (const VisualSimilarityError &) {
+            comparison.outcome = Comparison::Outcome::skipped;
+            return;
+        }
+        comparison.wasReused = observation->wasReused;
+        comparison.record = std::move(observation->cacheRecord);
+        const std::optional<float> distance = featurePrintDistance(targetObservation.print, observation->print);
+        comparison.outcome = distance ? Comparison::Outcome::compared : Comparison::Outcome::comparedUnranked;
+        comparison.distance = distance.value_or(0);
+    });
+
     struct Candidate {
         const BrowserItem *item;
         float distance;
     };
     std::vector<Candidate> candidates;
-    for (const BrowserItem &item : items) {
-        if (item.id == target.id)
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        Comparison &comparison = comparisons[index];
+        switch (comparison.outcome) {
+        case Comparison::Outcome::passedOver:
             continue;
-        const std::optional<FeaturePrintInput> input = featureInput(item);
-        if (!input) {
+        case Comparison::Outcome::skipped:
             ++result.skippedCount;
             continue;
-        }
-        std::optional<Observation> observation;
-        try {
-            observation = featureObservation(*input, cache, generator);
-        } catch (const VisualSimilarityError &) {
-            ++result.skippedCount;
-            continue;
+        case Comparison::Outcome::compared:
+        case Comparison::Outcome::comparedUnranked:
+            break;
         }
         ++result.checkedCount;
-        ++(observation->wasReused ? result.reusedCount : result.generatedCount);
-        if (observation->cacheRecord)
-            result.recordsToCache.push_back(std::move(*observation->cacheRecord));
-        const std::optional<float> distance = featurePrintDistance(targetObservation.print, observation->print);
-        if (!distance) {
+        ++(comparison.wasReused ? result.reusedCount : result.generatedCount);
+        if (comparison.record)
+            result.recordsToCache.push_back(std::move(*comparison.record));
+        // A distance that is not finite counts the item as checked and skipped.
+        if (comparison.outcome == Comparison::Outcome::comparedUnranked)
             ++result.skippedCount;
-            continue;
-        }
-        candidates.push_back({&item, *distance});
+        else
+            candidates.push_back({&items[index], comparison.distance});
     }
 
     const std::size_t kept = std::min(candidates.size(), maximumRankedCount);

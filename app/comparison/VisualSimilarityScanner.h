@@ -110,9 +110,10 @@ std::optional<QUrl> existingOriginalURL(const QUrl &url);
 std::vector<QUrl> equivalentExtensionURLs(const QUrl &url);
 
 // The caller's records win over stored ones; a catalog URL adds the prints stored in its
-// database. Throws VisualSimilarityError when the target has no source or no print.
+// database. Items are compared on several threads, so the generator is shared between them.
+// Throws VisualSimilarityError when the target has no source or no print.
 VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<BrowserItem> &items,
-                                std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> cache,
+                                const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &cache,
                                 const std::optional<QUrl> &catalogURL, const FeaturePrintGenerator *generator);
 
 // Groups items whose originals have the same size and SHA-256; each original is read inside
