@@ -10,12 +10,15 @@
 #include "records/UnicodeText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace pondlark {
 
@@ -38,11 +41,21 @@ std::uint32_t readLittleEndian(const std::uint8_t *bytes)
            std::uint32_t(bytes[3]) << 24;
 }
 
+// A FIFO or device put in an image's place would block whoever reads it, so only regular files
+// (or links to them) are image sources.
+std::optional<QUrl> regularFileOnly(std::optional<QUrl> url)
+{
+    struct stat status {};
+    if (!url || ::stat(QFile::encodeName(url->toLocalFile()).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return url;
+}
+
 std::optional<QUrl> existingNonFolderFile(const std::optional<QUrl> &url)
 {
     if (!url)
         return std::nullopt;
-    return existingRegularFileURL(*url);
+    return regularFileOnly(existingRegularFileURL(*url));
 }
 
 struct Observation {
@@ -179,7 +192,7 @@ std::optional<QUrl> existingOriginalURL(const QUrl &url)
 std::optional<FeaturePrintInput> featureInput(const BrowserItem &item)
 {
     if (item.fileURL && !item.is3DModel() && item.originalStatus == BrowserItemOriginalStatus::available) {
-        if (std::optional<QUrl> url = existingOriginalURL(*item.fileURL))
+        if (std::optional<QUrl> url = regularFileOnly(existingOriginalURL(*item.fileURL)))
             return FeaturePrintInput{item.id, fileVersionKey(*url, QStringLiteral("original")), *url, std::nullopt};
     }
     if (std::optional<QUrl> url = existingNonFolderFile(item.presentationAssetFileURL))

@@ -52,6 +52,13 @@ struct Fixture {
         model = std::make_unique<CatalogBrowserModel>(status, session, defaults);
         model->setSession(session);
     }
+    std::unordered_set<Uuid> allIDs() const
+    {
+        std::unordered_set<Uuid> ids;
+        for (const BrowserItem &item : items)
+            ids.insert(item.id);
+        return ids;
+    }
 };
 
 Fixture &fixture()
@@ -112,10 +119,7 @@ void BM_PresentationMove(benchmark::State &state)
 void BM_ChangeBrowserStateAndBackWithHiddenItems(benchmark::State &state)
 {
     Fixture &f = fixture();
-    std::unordered_set<Uuid> hidden;
-    for (const BrowserItem &item : f.items)
-        hidden.insert(item.id);
-    f.model->setHiddenItemIDs(std::move(hidden));
+    f.model->setHiddenItemIDs(f.allIDs());
     for (auto _ : state) {
         f.model->changeBrowserState(QStringLiteral("Showing hidden items"),
                                     [&] { f.model->setVisibilityMode(CatalogVisibilityMode::all); });
@@ -131,10 +135,7 @@ void BM_ChangeBrowserStateAndBackWithHiddenItems(benchmark::State &state)
 void BM_DisplayedRecomputeReference(benchmark::State &state)
 {
     Fixture &f = fixture();
-    std::unordered_set<Uuid> hidden;
-    for (const BrowserItem &item : f.items)
-        hidden.insert(item.id);
-    f.model->setHiddenItemIDs(std::move(hidden));
+    f.model->setHiddenItemIDs(f.allIDs());
     for (auto _ : state) {
         f.model->setSearchQuery(QStringLiteral("x"));
         benchmark::DoNotOptimize(f.model->displayedSnapshot().itemIDs.size());

@@ -88,6 +88,14 @@ TEST_F(ScannerTest, SourcesInOrderOfPreference)
               QStringLiteral("thumbnailData:") + sha256Hex("3")) << "a folder is no source";
     item.thumbnailData.reset();
     EXPECT_FALSE(VisualSimilarityScanner::featureInput(item));
+
+    // Something that would block its reader is no source.
+    const auto fifo = directory / "pipe.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    item.originalStatus = BrowserItemOriginalStatus::available;
+    item.fileURL = QUrl::fromLocalFile(QString::fromStdString(fifo.string()));
+    item.thumbnailFileURL = item.fileURL;
+    EXPECT_FALSE(VisualSimilarityScanner::featureInput(item));
 }
 
 TEST_F(ScannerTest, EquivalentExtensionFindsTheOriginal)
