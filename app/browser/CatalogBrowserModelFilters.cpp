@@ -5,8 +5,6 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "shell/WindowStatusModel.h"
 
-#include <QTimer>
-
 namespace pondlark {
 
 namespace {

@@ -6,7 +6,6 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "shell/WindowStatusModel.h"
 
-#include <QPointer>
 #include <QTimer>
 
 namespace pondlark {

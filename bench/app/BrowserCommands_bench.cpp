@@ -119,6 +119,7 @@ void BM_PresentationMove(benchmark::State &state)
 void BM_ChangeBrowserStateAndBackWithHiddenItems(benchmark::State &state)
 {
     Fixture &f = fixture();
+    f.model->selectItem(f.items[0].id);
     f.model->setHiddenItemIDs(f.allIDs());
     for (auto _ : state) {
         f.model->changeBrowserState(QStringLiteral("Showing hidden items"),
@@ -135,6 +136,7 @@ void BM_ChangeBrowserStateAndBackWithHiddenItems(benchmark::State &state)
 void BM_DisplayedRecomputeReference(benchmark::State &state)
 {
     Fixture &f = fixture();
+    f.model->selectItem(f.items[0].id);
     f.model->setHiddenItemIDs(f.allIDs());
     for (auto _ : state) {
         f.model->setSearchQuery(QStringLiteral("x"));
