@@ -2,13 +2,21 @@
 #include "thumbnails/ThumbnailImageLoader.h"
 
 #include "diagnostics/PerformanceDiagnostics.h"
+#include "platform/RegularFile.h"
 #include "platform/SHA256.h"
 #include "platform/StandardLocations.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QStringList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pondlark {
 
@@ -56,11 +64,48 @@ bool cancelled(const ThumbnailCancellationTest &isCancelled)
     return isCancelled && isCancelled();
 }
 
+enum class FolderUse { read, write };
+
+// The cache holds thumbnails of private photos: each of its two folders must be a real folder of
+// this user (never a symbolic link or someone else's folder, which could send the files
+// elsewhere), and the inner one is readable by this user alone.
+bool isUsableFolder(const QByteArray &path, bool mustBePrivate, FolderUse use)
+{
+    if (use == FolderUse::write && ::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+        return false;
+    if (!mustBePrivate || (status.st_mode & 077) == 0)
+        return true;
+    if (use == FolderUse::read)
+        return false;
+    const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool narrowed = ::fchmod(folder, 0700) == 0;
+    ::close(folder);
+    return narrowed;
+}
+
+bool diskCacheFolderIsUsable(FolderUse use)
+{
+    const auto directory = ThumbnailImageLoader::diskCacheDirectory();
+    if (!directory)
+        return false;
+    const QByteArray inner = QFile::encodeName(*directory);
+    const QByteArray outer = QFile::encodeName(QFileInfo(*directory).absolutePath());
+    if (use == FolderUse::write)
+        QDir().mkpath(QFileInfo(QString::fromLocal8Bit(outer)).absolutePath());
+    return isUsableFolder(outer, false, use) && isUsableFolder(inner, true, use);
+}
+
 // The write lands under a temporary name in the cache folder and is renamed into place, so a
 // reader never meets half a file and two workers writing the same file leave the last one whole.
 void writeCacheFile(const QString &path, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!diskCacheFolderIsUsable(FolderUse::write))
+        return;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
@@ -69,6 +114,20 @@ void writeCacheFile(const QString &path, const QByteArray &bytes)
         return;
     }
     (void)file.commit();
+}
+
+// A cache file as an image; none when it is missing, not a regular file or does not decode.
+std::optional<QImage> readCacheImage(const QString &path)
+{
+    auto file = RegularFile::open(path);
+    QFile device;
+    if (!file || !file->moveInto(device))
+        return std::nullopt;
+    QImageReader reader(&device, "jpeg");
+    QImage image;
+    if (!reader.read(&image))
+        return std::nullopt;
+    return image;
 }
 
 } // namespace
@@ -157,23 +216,25 @@ std::optional<QImage> ThumbnailImageLoader::diskCachedImage(const ThumbnailImage
         for (const int larger : largerThumbnailPixelSizeBuckets(request.maxPixelSize))
             sizes.push_back(larger);
     }
+    if (!diskCacheFolderIsUsable(FolderUse::read))
+        return std::nullopt;
     auto &diagnostics = PerformanceDiagnostics::shared();
     for (const int size : sizes) {
         ThumbnailImageRequest candidate = request;
         candidate.maxPixelSize = size;
         const auto file = diskCacheURL(candidate);
-        if (!file || !QFileInfo(*file).isFile())
+        if (!file)
             continue;
         const bool timed = diagnostics.isEnabled();
         const double start = timed ? PerformanceDiagnostics::currentUptime() : 0;
-        QImage image(*file, "JPEG");
-        if (timed) {
+        auto image = readCacheImage(*file);
+        if (timed && image) {
             diagnostics.record(QStringLiteral("thumbnail.diskCache"),
                                QString::number(request.maxPixelSize) + QStringLiteral(" px from ") +
                                    QString::number(size) + QStringLiteral(" px"),
                                start, 0.04);
         }
-        if (!image.isNull())
+        if (image)
             return image;
     }
     return std::nullopt;
