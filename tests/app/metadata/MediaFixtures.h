@@ -183,23 +183,25 @@ inline QByteArray tiffFile(const TiffIFD &first)
 }
 
 // A DNG whose first image is an uncompressed preview of one colour (rgb: three bytes) with an
-// optional orientation, and whose raw image, in a sub-IFD, is 64x48 with a Bayer pattern.
+// optional orientation, and whose raw image, in a sub-IFD, is 64x48 (unless given) with a Bayer
+// pattern.
 inline QByteArray dngWithPreview(std::uint32_t width, std::uint32_t height, const QByteArray &rgb,
-                                 std::uint16_t orientation = 0)
+                                 std::uint16_t orientation = 0, std::uint32_t rawWidth = 64,
+                                 std::uint32_t rawHeight = 48)
 {
     TiffIFD raw;
     raw.longs(254, {0});
-    raw.longs(256, {64});
-    raw.longs(257, {48});
+    raw.longs(256, {rawWidth});
+    raw.longs(257, {rawHeight});
     raw.shorts(258, {16});
     raw.shorts(259, {1});
     raw.shorts(262, {32803});
     raw.shorts(277, {1});
-    raw.longs(278, {48});
+    raw.longs(278, {rawHeight});
     raw.shorts(284, {1});
     raw.shorts(33421, {2, 2});
     raw.bytes(33422, {0, 1, 1, 2});
-    raw.imageData = QByteArray(64 * 48 * 2, '\x20');
+    raw.imageData = QByteArray(qsizetype(rawWidth) * rawHeight * 2, '\x20');
 
     TiffIFD preview;
     preview.longs(254, {1});
