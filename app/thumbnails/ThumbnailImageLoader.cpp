@@ -270,8 +270,9 @@ ThumbnailImageLoader::ThumbnailImageLoader(int workerCount, ThumbnailViewportPri
 
 ThumbnailImageLoader &ThumbnailImageLoader::shared()
 {
-    static ThumbnailImageLoader loader(4, ThumbnailViewportPriority::shared());
-    return loader;
+    // Never destroyed: decodes may still run while the process exits, after Qt's own globals.
+    static ThumbnailImageLoader *const loader = new ThumbnailImageLoader(4, ThumbnailViewportPriority::shared());
+    return *loader;
 }
 
 std::optional<QImage> ThumbnailImageLoader::cachedImage(const ThumbnailImageRequest &request,
@@ -407,20 +408,19 @@ std::shared_ptr<ThumbnailImageLoad> ThumbnailImageLoader::inFlightTask(const Thu
 {
     const QString key = request.memoryCacheKey();
     const int rank = ThumbnailImageLoadPriorities::decodeRank(priority);
-    ThumbnailImageInFlightTask started;
-    {
-        const std::lock_guard guard(lock_);
-        if (const auto entry = inFlightTasks_.find(key); entry != inFlightTasks_.end()) {
-            if (rank > ThumbnailImageLoadPriorities::decodeRank(entry->priority)) {
-                entry->priority = priority;
-                // The decoder's lock is taken inside the loader's, never the other way round.
-                decoder_.promote(key, rank);
-            }
-            return entry->task;
+    // The decoder's lock is taken inside the loader's, never the other way round; the job is
+    // queued under the loader's lock, so that a raise that follows the record always finds it.
+    const std::lock_guard guard(lock_);
+    if (const auto entry = inFlightTasks_.find(key); entry != inFlightTasks_.end()) {
+        if (rank > ThumbnailImageLoadPriorities::decodeRank(entry->priority)) {
+            entry->priority = priority;
+            decoder_.promote(key, rank);
         }
-        started = ThumbnailImageInFlightTask{QUuid::createUuid(), priority, std::make_shared<ThumbnailImageLoad>()};
-        inFlightTasks_.insert(key, started);
+        return entry->task;
     }
+    const ThumbnailImageInFlightTask started{QUuid::createUuid(), priority, std::make_shared<ThumbnailImageLoad>()};
+    inFlightTasks_.insert(key, started);
+    // The completion runs on a decode worker, never inside this call.
     loadImage(request, priority,
               [this, key, token = started.token, task = started.task](LoadedThumbnailImage loaded) {
                   if (!loaded.image)

@@ -107,11 +107,13 @@ TEST_F(ThumbnailLoaderServiceTest, ConcurrentLoadsOfOneKeyDecodeOnce)
     const auto wanted = request("a");
     decode.hold();
     std::mutex mutex;
+    std::condition_variable answered;
     std::vector<std::optional<QImage>> answers;
     for (int i = 0; i < 3; ++i) {
         loader.image(wanted, ThumbnailImageLoadPriority::grid, [&](std::optional<QImage> image) {
             const std::lock_guard lock(mutex);
             answers.push_back(std::move(image));
+            answered.notify_all();
         });
     }
     decode.waitForCalls(1);
@@ -120,8 +122,9 @@ TEST_F(ThumbnailLoaderServiceTest, ConcurrentLoadsOfOneKeyDecodeOnce)
     const auto waited = loader.image(wanted, ThumbnailImageLoadPriority::preview);
     ASSERT_TRUE(waited);
     EXPECT_EQ(decode.callCount(), 1);
-    const std::lock_guard lock(mutex);
-    ASSERT_EQ(answers.size(), 3u);
+    // The blocking caller may find the image in the memory cache before the others are told.
+    std::unique_lock lock(mutex);
+    answered.wait(lock, [&] { return answers.size() == 3; });
     for (const auto &answer : answers)
         EXPECT_EQ(answer->cacheKey(), waited->cacheKey());
 }
