@@ -10,9 +10,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QtEndian>
 
 #include <cmath>
@@ -118,6 +120,31 @@ TEST_F(ThumbnailKindsTest, ARawFileIsDecodedFromItsPreviewTurnedByTheCamerasFlip
     const auto portrait = decodeFileThumbnail(turned, 180, {});
     ASSERT_TRUE(portrait);
     EXPECT_EQ(portrait->size(), QSize(30, 40));
+}
+
+TEST_F(ThumbnailKindsTest, HEICAndAVIFAreDecodedAndFitted)
+{
+    const QString png = text(folder / "source.png");
+    QImage source(400, 200, QImage::Format_RGB32);
+    source.fill(QColor(200, 30, 30));
+    ASSERT_TRUE(source.save(png));
+    for (const char *extension : {"heic", "avif"}) {
+        const QString encoded = text(folder / ("picture." + std::string(extension)));
+        QProcess convert;
+        convert.start(QStringLiteral("convert"), {png, encoded});
+        if (!convert.waitForFinished(60000) || convert.exitCode() != 0 || !QFileInfo::exists(encoded))
+            GTEST_SKIP() << "ImageMagick cannot write " << extension;
+        const auto image = decodeFileThumbnail(encoded, 180, {});
+        ASSERT_TRUE(image) << extension;
+        EXPECT_EQ(image->size(), QSize(180, 90)) << extension;
+        EXPECT_GT(qRed(image->pixel(90, 45)), 150) << extension;
+        // The same bytes carried by the item.
+        QFile file(encoded);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto carried = ImageThumbnailSource::fromData(file.readAll());
+        ASSERT_TRUE(carried) << extension;
+        EXPECT_EQ(carried->thumbnail(100, ImageThumbnailSource::Creation::fromImageAlways)->size(), QSize(100, 50));
+    }
 }
 
 TEST_F(ThumbnailKindsTest, APDFShowsItsFirstPageOnWhite)
