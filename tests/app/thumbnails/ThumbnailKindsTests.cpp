@@ -1,5 +1,6 @@
 // Decoding by kind: RAW previews, PDF pages, audio waveforms, and damaged or hostile files,
 // which give no image and never block or crash.
+#include "platform/AudioSampleReader.h"
 #include "thumbnails/ThumbnailDecoding.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
@@ -216,6 +217,52 @@ TEST_F(ThumbnailKindsTest, AudioFilesDrawTheirWaveform)
 
     EXPECT_FALSE(audioWaveformThumbnail(loud, size, [] { return true; }));
     EXPECT_FALSE(audioWaveformThumbnail(text(folder / "notes.txt"), size, {}));
+}
+
+// A mono WAV of 8000 frames in the given format: silence, then a square wave of half the full
+// scale. Each stored sample is the encoding of -1...1 at that width.
+QByteArray halfLoudWAV(std::uint16_t formatTag, std::uint16_t bits)
+{
+    const int bytesPerSample = bits / 8;
+    QByteArray data;
+    for (int i = 0; i < 8000; ++i) {
+        const double value = i < 4000 ? 0.0 : (i % 2 ? 0.5 : -0.5);
+        if (formatTag == 3) {
+            const float sample = float(value);
+            data.append(reinterpret_cast<const char *>(&sample), 4);
+        } else if (bits == 8) {
+            data.append(char(std::uint8_t(std::lround(128 + value * 128))));
+        } else {
+            const auto sample = std::int64_t(std::llround(value * double(1ll << (bits - 1))));
+            data += littleEndian(std::uint32_t(sample), bytesPerSample);
+        }
+    }
+    const QByteArray format = littleEndian(formatTag, 2) + littleEndian(1, 2) + littleEndian(8000, 4) +
+                              littleEndian(std::uint32_t(8000 * bytesPerSample), 4) +
+                              littleEndian(std::uint32_t(bytesPerSample), 2) + littleEndian(bits, 2);
+    return "RIFF" + littleEndian(std::uint32_t(36 + data.size()), 4) + "WAVE" + "fmt " + littleEndian(16, 4) +
+           format + "data" + littleEndian(std::uint32_t(data.size()), 4) + data;
+}
+
+TEST_F(ThumbnailKindsTest, EveryStoredSampleFormatIsReadAsFloat)
+{
+    const struct {
+        const char *name;
+        std::uint16_t tag;
+        std::uint16_t bits;
+    } formats[] = {{"u8", 1, 8}, {"s16", 1, 16}, {"s24", 1, 24}, {"s32", 1, 32}, {"f32", 3, 32}};
+    for (const auto &format : formats) {
+        const QString path = text(folder / (std::string(format.name) + ".wav"));
+        writeFile(path, halfLoudWAV(format.tag, format.bits));
+        const auto reader = AudioSampleReader::open(path, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+        ASSERT_TRUE(reader) << format.name;
+        EXPECT_EQ(reader->lengthInFrames(), 8000) << format.name;
+        EXPECT_NEAR(reader->peak(1000, 512).value_or(-1), 0.0, 0.01) << format.name;
+        EXPECT_NEAR(reader->peak(6000, 512).value_or(-1), 0.5, 0.01) << format.name;
+        // Read back after a later window: the seek goes backwards.
+        EXPECT_NEAR(reader->peak(3700, 512).value_or(-1), 0.5, 0.01) << format.name;
+        EXPECT_NEAR(reader->peak(0, 512).value_or(-1), 0.0, 0.01) << format.name;
+    }
 }
 
 TEST(ThumbnailAudio, AudioIsKnownByExtensionOrRegisteredType)
