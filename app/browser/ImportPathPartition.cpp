@@ -6,6 +6,12 @@
 namespace pondlark {
 namespace {
 
+// A catalog made on the Mac keeps decomposed names; the files here may carry composed ones.
+QString pathKeyText(const QString &path)
+{
+    return standardizedPath(path).normalized(QString::NormalizationForm_C);
+}
+
 QString countedItems(std::int64_t count)
 {
     return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
@@ -17,7 +23,7 @@ void ImportPathPartition::appendCandidatePath(const std::optional<QString> &path
 {
     if (!path || path->trimmed().isEmpty())
         return;
-    const QString standardized = standardizedPath(*path);
+    const QString standardized = pathKeyText(*path);
     if (standardized.isEmpty() || paths.contains(standardized))
         return;
     paths.append(standardized);
@@ -43,7 +49,7 @@ QStringList ImportPathPartition::candidatePaths(const BrowserItem &item)
 QString ImportPathPartition::pathKey(const BrowserItem &item)
 {
     if (item.fileURL)
-        return standardizedPath(*item.fileURL);
+        return pathKeyText(item.fileURL->isLocalFile() ? item.fileURL->toLocalFile() : item.fileURL->path());
     if (const QStringList paths = candidatePaths(item); !paths.isEmpty())
         return paths.last();
     if (item.metadata && item.metadata->sourcePath)
