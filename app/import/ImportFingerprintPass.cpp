@@ -92,7 +92,7 @@ std::function<void()> fingerprintImportedOriginals(ImportFingerprintHost &host, 
     reporter->report(0, count, true);
 
     auto stopped = std::make_shared<std::atomic<bool>>(false);
-    const int workers = request.requestedWorkers <= 0 ? 1 : int(std::min<std::int64_t>(request.requestedWorkers, count));
+    const int workers = fingerprintWorkerCount(request.requestedWorkers, count);
     QThreadPool::globalInstance()->start([=, catalogName = request.catalogName,
                                           requestedWorkers = request.requestedWorkers,
                                           done = std::move(done)]() mutable {

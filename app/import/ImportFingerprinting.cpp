@@ -189,6 +189,11 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
 
 } // namespace ImportFingerprinting
 
+int fingerprintWorkerCount(int requested, std::int64_t candidateCount)
+{
+    return requested <= 0 ? 1 : int(std::max<std::int64_t>(std::min<std::int64_t>(requested, candidateCount), 1));
+}
+
 std::vector<BrowserItem> fingerprintCandidates(const std::vector<BrowserItem> &items)
 {
     std::vector<BrowserItem> candidates;

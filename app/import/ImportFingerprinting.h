@@ -84,6 +84,9 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
 
 } // namespace ImportFingerprinting
 
+// The workers a pass runs: the requested companion count, at most one per candidate, at least 1.
+int fingerprintWorkerCount(int requested, std::int64_t candidateCount);
+
 // The items a pass considers, in order: originals addressed by file, available, with a location.
 std::vector<BrowserItem> fingerprintCandidates(const std::vector<BrowserItem> &items);
 
