@@ -18,10 +18,15 @@ QString extensionOf(QStringView component)
 
 ImportPathExclusion::ImportPathExclusion(const std::optional<QUrl> &catalogURL)
 {
-    if (catalogURL && catalogURL->isLocalFile()) {
-        catalogPackageURL = QUrl::fromLocalFile(standardizedPath(*catalogURL));
-        packagePath_ = catalogPackageURL->toLocalFile().normalized(QString::NormalizationForm_C);
-    }
+    if (!catalogURL || !catalogURL->isLocalFile())
+        return;
+    // A URL whose path Qt cannot give back (a "//name" path reads as a host) names no package.
+    const QUrl url = QUrl::fromLocalFile(standardizedPath(*catalogURL));
+    const QString path = url.toLocalFile();
+    if (path.isEmpty())
+        return;
+    catalogPackageURL = url;
+    packagePath_ = path.normalized(QString::NormalizationForm_C);
 }
 
 const QSet<QString> &ImportPathExclusion::excludedBundleExtensions()

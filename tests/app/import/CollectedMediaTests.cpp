@@ -47,6 +47,8 @@ TEST(ImportPathExclusionTests, ExcludesThePackageItsInsideAndEveryBundle)
         EXPECT_EQ(exclusion.excludesPath(path), excluded) << path.toStdString();
     EXPECT_FALSE(ImportPathExclusion(std::nullopt).excludesPath(QStringLiteral("/pkg/path/x.jpg")));
     EXPECT_EQ(ImportPathExclusion::excludedBundleExtensions().size(), 26);
+    // A path Qt reads as a host name gives no package rather than an empty one that matches nothing.
+    EXPECT_EQ(ImportPathExclusion(QUrl::fromLocalFile(QStringLiteral("///Users/m"))).catalogPackageURL, std::nullopt);
 
     const ImportPathExclusion decomposed(QUrl::fromLocalFile(QStringLiteral("/Cafe\u0301.plk2")));
     EXPECT_TRUE(decomposed.excludesPath(QStringLiteral("/Caf\u00e9.plk2/a.jpg")));
