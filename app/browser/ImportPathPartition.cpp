@@ -2,6 +2,8 @@
 #include "browser/ImportPathPartition.h"
 
 #include "browser/PondlarkError.h"
+#include "database/ParallelFor.h"
+
 
 namespace pondlark {
 namespace {
@@ -78,27 +80,43 @@ ImportPathPartition::existingItemIDsByPath(const std::vector<BrowserItem> &items
     return index;
 }
 
-std::optional<ImportPathPartition> ImportPathPartition::make(const std::vector<BrowserItem> &items,
+std::optional<ImportPathPartition> ImportPathPartition::make(std::vector<BrowserItem> items,
                                                              const QSet<QString> &existingPathKeys,
                                                              const IsCancelled &isCancelled)
 {
+    // Keys are made first, on several threads for a large batch; the partition itself keeps
+    // batch order on one.
+    std::vector<QString> keys(items.size());
+    if (!parallelForUnlessStopped(items.size(), cancellationStride, isCancelled,
+                                  [&](std::size_t position) { keys[position] = pathKey(items[position]); }))
+        return std::nullopt;
+    // New elements are moved forward within the batch itself, which then becomes the list of
+    // them: an item is large, and a second list of all of them would be written afresh.
     ImportPathPartition partition;
-    partition.newElements.reserve(items.size());
     QSet<QString> seen;
+    seen.reserve(qsizetype(items.size()));
+    std::size_t kept = 0;
     for (std::size_t position = 0; position < items.size(); ++position) {
         if (position % cancellationStride == 0 && isCancelled())
             return std::nullopt;
-        const QString key = pathKey(items[position]);
+        const QString &key = keys[position];
         if (seen.contains(key)) {
             ++partition.withinBatchDuplicateCount;
             continue;
         }
         seen.insert(key);
-        (existingPathKeys.contains(key) ? partition.existingElements : partition.newElements)
-            .push_back(items[position]);
+        if (existingPathKeys.contains(key)) {
+            partition.existingElements.push_back(std::move(items[position]));
+        } else {
+            if (kept != position)
+                items[kept] = std::move(items[position]);
+            ++kept;
+        }
     }
     if (isCancelled())
         return std::nullopt;
+    items.erase(items.begin() + std::ptrdiff_t(kept), items.end());
+    partition.newElements = std::move(items);
     return partition;
 }
 

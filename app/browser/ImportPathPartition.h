@@ -34,8 +34,8 @@ struct ImportPathPartition {
     // cancelled.
     static std::optional<QHash<QString, Uuid>> existingItemIDsByPath(const std::vector<BrowserItem> &items,
                                                                      const IsCancelled &isCancelled);
-    // None when cancelled.
-    static std::optional<ImportPathPartition> make(const std::vector<BrowserItem> &items,
+    // None when cancelled. The items are moved into the partition.
+    static std::optional<ImportPathPartition> make(std::vector<BrowserItem> items,
                                                    const QSet<QString> &existingPathKeys,
                                                    const IsCancelled &isCancelled);
 

@@ -4,6 +4,7 @@
 
 #include "browser/ImportableFileExtensions.h"
 #include "browser/PondlarkError.h"
+#include "database/ParallelFor.h"
 #include "import/ImportDiscoveryOrdering.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/FileValues.h"
@@ -53,7 +54,9 @@ public:
     {
     }
 
-    std::vector<CollectedMediaURL> files;
+    // Paths as the walk met them (UTF-8 bytes), with their dates; made into URLs at the end.
+    std::vector<std::string> paths;
+    std::vector<FilesystemDateValues> dates;
     QStringList folderPaths;
 
     void recordFolder(const QString &path)
@@ -101,8 +104,8 @@ public:
                 const std::optional<FileEntryValues> &values = entry.values();
                 if (!values || values->kind != FileKind::regularFile)
                     return isCancelled_() ? Visit::stop : Visit::skip;
-                const QString path = QFile::decodeName(QByteArray::fromStdString(entry.path()));
-                files.push_back({QUrl::fromLocalFile(path), datesOf(values->values)});
+                paths.push_back(entry.path());
+                dates.push_back(datesOf(values->values));
                 countOne();
                 return isCancelled_() ? Visit::stop : Visit::skip;
             });
@@ -121,7 +124,8 @@ public:
         countOne();
         // A chosen file keeps its place even when its values cannot be read; whoever reads it
         // later opens it as a regular file or not at all.
-        files.push_back({QUrl::fromLocalFile(path), datesOf(readFileValues(path))});
+        paths.push_back(QFile::encodeName(path).toStdString());
+        dates.push_back(datesOf(readFileValues(path)));
         return true;
     }
 
@@ -150,10 +154,17 @@ std::optional<CollectedMedia> collectMediaURLs(const QList<QUrl> &urls, const Im
         if (isFolder ? !collector.walkFolder(path) : !collector.takeFile(path))
             return std::nullopt;
     }
+    const std::size_t count = collector.paths.size();
     if (onCollected)
-        onCollected(std::int64_t(collector.files.size()));
+        onCollected(std::int64_t(count));
+    std::vector<CollectedMediaURL> files(count);
+    if (!parallelForUnlessStopped(count, 256, isCancelled, [&](std::size_t index) {
+            files[index] = {QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(collector.paths[index]))),
+                            collector.dates[index]};
+        }))
+        return std::nullopt;
     std::optional<std::vector<CollectedMediaURL>> ordered =
-        ImportDiscoveryOrdering::ordered(collector.files, isCancelled);
+        ImportDiscoveryOrdering::ordered(std::move(files), collector.paths, isCancelled);
     if (!ordered)
         return std::nullopt;
     return CollectedMedia{std::move(*ordered), std::move(collector.folderPaths)};

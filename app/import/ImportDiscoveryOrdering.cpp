@@ -2,6 +2,7 @@
 // ties, so the outcome does not hang on the sort's stability.
 #include "import/ImportDiscoveryOrdering.h"
 
+#include "database/ParallelFor.h"
 #include "records/UnicodeText.h"
 
 #include <algorithm>
@@ -16,20 +17,34 @@ constexpr std::size_t stride = 256;
 
 } // namespace
 
-std::optional<std::vector<CollectedMediaURL>> ordered(const std::vector<CollectedMediaURL> &collected,
+std::optional<std::vector<CollectedMediaURL>> ordered(std::vector<CollectedMediaURL> collected,
+                                                      const ImportIsCancelled &isCancelled)
+{
+    if (isCancelled())
+        return std::nullopt;
+    std::vector<std::string> paths;
+    paths.reserve(collected.size());
+    for (std::size_t index = 0; index < collected.size(); ++index) {
+        if (index % stride == 0 && isCancelled())
+            return std::nullopt;
+        paths.push_back(collected[index].url.toLocalFile().toStdString());
+    }
+    return ordered(std::move(collected), paths, isCancelled);
+}
+
+std::optional<std::vector<CollectedMediaURL>> ordered(std::vector<CollectedMediaURL> collected,
+                                                      const std::vector<std::string> &utf8Paths,
                                                       const ImportIsCancelled &isCancelled)
 {
     if (isCancelled())
         return std::nullopt;
     const std::size_t count = collected.size();
-    std::vector<std::string> keys;
-    keys.reserve(count);
-    for (std::size_t index = 0; index < count; ++index) {
-        if (index % stride == 0 && isCancelled())
-            return std::nullopt;
-        keys.push_back(text::naturalSortKey(collected[index].url.toLocalFile().toStdString()));
-    }
-    if (isCancelled())
+    // Collation is the costly part: each path is collated once, on several threads for a large
+    // import (each thread has its own collator).
+    std::vector<std::string> keys(count);
+    if (!parallelForUnlessStopped(count, stride, isCancelled,
+                                  [&](std::size_t index) { keys[index] = text::naturalSortKey(utf8Paths[index]); }) ||
+        isCancelled())
         return std::nullopt;
 
     std::vector<std::size_t> order(count);
@@ -53,7 +68,7 @@ std::optional<std::vector<CollectedMediaURL>> ordered(const std::vector<Collecte
     for (std::size_t position = 0; position < count; ++position) {
         if (position % stride == 0 && isCancelled())
             return std::nullopt;
-        result.push_back(collected[order[position]]);
+        result.push_back(std::move(collected[order[position]]));
     }
     if (isCancelled())
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include "import/CollectedMediaURL.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pondlark::ImportDiscoveryOrdering {
@@ -13,7 +14,11 @@ namespace pondlark::ImportDiscoveryOrdering {
 struct Cancelled {};
 
 // None when stopped.
-std::optional<std::vector<CollectedMediaURL>> ordered(const std::vector<CollectedMediaURL> &collected,
+std::optional<std::vector<CollectedMediaURL>> ordered(std::vector<CollectedMediaURL> collected,
+                                                      const ImportIsCancelled &isCancelled);
+// The same, for a walk that still holds each entry's path as UTF-8 (one per entry, in order).
+std::optional<std::vector<CollectedMediaURL>> ordered(std::vector<CollectedMediaURL> collected,
+                                                      const std::vector<std::string> &utf8Paths,
                                                       const ImportIsCancelled &isCancelled);
 
 } // namespace pondlark::ImportDiscoveryOrdering

@@ -2,6 +2,7 @@
 #include "import/ImportPreparation.h"
 
 #include "browser/ImportPathPartition.h"
+#include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
 
 #include <QLocale>
@@ -108,23 +109,34 @@ void logImportPreparationPhase(ImportPreparationPhase phase, std::int64_t itemCo
 std::optional<std::vector<BrowserItem>> prioritizeImportItems(std::vector<BrowserItem> items,
                                                               const ImportIsCancelled &isCancelled)
 {
-    std::array<std::vector<BrowserItem>, 3> buckets;
+    // Common images stay where they are, moved forward over the others; only RAW and other files
+    // go aside. An item is large, and a second list of all of them would be written afresh.
+    std::vector<std::uint8_t> buckets(items.size());
+    if (!parallelForUnlessStopped(items.size(), stride, isCancelled, [&](std::size_t index) {
+            const QString extension = extensionOfLocation(items[index]);
+            buckets[index] = commonImageExtensions().contains(extension) ? 0
+                             : rawImageExtensions().contains(extension)  ? 1
+                                                                         : 2;
+        }))
+        return std::nullopt;
+    std::vector<BrowserItem> raw;
+    std::vector<BrowserItem> others;
+    std::size_t kept = 0;
     for (std::size_t index = 0; index < items.size(); ++index) {
-        if (index % stride == 0 && isCancelled())
-            return std::nullopt;
-        const QString extension = extensionOfLocation(items[index]);
-        const std::size_t bucket = commonImageExtensions().contains(extension) ? 0
-                                   : rawImageExtensions().contains(extension)  ? 1
-                                                                               : 2;
-        buckets[bucket].push_back(std::move(items[index]));
+        if (buckets[index] == 0) {
+            if (kept != index)
+                items[kept] = std::move(items[index]);
+            ++kept;
+        } else {
+            (buckets[index] == 1 ? raw : others).push_back(std::move(items[index]));
+        }
     }
     if (isCancelled())
         return std::nullopt;
-    std::vector<BrowserItem> ordered = std::move(buckets[0]);
-    ordered.reserve(items.size());
-    for (std::size_t bucket = 1; bucket < buckets.size(); ++bucket)
-        std::move(buckets[bucket].begin(), buckets[bucket].end(), std::back_inserter(ordered));
-    return ordered;
+    items.erase(items.begin() + std::ptrdiff_t(kept), items.end());
+    std::move(raw.begin(), raw.end(), std::back_inserter(items));
+    std::move(others.begin(), others.end(), std::back_inserter(items));
+    return items;
 }
 
 std::optional<ImportPlan> prepareImportPlan(const QList<QUrl> &urls, const std::vector<BrowserItem> &existingItems,
@@ -148,14 +160,15 @@ std::optional<ImportPlan> prepareImportPlan(const QList<QUrl> &urls, const std::
     if (isStopped())
         return std::nullopt;
 
-    std::vector<BrowserItem> made;
-    made.reserve(collected->files.size());
-    for (std::size_t index = 0; index < collected->files.size(); ++index) {
-        if (index % stride == 0 && isStopped())
-            return std::nullopt;
-        made.push_back(browserItemForCollectedURL(collected->files[index].url, collected->files[index].dates));
-    }
-    if (isStopped())
+    // Items are made on several threads for a large import; each slice tests the stop flag before
+    // every 256th file, as one loop would.
+    std::vector<BrowserItem> made(collected->files.size());
+    if (!parallelForUnlessStopped(made.size(), stride, isStopped,
+                                  [&](std::size_t index) {
+                                      made[index] = browserItemForCollectedURL(collected->files[index].url,
+                                                                               collected->files[index].dates);
+                                  }) ||
+        isStopped())
         return std::nullopt;
     collected->files.clear();
     collected->files.shrink_to_fit();
@@ -173,7 +186,7 @@ std::optional<ImportPlan> prepareImportPlan(const QList<QUrl> &urls, const std::
             return std::nullopt;
         existingKeys.insert(*key);
     }
-    std::optional<ImportPathPartition> partition = ImportPathPartition::make(made, existingKeys, isStopped);
+    std::optional<ImportPathPartition> partition = ImportPathPartition::make(std::move(made), existingKeys, isStopped);
     if (!partition)
         return std::nullopt;
 

@@ -3,6 +3,7 @@
 // 100,000.
 #include "browser/ImportPathPartition.h"
 #include "import/ImportPreparation.h"
+#include "platform/DirectoryWalker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,6 +76,8 @@ void walkAndPrepare(benchmark::State &state)
     bareWalk(tree.root.string()); // warm
     double bare = 1e9;
     double prepared = 1e9;
+    double walked = 1e9;
+    double walker = 1e9;
     std::int64_t items = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -86,7 +89,20 @@ void walkAndPrepare(benchmark::State &state)
                               [] { return false; });
         prepared = std::min(prepared, std::chrono::duration<double>(Clock::now() - start).count());
         items = plan ? std::int64_t(plan->items.size()) : -1;
+        start = Clock::now();
+        benchmark::DoNotOptimize(collectMediaURLs(urls, ImportPathExclusion(std::nullopt), {}, {}, [] { return false; }));
+        walked = std::min(walked, std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        std::int64_t entries = 0;
+        DirectoryWalker::walk(tree.root.string(), [&](const DirectoryWalker::Entry &entry) {
+            entries += entry.values().has_value();
+            return DirectoryWalker::Visit::descend;
+        });
+        benchmark::DoNotOptimize(entries);
+        walker = std::min(walker, std::chrono::duration<double>(Clock::now() - start).count());
     }
+    state.counters["walker_s"] = walker;
+    state.counters["walk_s"] = walked;
     state.counters["bare_s"] = bare;
     state.counters["prepare_s"] = prepared;
     state.counters["ratio"] = bare / prepared;
