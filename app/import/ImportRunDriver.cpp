@@ -71,12 +71,11 @@ void ImportRunDriver::startMediaImport(ImportRunArguments arguments)
     }
     run->arguments = std::move(arguments);
     mediaImportTasks_[run->arguments.jobID] = run;
-    // The run task: bound to the main thread, it starts once this call has returned.
+    // The run task: bound to the main thread, it starts once this call has returned. A task
+    // cancelled before it began still runs, sees the stop and winds down through its END line.
     onMainThread([driver = QPointer(this), run] {
-        if (driver && !run->taskCancelled.load())
+        if (driver)
             driver->runMediaImportJob(run);
-        else if (driver)
-            driver->finishMediaImportJob(run->scopedPaths, run->arguments.jobID);
         else
             for (const QString &path : run->scopedPaths)
                 SecurityScopedBookmark::stopAccessing(path);

@@ -121,6 +121,14 @@ double singleCoreSHA256Rate()
     return double(rounds) * double(buffer.size()) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// What C threads hashing data in memory at once reach on this machine as it is loaded now.
+double parallelSHA256Rate(unsigned workers)
+{
+    const auto start = Clock::now();
+    parallelFor(workers, workers, [](std::size_t) { benchmark::DoNotOptimize(singleCoreSHA256Rate()); });
+    return double(workers) * 1024.0 * double(1 << 20) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 void fingerprintOriginals(benchmark::State &state, bool cold)
 {
     Files &made = files();
@@ -149,6 +157,7 @@ void fingerprintOriginals(benchmark::State &state, bool cold)
         state.counters["limit_GBps"] = limit / 1e9;
         state.counters["fingerprint_GBps"] = rate / 1e9;
         state.counters["ratio"] = rate / limit;
+        state.counters["C_hashing_GBps"] = parallelSHA256Rate(workers) / 1e9;
         state.counters["workers"] = workers;
         state.counters["files"] = double(made.items.size());
     }

@@ -77,10 +77,9 @@ TEST(ImportRunDriverTests, AStopDuringDiscoveryAddsNothingAndReleasesTheWindow)
     EXPECT_FALSE(window.statusModel.isWorking());
     EXPECT_EQ(window.statusModel.workProgressText(), std::nullopt);
     const QStringList ends = log.linesStartingWith(QStringLiteral("END   enumerate"));
-    // The run task was cancelled before it began: it ends without preparing.
-    EXPECT_LE(ends.size(), 1);
-    for (const QString &end : ends)
-        EXPECT_TRUE(end.endsWith(QStringLiteral("items=0 workers=1 indexed=0 reused=0 skipped=0 cancelled=true")));
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_TRUE(ends[0].endsWith(QStringLiteral("items=0 workers=1 indexed=0 reused=0 skipped=0 cancelled=true")));
+    EXPECT_FALSE(window.driver.hasRunTask(arguments.jobID));
 
     // Stopped while walking: an END line with cancelled=true.
     FakeImportWindow second;
