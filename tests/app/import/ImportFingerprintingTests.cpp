@@ -43,6 +43,19 @@ void shiftModification(const fs::path &path, long nanoseconds)
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+// Originals f0.jpg, f1.jpg, ... in the folder, file i holding bytes(i), with their items.
+std::vector<BrowserItem> writeOriginals(const TemporaryDirectory &folder, int count,
+                                        const std::function<std::string(int)> &bytes)
+{
+    std::vector<BrowserItem> items;
+    for (int index = 0; index < count; ++index) {
+        const fs::path path = folder / ("f" + std::to_string(index) + ".jpg");
+        writeBytes(path, bytes(index));
+        items.push_back(itemAt(qpath(path)));
+    }
+    return items;
+}
+
 TEST(ImportFingerprintingTests, HashesFilesInMebibyteChunks)
 {
     TemporaryDirectory folder;
@@ -151,12 +164,7 @@ TEST(ImportFingerprintingTests, SkipReasonsAndCandidates)
 TEST(ImportFingerprintingTests, RunsAListInBatchesOf500WithProgressAndReuse)
 {
     TemporaryDirectory folder;
-    std::vector<BrowserItem> items;
-    for (int index = 0; index < 1201; ++index) {
-        const fs::path path = folder / ("f" + std::to_string(index) + ".jpg");
-        writeBytes(path, std::to_string(index));
-        items.push_back(itemAt(qpath(path)));
-    }
+    std::vector<BrowserItem> items = writeOriginals(folder, 1201, [](int index) { return std::to_string(index); });
     // One already fingerprinted and unchanged: reused without being read.
     const auto stat = ImportFingerprintStat::read(*items[7].fileURL);
     items[7].originalContentSHA256 = QStringLiteral("known");
@@ -290,12 +298,8 @@ TEST(ImportFingerprintPassTests, FingerprintsTheAddedOriginalsAndReportsInLogAnd
 {
     TemporaryDirectory folder;
     FakeFingerprintHost host;
-    std::vector<BrowserItem> items;
-    for (int index = 0; index < 3; ++index) {
-        const fs::path path = folder / ("f" + std::to_string(index) + ".jpg");
-        writeBytes(path, std::string(1000 + index, 'z'));
-        items.push_back(itemAt(qpath(path)));
-    }
+    std::vector<BrowserItem> items =
+        writeOriginals(folder, 3, [](int index) { return std::string(std::size_t(1000 + index), 'z'); });
     BrowserItem offline = itemAt(qpath(folder / "gone.jpg"));
     offline.originalStatus = BrowserItemOriginalStatus::offline;
     items.push_back(offline);
@@ -347,12 +351,7 @@ TEST(ImportFingerprintPassTests, AStoppedPassSaysWhereItStopped)
 {
     TemporaryDirectory folder;
     FakeFingerprintHost host;
-    std::vector<BrowserItem> items;
-    for (int index = 0; index < 40; ++index) {
-        const fs::path path = folder / ("f" + std::to_string(index) + ".jpg");
-        writeBytes(path, std::string(1 << 20, 'y'));
-        items.push_back(itemAt(qpath(path)));
-    }
+    const std::vector<BrowserItem> items = writeOriginals(folder, 40, [](int) { return std::string(1 << 20, 'y'); });
     host.session.setItems(items);
     const Uuid job = Uuid::random();
     host.owner = job;
