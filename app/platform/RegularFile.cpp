@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <utility>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pondlark {
@@ -33,16 +32,19 @@ std::optional<RegularFile> RegularFile::open(const QString &path)
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
         return std::nullopt;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const std::optional<FileEntryValues> values = readOpenFileValues(descriptor);
+    if (!values || values->kind != FileKind::regularFile) {
         ::close(descriptor);
         return std::nullopt;
     }
-    return RegularFile(descriptor, qint64(status.st_size), std::move(encoded));
+    // Non-blocking means nothing for a regular file; it is cleared so reads behave plainly.
+    if (const int flags = ::fcntl(descriptor, F_GETFL); flags >= 0)
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    return RegularFile(descriptor, *values, std::move(encoded));
 }
 
 RegularFile::RegularFile(RegularFile &&other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), size_(other.size_), path_(std::move(other.path_))
+    : descriptor_(std::exchange(other.descriptor_, -1)), values_(other.values_), path_(std::move(other.path_))
 {
 }
 
@@ -52,7 +54,7 @@ RegularFile &RegularFile::operator=(RegularFile &&other) noexcept
         if (descriptor_ >= 0)
             ::close(descriptor_);
         descriptor_ = std::exchange(other.descriptor_, -1);
-        size_ = other.size_;
+        values_ = other.values_;
         path_ = std::move(other.path_);
     }
     return *this;
@@ -62,6 +64,13 @@ RegularFile::~RegularFile()
 {
     if (descriptor_ >= 0)
         ::close(descriptor_);
+}
+
+std::optional<FileEntryValues> RegularFile::currentValues() const
+{
+    if (descriptor_ < 0)
+        return std::nullopt;
+    return readOpenFileValues(descriptor_);
 }
 
 QByteArray RegularFile::reopenablePath() const
@@ -78,7 +87,7 @@ std::optional<QByteArray> RegularFile::read(qint64 offset, qint64 length) const
     if (descriptor_ < 0 || offset < 0 || length < 0)
         return std::nullopt;
     // Sized by the file as it was opened, so that a long range over a short file allocates little.
-    length = std::min(length, std::max<qint64>(0, size_ - offset));
+    length = std::min(length, std::max<qint64>(0, size() - offset));
     QByteArray bytes(qsizetype(length), Qt::Uninitialized);
     qint64 done = 0;
     while (done < length) {
@@ -94,6 +103,23 @@ std::optional<QByteArray> RegularFile::read(qint64 offset, qint64 length) const
     }
     bytes.truncate(qsizetype(done));
     return bytes;
+}
+
+std::ptrdiff_t RegularFile::read(void *buffer, std::size_t size)
+{
+    if (descriptor_ < 0)
+        return -1;
+    for (;;) {
+        const ssize_t count = ::read(descriptor_, buffer, size);
+        if (count >= 0 || errno != EINTR)
+            return count;
+    }
+}
+
+void RegularFile::adviseSequentialRead()
+{
+    if (descriptor_ >= 0)
+        ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 bool RegularFile::moveInto(QFile &file)

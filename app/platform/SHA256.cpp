@@ -1,40 +1,23 @@
 // SHA-256 through OpenSSL's digest interface.
 #include "platform/SHA256.h"
 
-#include <QFile>
+#include "platform/RegularFile.h"
 
 #include <openssl/evp.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <memory>
+#include <new>
 #include <vector>
 
 namespace pondlark {
-
 namespace {
 
-QString hexOf(const unsigned char *digest, unsigned int length)
+// Fetched once: looking the algorithm up at every start would cost more than hashing a small file.
+const EVP_MD *sha256Algorithm()
 {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    static EVP_MD *const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return algorithm ? algorithm : EVP_sha256();
 }
-
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-struct DigestContextDeleter {
-    void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
-};
 
 } // namespace
 
@@ -44,42 +27,94 @@ QString sha256Hex(QByteArrayView bytes)
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), std::size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
         return {};
-    return hexOf(digest, length);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
 std::optional<RegularFileDigest> regularFileSHA256(const QString &path, std::size_t chunkBytes)
 {
-    FileDescriptor file;
-    const QByteArray encodedPath = QFile::encodeName(path);
-    file.fd = ::open(encodedPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file.fd < 0)
+    std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file || file->size() < 0)
         return std::nullopt;
-    struct stat status {};
-    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0)
-        return std::nullopt;
-    const std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return std::nullopt;
-    const auto size = std::int64_t(status.st_size);
-    std::vector<unsigned char> buffer(std::max<std::size_t>(1, chunkBytes));
+    SHA256Context context;
+    const std::int64_t size = file->size();
+    std::vector<std::byte> buffer(std::max<std::size_t>(1, chunkBytes));
     std::int64_t remaining = size;
     while (remaining > 0) {
         const auto wanted = std::size_t(std::min<std::int64_t>(remaining, std::int64_t(buffer.size())));
-        const ssize_t got = ::read(file.fd, buffer.data(), wanted);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const std::ptrdiff_t got = file->read(buffer.data(), wanted);
         // A file that ends before its reported size changed while it was read.
         if (got <= 0)
             return std::nullopt;
-        if (EVP_DigestUpdate(context.get(), buffer.data(), std::size_t(got)) != 1)
-            return std::nullopt;
+        context.update(buffer.data(), std::size_t(got));
         remaining -= got;
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
+    return RegularFileDigest{size, sha256HexString(context.finish())};
+}
+
+QString sha256HexString(const SHA256Digest &digest)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    QString text(qsizetype(digest.size() * 2), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const std::uint8_t byte : digest) {
+        *out++ = QLatin1Char(digits[byte >> 4]);
+        *out++ = QLatin1Char(digits[byte & 0x0f]);
+    }
+    return text;
+}
+
+SHA256Context::SHA256Context() : context_(EVP_MD_CTX_new())
+{
+    if (!context_)
+        throw std::bad_alloc();
+    restart();
+}
+
+SHA256Context::~SHA256Context()
+{
+    EVP_MD_CTX_free(context_);
+}
+
+void SHA256Context::restart()
+{
+    EVP_DigestInit_ex(context_, sha256Algorithm(), nullptr);
+}
+
+void SHA256Context::update(const void *bytes, std::size_t size)
+{
+    EVP_DigestUpdate(context_, bytes, size);
+}
+
+SHA256Digest SHA256Context::finish()
+{
+    SHA256Digest digest{};
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-        return std::nullopt;
-    return RegularFileDigest{size, hexOf(digest, length)};
+    EVP_DigestFinal_ex(context_, digest.data(), &length);
+    restart();
+    return digest;
+}
+
+std::optional<SHA256Digest> sha256OfFile(RegularFile &file, SHA256Context &context, std::span<std::byte> buffer,
+                                         const std::function<void()> &beforeChunk)
+{
+    for (;;) {
+        const std::ptrdiff_t count = file.read(buffer.data(), buffer.size());
+        if (count == 0)
+            return context.finish();
+        if (count < 0) {
+            context.finish();
+            return std::nullopt;
+        }
+        if (beforeChunk) {
+            try {
+                beforeChunk();
+            } catch (...) {
+                context.finish();
+                throw;
+            }
+        }
+        context.update(buffer.data(), std::size_t(count));
+    }
 }
 
 } // namespace pondlark
