@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -22,13 +21,6 @@ namespace pondlark {
 namespace {
 
 const QString cancelledText = QStringLiteral("Availability refresh cancelled; previous observations retained");
-
-unsigned availabilityWorkerCount(std::size_t itemCount)
-{
-    if (itemCount <= 256)
-        return 1;
-    return static_cast<unsigned>(std::clamp(QThread::idealThreadCount(), 1, 8));
-}
 
 } // namespace
 
@@ -60,7 +52,7 @@ void CatalogBrowserModel::refreshOriginalAvailability(bool includingFileSizes)
         [weak, request, items = std::move(items), task] {
             const std::stop_token stop = task->get_token();
             OriginalAvailabilityRefresh::Progress progress;
-            const unsigned workers = availabilityWorkerCount(items->size());
+            const unsigned workers = OriginalAvailabilityRefresh::workerCount(items->size());
             using Pairs = std::vector<std::pair<Uuid, SmartOriginalObservation>>;
             std::vector<Pairs> lists(workers);
             auto work = [&](unsigned worker) {

@@ -2,8 +2,18 @@
 #include "originals/OriginalAvailabilityRefresh.h"
 
 #include <QLocale>
+#include <QThread>
+
+#include <algorithm>
 
 namespace pondlark::OriginalAvailabilityRefresh {
+
+unsigned workerCount(std::size_t itemCount)
+{
+    if (itemCount <= 256)
+        return 1;
+    return static_cast<unsigned>(std::clamp(QThread::idealThreadCount(), 1, 8));
+}
 
 QString progressText(std::int64_t done, std::int64_t total)
 {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,9 @@ struct Progress {
         return done;
     }
 };
+
+// One worker for up to 256 items, else the processor's cores, at least 1 and at most 8.
+unsigned workerCount(std::size_t itemCount);
 
 // "Checking originals <done> of <total>", both grouped in the current locale's integer format.
 QString progressText(std::int64_t done, std::int64_t total);
