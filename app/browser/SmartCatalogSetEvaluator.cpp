@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -72,11 +73,11 @@ CatalogTime startOfDay(CatalogTime instant, const QTimeZone &zone)
     return start.isValid() ? double(start.toMSecsSinceEpoch()) / 1000 : instant;
 }
 
-bool matchesAvailability(const BrowserItem &item, bool knownMissing, Availability value)
+bool matchesAvailability(BrowserItemOriginalStatus status, bool knownMissing, Availability value)
 {
     if (knownMissing)
         return value == Availability::offline;
-    switch (item.originalStatus) {
+    switch (status) {
     case BrowserItemOriginalStatus::available:
         return value == Availability::available;
     case BrowserItemOriginalStatus::offline:
@@ -96,13 +97,15 @@ bool hasKeyword(const QStringList &keywords, const QString &wanted)
     return false;
 }
 
-using Test = std::function<bool(const BrowserItem &, bool)>;
+// The item's status comes apart from the item, so that an observation can correct it without a
+// copy of the item.
+using Test = std::function<bool(const BrowserItem &, BrowserItemOriginalStatus, bool)>;
 
 std::optional<Test> testOf(const RatingRule &rule)
 {
     if (rule.value < 0 || rule.value > 5)
         return std::nullopt;
-    return [rule](const BrowserItem &item, bool) {
+    return [rule](const BrowserItem &item, BrowserItemOriginalStatus, bool) {
         return item.rating >= 0 && item.rating <= 5 && compare(item.rating, rule.comparison, rule.value);
     };
 }
@@ -112,7 +115,7 @@ std::optional<Test> testOf(const KeywordRule &rule)
     QString wanted = normalizedKeyword(rule.text);
     if (wanted.isEmpty())
         return std::nullopt;
-    return [wanted = std::move(wanted)](const BrowserItem &item, bool) {
+    return [wanted = std::move(wanted)](const BrowserItem &item, BrowserItemOriginalStatus, bool) {
         if (hasKeyword(item.keywords, wanted))
             return true;
         return item.metadata && hasKeyword(item.metadata->keywords, wanted);
@@ -142,7 +145,8 @@ std::optional<Test> testOf(const DateRule &rule, const QTimeZone &zone, bool cal
         high = bound(range.end);
         kind = 2;
     }
-    return [field = rule.field, zone, calendarDays, low, high, kind](const BrowserItem &item, bool) {
+    return [field = rule.field, zone, calendarDays, low, high, kind](const BrowserItem &item,
+                                                                     BrowserItemOriginalStatus, bool) {
         std::optional<CatalogTime> date;
         if (field == DateField::capture)
             date = item.metadata ? item.metadata->captureDate : std::nullopt;
@@ -166,6 +170,10 @@ std::optional<Test> testOf(const DateRule &rule, const QTimeZone &zone, bool cal
 
 QString normalizedKeyword(const QString &text)
 {
+    // Folding and composing leave ASCII as its lower case, and most keywords are ASCII.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar character) { return character.unicode() < 0x80; });
+    if (ascii)
+        return text.trimmed().toLower();
     return qtText(text::folded(text::trimmed(utf8Text(text)))).normalized(QString::NormalizationForm_C);
 }
 
@@ -217,7 +225,10 @@ std::optional<Query> Query::fromSet(const CatalogSmartSet &set, std::uint64_t re
     return query;
 }
 
-std::optional<Predicate> makePredicate(const Query &query)
+namespace {
+
+// The tests of every rule, combined; none when any rule can match nothing.
+std::optional<Test> compile(const Query &query)
 {
     if (query.rules.empty())
         return std::nullopt;
@@ -235,27 +246,40 @@ std::optional<Predicate> makePredicate(const Query &query)
         else if (const auto *date = std::get_if<DateRule>(&rule))
             test = testOf(*date, zone, query.comparesCalendarDays);
         else
-            test = [value = std::get<AvailabilityRule>(rule).value](const BrowserItem &item, bool knownMissing) {
-                return matchesAvailability(item, knownMissing, value);
+            test = [value = std::get<AvailabilityRule>(rule).value](const BrowserItem &, BrowserItemOriginalStatus status,
+                                                                    bool knownMissing) {
+                return matchesAvailability(status, knownMissing, value);
             };
         if (!test)
             return std::nullopt;
         tests.push_back(std::move(*test));
     }
     if (query.combination == Combination::all)
-        return [tests = std::move(tests)](const BrowserItem &item, bool knownMissing) {
+        return [tests = std::move(tests)](const BrowserItem &item, BrowserItemOriginalStatus status, bool knownMissing) {
             for (const Test &test : tests) {
-                if (!test(item, knownMissing))
+                if (!test(item, status, knownMissing))
                     return false;
             }
             return true;
         };
-    return [tests = std::move(tests)](const BrowserItem &item, bool knownMissing) {
+    return [tests = std::move(tests)](const BrowserItem &item, BrowserItemOriginalStatus status, bool knownMissing) {
         for (const Test &test : tests) {
-            if (test(item, knownMissing))
+            if (test(item, status, knownMissing))
                 return true;
         }
         return false;
+    };
+}
+
+} // namespace
+
+std::optional<Predicate> makePredicate(const Query &query)
+{
+    std::optional<Test> test = compile(query);
+    if (!test)
+        return std::nullopt;
+    return [test = std::move(*test)](const BrowserItem &item, bool knownMissing) {
+        return test(item, item.originalStatus, knownMissing);
     };
 }
 
@@ -269,20 +293,13 @@ std::unordered_set<Uuid> membership(const Query &query, std::uint64_t itemsRevis
         return cache.membership;
     ++cache.evaluationCount;
     std::unordered_set<Uuid> members;
-    if (const std::optional<Predicate> predicate = makePredicate(query)) {
+    if (const std::optional<Test> test = compile(query)) {
         for (const BrowserItem &item : items) {
-            const bool knownMissing = knownMissingIDs.contains(item.id);
             const auto found = observations.find(item.id);
-            // Only the status differs in the corrected copy, and only the predicate reads it.
-            if (found != observations.end() && found->second.applies(item) &&
-                found->second.status != item.originalStatus) {
-                BrowserItem corrected = item;
-                corrected.originalStatus = found->second.status;
-                if ((*predicate)(corrected, knownMissing))
-                    members.insert(item.id);
-            } else if ((*predicate)(item, knownMissing)) {
+            const BrowserItemOriginalStatus status =
+                found != observations.end() && found->second.applies(item) ? found->second.status : item.originalStatus;
+            if ((*test)(item, status, knownMissingIDs.contains(item.id)))
                 members.insert(item.id);
-            }
         }
     }
     cache.membership = members;

@@ -21,7 +21,8 @@ SmartOriginalObservation SmartOriginalObservation::probe(const BrowserItem &item
     const QString path = item.fileURL->toLocalFile();
     const FileStatus status = readFileStatus(path);
     if (status.error == 0) {
-        if (status.isRegularFile && OriginalFolderPathReset::isReadableRegularFile(*item.fileURL)) {
+        // The readable-regular-file test, with the stat just made standing for its own.
+        if (status.isRegularFile && opensForReading(path)) {
             observation.status = BrowserItemOriginalStatus::available;
             observation.size = status.sizeBytes;
             return observation;
