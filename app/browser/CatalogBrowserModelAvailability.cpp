@@ -39,7 +39,16 @@ void CatalogBrowserModel::refreshOriginalAvailability(bool includingFileSizes)
             QStringLiteral("Availability refresh is already running; use Stop Refreshing to cancel."));
         return;
     }
-    auto items = std::make_shared<const std::vector<BrowserItem>>(session_->items());
+    // Only the fields the check reads are copied: a whole item is many times their size.
+    struct Target {
+        Uuid id;
+        std::optional<QUrl> fileURL;
+        BrowserItemOriginalStatus status;
+    };
+    auto items = std::make_shared<std::vector<Target>>();
+    items->reserve(session_->items().size());
+    for (const BrowserItem &item : session_->items())
+        items->push_back({item.id, item.fileURL, item.originalStatus});
     AvailabilityRefreshRequest request{++availabilityGeneration_, session_->id(), session_->itemsRevision(),
                                        session_->availabilityRevision(),
                                        static_cast<std::int64_t>(items->size()), includingFileSizes};
@@ -62,8 +71,8 @@ void CatalogBrowserModel::refreshOriginalAvailability(bool includingFileSizes)
                 for (std::size_t index = worker; index < items->size(); index += workers) {
                     if (stop.stop_requested())
                         return;
-                    const BrowserItem &item = (*items)[index];
-                    pairs.emplace_back(item.id, SmartOriginalObservation::probe(item));
+                    const Target &item = (*items)[index];
+                    pairs.emplace_back(item.id, SmartOriginalObservation::probe(item.fileURL, item.status));
                     if (const std::optional<std::int64_t> done = progress.noteDone())
                         QMetaObject::invokeMethod(
                             QCoreApplication::instance(),
@@ -87,6 +96,7 @@ void CatalogBrowserModel::refreshOriginalAvailability(bool includingFileSizes)
             for (const Pairs &pairs : lists)
                 total += pairs.size();
             result.observations.reserve(total);
+            result.fileSizes.reserve(total);
             for (Pairs &pairs : lists) {
                 for (auto &[id, observation] : pairs) {
                     if (observation.status == BrowserItemOriginalStatus::unknown)
@@ -141,9 +151,10 @@ void CatalogBrowserModel::applyAvailabilityRefresh(const AvailabilityRefreshRequ
     const auto missingCount = static_cast<std::int64_t>(result.missingIDs.size());
     setMissingOriginalFileItemIDs(std::move(result.missingIDs));
     if (request.includingFileSizes) {
-        std::unordered_map<Uuid, std::int64_t> sizes = originalFileSizeByItemID_;
-        for (const auto &[id, size] : result.fileSizes)
-            sizes.insert_or_assign(id, size);
+        // New sizes replace stored ones; a stored size stays only for an item without a new one.
+        std::unordered_map<Uuid, std::int64_t> sizes = std::move(result.fileSizes);
+        for (const auto &[id, size] : originalFileSizeByItemID_)
+            sizes.try_emplace(id, size);
         setOriginalFileSizeByItemID(std::move(sizes));
     }
     // The session's commit reaches this model's subscription, which re-derives the missing set

@@ -129,6 +129,7 @@ void CatalogBrowserModel::applyOriginalObservations()
     const auto &observations = session_->originalObservations();
     std::unordered_set<Uuid> missing;
     std::unordered_map<Uuid, std::int64_t> sizes;
+    sizes.reserve(observations.size());
     for (const BrowserItem &item : session_->items()) {
         const auto found = observations.find(item.id);
         const bool applies = found != observations.end() && found->second.applies(item);

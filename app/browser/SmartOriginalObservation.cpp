@@ -10,15 +10,20 @@ namespace pondlark {
 
 SmartOriginalObservation SmartOriginalObservation::probe(const BrowserItem &item)
 {
-    SmartOriginalObservation observation{item.fileURL, item.originalStatus, BrowserItemOriginalStatus::unknown,
-                                         std::nullopt};
-    if (!item.fileURL) {
+    return probe(item.fileURL, item.originalStatus);
+}
+
+SmartOriginalObservation SmartOriginalObservation::probe(const std::optional<QUrl> &fileURL,
+                                                         BrowserItemOriginalStatus recordedStatus)
+{
+    SmartOriginalObservation observation{fileURL, recordedStatus, BrowserItemOriginalStatus::unknown, std::nullopt};
+    if (!fileURL) {
         if (observation.recordedStatus == BrowserItemOriginalStatus::offline)
             observation.status = BrowserItemOriginalStatus::offline;
         return observation;
     }
     // stat follows symbolic links, so these are the attributes of the resolved path.
-    const QString path = item.fileURL->toLocalFile();
+    const QString path = fileURL->toLocalFile();
     const FileStatus status = readFileStatus(path);
     if (status.error == 0) {
         // The readable-regular-file test, with the stat just made standing for its own.
@@ -30,7 +35,7 @@ SmartOriginalObservation SmartOriginalObservation::probe(const BrowserItem &item
     } else if (status.error == ENOENT) {
         observation.status = BrowserItemOriginalStatus::offline;
     }
-    for (const QUrl &variant : OriginalFolderPathReset::equivalentExtensionURLs(*item.fileURL)) {
+    for (const QUrl &variant : OriginalFolderPathReset::equivalentExtensionURLs(*fileURL)) {
         const QString variantPath = variant.toLocalFile();
         const FileStatus variantStatus = readFileStatus(variantPath);
         if (variantStatus.error != 0 || !variantStatus.isRegularFile || !opensForReading(variantPath))

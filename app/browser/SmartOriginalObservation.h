@@ -24,6 +24,8 @@ struct SmartOriginalObservation {
     // Blocks on the file system; never fails: a missing file is offline, anything else that
     // cannot be examined or read is unknown. Not for the main thread.
     static SmartOriginalObservation probe(const BrowserItem &item);
+    // The same from the two fields the check reads.
+    static SmartOriginalObservation probe(const std::optional<QUrl> &fileURL, BrowserItemOriginalStatus recordedStatus);
 
     // Describes the item while it still points at the same file with the same stored status.
     bool applies(const BrowserItem &item) const

@@ -4,6 +4,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/SmartCatalogSetEvaluator.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "originals/OriginalAvailabilityRefresh.h"
 #include "platform/UserDefaults.h"
 #include "shell/WindowStatusModel.h"
 
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <thread>
 #include <sys/stat.h>
 
 namespace pondlark {
@@ -127,7 +129,7 @@ void BM_AvailabilityRefresh(benchmark::State &state)
         state.SkipWithError(status.statusText().toStdString().c_str());
     state.SetItemsProcessed(state.iterations() * itemCount);
 }
-BENCHMARK(BM_AvailabilityRefresh)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AvailabilityRefresh)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The check of every original on one thread, without the refresh around it.
 void BM_AvailabilityProbesOneThread(benchmark::State &state)
@@ -142,6 +144,24 @@ void BM_AvailabilityProbesOneThread(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * itemCount);
 }
 BENCHMARK(BM_AvailabilityProbesOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same checks split over the refresh's workers, without its copies, merge and apply.
+void BM_AvailabilityProbesOnWorkers(benchmark::State &state)
+{
+    FolderFixture &files = folder();
+    const unsigned workers = OriginalAvailabilityRefresh::workerCount(files.items.size());
+    for (auto _ : state) {
+        std::vector<std::jthread> threads;
+        for (unsigned worker = 0; worker < workers; ++worker)
+            threads.emplace_back([&, worker] {
+                for (std::size_t index = worker; index < files.items.size(); index += workers)
+                    benchmark::DoNotOptimize(SmartOriginalObservation::probe(files.items[index]));
+            });
+    }
+    state.counters["workers"] = workers;
+    state.SetItemsProcessed(state.iterations() * itemCount);
+}
+BENCHMARK(BM_AvailabilityProbesOnWorkers)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The reference: one stat of each file on one thread.
 void BM_AvailabilityReferenceStat(benchmark::State &state)
