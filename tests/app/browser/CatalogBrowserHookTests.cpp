@@ -220,6 +220,28 @@ TEST_F(BrowserHookTest, ImportBatchesUpdateTheCachesIncrementallyOnlyFromCurrent
     EXPECT_TRUE(lines[0].contains(QStringLiteral("items=5 incremental=false"))) << lines[0].toStdString();
 }
 
+TEST_F(BrowserHookTest, ABulkImportBatchExtendsTheUnfilteredViewInsteadOfRebuildingIt)
+{
+    std::vector<BrowserItem> items{item(QStringLiteral("/Photos/a.jpg")), item(QStringLiteral("/Photos/b.jpg"))};
+    session.setItems(items);
+    model->setBulkImporting(true);
+    ASSERT_EQ(model->displayedSnapshot().items.size(), 2U);
+    const std::int64_t rebuilds = model->displayedItemsCache().rebuildCount();
+    const std::vector<BrowserItem> batch{item(QStringLiteral("/Imports/c.jpg"))};
+    items.insert(items.end(), batch.begin(), batch.end());
+    const bool current = model->derivedItemCachesAreCurrent();
+    // A bulk batch is stored without its commit, whose subscribers would re-derive the sizes and
+    // so move the displayed key.
+    session.setSuppressesItemsCommit(true);
+    model->commitItems(items);
+    session.setSuppressesItemsCommit(false);
+    model->noteItemsAppended(batch, {QStringLiteral("/Imports")}, current);
+    EXPECT_EQ(model->displayedItemsCache().extensionCount(), 1);
+    EXPECT_EQ(model->displayedSnapshot().items.size(), 3U);
+    EXPECT_EQ(model->displayedItemsCache().rebuildCount(), rebuilds + 1) << "the extension, and no recomputation";
+    model->setBulkImporting(false);
+}
+
 TEST_F(BrowserHookTest, ImportViewSyncsCoalesceIntoOne)
 {
     const std::int64_t sidebar = model->sidebarRevision();
