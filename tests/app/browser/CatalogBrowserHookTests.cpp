@@ -382,6 +382,17 @@ TEST_F(BrowserHookTest, AnEditDuringTheRefreshKeepsThePreviousObservations)
     EXPECT_EQ(session.originalObservations(), previous);
 }
 
+TEST_F(BrowserHookTest, AWindowClosedDuringTheRefreshChangesNothing)
+{
+    session.setItems(missingItems(2000));
+    const std::int64_t revision = session.availabilityRevision();
+    model->refreshOriginalAvailability(false);
+    model.reset();
+    settle(300);
+    EXPECT_EQ(session.availabilityRevision(), revision);
+    EXPECT_TRUE(session.originalObservations().empty());
+}
+
 TEST_F(BrowserHookTest, ObservationsOfAnotherLocationOrStatusAreIgnored)
 {
     BrowserItem moved = item(pathOf("moved.jpg"));
