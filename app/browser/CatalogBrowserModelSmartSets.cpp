@@ -147,17 +147,11 @@ void CatalogBrowserModel::applyOriginalObservations()
 
 void CatalogBrowserModel::showFacetWithFiltersCleared(SidebarFacet facet)
 {
-    setActiveSavedSlideshowID(std::nullopt);
-    setSearchQuery(QString());
     setQuickFilter(std::nullopt);
     setVisibilityMode(CatalogVisibilityMode::all);
-    setDisabledFileTypes({});
-    setExcludedSidebarFacets({});
-    setVisualSimilarItemIDs({});
-    setVisualSimilarityRankByItemID({});
-    setVisualSimilarityReference(std::nullopt, std::nullopt);
-    // The assignment evaluates smart sets.
-    setActiveSidebarFacet(std::move(facet));
+    clearVisualSimilarity();
+    // Assigns the facet, which evaluates smart sets.
+    clearViewNarrowing(facet, true);
 }
 
 void CatalogBrowserModel::showSmartSet(const Uuid &setID)
