@@ -145,7 +145,14 @@ CatalogBrowserModel::CatalogBrowserModel(WindowStatusModel &status, CatalogDocum
     });
 }
 
-CatalogBrowserModel::~CatalogBrowserModel() = default;
+CatalogBrowserModel::~CatalogBrowserModel()
+{
+    // Background work holds the model weakly; stopping it here spares its remaining work.
+    if (originalFileSizeRefreshTask_)
+        originalFileSizeRefreshTask_->request_stop();
+    if (semanticSearchTask_)
+        semanticSearchTask_->request_stop();
+}
 
 void CatalogBrowserModel::handleDefaultsChanged()
 {
@@ -158,11 +165,6 @@ void CatalogBrowserModel::handleDefaultsChanged()
     lastSearchByMeaningByDefault_ = meaning;
     runSemanticSearch();
     Q_EMIT objectWillChange();
-}
-
-void CatalogBrowserModel::runSemanticSearch()
-{
-    Q_EMIT semanticSearchRequested();
 }
 
 // MARK: session
@@ -234,20 +236,6 @@ void CatalogBrowserModel::commitItems(std::vector<BrowserItem> items)
     isPerformingLocalMutation_ = true;
     session_->setItems(std::move(items));
     isPerformingLocalMutation_ = wasPerforming;
-}
-
-void CatalogBrowserModel::applyOriginalObservations()
-{
-    // The observations themselves are applied by the availability refresh; here only the
-    // missing originals they record are taken over, once per commit.
-    setMissingOriginalFileItemIDs(session_->observedMissingOriginalItemIDs());
-    ++sidebarRevision_;
-}
-
-void CatalogBrowserModel::stopAvailabilityRefresh()
-{
-    ++availabilityGeneration_;
-    status_->setStatusText(QStringLiteral("Availability refresh cancelled; previous observations retained"));
 }
 
 void CatalogBrowserModel::noteLastImportChanged()
@@ -463,26 +451,6 @@ std::optional<SmartBrowserEvaluationKey> CatalogBrowserModel::currentSmartEvalua
         return std::nullopt;
     return SmartBrowserEvaluationKey{session_->id(), session_->itemsRevision(), session_->smartSetsRevision(),
                                      session_->availabilityRevision(), std::get<Uuid>(facet.payload)};
-}
-
-void CatalogBrowserModel::evaluateSmartSets()
-{
-    ++smartEvaluationRequestCount_;
-    const std::optional<SmartBrowserEvaluationKey> key = currentSmartEvaluationKey();
-    if (!key) {
-        if (smartEvaluationPending_)
-            assign(smartEvaluationPending_, false);
-        if (smartEvaluationKey_) {
-            smartEvaluationKey_.reset();
-            smartMembershipIDs_.clear();
-            ++smartMembershipRevision_;
-        }
-        return;
-    }
-    const auto &sets = session_->smartSets();
-    if (std::none_of(sets.begin(), sets.end(),
-                     [&](const CatalogSmartSet &set) { return set.id == key->setID; }))
-        setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
 }
 
 // MARK: derived caches
@@ -1061,7 +1029,7 @@ bool CatalogBrowserModel::itemMatchesFacet(const SidebarFacet &facet, const Brow
     case Kind::offlineMedia: {
         const auto &observations = session_->originalObservations();
         const auto found = observations.find(item.id);
-        const BrowserItemOriginalStatus status = found != observations.end() && found->second.isValid(item)
+        const BrowserItemOriginalStatus status = found != observations.end() && found->second.applies(item)
                                                      ? found->second.status
                                                      : item.originalStatus;
         return status == BrowserItemOriginalStatus::offline;

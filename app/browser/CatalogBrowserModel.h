@@ -17,6 +17,10 @@
 #include "comparison/VisualSimilarityScanner.h"
 #include "originals/FileVersions.h"
 #include "browser/SelectedItemResolver.h"
+#include "browser/SemanticTextEncoderBox.h"
+#include "browser/SmartBrowserEvaluationWorker.h"
+#include "search/SemanticQueryRanker.h"
+#include "search/SemanticSearchEmbeddingCache.h"
 #include "presentations/SavedSlideshow.h"
 #endif
 
@@ -30,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,15 +47,6 @@ class UserDefaults;
 class WindowStatusModel;
 struct BrowserSearchPlan;
 struct SearchRequest;
-
-struct SmartBrowserEvaluationKey {
-    Uuid sessionID;
-    std::int64_t itemsRevision = 0;
-    std::uint64_t rulesRevision = 0;
-    std::int64_t availabilityRevision = 0;
-    Uuid setID;
-    friend bool operator==(const SmartBrowserEvaluationKey &, const SmartBrowserEvaluationKey &) = default;
-};
 
 // "Showing 2 exact duplicate files in 1 group; skipped 1 unavailable item".
 QString duplicateScanStatusText(std::int64_t duplicateCount, std::int64_t groupCount, std::int64_t skippedCount);
@@ -278,6 +274,110 @@ public:
                                            const std::unordered_set<Uuid> *presentationItemIDs,
                                            const std::unordered_set<Uuid> &effectiveSelection) const;
 
+    // Catalog changes and the derived caches.
+    // The hook every edit ends in: revisions, smart sets, unsaved mark, cache rebuild, sidebar.
+    void noteCatalogChanged();
+    void refreshDerivedCachesIfNeeded();
+    // Rebuilds even when the catalog's key is unchanged.
+    void invalidateDerivedCaches();
+    // After an import batch was appended and its folders added to the folder library;
+    // cachesWereCurrent is derivedItemCachesAreCurrent as it was before the batch.
+    void noteItemsAppended(const std::vector<BrowserItem> &appendedItems, const QStringList &newFolderPaths,
+                           bool cachesWereCurrent);
+    // Requests coalesce into the one pending sync.
+    void scheduleImportViewSync(std::int64_t delayNanoseconds);
+    bool isImportViewSyncPending() const { return importViewSyncPending_; }
+    void rebuildAIMediaCache();
+    void publishDerivedCacheLists(const DerivedItemCaches &caches);
+    std::int64_t derivedCacheGeneration() const { return derivedCacheGeneration_; }
+    const std::optional<std::int64_t> &derivedCachesPendingGeneration() const
+    {
+        return derivedCachesPendingGeneration_;
+    }
+    const std::optional<BrowserCacheSourceKey> &derivedMetadataCacheSourceKey() const
+    {
+        return derivedMetadataCacheSourceKey_;
+    }
+    const QStringList &cachedCatalogSetPaths() const { return cachedCatalogSetPaths_; }
+    const QStringList &cachedCatalogFolderPaths() const { return cachedCatalogFolderPaths_; }
+    const QStringList &cachedLabelNames() const { return cachedLabelNames_; }
+
+    // Originals availability and file sizes.
+    void refreshOriginalAvailability(bool includingFileSizes);
+    // Also when no refresh runs: the status says the observations stay.
+    void stopAvailabilityRefresh();
+    void sortKeyDidChange();
+    void setAvailabilityProgressText(std::optional<QString> text);
+    // Present exactly while a refresh runs.
+    const std::optional<QString> &availabilityProgressText() const { return availabilityProgressText_; }
+    bool isAvailabilityRefreshing() const { return isAvailabilityRefreshing_; }
+    bool hasOriginalFileSizeRefreshTask() const { return originalFileSizeRefreshTask_ != nullptr; }
+    // The displayed items whose original can be opened; memoised per displayed key and missing set.
+    std::unordered_set<Uuid> cachedOriginalAccessibility();
+    std::unordered_set<Uuid> accessibleOriginalItemIDs(const std::vector<BrowserItem> &items) const;
+    bool originalFileIsReachable(const BrowserItem &item) const;
+    void recordMissingOriginals(const std::unordered_set<Uuid> &itemIDs);
+    // A copy pointing at the spelling of the file that exists, when it differs; the catalog is
+    // not changed.
+    BrowserItem itemWithReachableOriginal(const BrowserItem &item) const;
+
+    // Smart-set evaluation.
+    // Queues at most one deferred evaluation, and only when the key moved.
+    void scheduleSmartEvaluationIfNeeded();
+    bool isSmartEvaluationCurrent() const;
+    void showSmartSet(const Uuid &setID);
+    void showOfflineMedia();
+    bool hasSmartEvaluationTask() const { return smartEvaluationTaskRunning_; }
+    const SmartBrowserEvaluationWorker &smartEvaluationWorker() const { return *smartEvaluationWorker_; }
+
+    // Semantic ranks.
+    struct SemanticSearchOutcome {
+        std::unordered_map<Uuid, std::int64_t> rankByItemID;
+        // Items the embedding cache holds; 0: the catalog has no usable semantic index.
+        std::int64_t consideredCount = 0;
+        std::optional<SemanticSearchEmbeddingCache> cache;
+        std::unordered_map<Uuid, SemanticQueryRanker::ResultProvenance> provenanceByItemID;
+    };
+    enum class SearchMode { keyword, semantic, hybrid };
+    // What one search task works on, all copies.
+    struct SemanticSearchInputs {
+        QString text;
+        QUrl packageURL;
+        QString modelID;
+        std::unordered_set<Uuid> candidateIDs;
+        std::vector<BrowserItem> candidates;
+        std::shared_ptr<SemanticTextEncoderBox> encoderBox;
+        std::optional<SemanticSearchEmbeddingCache> cache;
+        SearchMode mode = SearchMode::semantic;
+    };
+    static constexpr std::int64_t semanticImageRankLimit = 240;
+    static constexpr std::int64_t semanticHybridRankLimit = 240;
+    static constexpr float semanticMinimumImageScore = 0.05F;
+    // None: the encoder did not load or could not encode the text.
+    static std::optional<SemanticSearchOutcome> computeSemanticOutcome(const SemanticSearchInputs &inputs,
+                                                                       std::stop_token stop = {});
+    static SemanticQueryRanker::RankMap semanticMetadataRanks(const QStringList &terms,
+                                                              const std::vector<BrowserItem> &candidates,
+                                                              const std::unordered_set<Uuid> &candidateIDs,
+                                                              std::stop_token stop = {});
+    void applySemanticOutcome(std::optional<SemanticSearchOutcome> outcome, const QString &text,
+                              bool isImplicitSemantic, std::int64_t generation);
+    void clearSemanticRanks();
+    const std::unordered_map<Uuid, SemanticQueryRanker::ResultProvenance> &semanticRankProvenanceByItemID() const
+    {
+        return semanticRankProvenanceByItemID_;
+    }
+    const std::optional<QString> &semanticSearchStatus() const { return semanticSearchStatus_; }
+    std::int64_t semanticSearchGeneration() const { return semanticSearchGeneration_; }
+    bool hasSemanticSearchTask() const { return semanticSearchTask_ != nullptr; }
+    const std::optional<SemanticSearchEmbeddingCache> &semanticEmbeddingCache() const
+    {
+        return semanticEmbeddingCache_;
+    }
+    // The search caches' invalidation drops the held cache with this.
+    void setSemanticEmbeddingCache(std::optional<SemanticSearchEmbeddingCache> cache);
+    // A new box, so that the next search loads from this source.
+    void setSemanticTextEncoderSource(std::shared_ptr<const SemanticTextEncoderSource> source);
 
     // MARK: item selection
     void selectItem(std::optional<Uuid> id);
@@ -429,9 +529,6 @@ Q_SIGNALS:
     void objectWillChange();
     // The search by meaning should run again for the current query.
     void semanticSearchRequested();
-    // The missing-originals filter wants the availability of the originals looked at again,
-    // with their file sizes when the sort needs them.
-    void originalAvailabilityRefreshRequested(bool loadFileSizes);
 
 private:
     template <class T> void assign(T &field, std::type_identity_t<T> value)
@@ -442,7 +539,6 @@ private:
     void subscribeToSession();
     void handleDefaultsChanged();
     void applyOriginalObservations();
-    void stopAvailabilityRefresh();
     void noteLastImportChanged();
     void refreshLastImportPresence();
     void pruneSelectionToDisplayedItems();
@@ -550,6 +646,78 @@ private:
     std::int64_t searchTextGeneration_ = 0;
     const SessionSearchTexts &sessionSearchTexts();
 
+    // Catalog changes and the derived caches.
+    struct DerivedCacheBuildRequest {
+        std::int64_t generation = 0;
+        std::optional<DerivedItemCaches> previousCaches;
+        QStringList newFolderPaths;
+        std::vector<BrowserItem> appendedItems;
+        std::unordered_set<Uuid> previousAIMediaItemIDs;
+        QStringList catalogSetLibrary;
+        QStringList catalogFolderLibrary;
+        std::shared_ptr<const std::vector<BrowserItem>> items;
+        double requestedAtUptime = 0;
+        bool incremental = false;
+    };
+    DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation) const;
+    void startDerivedCacheBuild(DerivedCacheBuildRequest request);
+    void applyDerivedCacheBuild(std::int64_t generation, DerivedItemCaches caches,
+                                std::unordered_set<Uuid> aiMediaItemIDs, double requestedAtUptime,
+                                std::int64_t itemCount, bool incremental);
+    void importViewSyncDidFinish();
+    std::int64_t derivedCacheGeneration_ = 0;
+    QStringList cachedCatalogSetPaths_;
+    QStringList cachedCatalogFolderPaths_;
+    QStringList cachedLabelNames_;
+    bool importViewSyncPending_ = false;
+
+    // Originals availability and file sizes.
+    struct AvailabilityRefreshResult {
+        std::unordered_map<Uuid, SmartOriginalObservation> observations;
+        std::unordered_map<Uuid, std::int64_t> fileSizes;
+        std::unordered_set<Uuid> missingIDs;
+        std::int64_t unknownCount = 0;
+        std::int64_t resultCount = 0;
+        bool cancelled = false;
+    };
+    struct AvailabilityRefreshRequest {
+        std::int64_t generation = 0;
+        Uuid sessionID;
+        std::int64_t itemsRevision = 0;
+        std::int64_t availabilityRevision = 0;
+        std::int64_t itemCount = 0;
+        bool includingFileSizes = false;
+    };
+    void availabilityProgressTick(const AvailabilityRefreshRequest &request, std::int64_t done);
+    void applyAvailabilityRefresh(const AvailabilityRefreshRequest &request, AvailabilityRefreshResult result);
+    std::optional<QString> availabilityProgressText_;
+    bool isAvailabilityRefreshing_ = false;
+    std::shared_ptr<std::stop_source> originalFileSizeRefreshTask_;
+    struct OriginalAccessibleCache {
+        BrowserDisplayedItemsSourceKey key;
+        std::int64_t missingRevision = 0;
+        std::unordered_set<Uuid> ids;
+    };
+    std::optional<OriginalAccessibleCache> originalAccessibleCache_;
+
+    // Smart-set evaluation.
+    void smartEvaluationDidFinish(const SmartBrowserEvaluationKey &key, std::unordered_set<Uuid> members);
+    void showFacetWithFiltersCleared(SidebarFacet facet);
+    bool smartEvaluationTaskRunning_ = false;
+    bool smartEvaluationEnqueued_ = false;
+    std::unique_ptr<SmartBrowserEvaluationWorker> smartEvaluationWorker_ =
+        std::make_unique<SmartBrowserEvaluationWorker>();
+
+    // Semantic ranks.
+    void refuseSemanticSearch(const QString &message, bool isImplicitSemantic);
+    SearchMode currentSearchMode() const;
+    std::unordered_map<Uuid, SemanticQueryRanker::ResultProvenance> semanticRankProvenanceByItemID_;
+    std::optional<QString> semanticSearchStatus_;
+    std::shared_ptr<std::stop_source> semanticSearchTask_;
+    std::int64_t semanticSearchGeneration_ = 0;
+    std::optional<SemanticSearchEmbeddingCache> semanticEmbeddingCache_;
+    std::shared_ptr<SemanticTextEncoderBox> semanticTextEncoderBox_ =
+        std::make_shared<SemanticTextEncoderBox>(SemanticTextEncoderSource::installed());
     // Selection, presentation entries and view modes of the browser commands.
     std::optional<Uuid> browserReturnItemID_;
     std::optional<Uuid> previewItemID_;

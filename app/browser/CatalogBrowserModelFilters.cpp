@@ -73,7 +73,7 @@ void CatalogBrowserModel::applyQuickFilter(CatalogQuickFilter filter)
 {
     if (filter == CatalogQuickFilter::missing) {
         showMissingOriginals();
-        Q_EMIT originalAvailabilityRefreshRequested(sortKey_ == BrowserSortKey::fileSize);
+        refreshOriginalAvailability(sortKey_ == BrowserSortKey::fileSize);
         return;
     }
     changeBrowserState(quickFilterStartText(filter), [this, filter] {

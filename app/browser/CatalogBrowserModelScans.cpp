@@ -403,10 +403,7 @@ void CatalogBrowserModel::applyFileDateBackfill(const ItemIDSnapshot &scannedIte
 
 void CatalogBrowserModel::noteDatesBackfilled()
 {
-    session_->setChangeRevision(session_->changeRevision() + 1);
-    evaluateSmartSets();
-    session_->setHasUnsavedChanges(true);
-    assign(sidebarRevision_, sidebarRevision_ + 1);
+    noteCatalogChanged();
 }
 
 } // namespace pondlark

@@ -4,6 +4,7 @@
 
 #include "catalog/PondlarkCatalogStore.h"
 #include "originals/FileVersions.h"
+#include "platform/FileValues.h"
 #include "platform/SHA256.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "database/ParallelFor.h"
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <sys/stat.h>
 
 namespace pondlark {
 
@@ -45,8 +45,7 @@ std::uint32_t readLittleEndian(const std::uint8_t *bytes)
 // (or links to them) are image sources.
 std::optional<QUrl> regularFileOnly(std::optional<QUrl> url)
 {
-    struct stat status {};
-    if (!url || ::stat(QFile::encodeName(url->toLocalFile()).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!url || !readFileStatus(url->toLocalFile()).isRegularFile)
         return std::nullopt;
     return url;
 }

@@ -38,4 +38,16 @@ std::optional<FileEntryValues> readFileEntryValues(const QString &path);
 // What an open descriptor refers to.
 std::optional<FileEntryValues> readOpenFileValues(int descriptor);
 
+// What stat says of a path, links followed: its kind and size, or the error number when the
+// path cannot be examined (error is then nonzero and nothing else is set).
+struct FileStatus {
+    int error = 0;
+    bool isRegularFile = false;
+    bool isDirectory = false;
+    std::optional<std::int64_t> sizeBytes;
+};
+FileStatus readFileStatus(const QString &path);
+// Whether the file opens for reading; it is closed again at once.
+bool opensForReading(const QString &path);
+
 } // namespace pondlark

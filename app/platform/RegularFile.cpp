@@ -105,7 +105,7 @@ std::optional<QByteArray> RegularFile::read(qint64 offset, qint64 length) const
     return bytes;
 }
 
-std::ptrdiff_t RegularFile::read(void *buffer, std::size_t size)
+std::ptrdiff_t RegularFile::readNext(void *buffer, std::size_t size)
 {
     if (descriptor_ < 0)
         return -1;

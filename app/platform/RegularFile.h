@@ -45,7 +45,7 @@ public:
     std::optional<QByteArray> read(qint64 offset, qint64 length) const;
     // The next bytes in sequence, up to size; 0 at the end; -1 on a read error (interruptions are
     // retried).
-    std::ptrdiff_t read(void *buffer, std::size_t size);
+    std::ptrdiff_t readNext(void *buffer, std::size_t size);
     // The file will be read once from start to end.
     void adviseSequentialRead();
 

@@ -41,7 +41,7 @@ std::optional<RegularFileDigest> regularFileSHA256(const QString &path, std::siz
     std::int64_t remaining = size;
     while (remaining > 0) {
         const auto wanted = std::size_t(std::min<std::int64_t>(remaining, std::int64_t(buffer.size())));
-        const std::ptrdiff_t got = file->read(buffer.data(), wanted);
+        const std::ptrdiff_t got = file->readNext(buffer.data(), wanted);
         // A file that ends before its reported size changed while it was read.
         if (got <= 0)
             return std::nullopt;
@@ -98,7 +98,7 @@ std::optional<SHA256Digest> sha256OfFile(RegularFile &file, SHA256Context &conte
                                          const std::function<void()> &beforeChunk)
 {
     for (;;) {
-        const std::ptrdiff_t count = file.read(buffer.data(), buffer.size());
+        const std::ptrdiff_t count = file.readNext(buffer.data(), buffer.size());
         if (count == 0)
             return context.finish();
         if (count < 0) {

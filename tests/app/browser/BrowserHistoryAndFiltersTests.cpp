@@ -136,15 +136,12 @@ TEST_F(BrowserHistoryTest, QuickFiltersLeavePresentationsAndKeepOrClearResults)
 
 TEST_F(BrowserHistoryTest, MissingOriginalsAskForAnAvailabilityRefresh)
 {
-    std::vector<bool> requests;
-    QObject::connect(model.get(), &CatalogBrowserModel::originalAvailabilityRefreshRequested,
-                     [&](bool sizes) { requests.push_back(sizes); });
     model->setSortKey(BrowserSortKey::fileSize);
     model->applyQuickFilter(CatalogQuickFilter::missing);
     EXPECT_EQ(statusText(), "Showing Missing Originals (cached availability)");
     EXPECT_EQ(model->activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::offlineMedia));
     EXPECT_FALSE(model->quickFilter());
-    EXPECT_EQ(requests, std::vector<bool>{true});
+    EXPECT_TRUE(model->isAvailabilityRefreshing());
 }
 
 TEST_F(BrowserHistoryTest, HidingShowAllAndShowVisible)

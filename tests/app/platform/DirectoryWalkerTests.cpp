@@ -157,8 +157,8 @@ TEST(RegularFileTests, RefusesAFIFOWithoutBlockingAndReadsThroughALink)
     EXPECT_EQ(file->openedValues().kind, FileKind::regularFile);
     EXPECT_EQ(file->openedValues().values.sizeBytes, 3);
     char buffer[8];
-    EXPECT_EQ(file->read(buffer, sizeof buffer), 3);
-    EXPECT_EQ(file->read(buffer, sizeof buffer), 0);
+    EXPECT_EQ(file->readNext(buffer, sizeof buffer), 3);
+    EXPECT_EQ(file->readNext(buffer, sizeof buffer), 0);
 }
 
 TEST(SHA256Tests, StreamsAFileInChunksWithOneReusableContext)
