@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace pondlark {
 
@@ -243,7 +244,7 @@ PondlarkToolbar::PondlarkToolbar(const ToolbarInputs &inputs, ToolbarActions act
 PondlarkToolbar::~PondlarkToolbar()
 {
     // While the bar is still whole, so that the field's last focus report reaches a live owner.
-    delete searchField_.data();
+    delete std::exchange(searchField_, nullptr);
 }
 
 ToolbarIconButton *PondlarkToolbar::addIconButton(const QString &name, const QString &symbol, const QString &help,
@@ -486,7 +487,7 @@ void PondlarkToolbar::placeSlots(const std::vector<Slot> &row)
 
 void PondlarkToolbar::replaceSearchField()
 {
-    delete searchField_.data();
+    delete std::exchange(searchField_, nullptr);
     searchField_ = new ToolbarSearchField(
         {inputs_.searchQuery, inputs_.searchSessionID, inputs_.searchQueryAssignmentRevision},
         {[this](const QString &query) {

@@ -13,7 +13,6 @@
 #include "records/Uuid.h"
 #endif
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -170,7 +169,7 @@ private:
     std::vector<QAction *> orientationActions_;
     QAction *saveAction_ = nullptr;
     QAction *reviewAction_ = nullptr;
-    QPointer<ToolbarSearchField> searchField_;
+    ToolbarSearchField *searchField_ = nullptr;
     ToolbarSortMenu *sortMenu_ = nullptr;
     ThumbnailSizeControl *sizeControl_ = nullptr;
     QToolButton *actionsButton_ = nullptr;
