@@ -11,11 +11,14 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolButton>
 
 #include <algorithm>
@@ -50,6 +53,17 @@ private:
     QColor color_;
 };
 
+} // namespace
+
+QString plainHelpText(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+namespace {
+
 // A small indeterminate spinner; it turns only while shown.
 class WorkingIndicator : public QWidget {
 public:
@@ -69,6 +83,16 @@ public:
     }
 
 protected:
+    // The progress text comes from the work, file names and all: shown as the letters it holds,
+    // never read as markup.
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), plainHelpText(toolTip()), this);
+            return true;
+        }
+        return QWidget::event(event);
+    }
     void showEvent(QShowEvent *) override { timer_.start(); }
     void hideEvent(QHideEvent *) override { timer_.stop(); }
     void paintEvent(QPaintEvent *) override
@@ -139,29 +163,31 @@ PondlarkToolbar::PondlarkToolbar(const ToolbarInputs &inputs, ToolbarActions act
     setFixedHeight(barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    addIconButton(QStringLiteral("sidebar"), QStringLiteral("sidebar.left"), QString(), &ToolbarActions::onToggleSidebar);
-    addIconButton(QStringLiteral("Import"), QStringLiteral("folder.badge.plus"), tr("Import"),
-                  &ToolbarActions::onImportImages);
-    addIconButton(QStringLiteral("Open iView Catalog"), QStringLiteral("externaldrive"), tr("Open iView Catalog"),
-                  &ToolbarActions::onOpenIViewCatalog);
-    addIconButton(QStringLiteral("Save Catalog"), QStringLiteral("square.and.arrow.down"), tr("Save Catalog"),
-                  &ToolbarActions::onSaveCatalog);
-    addIconButton(QStringLiteral("Relink Original Folder"), QStringLiteral("link"), tr("Relink Original Folder"),
-                  &ToolbarActions::onRelinkOriginals);
-    addIconButton(QStringLiteral("Rotate Left"), QStringLiteral("rotate.left"), tr("Rotate Left"),
-                  &ToolbarActions::onRotateLeft);
-    addIconButton(QStringLiteral("Rotate Right"), QStringLiteral("rotate.right"), tr("Rotate Right"),
-                  &ToolbarActions::onRotateRight);
-    addIconButton(QStringLiteral("Flip Horizontal"), QStringLiteral("arrow.left.and.right"), tr("Flip Horizontal"),
-                  &ToolbarActions::onFlipHorizontal);
-    addIconButton(QStringLiteral("Flip Vertical"), QStringLiteral("arrow.up.and.down"), tr("Flip Vertical"),
-                  &ToolbarActions::onFlipVertical);
-    addIconButton(QStringLiteral("Reset Orientation"), QStringLiteral("arrow.counterclockwise"),
-                  tr("Reset Orientation"), &ToolbarActions::onResetOrientation);
-    addIconButton(QStringLiteral("Run Presentation"), QStringLiteral("play.rectangle"), tr("Run Presentation"),
-                  &ToolbarActions::onRunSlideshow);
-    addIconButton(QStringLiteral("inspector"), QStringLiteral("sidebar.right"), QString(),
-                  &ToolbarActions::onToggleMetadata);
+    // The toggles' help texts follow the inputs; every other button's help text is its name.
+    struct IconCommand {
+        const char *name;
+        const char *symbol;
+        std::function<void()> ToolbarActions::*action;
+    };
+    static const std::array<IconCommand, 12> iconCommands{{
+        {"sidebar", "sidebar.left", &ToolbarActions::onToggleSidebar},
+        {QT_TR_NOOP("Import"), "folder.badge.plus", &ToolbarActions::onImportImages},
+        {QT_TR_NOOP("Open iView Catalog"), "externaldrive", &ToolbarActions::onOpenIViewCatalog},
+        {QT_TR_NOOP("Save Catalog"), "square.and.arrow.down", &ToolbarActions::onSaveCatalog},
+        {QT_TR_NOOP("Relink Original Folder"), "link", &ToolbarActions::onRelinkOriginals},
+        {QT_TR_NOOP("Rotate Left"), "rotate.left", &ToolbarActions::onRotateLeft},
+        {QT_TR_NOOP("Rotate Right"), "rotate.right", &ToolbarActions::onRotateRight},
+        {QT_TR_NOOP("Flip Horizontal"), "arrow.left.and.right", &ToolbarActions::onFlipHorizontal},
+        {QT_TR_NOOP("Flip Vertical"), "arrow.up.and.down", &ToolbarActions::onFlipVertical},
+        {QT_TR_NOOP("Reset Orientation"), "arrow.counterclockwise", &ToolbarActions::onResetOrientation},
+        {QT_TR_NOOP("Run Presentation"), "play.rectangle", &ToolbarActions::onRunSlideshow},
+        {"inspector", "sidebar.right", &ToolbarActions::onToggleMetadata},
+    }};
+    for (const IconCommand &command : iconCommands) {
+        const QString name = QString::fromLatin1(command.name);
+        const bool toggle = name == QLatin1String("sidebar") || name == QLatin1String("inspector");
+        addIconButton(name, QString::fromLatin1(command.symbol), toggle ? QString() : tr(command.name), command.action);
+    }
     for (int index = 0; index < 5; ++index)
         addSeparator();
 
@@ -248,7 +274,7 @@ PondlarkToolbar::~PondlarkToolbar()
 }
 
 ToolbarIconButton *PondlarkToolbar::addIconButton(const QString &name, const QString &symbol, const QString &help,
-                                                  const std::function<void()> ToolbarActions::*action)
+                                                  std::function<void()> ToolbarActions::*action)
 {
     auto *button = new ToolbarIconButton(symbol, help, this);
     connect(button, &QToolButton::clicked, this, [this, action] { call(actions_.*action); });
@@ -276,7 +302,7 @@ void PondlarkToolbar::buildActionsMenu()
     actionsButton_->setToolTip(tr("Actions"));
     actionsButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     actionsMenu_ = new QMenu(actionsButton_);
-    const auto add = [this](const QString &title, const std::function<void()> ToolbarActions::*action) {
+    const auto add = [this](const QString &title, std::function<void()> ToolbarActions::*action) {
         QAction *entry = actionsMenu_->addAction(title);
         connect(entry, &QAction::triggered, this, [this, action] { call(actions_.*action); });
         return entry;

@@ -83,6 +83,9 @@ struct ToolbarActions {
     std::function<void()> onToggleSidebar;
 };
 
+// A tooltip text that the tooltip shows as it stands even where it looks like markup.
+QString plainHelpText(const QString &text);
+
 enum class ToolbarArrangementKind { wide, compact };
 
 struct ToolbarArrangement {
@@ -146,7 +149,7 @@ private:
     };
 
     ToolbarIconButton *addIconButton(const QString &name, const QString &symbol, const QString &help,
-                                     const std::function<void()> ToolbarActions::*action);
+                                     std::function<void()> ToolbarActions::*action);
     QWidget *addSeparator();
     void buildActionsMenu();
     void showInputs();

@@ -17,7 +17,10 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSlider>
+#include <QHelpEvent>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -136,6 +139,26 @@ TEST(PondlarkToolbar, TheWorkingIndicatorReadsWorkingWithoutATextAndLeavesNoGapW
         EXPECT_FALSE(bar.workingIndicator()->isVisibleTo(&bar));
         EXPECT_EQ(relink->x(), relinkWithoutIndicator);
     }
+}
+
+TEST(PondlarkToolbar, AProgressTextShowsAsPlainText)
+{
+    EXPECT_EQ(plainHelpText(QStringLiteral("Importing 3 of 40")), QStringLiteral("Importing 3 of 40"));
+    const QString shown = plainHelpText(QStringLiteral("<b>IMG_1.JPG</b> & more"));
+    QTextDocument document;
+    document.setHtml(shown);
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("<b>IMG_1.JPG</b> & more"));
+
+    ToolbarInputs inputs;
+    inputs.isWorking = true;
+    inputs.workProgressText = QStringLiteral("<img src=x>Reading");
+    ToolbarTestWindow window(1300, inputs);
+    QWidget *indicator = window.bar->workingIndicator();
+    EXPECT_EQ(indicator->toolTip(), QStringLiteral("<img src=x>Reading"));
+    QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), indicator->mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(indicator, &help);
+    EXPECT_EQ(QToolTip::text(), plainHelpText(QStringLiteral("<img src=x>Reading")));
+    QToolTip::hideText();
 }
 
 TEST(PondlarkToolbar, RotatingOffDisablesExactlyTheFiveOrientationItemsOnTheBarAndInTheMenu)
