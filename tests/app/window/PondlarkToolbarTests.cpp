@@ -115,6 +115,55 @@ TEST(PondlarkToolbar, ItemsSit8ApartInside16PointInsetsWithTheSpareWidthInTheMid
     EXPECT_EQ(bar.iconButton(QStringLiteral("Import"))->size(), QSize(28, 28));
 }
 
+TEST(PondlarkToolbar, TheCompactBarKeepsItsOrderWithAnEightPointMinimumSpace)
+{
+    ToolbarInputs inputs;
+    inputs.isWorking = true;
+    ToolbarTestWindow window(1000, inputs);
+    PondlarkToolbar &bar = *window.bar;
+    const std::vector<QWidget *> expected{bar.iconButton(QStringLiteral("sidebar")),
+                                          bar.actionsMenuButton(),
+                                          nullptr, // the separator
+                                          bar.searchField(),
+                                          bar.viewModeSwitch(),
+                                          bar.compareButton(),
+                                          bar.sortMenu(),
+                                          bar.thumbnailSizeControl(),
+                                          bar.workingIndicator(),
+                                          bar.iconButton(QStringLiteral("Relink Original Folder")),
+                                          bar.iconButton(QStringLiteral("Run Presentation")),
+                                          bar.iconButton(QStringLiteral("inspector"))};
+    const auto items = bar.shownItems();
+    ASSERT_EQ(items.size(), expected.size());
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (expected[index]) {
+            EXPECT_EQ(items[index], expected[index]) << index;
+        }
+    }
+    EXPECT_EQ(items[2]->size(), QSize(1, 20));
+
+    // Without room the flexible space keeps its 8 points, and 8 more on each side.
+    bar.resize(700, 48);
+    EXPECT_EQ(bar.viewModeSwitch()->x(), bar.searchField()->geometry().right() + 1 + 8 + 8 + 8);
+}
+
+TEST(PondlarkToolbar, TheSearchFieldOnTheBarSubmitsThroughTheWindowsCallbacks)
+{
+    ToolbarTestWindow window;
+    ToolbarSearchField *field = window.bar->searchField();
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("kestrel"));
+    EXPECT_TRUE(window.calls.isEmpty());
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(window.calls, (QStringList{QStringLiteral("setSearchQuery:kestrel"), QStringLiteral("onSearchSubmitted")}));
+    EXPECT_EQ(window.inputs.searchQuery, QStringLiteral("kestrel"));
+    EXPECT_EQ(field->submission().committed, QStringLiteral("kestrel"));
+    // The window clears the search itself and raises its revision.
+    window.inputs.searchQuery.clear();
+    ++window.inputs.searchQueryAssignmentRevision;
+    window.update();
+    EXPECT_EQ(field->lineEdit()->text(), QString());
+}
+
 TEST(PondlarkToolbar, TheWorkingIndicatorReadsWorkingWithoutATextAndLeavesNoGapWhenOff)
 {
     for (const ToolbarArrangementKind kind : {ToolbarArrangementKind::wide, ToolbarArrangementKind::compact}) {
