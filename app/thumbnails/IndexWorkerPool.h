@@ -71,7 +71,8 @@ private:
 // threads, at most max(1, workerCount) at once. A job that frees a slot is replaced only after
 // its result has been handled. Each answer of none from nextJob gives up one slot for the rest
 // of the run; once isCancelled answers true no job is taken, and the jobs in flight still finish
-// and reach onResult. Returns when nothing is in flight.
+// and reach onResult. Returns when nothing is in flight. Below normal priority the run's
+// threads lower their own nice value, which is what the Linux scheduler heeds.
 template <typename Job, typename Result>
 void runIndexWorkerJobs(const std::function<std::optional<Job>()> &nextJob, int workerCount,
                         QThread::Priority priority, std::function<Result(Job)> work,
