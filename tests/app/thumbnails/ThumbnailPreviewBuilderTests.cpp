@@ -5,9 +5,11 @@
 #include "app/diagnostics/LogReading.h"
 #include "diagnostics/ApplicationLog.h"
 #include "support/TemporaryDirectory.h"
+#include "thumbnails/ThumbnailImageLoader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -375,4 +377,28 @@ TEST(ThumbnailPreviewBuilder, TheRequestOfAnItem)
     titled.title = QStringLiteral("Untitled");
     titled.thumbnailData = QByteArray("x");
     EXPECT_EQ(ThumbnailPreviewBuilder::previewRequest(titled, 180).sourceDisplayName, QStringLiteral("Untitled"));
+}
+
+TEST(ThumbnailPreviewBuilder, JPEGBytesComeFromTheDiskCacheOrAFreshDecode)
+{
+    pondlark::testing::TemporaryDirectory folder;
+    const QString path = QString::fromStdString((folder / "photo.jpg").string());
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(path, "JPEG"));
+    const BrowserItem item = fileItem(3, path);
+
+    EXPECT_EQ(ThumbnailPreviewBuilder::cachedPreviewJPEGData(item, 240), std::nullopt);
+    const auto fresh = ThumbnailPreviewBuilder::previewJPEGData(item, 240);
+    ASSERT_TRUE(fresh.has_value());
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(*fresh, "JPEG"));
+    EXPECT_EQ(std::max(decoded.width(), decoded.height()), 240);
+    // The decode left its disk-cache file, which now serves without decoding.
+    EXPECT_TRUE(ThumbnailPreviewBuilder::cachedPreviewJPEGData(item, 240).has_value());
+
+    const BrowserItem missing = fileItem(4, QString::fromStdString((folder / "gone.jpg").string()));
+    EXPECT_EQ(ThumbnailPreviewBuilder::previewJPEGData(missing, 240), std::nullopt);
+    if (const auto cache = ThumbnailImageLoader::diskCacheDirectory())
+        QDir(*cache).removeRecursively();
 }
