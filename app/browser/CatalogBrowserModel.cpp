@@ -176,10 +176,7 @@ void CatalogBrowserModel::setSession(CatalogDocumentSession &session)
         smartEvaluationKey_.reset();
         smartMembershipIDs_.clear();
         ++smartMembershipRevision_;
-        if (!(lastImportMembership_ == LastImportMembership{})) {
-            lastImportMembership_ = LastImportMembership{};
-            noteLastImportChanged();
-        }
+        clearLastImportMembership();
     }
     subscribeToSession();
     applyOriginalObservations();
@@ -651,14 +648,6 @@ void CatalogBrowserModel::updateSearchTextCaches(const std::unordered_set<Uuid> 
 
 // MARK: selection
 
-std::unordered_set<Uuid> CatalogBrowserModel::effectiveSelectedItemIDs() const
-{
-    std::unordered_set<Uuid> ids = selectedItemIDs_;
-    if (selectedItemID_)
-        ids.insert(*selectedItemID_);
-    return ids;
-}
-
 void CatalogBrowserModel::updateSelectionForFilters()
 {
     if (currentSmartEvaluationKey() != smartEvaluationKey_)
@@ -672,23 +661,6 @@ void CatalogBrowserModel::updateSelectionForFilters()
     pruneSelectionToDisplayedItems();
     diagnostics.record(QStringLiteral("browser.updateSelectionForFilters"),
                        QString::number(session_->items().size()) + QStringLiteral(" total"), start, 0.02);
-}
-
-void CatalogBrowserModel::pruneSelectionToDisplayedItems()
-{
-    const BrowserDisplayedItemsSnapshot &shown = displayedSnapshot();
-    auto isShown = [&](const Uuid &id) { return shown.indexByItemID.contains(id); };
-    std::unordered_set<Uuid> kept;
-    for (const Uuid &id : selectedItemIDs_) {
-        if (isShown(id))
-            kept.insert(id);
-    }
-    if (kept.size() != selectedItemIDs_.size())
-        setSelectedItemIDs(std::move(kept));
-    if (selectedItemID_ && !isShown(*selectedItemID_))
-        setSelectedItemID(std::nullopt);
-    if (selectionAnchorItemID_ && !isShown(*selectionAnchorItemID_))
-        setSelectionAnchorItemID(std::nullopt);
 }
 
 void CatalogBrowserModel::loadSelectedItemMetadata()
