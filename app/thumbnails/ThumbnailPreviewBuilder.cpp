@@ -8,7 +8,6 @@
 #include "thumbnails/VideoPreviewRenderer.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -46,7 +45,12 @@ std::optional<QString> localPath(const std::optional<QUrl> &url)
     return url->toLocalFile();
 }
 
+struct QUuidHash {
+    std::size_t operator()(const QUuid &id) const noexcept { return qHash(id); }
+};
+
 struct PreviewJob {
+    // The item's id as results carry it; the queue and the viewport go by the request's.
     Uuid itemID;
     ThumbnailImageRequest request;
     std::optional<QString> originalFilePath;
@@ -55,6 +59,7 @@ struct PreviewJob {
 
 struct PreviewWorkerResult {
     Uuid itemID;
+    QUuid requestID;
     bool isReady = false;
     bool isMissingOriginalFile = false;
     double elapsedSeconds = 0;
@@ -101,7 +106,7 @@ public:
         jobsByID_.reserve(jobs.size());
         orderByID_.reserve(jobs.size());
         for (PreviewJob &job : jobs) {
-            const Uuid id = job.itemID;
+            const QUuid id = job.request.id;
             if (jobsByID_.contains(id))
                 continue;
             orderByID_.emplace(id, orderByID_.size());
@@ -116,14 +121,15 @@ public:
         }
     }
 
-    bool isVideo(const Uuid &id) const { return videoIDs_.contains(id); }
+    bool isVideo(const QUuid &id) const { return videoIDs_.contains(id); }
 
-    std::optional<PreviewJob> next(bool videoAllowed, const std::function<ThumbnailViewportLists()> &viewport)
+    std::optional<PreviewJob> next(bool videoAllowed,
+                                   const std::function<ThumbnailViewportPriority::Snapshot()> &viewport)
     {
         if (priorityStreak_ < priorityStreakLimit && viewport) {
-            const ThumbnailViewportLists lists = viewport();
-            for (const std::vector<Uuid> *list : {&lists.visible, &lists.nearby}) {
-                for (const Uuid &id : *list) {
+            const ThumbnailViewportPriority::Snapshot lists = viewport();
+            for (const std::vector<QUuid> *list : {&lists.visible, &lists.nearby}) {
+                for (const QUuid &id : *list) {
                     if (!jobsByID_.contains(id) || (!videoAllowed && videoIDs_.contains(id)))
                         continue;
                     ++priorityStreak_;
@@ -132,12 +138,12 @@ public:
             }
         }
         priorityStreak_ = 0;
-        std::optional<Uuid> best;
+        std::optional<QUuid> best;
         for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
             if (lane == 1 && !videoAllowed)
                 continue;
             std::size_t &cursor = laneCursors_[lane];
-            const std::vector<Uuid> &ids = lanes_[lane];
+            const std::vector<QUuid> &ids = lanes_[lane];
             while (cursor < ids.size() && !jobsByID_.contains(ids[cursor]))
                 ++cursor;
             if (cursor < ids.size() && (!best || orderByID_.at(ids[cursor]) < orderByID_.at(*best)))
@@ -149,7 +155,7 @@ public:
     }
 
 private:
-    PreviewJob take(const Uuid &id)
+    PreviewJob take(const QUuid &id)
     {
         auto found = jobsByID_.find(id);
         PreviewJob job = std::move(found->second);
@@ -157,11 +163,11 @@ private:
         return job;
     }
 
-    std::unordered_map<Uuid, PreviewJob> jobsByID_;
-    std::unordered_map<Uuid, std::size_t> orderByID_;
-    std::array<std::vector<Uuid>, 2> lanes_;
+    std::unordered_map<QUuid, PreviewJob, QUuidHash> jobsByID_;
+    std::unordered_map<QUuid, std::size_t, QUuidHash> orderByID_;
+    std::array<std::vector<QUuid>, 2> lanes_;
     std::array<std::size_t, 2> laneCursors_{0, 0};
-    std::unordered_set<Uuid> videoIDs_;
+    std::unordered_set<QUuid, QUuidHash> videoIDs_;
     int priorityStreak_ = 0;
 };
 
@@ -176,12 +182,13 @@ ThumbnailPreviewServices ThumbnailPreviewServices::standard()
 {
     ThumbnailPreviewServices services;
     services.generate = [](const ThumbnailImageRequest &request, const ThumbnailCancellationTest &isCancelled) {
-        return ThumbnailImageLoader::decodeImageUnlessCancelled(request, isCancelled).has_value();
+        return ThumbnailImageLoader::shared().preloadImage(request, isCancelled);
     };
     services.diskCacheURL = [](const ThumbnailImageRequest &request) {
         return ThumbnailImageLoader::diskCacheURL(request);
     };
-    services.gridThumbnailDecodeCount = [] { return 0; };
+    services.viewportSnapshot = [] { return ThumbnailViewportPriority::shared().snapshot(); };
+    services.gridThumbnailDecodeCount = [] { return pondlark::gridThumbnailDecodeCount(); };
     services.uptimeNanoseconds = monotonicNanoseconds;
     return services;
 }
@@ -252,26 +259,12 @@ bool isVideoPath(const QString &path)
 
 std::optional<QByteArray> cachedPreviewJPEGData(const BrowserItem &item, int maxPixelSize)
 {
-    const auto cacheFile = ThumbnailImageLoader::diskCacheURL(previewRequest(item, maxPixelSize));
-    if (!cacheFile)
-        return std::nullopt;
-    QFile file(*cacheFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return std::nullopt;
-    return bytes;
+    return ThumbnailImageLoader::shared().cachedJPEGData(previewRequest(item, maxPixelSize), true);
 }
 
 std::optional<QByteArray> previewJPEGData(const BrowserItem &item, int maxPixelSize)
 {
-    if (auto cached = cachedPreviewJPEGData(item, maxPixelSize))
-        return cached;
-    const auto image = ThumbnailImageLoader::decodeImageUnlessCancelled(previewRequest(item, maxPixelSize), {});
-    if (!image)
-        return std::nullopt;
-    return encodeThumbnailJPEG(*image);
+    return ThumbnailImageLoader::shared().jpegData(previewRequest(item, maxPixelSize), true);
 }
 
 ThumbnailPreviewBuildResult build(const std::vector<BrowserItem> &items, int maxPixelSize, int workerCount,
@@ -344,6 +337,7 @@ ThumbnailPreviewBuildResult build(const std::vector<BrowserItem> &items, int max
         const std::uint64_t end = uptime();
         PreviewWorkerResult outcome;
         outcome.itemID = job.itemID;
+        outcome.requestID = job.request.id;
         outcome.isReady = ready;
         outcome.elapsedSeconds = static_cast<double>(end - start) / 1'000'000'000.0;
         outcome.path = job.originalFilePath;
@@ -354,13 +348,13 @@ ThumbnailPreviewBuildResult build(const std::vector<BrowserItem> &items, int max
 
     const auto nextJob = [&]() -> std::optional<PreviewJob> {
         std::optional<PreviewJob> job = queue.next(runningVideos < videoLimit, services.viewportSnapshot);
-        if (job && queue.isVideo(job->itemID))
+        if (job && queue.isVideo(job->request.id))
             ++runningVideos;
         return job;
     };
 
     const auto onResult = [&](PreviewWorkerResult &outcome) {
-        if (queue.isVideo(outcome.itemID))
+        if (queue.isVideo(outcome.requestID))
             --runningVideos;
         if (isCancelled())
             return;

@@ -6,6 +6,7 @@
 #include "browser/BrowserItem.h"
 #include "thumbnails/ThumbnailDecoding.h"
 #include "thumbnails/ThumbnailImageRequest.h"
+#include "thumbnails/ThumbnailViewportPriority.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,12 +34,6 @@ struct ThumbnailPreviewBuildResult {
     friend bool operator==(const ThumbnailPreviewBuildResult &, const ThumbnailPreviewBuildResult &) = default;
 };
 
-// The items the thumbnail views show now and those they are about to show, view after view.
-struct ThumbnailViewportLists {
-    std::vector<Uuid> visible;
-    std::vector<Uuid> nearby;
-};
-
 // What a build needs of the thumbnail loader and of the views. Every member may be called from
 // the build's thread; generate, gridThumbnailDecodeCount and uptimeNanoseconds also from workers.
 struct ThumbnailPreviewServices {
@@ -47,15 +42,15 @@ struct ThumbnailPreviewServices {
     std::function<bool(const ThumbnailImageRequest &, const ThumbnailCancellationTest &)> generate;
     // The request's disk-cache file when it has one; a file there means the preview is reused.
     std::function<std::optional<QString>(const ThumbnailImageRequest &)> diskCacheURL;
-    // The viewports' lists at this moment; asked at every pick.
-    std::function<ThumbnailViewportLists()> viewportSnapshot;
+    // The viewports' lists at this moment (request ids); asked at every pick.
+    std::function<ThumbnailViewportPriority::Snapshot()> viewportSnapshot;
     // Grid thumbnail decodes running now; each job yields while it is above 0.
     std::function<int()> gridThumbnailDecodeCount;
     // The monotonic clock of the time budget, in nanoseconds.
     std::function<std::uint64_t()> uptimeNanoseconds;
 
-    // Decoding through the thumbnail loader and its disk cache; no viewport and no grid decodes
-    // until the views register theirs.
+    // The shared thumbnail loader (into its memory cache, through its disk cache), the shared
+    // viewport record and the loader's count of grid decodes.
     static ThumbnailPreviewServices standard();
 };
 
@@ -86,9 +81,9 @@ std::optional<QString> existingOriginalPath(const QString &path);
 // A path whose lower-cased extension is a video's.
 bool isVideoPath(const QString &path);
 
-// The preview's JPEG bytes when the disk cache holds them at this size; never decodes.
+// The preview's JPEG bytes from the shared loader's caches, smaller sizes allowed; never decodes.
 std::optional<QByteArray> cachedPreviewJPEGData(const BrowserItem &item, int maxPixelSize);
-// The same, decoding now when nothing is cached; none when no image can be made.
+// The same, decoding on this thread when nothing is cached; none when no image can be made.
 std::optional<QByteArray> previewJPEGData(const BrowserItem &item, int maxPixelSize);
 
 } // namespace ThumbnailPreviewBuilder

@@ -109,7 +109,7 @@ protected:
 
     // Builds with the program's loader, noting the order in which previews complete.
     ThumbnailPreviewBuildResult buildPreviews(const std::vector<BrowserItem> &newItems, int workers,
-                                              const ThumbnailViewportLists &viewport)
+                                              const ThumbnailViewportPriority::Snapshot &viewport)
     {
         completed.clear();
         ThumbnailPreviewServices services = ThumbnailPreviewServices::standard();
@@ -142,9 +142,9 @@ TEST_F(ThumbnailPreviewBuildFolder, AnEmptyCatalogFillsItsVisibleGridFirstAndReu
     std::vector<BrowserItem> grid{items[total - 3], items[total - 2], items[cameraJPEGCount], items[cameraJPEGCount + 1]};
     for (int index = cameraJPEGCount - 1; index >= cameraJPEGCount - 8; --index)
         grid.push_back(items[static_cast<std::size_t>(index)]);
-    ThumbnailViewportLists viewport;
+    ThumbnailViewportPriority::Snapshot viewport;
     for (const BrowserItem &item : grid)
-        viewport.visible.push_back(item.id);
+        viewport.visible.push_back(requestID(item));
 
     const auto first = buildPreviews(items, 1, viewport);
     EXPECT_EQ(first.totalItems, static_cast<std::int64_t>(total));
@@ -179,16 +179,16 @@ TEST_F(ThumbnailPreviewBuildFolder, ALargeCatalogGridOfOldAndNewItemsFillsItsNew
 {
     // New items appended after 100,000 catalog items: the grid shows the last old ones beside the
     // first new ones, and the rows around it are old items.
-    ThumbnailViewportLists viewport;
-    std::vector<Uuid> oldItems(100'000);
-    for (Uuid &id : oldItems)
-        id = Uuid::random();
+    ThumbnailViewportPriority::Snapshot viewport;
+    std::vector<QUuid> oldItems(100'000);
+    for (QUuid &id : oldItems)
+        id = QUuid::createUuid();
     viewport.visible.assign(oldItems.end() - 30, oldItems.end());
     for (std::size_t index = 0; index < 12; ++index)
-        viewport.visible.push_back(items[index].id);
+        viewport.visible.push_back(requestID(items[index]));
     viewport.nearby.assign(oldItems.end() - 5'000, oldItems.end() - 30);
     for (std::size_t index = 12; index < 24; ++index)
-        viewport.nearby.push_back(items[index].id);
+        viewport.nearby.push_back(requestID(items[index]));
 
     const int workers = 3;
     const auto result = buildPreviews(items, workers, viewport);

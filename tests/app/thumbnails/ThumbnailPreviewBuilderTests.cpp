@@ -33,6 +33,14 @@ Uuid numberedID(int number)
     return Uuid(bytes);
 }
 
+QUuid requestIDOf(int number)
+{
+    BrowserItem item;
+    item.id = numberedID(number);
+    item.thumbnailData = QByteArray("x");
+    return ThumbnailPreviewBuilder::previewRequest(item, 180).id;
+}
+
 int numberOf(const QUuid &id)
 {
     const QByteArray bytes = id.toRfc4122();
@@ -131,11 +139,11 @@ TEST(ThumbnailPreviewBuilder, ViewportItemsJumpAheadForAStreakOfThirtyTwo)
 {
     RecordingLoader loader;
     ThumbnailPreviewServices services = loader.services();
-    ThumbnailViewportLists lists;
+    ThumbnailViewportPriority::Snapshot lists;
     for (int number = 40; number <= 60; ++number)
-        lists.visible.push_back(numberedID(number));
+        lists.visible.push_back(requestIDOf(number));
     for (int number = 61; number <= 80; ++number)
-        lists.nearby.push_back(numberedID(number));
+        lists.nearby.push_back(requestIDOf(number));
     services.viewportSnapshot = [&lists] { return lists; };
     const auto result =
         ThumbnailPreviewBuilder::build(fileItems(1000), 320, 1, QThread::LowPriority, {}, services);
@@ -178,10 +186,10 @@ TEST(ThumbnailPreviewBuilder, VideosAreHeldToTheirLimitAndStillAllRun)
         };
         // Only videos in view, and videos last, so that in the end only held-back videos remain.
         std::vector<BrowserItem> items = fileItems(4);
-        ThumbnailViewportLists lists;
+        ThumbnailViewportPriority::Snapshot lists;
         for (int number = 5; number <= 12; ++number) {
             items.push_back(fileItem(number, QStringLiteral("/nowhere/%1.MP4").arg(number)));
-            lists.visible.push_back(numberedID(number));
+            lists.visible.push_back(requestIDOf(number));
         }
         services.viewportSnapshot = [&lists] { return lists; };
         const auto result = ThumbnailPreviewBuilder::build(items, 320, workers, QThread::LowPriority, {}, services);
