@@ -158,10 +158,14 @@ void buildAgainstLimit(benchmark::State &state, const FileSet &set)
     for (auto _ : state) {
         state.PauseTiming();
         clearDiskCache();
+        // Fresh ids, so that the shared loader's memory cache holds nothing of an earlier run.
+        std::vector<BrowserItem> items = set.items;
+        for (BrowserItem &item : items)
+            item.id = Uuid::random();
         rate = singleCoreDecodeRate(set);
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
-        result = ThumbnailPreviewBuilder::build(set.items, previewPixelSize, workers, priority, {});
+        result = ThumbnailPreviewBuilder::build(items, previewPixelSize, workers, priority, {});
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
     }
