@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -21,6 +22,13 @@ namespace pondlark {
 // The physical cores of this machine (hyper-threads not counted), at least 1; what worker counts
 // default to, since the kit's parallel work is bound by arithmetic, not by waiting.
 unsigned physicalCoreCount();
+
+// The cores listed in a CPU topology folder laid out as /sys/devices/system/cpu: one per distinct
+// (physical package, core) pair, so SMT siblings count once. 0 when the folder lists none.
+unsigned physicalCoreCountInTopology(const std::filesystem::path &cpuFolder);
+
+// The processors this process may run on (its affinity mask), at least 1.
+unsigned activeProcessorCount();
 
 // A count an option may leave at 0 for "as many as there are physical cores".
 inline unsigned workerCountOrDefault(unsigned requested)
