@@ -419,6 +419,7 @@ PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress)
             document.presentationAssetByteCount = stats.presentationAssetByteCount;
             document.missingPresentationAssetReferenceCount = stats.missingPresentationAssetReferenceCount;
             document.undecodedMetadataCount = read.statistics.undecodedMetadataCount;
+            document.rows = std::move(read.rows);
             if (document.undecodedMetadataCount > 0) {
                 // Once per load, not per item: a newer writer's catalog may hold thousands of them.
                 logIndexingError(

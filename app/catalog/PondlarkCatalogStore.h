@@ -5,6 +5,7 @@
 
 #include "browser/BrowserItem.h"
 #include "database/CatalogFeaturePrintStore.h"
+#include "database/CatalogRowDigest.h"
 #include "database/CatalogSemanticStore.h"
 #include "presentations/OriginalFolderAccessGrant.h"
 #include "presentations/PresentationAssetRecord.h"
@@ -53,6 +54,8 @@ struct PondlarkCatalogDocument {
     std::int64_t orphanPresentationAssetByteCount = 0;
     // Items whose stored metadata did not decode; they carry it verbatim.
     std::int64_t undecodedMetadataCount = 0;
+    // The rows as read, for the next save in place.
+    CatalogRowDigest rows;
 };
 
 namespace PondlarkCatalogStore {
