@@ -10,8 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -53,9 +56,31 @@ QString withoutExtension(const QString &name)
     return dot <= 0 ? name : name.left(dot);
 }
 
+// 8-4-4-4-12 hexadecimal digits; checked in place, as it runs once per file of a large package.
 bool isUuidText(QStringView text)
 {
-    return text.size() == 36 && Uuid::parse(text.toString().toStdString()).has_value();
+    if (text.size() != 36)
+        return false;
+    for (qsizetype index = 0; index < 36; ++index) {
+        const char16_t c = text[index].unicode();
+        if (index == 8 || index == 13 || index == 18 || index == 23) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Paths this save builds itself are standard already; the general form is only needed for others.
+QString standardized(const QString &path)
+{
+    const bool plain = path.startsWith(u'/') && !path.contains(QStringLiteral("//")) &&
+                       !path.contains(QStringLiteral("/./")) && !path.contains(QStringLiteral("/../")) &&
+                       !path.endsWith(QStringLiteral("/.")) && !path.endsWith(QStringLiteral("/..")) &&
+                       (path.size() == 1 || !path.endsWith(u'/'));
+    return plain ? path : standardizedPath(path);
 }
 
 bool isDirectoryNoFollow(const QString &path)
@@ -201,18 +226,40 @@ void CatalogSaveArtifacts::recordPreviousFiles(const std::vector<QString> &paths
 {
     // Folders are checked once per call: a package has three artifact folders and many files.
     std::unordered_map<QString, bool> safeFolders;
+    std::vector<QString> candidates;
+    candidates.reserve(paths.size());
     for (const QString &path : paths) {
         if (!isArtifactFileName(lastComponent(path)))
             continue;
-        const QString standardized = standardizedPath(path);
-        const QString folder = parentPath(standardized);
+        QString file = standardized(path);
+        const QString folder = parentPath(file);
         auto safe = safeFolders.find(folder);
         if (safe == safeFolders.end())
             safe = safeFolders.emplace(folder, isSafeArtifactDirectory(folder)).first;
-        if (!safe->second)
-            continue;
-        if (const auto identity = fileIdentity(standardized))
-            previousFiles_.insert_or_assign(standardized, *identity);
+        if (safe->second)
+            candidates.push_back(std::move(file));
+    }
+    // One lstat per file, the bulk of the work for a large package: taken in parallel chunks.
+    std::vector<std::optional<Identity>> identities(candidates.size());
+    constexpr std::size_t chunk = 4096;
+    std::vector<std::size_t> starts;
+    for (std::size_t start = 0; start < candidates.size(); start += chunk)
+        starts.push_back(start);
+    std::atomic<std::size_t> done{0};
+    const auto identify = [&](std::size_t start) {
+        for (std::size_t index = start; index < std::min(candidates.size(), start + chunk); ++index)
+            identities[index] = fileIdentity(candidates[index]);
+        done.fetch_add(1, std::memory_order_release);
+    };
+    if (starts.size() <= 1)
+        std::for_each(starts.begin(), starts.end(), identify);
+    else
+        QtConcurrent::blockingMap(starts, identify);
+    [[maybe_unused]] const std::size_t finished = done.load(std::memory_order_acquire);
+    previousFiles_.reserve(previousFiles_.size() + candidates.size());
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+        if (identities[index])
+            previousFiles_.insert_or_assign(std::move(candidates[index]), *identities[index]);
     }
 }
 
@@ -225,7 +272,7 @@ void CatalogSaveArtifacts::moveExclusively(const QString &source, const QString 
 QString CatalogSaveArtifacts::installFile(const QString &stagedPath, const QString &destinationFolder,
                                           const std::optional<QString> &previousPath)
 {
-    const QString staged = standardizedPath(stagedPath);
+    const QString staged = standardized(stagedPath);
     if (!staged.startsWith(stagingPath_ + u'/') || !fileIdentity(staged))
         throw CatalogSaveArtifactsError::unsafeArtifactPath(stagedPath);
     ensureArtifactDirectory(destinationFolder);
@@ -265,13 +312,16 @@ void CatalogSaveArtifacts::removeUnreferencedPreviousFiles(const std::unordered_
 {
     if (!databaseCommitted_)
         return;
-    std::unordered_set<QString> keep;
-    keep.reserve(keepPaths.size());
-    for (const QString &path : keepPaths)
-        keep.insert(standardizedPath(path));
+    // Most keep sets are standard already and are looked up as they are.
+    std::unordered_set<QString> restandardized;
+    for (const QString &path : keepPaths) {
+        QString standard = standardized(path);
+        if (standard != path)
+            restandardized.insert(std::move(standard));
+    }
     std::unordered_map<QString, bool> safeFolders;
     for (const auto &[path, recorded] : previousFiles_) {
-        if (keep.contains(path))
+        if (keepPaths.contains(path) || restandardized.contains(path))
             continue;
         const QString folder = parentPath(path);
         auto safe = safeFolders.find(folder);

@@ -3,6 +3,9 @@
 
 #include "platform/CancellationError.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace pondlark {
@@ -50,18 +53,59 @@ bool CatalogSaveLifecycle::whenSaveFinishes(Completion completion)
     return true;
 }
 
-bool CatalogSaveLifecycle::end(const Ticket &ticket, const Uuid &currentSessionID, bool succeededWithoutUnsavedChanges,
-                               const std::function<void()> &handleResult)
+bool CatalogSaveLifecycle::end(const Ticket &ticket, const Uuid &currentSessionID,
+                               const std::function<bool()> &handleResult)
 {
     if (!isCurrent(ticket, currentSessionID))
         return false;
     Operation taken = std::move(*operation_);
     operation_.reset();
-    if (handleResult)
-        handleResult();
+    const bool saved = handleResult ? handleResult() : false;
     for (const Completion &completion : taken.completions)
-        completion(succeededWithoutUnsavedChanges);
+        completion(saved);
     return true;
+}
+
+std::optional<CatalogSaveLifecycle::Ticket>
+startCatalogPackageSave(CatalogSaveLifecycle &lifecycle, QObject *context, const Uuid &sessionID,
+                        PondlarkCatalogDocument content, const QUrl &packageURL,
+                        PondlarkCatalogStore::PackageSaveOptions options, std::function<Uuid()> currentSessionID,
+                        std::function<bool(CatalogSaveOutcome &)> handleResult,
+                        CatalogSaveLifecycle::Completion completion)
+{
+    const std::optional<CatalogSaveLifecycle::Ticket> ticket = lifecycle.begin(sessionID, std::move(completion));
+    if (!ticket)
+        return std::nullopt;
+    auto task = std::make_shared<CatalogSaveTask>();
+    const CatalogSaveCheckpointHandler outer = std::move(options.checkpoint);
+    options.checkpoint = [task, outer](CatalogSaveCheckpoint point) {
+        if (task->isCancelled())
+            throw CancellationError();
+        if (outer)
+            outer(point);
+    };
+    lifecycle.attachTask(task, *ticket);
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([=, &lifecycle, content = std::move(content)]() mutable {
+        auto outcome = std::make_shared<CatalogSaveOutcome>();
+        try {
+            outcome->summary = PondlarkCatalogStore::savePackage(content, packageURL, options);
+        } catch (const CancellationError &) {
+            outcome->cancelled = true;
+        } catch (const std::exception &error) {
+            outcome->errorDescription = QString::fromUtf8(error.what());
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [=, &lifecycle] {
+                // Dropped with the context: the window that asked is gone, and its lifecycle too.
+                if (!guard)
+                    return;
+                lifecycle.end(*ticket, currentSessionID(), [&] { return handleResult(*outcome); });
+            },
+            Qt::QueuedConnection);
+    });
+    return ticket;
 }
 
 void CatalogSaveLifecycle::stop()

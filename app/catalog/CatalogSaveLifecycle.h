@@ -7,7 +7,9 @@
 #include "catalog/PondlarkCatalogSave.h"
 #include "records/Uuid.h"
 
+#include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <atomic>
 #include <functional>
@@ -48,10 +50,10 @@ public:
     bool isCurrent(const Ticket &ticket, const Uuid &sessionID) const;
     // False when no save runs: the caller acts at once.
     bool whenSaveFinishes(Completion completion);
-    // Ends the current save when ticket and session match, running the controller's own handling
-    // first and then every completion in order; a late result changes nothing and returns false.
-    bool end(const Ticket &ticket, const Uuid &currentSessionID, bool succeededWithoutUnsavedChanges,
-             const std::function<void()> &handleResult = {});
+    // Ends the current save when ticket and session match: the controller's own handling runs
+    // first and answers whether the save succeeded with no unsaved changes left, then every
+    // completion is told that in order. A late result changes nothing and returns false.
+    bool end(const Ticket &ticket, const Uuid &currentSessionID, const std::function<bool()> &handleResult);
     // Cancels the running save's task, if any, and tells every completion false.
     void stop();
     bool isRunning() const { return operation_.has_value(); }
@@ -73,5 +75,24 @@ void applySavedFileLocations(std::vector<BrowserItem> &items,
 
 bool itemNeedsCatalogPreview(const BrowserItem &item);
 std::vector<BrowserItem> itemsNeedingCatalogPreview(const std::vector<BrowserItem> &items);
+
+// What a background save came to, handed back on the main thread.
+struct CatalogSaveOutcome {
+    std::optional<PondlarkCatalogWriteSummary> summary;
+    // The failure's description; none on success and on cancellation.
+    std::optional<QString> errorDescription;
+    bool cancelled = false;
+};
+
+// Begins a save under the lifecycle (none when one runs), runs the package save on the thread
+// pool and ends the operation on context's thread. handleResult runs only when the save is still
+// the current one for currentSessionID() and answers whether the catalog is now saved with no
+// unsaved changes; a late result is dropped. The lifecycle must live as long as context.
+std::optional<CatalogSaveLifecycle::Ticket>
+startCatalogPackageSave(CatalogSaveLifecycle &lifecycle, QObject *context, const Uuid &sessionID,
+                        PondlarkCatalogDocument content, const QUrl &packageURL,
+                        PondlarkCatalogStore::PackageSaveOptions options, std::function<Uuid()> currentSessionID,
+                        std::function<bool(CatalogSaveOutcome &)> handleResult,
+                        CatalogSaveLifecycle::Completion completion = {});
 
 } // namespace pondlark

@@ -194,11 +194,11 @@ PreviousSaveReferences readPreviousSaveReferences(const QUrl &packageURL)
     const QString thumbnailsFolder = pathOf(CatalogPaths::thumbnailsDirectoryURL(package));
     CatalogConnection::open(database, [&](const CatalogReadHandle &catalog) {
         std::vector<CatalogItemFileReferences::Row> rows = CatalogItemFileReferences::read(catalog);
-        references.originals.reserve(rows.size());
+        references.originalReferences.reserve(rows.size());
         references.thumbnails.reserve(rows.size());
-        for (const CatalogItemFileReferences::Row &row : rows) {
-            if (const auto original = CatalogPaths::originalFileURL(row.originalRelativePath, row.filePath, package))
-                references.originals.push_back(pathOf(*original));
+        for (CatalogItemFileReferences::Row &row : rows) {
+            references.originalReferences.push_back(
+                {std::move(row.originalRelativePath), std::move(row.filePath)});
             const auto id = Uuid::parse(row.id);
             if (!id || !row.thumbnailFilename || !isPlainName(*row.thumbnailFilename))
                 continue;
@@ -210,6 +210,18 @@ PreviousSaveReferences readPreviousSaveReferences(const QUrl &packageURL)
         }
     });
     return references;
+}
+
+std::vector<QString> PreviousSaveReferences::originals(const QUrl &packageURL) const
+{
+    const std::filesystem::path package = fsPath(standardizedPath(packageURL));
+    std::vector<QString> resolved;
+    resolved.reserve(originalReferences.size());
+    for (const OriginalReference &reference : originalReferences) {
+        if (const auto original = CatalogPaths::originalFileURL(reference.relativePath, reference.absolutePath, package))
+            resolved.push_back(pathOf(*original));
+    }
+    return resolved;
 }
 
 // ---- Thumbnails ----
@@ -264,28 +276,38 @@ std::optional<QByteArray> thumbnailData(const BrowserItem &item, const std::opti
     return makeThumbnailJPEG(item);
 }
 
+namespace {
+
+// The package file stays when it is still a regular file and the item's own thumbnail is that very
+// file: one lstat, two when the item names it by another path; nothing is read.
+std::optional<ThumbnailPayload> keptInPlace(const BrowserItem &item, const std::optional<QString> &existingThumbnailPath)
+{
+    if (!existingThumbnailPath || item.thumbnailData || item.thumbnailByteRange)
+        return std::nullopt;
+    const auto packageFile = CatalogSaveArtifacts::fileIdentity(*existingThumbnailPath);
+    if (!packageFile)
+        return std::nullopt;
+    const QString itemPath = item.thumbnailFileURL ? item.thumbnailFileURL->toLocalFile() : *existingThumbnailPath;
+    if (itemPath != *existingThumbnailPath) {
+        const auto own = CatalogSaveArtifacts::fileIdentity(itemPath);
+        if (!own || own->device != packageFile->device || own->inode != packageFile->inode)
+            return std::nullopt;
+    }
+    ThumbnailPayload payload;
+    payload.kind = ThumbnailPayload::Kind::existing;
+    payload.packagePath = *existingThumbnailPath;
+    payload.itemPath = itemPath;
+    payload.byteCount = packageFile->size;
+    return payload;
+}
+
+} // namespace
+
 ThumbnailPayload thumbnailPayload(const BrowserItem &item, const std::optional<QString> &existingThumbnailPath,
                                   bool generateMissingThumbnails)
 {
-    if (existingThumbnailPath && !item.thumbnailData && !item.thumbnailByteRange) {
-        if (const auto packageFile = CatalogSaveArtifacts::fileIdentity(*existingThumbnailPath)) {
-            const QString itemPath =
-                item.thumbnailFileURL ? item.thumbnailFileURL->toLocalFile() : *existingThumbnailPath;
-            bool same = itemPath == *existingThumbnailPath;
-            if (!same) {
-                const auto own = CatalogSaveArtifacts::fileIdentity(itemPath);
-                same = own && own->device == packageFile->device && own->inode == packageFile->inode;
-            }
-            if (same) {
-                ThumbnailPayload payload;
-                payload.kind = ThumbnailPayload::Kind::existing;
-                payload.packagePath = *existingThumbnailPath;
-                payload.itemPath = itemPath;
-                payload.byteCount = packageFile->size;
-                return payload;
-            }
-        }
-    }
+    if (auto kept = keptInPlace(item, existingThumbnailPath))
+        return std::move(*kept);
     ThumbnailPayload payload;
     if (auto bytes = thumbnailData(item, existingThumbnailPath, generateMissingThumbnails)) {
         payload.kind = ThumbnailPayload::Kind::data;
@@ -349,14 +371,9 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
         for (std::size_t index = chunk * conversionChunkSize; index < end; ++index) {
             const BrowserItem &item = items[index];
             preparation.catalogItems[index] = catalogItem(item, static_cast<std::int64_t>(index));
-            const auto existing = existingFor(item);
-            if (!existing || item.thumbnailData || item.thumbnailByteRange)
-                continue;
-            // thumbnailPayload's keep-in-place branch: never reads, and falls through to the
-            // worker job only when the file cannot stay.
-            const ThumbnailPayload kept = thumbnailPayload(item, existing, false);
-            if (kept.kind == ThumbnailPayload::Kind::existing)
-                outcomes[index] = {kept.kind, kept.packagePath, kept.itemPath, kept.byteCount, true};
+            // Only what cannot stay in place goes on to a worker job.
+            if (const auto kept = keptInPlace(item, existingFor(item)))
+                outcomes[index] = {kept->kind, kept->packagePath, kept->itemPath, kept->byteCount, true};
         }
         finishedChunks.fetch_add(1, std::memory_order_release);
     };
@@ -591,6 +608,17 @@ QString describe(const std::exception &error)
 
 } // namespace
 
+namespace {
+
+// What a save has finished with: as large as the catalog, and freed without the caller waiting.
+struct SaveLeftovers {
+    CatalogDocument document;
+    ThumbnailPreparation preparation;
+    std::unordered_set<QString> keep;
+};
+
+} // namespace
+
 PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &packageURL, ThumbnailPreparation preparation,
                                  CatalogSaveArtifacts &artifacts, const PreviousSaveReferences &previous,
                                  const SaveOptions &options)
@@ -623,14 +651,14 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
     // 4. Thumbnails into the package.
     const QString thumbnailsFolder = pathOf(CatalogPaths::thumbnailsDirectoryURL(package));
     const QString stagingThumbnails = artifacts.stagingPath() + QStringLiteral("/thumbnails");
+    // The preparation already maps every kept thumbnail to its item path; installs put theirs in.
+    summary.thumbnailFilePathByItemID = std::move(preparation.thumbnailFilePathByItemID);
     for (CatalogItem &stored : catalogItems) {
         if (!stored.thumbnailFilename)
             continue;
         pass(checkpoint, CatalogSaveCheckpoint::installingThumbnail);
-        if (const auto kept = preparation.reusedInPlace.find(stored.id); kept != preparation.reusedInPlace.end()) {
-            summary.thumbnailFilePathByItemID.insert_or_assign(stored.id, kept->second.itemPath);
+        if (preparation.reusedInPlace.contains(stored.id))
             continue;
-        }
         std::optional<QString> previousFile;
         if (const auto found = previous.thumbnails.find(stored.id); found != previous.thumbnails.end())
             previousFile = found->second;
@@ -722,6 +750,7 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
             return result;
         });
     summary.rows = std::move(written.value.rows);
+    summary.databaseChangesOnly = written.value.changesOnly;
     if (options.writeDatabaseInPlace) {
         artifacts.setDatabaseCommitted();
         if (written.warning)
@@ -761,8 +790,10 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
     keep.reserve(summary.thumbnailFilePathByItemID.size() + assetPackagePaths.size());
     for (const auto &[id, path] : summary.thumbnailFilePathByItemID)
         keep.insert(path);
-    for (const auto &[id, reused] : preparation.reusedInPlace)
-        keep.insert(reused.packagePath);
+    for (const auto &[id, reused] : preparation.reusedInPlace) {
+        if (reused.packagePath != reused.itemPath)
+            keep.insert(reused.packagePath);
+    }
     for (const auto &[id, path] : assetPackagePaths)
         keep.insert(path);
     // Originals can only matter when one of them is a file about to go; they are compared by
@@ -784,7 +815,7 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
                     keep.insert(found->second);
             }
         };
-        for (const QString &original : previous.originals)
+        for (const QString &original : previous.originals(packageURL))
             keepOriginal(original);
         for (const BrowserItem &item : content.items) {
             if (item.fileURL)
@@ -821,6 +852,8 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
     for (const auto &[id, path] : assetPackagePaths)
         summary.presentationAssetFilePathByItemID.insert_or_assign(id, path);
     summary.presentationAssetRoleByItemID = std::move(build.roleByItemID);
+    releaseInBackground(std::make_shared<SaveLeftovers>(
+        SaveLeftovers{std::move(document), std::move(preparation), std::move(keep)}));
     return summary;
 }
 
@@ -829,13 +862,13 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
 {
     CatalogSaveArtifacts artifacts(packageURL);
     // finish() runs on every path, also when the save throws: the destructor calls it.
-    const PreviousSaveReferences previous = readPreviousSaveReferences(packageURL);
+    const auto previous = std::make_shared<PreviousSaveReferences>(readPreviousSaveReferences(packageURL));
     std::vector<QString> previousFiles;
-    previousFiles.reserve(previous.thumbnails.size() + previous.assets.size());
-    for (const auto &[id, path] : previous.thumbnails)
+    previousFiles.reserve(previous->thumbnails.size() + previous->assets.size());
+    for (const auto &[id, path] : previous->thumbnails)
         previousFiles.push_back(path);
     const QUrl package = QUrl::fromLocalFile(artifacts.packagePath());
-    for (const PresentationAssetRecord &record : previous.assets)
+    for (const PresentationAssetRecord &record : previous->assets)
         previousFiles.push_back(record.fileURL(package).toLocalFile());
     artifacts.recordPreviousFiles(previousFiles);
     const QString stagingThumbnails = artifacts.stagingPath() + QStringLiteral("/thumbnails");
@@ -848,17 +881,18 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
     thumbnailOptions.progress = options.progress;
     thumbnailOptions.checkpoint = options.checkpoint;
     ThumbnailPreparation preparation =
-        prepareThumbnails(content.items, stagingThumbnails, previous.thumbnails, thumbnailOptions);
+        prepareThumbnails(content.items, stagingThumbnails, previous->thumbnails, thumbnailOptions);
 
     SaveOptions saveOptions;
     saveOptions.forceRebuildPresentationAssets = options.forceRebuildPresentationAssets;
-    saveOptions.writeDatabaseInPlace = previous.databaseExisted;
+    saveOptions.writeDatabaseInPlace = previous->databaseExisted;
     saveOptions.previousRows = options.previousRows;
     saveOptions.progress = options.progress;
     saveOptions.checkpoint = options.checkpoint;
     PondlarkCatalogWriteSummary summary =
-        save(content, packageURL, std::move(preparation), artifacts, previous, saveOptions);
+        save(content, packageURL, std::move(preparation), artifacts, *previous, saveOptions);
     artifacts.finish();
+    releaseInBackground(previous);
     return summary;
 }
 

@@ -84,15 +84,27 @@ struct PondlarkCatalogWriteSummary {
     QStringList warnings;
     // The rows as stored, for the next save in place; empty when the next save must write all.
     CatalogRowDigest rows;
+    // Only the rows that differed from the previous ones were written.
+    bool databaseChangesOnly = false;
 };
 
 namespace PondlarkCatalogStore {
 
 struct PreviousSaveReferences {
+    // Where a stored item's original is, as its row says it.
+    struct OriginalReference {
+        std::optional<std::string> relativePath;
+        std::optional<std::string> absolutePath;
+    };
     bool databaseExisted = false;
-    std::vector<QString> originals;
+    // Resolved against the package only when a save is about to remove a file (originals()):
+    // a save that removes nothing need not resolve a path per item.
+    std::vector<OriginalReference> originalReferences;
     std::unordered_map<Uuid, QString> thumbnails;
     std::vector<PresentationAssetRecord> assets;
+
+    // The original of every stored item that has one, against the package read.
+    std::vector<QString> originals(const QUrl &packageURL) const;
 };
 
 // Without catalog.sqlite nothing is opened; errors of the read are passed on.

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -101,6 +102,10 @@ inline constexpr std::size_t itemPreparationChunkSize = 4096;
 // Throws CatalogPackageError for a package that is no readable folder or lacks its database, and
 // passes on every error of the database read.
 PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress = {});
+
+// Frees what a load or save has finished with on the global pool, then hands the freed pages back
+// to the system: for a large catalog that takes a time the caller need not wait for.
+void releaseInBackground(std::shared_ptr<void> leftovers);
 
 std::vector<PresentationAssetRecord> readPresentationAssetRecords(const CatalogReadHandle &catalog);
 std::unordered_map<Uuid, std::vector<PresentationAssetRecord>>

@@ -1,7 +1,16 @@
 // One save per window, late results ignored, waiters told once, and the items after a save.
 #include "catalog/CatalogSaveLifecycle.h"
 
+#include "catalog/PondlarkCatalogStore.h"
 #include "platform/CancellationError.h"
+#include "support/TemporaryDirectory.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -21,12 +30,16 @@ TEST(CatalogSaveLifecycleTests, OneSaveAtATimeAndWaitersToldOnceInOrder)
     EXPECT_TRUE(lifecycle.whenSaveFinishes([&](bool ok) { calls.push_back(ok ? "close ok" : "close no"); }));
 
     // A result for another session is late: nothing happens.
-    EXPECT_FALSE(lifecycle.end(*ticket, Uuid::random(), true));
+    const auto succeeded = [&] {
+        calls.push_back("controller");
+        return true;
+    };
+    EXPECT_FALSE(lifecycle.end(*ticket, Uuid::random(), succeeded));
     EXPECT_TRUE(calls.empty());
-    EXPECT_TRUE(lifecycle.end(*ticket, session, true, [&] { calls.push_back("controller"); }));
+    EXPECT_TRUE(lifecycle.end(*ticket, session, succeeded));
     EXPECT_EQ(calls, (std::vector<std::string>{"controller", "starter ok", "close ok"}));
     EXPECT_FALSE(lifecycle.isRunning());
-    EXPECT_FALSE(lifecycle.end(*ticket, session, true));
+    EXPECT_FALSE(lifecycle.end(*ticket, session, succeeded));
     EXPECT_EQ(calls.size(), 3u);
 }
 
@@ -88,6 +101,109 @@ TEST(CatalogSaveLifecycleTests, SavedFileLocations)
     const auto found = itemsNeedingCatalogPreview({inMemory, noOriginal, needing});
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].id, needing.id);
+}
+
+} // namespace
+} // namespace pondlark
+
+namespace pondlark {
+namespace {
+
+// Runs the main thread's events until the condition holds.
+template <class Condition> bool spinUntil(Condition condition)
+{
+    for (int round = 0; round < 2000 && !condition(); ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return condition();
+}
+
+PondlarkCatalogDocument smallCatalog()
+{
+    PondlarkCatalogDocument document;
+    for (int n = 0; n < 3; ++n) {
+        BrowserItem item;
+        item.id = Uuid::random();
+        item.title = QStringLiteral("item %1").arg(n);
+        item.thumbnailData = QByteArray("thumbnail");
+        document.items.push_back(item);
+    }
+    return document;
+}
+
+TEST(CatalogPackageSaveRunTests, CallersWaitForTheSaveAndItsResultArrivesOnce)
+{
+    testing::TemporaryDirectory folder;
+    const QUrl package = QUrl::fromLocalFile(QString::fromStdString((folder / "Run.plk").string()));
+    CatalogSaveLifecycle lifecycle;
+    QObject window;
+    const Uuid session = Uuid::random();
+    int results = 0;
+    std::optional<bool> waited;
+    const auto ticket = startCatalogPackageSave(
+        lifecycle, &window, session, smallCatalog(), package, {}, [&] { return session; },
+        [&](CatalogSaveOutcome &outcome) {
+            ++results;
+            return outcome.summary.has_value();
+        });
+    ASSERT_TRUE(ticket);
+    EXPECT_FALSE(startCatalogPackageSave(lifecycle, &window, session, smallCatalog(), package, {},
+                                         [&] { return session; }, [](CatalogSaveOutcome &) { return true; }));
+    EXPECT_TRUE(lifecycle.whenSaveFinishes([&](bool saved) { waited = saved; }));
+    ASSERT_TRUE(spinUntil([&] { return waited.has_value(); }));
+    EXPECT_TRUE(*waited);
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(PondlarkCatalogStore::load(package).items.size(), 3u);
+}
+
+TEST(CatalogPackageSaveRunTests, ResultsOfASupersededSaveAreIgnored)
+{
+    testing::TemporaryDirectory folder;
+    const QUrl package = QUrl::fromLocalFile(QString::fromStdString((folder / "Run.plk").string()));
+    CatalogSaveLifecycle lifecycle;
+    QObject window;
+    Uuid current = Uuid::random();
+    const Uuid first = current;
+    std::vector<std::string> handled;
+    std::optional<bool> firstWaiter;
+    // Held at its first checkpoint until the window has moved on.
+    std::atomic<bool> release{false};
+    PondlarkCatalogStore::PackageSaveOptions held;
+    held.checkpoint = [&](CatalogSaveCheckpoint) {
+        while (!release.load())
+            QThread::msleep(1);
+    };
+    ASSERT_TRUE(startCatalogPackageSave(
+        lifecycle, &window, first, smallCatalog(), package, held, [&] { return current; },
+        [&](CatalogSaveOutcome &) {
+            handled.push_back("first");
+            return true;
+        },
+        [&](bool saved) { firstWaiter = saved; }));
+    // Another catalog opens in the window: the save is stopped and a new one begins.
+    lifecycle.stop();
+    EXPECT_EQ(firstWaiter, false);
+    current = Uuid::random();
+    std::optional<bool> secondWaiter;
+    const auto second = startCatalogPackageSave(
+        lifecycle, &window, current, smallCatalog(),
+        QUrl::fromLocalFile(QString::fromStdString((folder / "Other.plk").string())), {}, [&] { return current; },
+        [&](CatalogSaveOutcome &outcome) {
+            handled.push_back("second");
+            return outcome.summary.has_value();
+        },
+        [&](bool saved) { secondWaiter = saved; });
+    ASSERT_TRUE(second);
+    release.store(true);
+    ASSERT_TRUE(spinUntil([&] { return secondWaiter.has_value(); }));
+    // Give the first save's result time to arrive as well.
+    spinUntil([] { return false; });
+    EXPECT_EQ(handled, std::vector<std::string>{"second"});
+    EXPECT_EQ(firstWaiter, false);
+    QThreadPool::globalInstance()->waitForDone();
+    // The stopped save was cancelled at its next checkpoint and left nothing behind.
+    EXPECT_FALSE(std::filesystem::exists(folder / "Run.plk"));
 }
 
 } // namespace
