@@ -275,8 +275,11 @@ QString CatalogSaveArtifacts::installFile(const QString &stagedPath, const QStri
     const QString staged = standardized(stagedPath);
     if (!staged.startsWith(stagingPath_ + u'/') || !fileIdentity(staged))
         throw CatalogSaveArtifactsError::unsafeArtifactPath(stagedPath);
-    ensureArtifactDirectory(destinationFolder);
-    const QString folder = standardizedPath(destinationFolder);
+    const QString folder = standardized(destinationFolder);
+    if (!ensuredFolders_.contains(folder)) {
+        ensureArtifactDirectory(destinationFolder);
+        ensuredFolders_.insert(folder);
+    }
     if (previousPath) {
         const QString previousName = lastComponent(*previousPath);
         if (withoutExtension(previousName).size() == 73 && standardizedPath(parentPath(*previousPath)) == folder &&
@@ -306,6 +309,12 @@ void CatalogSaveArtifacts::syncInstalledFolders()
             throw CatalogFileSystemError(failure->errorNumber, failure->description);
     }
     foldersToSync_.clear();
+}
+
+void CatalogSaveArtifacts::syncFileSystem() const
+{
+    if (directoryDescriptor_ < 0 || ::syncfs(directoryDescriptor_) != 0)
+        throwErrorNumber(directoryDescriptor_ < 0 ? EBADF : errno);
 }
 
 void CatalogSaveArtifacts::removeUnreferencedPreviousFiles(const std::unordered_set<QString> &keepPaths)

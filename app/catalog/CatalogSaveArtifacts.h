@@ -86,6 +86,9 @@ public:
     // Syncs every folder this save moved files into: their new names reach the disk before the
     // database that names them is committed.
     void syncInstalledFolders();
+    // Forces everything written on the package's file system to stable storage, new names
+    // included: one call in place of a sync per file when a save stages many.
+    void syncFileSystem() const;
     // Only after the commit: removes recorded previous files outside the keep set that are still
     // the very file recorded. Never throws.
     void removeUnreferencedPreviousFiles(const std::unordered_set<QString> &keepPaths);
@@ -108,6 +111,8 @@ private:
     std::vector<QString> createdDirectories_;
     std::unordered_map<QString, Identity> previousFiles_;
     std::unordered_set<QString> foldersToSync_;
+    // Folders this save has made sure of; a save installs many files into each.
+    std::unordered_set<QString> ensuredFolders_;
     bool databaseCommitted_ = false;
     bool finished_ = false;
 };

@@ -45,6 +45,9 @@ namespace {
 constexpr int catalogThumbnailPixelSize = 480;
 // Items converted per parallel job while preparing thumbnails.
 constexpr std::size_t conversionChunkSize = 2048;
+// Up to this many staged thumbnails each is synced by its worker; more are synced together by one
+// sync of the file system, which costs about what a few file syncs do.
+constexpr std::size_t perFileSyncLimit = 128;
 
 QString pathOf(const std::filesystem::path &path)
 {
@@ -89,8 +92,9 @@ std::optional<QByteArray> readWholeFile(const QString &path)
     return bytes;
 }
 
-// Written, synced and closed: a staged thumbnail is durable before anything names it.
-void writeSyncedFile(const QString &path, const QByteArray &bytes)
+// Written and closed, and synced unless the save syncs its file system as a whole: a staged
+// thumbnail is durable before anything names it.
+void writeStagedFile(const QString &path, const QByteArray &bytes, bool sync)
 {
     const QByteArray name = QFile::encodeName(path);
     const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -109,7 +113,7 @@ void writeSyncedFile(const QString &path, const QByteArray &bytes)
         }
         written += result;
     }
-    if (::fsync(descriptor) != 0) {
+    if (sync && ::fsync(descriptor) != 0) {
         const int error = errno;
         ::close(descriptor);
         throw CatalogFileSystemError(error, errorNumberDescription(error));
@@ -329,13 +333,13 @@ struct ThumbnailOutcome {
     bool decided = false;
 };
 
+// A run of items for one worker: handing items over one at a time would make the hand-over,
+// not the files, the cost of a save that writes every thumbnail.
 struct ThumbnailJob {
-    std::size_t index = 0;
+    std::vector<std::size_t> indexes;
 };
 
 struct ThumbnailJobResult {
-    std::size_t index = 0;
-    ThumbnailOutcome outcome;
     std::exception_ptr error;
 };
 
@@ -384,6 +388,10 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
     [[maybe_unused]] const std::size_t finished = finishedChunks.load(std::memory_order_acquire);
 
     pass(options.checkpoint, CatalogSaveCheckpoint::preparingThumbnails);
+    const auto jobCount = static_cast<std::size_t>(
+        std::count_if(outcomes.begin(), outcomes.end(), [](const ThumbnailOutcome &outcome) { return !outcome.decided; }));
+    const bool syncEachFile = jobCount <= perFileSyncLimit;
+    preparation.stagedFilesSynced = syncEachFile;
     std::size_t nextIndex = 0;
     std::exception_ptr firstError;
     bool cancelled = false;
@@ -398,31 +406,43 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
         }
         return cancelled;
     };
+    const int workers = std::max(1, options.workerCount);
+    const std::size_t batchSize =
+        std::clamp<std::size_t>(jobCount / (static_cast<std::size_t>(workers) * 16), 1, 64);
     const std::function<std::optional<ThumbnailJob>()> nextJob = [&]() -> std::optional<ThumbnailJob> {
-        while (nextIndex < items.size() && outcomes[nextIndex].decided)
+        ThumbnailJob job;
+        while (nextIndex < items.size() && job.indexes.size() < batchSize) {
+            if (!outcomes[nextIndex].decided)
+                job.indexes.push_back(nextIndex);
             ++nextIndex;
-        if (nextIndex >= items.size())
+        }
+        if (job.indexes.empty())
             return std::nullopt;
-        return ThumbnailJob{nextIndex++};
+        return job;
     };
     const bool generate = options.generateMissingThumbnails;
-    std::function<ThumbnailJobResult(ThumbnailJob)> work = [&, generate](ThumbnailJob job) {
-        ThumbnailJobResult result{job.index, {}, {}};
+    // Each job writes only the outcomes of its own items; the runner's hand-back orders those
+    // writes before the reads below. At most one payload per worker is held at a time.
+    std::function<ThumbnailJobResult(ThumbnailJob)> work = [&, generate, syncEachFile](ThumbnailJob job) {
+        ThumbnailJobResult result;
         try {
-            const BrowserItem &item = items[job.index];
-            ThumbnailPayload payload = thumbnailPayload(item, existingFor(item), generate);
-            result.outcome.kind = payload.kind;
-            result.outcome.decided = true;
-            if (payload.kind == ThumbnailPayload::Kind::data) {
-                const QString staged =
-                    stagingThumbnailsFolder + u'/' + QString::fromStdString(CatalogPaths::thumbnailFilename(item.id));
-                writeSyncedFile(staged, payload.bytes);
-                result.outcome.itemPath = staged;
-                result.outcome.byteCount = payload.bytes.size();
-            } else if (payload.kind == ThumbnailPayload::Kind::existing) {
-                result.outcome.packagePath = payload.packagePath;
-                result.outcome.itemPath = payload.itemPath;
-                result.outcome.byteCount = payload.byteCount;
+            for (const std::size_t index : job.indexes) {
+                const BrowserItem &item = items[index];
+                ThumbnailPayload payload = thumbnailPayload(item, existingFor(item), generate);
+                ThumbnailOutcome &outcome = outcomes[index];
+                outcome.kind = payload.kind;
+                outcome.decided = true;
+                if (payload.kind == ThumbnailPayload::Kind::data) {
+                    const QString staged = stagingThumbnailsFolder + u'/' +
+                                           QString::fromStdString(CatalogPaths::thumbnailFilename(item.id));
+                    writeStagedFile(staged, payload.bytes, syncEachFile);
+                    outcome.itemPath = staged;
+                    outcome.byteCount = payload.bytes.size();
+                } else if (payload.kind == ThumbnailPayload::Kind::existing) {
+                    outcome.packagePath = payload.packagePath;
+                    outcome.itemPath = payload.itemPath;
+                    outcome.byteCount = payload.byteCount;
+                }
             }
         } catch (...) {
             result.error = std::current_exception();
@@ -432,9 +452,8 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
     const std::function<void(ThumbnailJobResult &)> onResult = [&](ThumbnailJobResult &result) {
         if (result.error && !firstError)
             firstError = result.error;
-        outcomes[result.index] = std::move(result.outcome);
     };
-    runIndexWorkerJobs<ThumbnailJob, ThumbnailJobResult>(nextJob, options.workerCount, options.priority,
+    runIndexWorkerJobs<ThumbnailJob, ThumbnailJobResult>(nextJob, workers, options.priority,
                                                          std::move(work), onResult, isStopped);
     if (firstError)
         std::rethrow_exception(firstError);
@@ -699,8 +718,11 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
         }
         assetPackagePaths.insert_or_assign(record.itemID, packageFolder + u'/' + record.filename);
     }
-    // The new names reach the disk before the database that names them.
-    artifacts.syncInstalledFolders();
+    // The new files and names reach the disk before the database that names them.
+    if (preparation.stagedFilesSynced)
+        artifacts.syncInstalledFolders();
+    else
+        artifacts.syncFileSystem();
 
     // 6. The document.
     CatalogDocument document;
@@ -774,8 +796,12 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
         }
         CatalogSaveArtifacts::moveExclusively(pathOf(database), pathOf(packageDatabase));
         artifacts.setDatabaseCommitted();
-        // The move is durable only with the package folder's entries.
-        if (const auto failure = syncToStableStorage(packagePath))
+        // The move is durable only with the package folder's entries, and a new package only with
+        // its parent's.
+        auto failure = syncToStableStorage(packagePath);
+        if (!failure && artifacts.createdPackage())
+            failure = syncToStableStorage(QFileInfo(packagePath).path());
+        if (failure)
             summary.warnings.push_back(QStringLiteral("Catalog saved, but it could not be forced to disk: ") +
                                        failure->description);
     }

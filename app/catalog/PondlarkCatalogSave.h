@@ -132,6 +132,9 @@ struct ThumbnailPreparation {
     std::unordered_map<Uuid, QString> thumbnailFilePathByItemID;
     std::unordered_set<std::string> referencedThumbnailFilenames;
     std::unordered_map<Uuid, ReusedInPlace> reusedInPlace;
+    // Each staged file was synced as it was written; when many are staged, the save syncs the
+    // file system once instead, before its commit.
+    bool stagedFilesSynced = true;
 };
 
 struct ThumbnailPreparationOptions {

@@ -198,6 +198,15 @@ void BM_FirstSaveGeneratingThumbnails(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(target);
+        // A new modification time keys every original anew in the shared disk cache, so each
+        // save decodes them all.
+        static int round = 0;
+        ++round;
+        for (const auto &entry : std::filesystem::directory_iterator(originals))
+            std::filesystem::last_write_time(entry.path(), std::filesystem::file_time_type::clock::now() +
+                                                               std::chrono::seconds(round));
+        for (BrowserItem &item : document.items)
+            item.thumbnailData.reset();
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
@@ -222,6 +231,8 @@ BENCHMARK(BM_FirstSaveGeneratingThumbnails)
 
 int main(int argc, char **argv)
 {
+    // The shared disk cache of decoded originals goes into the benchmark's own folder.
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((pondlark::bench::benchFolder() / "Caches").string()));
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -9,6 +9,7 @@
 #include "browser/CatalogRecordConversions.h"
 #include "database/CatalogPackageError.h"
 #include "platform/CancellationError.h"
+#include "platform/FileMoves.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -365,6 +366,28 @@ TEST(CatalogPackageSaveTests, MissingInPlaceDatabaseFailsBeforeAnythingIsWritten
     } catch (const CatalogPackageError &error) {
         EXPECT_EQ(error.errorCase(), CatalogPackageError::Case::missingDatabase);
     }
+}
+
+// The database takes one row per item ID: such a catalog fails to save, plainly and leaving nothing.
+TEST(CatalogPackageSaveTests, ItemsSharingAnIDFailToSaveAndLeaveNothing)
+{
+    SaveFixture fixture(2);
+    fixture.content.items[1].id = fixture.content.items[0].id;
+    EXPECT_THROW(fixture.save(), CatalogError);
+    EXPECT_FALSE(std::filesystem::exists(fixture.package));
+}
+
+TEST(CatalogPackageSaveTests, SyncingReachesFilesAndFoldersButNoLinks)
+{
+    testing::TemporaryDirectory folder;
+    writeFile(folder / "file", 3);
+    std::filesystem::create_symlink(folder / "file", folder / "link");
+    EXPECT_FALSE(syncToStableStorage(qPath(folder / "file")));
+    EXPECT_FALSE(syncToStableStorage(qPath(folder.path())));
+    EXPECT_TRUE(syncToStableStorage(qPath(folder / "link")));
+    const auto missing = syncToStableStorage(qPath(folder / "missing"));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->errorNumber, ENOENT);
 }
 
 // ---- The staging guard ----
