@@ -1,21 +1,24 @@
 // Start-up of the application: the Qt application object, its diagnostics and the first window.
 #include "shell/PondlarkApplication.h"
 
+#include "commands/PondlarkAppCommands.h"
 #include "diagnostics/ApplicationLog.h"
+#include "platform/BundleResources.h"
+#include "platform/UserDefaultsChanges.h"
+#include "shell/CommandRouter.h"
+#include "shell/OpenFileLimit.h"
+#include "shell/PondlarkAppearance.h"
+#include "shell/WindowManager.h"
 #include "platform/ImageProperties.h"
 #include "platform/ProcessSampler.h"
 #include "platform/StandardLocations.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QMainWindow>
 #include <QTimer>
 
 namespace pondlark {
-
-BrowserWindow::BrowserWindow(QWidget *parent) : QMainWindow(parent)
-{
-    setWindowTitle(QStringLiteral("Pondlark"));
-    resize(defaultWidth, defaultHeight);
-}
 
 PondlarkApplication::Services PondlarkApplication::Services::process()
 {
@@ -60,12 +63,27 @@ int runPondlark(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quelbrook"));
     QApplication::setApplicationName(QStringLiteral("Pondlark"));
+
+    // The appearance is followed from the start: every window restyles when it changes.
+    UserDefaultsChanges &settings = UserDefaultsChanges::shared();
+    PondlarkAppearance::follow(settings);
+
+    OpenFileLimit::raiseForProcess();
     // Exiv2 sets itself up once, before any worker thread reads a file.
     ImageProperties::initialize();
     PondlarkApplication pondlark;
 
-    BrowserWindow window;
-    window.show();
+    WindowManager windows;
+    if (const auto icon = BundleResources::url(QStringLiteral("AppIcon"), QStringLiteral("png"))) {
+        const QIcon image(icon->toLocalFile());
+        if (!image.isNull())
+            QApplication::setWindowIcon(image);
+    }
+    CommandRouter router;
+    PondlarkAppCommands commands(windows, router, settings);
+    windows.setMenuBarInstaller([&commands](QMainWindow &window) { commands.installMenuBar(window); });
+
+    windows.openMainBrowserWindow();
     if (StandardLocations::isTestHost() &&
         QCoreApplication::arguments().contains(QLatin1String(quitAfterStartArgument)))
         QTimer::singleShot(0, &application, &QCoreApplication::quit);
