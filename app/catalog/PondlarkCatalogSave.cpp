@@ -269,14 +269,13 @@ std::optional<QByteArray> thumbnailData(const BrowserItem &item, const std::opti
     if (!item.fileURL)
         return std::nullopt;
     const ThumbnailImageRequest request = loaderRequest(item);
-    if (const auto cached = ThumbnailImageLoader::diskCachedImage(request))
-        return encodeThumbnailJPEG(*cached);
+    ThumbnailImageLoader &loader = ThumbnailImageLoader::shared();
+    if (auto cached = loader.cachedJPEGData(request, false))
+        return cached;
     if (!generates)
         return std::nullopt;
-    if (const auto decoded = ThumbnailImageLoader::decodeOriginal(request, [] { return false; })) {
-        if (auto bytes = encodeThumbnailJPEG(*decoded))
-            return bytes;
-    }
+    if (auto decoded = loader.jpegData(request, false))
+        return decoded;
     return makeThumbnailJPEG(item);
 }
 
