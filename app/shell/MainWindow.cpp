@@ -217,6 +217,8 @@ void MainWindow::buildColumns()
 {
     auto *root = new QWidget(this);
     root->setObjectName(QStringLiteral("mainWindowRoot"));
+    // The window's content takes the keyboard focus when it appears, and back after a search.
+    root->setFocusPolicy(Qt::StrongFocus);
     auto *row = new QHBoxLayout(root);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -296,6 +298,12 @@ bool MainWindow::isNavigationSidebarVisible() const
 bool MainWindow::isMetadataVisible() const
 {
     return defaults().boolValue(inspectorVisibleKey, true);
+}
+
+void MainWindow::setAvailableWidthForTesting(std::optional<double> width)
+{
+    availableWidthOverride_ = width;
+    applyLayout();
 }
 
 double MainWindow::availableWidth() const
@@ -621,6 +629,7 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     hasAppeared_ = true;
     closeCoordinator_->attach(this);
+    centralWidget()->setFocus();
     keyFilter_->install();
     ExternalOpenCoordinator::shared().windowAppeared();
     // A thumbnail size stored out of range is mended once the window is on screen.

@@ -98,7 +98,7 @@ public:
     QVBoxLayout *toolbarSlot() const { return toolbarSlot_; }
     QVBoxLayout *statusBarSlot() const { return statusBarSlot_; }
     // The width of the screen's visible frame; tests fix it.
-    void setAvailableWidthForTesting(std::optional<double> width) { availableWidthOverride_ = width; }
+    void setAvailableWidthForTesting(std::optional<double> width);
 
     // The item at the top of the browser's visible area, told by the grid and the list.
     void setBrowserScrollAnchorItemID(std::optional<Uuid> id) { browserScrollAnchorItemID_ = std::move(id); }
