@@ -8,8 +8,10 @@
 #include "catalog/CatalogDocumentController.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogUndoCoordinator.h"
 #include "grid/SplitResizeHandle.h"
 #include "platform/OpenPanel.h"
+#include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
 #include "shell/CatalogWindowCoordinator.h"
@@ -146,6 +148,8 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     setWindowTitle(QStringLiteral("Pondlark"));
     resize(defaultWidth, defaultHeight);
     publication_ = new CommandActionsPublication(this);
+    undoManager_ = new UndoManager(this);
+    controllers_->undo().undoManager = undoManager_;
     buildColumns();
 
     CatalogDocumentController &document = controllers_->document();
@@ -167,6 +171,8 @@ MainWindow::MainWindow(Context context, QWidget *parent)
         schedulePublish();
     });
     connect(&document, &CatalogDocumentController::sessionInstalled, this, [this] {
+        // No step of one catalog may run against another.
+        undoManager_->removeAllActions();
         slideshows_.reset();
         configureCloseCoordinator();
         schedulePublish();
@@ -629,6 +635,7 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     hasAppeared_ = true;
     closeCoordinator_->attach(this);
+    controllers_->undo().undoManager = undoManager_;
     centralWidget()->setFocus();
     keyFilter_->install();
     ExternalOpenCoordinator::shared().windowAppeared();

@@ -30,6 +30,7 @@ class CatalogWindowCoordinator;
 class CommandActionsPublication;
 class MainWindowControllers;
 class SplitResizeHandle;
+class UndoManager;
 class UserDefaults;
 struct PondlarkCommandActions;
 struct SavedSlideshow;
@@ -61,6 +62,8 @@ public:
     MainWindowControllers &controllers() const { return *controllers_; }
     CommandActionsPublication &commandActions() const { return *publication_; }
     CatalogWindowCoordinator &closeCoordinator() const { return *closeCoordinator_; }
+    // The window's undo and redo; emptied whenever another catalog takes the window.
+    UndoManager &undoManager() const { return *undoManager_; }
     // The line in the middle of the window: the window's status text.
     QString emptyStateText() const;
 
@@ -141,6 +144,7 @@ private:
     std::unique_ptr<MainWindowControllers> controllers_;
     std::shared_ptr<CatalogWindowCoordinator> closeCoordinator_;
     CommandActionsPublication *publication_ = nullptr;
+    UndoManager *undoManager_ = nullptr;
     MainWindowKeyFilter *keyFilter_ = nullptr;
     QLabel *statusLine_ = nullptr;
     QTimer *publishTimer_ = nullptr;

@@ -7,6 +7,8 @@
 #include "catalog/CatalogDocumentController.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "catalog/CatalogQuitCoordinator.h"
+#include "browser/BrowserItem.h"
+#include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "shell/CatalogWindowCoordinator.h"
 #include "shell/MainWindowControllers.h"
@@ -143,6 +145,46 @@ TEST_F(WindowClosing, AQuitRequestWhileAWindowAsksTakesOverItsIdentifier)
     EXPECT_EQ(coordinator.liveParticipants().size(), 1u);
     windowCoordinator->detach();
     EXPECT_TRUE(coordinator.liveParticipants().empty());
+}
+
+// The removal of missing items from a real window: exact texts, and one undo puts every entry
+// back in its place; redo removes them again.
+TEST_F(WindowClosing, RemovingMissingItemsUndoesInOneStep)
+{
+    MainWindow::Context context;
+    context.defaults = &defaults;
+    MainWindow window(std::move(context));
+    std::vector<BrowserItem> items;
+    for (const char *name : {"a", "gone1", "b", "gone2"}) {
+        items.push_back(testing::itemAt(QStringLiteral("/Photos/%1.jpg").arg(QLatin1String(name))));
+        if (QByteArray(name).startsWith("gone"))
+            items.back().originalStatus = BrowserItemOriginalStatus::offline;
+    }
+    CatalogDocumentSession &session = *window.controllers().document().session();
+    session.setItems(items);
+    window.removeMissingItems();
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].content.messageText, QStringLiteral("Remove 2 Missing Items?"));
+    alerts->answer(alertFirstButtonReturn);
+    const auto status = [&] { return window.controllers().status().statusText(); };
+    EXPECT_EQ(status(), QStringLiteral("Removed 2 missing items from catalog"));
+    ASSERT_EQ(session.items().size(), 2u);
+    EXPECT_TRUE(session.hasUnsavedChanges());
+
+    UndoManager &undo = window.undoManager();
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Remove Missing Items"));
+    undo.undo();
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(status(), QStringLiteral("Restored 2 catalog items"));
+    ASSERT_EQ(session.items().size(), 4u);
+    for (std::size_t index = 0; index < items.size(); ++index)
+        EXPECT_EQ(session.items()[index].id, items[index].id);
+    EXPECT_EQ(undo.redoActionName(), QStringLiteral("Remove Missing Items"));
+    undo.redo();
+    EXPECT_EQ(status(), QStringLiteral("Removed 2 items from catalog"));
+    EXPECT_EQ(session.items().size(), 2u);
+    undo.undo();
+    EXPECT_EQ(session.items().size(), 4u);
 }
 
 } // namespace
