@@ -36,6 +36,8 @@ Registration registerService(QObject *owner, std::function<void(const QList<QUrl
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return Registration::unavailable;
+    if (bus.interface()->isServiceRegistered(externalOpenServiceName))
+        return Registration::runningElsewhere;
     auto *adaptor = new ExternalOpenAdaptor(owner, std::move(receive));
     if (!bus.registerObject(externalOpenObjectPath, owner)) {
         delete adaptor;

@@ -614,6 +614,15 @@ PondlarkCommandActions MainWindow::buildCommandActions()
 void MainWindow::publishCommandActions()
 {
     publication_->publish(buildCommandActions());
+    // The frame follows the catalog: its name, its location, and the session the quit asks.
+    CatalogDocumentController &document = controllers_->document();
+    const QString title = document.catalogDisplayName();
+    if (windowTitle() != title)
+        setWindowTitle(title);
+    const std::optional<QUrl> &saved = document.session()->savedCatalogURL();
+    setWindowFilePath(saved && saved->isLocalFile() ? saved->toLocalFile() : QString());
+    if (closeCoordinator_->quitSessionID() != document.session()->id())
+        configureCloseCoordinator();
 }
 
 void MainWindow::offerPendingCommand()

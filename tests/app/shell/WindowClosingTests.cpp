@@ -49,6 +49,8 @@ protected:
 TEST_F(WindowClosing, TwoClicksAskOnceAndYesClosesWithoutAskingAgain)
 {
     auto window = editedWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled Catalog"));
     window->close();
     window->close();
     ASSERT_EQ(alerts->shown.size(), 1u);
