@@ -1,7 +1,9 @@
 // A catalog window's part in closing and quitting. A close click asks the window's close decision
 // instead of closing; only its yes closes the window, through one more close that passes without
 // asking. While an answer is awaited, further clicks start no second request. The coordinator is
-// also the window's participant in quitting, registered while it is attached to a window.
+// also the window's participant in quitting, registered while it is attached to a window. A Qt
+// window has no delegate to take over and give back: the window's own closeEvent asks here, so
+// attaching only registers for quitting and detaching only unregisters.
 #pragma once
 
 #include "catalog/BusyCloseIntent.h"

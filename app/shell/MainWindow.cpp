@@ -422,8 +422,6 @@ void MainWindow::changeLayout(const std::function<void()> &change)
 void MainWindow::commitPanelWidth(bool sidebar, double width)
 {
     const std::optional<Uuid> anchor = captureScrollAnchor();
-    SplitResizeHandle *handle = sidebar ? sidebarHandle_ : inspectorHandle_;
-    (void)handle;
     const MainWindowPanelSettings settings = MainWindowPanelSettings::read(defaults());
     const double content = contentWidth();
     const MainWindowPanelWidths current = panelWidths();
