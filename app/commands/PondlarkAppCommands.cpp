@@ -5,7 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
 #include "shell/AboutPanelPresenter.h"
-#include "shell/BrowserWindow.h"
+#include "shell/MainWindow.h"
 #include "shell/CommandRouter.h"
 #include "shell/PondlarkAppearance.h"
 #include "shell/QuitRequests.h"

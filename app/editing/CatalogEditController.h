@@ -60,6 +60,21 @@ public:
     }
     void addCatalogSetLibraryPath(const QString &path) { (void)path; }
     void markItemChanged(std::int64_t itemIndex) { (void)itemIndex; }
+
+    // The Delete key's mode: removal from the catalog, also offering removal from a narrowed view.
+    static constexpr int deleteModeKeyboard = 2;
+    void deleteSelectedItems(const QList<Uuid> &itemIDs, int mode) { (void)itemIDs, (void)mode; }
+    void setRating(int rating) { (void)rating; }
+    void cancelImageCopy() {}
+
+    // Removes the items at the storage positions (others ignored) as one edit; with registersUndo,
+    // one undo step under the action name puts them back where they were. Returns how many went.
+    std::int64_t removeItemsWithUndo(const std::vector<std::size_t> &indexes, const QString &actionName,
+                                     bool registersUndo);
+    struct RemovedCatalogItem;
+    void restoreCatalogItems(const std::vector<RemovedCatalogItem> &records, const QString &actionName,
+                             bool registersRedo);
+    void removeItemIDsAgain(const std::vector<Uuid> &ids, const QString &actionName);
 };
 
 } // namespace pondlark

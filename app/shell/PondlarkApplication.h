@@ -4,7 +4,7 @@
 
 #include "diagnostics/MainThreadWatchdog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
-#include "shell/BrowserWindow.h"
+#include "shell/MainWindow.h"
 
 #include <QMetaObject>
 

@@ -2,7 +2,7 @@
 #include "shell/WindowManager.h"
 
 #include "settings/MacSettingsView.h"
-#include "shell/BrowserWindow.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -13,13 +13,13 @@ WindowManager::WindowManager(QObject *parent) : QObject(parent) {}
 
 WindowManager::~WindowManager()
 {
-    const QList<BrowserWindow *> open = windows();
+    const QList<MainWindow *> open = windows();
     entries_.clear();
     qDeleteAll(open);
     delete settingsWindow_.data();
 }
 
-BrowserWindow *WindowManager::openMainBrowserWindow()
+MainWindow *WindowManager::openMainBrowserWindow()
 {
     return openBrowserWindow(mainBrowserWindowGroup, std::nullopt);
 }
@@ -29,7 +29,7 @@ void WindowManager::openWindow(const QString &windowGroup, const PondlarkWindowR
     openBrowserWindow(windowGroup, request);
 }
 
-BrowserWindow *WindowManager::restoreCommandWindow(const QByteArray &storedRequest)
+MainWindow *WindowManager::restoreCommandWindow(const QByteArray &storedRequest)
 {
     std::optional<PondlarkWindowRequest> request;
     try {
@@ -40,21 +40,21 @@ BrowserWindow *WindowManager::restoreCommandWindow(const QByteArray &storedReque
     return openBrowserWindow(mainBrowserCommandWindowGroup, request);
 }
 
-BrowserWindow *WindowManager::openBrowserWindow(const QString &windowGroup,
+MainWindow *WindowManager::openBrowserWindow(const QString &windowGroup,
                                                 const std::optional<PondlarkWindowRequest> &request)
 {
-    BrowserWindow::Context context;
+    MainWindow::Context context;
     context.dispatcher = &dispatcher_;
     context.opener = this;
     if (windowGroup == mainBrowserCommandWindowGroup && request)
         context.initialCommand = request->command;
-    auto *window = new BrowserWindow(std::move(context));
+    auto *window = new MainWindow(std::move(context));
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (menuBarInstaller_)
         menuBarInstaller_(*window);
 
     // Each new window steps down and right from the newest one still open.
-    const QList<BrowserWindow *> open = windows();
+    const QList<MainWindow *> open = windows();
     if (!open.isEmpty()) {
         const QPoint from = open.last()->pos();
         window->move(from + QPoint(24, 24));
@@ -64,21 +64,28 @@ BrowserWindow *WindowManager::openBrowserWindow(const QString &windowGroup,
     connect(window, &QObject::destroyed, this, [this] {
         entries_.removeIf([](const Entry &each) { return each.window.isNull(); });
     });
+    connect(window, &MainWindow::windowClosed, this, [this, window] {
+        for (const Entry &each : entries_) {
+            if (each.window && each.window != window && each.window->isVisible())
+                return;
+        }
+        Q_EMIT lastWindowClosed();
+    });
     window->show();
     Q_EMIT windowOpened(window);
     return window;
 }
 
-QList<BrowserWindow *> WindowManager::windows() const
+QList<MainWindow *> WindowManager::windows() const
 {
-    QList<BrowserWindow *> open;
+    QList<MainWindow *> open;
     for (const Entry &each : entries_)
         if (each.window)
             open.append(each.window.data());
     return open;
 }
 
-const WindowManager::Entry *WindowManager::entry(const BrowserWindow *window) const
+const WindowManager::Entry *WindowManager::entry(const MainWindow *window) const
 {
     for (const Entry &each : entries_)
         if (each.window == window)
@@ -86,19 +93,19 @@ const WindowManager::Entry *WindowManager::entry(const BrowserWindow *window) co
     return nullptr;
 }
 
-std::optional<int> WindowManager::windowNumber(const BrowserWindow *window) const
+std::optional<int> WindowManager::windowNumber(const MainWindow *window) const
 {
     const Entry *found = entry(window);
     return found ? std::optional<int>(found->number) : std::nullopt;
 }
 
-QString WindowManager::windowGroup(const BrowserWindow *window) const
+QString WindowManager::windowGroup(const MainWindow *window) const
 {
     const Entry *found = entry(window);
     return found ? found->group : QString();
 }
 
-std::optional<PondlarkWindowRequest> WindowManager::request(const BrowserWindow *window) const
+std::optional<PondlarkWindowRequest> WindowManager::request(const MainWindow *window) const
 {
     const Entry *found = entry(window);
     return found ? found->request : std::nullopt;

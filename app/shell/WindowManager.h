@@ -20,7 +20,7 @@ class QWidget;
 
 namespace pondlark {
 
-class BrowserWindow;
+class MainWindow;
 
 class WindowManager : public QObject, public WindowOpener {
     Q_OBJECT
@@ -34,34 +34,36 @@ public:
     void setMenuBarInstaller(std::function<void(QMainWindow &)> installer) { menuBarInstaller_ = std::move(installer); }
 
     // A "main-browser" window with an empty catalog.
-    BrowserWindow *openMainBrowserWindow();
+    MainWindow *openMainBrowserWindow();
     // A window of the group; a command window without a request opens like a plain one.
-    BrowserWindow *openBrowserWindow(const QString &windowGroup, const std::optional<PondlarkWindowRequest> &request);
+    MainWindow *openBrowserWindow(const QString &windowGroup, const std::optional<PondlarkWindowRequest> &request);
     void openWindow(const QString &windowGroup, const PondlarkWindowRequest &request) override;
     // A command window restored from the request's stored form; one that no longer decodes opens
     // with no command.
-    BrowserWindow *restoreCommandWindow(const QByteArray &storedRequest);
+    MainWindow *restoreCommandWindow(const QByteArray &storedRequest);
 
     // The browser windows open now, oldest first.
-    QList<BrowserWindow *> windows() const;
-    std::optional<int> windowNumber(const BrowserWindow *window) const;
-    QString windowGroup(const BrowserWindow *window) const;
-    std::optional<PondlarkWindowRequest> request(const BrowserWindow *window) const;
+    QList<MainWindow *> windows() const;
+    std::optional<int> windowNumber(const MainWindow *window) const;
+    QString windowGroup(const MainWindow *window) const;
+    std::optional<PondlarkWindowRequest> request(const MainWindow *window) const;
 
     // The one settings window, made on first use and brought back afterwards.
     QWidget &showSettingsWindow();
 
 Q_SIGNALS:
-    void windowOpened(BrowserWindow *window);
+    void windowOpened(MainWindow *window);
+    // The last open browser window accepted its close.
+    void lastWindowClosed();
 
 private:
     struct Entry {
-        QPointer<BrowserWindow> window;
+        QPointer<MainWindow> window;
         int number = 0;
         QString group;
         std::optional<PondlarkWindowRequest> request;
     };
-    const Entry *entry(const BrowserWindow *window) const;
+    const Entry *entry(const MainWindow *window) const;
 
     PondlarkWindowCommandDispatcher dispatcher_;
     std::function<void(QMainWindow &)> menuBarInstaller_;

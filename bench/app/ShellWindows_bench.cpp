@@ -4,7 +4,7 @@
 // bare main window).
 #include "catalog/CatalogDocumentController.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "shell/BrowserWindow.h"
+#include "shell/MainWindow.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindowControllers.h"
 #include "shell/PondlarkCommandActions.h"
@@ -48,7 +48,7 @@ std::vector<BrowserItem> makeItems(int count)
 }
 
 struct LargeWindow {
-    BrowserWindow window;
+    MainWindow window;
     std::vector<SavedSlideshow> presentations;
     LargeWindow()
     {
@@ -101,7 +101,7 @@ BENCHMARK(BM_ReferencePresentationListCopyAndCompare)->Unit(benchmark::kMicrosec
 void BM_NewWindowToFirstPaint(benchmark::State &state)
 {
     for (auto _ : state) {
-        BrowserWindow window;
+        MainWindow window;
         window.show();
         benchmark::DoNotOptimize(window.grab());
     }
@@ -113,7 +113,7 @@ void BM_ReferenceBareMainWindowToFirstPaint(benchmark::State &state)
 {
     for (auto _ : state) {
         QMainWindow window;
-        window.resize(BrowserWindow::defaultWidth, BrowserWindow::defaultHeight);
+        window.resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
         window.show();
         benchmark::DoNotOptimize(window.grab());
     }

@@ -10,7 +10,7 @@
 #include "diagnostics/ApplicationLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
-#include "shell/BrowserWindow.h"
+#include "shell/MainWindow.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindowControllers.h"
 #include "shell/RecentCatalogStore.h"
@@ -92,7 +92,7 @@ protected:
 
 TEST_F(PondlarkAppCommandsTest, OpenCatalogTwiceShowsOnePanelAndACancelOpensNothing)
 {
-    BrowserWindow *window = windows.openMainBrowserWindow();
+    MainWindow *window = windows.openMainBrowserWindow();
     router.follow(window);
     LogTail log;
     commands.action(QStringLiteral("Open Catalog..."))->trigger();
@@ -119,7 +119,7 @@ TEST_F(PondlarkAppCommandsTest, AnOpenedCatalogHeadsOpenRecentUntilClearMenu)
     testing::writePackage(path, document);
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path.string()));
 
-    BrowserWindow *window = windows.openMainBrowserWindow();
+    MainWindow *window = windows.openMainBrowserWindow();
     QMenu *recent = openRecentMenu(*window);
     ASSERT_TRUE(recent);
     EXPECT_EQ(titles(*recent), QStringList{"No Recent Catalogs (off)"});
@@ -156,7 +156,7 @@ TEST_F(PondlarkAppCommandsTest, WindowLevelCommandsFallBackToNewWindows)
     EXPECT_EQ(windows.windowGroup(windows.windows().last()), mainBrowserCommandWindowGroup);
 
     // A focused window with an empty catalog takes New Catalog itself.
-    BrowserWindow *focused = windows.windows().front();
+    MainWindow *focused = windows.windows().front();
     router.follow(focused);
     commands.action(QStringLiteral("New Catalog"))->trigger();
     EXPECT_EQ(windows.windows().size(), 2);
@@ -170,15 +170,15 @@ TEST_F(PondlarkAppCommandsTest, WindowLevelCommandsFallBackToNewWindows)
 
 TEST_F(PondlarkAppCommandsTest, TheMenuBarHoldsTheSharedItems)
 {
-    BrowserWindow *first = windows.openMainBrowserWindow();
-    BrowserWindow *second = windows.openMainBrowserWindow();
+    MainWindow *first = windows.openMainBrowserWindow();
+    MainWindow *second = windows.openMainBrowserWindow();
     QStringList menus;
     for (QAction *menu : first->menuBar()->actions())
         menus << menu->text();
     EXPECT_EQ(menus, (QStringList{"File", "View", "Window", "Help"}));
     EXPECT_TRUE(first->menuBar()->actions().at(1)->menu()->actions().front()->menu());
     // One action serves both bars.
-    const auto fileItems = [](BrowserWindow *window) { return window->menuBar()->actions().front()->menu()->actions(); };
+    const auto fileItems = [](MainWindow *window) { return window->menuBar()->actions().front()->menu()->actions(); };
     EXPECT_EQ(fileItems(first).front(), fileItems(second).front());
     EXPECT_EQ(commands.action(QStringLiteral("Open Catalog..."))->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
 }

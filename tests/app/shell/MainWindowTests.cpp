@@ -1,6 +1,6 @@
 // Browser windows: drawn offscreen at their default size, claiming posted commands so that each
 // posting runs in exactly one window, and publishing the record the menus read.
-#include "shell/BrowserWindow.h"
+#include "shell/MainWindow.h"
 
 #include "catalog/CatalogDocumentController.h"
 #include "shell/CommandRouter.h"
@@ -22,7 +22,7 @@ using Kind = Command::Kind;
 
 // Counts the imports a window's document controller is asked for.
 struct ImportCount {
-    explicit ImportCount(BrowserWindow &window)
+    explicit ImportCount(MainWindow &window)
     {
         QObject::connect(&window.controllers().document(), &CatalogDocumentController::mediaImportRequested,
                          [this](const QList<QUrl> &) { ++count; });
@@ -30,9 +30,9 @@ struct ImportCount {
     int count = 0;
 };
 
-TEST(BrowserWindow, IsDrawnAtDefaultSizeWithTitle)
+TEST(MainWindow, IsDrawnAtDefaultSizeWithTitle)
 {
-    BrowserWindow window;
+    MainWindow window;
     window.show();
     QApplication::processEvents();
     const QPixmap shot = window.grab();
@@ -45,11 +45,11 @@ TEST(BrowserWindow, IsDrawnAtDefaultSizeWithTitle)
     EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);
 }
 
-TEST(BrowserWindow, EachPostingRunsInExactlyOneWindowEvenWhenPostedTogether)
+TEST(MainWindow, EachPostingRunsInExactlyOneWindowEvenWhenPostedTogether)
 {
     WindowManager windows;
-    BrowserWindow *first = windows.openMainBrowserWindow();
-    BrowserWindow *second = windows.openMainBrowserWindow();
+    MainWindow *first = windows.openMainBrowserWindow();
+    MainWindow *second = windows.openMainBrowserWindow();
     ImportCount firstImports(*first);
     ImportCount secondImports(*second);
     // Three files opened from outside at once: none of the postings replaces another.
@@ -60,38 +60,38 @@ TEST(BrowserWindow, EachPostingRunsInExactlyOneWindowEvenWhenPostedTogether)
     EXPECT_FALSE(windows.dispatcher().pendingCommand());
 }
 
-TEST(BrowserWindow, AStaleClaimLeavesTheNewerPostingToItsWindow)
+TEST(MainWindow, AStaleClaimLeavesTheNewerPostingToItsWindow)
 {
     PondlarkWindowCommandDispatcher dispatcher;
     const Uuid stale = dispatcher.post(Command::of(Kind::newCatalog));
     const Uuid newest = dispatcher.post(Command::importMediaURLs({QUrl::fromLocalFile("/x.jpg")}));
     EXPECT_FALSE(dispatcher.consumePendingCommand(stale));
     // A window that comes on screen later claims what is still pending.
-    BrowserWindow::Context context;
+    MainWindow::Context context;
     context.dispatcher = &dispatcher;
-    BrowserWindow window(context);
+    MainWindow window(context);
     ImportCount imports(window);
     window.show();
     EXPECT_EQ(imports.count, 1);
     EXPECT_FALSE(dispatcher.consumePendingCommand(newest));
 }
 
-TEST(BrowserWindow, ACommandWindowRunsItsRequestAndARestoredOneWithoutItOpensPlain)
+TEST(MainWindow, ACommandWindowRunsItsRequestAndARestoredOneWithoutItOpensPlain)
 {
     WindowManager windows;
     const PondlarkWindowRequest request{Uuid::random(), Command::importMediaURLs({QUrl::fromLocalFile("/y.jpg")})};
-    BrowserWindow *commanded = windows.restoreCommandWindow(encodeWindowRequest(request));
+    MainWindow *commanded = windows.restoreCommandWindow(encodeWindowRequest(request));
     EXPECT_EQ(windows.request(commanded), request);
     EXPECT_EQ(windows.windowGroup(commanded), mainBrowserCommandWindowGroup);
-    BrowserWindow *plain = windows.restoreCommandWindow(R"({"id":"x","command":{}})");
+    MainWindow *plain = windows.restoreCommandWindow(R"({"id":"x","command":{}})");
     EXPECT_EQ(windows.request(plain), std::nullopt);
     EXPECT_EQ(plain->emptyStateText(), QStringLiteral("No catalog loaded"));
     EXPECT_EQ(windows.windowNumber(plain), *windows.windowNumber(commanded) + 1);
 }
 
-TEST(BrowserWindow, PublishesTheWindowLevelCommandsAndNoOtherFlag)
+TEST(MainWindow, PublishesTheWindowLevelCommandsAndNoOtherFlag)
 {
-    BrowserWindow window;
+    MainWindow window;
     window.show();
     const PondlarkCommandActions &record = window.commandActions().actions();
     EXPECT_TRUE(record.state.canOpenCatalogInCurrentWindow);
@@ -109,8 +109,8 @@ TEST(BrowserWindow, PublishesTheWindowLevelCommandsAndNoOtherFlag)
 TEST(CommandRouter, FollowsTheActiveWindowAndItsSheets)
 {
     CommandRouter router;
-    BrowserWindow first;
-    BrowserWindow second;
+    MainWindow first;
+    MainWindow second;
     QWidget settings;
     int changes = 0;
     QObject::connect(&router, &CommandRouter::actionsChanged, [&] { ++changes; });
@@ -124,7 +124,7 @@ TEST(CommandRouter, FollowsTheActiveWindowAndItsSheets)
     EXPECT_FALSE(router.current());
     EXPECT_EQ(changes, 3);
     {
-        BrowserWindow closing;
+        MainWindow closing;
         router.follow(&closing);
         EXPECT_TRUE(router.current());
     }
