@@ -1,5 +1,7 @@
-// Chrome greys.
+// The toolbar's colours, taken from the window palette's named colours.
 #include "window/ToolbarChromeColors.h"
+
+#include "sidebar/AppPalette.h"
 
 #include <QPalette>
 
@@ -7,31 +9,33 @@ namespace pondlark {
 
 namespace {
 
-QColor white(double level)
+ToolbarChromeColors resolved(bool isDark)
 {
-    return QColor::fromRgbF(static_cast<float>(level), static_cast<float>(level), static_cast<float>(level));
+    return {AppPalette::canvas().resolve(isDark), AppPalette::panel().resolve(isDark),
+            AppPalette::well().resolve(isDark), AppPalette::secondaryText().resolve(isDark),
+            AppPalette::hairline().resolve(isDark)};
 }
 
 } // namespace
 
 bool ToolbarChromeColors::isDark(const QPalette &palette)
 {
-    return palette.color(QPalette::Window).lightness() < 128;
+    return AppPalette::isDark(palette);
 }
 
 ToolbarChromeColors ToolbarChromeColors::light()
 {
-    return {white(1.0), white(0.96), white(0.9), white(0.58), white(0.78)};
+    return resolved(false);
 }
 
 ToolbarChromeColors ToolbarChromeColors::dark()
 {
-    return {white(0.075), white(0.125), white(0.205), white(0.62), white(0.30)};
+    return resolved(true);
 }
 
 ToolbarChromeColors ToolbarChromeColors::resolve(const QPalette &palette)
 {
-    return isDark(palette) ? dark() : light();
+    return resolved(isDark(palette));
 }
 
 } // namespace pondlark
