@@ -63,8 +63,17 @@ TEST(WindowManagerClose, TheCloseButtonAsksOnceAndClosesOnTheAnswer)
     window.controllers().document().session()->setHasUnsavedChanges(true);
     window.show();
     const QString id = QStringLiteral("0x%1").arg(window.winId(), 8, 16, QLatin1Char('0'));
-    // The window manager has taken the window.
-    ASSERT_TRUE(waitFor([&] { return managedWindows().contains(id); })) << managedWindows().toStdString();
+    // The window manager has taken the window. One that answers wmctrl may still be starting and
+    // miss the first map, so a window it has not framed within a second is mapped again.
+    bool managed = false;
+    for (int attempt = 0; attempt < 5 && !managed; ++attempt) {
+        managed = waitFor([&] { return managedWindows().contains(id); }, 1000);
+        if (!managed) {
+            window.hide();
+            window.show();
+        }
+    }
+    ASSERT_TRUE(managed) << managedWindows().toStdString();
     // Pressed twice before any answer.
     ASSERT_EQ(wmctrl({QStringLiteral("-i"), QStringLiteral("-c"), id}), 0);
     ASSERT_TRUE(waitFor([&] { return alerts->shown.size() == 1; }));
