@@ -10,6 +10,7 @@
 #include "shell/PondlarkAppearance.h"
 #include "sidebar/AppPalette.h"
 #include "shell/WindowManager.h"
+#include "support/Screenshots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,32 +28,7 @@
 namespace pondlark {
 namespace {
 
-void waitUntilDrawn(QWidget &window)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 3000 && !(window.windowHandle() && window.windowHandle()->isExposed()))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    // A few more turns for the paint after the exposure.
-    for (int round = 0; round < 20; ++round)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// What the display shows of the window, saved beside the test for a look.
-QImage screenshot(QWidget &window, const QString &name)
-{
-    // The windows overlap: the one read comes to the front.
-    window.raise();
-    waitUntilDrawn(window);
-    QPixmap shot = window.screen()->grabWindow(window.winId());
-    if (shot.isNull())
-        shot = window.grab();
-    const QImage image = shot.toImage();
-    const QString folder = qEnvironmentVariable("PONDLARK_SCREENSHOT_DIR", QDir::tempPath());
-    QDir().mkpath(folder);
-    image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-    return image;
-}
+using testing::screenshot;
 
 // The grey of a column's background, read near its top left away from any text.
 int columnGrey(const QImage &image, const QWidget &column)

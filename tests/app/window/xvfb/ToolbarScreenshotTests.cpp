@@ -6,6 +6,7 @@
 #include "window/ThumbnailSizeControl.h"
 #include "window/ToolbarChromeColors.h"
 #include "window/ToolbarSearchField.h"
+#include "support/Screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,28 +20,7 @@
 namespace pondlark {
 namespace {
 
-void waitUntilDrawn(QWidget &window)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 3000 && !(window.windowHandle() && window.windowHandle()->isExposed()))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int round = 0; round < 20; ++round)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-QImage screenshot(QWidget &window, const QString &name)
-{
-    waitUntilDrawn(window);
-    QPixmap shot = window.screen()->grabWindow(window.winId());
-    if (shot.isNull())
-        shot = window.grab();
-    const QImage image = shot.toImage();
-    const QString folder = qEnvironmentVariable("PONDLARK_SCREENSHOT_DIR", QDir::tempPath());
-    QDir().mkpath(folder);
-    image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-    return image;
-}
+using testing::screenshot;
 
 int greyAt(const QImage &image, QPoint point)
 {
