@@ -92,6 +92,14 @@ std::shared_ptr<const PondlarkCommandActions::Actions> makeActions(MainWindow &w
         CatalogDocumentController *controller = document();
         return controller ? controller->commandForNewWindow() : std::nullopt;
     };
+    actions->undo = [weak] {
+        if (weak)
+            weak->undoManager().undo();
+    };
+    actions->redo = [weak] {
+        if (weak)
+            weak->undoManager().redo();
+    };
     return actions;
 }
 
@@ -151,6 +159,8 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     undoManager_ = new UndoManager(this);
     controllers_->undo().undoManager = undoManager_;
     buildColumns();
+    // The Edit menu's titles follow the manager's steps.
+    connect(undoManager_, &UndoManager::changed, this, [this] { schedulePublish(); });
 
     CatalogDocumentController &document = controllers_->document();
     document.setWindow(this);
@@ -606,6 +616,10 @@ PondlarkCommandActions MainWindow::buildCommandActions()
     catalogChanged_ = false;
     record.state.savedSlideshows = SavedSlideshowList(slideshows_);
     record.state.activeSavedSlideshowID = controllers_->browser().activeSavedSlideshowID();
+    record.state.canUndo = undoManager_->canUndo();
+    record.state.canRedo = undoManager_->canRedo();
+    record.state.undoActionName = undoManager_->undoActionName();
+    record.state.redoActionName = undoManager_->redoActionName();
     return record;
 }
 
