@@ -1,4 +1,4 @@
-// The items of the File, View, Window and Help menus and what each runs.
+// The items of the File, Edit, View, Window and Help menus and what each runs.
 #include "commands/PondlarkAppCommands.h"
 
 #include "platform/OpenPanel.h"
@@ -39,6 +39,14 @@ const QString quitTitle = QStringLiteral("Quit Pondlark");
 const QString aboutTitle = QStringLiteral("About Pondlark");
 const QString acknowledgementsTitle = QStringLiteral("Acknowledgements");
 const QString privacyPolicyTitle = QStringLiteral("Privacy Policy");
+const QString undoTitle = QStringLiteral("Undo");
+const QString redoTitle = QStringLiteral("Redo");
+
+// "Undo", or "Undo" and the name of the step it runs.
+QString stepTitle(const QString &verb, const QString &actionName)
+{
+    return actionName.isEmpty() ? verb : verb + QLatin1Char(' ') + actionName;
+}
 
 // The window a panel should attach to: the active window, else the newest browser window.
 QWidget *panelOwner(WindowManager &windows)
@@ -69,6 +77,19 @@ PondlarkAppCommands::PondlarkAppCommands(WindowManager &windows, CommandRouter &
     addAction(aboutTitle, QKeySequence(), [] { AboutPanelPresenter::shared().show(); });
     addAction(acknowledgementsTitle, QKeySequence(), [] { BundledDocumentPanelPresenter::acknowledgements().show(); });
     addAction(privacyPolicyTitle, QKeySequence(), [] { BundledDocumentPanelPresenter::privacyPolicy().show(); });
+    // Read at the moment they run: the window focused then is the one whose step runs.
+    undo_ = addAction(undoTitle, QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
+        const auto actions = router_.current();
+        if (actions && actions->actions && actions->actions->undo)
+            actions->actions->undo();
+    });
+    redo_ = addAction(redoTitle, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] {
+        const auto actions = router_.current();
+        if (actions && actions->actions && actions->actions->redo)
+            actions->actions->redo();
+    });
+    refreshUndoItems();
+    connect(&router_, &CommandRouter::actionsChanged, this, &PondlarkAppCommands::refreshUndoItems);
 
     appearance_ = new QActionGroup(this);
     appearance_->setExclusive(true);
@@ -116,6 +137,16 @@ void PondlarkAppCommands::refreshAppearanceChecks()
         choice->setChecked(choice->data().toString() == current);
 }
 
+void PondlarkAppCommands::refreshUndoItems()
+{
+    const auto actions = router_.current();
+    const PondlarkCommandActions::State state = actions ? actions->state : PondlarkCommandActions::State{};
+    undo_->setEnabled(state.canUndo);
+    undo_->setText(stepTitle(undoTitle, state.canUndo ? state.undoActionName : QString()));
+    redo_->setEnabled(state.canRedo);
+    redo_->setText(stepTitle(redoTitle, state.canRedo ? state.redoActionName : QString()));
+}
+
 void PondlarkAppCommands::installMenuBar(QMainWindow &window)
 {
     QMenuBar *bar = window.menuBar();
@@ -136,6 +167,10 @@ void PondlarkAppCommands::installMenuBar(QMainWindow &window)
     file->addSeparator();
     file->addAction(action(closeWindowTitle));
     file->addAction(action(quitTitle));
+
+    QMenu *edit = bar->addMenu(QStringLiteral("Edit"));
+    edit->addAction(undo_);
+    edit->addAction(redo_);
 
     QMenu *view = bar->addMenu(QStringLiteral("View"));
     QMenu *appearance = view->addMenu(QStringLiteral("Appearance"));

@@ -30,11 +30,14 @@ public:
     PondlarkAppCommands(WindowManager &windows, CommandRouter &router, UserDefaultsChanges &settings,
                         QObject *parent = nullptr);
 
-    // File, View, Window and Help, in that order.
+    // File, Edit, View, Window and Help, in that order.
     void installMenuBar(QMainWindow &window);
 
     // The items, by their titles, for the window-level commands and tests.
     QAction *action(const QString &title) const;
+    // Their titles carry the name of the step they run.
+    QAction *undoAction() const { return undo_; }
+    QAction *redoAction() const { return redo_; }
     // Fills an Open Recent menu from the stored list: the catalogs, a rule and "Clear Menu", or the
     // disabled "No Recent Catalogs".
     void fillOpenRecentMenu(QMenu &menu);
@@ -50,12 +53,15 @@ public:
 private:
     QAction *addAction(const QString &title, const QKeySequence &shortcut, std::function<void()> run);
     void refreshAppearanceChecks();
+    void refreshUndoItems();
 
     WindowManager &windows_;
     CommandRouter &router_;
     UserDefaults &defaults_;
     QList<QAction *> actions_;
     QActionGroup *appearance_ = nullptr;
+    QAction *undo_ = nullptr;
+    QAction *redo_ = nullptr;
     QList<QMenu *> recentMenus_;
 };
 

@@ -10,12 +10,16 @@
 
 namespace pondlark {
 
-ExternalOpenAdaptor::ExternalOpenAdaptor(QObject *parent, std::function<void(const QList<QUrl> &)> receive)
-    : QDBusAbstractAdaptor(parent), receive_(std::move(receive))
+ExternalOpenAdaptor::ExternalOpenAdaptor(QObject *parent, std::function<void(const QList<QUrl> &)> receive,
+                                         std::function<void()> activate)
+    : QDBusAbstractAdaptor(parent), receive_(std::move(receive)), activate_(std::move(activate))
 {
 }
 
-void ExternalOpenAdaptor::Activate(const QVariantMap &) {}
+void ExternalOpenAdaptor::Activate(const QVariantMap &)
+{
+    activate_();
+}
 
 void ExternalOpenAdaptor::Open(const QStringList &uris, const QVariantMap &)
 {
@@ -31,14 +35,15 @@ void ExternalOpenAdaptor::ActivateAction(const QString &, const QVariantList &, 
 
 namespace ExternalOpenService {
 
-Registration registerService(QObject *owner, std::function<void(const QList<QUrl> &)> receive)
+Registration registerService(QObject *owner, std::function<void(const QList<QUrl> &)> receive,
+                             std::function<void()> activate)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return Registration::unavailable;
     if (bus.interface()->isServiceRegistered(externalOpenServiceName))
         return Registration::runningElsewhere;
-    auto *adaptor = new ExternalOpenAdaptor(owner, std::move(receive));
+    auto *adaptor = new ExternalOpenAdaptor(owner, std::move(receive), std::move(activate));
     if (!bus.registerObject(externalOpenObjectPath, owner)) {
         delete adaptor;
         return Registration::unavailable;
@@ -55,13 +60,16 @@ Registration registerService(QObject *owner, std::function<void(const QList<QUrl
 
 bool openInRunningInstance(const QList<QUrl> &urls)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(externalOpenServiceName, externalOpenObjectPath,
-                                                       QStringLiteral("org.freedesktop.Application"),
-                                                       QStringLiteral("Open"));
-    QStringList uris;
-    for (const QUrl &url : urls)
-        uris.append(url.toString(QUrl::FullyEncoded));
-    call << uris << QVariantMap();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        externalOpenServiceName, externalOpenObjectPath, QStringLiteral("org.freedesktop.Application"),
+        urls.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
+    if (!urls.isEmpty()) {
+        QStringList uris;
+        for (const QUrl &url : urls)
+            uris.append(url.toString(QUrl::FullyEncoded));
+        call << uris;
+    }
+    call << QVariantMap();
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }

@@ -1,6 +1,7 @@
 // The single-instance session service: the first program registers the application's D-Bus name
 // and takes org.freedesktop.Application.Open; a second launch hands its files to it and exits, so
-// one process owns every open catalog. The service takes file URIs only, never commands.
+// one process owns every open catalog; a launch with no files asks it to come forward instead. The
+// service takes file URIs only, never commands.
 #pragma once
 
 #include <QDBusAbstractAdaptor>
@@ -21,8 +22,9 @@ class ExternalOpenAdaptor : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
 public:
-    // receive gets the accepted local file URLs, in order.
-    ExternalOpenAdaptor(QObject *parent, std::function<void(const QList<QUrl> &)> receive);
+    // receive gets the accepted local file URLs, in order; activate runs for a launch without files.
+    ExternalOpenAdaptor(QObject *parent, std::function<void(const QList<QUrl> &)> receive,
+                        std::function<void()> activate);
 
 public Q_SLOTS:
     void Activate(const QVariantMap &platformData);
@@ -31,6 +33,7 @@ public Q_SLOTS:
 
 private:
     std::function<void(const QList<QUrl> &)> receive_;
+    std::function<void()> activate_;
 };
 
 namespace ExternalOpenService {
@@ -38,8 +41,10 @@ namespace ExternalOpenService {
 // Registers the service on the session bus with the receiver; false when another program holds
 // the name (or no session bus is there, in which case this program runs on its own).
 enum class Registration { registered, runningElsewhere, unavailable };
-Registration registerService(QObject *owner, std::function<void(const QList<QUrl> &)> receive);
-// Hands the URLs to the program holding the name; true when it answered.
+Registration registerService(QObject *owner, std::function<void(const QList<QUrl> &)> receive,
+                             std::function<void()> activate);
+// Hands the URLs to the program holding the name, or with none asks it to come forward; true when
+// it answered.
 bool openInRunningInstance(const QList<QUrl> &urls);
 
 } // namespace ExternalOpenService

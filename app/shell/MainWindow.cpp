@@ -9,6 +9,7 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "diagnostics/PerformanceDiagnostics.h"
 #include "grid/SplitResizeHandle.h"
 #include "platform/OpenPanel.h"
 #include "platform/UndoManager.h"
@@ -92,6 +93,14 @@ std::shared_ptr<const PondlarkCommandActions::Actions> makeActions(MainWindow &w
         CatalogDocumentController *controller = document();
         return controller ? controller->commandForNewWindow() : std::nullopt;
     };
+    actions->undo = [weak] {
+        if (weak)
+            weak->undoManager().undo();
+    };
+    actions->redo = [weak] {
+        if (weak)
+            weak->undoManager().redo();
+    };
     return actions;
 }
 
@@ -151,6 +160,8 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     undoManager_ = new UndoManager(this);
     controllers_->undo().undoManager = undoManager_;
     buildColumns();
+    // The Edit menu's titles follow the manager's steps.
+    connect(undoManager_, &UndoManager::changed, this, [this] { schedulePublish(); });
 
     CatalogDocumentController &document = controllers_->document();
     document.setWindow(this);
@@ -336,6 +347,10 @@ MainWindowPanelWidths MainWindow::panelWidths() const
 
 void MainWindow::applyLayout()
 {
+    // Counts the window's recompositions.
+    PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
+    if (diagnostics.isEnabled())
+        diagnostics.record(QStringLiteral("render.root"), std::nullopt, PerformanceDiagnostics::currentUptime(), 0.02);
     const MainWindowPanelSettings settings = MainWindowPanelSettings::read(defaults());
     const MainWindowPanelWidths widths = panelWidths();
     sidebarColumn_->setVisible(settings.isNavigationSidebarVisible);
@@ -478,9 +493,19 @@ void MainWindow::setVisibleBrowserMetadataFields(const std::vector<BrowserMetada
 void MainWindow::setThumbnailSize(int size)
 {
     const int clamped = std::clamp(size, minimumThumbnailSize, maximumThumbnailSize);
-    if (static_cast<int>(defaults().doubleValue(thumbnailSizeKey, 160)) == clamped)
+    const int stored = static_cast<int>(defaults().doubleValue(thumbnailSizeKey, 160));
+    if (stored == clamped)
         return;
+    PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
+    if (!diagnostics.isEnabled()) {
+        defaults().setDouble(thumbnailSizeKey, clamped);
+        return;
+    }
+    // Storing tells every window, which relays out its grid at the new size.
+    const double start = PerformanceDiagnostics::currentUptime();
     defaults().setDouble(thumbnailSizeKey, clamped);
+    diagnostics.record(QStringLiteral("browser.thumbnailSizeChanged"),
+                       QString::number(stored) + QStringLiteral(" -> ") + QString::number(clamped), start, 0.02);
 }
 
 void MainWindow::toggleMetadataInspector()
@@ -606,6 +631,10 @@ PondlarkCommandActions MainWindow::buildCommandActions()
     catalogChanged_ = false;
     record.state.savedSlideshows = SavedSlideshowList(slideshows_);
     record.state.activeSavedSlideshowID = controllers_->browser().activeSavedSlideshowID();
+    record.state.canUndo = undoManager_->canUndo();
+    record.state.canRedo = undoManager_->canRedo();
+    record.state.undoActionName = undoManager_->undoActionName();
+    record.state.redoActionName = undoManager_->redoActionName();
     return record;
 }
 

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 namespace pondlark {
@@ -76,8 +77,15 @@ int runPondlark(int argc, char **argv)
             files.append(*url);
     }
     ExternalOpenCoordinator &externalOpen = ExternalOpenCoordinator::shared();
+    // Set once the windows exist; a launch without files that comes earlier finds the first
+    // window on its way. The service outlives this function, the windows do not.
+    auto browserWindows = std::make_shared<QPointer<WindowManager>>();
     const auto registration = ExternalOpenService::registerService(
-        &externalOpen, [&externalOpen](const QList<QUrl> &urls) { externalOpen.openFiles(urls); });
+        &externalOpen, [&externalOpen](const QList<QUrl> &urls) { externalOpen.openFiles(urls); },
+        [browserWindows] {
+            if (*browserWindows)
+                (*browserWindows)->bringBrowserWindowForward();
+        });
     if (registration == ExternalOpenService::Registration::runningElsewhere)
         return ExternalOpenService::openInRunningInstance(files) ? 0 : 1;
 
@@ -91,6 +99,7 @@ int runPondlark(int argc, char **argv)
     PondlarkApplication pondlark;
 
     WindowManager windows;
+    *browserWindows = &windows;
     if (const auto icon = BundleResources::url(QStringLiteral("AppIcon"), QStringLiteral("png"))) {
         const QIcon image(icon->toLocalFile());
         if (!image.isNull())

@@ -12,6 +12,7 @@
 #include "shell/PondlarkWindowCommand.h"
 
 #include <QDateTime>
+#include <QString>
 #include <QUrl>
 
 #include <cstdint>
@@ -106,6 +107,11 @@ struct PondlarkCommandActions {
         bool canWriteRotationToOriginals = false;
         bool canZoomMediaImage = false;
         bool canActualSizeMediaImage = false;
+        // The window's undo manager: whether each way has a step, and that step's name.
+        bool canUndo = false;
+        bool canRedo = false;
+        QString undoActionName{};
+        QString redoActionName{};
 
         friend bool operator==(const State &, const State &) = default;
     };
@@ -203,6 +209,8 @@ struct PondlarkCommandActions {
         std::function<void()> cancelAutoRotate;
         std::function<void()> writeRotationToOriginals;
         std::function<void(MediaImageZoomCommand)> zoomMediaImage;
+        std::function<void()> undo;
+        std::function<void()> redo;
     };
 
     State state;

@@ -76,6 +76,22 @@ MainWindow *WindowManager::openBrowserWindow(const QString &windowGroup,
     return window;
 }
 
+MainWindow *WindowManager::bringBrowserWindowForward()
+{
+    const QList<MainWindow *> open = windows();
+    if (open.isEmpty())
+        return openMainBrowserWindow();
+    MainWindow *window = open.last();
+    for (MainWindow *each : open)
+        if (each->isActiveWindow())
+            window = each;
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
 QList<MainWindow *> WindowManager::windows() const
 {
     QList<MainWindow *> open;

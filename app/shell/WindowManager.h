@@ -42,6 +42,10 @@ public:
     // with no command.
     MainWindow *restoreCommandWindow(const QByteArray &storedRequest);
 
+    // A launch that names no files: the focused browser window, else the newest, comes forward
+    // (restored when minimised); with none open, a new "main-browser" window.
+    MainWindow *bringBrowserWindowForward();
+
     // The browser windows open now, oldest first.
     QList<MainWindow *> windows() const;
     std::optional<int> windowNumber(const MainWindow *window) const;

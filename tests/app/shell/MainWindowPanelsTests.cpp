@@ -1,12 +1,13 @@
 // The catalog window's columns: widths from the settings kept within range and shrunk to the
 // screen, the minimum window size, the side-panel toggles with their texts, divider commits that
-// store once and keep the browser on its item, the shared view settings, and the initial command
-// run once.
+// store once and keep the browser on its item, the shared view settings, the initial command run
+// once, and the diagnostics records of compositions and thumbnail-size changes.
 #include "shell/MainWindow.h"
 
 #include "app/browser/ItemFixtures.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentController.h"
+#include "diagnostics/PerformanceDiagnostics.h"
 #include "grid/SplitResizeHandle.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
@@ -140,6 +141,40 @@ TEST_F(MainWindowPanels, SharedViewSettingsChangeOnlyOnADifferentValue)
         window.setThumbnailSize(asked);
         EXPECT_EQ(defaults.doubleValue(QStringLiteral("thumbnailSize")), stored);
     }
+}
+
+TEST_F(MainWindowPanels, DiagnosticsCountCompositionsAndTimeThumbnailSizeChanges)
+{
+    PerformanceDiagnostics::Sources sources;
+    sources.userDefaults = &defaults;
+    sources.environment = [](const QString &) { return std::nullopt; };
+    // Every record takes a second, so each one is kept with its details.
+    sources.uptime = [] { return PerformanceDiagnostics::currentUptime() + 1.0; };
+    sources.launchArguments = [] { return QStringList(); };
+    PerformanceDiagnostics diagnostics(std::move(sources));
+    diagnostics.makeShared();
+    const auto recorded = [&diagnostics](const QString &name) {
+        QStringList found;
+        for (const auto &entry : diagnostics.snapshot().recentEntries)
+            if (entry.name == name)
+                found << entry.details.value_or(QStringLiteral("(none)"));
+        return found;
+    };
+
+    // Off: nothing is recorded.
+    MainWindow window(context());
+    window.setThumbnailSize(180);
+    EXPECT_TRUE(diagnostics.snapshot().recentEntries.empty());
+
+    defaults.setBool(PerformanceDiagnostics::enabledKey, true);
+    window.toggleMetadataInspector();
+    EXPECT_FALSE(recorded(QStringLiteral("render.root")).isEmpty());
+    EXPECT_EQ(recorded(QStringLiteral("render.root")).front(), QStringLiteral("(none)"));
+    window.setThumbnailSize(900);
+    window.setThumbnailSize(640);
+    window.setThumbnailSize(50);
+    EXPECT_EQ(recorded(QStringLiteral("browser.thumbnailSizeChanged")),
+              (QStringList{QStringLiteral("180 -> 640"), QStringLiteral("640 -> 120")}));
 }
 
 TEST_F(MainWindowPanels, TheInitialCommandRunsOnceEvenWhenShownAgain)

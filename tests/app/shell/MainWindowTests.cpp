@@ -45,6 +45,25 @@ TEST(MainWindow, IsDrawnAtDefaultSizeWithTitle)
     EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);
 }
 
+TEST(MainWindow, ALaunchWithoutFilesBringsAWindowForwardOrOpensOne)
+{
+    WindowManager windows;
+    MainWindow *opened = windows.bringBrowserWindowForward();
+    ASSERT_EQ(windows.windows(), QList<MainWindow *>{opened});
+    EXPECT_EQ(windows.windowGroup(opened), mainBrowserWindowGroup);
+    EXPECT_TRUE(opened->isVisible());
+
+    MainWindow *second = windows.openMainBrowserWindow();
+    for (MainWindow *each : windows.windows())
+        each->showMinimized();
+    QApplication::processEvents();
+    MainWindow *forward = windows.bringBrowserWindowForward();
+    EXPECT_EQ(windows.windows(), (QList<MainWindow *>{opened, second}));
+    ASSERT_TRUE(forward);
+    EXPECT_FALSE(forward->isMinimized());
+    EXPECT_TRUE(forward->isVisible());
+}
+
 TEST(MainWindow, EachPostingRunsInExactlyOneWindowEvenWhenPostedTogether)
 {
     WindowManager windows;

@@ -8,6 +8,7 @@
 
 #include "catalog/CatalogDocumentController.h"
 #include "diagnostics/ApplicationLog.h"
+#include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
 #include "shell/MainWindow.h"
@@ -175,12 +176,77 @@ TEST_F(PondlarkAppCommandsTest, TheMenuBarHoldsTheSharedItems)
     QStringList menus;
     for (QAction *menu : first->menuBar()->actions())
         menus << menu->text();
-    EXPECT_EQ(menus, (QStringList{"File", "View", "Window", "Help"}));
-    EXPECT_TRUE(first->menuBar()->actions().at(1)->menu()->actions().front()->menu());
+    EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Window", "Help"}));
+    EXPECT_TRUE(first->menuBar()->actions().at(2)->menu()->actions().front()->menu());
     // One action serves both bars.
     const auto fileItems = [](MainWindow *window) { return window->menuBar()->actions().front()->menu()->actions(); };
     EXPECT_EQ(fileItems(first).front(), fileItems(second).front());
     EXPECT_EQ(commands.action(QStringLiteral("Open Catalog..."))->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+}
+
+TEST_F(PondlarkAppCommandsTest, UndoAndRedoRunInTheFocusedWindowAndNameItsStep)
+{
+    MainWindow *first = windows.openMainBrowserWindow();
+    MainWindow *second = windows.openMainBrowserWindow();
+    QAction *undo = commands.undoAction();
+    QAction *redo = commands.redoAction();
+    std::vector<QString> ran;
+    const auto registerStep = [&ran](MainWindow *window, const QString &name) {
+        window->undoManager().registerUndo(window, [&ran, name] { ran.push_back(name); });
+        window->undoManager().setActionName(name);
+    };
+    registerStep(first, QStringLiteral("Set Rating"));
+    registerStep(second, QStringLiteral("Set Label"));
+    settle();
+
+    // No browser window focused: nothing to undo.
+    router.follow(nullptr);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo"));
+
+    router.follow(second);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Set Label"));
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_EQ(redo->text(), QStringLiteral("Redo"));
+    undo->trigger();
+    settle();
+    EXPECT_EQ(ran, std::vector<QString>{QStringLiteral("Set Label")});
+    // The handler registered no inverse, so nothing is left either way.
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo"));
+    EXPECT_FALSE(redo->isEnabled());
+
+    router.follow(first);
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Set Rating"));
+    EXPECT_TRUE(first->undoManager().canUndo());
+
+    // A handler that registers its inverse leaves a redo step of the same name.
+    first->undoManager().removeAllActions();
+    std::function<void()> flip;
+    int flips = 0;
+    flip = [&] {
+        ++flips;
+        first->undoManager().registerUndo(first, flip);
+        first->undoManager().setActionName(QStringLiteral("Rotate"));
+    };
+    first->undoManager().registerUndo(first, flip);
+    first->undoManager().setActionName(QStringLiteral("Rotate"));
+    settle();
+    undo->trigger();
+    settle();
+    EXPECT_EQ(flips, 1);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+    EXPECT_EQ(redo->text(), QStringLiteral("Redo Rotate"));
+    redo->trigger();
+    settle();
+    EXPECT_EQ(flips, 2);
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Rotate"));
+    EXPECT_EQ(redo->text(), QStringLiteral("Redo"));
+    EXPECT_EQ(ran.size(), 1u);
+    EXPECT_EQ(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_EQ(redo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
 }
 
 } // namespace
