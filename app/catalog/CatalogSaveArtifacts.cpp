@@ -4,6 +4,7 @@
 
 #include "browser/PondlarkError.h"
 #include "database/CatalogPackageError.h"
+#include "database/ParallelFor.h"
 #include "platform/FileMoves.h"
 #include "records/Uuid.h"
 
@@ -16,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -289,12 +291,60 @@ QString CatalogSaveArtifacts::installFile(const QString &stagedPath, const QStri
             return *previousPath;
         }
     }
-    const QString destination = destinationFolder + u'/' + token_ + u'-' + lastComponent(staged);
+    // Staged thumbnails bear their installed name already.
+    const QString stagedName = lastComponent(staged);
+    const QString installedName =
+        stagedName.startsWith(token_ + u'-') ? stagedName : token_ + u'-' + stagedName;
+    const QString destination = destinationFolder + u'/' + installedName;
     moveExclusively(staged, destination);
     foldersToSync_.insert(folder);
     if (const auto identity = fileIdentity(destination))
         installedFiles_.insert_or_assign(destination, *identity);
     return destination;
+}
+
+bool CatalogSaveArtifacts::entryExists(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(encoded(path).constData(), &status) == 0 || errno != ENOENT;
+}
+
+void CatalogSaveArtifacts::installFolder(const QString &stagedFolder, const QString &destinationFolder)
+{
+    const QString staged = standardized(stagedFolder);
+    const QString folder = standardized(destinationFolder);
+    const QString name = lastComponent(folder);
+    if (!staged.startsWith(stagingPath_ + u'/') || !isDirectoryNoFollow(staged) || parentPath(folder) != packagePath_ ||
+        std::find(artifactFolderNames.begin(), artifactFolderNames.end(), name) == artifactFolderNames.end())
+        throw CatalogSaveArtifactsError::unsafeArtifactPath(stagedFolder);
+    std::vector<QString> names;
+    {
+        DIR *directory = ::opendir(encoded(staged).constData());
+        if (directory == nullptr)
+            throwErrorNumber(errno);
+        while (const dirent *entry = ::readdir(directory)) {
+            const QString entryName = QFile::decodeName(entry->d_name);
+            if (entryName != u'.' && entryName != QStringLiteral(".."))
+                names.push_back(entryName);
+        }
+        ::closedir(directory);
+    }
+    // Taken before the move, which keeps them: a failure right after it still finds every file.
+    std::vector<std::optional<Identity>> identities(names.size());
+    parallelFor(names.size(), workerCountOrDefault(0),
+                [&](std::size_t index) { identities[index] = fileIdentity(staged + u'/' + names[index]); });
+    // Only regular files with artifact names: anything else would stay behind a failed save.
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        if (!identities[index] || !isArtifactFileName(names[index]))
+            throw CatalogSaveArtifactsError::unsafeArtifactPath(staged + u'/' + names[index]);
+    }
+    moveExclusively(staged, folder);
+    createdDirectories_.push_back(folder);
+    ensuredFolders_.insert(folder);
+    foldersToSync_.insert(folder);
+    installedFiles_.reserve(installedFiles_.size() + names.size());
+    for (std::size_t index = 0; index < names.size(); ++index)
+        installedFiles_.insert_or_assign(folder + u'/' + names[index], *identities[index]);
 }
 
 void CatalogSaveArtifacts::syncInstalledFolders()

@@ -83,6 +83,12 @@ public:
                         const std::optional<QString> &previousPath);
     // Throws CatalogFileSystemError; never replaces what is at the destination.
     static void moveExclusively(const QString &source, const QString &destination);
+    // Whether anything, even a dangling link, has this name.
+    static bool entryExists(const QString &path);
+    // Moves a staged folder of regular files, named as installed, into the package as one of its
+    // artifact folders, which must not exist yet; until the commit its files and the folder are
+    // taken out again like single installs.
+    void installFolder(const QString &stagedFolder, const QString &destinationFolder);
     // Syncs every folder this save moved files into: their new names reach the disk before the
     // database that names them is committed.
     void syncInstalledFolders();

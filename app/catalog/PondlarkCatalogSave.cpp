@@ -432,7 +432,7 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
                 outcome.kind = payload.kind;
                 outcome.decided = true;
                 if (payload.kind == ThumbnailPayload::Kind::data) {
-                    const QString staged = stagingThumbnailsFolder + u'/' +
+                    const QString staged = stagingThumbnailsFolder + u'/' + options.stagedNamePrefix +
                                            QString::fromStdString(CatalogPaths::thumbnailFilename(item.id));
                     writeStagedFile(staged, payload.bytes, syncEachFile);
                     outcome.itemPath = staged;
@@ -461,13 +461,14 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
     // Applied in item order, so counters, names and progress read as one pass over the items.
     preparation.thumbnailFilePathByItemID.reserve(items.size());
     preparation.referencedThumbnailFilenames.reserve(items.size());
+    const std::string stagedNamePrefix = options.stagedNamePrefix.toStdString();
     for (std::size_t index = 0; index < items.size(); ++index) {
         const BrowserItem &item = items[index];
         CatalogItem &stored = preparation.catalogItems[index];
         ThumbnailOutcome &outcome = outcomes[index];
         switch (outcome.kind) {
         case ThumbnailPayload::Kind::data: {
-            const std::string name = CatalogPaths::thumbnailFilename(item.id);
+            const std::string name = stagedNamePrefix + CatalogPaths::thumbnailFilename(item.id);
             ++preparation.thumbnailCount;
             preparation.thumbnailByteCount += outcome.byteCount;
             preparation.thumbnailBytesWritten += outcome.byteCount;
@@ -671,12 +672,23 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
     const QString stagingThumbnails = artifacts.stagingPath() + QStringLiteral("/thumbnails");
     // The preparation already maps every kept thumbnail to its item path; installs put theirs in.
     summary.thumbnailFilePathByItemID = std::move(preparation.thumbnailFilePathByItemID);
+    // A package without a thumbnails folder (a new one, as a rule) takes the staged folder whole, in
+    // one move instead of one per file: nothing is there to be replaced or reused.
+    const bool installsFolderWhole = preparation.thumbnailCount > 0 && preparation.reusedInPlace.empty() &&
+                                     !CatalogSaveArtifacts::entryExists(thumbnailsFolder);
+    if (installsFolderWhole)
+        artifacts.installFolder(stagingThumbnails, thumbnailsFolder);
     for (CatalogItem &stored : catalogItems) {
         if (!stored.thumbnailFilename)
             continue;
         pass(checkpoint, CatalogSaveCheckpoint::installingThumbnail);
         if (preparation.reusedInPlace.contains(stored.id))
             continue;
+        if (installsFolderWhole) {
+            summary.thumbnailFilePathByItemID.insert_or_assign(
+                stored.id, thumbnailsFolder + u'/' + qtText(*stored.thumbnailFilename));
+            continue;
+        }
         std::optional<QString> previousFile;
         if (const auto found = previous.thumbnails.find(stored.id); found != previous.thumbnails.end())
             previousFile = found->second;
@@ -903,6 +915,7 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
     ThumbnailPreparationOptions thumbnailOptions;
     thumbnailOptions.workerCount = options.workerCount;
     thumbnailOptions.generateMissingThumbnails = options.generateMissingThumbnails;
+    thumbnailOptions.stagedNamePrefix = artifacts.token() + u'-';
     thumbnailOptions.progress = options.progress;
     thumbnailOptions.checkpoint = options.checkpoint;
     ThumbnailPreparation preparation =

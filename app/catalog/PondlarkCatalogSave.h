@@ -141,6 +141,9 @@ struct ThumbnailPreparationOptions {
     int workerCount = 1;
     QThread::Priority priority = QThread::LowPriority;
     bool generateMissingThumbnails = true;
+    // Put before each staged file's name, so that a staged file already bears the name it is
+    // installed under and a folder of them can go into a new package whole.
+    QString stagedNamePrefix;
     PondlarkCatalogWriteProgressHandler progress;
     CatalogSaveCheckpointHandler checkpoint;
 };

@@ -23,6 +23,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace pondlark {
@@ -179,6 +180,39 @@ TEST(CatalogPackageSaveTests, SaveAsReRelativisesOriginals)
     std::filesystem::rename(fixture.originals, moved / "Originals");
     const PondlarkCatalogDocument relocated = PondlarkCatalogStore::load(urlOf(moved / "Deeper" / "Down" / "Copy.plk"));
     EXPECT_EQ(relocated.items[0].fileURL->toLocalFile(), qPath(moved / "Originals" / "photo0.jpg"));
+}
+
+// A new package takes the staged thumbnails folder whole; one that has a thumbnails folder gets
+// them file by file. Both give every file the same kind of name and the database names them.
+TEST(CatalogPackageSaveTests, ThumbnailsGetTheSameNamesWhetherTheirFolderMovesWholeOrNot)
+{
+    for (const bool folderExists : {false, true}) {
+        SCOPED_TRACE(folderExists);
+        SaveFixture fixture;
+        if (folderExists)
+            std::filesystem::create_directories(fixture.package / "thumbnails");
+        const PondlarkCatalogWriteSummary summary = fixture.save();
+        const PondlarkCatalogDocument loaded = PondlarkCatalogStore::load(urlOf(fixture.package));
+        EXPECT_EQ(loaded.thumbnailCacheCount, 4);
+        EXPECT_EQ(loaded.orphanThumbnailCount, 0);
+        std::set<std::string> tokens;
+        for (std::size_t index = 0; index < loaded.items.size(); ++index) {
+            ASSERT_TRUE(loaded.items[index].thumbnailFileURL);
+            const QString path = loaded.items[index].thumbnailFileURL->toLocalFile();
+            const QString name = QFileInfo(path).fileName();
+            EXPECT_EQ(name.size(), 77) << name.toStdString();
+            EXPECT_TRUE(CatalogSaveArtifacts::isArtifactFileName(name)) << name.toStdString();
+            EXPECT_TRUE(name.mid(37).startsWith(QString::fromStdString(loaded.items[index].id.uuidString())));
+            tokens.insert(name.left(36).toStdString());
+            EXPECT_EQ(summary.thumbnailFilePathByItemID.at(loaded.items[index].id), path);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), *fixture.content.items[index].thumbnailData);
+        }
+        EXPECT_EQ(tokens.size(), 1u);
+        for (const auto &entry : std::filesystem::directory_iterator(fixture.package))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".save-")) << entry.path();
+    }
 }
 
 TEST(CatalogPackageSaveTests, NoOpSaveWritesNoThumbnailAndRemovesNothingReferenced)
