@@ -16,6 +16,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string_view>
 #include <unordered_set>
@@ -310,23 +311,50 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
     insertDocumentRows(document, assets, encoder, catalog);
 }
 
-// What a full write would store for every item, worked out without writing: its metadata text and
-// the digest of its rows, hashed as the reader hashes what it finds, plus the set paths its
-// memberships add to the catalog's list.
+// What a full write would store for every item, worked out without writing: the digest of its
+// rows, hashed as the reader hashes what it finds, the metadata texts it had to encode for that,
+// plus the set paths its memberships add to the catalog's list.
 struct ItemRowsToWrite {
+    // Absent where the text was not needed: the item's record is the one the stored text was
+    // read from, so the stored text's hash stands in for it. encoded tells which were encoded.
     std::vector<std::optional<std::string>> metadataTexts;
-    std::vector<std::uint64_t> digests;
+    std::vector<char> encoded;
+    // By position in the document.
+    std::vector<detail::StoredItemRows> digests;
     std::set<std::string> extraSetPaths;
 };
 
+unsigned encodingWorkers(std::size_t count, const WriteOptions &options)
+{
+    return count < options.parallelEncodingThreshold ? 1 : workerCountOrDefault(options.workerCount);
+}
+
+// The metadata texts of the given positions not encoded yet, so that every text to write is there.
+void encodeMissingTexts(ItemRowsToWrite &rows, const std::vector<CatalogItem> &items,
+                        const std::vector<std::size_t> &positions, const CatalogJSONEncoder &encoder,
+                        const WriteOptions &options)
+{
+    std::vector<std::size_t> missing;
+    for (const std::size_t index : positions) {
+        if (!rows.encoded[index])
+            missing.push_back(index);
+    }
+    parallelFor(missing.size(), encodingWorkers(missing.size(), options), [&](std::size_t slot) {
+        const std::size_t index = missing[slot];
+        rows.metadataTexts[index] = metadataText(items[index], encoder);
+        rows.encoded[index] = 1;
+    });
+}
+
 ItemRowsToWrite itemRowsToWrite(const std::vector<CatalogItem> &items, const CatalogJSONEncoder &encoder,
-                                const std::set<std::string> &setPaths, const WriteOptions &options)
+                                const std::set<std::string> &setPaths,
+                                const detail::CatalogRowDigestData *asRead, const WriteOptions &options)
 {
     ItemRowsToWrite rows;
     rows.metadataTexts.resize(items.size());
+    rows.encoded.resize(items.size());
     rows.digests.resize(items.size());
-    const unsigned workers =
-        items.size() < options.parallelEncodingThreshold ? 1 : workerCountOrDefault(options.workerCount);
+    const unsigned workers = encodingWorkers(items.size(), options);
     constexpr std::size_t sliceSize = 2048;
     std::size_t next = 0;
     const std::vector<std::set<std::string>> extras = parallelTransform(
@@ -339,25 +367,26 @@ ItemRowsToWrite itemRowsToWrite(const std::vector<CatalogItem> &items, const Cat
             return std::pair{begin, next};
         },
         [&](std::pair<std::size_t, std::size_t> slice) {
-            // The values as a statement holds them once bound, read back through SELECT: what the
-            // INSERT would store, since the writer binds each column a value of its own kind.
-            SQLiteDatabase probe =
-                SQLiteDatabase::open(":memory:", SQLiteDatabase::OpenMode::readWriteCreate);
-            std::string sql = "SELECT ?";
-            for (std::size_t column = 1; column < CatalogItemColumns::all().size(); ++column)
-                sql += ", ?";
-            SQLiteStatement values = probe.prepare(sql);
             std::set<std::string> extra;
             for (std::size_t index = slice.first; index < slice.second; ++index) {
                 const CatalogItem &item = items[index];
-                rows.metadataTexts[index] = metadataText(item, encoder);
-                values.reset();
-                CatalogItemColumns::bindInsert(
-                    values, {item, static_cast<std::int64_t>(index), rows.metadataTexts[index]});
-                values.step();
-                detail::RowHasher hasher;
-                for (int column = 0; column < values.columnCount(); ++column)
-                    hasher.column(values, column);
+                detail::StoredItemRows &digest = rows.digests[index];
+                digest.id = item.id;
+                digest.metadataRecord = item.metadata.packedHash();
+                const detail::StoredItemRows *stored = asRead && digest.metadataRecord
+                                                           ? detail::findStoredItem(asRead->items, item.id)
+                                                           : nullptr;
+                if (stored && stored->metadataRecord == digest.metadataRecord) {
+                    digest.metadataHash = stored->metadataHash;
+                } else {
+                    rows.metadataTexts[index] = metadataText(item, encoder);
+                    rows.encoded[index] = 1;
+                    digest.metadataHash = CatalogItemColumns::hashedMetadataValue(rows.metadataTexts[index]);
+                }
+                const std::uint64_t row = detail::rowDigest(
+                    CatalogItemColumns::hashedColumnsOtherThanMetadata(
+                        {item, static_cast<std::int64_t>(index), rows.metadataTexts[index]}),
+                    digest.metadataHash);
                 const std::string id = item.id.uuidString();
                 std::uint64_t memberships = 0;
                 for (const CatalogItemColumns::Membership &membership :
@@ -369,7 +398,7 @@ ItemRowsToWrite itemRowsToWrite(const std::vector<CatalogItem> &items, const Cat
                 std::uint64_t terms = 0;
                 for (const CatalogItemColumns::Term &term : CatalogItemColumns::terms(item))
                     terms += detail::termDigest(id, term.kind, term.value);
-                rows.digests[index] = detail::itemDigest(hasher.value(), memberships, terms);
+                digest.digest = detail::itemDigest(row, memberships, terms);
             }
             return extra;
         });
@@ -413,10 +442,10 @@ std::optional<ItemChanges> itemChanges(const detail::CatalogRowDigestData &asRea
     // Both lists sorted by id: one walk finds the new, the changed and the vanished.
     auto old = asRead.items.begin();
     for (const auto &[id, index] : ids) {
-        while (old != asRead.items.end() && old->first < id)
-            changes.deleted.push_back((old++)->first);
-        if (old != asRead.items.end() && old->first == id) {
-            if (old->second != rows.digests[index]) {
+        while (old != asRead.items.end() && old->id < id)
+            changes.deleted.push_back((old++)->id);
+        if (old != asRead.items.end() && old->id == id) {
+            if (old->digest != rows.digests[index].digest) {
                 changes.deleted.push_back(id);
                 changes.written.push_back(index);
             }
@@ -426,7 +455,7 @@ std::optional<ItemChanges> itemChanges(const detail::CatalogRowDigestData &asRea
         }
     }
     for (; old != asRead.items.end(); ++old)
-        changes.deleted.push_back(old->first);
+        changes.deleted.push_back(old->id);
     std::sort(changes.written.begin(), changes.written.end());
     const std::size_t scale = std::max<std::size_t>({items.size(), asRead.items.size(), 1});
     if (5 * std::max(changes.written.size(), changes.deleted.size()) > scale)
@@ -548,8 +577,23 @@ WriteResult writeChanges(const CatalogDocument &document,
                          const WriteOptions &options)
 {
     SQLiteDatabase &database = detail::databaseOf(catalog);
+    // The change counter tells whether anyone committed since the read; write-ahead logging keeps
+    // it still, so a catalog in that mode is written whole. Taken before this writer changes any
+    // page, so that no page of its own can have reached the file.
+    const std::optional<std::string> mode = database.textValue("PRAGMA journal_mode");
+    const auto changeCounter = detail::fileChangeCounter(database.filename());
+    const bool rollbackJournal = mode && text::lowercased(*mode) != "wal";
+    const detail::CatalogRowDigestData *read = detail::CatalogRowDigestAccess::data(asRead);
+    if (!read || !rollbackJournal || !changeCounter || *changeCounter != read->changeCounter)
+        read = nullptr;
+
     const bool notesInUse = std::any_of(document.items.begin(), document.items.end(), hasNotes);
-    CatalogWriteGuard::prepareWriter(database, !document.smartSets.empty(), notesInUse);
+    // The rows are as read, so the read knows whether any holds notes.
+    if (read)
+        CatalogWriteGuard::prepareWriterKnowingNotes(database, !document.smartSets.empty(), notesInUse,
+                                                     read->notesStored);
+    else
+        CatalogWriteGuard::prepareWriter(database, !document.smartSets.empty(), notesInUse);
     GuardTriggerPause triggers(database);
     const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
 
@@ -559,31 +603,28 @@ WriteResult writeChanges(const CatalogDocument &document,
         CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths);
     detail::CatalogRowDigestData toWrite;
     toWrite.catalogSets.insert(setPaths.begin(), setPaths.end());
-    ItemRowsToWrite rows = itemRowsToWrite(document.items, encoder, toWrite.catalogSets, options);
+    ItemRowsToWrite rows = itemRowsToWrite(document.items, encoder, toWrite.catalogSets, read, options);
     toWrite.catalogSets.insert(rows.extraSetPaths.begin(), rows.extraSetPaths.end());
     toWrite.catalogFolders.insert(folderPaths.begin(), folderPaths.end());
     toWrite.volumes = volumeRows(document.items);
-    toWrite.items.reserve(document.items.size());
-    for (std::size_t index = 0; index < document.items.size(); ++index)
-        toWrite.items.emplace_back(document.items[index].id, rows.digests[index]);
+    toWrite.notesStored = notesInUse;
+    toWrite.items = rows.digests;
     std::sort(toWrite.items.begin(), toWrite.items.end());
 
-    // The change counter tells whether anyone committed since the read; write-ahead logging keeps
-    // it still, so a catalog in that mode is written whole.
-    const std::optional<std::string> mode = database.textValue("PRAGMA journal_mode");
-    const auto changeCounter = detail::fileChangeCounter(database.filename());
-    const bool rollbackJournal = mode && text::lowercased(*mode) != "wal";
-    const detail::CatalogRowDigestData *read = detail::CatalogRowDigestAccess::data(asRead);
     std::optional<ItemChanges> changes;
-    if (read && rollbackJournal && changeCounter && *changeCounter == read->changeCounter)
+    if (read)
         changes = itemChanges(*read, document.items, rows);
 
     WriteResult result;
     if (changes) {
+        encodeMissingTexts(rows, document.items, changes->written, encoder, options);
         writeDifferences(document, presentationAssets, savedAt, catalog, encoder, *read, toWrite, *changes,
                          rows);
         result.changesOnly = true;
     } else {
+        std::vector<std::size_t> all(document.items.size());
+        std::iota(all.begin(), all.end(), std::size_t{0});
+        encodeMissingTexts(rows, document.items, all, encoder, options);
         writeEverything(document, presentationAssets, savedAt, catalog, encoder, setPaths, folderPaths,
                         std::move(rows.metadataTexts));
     }

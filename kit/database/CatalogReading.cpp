@@ -633,11 +633,36 @@ struct PieceRead {
     ItemOverlays overlays;
     std::vector<CatalogItem> items;
     std::int64_t rowCount = 0;
-    // For the row digest: each row's stored id with the hash of its stored values, and the side
+    // For the row digest: each row's stored id with the hashes of its stored values, and the side
     // rows' sums.
-    std::vector<std::pair<std::string, std::uint64_t>> rowDigests;
+    struct RowDigest {
+        std::string storedID;
+        std::uint64_t row = 0;
+        std::uint64_t metadata = 0;
+        std::optional<std::uint64_t> metadataRecord;
+    };
+    std::vector<RowDigest> rowDigests;
     SideRowDigests sideDigests;
+    bool notesStored = false;
 };
+
+// The packed hash of an item's metadata record when the stored metadata_json text is exactly
+// what a save would encode from that record, so that a save of the unchanged record can reuse the
+// stored text's hash; none otherwise.
+std::optional<std::uint64_t> canonicalMetadataRecord(const CatalogItem &item, bool storedAsText,
+                                                     const SQLiteStatement &row, int column,
+                                                     const CatalogJSONEncoder &encoder)
+{
+    if (!storedAsText)
+        return std::nullopt;
+    const std::optional<std::uint64_t> record = item.metadata.packedHash();
+    if (!record)
+        return std::nullopt;
+    const std::optional<CatalogItemMetadata> metadata = item.metadata.unpackedCopy();
+    if (encoder.text(metadata->toJSON(encoder)) != row.textViewAt(column))
+        return std::nullopt;
+    return record;
+}
 
 void readPiece(SQLiteDatabase &database, const ItemColumnIndexes &columns, const ReadPiece &piece,
                PieceRead &read)
@@ -651,6 +676,7 @@ void readPiece(SQLiteDatabase &database, const ItemColumnIndexes &columns, const
         return;
     case ReadPiece::Kind::rows: {
         const CatalogJSONDecoder decoder = CatalogJSONDecoder::catalog();
+        const CatalogJSONEncoder encoder = CatalogJSONEncoder::catalog();
         SQLiteStatement rows = database.prepare("SELECT * FROM browser_items WHERE rowid BETWEEN ? AND ?");
         rows.bindAll(piece.firstRowID, piece.lastRowID);
         // Hashed in the order of the column description, the order in which a save binds them; a
@@ -659,14 +685,35 @@ void readPiece(SQLiteDatabase &database, const ItemColumnIndexes &columns, const
             rows.columnCount() == static_cast<int>(columns.positions.size()) &&
             std::find(columns.positions.begin(), columns.positions.end(), -1) == columns.positions.end();
         read.sideDigests.certain = comparable;
+        const std::size_t metadataIndex = CatalogItemColumns::metadataColumn();
+        const int metadataColumn = columns.positions[metadataIndex];
+        const int notesColumn = columns.positions[CatalogItemColumns::notesColumn()];
         while (rows.step()) {
             ++read.rowCount;
             detail::RowHasher hasher;
-            for (const int column : columns.positions)
-                hasher.column(rows, column);
-            read.rowDigests.emplace_back(rows.textAt(columns.positions.front()), hasher.value());
-            if (std::optional<CatalogItem> item = makeItem(RawItemRow::fromRow(rows, columns), decoder))
+            for (std::size_t index = 0; index < columns.positions.size(); ++index) {
+                if (index != metadataIndex)
+                    hasher.column(rows, columns.positions[index]);
+            }
+            detail::RowHasher metadataHasher;
+            if (metadataColumn != -1)
+                metadataHasher.column(rows, metadataColumn);
+            // Before the row is copied: reading a value as text converts it, and its storage class
+            // is not known after that.
+            const bool metadataIsText = metadataColumn != -1 && rows.storageClassAt(metadataColumn) ==
+                                                                    SQLiteStatement::StorageClass::text;
+            PieceRead::RowDigest digest{rows.textAt(columns.positions.front()),
+                                        detail::rowDigest(hasher.value(), metadataHasher.value()),
+                                        metadataHasher.value(),
+                                        {}};
+            if (notesColumn != -1 && !rows.isNull(notesColumn))
+                read.notesStored = true;
+            if (std::optional<CatalogItem> item = makeItem(RawItemRow::fromRow(rows, columns), decoder)) {
+                digest.metadataRecord =
+                    canonicalMetadataRecord(*item, metadataIsText, rows, metadataColumn, encoder);
                 read.items.push_back(std::move(*item));
+            }
+            read.rowDigests.push_back(std::move(digest));
         }
         return;
     }
@@ -778,13 +825,14 @@ CatalogRowDigest rowDigest(SQLiteDatabase &database, std::vector<PieceRead> &rea
     detail::CatalogRowDigestData data;
     data.changeCounter = *changeCounter;
     for (PieceRead &read : reads) {
-        for (const auto &[storedID, rowHash] : read.rowDigests) {
+        data.notesStored = data.notesStored || read.notesStored;
+        for (const PieceRead::RowDigest &row : read.rowDigests) {
+            const std::string &storedID = row.storedID;
             const std::optional<Uuid> id = Uuid::parse(storedID);
             if (!id || id->uuidString() != storedID)
                 return {};
             // A structured binding is named in the capture, as C++20 allows and older compilers need.
-            const auto take = [&,
-                               &storedID = storedID](std::unordered_map<std::string, std::uint64_t> &sums) {
+            const auto take = [&](std::unordered_map<std::string, std::uint64_t> &sums) {
                 const auto found = sums.find(storedID);
                 if (found == sums.end())
                     return std::uint64_t{0};
@@ -793,14 +841,14 @@ CatalogRowDigest rowDigest(SQLiteDatabase &database, std::vector<PieceRead> &rea
                 return sum;
             };
             const std::uint64_t membershipSum = take(memberships);
-            data.items.emplace_back(*id, detail::itemDigest(rowHash, membershipSum, take(terms)));
+            data.items.push_back({*id, detail::itemDigest(row.row, membershipSum, take(terms)), row.metadata,
+                                  row.metadataRecord});
         }
         read.rowDigests = {};
     }
     if (!memberships.empty() || !terms.empty())
         return {};
-    std::sort(data.items.begin(), data.items.end(),
-              [](const auto &left, const auto &right) { return left.first < right.first; });
+    std::sort(data.items.begin(), data.items.end());
     if (!detail::readCatalogTables(database, data))
         return {};
     return detail::CatalogRowDigestAccess::make(std::move(data));

@@ -217,5 +217,86 @@ TEST(CatalogDifferentialWrite, AFileWrittenSinceTheReadIsWrittenWhole)
     EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
 }
 
+// Items that all have metadata and no notes.
+CatalogDocument itemsWithMetadata(unsigned seed, int count)
+{
+    Edits edits(seed);
+    CatalogDocument document;
+    for (int n = 0; n < count; ++n) {
+        CatalogItem item = edits.newItem();
+        item.metadata = testing::richMetadata();
+        item.notes.reset();
+        document.items.push_back(std::move(item));
+    }
+    return document;
+}
+
+// Rows another writer left as this one would not write them: the save in place must find them
+// without the item being edited, and the write guard must see what the rows hold.
+TEST(CatalogDifferentialWrite, RowsStoredOtherwiseThanASaveWritesThemAreRewrittenAsAFullWriteWould)
+{
+    const std::vector<std::pair<const char *, std::string>> cases{
+        {"metadata text with a leading space",
+         "UPDATE browser_items SET metadata_json = ' ' || metadata_json "
+         "WHERE metadata_json IS NOT NULL AND rowid % 10 = 0"},
+        {"metadata text that does not decode",
+         "UPDATE browser_items SET metadata_json = '{\"fileSizeBytes\": \"many\"}' WHERE rowid % 10 = 1"},
+        {"metadata stored as a blob", "UPDATE browser_items SET metadata_json = CAST(metadata_json AS BLOB) "
+                                      "WHERE metadata_json IS NOT NULL AND rowid % 10 = 2"},
+        {"blank notes at an older writer's requirement",
+         "UPDATE browser_items SET notes = '   ' WHERE rowid % 10 = 3; "
+         "UPDATE catalog_write_requirements SET minimum_writer = 10"},
+    };
+    for (const auto &[name, tampering] : cases) {
+        SCOPED_TRACE(name);
+        testing::TemporaryDirectory folder;
+        const auto inPlace = folder / "in-place.sqlite";
+        const auto whole = folder / "whole.sqlite";
+        CatalogDocument document = itemsWithMetadata(11, 60);
+        saveAll(inPlace, document, {});
+        testing::openAsWriter(inPlace).executeScript(tampering);
+        const CatalogReading::ReadResult read = load(inPlace);
+        ASSERT_FALSE(read.rows.empty());
+        // The full write goes over the same rows: what the guard finds in them decides its rows too.
+        std::filesystem::copy_file(inPlace, whole);
+
+        document = read.document;
+        document.items.back().rating = (document.items.back().rating + 1) % 6;
+        const CatalogBulkWriter::WriteResult result = saveChanges(inPlace, document, {}, read.rows);
+        EXPECT_TRUE(result.changesOnly);
+        saveAll(whole, document, {});
+        EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
+
+        // The rows it stored are those of a full write, so the next save in place finds nothing to do
+        // but the edit.
+        document.items.front().title += " again";
+        EXPECT_TRUE(saveChanges(inPlace, document, {}, result.rows).changesOnly);
+        saveAll(whole, document, {});
+        EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
+    }
+}
+
+// An item given a new record with the same fields stores the same text, and one whose record
+// changed stores the new one, whatever the packed form saw at the read.
+TEST(CatalogDifferentialWrite, ReassignedAndChangedMetadataRecordsAreStoredAsAFullWriteStoresThem)
+{
+    testing::TemporaryDirectory folder;
+    const auto inPlace = folder / "in-place.sqlite";
+    const auto whole = folder / "whole.sqlite";
+    CatalogDocument document = itemsWithMetadata(5, 40);
+    saveAll(inPlace, document, {});
+    CatalogReading::ReadResult read = load(inPlace);
+    document = read.document;
+    document.items[1].metadata = document.items[1].metadata.unpackedCopy();
+    CatalogItemMetadata changed = *document.items[2].metadata;
+    changed.caption = "another caption";
+    document.items[2].metadata = changed;
+    document.items[3].metadata = std::nullopt;
+    const CatalogBulkWriter::WriteResult result = saveChanges(inPlace, document, {}, read.rows);
+    EXPECT_TRUE(result.changesOnly);
+    saveAll(whole, document, {});
+    EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
+}
+
 } // namespace
 } // namespace pondlark
