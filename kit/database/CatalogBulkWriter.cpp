@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <numeric>
 #include <set>
@@ -290,23 +291,65 @@ void insertDocumentRows(const CatalogDocument &document, const std::vector<Catal
     insertFolderAccessGrants(document.folderAccessGrants, database);
 }
 
-// Everything anew, from metadata texts already encoded.
+// What a full write stores beside what the database gives: the metadata texts of the items and the
+// catalog's set and folder paths.
+struct PreparedContent {
+    std::vector<std::string> setPaths;
+    std::vector<std::string> folderPaths;
+    std::vector<std::optional<std::string>> metadataTexts;
+};
+
+// A page cache large enough for a full write for as long as it runs: with the default one, the
+// pages of the indexes, filled in another order than the table, are written out and read back
+// again and again. The size the connection had is restored afterwards.
+class FullWriteCache {
+public:
+    explicit FullWriteCache(SQLiteDatabase &database)
+        : database_(database), previous_(database.int64Value("PRAGMA cache_size"))
+    {
+        if (previous_)
+            database_.executeScript("PRAGMA cache_size = -" + std::to_string(cacheKibibytes));
+    }
+    FullWriteCache(const FullWriteCache &) = delete;
+    FullWriteCache &operator=(const FullWriteCache &) = delete;
+    ~FullWriteCache()
+    {
+        try {
+            if (previous_)
+                database_.executeScript("PRAGMA cache_size = " + std::to_string(*previous_));
+        } catch (...) {
+        }
+    }
+
+private:
+    static constexpr std::int64_t cacheKibibytes = 64 * 1024;
+    SQLiteDatabase &database_;
+    std::optional<std::int64_t> previous_;
+};
+
+// Everything anew. The content needs nothing of the database, so it is prepared on other threads
+// while the old rows are deleted.
+template <class Prepare>
 void writeEverything(const CatalogDocument &document, const std::vector<CatalogPresentationAsset> &assets,
                      CatalogTime savedAt, const CatalogWriteHandle &catalog,
-                     const CatalogJSONEncoder &encoder, const std::vector<std::string> &setPaths,
-                     const std::vector<std::string> &folderPaths,
-                     std::vector<std::optional<std::string>> metadataTexts)
+                     const CatalogJSONEncoder &encoder, Prepare &&prepare)
 {
     SQLiteDatabase &database = detail::databaseOf(catalog);
+    FullWriteCache cache(database);
+    // The future waits for the work even when the deletion throws.
+    std::future<PreparedContent> preparing = std::async(std::launch::async, std::forward<Prepare>(prepare));
     CatalogSmartSet::writeAll(document.smartSets, catalog);
     deleteAllRows(database);
+    PreparedContent content = preparing.get();
     insertMetadataRow(document, savedAt, encoder, database);
     ItemStatements statements(database);
-    insertPaths("INSERT INTO catalog_sets (path) VALUES (?)", setPaths, database, &statements.writtenSets);
-    insertPaths("INSERT INTO catalog_folders (path) VALUES (?)", folderPaths, database);
+    insertPaths("INSERT INTO catalog_sets (path) VALUES (?)", content.setPaths, database,
+                &statements.writtenSets);
+    insertPaths("INSERT INTO catalog_folders (path) VALUES (?)", content.folderPaths, database);
     for (std::size_t index = 0; index < document.items.size(); ++index)
-        insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index], statements);
-    metadataTexts = {};
+        insertItem(document.items[index], static_cast<std::int64_t>(index), content.metadataTexts[index],
+                   statements);
+    content.metadataTexts = {};
     releaseFreedMemory();
     insertDocumentRows(document, assets, encoder, catalog);
 }
@@ -564,10 +607,12 @@ void writeAll(const CatalogDocument &document,
     CatalogWriteGuard::prepareWriter(database, !document.smartSets.empty(), notesInUse);
     GuardTriggerPause triggers(database);
     const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
-    writeEverything(document, presentationAssets, savedAt, catalog, encoder,
-                    CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths),
-                    CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths),
-                    encodeMetadata(document.items, encoder, options));
+    writeEverything(document, presentationAssets, savedAt, catalog, encoder, [&] {
+        return PreparedContent{
+            CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths),
+            CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths),
+            encodeMetadata(document.items, encoder, options)};
+    });
     triggers.resume();
 }
 
@@ -622,11 +667,12 @@ WriteResult writeChanges(const CatalogDocument &document,
                          rows);
         result.changesOnly = true;
     } else {
-        std::vector<std::size_t> all(document.items.size());
-        std::iota(all.begin(), all.end(), std::size_t{0});
-        encodeMissingTexts(rows, document.items, all, encoder, options);
-        writeEverything(document, presentationAssets, savedAt, catalog, encoder, setPaths, folderPaths,
-                        std::move(rows.metadataTexts));
+        writeEverything(document, presentationAssets, savedAt, catalog, encoder, [&] {
+            std::vector<std::size_t> all(document.items.size());
+            std::iota(all.begin(), all.end(), std::size_t{0});
+            encodeMissingTexts(rows, document.items, all, encoder, options);
+            return PreparedContent{setPaths, folderPaths, std::move(rows.metadataTexts)};
+        });
     }
     triggers.resume();
     if (rollbackJournal && changeCounter) {
