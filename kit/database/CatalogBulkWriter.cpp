@@ -356,7 +356,7 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
 
 // What a full write would store for every item, worked out without writing: the digest of its
 // rows, hashed as the reader hashes what it finds, the metadata texts it had to encode for that,
-// plus the set paths its memberships add to the catalog's list.
+// plus the set paths its memberships name.
 struct ItemRowsToWrite {
     // Absent where the text was not needed: the item's record is the one the stored text was
     // read from, so the stored text's hash stands in for it. encoded tells which were encoded.
@@ -364,7 +364,7 @@ struct ItemRowsToWrite {
     std::vector<char> encoded;
     // By position in the document.
     std::vector<detail::StoredItemRows> digests;
-    std::set<std::string> extraSetPaths;
+    std::set<std::string> membershipPaths;
 };
 
 unsigned encodingWorkers(std::size_t count, const WriteOptions &options)
@@ -390,7 +390,6 @@ void encodeMissingTexts(ItemRowsToWrite &rows, const std::vector<CatalogItem> &i
 }
 
 ItemRowsToWrite itemRowsToWrite(const std::vector<CatalogItem> &items, const CatalogJSONEncoder &encoder,
-                                const std::set<std::string> &setPaths,
                                 const detail::CatalogRowDigestData *asRead, const WriteOptions &options)
 {
     ItemRowsToWrite rows;
@@ -400,7 +399,7 @@ ItemRowsToWrite itemRowsToWrite(const std::vector<CatalogItem> &items, const Cat
     const unsigned workers = encodingWorkers(items.size(), options);
     constexpr std::size_t sliceSize = 2048;
     std::size_t next = 0;
-    const std::vector<std::set<std::string>> extras = parallelTransform(
+    const std::vector<std::set<std::string>> membershipPaths = parallelTransform(
         workers,
         [&]() -> std::optional<std::pair<std::size_t, std::size_t>> {
             if (next >= items.size())
@@ -410,7 +409,7 @@ ItemRowsToWrite itemRowsToWrite(const std::vector<CatalogItem> &items, const Cat
             return std::pair{begin, next};
         },
         [&](std::pair<std::size_t, std::size_t> slice) {
-            std::set<std::string> extra;
+            std::set<std::string> paths;
             for (std::size_t index = slice.first; index < slice.second; ++index) {
                 const CatalogItem &item = items[index];
                 detail::StoredItemRows &digest = rows.digests[index];
@@ -435,18 +434,17 @@ ItemRowsToWrite itemRowsToWrite(const std::vector<CatalogItem> &items, const Cat
                 for (const CatalogItemColumns::Membership &membership :
                      CatalogItemColumns::memberships(item)) {
                     memberships += detail::membershipDigest(id, membership.path, membership.sortIndex);
-                    if (!setPaths.contains(membership.path))
-                        extra.insert(membership.path);
+                    paths.insert(membership.path);
                 }
                 std::uint64_t terms = 0;
                 for (const CatalogItemColumns::Term &term : CatalogItemColumns::terms(item))
                     terms += detail::termDigest(id, term.kind, term.value);
                 digest.digest = detail::itemDigest(row, memberships, terms);
             }
-            return extra;
+            return paths;
         });
-    for (const std::set<std::string> &extra : extras)
-        rows.extraSetPaths.insert(extra.begin(), extra.end());
+    for (const std::set<std::string> &paths : membershipPaths)
+        rows.membershipPaths.insert(paths.begin(), paths.end());
     return rows;
 }
 
@@ -642,14 +640,20 @@ WriteResult writeChanges(const CatalogDocument &document,
     GuardTriggerPause triggers(database);
     const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
 
-    const std::vector<std::string> setPaths =
-        CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths);
-    const std::vector<std::string> folderPaths =
-        CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths);
+    // The catalog's paths are worked out beside the items' rows.
+    std::future<std::pair<std::vector<std::string>, std::vector<std::string>>> paths =
+        std::async(std::launch::async, [&] {
+            return std::pair{
+                CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths),
+                CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths)};
+        });
+    ItemRowsToWrite rows = itemRowsToWrite(document.items, encoder, read, options);
+    const std::pair<std::vector<std::string>, std::vector<std::string>> catalogPaths = paths.get();
+    const std::vector<std::string> &setPaths = catalogPaths.first;
+    const std::vector<std::string> &folderPaths = catalogPaths.second;
     detail::CatalogRowDigestData toWrite;
     toWrite.catalogSets.insert(setPaths.begin(), setPaths.end());
-    ItemRowsToWrite rows = itemRowsToWrite(document.items, encoder, toWrite.catalogSets, read, options);
-    toWrite.catalogSets.insert(rows.extraSetPaths.begin(), rows.extraSetPaths.end());
+    toWrite.catalogSets.insert(rows.membershipPaths.begin(), rows.membershipPaths.end());
     toWrite.catalogFolders.insert(folderPaths.begin(), folderPaths.end());
     toWrite.volumes = volumeRows(document.items);
     toWrite.notesStored = notesInUse;
