@@ -468,15 +468,23 @@ struct ItemChanges {
 
 // None when the rows as read cannot be trusted to be the rows stored now, or when so much changed
 // that writing everything costs no more.
-std::optional<ItemChanges> itemChanges(const detail::CatalogRowDigestData &asRead,
-                                       const std::vector<CatalogItem> &items, const ItemRowsToWrite &rows)
+// The items' ids with their positions, sorted by id.
+std::vector<std::pair<Uuid, std::size_t>> idsInOrder(const std::vector<CatalogItem> &items)
 {
-    ItemChanges changes;
     std::vector<std::pair<Uuid, std::size_t>> ids;
     ids.reserve(items.size());
     for (std::size_t index = 0; index < items.size(); ++index)
         ids.emplace_back(items[index].id, index);
     std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::optional<ItemChanges> itemChanges(const detail::CatalogRowDigestData &asRead,
+                                       const std::vector<CatalogItem> &items,
+                                       const std::vector<std::pair<Uuid, std::size_t>> &ids,
+                                       const ItemRowsToWrite &rows)
+{
+    ItemChanges changes;
     if (std::adjacent_find(ids.begin(), ids.end(),
                            [](const auto &a, const auto &b) { return a.first == b.first; }) != ids.end())
         return std::nullopt;
@@ -657,12 +665,14 @@ WriteResult writeChanges(const CatalogDocument &document,
     toWrite.catalogFolders.insert(folderPaths.begin(), folderPaths.end());
     toWrite.volumes = volumeRows(document.items);
     toWrite.notesStored = notesInUse;
-    toWrite.items = rows.digests;
-    std::sort(toWrite.items.begin(), toWrite.items.end());
+    const std::vector<std::pair<Uuid, std::size_t>> ids = idsInOrder(document.items);
+    toWrite.items.reserve(ids.size());
+    for (const auto &[id, index] : ids)
+        toWrite.items.push_back(rows.digests[index]);
 
     std::optional<ItemChanges> changes;
     if (read)
-        changes = itemChanges(*read, document.items, rows);
+        changes = itemChanges(*read, document.items, ids, rows);
 
     WriteResult result;
     if (changes) {
