@@ -570,7 +570,18 @@ void readMembershipOverlays(SQLiteDatabase &database, ItemOverlays &overlays,
 }
 
 // The four term lists of the overlays.
-void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays, SideRowDigests *digests = nullptr)
+// The whole table, or the rows of a rowid range with the lists left unsorted: the lists of several
+// ranges are joined in rowid order and sorted once (sortTermLists).
+void sortTermLists(ItemOverlays &overlays)
+{
+    sortEachList(overlays.keywordsByItemID);
+    sortEachList(overlays.peopleByItemID);
+    sortEachList(overlays.categoriesByItemID);
+    sortEachList(overlays.hierarchicalKeywordsByItemID);
+}
+
+void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays, SideRowDigests *digests = nullptr,
+                      std::optional<std::pair<std::int64_t, std::int64_t>> range = std::nullopt)
 {
     ItemIDParser parser;
     using Lists = ByItem<std::vector<std::string>>;
@@ -581,7 +592,12 @@ void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays, SideRowD
         {"hierarchicalKeyword", Lists(overlays.hierarchicalKeywordsByItemID)},
     }};
     SQLiteStatement rows =
-        database.prepare("SELECT item_id, kind, value FROM browser_item_terms ORDER BY rowid");
+        range ? database.prepare(
+                    "SELECT item_id, kind, value FROM browser_item_terms WHERE rowid BETWEEN ? AND ? "
+                    "ORDER BY rowid")
+              : database.prepare("SELECT item_id, kind, value FROM browser_item_terms ORDER BY rowid");
+    if (range)
+        rows.bindAll(range->first, range->second);
     while (rows.step()) {
         const std::string_view kind = rows.textViewAt(1);
         if (digests) {
@@ -599,10 +615,8 @@ void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays, SideRowD
         if (const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0)))
             found->second.at(*id).push_back(rows.textAt(2));
     }
-    sortEachList(overlays.keywordsByItemID);
-    sortEachList(overlays.peopleByItemID);
-    sortEachList(overlays.categoriesByItemID);
-    sortEachList(overlays.hierarchicalKeywordsByItemID);
+    if (!range)
+        sortTermLists(overlays);
 }
 
 } // namespace
@@ -672,7 +686,8 @@ void readPiece(SQLiteDatabase &database, const ItemColumnIndexes &columns, const
         readMembershipOverlays(database, read.overlays, &read.sideDigests);
         return;
     case ReadPiece::Kind::terms:
-        readTermOverlays(database, read.overlays, &read.sideDigests);
+        readTermOverlays(database, read.overlays, &read.sideDigests,
+                         std::pair{piece.firstRowID, piece.lastRowID});
         return;
     case ReadPiece::Kind::rows: {
         const CatalogJSONDecoder decoder = CatalogJSONDecoder::catalog();
@@ -777,40 +792,71 @@ std::optional<std::string> fileForSideConnections(SQLiteDatabase &database)
     return file;
 }
 
-// The row pieces: rowid ranges, a few per worker so that a slow range does not hold up the rest.
-std::vector<ReadPiece> readPieces(std::int64_t firstRowID, std::int64_t lastRowID, unsigned workers)
+// About count rowid ranges that cover first to last.
+void addRanges(std::vector<ReadPiece> &pieces, ReadPiece::Kind kind, std::int64_t firstRowID,
+               std::int64_t lastRowID, std::uint64_t count)
 {
-    std::vector<ReadPiece> pieces{{ReadPiece::Kind::memberships}, {ReadPiece::Kind::terms}};
     const auto span = static_cast<std::uint64_t>(lastRowID - firstRowID) + 1;
-    const std::uint64_t size = std::max<std::uint64_t>(1, (span + 4 * workers - 1) / (4 * workers));
+    const std::uint64_t size = std::max<std::uint64_t>(1, (span + count - 1) / count);
     for (std::uint64_t offset = 0; offset < span; offset += size) {
         const auto first = static_cast<std::int64_t>(static_cast<std::uint64_t>(firstRowID) + offset);
         const auto last = static_cast<std::int64_t>(static_cast<std::uint64_t>(firstRowID) +
                                                     std::min(span, offset + size) - 1);
-        pieces.push_back({ReadPiece::Kind::rows, first, last});
+        pieces.push_back({kind, first, last});
     }
+}
+
+// The pieces: the memberships, the terms in a few rowid ranges (the largest side table, it would
+// otherwise outlast the rows), and the item rows in a few ranges per worker, so that a slow range
+// does not hold up the rest. The side tables come first, as they take longest.
+std::vector<ReadPiece> readPieces(SQLiteDatabase &database, std::int64_t firstRowID, std::int64_t lastRowID,
+                                  unsigned workers)
+{
+    std::vector<ReadPiece> pieces{{ReadPiece::Kind::memberships}};
+    SQLiteStatement terms = database.prepare("SELECT min(rowid), max(rowid) FROM browser_item_terms");
+    terms.step();
+    if (terms.isNull(0))
+        pieces.push_back({ReadPiece::Kind::terms, 1, 0});
+    else
+        addRanges(pieces, ReadPiece::Kind::terms, terms.int64At(0), terms.int64At(1), std::min(workers, 4U));
+    addRanges(pieces, ReadPiece::Kind::rows, firstRowID, lastRowID, 4 * workers);
     return pieces;
 }
 
+// The maps of a piece taken into those of the read; the term lists of a later range are appended
+// to those of the ranges before it.
 void takeMaps(ItemOverlays &into, ItemOverlays &from)
 {
     const auto take = [](auto &target, auto &source) {
         if (!source.empty())
             target = std::move(source);
     };
+    const auto append = [](std::unordered_map<Uuid, std::vector<std::string>> &target,
+                           std::unordered_map<Uuid, std::vector<std::string>> &source) {
+        if (target.empty()) {
+            target = std::move(source);
+            return;
+        }
+        for (auto &[id, list] : source) {
+            std::vector<std::string> &joined = target[id];
+            joined.insert(joined.end(), std::make_move_iterator(list.begin()),
+                          std::make_move_iterator(list.end()));
+        }
+        source = {};
+    };
     take(into.catalogSetsByItemID, from.catalogSetsByItemID);
     take(into.catalogSetSortIndexesByItemID, from.catalogSetSortIndexesByItemID);
-    take(into.keywordsByItemID, from.keywordsByItemID);
-    take(into.peopleByItemID, from.peopleByItemID);
-    take(into.categoriesByItemID, from.categoriesByItemID);
-    take(into.hierarchicalKeywordsByItemID, from.hierarchicalKeywordsByItemID);
+    append(into.keywordsByItemID, from.keywordsByItemID);
+    append(into.peopleByItemID, from.peopleByItemID);
+    append(into.categoriesByItemID, from.categoriesByItemID);
+    append(into.hierarchicalKeywordsByItemID, from.hierarchicalKeywordsByItemID);
 }
 
 // What the pieces saw of the rows, put together; empty when anything about it is uncertain: a
 // value of a kind the writer never stores, an id not in the form the writer gives it, side rows of
 // no item, or an unreadable file header.
-CatalogRowDigest rowDigest(SQLiteDatabase &database, std::vector<PieceRead> &reads,
-                           const std::optional<std::uint32_t> &changeCounter)
+CatalogRowDigest rowDigest(SQLiteDatabase &database, const std::vector<ReadPiece> &pieces,
+                           std::vector<PieceRead> &reads, const std::optional<std::uint32_t> &changeCounter)
 {
     if (!changeCounter)
         return {};
@@ -820,8 +866,14 @@ CatalogRowDigest rowDigest(SQLiteDatabase &database, std::vector<PieceRead> &rea
         if (!reads[index].sideDigests.certain)
             return {};
     }
-    memberships = std::move(reads[0].sideDigests.sums).take();
-    terms = std::move(reads[1].sideDigests.sums).take();
+    for (std::size_t index = 0; index < reads.size(); ++index) {
+        if (pieces[index].kind == ReadPiece::Kind::memberships) {
+            memberships = std::move(reads[index].sideDigests.sums).take();
+        } else if (pieces[index].kind == ReadPiece::Kind::terms) {
+            for (const auto &[storedID, sum] : std::move(reads[index].sideDigests.sums).take())
+                terms[storedID] += sum;
+        }
+    }
     detail::CatalogRowDigestData data;
     data.changeCounter = *changeCounter;
     for (PieceRead &read : reads) {
@@ -884,7 +936,7 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
 
     // Taken while this connection's lock keeps every writer out, so it belongs to this snapshot.
     const auto changeCounter = detail::fileChangeCounter(*file);
-    const std::vector<ReadPiece> pieces = readPieces(firstRowID, lastRowID, workers);
+    const std::vector<ReadPiece> pieces = readPieces(database, firstRowID, lastRowID, workers);
     SideConnections connections(*file);
     std::size_t next = 0;
     std::vector<PieceRead> reads = parallelTransform(
@@ -931,10 +983,17 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
         }
         read.items = {};
     }
-    parallelFor(items.size(), workers, [&](std::size_t index) { overlays.apply(items[index]); });
+    // The term lists came in ranges, unsorted; each item's are sorted here, on the workers.
+    parallelFor(items.size(), workers, [&](std::size_t index) {
+        CatalogItem &item = items[index];
+        overlays.apply(item);
+        for (std::vector<std::string> *list :
+             {&item.keywords, &item.people, &item.categories, &item.hierarchicalKeywords})
+            std::stable_sort(list->begin(), list->end(), lessIgnoringAsciiCase);
+    });
     order.apply(items);
     ReadStatistics statistics = statisticsOf(rowCount, items);
-    return {std::move(items), statistics, rowDigest(database, reads, changeCounter)};
+    return {std::move(items), statistics, rowDigest(database, pieces, reads, changeCounter)};
 }
 
 } // namespace
