@@ -823,33 +823,18 @@ std::vector<ReadPiece> readPieces(SQLiteDatabase &database, std::int64_t firstRo
     return pieces;
 }
 
-// The maps of a piece taken into those of the read; the term lists of a later range are appended
-// to those of the ranges before it.
-void takeMaps(ItemOverlays &into, ItemOverlays &from)
+// The term lists of one item from the ranges of the terms table, joined in stored order.
+void appendTermLists(CatalogItem &item, const ItemOverlays &range)
 {
-    const auto take = [](auto &target, auto &source) {
-        if (!source.empty())
-            target = std::move(source);
+    const auto append = [&](const std::unordered_map<Uuid, std::vector<std::string>> &map,
+                            std::vector<std::string> &list) {
+        if (const auto found = map.find(item.id); found != map.end())
+            list.insert(list.end(), found->second.begin(), found->second.end());
     };
-    const auto append = [](std::unordered_map<Uuid, std::vector<std::string>> &target,
-                           std::unordered_map<Uuid, std::vector<std::string>> &source) {
-        if (target.empty()) {
-            target = std::move(source);
-            return;
-        }
-        for (auto &[id, list] : source) {
-            std::vector<std::string> &joined = target[id];
-            joined.insert(joined.end(), std::make_move_iterator(list.begin()),
-                          std::make_move_iterator(list.end()));
-        }
-        source = {};
-    };
-    take(into.catalogSetsByItemID, from.catalogSetsByItemID);
-    take(into.catalogSetSortIndexesByItemID, from.catalogSetSortIndexesByItemID);
-    append(into.keywordsByItemID, from.keywordsByItemID);
-    append(into.peopleByItemID, from.peopleByItemID);
-    append(into.categoriesByItemID, from.categoriesByItemID);
-    append(into.hierarchicalKeywordsByItemID, from.hierarchicalKeywordsByItemID);
+    append(range.keywordsByItemID, item.keywords);
+    append(range.peopleByItemID, item.people);
+    append(range.categoriesByItemID, item.categories);
+    append(range.hierarchicalKeywordsByItemID, item.hierarchicalKeywords);
 }
 
 // What the pieces saw of the rows, put together; empty when anything about it is uncertain: a
@@ -964,13 +949,17 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
         }
     }
 
-    ItemOverlays overlays;
+    const ItemOverlays *memberships = nullptr;
+    std::vector<const ItemOverlays *> termRanges;
     std::int64_t rowCount = 0;
     std::size_t itemCount = 0;
-    for (PieceRead &read : reads) {
-        takeMaps(overlays, read.overlays);
-        rowCount += read.rowCount;
-        itemCount += read.items.size();
+    for (std::size_t index = 0; index < reads.size(); ++index) {
+        if (pieces[index].kind == ReadPiece::Kind::memberships)
+            memberships = &reads[index].overlays;
+        else if (pieces[index].kind == ReadPiece::Kind::terms)
+            termRanges.push_back(&reads[index].overlays);
+        rowCount += reads[index].rowCount;
+        itemCount += reads[index].items.size();
     }
     report(progress, "Decoding items", rowCount);
     std::vector<CatalogItem> items;
@@ -983,10 +972,13 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
         }
         read.items = {};
     }
-    // The term lists came in ranges, unsorted; each item's are sorted here, on the workers.
+    // The term lists came in ranges, unsorted: each item's are joined and sorted here, on the
+    // workers.
     parallelFor(items.size(), workers, [&](std::size_t index) {
         CatalogItem &item = items[index];
-        overlays.apply(item);
+        memberships->apply(item);
+        for (const ItemOverlays *range : termRanges)
+            appendTermLists(item, *range);
         for (std::vector<std::string> *list :
              {&item.keywords, &item.people, &item.categories, &item.hierarchicalKeywords})
             std::stable_sort(list->begin(), list->end(), lessIgnoringAsciiCase);
