@@ -2,6 +2,7 @@
 // as part of the key of the displayed items.
 #pragma once
 
+#include "browser/ImplicitlyShared.h"
 #include "records/Uuid.h"
 #include "sidebar/SidebarFacet.h"
 
@@ -27,19 +28,20 @@ struct SidebarFacetHash {
 };
 using SidebarFacetSet = std::unordered_set<SidebarFacet, SidebarFacetHash>;
 
+// The sets and maps are shared between copies, so that an unchanged state compares at once.
 struct BrowserStateSnapshot {
     QString searchQuery;
     SidebarFacet activeSidebarFacet;
     std::optional<Uuid> activeSavedSlideshowID;
     QSet<QString> disabledFileTypes;
-    SidebarFacetSet excludedSidebarFacets;
+    ImplicitlyShared<SidebarFacetSet> excludedSidebarFacets;
     std::optional<CatalogQuickFilter> quickFilter;
     CatalogVisibilityMode visibilityMode = CatalogVisibilityMode::all;
-    std::unordered_set<Uuid> hiddenItemIDs;
-    std::unordered_set<Uuid> duplicateItemIDs;
-    std::unordered_map<Uuid, QString> duplicateGroupKeyByItemID;
-    std::unordered_set<Uuid> visualSimilarItemIDs;
-    std::unordered_map<Uuid, std::int64_t> visualSimilarityRankByItemID;
+    ImplicitlyShared<std::unordered_set<Uuid>> hiddenItemIDs;
+    ImplicitlyShared<std::unordered_set<Uuid>> duplicateItemIDs;
+    ImplicitlyShared<std::unordered_map<Uuid, QString>> duplicateGroupKeyByItemID;
+    ImplicitlyShared<std::unordered_set<Uuid>> visualSimilarItemIDs;
+    ImplicitlyShared<std::unordered_map<Uuid, std::int64_t>> visualSimilarityRankByItemID;
     std::optional<Uuid> visualSimilarityReferenceItemID;
     std::optional<QString> visualSimilarityReferenceTitle;
 

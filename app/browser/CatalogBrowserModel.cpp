@@ -145,7 +145,14 @@ CatalogBrowserModel::CatalogBrowserModel(WindowStatusModel &status, CatalogDocum
     });
 }
 
-CatalogBrowserModel::~CatalogBrowserModel() = default;
+CatalogBrowserModel::~CatalogBrowserModel()
+{
+    // Background work holds the model weakly; stopping it here spares its remaining work.
+    if (originalFileSizeRefreshTask_)
+        originalFileSizeRefreshTask_->request_stop();
+    if (semanticSearchTask_)
+        semanticSearchTask_->request_stop();
+}
 
 void CatalogBrowserModel::handleDefaultsChanged()
 {
@@ -160,11 +167,6 @@ void CatalogBrowserModel::handleDefaultsChanged()
     Q_EMIT objectWillChange();
 }
 
-void CatalogBrowserModel::runSemanticSearch()
-{
-    Q_EMIT semanticSearchRequested();
-}
-
 // MARK: session
 
 void CatalogBrowserModel::setSession(CatalogDocumentSession &session)
@@ -176,10 +178,7 @@ void CatalogBrowserModel::setSession(CatalogDocumentSession &session)
         smartEvaluationKey_.reset();
         smartMembershipIDs_.clear();
         ++smartMembershipRevision_;
-        if (!(lastImportMembership_ == LastImportMembership{})) {
-            lastImportMembership_ = LastImportMembership{};
-            noteLastImportChanged();
-        }
+        clearLastImportMembership();
     }
     subscribeToSession();
     applyOriginalObservations();
@@ -237,20 +236,6 @@ void CatalogBrowserModel::commitItems(std::vector<BrowserItem> items)
     isPerformingLocalMutation_ = true;
     session_->setItems(std::move(items));
     isPerformingLocalMutation_ = wasPerforming;
-}
-
-void CatalogBrowserModel::applyOriginalObservations()
-{
-    // The observations themselves are applied by the availability refresh; here only the
-    // missing originals they record are taken over, once per commit.
-    setMissingOriginalFileItemIDs(session_->observedMissingOriginalItemIDs());
-    ++sidebarRevision_;
-}
-
-void CatalogBrowserModel::stopAvailabilityRefresh()
-{
-    ++availabilityGeneration_;
-    status_->setStatusText(QStringLiteral("Availability refresh cancelled; previous observations retained"));
 }
 
 void CatalogBrowserModel::noteLastImportChanged()
@@ -468,26 +453,6 @@ std::optional<SmartBrowserEvaluationKey> CatalogBrowserModel::currentSmartEvalua
                                      session_->availabilityRevision(), std::get<Uuid>(facet.payload)};
 }
 
-void CatalogBrowserModel::evaluateSmartSets()
-{
-    ++smartEvaluationRequestCount_;
-    const std::optional<SmartBrowserEvaluationKey> key = currentSmartEvaluationKey();
-    if (!key) {
-        if (smartEvaluationPending_)
-            assign(smartEvaluationPending_, false);
-        if (smartEvaluationKey_) {
-            smartEvaluationKey_.reset();
-            smartMembershipIDs_.clear();
-            ++smartMembershipRevision_;
-        }
-        return;
-    }
-    const auto &sets = session_->smartSets();
-    if (std::none_of(sets.begin(), sets.end(),
-                     [&](const CatalogSmartSet &set) { return set.id == key->setID; }))
-        setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
-}
-
 // MARK: derived caches
 
 void CatalogBrowserModel::updateAIMediaMembership(const BrowserItem &item)
@@ -651,14 +616,6 @@ void CatalogBrowserModel::updateSearchTextCaches(const std::unordered_set<Uuid> 
 
 // MARK: selection
 
-std::unordered_set<Uuid> CatalogBrowserModel::effectiveSelectedItemIDs() const
-{
-    std::unordered_set<Uuid> ids = selectedItemIDs_;
-    if (selectedItemID_)
-        ids.insert(*selectedItemID_);
-    return ids;
-}
-
 void CatalogBrowserModel::updateSelectionForFilters()
 {
     if (currentSmartEvaluationKey() != smartEvaluationKey_)
@@ -672,23 +629,6 @@ void CatalogBrowserModel::updateSelectionForFilters()
     pruneSelectionToDisplayedItems();
     diagnostics.record(QStringLiteral("browser.updateSelectionForFilters"),
                        QString::number(session_->items().size()) + QStringLiteral(" total"), start, 0.02);
-}
-
-void CatalogBrowserModel::pruneSelectionToDisplayedItems()
-{
-    const BrowserDisplayedItemsSnapshot &shown = displayedSnapshot();
-    auto isShown = [&](const Uuid &id) { return shown.indexByItemID.contains(id); };
-    std::unordered_set<Uuid> kept;
-    for (const Uuid &id : selectedItemIDs_) {
-        if (isShown(id))
-            kept.insert(id);
-    }
-    if (kept.size() != selectedItemIDs_.size())
-        setSelectedItemIDs(std::move(kept));
-    if (selectedItemID_ && !isShown(*selectedItemID_))
-        setSelectedItemID(std::nullopt);
-    if (selectionAnchorItemID_ && !isShown(*selectionAnchorItemID_))
-        setSelectionAnchorItemID(std::nullopt);
 }
 
 void CatalogBrowserModel::loadSelectedItemMetadata()
@@ -1089,7 +1029,7 @@ bool CatalogBrowserModel::itemMatchesFacet(const SidebarFacet &facet, const Brow
     case Kind::offlineMedia: {
         const auto &observations = session_->originalObservations();
         const auto found = observations.find(item.id);
-        const BrowserItemOriginalStatus status = found != observations.end() && found->second.isValid(item)
+        const BrowserItemOriginalStatus status = found != observations.end() && found->second.applies(item)
                                                      ? found->second.status
                                                      : item.originalStatus;
         return status == BrowserItemOriginalStatus::offline;

@@ -10,8 +10,17 @@
 #include "browser/BrowserStateSnapshot.h"
 #include "browser/BrowserViewMode.h"
 #include "browser/DerivedItemCaches.h"
+#include "browser/ItemIDSnapshot.h"
 #include "browser/LastImportMembership.h"
+#include "browser/MatrixNavigationCell.h"
+#include "browser/PresentationBrowserItem.h"
+#include "comparison/VisualSimilarityScanner.h"
+#include "originals/FileVersions.h"
 #include "browser/SelectedItemResolver.h"
+#include "browser/SemanticTextEncoderBox.h"
+#include "browser/SmartBrowserEvaluationWorker.h"
+#include "search/SemanticQueryRanker.h"
+#include "search/SemanticSearchEmbeddingCache.h"
 #include "presentations/SavedSlideshow.h"
 #endif
 
@@ -25,6 +34,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -37,14 +48,10 @@ class WindowStatusModel;
 struct BrowserSearchPlan;
 struct SearchRequest;
 
-struct SmartBrowserEvaluationKey {
-    Uuid sessionID;
-    std::int64_t itemsRevision = 0;
-    std::uint64_t rulesRevision = 0;
-    std::int64_t availabilityRevision = 0;
-    Uuid setID;
-    friend bool operator==(const SmartBrowserEvaluationKey &, const SmartBrowserEvaluationKey &) = default;
-};
+// "Showing 2 exact duplicate files in 1 group; skipped 1 unavailable item".
+QString duplicateScanStatusText(std::int64_t duplicateCount, std::int64_t groupCount, std::int64_t skippedCount);
+// "Showing 240 nearest visual matches to Beach from 299 checked; 0 indexed, 300 reused".
+QString similarImageStatusText(const VisualSimilarityScanResult &result);
 
 class CatalogBrowserModel : public QObject {
     Q_OBJECT
@@ -267,13 +274,264 @@ public:
                                            const std::unordered_set<Uuid> *presentationItemIDs,
                                            const std::unordered_set<Uuid> &effectiveSelection) const;
 
+    // Catalog changes and the derived caches.
+    // The hook every edit ends in: revisions, smart sets, unsaved mark, cache rebuild, sidebar.
+    void noteCatalogChanged();
+    void refreshDerivedCachesIfNeeded();
+    // Rebuilds even when the catalog's key is unchanged.
+    void invalidateDerivedCaches();
+    // After an import batch was appended and its folders added to the folder library;
+    // cachesWereCurrent is derivedItemCachesAreCurrent as it was before the batch.
+    void noteItemsAppended(const std::vector<BrowserItem> &appendedItems, const QStringList &newFolderPaths,
+                           bool cachesWereCurrent);
+    // Requests coalesce into the one pending sync.
+    void scheduleImportViewSync(std::int64_t delayNanoseconds);
+    bool isImportViewSyncPending() const { return importViewSyncPending_; }
+    void rebuildAIMediaCache();
+    void publishDerivedCacheLists(const DerivedItemCaches &caches);
+    std::int64_t derivedCacheGeneration() const { return derivedCacheGeneration_; }
+    const std::optional<std::int64_t> &derivedCachesPendingGeneration() const
+    {
+        return derivedCachesPendingGeneration_;
+    }
+    const std::optional<BrowserCacheSourceKey> &derivedMetadataCacheSourceKey() const
+    {
+        return derivedMetadataCacheSourceKey_;
+    }
+    const QStringList &cachedCatalogSetPaths() const { return cachedCatalogSetPaths_; }
+    const QStringList &cachedCatalogFolderPaths() const { return cachedCatalogFolderPaths_; }
+    const QStringList &cachedLabelNames() const { return cachedLabelNames_; }
+
+    // Originals availability and file sizes.
+    void refreshOriginalAvailability(bool includingFileSizes);
+    // Also when no refresh runs: the status says the observations stay.
+    void stopAvailabilityRefresh();
+    void sortKeyDidChange();
+    void setAvailabilityProgressText(std::optional<QString> text);
+    // Present exactly while a refresh runs.
+    const std::optional<QString> &availabilityProgressText() const { return availabilityProgressText_; }
+    bool isAvailabilityRefreshing() const { return isAvailabilityRefreshing_; }
+    bool hasOriginalFileSizeRefreshTask() const { return originalFileSizeRefreshTask_ != nullptr; }
+    // The displayed items whose original can be opened; memoised per displayed key and missing set.
+    std::unordered_set<Uuid> cachedOriginalAccessibility();
+    std::unordered_set<Uuid> accessibleOriginalItemIDs(const std::vector<BrowserItem> &items) const;
+    bool originalFileIsReachable(const BrowserItem &item) const;
+    void recordMissingOriginals(const std::unordered_set<Uuid> &itemIDs);
+    // A copy pointing at the spelling of the file that exists, when it differs; the catalog is
+    // not changed.
+    BrowserItem itemWithReachableOriginal(const BrowserItem &item) const;
+
+    // Smart-set evaluation.
+    // Queues at most one deferred evaluation, and only when the key moved.
+    void scheduleSmartEvaluationIfNeeded();
+    bool isSmartEvaluationCurrent() const;
+    void showSmartSet(const Uuid &setID);
+    void showOfflineMedia();
+    bool hasSmartEvaluationTask() const { return smartEvaluationTaskRunning_; }
+    const SmartBrowserEvaluationWorker &smartEvaluationWorker() const { return *smartEvaluationWorker_; }
+
+    // Semantic ranks.
+    struct SemanticSearchOutcome {
+        std::unordered_map<Uuid, std::int64_t> rankByItemID;
+        // Items the embedding cache holds; 0: the catalog has no usable semantic index.
+        std::int64_t consideredCount = 0;
+        std::optional<SemanticSearchEmbeddingCache> cache;
+        std::unordered_map<Uuid, SemanticQueryRanker::ResultProvenance> provenanceByItemID;
+    };
+    enum class SearchMode { keyword, semantic, hybrid };
+    // What one search task works on, all copies.
+    struct SemanticSearchInputs {
+        QString text;
+        QUrl packageURL;
+        QString modelID;
+        std::unordered_set<Uuid> candidateIDs;
+        std::vector<BrowserItem> candidates;
+        std::shared_ptr<SemanticTextEncoderBox> encoderBox;
+        std::optional<SemanticSearchEmbeddingCache> cache;
+        SearchMode mode = SearchMode::semantic;
+    };
+    static constexpr std::int64_t semanticImageRankLimit = 240;
+    static constexpr std::int64_t semanticHybridRankLimit = 240;
+    static constexpr float semanticMinimumImageScore = 0.05F;
+    // None: the encoder did not load or could not encode the text.
+    static std::optional<SemanticSearchOutcome> computeSemanticOutcome(const SemanticSearchInputs &inputs,
+                                                                       std::stop_token stop = {});
+    static SemanticQueryRanker::RankMap semanticMetadataRanks(const QStringList &terms,
+                                                              const std::vector<BrowserItem> &candidates,
+                                                              const std::unordered_set<Uuid> &candidateIDs,
+                                                              std::stop_token stop = {});
+    void applySemanticOutcome(std::optional<SemanticSearchOutcome> outcome, const QString &text,
+                              bool isImplicitSemantic, std::int64_t generation);
+    void clearSemanticRanks();
+    const std::unordered_map<Uuid, SemanticQueryRanker::ResultProvenance> &semanticRankProvenanceByItemID() const
+    {
+        return semanticRankProvenanceByItemID_;
+    }
+    const std::optional<QString> &semanticSearchStatus() const { return semanticSearchStatus_; }
+    std::int64_t semanticSearchGeneration() const { return semanticSearchGeneration_; }
+    bool hasSemanticSearchTask() const { return semanticSearchTask_ != nullptr; }
+    const std::optional<SemanticSearchEmbeddingCache> &semanticEmbeddingCache() const
+    {
+        return semanticEmbeddingCache_;
+    }
+    // The search caches' invalidation drops the held cache with this.
+    void setSemanticEmbeddingCache(std::optional<SemanticSearchEmbeddingCache> cache);
+    // A new box, so that the next search loads from this source.
+    void setSemanticTextEncoderSource(std::shared_ptr<const SemanticTextEncoderSource> source);
+
+    // MARK: item selection
+    void selectItem(std::optional<Uuid> id);
+    void addItemToSelection(const Uuid &id);
+    bool hasSelection() const;
+    // The set when it is not empty, else the single id; a non-empty set wins even without the id.
+    template <class ID>
+    static std::unordered_set<ID> selectedItemIDSet(const std::unordered_set<ID> &set, const std::optional<ID> &id)
+    {
+        if (!set.empty())
+            return set;
+        if (id)
+            return {*id};
+        return {};
+    }
+    std::int64_t selectionCount() const;
+    std::vector<std::size_t> selectedItemStorageIndices() const;
+    std::optional<BrowserItem> resolveSelectedItem();
+    std::optional<BrowserItem> previewedItem() const;
+    std::optional<BrowserItem> mediaViewItem(const std::vector<BrowserItem> &displayedItems);
+    std::optional<BrowserItem> applyTransientMetadata(std::optional<BrowserItem> item) const;
+    BrowserViewMode browserViewMode() const;
+    void selectAllVisible();
+    std::optional<Uuid> selectionCandidateAfterRemoval(const std::unordered_set<Uuid> &removedIDs);
+    void requestScroll(const Uuid &id);
+    // Asks for the scroll on the next turn of the event loop, once the current update is done.
+    void requestScrollLater(const Uuid &id);
+    void setVisibleNavigationItems(std::vector<Uuid> ids, std::unordered_map<Uuid, std::int64_t> indexByID);
+    const std::vector<Uuid> &visibleNavigationItemIDs() const { return visibleNavigationItemIDs_; }
+    const std::unordered_map<Uuid, std::int64_t> &visibleNavigationIndexByItemID() const
+    {
+        return visibleNavigationIndexByItemID_;
+    }
+    std::optional<QString> currentViewRemovalLabel() const;
+    const std::optional<Uuid> &browserReturnItemID() const { return browserReturnItemID_; }
+    const std::optional<Uuid> &previewItemID() const { return previewItemID_; }
+    void setPreviewItemID(std::optional<Uuid> id);
+    const std::optional<QString> &transientMetadataLoadError() const { return transientMetadataLoadError_; }
+
+    // MARK: presentation entry selection and rows
+    struct PresentationRows {
+        std::vector<PresentationBrowserItem> rows;
+        std::int64_t missingCount = 0;
+    };
+    PresentationRows presentationBrowserItems(const SavedSlideshow &slideshow) const;
+    std::unordered_set<Uuid> activeSlideshowItemIDs() const;
+    std::optional<SavedSlideshowItem> presentationEntryForItem(const Uuid &itemID) const;
+    std::unordered_set<Uuid> effectiveSelectedPresentationEntryIDs() const;
+    void selectPresentationEntry(const PresentationBrowserItem *row);
+    void clearPresentationSelection();
+    bool selectionIsInActivePresentation() const;
+    void rememberSavedSlideshowReturnItem();
+    void returnFromSavedSlideshow();
+    const std::optional<Uuid> &selectedPresentationEntryID() const { return selectedPresentationEntryID_; }
+    const std::unordered_set<Uuid> &selectedPresentationEntryIDs() const { return selectedPresentationEntryIDs_; }
+    const std::optional<Uuid> &presentationSelectionAnchorEntryID() const
+    {
+        return presentationSelectionAnchorEntryID_;
+    }
+    const std::optional<Uuid> &presentationScrollTargetEntryID() const { return presentationScrollTargetEntryID_; }
+    const std::optional<Uuid> &presentationScrollAnchorEntryID() const { return presentationScrollAnchorEntryID_; }
+    void setPresentationScrollAnchorEntryID(std::optional<Uuid> id);
+    const std::optional<Uuid> &savedSlideshowReturnItemID() const { return savedSlideshowReturnItemID_; }
+
+    // MARK: keyboard navigation
+    static constexpr std::int64_t pageStep = 36;
+    void moveSelection(std::int64_t step, bool extend);
+    bool moveMatrixSelection(MatrixDirection direction, bool extend);
+    void moveSelectionToEdge(bool toStart);
+    void navigateToItem(const Uuid &id, bool extend);
+    void navigateToPresentationEntry(const PresentationBrowserItem &row,
+                                     const std::vector<PresentationBrowserItem> &rows, bool extend);
+    std::optional<Uuid> visibleNavigationNeighbor(std::int64_t step) const;
+    void extendPresentationSelection(const PresentationBrowserItem &target,
+                                     const std::vector<PresentationBrowserItem> &rows);
+    std::vector<MatrixNavigationCell> matrixNavigationCells() const;
+    static std::optional<MatrixNavigationCell> matrixNeighbor(MatrixDirection direction,
+                                                              const MatrixNavigationCell &current,
+                                                              const std::vector<MatrixNavigationCell> &cells);
+    void extendMatrixSelection(const MatrixNavigationCell &target, const std::vector<MatrixNavigationCell> &cells);
+
+    // MARK: quick filters and hide/show
+    void applyQuickFilter(CatalogQuickFilter filter);
+    void showMissingOriginals();
+    void showAllItems(const QString &statusText);
+    void setVisibilityMode(CatalogVisibilityMode mode, const QString &statusText);
+    void hideSelected();
+    void setSidebarFacetExcluded(const SidebarFacet &facet, bool excluded);
+    void clearVisualSimilarity();
+    void forgetRemovedItems(const std::unordered_set<Uuid> &removedIDs);
+    using FeaturePrintCache = std::unordered_map<Uuid, VisualFeaturePrintCacheRecord>;
+    const FeaturePrintCache &visualFeaturePrintCacheByItemID() const { return *visualFeaturePrintCacheByItemID_; }
+
+    // MARK: browser state history
+    void changeBrowserState(const QString &statusText, const std::function<void()> &mutation);
+    void goBack();
+    void goForward();
+    void restoreBrowserState(const BrowserStateSnapshot &snapshot);
+
+    // MARK: exact duplicate scan
+    void findExactDuplicates();
+    void applyDuplicateScanResult(const ItemIDSnapshot &scannedItemIDs,
+                                  const ExactDuplicateScanResult &result);
+
+    // MARK: similar-image search
+    // The maker of feature prints the search uses; without one every print is reported as
+    // impossible to make.
+    void setFeaturePrintGenerator(std::shared_ptr<const FeaturePrintGenerator> generator);
+    void findSimilarToSelection();
+    void findSimilarImages(const Uuid &referenceID);
+    void applySimilarImageResult(const ItemIDSnapshot &scannedItemIDs,
+                                 const VisualSimilarityOutcome &outcome);
+
+    // MARK: file-date backfill
+    void backfillFileDates();
+    void reportFileDateBackfillProgress(std::int64_t processed, std::int64_t total);
+    void applyFileDateBackfill(const ItemIDSnapshot &scannedItemIDs,
+                               const std::vector<FileDateBackfillUpdate> &updates, std::int64_t skippedCount);
+
+    // MARK: Last Import view
+    void showLastImport();
+    struct ImportedSelection {
+        std::int64_t distinctCount = 0;
+        std::vector<Uuid> displayedIDs;
+    };
+    ImportedSelection selectImportedItems(const std::vector<Uuid> &ids);
+    void clearLastImportMembership();
+
+    // MARK: view modes and media view
+    void switchViewMode(BrowserViewMode mode);
+    std::optional<BrowserViewMode> nextViewMode(const std::vector<BrowserViewMode> &modes) const;
+    void enterMediaView(const Uuid &id);
+    void closeMediaView();
+    std::optional<BrowserItem> mediaViewTargetItem();
+    void setViewModeWithoutAnimation(BrowserViewMode mode);
+    bool usesMatrixNavigation() const;
+    BrowserViewMode previousBrowserViewMode() const { return previousBrowserViewMode_; }
+    const std::optional<Uuid> &mediaEntryItemID() const { return mediaEntryItemID_; }
+    const std::optional<CatalogTime> &presenterSessionStartedAt() const { return presenterSessionStartedAt_; }
+    void setPresenterSessionStartedAt(std::optional<CatalogTime> at);
+
+    // MARK: label caches and matrix cells
+    void mergeSemanticLabels(const std::unordered_map<Uuid, QStringList> &labels);
+    void invalidateSearchCaches();
+    static std::vector<MatrixNavigationCell> presentationMatrixCells(const SavedSlideshow &slideshow,
+                                                                     const std::vector<PresentationBrowserItem> &rows);
+
 Q_SIGNALS:
     void objectWillChange();
     // The search by meaning should run again for the current query.
     void semanticSearchRequested();
 
 private:
-    template <class T> void assign(T &field, T value)
+    template <class T> void assign(T &field, std::type_identity_t<T> value)
     {
         Q_EMIT objectWillChange();
         field = std::move(value);
@@ -281,7 +539,6 @@ private:
     void subscribeToSession();
     void handleDefaultsChanged();
     void applyOriginalObservations();
-    void stopAvailabilityRefresh();
     void noteLastImportChanged();
     void refreshLastImportPresence();
     void pruneSelectionToDisplayedItems();
@@ -388,6 +645,119 @@ private:
     std::optional<SessionSearchTexts> sessionSearchTexts_;
     std::int64_t searchTextGeneration_ = 0;
     const SessionSearchTexts &sessionSearchTexts();
+
+    // Catalog changes and the derived caches.
+    struct DerivedCacheBuildRequest {
+        std::int64_t generation = 0;
+        std::optional<DerivedItemCaches> previousCaches;
+        QStringList newFolderPaths;
+        std::vector<BrowserItem> appendedItems;
+        std::unordered_set<Uuid> previousAIMediaItemIDs;
+        QStringList catalogSetLibrary;
+        QStringList catalogFolderLibrary;
+        std::shared_ptr<const std::vector<BrowserItem>> items;
+        double requestedAtUptime = 0;
+        bool incremental = false;
+    };
+    DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation) const;
+    void startDerivedCacheBuild(DerivedCacheBuildRequest request);
+    void applyDerivedCacheBuild(std::int64_t generation, DerivedItemCaches caches,
+                                std::unordered_set<Uuid> aiMediaItemIDs, double requestedAtUptime,
+                                std::int64_t itemCount, bool incremental);
+    void importViewSyncDidFinish();
+    std::int64_t derivedCacheGeneration_ = 0;
+    QStringList cachedCatalogSetPaths_;
+    QStringList cachedCatalogFolderPaths_;
+    QStringList cachedLabelNames_;
+    bool importViewSyncPending_ = false;
+
+    // Originals availability and file sizes.
+    struct AvailabilityRefreshResult {
+        std::unordered_map<Uuid, SmartOriginalObservation> observations;
+        std::unordered_map<Uuid, std::int64_t> fileSizes;
+        std::unordered_set<Uuid> missingIDs;
+        std::int64_t unknownCount = 0;
+        std::int64_t resultCount = 0;
+        bool cancelled = false;
+    };
+    struct AvailabilityRefreshRequest {
+        std::int64_t generation = 0;
+        Uuid sessionID;
+        std::int64_t itemsRevision = 0;
+        std::int64_t availabilityRevision = 0;
+        std::int64_t itemCount = 0;
+        bool includingFileSizes = false;
+    };
+    void availabilityProgressTick(const AvailabilityRefreshRequest &request, std::int64_t done);
+    void applyAvailabilityRefresh(const AvailabilityRefreshRequest &request, AvailabilityRefreshResult result);
+    std::optional<QString> availabilityProgressText_;
+    bool isAvailabilityRefreshing_ = false;
+    std::shared_ptr<std::stop_source> originalFileSizeRefreshTask_;
+    struct OriginalAccessibleCache {
+        BrowserDisplayedItemsSourceKey key;
+        std::int64_t missingRevision = 0;
+        std::unordered_set<Uuid> ids;
+    };
+    std::optional<OriginalAccessibleCache> originalAccessibleCache_;
+
+    // Smart-set evaluation.
+    void smartEvaluationDidFinish(const SmartBrowserEvaluationKey &key, std::unordered_set<Uuid> members);
+    void showFacetWithFiltersCleared(SidebarFacet facet);
+    bool smartEvaluationTaskRunning_ = false;
+    bool smartEvaluationEnqueued_ = false;
+    std::unique_ptr<SmartBrowserEvaluationWorker> smartEvaluationWorker_ =
+        std::make_unique<SmartBrowserEvaluationWorker>();
+
+    // Semantic ranks.
+    void refuseSemanticSearch(const QString &message, bool isImplicitSemantic);
+    SearchMode currentSearchMode() const;
+    std::unordered_map<Uuid, SemanticQueryRanker::ResultProvenance> semanticRankProvenanceByItemID_;
+    std::optional<QString> semanticSearchStatus_;
+    std::shared_ptr<std::stop_source> semanticSearchTask_;
+    std::int64_t semanticSearchGeneration_ = 0;
+    std::optional<SemanticSearchEmbeddingCache> semanticEmbeddingCache_;
+    std::shared_ptr<SemanticTextEncoderBox> semanticTextEncoderBox_ =
+        std::make_shared<SemanticTextEncoderBox>(SemanticTextEncoderSource::installed());
+    // Selection, presentation entries and view modes of the browser commands.
+    std::optional<Uuid> browserReturnItemID_;
+    std::optional<Uuid> previewItemID_;
+    std::vector<Uuid> visibleNavigationItemIDs_;
+    std::unordered_map<Uuid, std::int64_t> visibleNavigationIndexByItemID_;
+    std::optional<Uuid> selectedPresentationEntryID_;
+    std::unordered_set<Uuid> selectedPresentationEntryIDs_;
+    std::optional<Uuid> presentationSelectionAnchorEntryID_;
+    std::optional<Uuid> presentationScrollTargetEntryID_;
+    std::optional<Uuid> presentationScrollAnchorEntryID_;
+    std::optional<Uuid> savedSlideshowReturnItemID_;
+    BrowserViewMode previousBrowserViewMode_ = BrowserViewMode::thumbnails;
+    std::optional<Uuid> mediaEntryItemID_;
+    std::optional<CatalogTime> presenterSessionStartedAt_;
+    // Shared with the searches that run over it; written in place only while no search holds it.
+    std::shared_ptr<FeaturePrintCache> visualFeaturePrintCacheByItemID_ = std::make_shared<FeaturePrintCache>();
+    FeaturePrintCache &writableFeaturePrintCache();
+    std::shared_ptr<const FeaturePrintGenerator> featurePrintGenerator_;
+    void selectEntriesOfRows(const std::vector<PresentationBrowserItem> &rows,
+                             const std::unordered_set<Uuid> &entryIDs);
+    const PresentationBrowserItem *rowOfEntry(const std::vector<PresentationBrowserItem> &rows,
+                                              const Uuid &entryID) const;
+    void noteDatesBackfilled();
+    void stepThroughHistory(std::vector<BrowserStateSnapshot> &from, std::vector<BrowserStateSnapshot> &to,
+                            const QString &emptyText, const QString &doneText);
+    // Back to the whole catalog or another facet: no search text, file types or excluded facets,
+    // and, when asked, no presentation.
+    void clearViewNarrowing(const SidebarFacet &facet, bool leavesPresentation);
+    std::shared_ptr<const PresentationRows> sharedPresentationRows(const SavedSlideshow &slideshow) const;
+    struct PresentationRowsCache {
+        Uuid sessionID;
+        std::int64_t itemsRevision = 0;
+        SavedSlideshow slideshow;
+        std::shared_ptr<const PresentationRows> rows;
+    };
+    mutable std::optional<PresentationRowsCache> presentationRowsCache_;
+    // The displayed revision and selection generation at which every selected item was displayed.
+    std::optional<std::pair<std::int64_t, std::int64_t>> selectionKnownDisplayed_;
+    // Ends the window's work; false, with the cancellation sentence, when the catalog changed.
+    bool finishLongCommand(const ItemIDSnapshot &scannedItemIDs, const QString &name);
 };
 
 } // namespace pondlark

@@ -2,9 +2,17 @@
 #include "browser/ImportPathPartition.h"
 
 #include "browser/PondlarkError.h"
+#include "database/ParallelFor.h"
+
 
 namespace pondlark {
 namespace {
+
+// A catalog made on the Mac keeps decomposed names; the files here may carry composed ones.
+QString pathKeyText(const QString &path)
+{
+    return standardizedPath(path).normalized(QString::NormalizationForm_C);
+}
 
 QString countedItems(std::int64_t count)
 {
@@ -17,7 +25,7 @@ void ImportPathPartition::appendCandidatePath(const std::optional<QString> &path
 {
     if (!path || path->trimmed().isEmpty())
         return;
-    const QString standardized = standardizedPath(*path);
+    const QString standardized = pathKeyText(*path);
     if (standardized.isEmpty() || paths.contains(standardized))
         return;
     paths.append(standardized);
@@ -43,7 +51,7 @@ QStringList ImportPathPartition::candidatePaths(const BrowserItem &item)
 QString ImportPathPartition::pathKey(const BrowserItem &item)
 {
     if (item.fileURL)
-        return standardizedPath(*item.fileURL);
+        return pathKeyText(item.fileURL->isLocalFile() ? item.fileURL->toLocalFile() : item.fileURL->path());
     if (const QStringList paths = candidatePaths(item); !paths.isEmpty())
         return paths.last();
     if (item.metadata && item.metadata->sourcePath)
@@ -72,27 +80,43 @@ ImportPathPartition::existingItemIDsByPath(const std::vector<BrowserItem> &items
     return index;
 }
 
-std::optional<ImportPathPartition> ImportPathPartition::make(const std::vector<BrowserItem> &items,
+std::optional<ImportPathPartition> ImportPathPartition::make(std::vector<BrowserItem> items,
                                                              const QSet<QString> &existingPathKeys,
                                                              const IsCancelled &isCancelled)
 {
+    // Keys are made first, on several threads for a large batch; the partition itself keeps
+    // batch order on one.
+    std::vector<QString> keys(items.size());
+    if (!parallelForUnlessStopped(items.size(), cancellationStride, isCancelled,
+                                  [&](std::size_t position) { keys[position] = pathKey(items[position]); }))
+        return std::nullopt;
+    // New elements are moved forward within the batch itself, which then becomes the list of
+    // them: an item is large, and a second list of all of them would be written afresh.
     ImportPathPartition partition;
-    partition.newElements.reserve(items.size());
     QSet<QString> seen;
+    seen.reserve(qsizetype(items.size()));
+    std::size_t kept = 0;
     for (std::size_t position = 0; position < items.size(); ++position) {
         if (position % cancellationStride == 0 && isCancelled())
             return std::nullopt;
-        const QString key = pathKey(items[position]);
+        const QString &key = keys[position];
         if (seen.contains(key)) {
             ++partition.withinBatchDuplicateCount;
             continue;
         }
         seen.insert(key);
-        (existingPathKeys.contains(key) ? partition.existingElements : partition.newElements)
-            .push_back(items[position]);
+        if (existingPathKeys.contains(key)) {
+            partition.existingElements.push_back(std::move(items[position]));
+        } else {
+            if (kept != position)
+                items[kept] = std::move(items[position]);
+            ++kept;
+        }
     }
     if (isCancelled())
         return std::nullopt;
+    items.erase(items.begin() + std::ptrdiff_t(kept), items.end());
+    partition.newElements = std::move(items);
     return partition;
 }
 

@@ -24,7 +24,7 @@ struct ImportPathPartition {
     std::vector<BrowserItem> existingElements;
     std::int64_t withinBatchDuplicateCount = 0;
 
-    // The distinct standardized paths an item may be known by: its file, its metadata's source
+    // The distinct standardized paths (in NFC) an item may be known by: its file, its metadata's source
     // path, its folder and its folder plus title.
     static QStringList candidatePaths(const BrowserItem &item);
     static void appendCandidatePath(const std::optional<QString> &path, QStringList &paths);
@@ -34,8 +34,8 @@ struct ImportPathPartition {
     // cancelled.
     static std::optional<QHash<QString, Uuid>> existingItemIDsByPath(const std::vector<BrowserItem> &items,
                                                                      const IsCancelled &isCancelled);
-    // None when cancelled.
-    static std::optional<ImportPathPartition> make(const std::vector<BrowserItem> &items,
+    // None when cancelled. The items are moved into the partition.
+    static std::optional<ImportPathPartition> make(std::vector<BrowserItem> items,
                                                    const QSet<QString> &existingPathKeys,
                                                    const IsCancelled &isCancelled);
 

@@ -13,6 +13,7 @@
 #include "diagnostics/MainStallMeter.h"
 #include "legacy/CatalogPathCollections.h"
 #include "platform/OpenPanel.h"
+#include "shell/RecentCatalogStore.h"
 #include "shell/WindowStatusModel.h"
 
 #include <QApplication>
@@ -111,6 +112,7 @@ void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSe
     holder_.setSession(session);
     browser_.setSession(*session);
     observeGrantCommits();
+    Q_EMIT sessionInstalled();
 }
 
 void CatalogDocumentController::settleBusyCloseForNewSession(const CatalogDocumentSession &session)
@@ -255,7 +257,7 @@ std::optional<CatalogDocumentController::Command> CatalogDocumentController::com
 void CatalogDocumentController::chooseCatalogToOpen()
 {
     QPointer<CatalogDocumentController> weak(this);
-    OpenPanelCoordinator::begin(OpenPanelKind::catalog,
+    OpenPanelCoordinator::shared().begin(OpenPanelKind::catalog,
                                 window_ ? window_.data() : QApplication::activeWindow(),
                                 [weak](QList<QUrl> urls) {
                                     if (weak && !urls.isEmpty())
@@ -266,7 +268,7 @@ void CatalogDocumentController::chooseCatalogToOpen()
 void CatalogDocumentController::chooseIViewCatalogToOpen()
 {
     QPointer<CatalogDocumentController> weak(this);
-    OpenPanelCoordinator::begin(OpenPanelKind::iViewCatalog,
+    OpenPanelCoordinator::shared().begin(OpenPanelKind::iViewCatalog,
                                 window_ ? window_.data() : QApplication::activeWindow(),
                                 [weak](QList<QUrl> urls) {
                                     if (weak && !urls.isEmpty())
@@ -462,7 +464,7 @@ void CatalogDocumentController::openCatalogPackage(const QUrl &url)
         };
         try {
             result->document = PondlarkCatalogStore::load(
-                result->catalogURL, [&](const QString &phase, std::optional<std::int64_t> count) {
+                RecentCatalogStore::resolvedURL(result->catalogURL), [&](const QString &phase, std::optional<std::int64_t> count) {
                     logPhase(phase, count);
                     post(phase, count);
                 });
@@ -526,6 +528,7 @@ void CatalogDocumentController::completeCatalogOpen(std::shared_ptr<PackageOpenR
                       QStringLiteral(" items=") + QString::number(itemCount) + QStringLiteral(" catalog=") +
                       quotedLogValue(lastPathComponent(result->catalogURL)));
     MainStallMeter::shared().takeSummary(QStringLiteral("open"));
+    RecentCatalogStore::recordCatalogURL(result->catalogURL);
     status_.setStatusText(catalogOpenSummaryText(counts, result->catalogURL));
     finishOpeningState(result->ticket);
     if (busyCloseIntent_.request && busyCloseIntent_.request->awaitsCatalogOpen)

@@ -104,6 +104,8 @@ public:
 
 Q_SIGNALS:
     void objectWillChange();
+    // After a session became the window's catalog, for the window's other controllers.
+    void sessionInstalled();
     // Handed on to the import, which the window wires.
     void mediaImportRequested(const QList<QUrl> &urls);
     // Handed on to the legacy readers.

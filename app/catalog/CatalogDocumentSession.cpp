@@ -145,7 +145,7 @@ void CatalogDocumentSession::recordMissingOriginals(const std::vector<BrowserIte
             item.originalRelativePath != copy.originalRelativePath)
             continue;
         const auto existing = observations.find(item.id);
-        if (existing != observations.end() && existing->second.isValid(item) &&
+        if (existing != observations.end() && existing->second.applies(item) &&
             existing->second.status == BrowserItemOriginalStatus::offline)
             continue;
         observations.insert_or_assign(item.id, SmartOriginalObservation{item.fileURL, item.originalStatus,
@@ -160,6 +160,15 @@ void CatalogDocumentSession::recordMissingOriginals(const std::vector<BrowserIte
     Q_EMIT availabilityDidCommit();
 }
 
+void CatalogDocumentSession::commitOriginalObservations(
+    std::unordered_map<Uuid, SmartOriginalObservation> observations)
+{
+    Q_EMIT objectWillChange();
+    originalObservations_ = std::move(observations);
+    ++availabilityRevision_;
+    Q_EMIT availabilityDidCommit();
+}
+
 std::unordered_set<Uuid> CatalogDocumentSession::observedMissingOriginalItemIDs() const
 {
     std::unordered_set<Uuid> ids;
@@ -167,7 +176,7 @@ std::unordered_set<Uuid> CatalogDocumentSession::observedMissingOriginalItemIDs(
         return ids;
     for (const BrowserItem &item : items_) {
         const auto found = originalObservations_.find(item.id);
-        if (found != originalObservations_.end() && found->second.isValid(item) &&
+        if (found != originalObservations_.end() && found->second.applies(item) &&
             found->second.status == BrowserItemOriginalStatus::offline)
             ids.insert(item.id);
     }

@@ -90,6 +90,9 @@ public:
     // was found missing; copies of items changed since they were taken are dropped.
     void recordMissingOriginals(const std::vector<BrowserItem> &copies);
     std::unordered_set<Uuid> observedMissingOriginalItemIDs() const;
+    // Replaces every observation with those of a finished availability check, raises
+    // availabilityRevision and commits.
+    void commitOriginalObservations(std::unordered_map<Uuid, SmartOriginalObservation> observations);
 
     MetadataOverlay &metadataOverlay() { return metadataOverlay_; }
     // Merges the overlay into items without metadata; raises itemsRevision but leaves the

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "browser/BrowserItem.h"
+#include "browser/SmartCatalogSetEvaluator.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,18 +11,6 @@
 #include <vector>
 
 namespace pondlark {
-
-namespace SmartCatalogSetEditing {
-// A name the snapshot cannot take; the message is shown to the user.
-class Invalid : public CatalogError {
-public:
-    explicit Invalid(const QString &message) : CatalogError(message.toStdString()), message_(message) {}
-    const QString &message() const { return message_; }
-
-private:
-    QString message_;
-};
-} // namespace SmartCatalogSetEditing
 
 struct NewCatalogSetPath {
     QString path;

@@ -86,25 +86,11 @@ PackageListings packageListings(const std::filesystem::path &package)
 // What a load has finished with: freeing it, and handing the freed pages back to the system, takes
 // a large catalog a noticeable time that the caller need not wait for.
 struct LoadLeftovers {
-    // Set before the hand-over to the pool, whose own ordering the race checker cannot see.
-    std::atomic<bool> handedOver{false};
     CatalogReading::ReadResult read;
     ItemPreparationContext context;
     ItemPreparationStats stats;
     std::map<PresentationAssetRole, std::vector<PackageDirectoryListing::Entry>> assetEntries;
 };
-
-void releaseInBackground(std::shared_ptr<LoadLeftovers> leftovers)
-{
-    leftovers->handedOver.store(true, std::memory_order_release);
-    QThreadPool::globalInstance()->start([leftovers = std::move(leftovers)]() mutable {
-        [[maybe_unused]] const bool handedOver = leftovers->handedOver.load(std::memory_order_acquire);
-        leftovers.reset();
-        // Without this the allocator keeps the freed read's pages, which for a large catalog are
-        // more than the session's items themselves.
-        releaseFreedMemory();
-    });
-}
 
 // A denied database is reported as the package being denied: the user can grant access to the
 // package they chose, not to a file inside it.
@@ -120,6 +106,20 @@ std::string checkedPackageName(const std::filesystem::path &package)
 }
 
 } // namespace
+
+void releaseInBackground(std::shared_ptr<void> leftovers)
+{
+    // Set before the hand-over to the pool, whose own ordering the race checker cannot see.
+    auto handedOver = std::make_shared<std::atomic<bool>>(false);
+    handedOver->store(true, std::memory_order_release);
+    QThreadPool::globalInstance()->start([leftovers = std::move(leftovers), handedOver]() mutable {
+        [[maybe_unused]] const bool handed = handedOver->load(std::memory_order_acquire);
+        leftovers.reset();
+        // Without this the allocator keeps the freed pages, which for a large catalog are more
+        // than the session's items themselves.
+        releaseFreedMemory();
+    });
+}
 
 void ItemPreparationStats::merge(ItemPreparationStats &&other)
 {
@@ -419,6 +419,7 @@ PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress)
             document.presentationAssetByteCount = stats.presentationAssetByteCount;
             document.missingPresentationAssetReferenceCount = stats.missingPresentationAssetReferenceCount;
             document.undecodedMetadataCount = read.statistics.undecodedMetadataCount;
+            document.rows = std::move(read.rows);
             if (document.undecodedMetadataCount > 0) {
                 // Once per load, not per item: a newer writer's catalog may hold thousands of them.
                 logIndexingError(

@@ -5,6 +5,7 @@
 
 #include "browser/BrowserItem.h"
 #include "database/CatalogFeaturePrintStore.h"
+#include "database/CatalogRowDigest.h"
 #include "database/CatalogSemanticStore.h"
 #include "presentations/OriginalFolderAccessGrant.h"
 #include "presentations/PresentationAssetRecord.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,6 +55,8 @@ struct PondlarkCatalogDocument {
     std::int64_t orphanPresentationAssetByteCount = 0;
     // Items whose stored metadata did not decode; they carry it verbatim.
     std::int64_t undecodedMetadataCount = 0;
+    // The rows as read, for the next save in place.
+    CatalogRowDigest rows;
 };
 
 namespace PondlarkCatalogStore {
@@ -98,6 +102,10 @@ inline constexpr std::size_t itemPreparationChunkSize = 4096;
 // Throws CatalogPackageError for a package that is no readable folder or lacks its database, and
 // passes on every error of the database read.
 PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress = {});
+
+// Frees what a load or save has finished with on the global pool, then hands the freed pages back
+// to the system: for a large catalog that takes a time the caller need not wait for.
+void releaseInBackground(std::shared_ptr<void> leftovers);
 
 std::vector<PresentationAssetRecord> readPresentationAssetRecords(const CatalogReadHandle &catalog);
 std::unordered_map<Uuid, std::vector<PresentationAssetRecord>>

@@ -117,40 +117,58 @@ void markFirstVisibleThumbnailStart()
     ApplicationLog::shared().markFirstVisibleThumbnailStart();
 }
 
+namespace {
+
+// Backslash and control characters (\\ \n \r \t, others as \u and four hex digits), and the
+// double quote when the value stands between quotes.
+void appendEscapedLogValue(QString &out, const QString &text, bool escapesQuotes)
+{
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        switch (unit) {
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            if (unit == u'"' && escapesQuotes)
+                out += QStringLiteral("\\\"");
+            // C0 and C1 controls, DEL, and the Unicode line and paragraph separators.
+            else if (character.category() == QChar::Other_Control || unit == 0x2028 || unit == 0x2029)
+                out += QStringLiteral("\\u") +
+                       QStringLiteral("%1").arg(static_cast<uint>(unit), 4, 16, QLatin1Char('0'));
+            else
+                out += character;
+        }
+    }
+}
+
+} // namespace
+
 QString quotedLogValue(const QString &text)
 {
     QString quoted;
     quoted.reserve(text.size() + 2);
     quoted += QLatin1Char('"');
-    for (const QChar character : text) {
-        const char16_t unit = character.unicode();
-        switch (unit) {
-        case u'\\':
-            quoted += QStringLiteral("\\\\");
-            break;
-        case u'"':
-            quoted += QStringLiteral("\\\"");
-            break;
-        case u'\n':
-            quoted += QStringLiteral("\\n");
-            break;
-        case u'\r':
-            quoted += QStringLiteral("\\r");
-            break;
-        case u'\t':
-            quoted += QStringLiteral("\\t");
-            break;
-        default:
-            // C0 and C1 controls, DEL, and the Unicode line and paragraph separators.
-            if (character.category() == QChar::Other_Control || unit == 0x2028 || unit == 0x2029)
-                quoted += QStringLiteral("\\u") +
-                          QStringLiteral("%1").arg(static_cast<uint>(unit), 4, 16, QLatin1Char('0'));
-            else
-                quoted += character;
-        }
-    }
+    appendEscapedLogValue(quoted, text, true);
     quoted += QLatin1Char('"');
     return quoted;
+}
+
+QString escapedLogValue(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    appendEscapedLogValue(escaped, text, false);
+    return escaped;
 }
 
 QString indexingProgressText(const QString &label, std::int64_t done, std::int64_t total,

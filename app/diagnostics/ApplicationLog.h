@@ -61,6 +61,9 @@ void markFirstVisibleThumbnailStart();
 // others as \u followed by four hex digits), so a value from a file name or the user cannot end
 // its line early or forge another.
 QString quotedLogValue(const QString &text);
+// The same escapes without the quotes (a double quote stays as it is), for a value that ends its
+// line, such as a path.
+QString escapedLogValue(const QString &text);
 
 // "Embedding 250 / 1,000 (25%, ~30s left)": counts grouped in the user's locale; the estimate
 // only while work remains and at least five seconds have passed.

@@ -31,6 +31,21 @@ QString errorNumberDescription(int errorNumber)
     return QString::fromLocal8Bit(std::strerror(errorNumber)) + u'.';
 }
 
+std::optional<MoveFailure> syncToStableStorage(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        return failure(errno);
+    const int result = ::fsync(descriptor);
+    const int error = errno;
+    ::close(descriptor);
+    // Some file systems cannot sync a folder; their entries are as durable as they can be made.
+    if (result != 0 && error != EINVAL)
+        return failure(error);
+    return std::nullopt;
+}
+
 std::optional<MoveFailure> moveWithoutReplacing(const QString &from, const QString &to)
 {
     const QByteArray source = QFile::encodeName(from);

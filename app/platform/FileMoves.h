@@ -15,6 +15,10 @@ struct MoveFailure {
 };
 std::optional<MoveFailure> moveWithoutReplacing(const QString &from, const QString &to);
 
+// Forces the file's data, or a folder's entries, to stable storage; none on success. A moved or
+// created name is only durable once its folder is synced.
+std::optional<MoveFailure> syncToStableStorage(const QString &path);
+
 // The system's text for an error number, as one sentence ending in a full stop.
 QString errorNumberDescription(int errorNumber);
 

@@ -2,6 +2,8 @@
 #include "platform/ImageThumbnailSource.h"
 
 #include "platform/ImageProperties.h"
+#include "platform/QuickLookThumbnails.h"
+#include "platform/RegularFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,7 +14,7 @@
 #include <libheif/heif.h>
 #include <libraw/libraw.h>
 
-#include <filesystem>
+#include <cmath>
 #include <memory>
 
 namespace pondlark {
@@ -33,6 +35,14 @@ bool looksLikeHeif(const QByteArray &head)
     return brand == "heic" || brand == "heix" || brand == "hevc" || brand == "hevx" || brand == "mif1" ||
            brand == "msf1" || brand == "heim" || brand == "heis" || brand == "avif" || brand == "avis";
 }
+
+bool looksLikePDF(const QByteArray &head)
+{
+    return head.startsWith("%PDF");
+}
+
+// LibRaw's own allocation ceiling for one file, well above what a real camera file needs.
+constexpr unsigned rawMemoryLimitMegabytes = 1024;
 
 QSize fittedSize(QSize size, int maxPixelSize)
 {
@@ -158,9 +168,13 @@ std::optional<QImage> rawThumbnail(const QString &path, int maxPixelSize,
                                    ImageThumbnailSource::Creation creation)
 {
     try {
+        const auto file = RegularFile::open(path);
+        if (!file)
+            return std::nullopt;
+        // One LibRaw object per call: it keeps the whole state of one file.
         auto raw = std::make_unique<LibRaw>();
-        const QByteArray encodedPath = QFile::encodeName(path);
-        if (raw->open_file(encodedPath.constData()) != LIBRAW_SUCCESS)
+        raw->imgdata.params.max_raw_memory_mb = rawMemoryLimitMegabytes;
+        if (raw->open_file(file->reopenablePath().constData()) != LIBRAW_SUCCESS)
             return std::nullopt;
         if (creation == ImageThumbnailSource::Creation::fromImageIfAbsent)
             return rawEmbeddedPreview(*raw, maxPixelSize);
@@ -187,10 +201,15 @@ std::optional<QImage> heifThumbnail(const QString &path, const QByteArray &bytes
     std::unique_ptr<heif_context, HeifContextDeleter> context(heif_context_alloc());
     if (!context)
         return std::nullopt;
+    // libheif checks each image's sides against the limit before it allocates.
+    heif_context_set_maximum_image_size_limit(
+        context.get(), int(std::sqrt(double(ImageThumbnailSource::maximumPixelCount))));
     heif_error error;
     if (!path.isEmpty()) {
-        const QByteArray encodedPath = QFile::encodeName(path);
-        error = heif_context_read_from_file(context.get(), encodedPath.constData(), nullptr);
+        const auto file = RegularFile::open(path);
+        if (!file)
+            return std::nullopt;
+        error = heif_context_read_from_file(context.get(), file->reopenablePath().constData(), nullptr);
     } else {
         error = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
                                                            size_t(bytes.size()), nullptr);
@@ -229,23 +248,23 @@ std::optional<QImage> heifThumbnail(const QString &path, const QByteArray &bytes
 
 std::optional<ImageThumbnailSource> ImageThumbnailSource::fromFile(const QString &path)
 {
-    // A FIFO or device under an image's name would block the reader; only regular files are read.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(QFile::encodeName(path).toStdString()),
-                                          error))
+    auto file = RegularFile::open(path);
+    if (!file)
         return std::nullopt;
     const QString extension = QFileInfo(path).suffix().toLower();
     if (ImageProperties::isRawCameraExtension(extension))
         return ImageThumbnailSource(Kind::raw, path, {});
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto head = file->read(0, 16);
+    if (!head)
         return std::nullopt;
-    const QByteArray head = file.read(16);
-    if (isHeifExtension(extension) || looksLikeHeif(head))
+    if (isHeifExtension(extension) || looksLikeHeif(*head))
         return ImageThumbnailSource(Kind::heif, path, {});
-    if (!file.seek(0))
+    if (looksLikePDF(*head))
+        return ImageThumbnailSource(Kind::pdf, path, {});
+    QFile device;
+    if (!file->moveInto(device))
         return std::nullopt;
-    QImageReader reader(&file);
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     if (reader.format().isEmpty())
         return std::nullopt;
@@ -258,6 +277,8 @@ std::optional<ImageThumbnailSource> ImageThumbnailSource::fromData(const QByteAr
         return std::nullopt;
     if (looksLikeHeif(bytes.left(16)))
         return ImageThumbnailSource(Kind::heif, {}, bytes);
+    if (looksLikePDF(bytes))
+        return ImageThumbnailSource(Kind::pdf, {}, bytes);
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
@@ -271,24 +292,31 @@ std::optional<QImage> ImageThumbnailSource::thumbnail(int maxPixelSize, Creation
 {
     if (maxPixelSize <= 0)
         return std::nullopt;
-    switch (kind_) {
-    case Kind::raw:
-        return rawThumbnail(path_, maxPixelSize, creation);
-    case Kind::heif:
-        try {
+    // Decoders throw on allocation failures and some damaged data; each call stands alone.
+    try {
+        switch (kind_) {
+        case Kind::raw:
+            return rawThumbnail(path_, maxPixelSize, creation);
+        case Kind::heif:
             return heifThumbnail(path_, bytes_, maxPixelSize);
-        } catch (...) {
-            return std::nullopt;
+        case Kind::pdf:
+            if (path_.isEmpty())
+                return QuickLookThumbnails::pdfPageImage(bytes_, maxPixelSize);
+            return QuickLookThumbnails::pdfPageImage(path_, maxPixelSize, maximumPDFBytes);
+        case Kind::qtReader: {
+            if (path_.isEmpty())
+                return readScaled(bytes_, maxPixelSize, true);
+            auto file = RegularFile::open(path_);
+            QFile device;
+            if (!file || !file->moveInto(device))
+                return std::nullopt;
+            QImageReader reader(&device);
+            reader.setDecideFormatFromContent(true);
+            return readScaled(reader, maxPixelSize, true);
         }
-    case Kind::qtReader:
-        if (path_.isEmpty())
-            return readScaled(bytes_, maxPixelSize, true);
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        QImageReader reader(&file);
-        reader.setDecideFormatFromContent(true);
-        return readScaled(reader, maxPixelSize, true);
+        }
+    } catch (...) {
+        return std::nullopt;
     }
     return std::nullopt;
 }

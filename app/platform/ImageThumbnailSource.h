@@ -1,5 +1,6 @@
 // Thumbnails of still images, the layer that stands in for the system's image-source thumbnails:
-// QImageReader with a scaled decode, LibRaw's embedded previews for RAW, libheif for HEIF.
+// QImageReader with a scaled decode, LibRaw's embedded previews for RAW, libheif for HEIF and
+// AVIF, Qt PDF for the first page of a PDF document. Files are read only when they are regular.
 #pragma once
 
 #include <QByteArray>
@@ -31,9 +32,11 @@ public:
     // Decoding at full size is refused above this many pixels, so that a hostile header cannot
     // make a worker allocate gigabytes.
     static constexpr qint64 maximumPixelCount = 200'000'000;
+    // PDF documents are read into memory whole; larger ones get no thumbnail.
+    static constexpr qint64 maximumPDFBytes = 256 * 1024 * 1024;
 
 private:
-    enum class Kind { qtReader, raw, heif };
+    enum class Kind { qtReader, raw, heif, pdf };
 
     ImageThumbnailSource(Kind kind, QString path, QByteArray bytes)
         : kind_(kind), path_(std::move(path)), bytes_(std::move(bytes))

@@ -1,6 +1,8 @@
 // The freedesktop.org thumbnail cache lookup, the gs runner and the Qt PDF page renderer.
 #include "platform/QuickLookThumbnails.h"
 
+#include "platform/RegularFile.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -129,12 +131,19 @@ std::optional<QImage> ghostscriptImage(const QString &path, QSize pixelSize, dou
 
 std::optional<QImage> pdfPageImage(const QString &path, int maxPixelSize, qint64 maximumBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumBytes)
+    const auto file = RegularFile::open(path);
+    if (!file || file->size() > maximumBytes)
         return std::nullopt;
     // Read into memory rather than mapped, so that a file cut short while we read cannot fault.
-    QByteArray bytes = file.read(maximumBytes + 1);
-    if (bytes.size() > maximumBytes)
+    const auto bytes = file->read(0, maximumBytes + 1);
+    if (!bytes || bytes->size() > maximumBytes)
+        return std::nullopt;
+    return pdfPageImage(*bytes, maxPixelSize);
+}
+
+std::optional<QImage> pdfPageImage(QByteArray bytes, int maxPixelSize)
+{
+    if (maxPixelSize <= 0)
         return std::nullopt;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -146,8 +155,10 @@ std::optional<QImage> pdfPageImage(const QString &path, int maxPixelSize, qint64
     if (!(points.width() > 0) || !(points.height() > 0))
         return std::nullopt;
     const double scale = std::min(1.0, maxPixelSize / std::max(points.width(), points.height()));
-    const QSize size(std::max(1, static_cast<int>(std::ceil(points.width() * scale))),
-                     std::max(1, static_cast<int>(std::ceil(points.height() * scale))));
+    const auto side = [&](double length) {
+        return std::clamp(static_cast<int>(std::ceil(length * scale)), 1, maxPixelSize);
+    };
+    const QSize size(side(points.width()), side(points.height()));
     const QImage page = document.render(0, size);
     if (page.isNull())
         return std::nullopt;

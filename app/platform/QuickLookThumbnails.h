@@ -2,6 +2,7 @@
 // thumbnail cache, PostScript drawn by the gs program, and PDF pages drawn by Qt PDF.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -27,5 +28,7 @@ std::optional<QImage> ghostscriptImage(const QString &path, QSize pixelSize, dou
 // The first page of a PDF document, fitted into maxPixelSize and laid onto white. Nothing for
 // documents above maximumBytes.
 std::optional<QImage> pdfPageImage(const QString &path, int maxPixelSize, qint64 maximumBytes);
+// The same of a document in memory.
+std::optional<QImage> pdfPageImage(QByteArray bytes, int maxPixelSize);
 
 } // namespace pondlark::QuickLookThumbnails

@@ -2,6 +2,8 @@
 // shading, four samples per pixel averaged down.
 #include "platform/SceneRenderer.h"
 
+#include "database/ParallelFor.h"
+
 #include <QVector4D>
 
 #include <algorithm>
@@ -67,6 +69,19 @@ private:
     std::array<std::uint8_t, 4096> table_{};
 };
 
+// A triangle ready to draw: its corners in samples (z in clip depth), its colour and the box of
+// samples it may cover.
+struct Triangle {
+    QVector3D a, b, c;
+    QVector3D shaded;
+    float inverseArea;
+    int minX, maxX, minY, maxY;
+};
+
+// Below these, threads cost more than they save.
+constexpr std::size_t parallelVertices = 20'000;
+constexpr std::size_t parallelTriangles = 20'000;
+
 struct Lighting {
     QVector3D ambient;
     // Direction towards the light, and its colour times intensity.
@@ -105,6 +120,11 @@ void setDefaultDeviceAvailableForTesting(bool available)
 
 std::optional<QImage> snapshot(const Scene &scene, const QString &cameraName, int size)
 {
+    return snapshot(scene, cameraName, size, 0);
+}
+
+std::optional<QImage> snapshot(const Scene &scene, const QString &cameraName, int size, unsigned requestedWorkers)
+{
     if (size <= 0)
         return std::nullopt;
     const std::vector<Placed> placed = placedNodes(scene.rootNode);
@@ -129,79 +149,117 @@ std::optional<QImage> snapshot(const Scene &scene, const QString &cameraName, in
     std::vector<QVector3D> color(std::size_t(samples) * std::size_t(samples), background);
     std::vector<float> depth(color.size(), std::numeric_limits<float>::infinity());
 
+    // Large models are set up in slices and drawn in horizontal bands side by side. Every band
+    // meets the triangles in file order, so each sample ends as the serial drawing leaves it.
+    const unsigned workers = requestedWorkers != 0 ? requestedWorkers : std::min(physicalCoreCount(), 8U);
     std::vector<QVector3D> worldPoints;
     std::vector<QVector4D> screenPoints;
+    std::vector<Triangle> triangles;
     for (const Placed &entry : placed) {
         const SceneGeometry *geometry = entry.node->geometry.get();
         if (!geometry)
             continue;
         const QMatrix4x4 transform = viewProjection * entry.world;
-        worldPoints.resize(geometry->vertices.size());
-        screenPoints.resize(geometry->vertices.size());
-        for (std::size_t index = 0; index < geometry->vertices.size(); ++index) {
-            worldPoints[index] = entry.world.map(geometry->vertices[index]);
-            const QVector4D clip = transform * QVector4D(geometry->vertices[index], 1);
-            // w below zero lies behind the eye; such triangles are dropped whole below.
-            const float w = clip.w();
-            screenPoints[index] = QVector4D((clip.x() / w * 0.5f + 0.5f) * float(samples),
-                                            (0.5f - clip.y() / w * 0.5f) * float(samples), clip.z() / w, w);
-        }
+        const std::size_t vertexCount = geometry->vertices.size();
+        worldPoints.resize(vertexCount);
+        screenPoints.resize(vertexCount);
+        const unsigned vertexWorkers = vertexCount >= parallelVertices ? workers : 1;
+        parallelFor(vertexWorkers, vertexWorkers, [&](std::size_t slice) {
+            const std::size_t begin = vertexCount * slice / vertexWorkers;
+            const std::size_t end = vertexCount * (slice + 1) / vertexWorkers;
+            for (std::size_t index = begin; index < end; ++index) {
+                worldPoints[index] = entry.world.map(geometry->vertices[index]);
+                const QVector4D clip = transform * QVector4D(geometry->vertices[index], 1);
+                // w below zero lies behind the eye; such triangles are dropped whole below.
+                const float w = clip.w();
+                screenPoints[index] = QVector4D((clip.x() / w * 0.5f + 0.5f) * float(samples),
+                                                (0.5f - clip.y() / w * 0.5f) * float(samples), clip.z() / w, w);
+            }
+        });
         const QVector3D albedo = linearColor(geometry->material.diffuse);
         const std::vector<std::uint32_t> &indices = geometry->triangleIndices;
-        for (std::size_t first = 0; first + 2 < indices.size(); first += 3) {
-            const std::uint32_t ia = indices[first], ib = indices[first + 1], ic = indices[first + 2];
-            const QVector4D &a = screenPoints[ia], &b = screenPoints[ib], &c = screenPoints[ic];
-            if (a.w() <= 0 || b.w() <= 0 || c.w() <= 0)
-                continue;
-            const float area = (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
-            if (!(std::abs(area) > 0))
-                continue;
-
-            // Flat shading from the face itself: files disagree on normals, previews should not.
-            QVector3D normal =
-                QVector3D::crossProduct(worldPoints[ib] - worldPoints[ia], worldPoints[ic] - worldPoints[ia])
-                    .normalized();
-            if (QVector3D::dotProduct(normal, eye - worldPoints[ia]) < 0) {
-                if (!geometry->material.doubleSided)
+        const std::size_t triangleCount = indices.size() / 3;
+        const unsigned setupWorkers = triangleCount >= parallelTriangles ? workers : 1;
+        std::vector<std::vector<Triangle>> slices(setupWorkers);
+        parallelFor(setupWorkers, setupWorkers, [&](std::size_t slice) {
+            std::vector<Triangle> &out = slices[slice];
+            const std::size_t begin = triangleCount * slice / setupWorkers;
+            const std::size_t end = triangleCount * (slice + 1) / setupWorkers;
+            out.reserve(end - begin);
+            for (std::size_t triangle = begin; triangle < end; ++triangle) {
+                const std::size_t first = triangle * 3;
+                const std::uint32_t ia = indices[first], ib = indices[first + 1], ic = indices[first + 2];
+                const QVector4D &a = screenPoints[ia], &b = screenPoints[ib], &c = screenPoints[ic];
+                if (a.w() <= 0 || b.w() <= 0 || c.w() <= 0)
                     continue;
-                normal = -normal;
-            }
-            QVector3D light = lighting.ambient;
-            for (const auto &[towards, radiance] : lighting.directional)
-                light += radiance * std::max(0.0f, QVector3D::dotProduct(normal, towards));
-            const QVector3D shaded = albedo * light;
+                const float area = (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+                if (!(std::abs(area) > 0))
+                    continue;
 
-            const float minX = std::max(0.0f, std::floor(std::min({a.x(), b.x(), c.x()})));
-            const float maxX = std::min(float(samples - 1), std::ceil(std::max({a.x(), b.x(), c.x()})));
-            const float minY = std::max(0.0f, std::floor(std::min({a.y(), b.y(), c.y()})));
-            const float maxY = std::min(float(samples - 1), std::ceil(std::max({a.y(), b.y(), c.y()})));
-            if (!(minX <= maxX) || !(minY <= maxY))
-                continue;
-            const float inverseArea = 1 / area;
-            for (int y = int(minY); y <= int(maxY); ++y) {
+                // Flat shading from the face itself: files disagree on normals, previews should not.
+                QVector3D normal = QVector3D::crossProduct(worldPoints[ib] - worldPoints[ia],
+                                                           worldPoints[ic] - worldPoints[ia])
+                                       .normalized();
+                if (QVector3D::dotProduct(normal, eye - worldPoints[ia]) < 0) {
+                    if (!geometry->material.doubleSided)
+                        continue;
+                    normal = -normal;
+                }
+                QVector3D light = lighting.ambient;
+                for (const auto &[towards, radiance] : lighting.directional)
+                    light += radiance * std::max(0.0f, QVector3D::dotProduct(normal, towards));
+
+                const float minX = std::max(0.0f, std::floor(std::min({a.x(), b.x(), c.x()})));
+                const float maxX = std::min(float(samples - 1), std::ceil(std::max({a.x(), b.x(), c.x()})));
+                const float minY = std::max(0.0f, std::floor(std::min({a.y(), b.y(), c.y()})));
+                const float maxY = std::min(float(samples - 1), std::ceil(std::max({a.y(), b.y(), c.y()})));
+                if (!(minX <= maxX) || !(minY <= maxY))
+                    continue;
+                out.push_back({{a.x(), a.y(), a.z()},
+                               {b.x(), b.y(), b.z()},
+                               {c.x(), c.y(), c.z()},
+                               albedo * light,
+                               1 / area,
+                               int(minX),
+                               int(maxX),
+                               int(minY),
+                               int(maxY)});
+            }
+        });
+        for (std::vector<Triangle> &slice : slices)
+            triangles.insert(triangles.end(), slice.begin(), slice.end());
+    }
+
+    const unsigned bands = triangles.size() >= parallelTriangles ? workers : 1;
+    parallelFor(bands, bands, [&](std::size_t band) {
+        const int bandTop = int(std::size_t(samples) * band / bands);
+        const int bandBottom = int(std::size_t(samples) * (band + 1) / bands);
+        for (const Triangle &t : triangles) {
+            const int top = std::max(t.minY, bandTop), bottom = std::min(t.maxY, bandBottom - 1);
+            for (int y = top; y <= bottom; ++y) {
                 const float py = float(y) + 0.5f;
-                for (int x = int(minX); x <= int(maxX); ++x) {
+                for (int x = t.minX; x <= t.maxX; ++x) {
                     const float px = float(x) + 0.5f;
-                    const float w0 =
-                        ((b.x() - px) * (c.y() - py) - (b.y() - py) * (c.x() - px)) * inverseArea;
-                    const float w1 =
-                        ((c.x() - px) * (a.y() - py) - (c.y() - py) * (a.x() - px)) * inverseArea;
+                    const float w0 = ((t.b.x() - px) * (t.c.y() - py) - (t.b.y() - py) * (t.c.x() - px)) *
+                                     t.inverseArea;
+                    const float w1 = ((t.c.x() - px) * (t.a.y() - py) - (t.c.y() - py) * (t.a.x() - px)) *
+                                     t.inverseArea;
                     const float w2 = 1 - w0 - w1;
                     // Written so that NaN fails every test.
                     if (!(w0 >= 0 && w1 >= 0 && w2 >= 0))
                         continue;
-                    const float z = w0 * a.z() + w1 * b.z() + w2 * c.z();
+                    const float z = w0 * t.a.z() + w1 * t.b.z() + w2 * t.c.z();
                     if (!(z >= -1 && z <= 1))
                         continue;
                     const std::size_t at = std::size_t(y) * std::size_t(samples) + std::size_t(x);
                     if (z >= depth[at])
                         continue;
                     depth[at] = z;
-                    color[at] = shaded;
+                    color[at] = t.shaded;
                 }
             }
         }
-    }
+    });
 
     static const SRGBEncoder encode;
     QImage image(size, size, QImage::Format_RGB32);

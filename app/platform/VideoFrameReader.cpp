@@ -1,16 +1,13 @@
 // Video decodability, duration and frames through libavformat, libavcodec and libswscale.
 #include "platform/VideoFrameReader.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/FFmpegInput.h"
+
 #include <QTransform>
 
 #include <cmath>
-#include <mutex>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
@@ -21,29 +18,13 @@ namespace pondlark {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace ffmpeg;
 
 // The demuxers of the video extensions a thumbnail is asked for. Limiting the probe to them keeps
 // playlist and concatenation formats, which name further files and addresses, from being read out
 // of a file that merely carries a video extension.
 constexpr const char *allowedFormats = "mov,mp4,m4a,3gp,3g2,mj2,avi";
-// Decoders allocate before we see a frame; this bounds what one crafted header can make them take.
-constexpr int maximumFramePixels = 8192 * 8192;
 
-void silenceLibraries()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-struct PacketDeleter {
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-struct CodecContextDeleter {
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
-};
 struct ScalerDeleter {
     void operator()(SwsContext *context) const { sws_freeContext(context); }
 };
@@ -66,72 +47,48 @@ int clockwiseQuarterTurns(const AVStream *stream)
 
 struct VideoFrameReader::State {
     QString path;
+    Input input;
     AVFormatContext *format = nullptr;
-    Clock::time_point deadline;
     bool probed = false;
     bool openFailed = false;
 
-    ~State() { close(); }
-
     void close()
     {
-        if (format)
-            avformat_close_input(&format);
+        input.close();
+        format = nullptr;
         probed = false;
     }
 
-    bool expired() const { return Clock::now() >= deadline; }
-
-    static int interrupt(void *opaque) { return static_cast<State *>(opaque)->expired() ? 1 : 0; }
+    bool expired() const { return input.expired(); }
 
     enum class Open { opened, failed, timedOut };
 
     Open open(std::chrono::milliseconds timeout)
     {
-        deadline = Clock::now() + timeout;
+        const auto deadline = Clock::now() + timeout;
+        input.setDeadline(deadline);
         if (probed)
             return Open::opened;
         if (openFailed)
             return Open::failed;
-        close();
-        format = avformat_alloc_context();
-        if (!format)
-            return Open::failed;
-        format->interrupt_callback = {&State::interrupt, this};
-        AVDictionary *options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        av_dict_set(&options, "format_whitelist", allowedFormats, 0);
-        // The file protocol, spelt out, so that no part of a path is read as another protocol.
-        const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
-        const int opened = avformat_open_input(&format, url.constData(), nullptr, &options);
-        av_dict_free(&options);
-        if (opened < 0) {
-            format = nullptr; // freed by avformat_open_input on failure
-            return expired() ? Open::timedOut : finalFailure();
-        }
-        if (avformat_find_stream_info(format, nullptr) < 0) {
-            const bool late = expired();
-            close();
-            return late ? Open::timedOut : finalFailure();
-        }
-        if (expired()) {
-            close();
+        switch (input.open(path, allowedFormats, deadline)) {
+        case Input::Open::timedOut:
             return Open::timedOut;
+        case Input::Open::failed:
+            openFailed = true;
+            return Open::failed;
+        case Input::Open::opened:
+            break;
         }
+        format = input.format();
         probed = true;
         return Open::opened;
-    }
-
-    Open finalFailure()
-    {
-        openFailed = true;
-        return Open::failed;
     }
 };
 
 VideoFrameReader::VideoFrameReader(QString path) : state_(std::make_unique<State>())
 {
-    silenceLibraries();
+    ffmpeg::silenceLibraries();
     state_->path = std::move(path);
 }
 
@@ -185,12 +142,8 @@ VideoFrameOutcome VideoFrameReader::frame(int maxPixelSize, double seconds, std:
         return VideoFrameOutcome::noFrame();
     AVStream *stream = format->streams[streamIndex];
 
-    std::unique_ptr<AVCodecContext, CodecContextDeleter> codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
-        return VideoFrameOutcome::noFrame();
-    codec->max_pixels = maximumFramePixels;
-    codec->thread_count = 1;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
+    std::unique_ptr<AVCodecContext, CodecContextDeleter> codec(openDecoder(stream));
+    if (!codec)
         return VideoFrameOutcome::noFrame();
 
     if (!(seconds >= 0) || !std::isfinite(seconds))

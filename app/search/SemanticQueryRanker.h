@@ -2,9 +2,15 @@
 // user searches by meaning by default.
 #pragma once
 
+#include "records/Uuid.h"
+
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace pondlark {
 
@@ -19,6 +25,34 @@ struct ParsedQuery {
 
 // Nothing when the text asks for no search by meaning or leaves no words to search for.
 std::optional<ParsedQuery> parseQuery(const QString &query, bool searchByMeaningByDefault);
+
+// Which ranking put an item in a result.
+enum class ResultProvenance { image, metadata, both };
+QString rawValue(ResultProvenance provenance);
+std::optional<ResultProvenance> resultProvenanceFromRawValue(const QString &text);
+
+struct HybridResult {
+    Uuid itemID;
+    std::int64_t rank = 0;
+    ResultProvenance provenance = ResultProvenance::image;
+    friend bool operator==(const HybridResult &, const HybridResult &) = default;
+};
+
+struct ReciprocalRankScore {
+    Uuid itemID;
+    float score = 0;
+    ResultProvenance provenance = ResultProvenance::image;
+};
+
+using RankMap = std::unordered_map<Uuid, std::int64_t>;
+
+// One score per item of the set: 1 / (rank + k) from each map that holds it, in single precision.
+std::vector<ReciprocalRankScore> reciprocalRankScores(const std::unordered_set<Uuid> &items,
+                                                      const RankMap &imageRanks, const RankMap &metadataRanks,
+                                                      float k);
+// Reciprocal-rank fusion with k = 60 of the allowed items of both maps, best first, at most limit.
+std::vector<HybridResult> fuseHybrid(const RankMap &imageRanks, const RankMap &metadataRanks,
+                                     const std::unordered_set<Uuid> &allowed, std::int64_t limit);
 
 } // namespace SemanticQueryRanker
 

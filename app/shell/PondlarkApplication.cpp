@@ -1,21 +1,28 @@
 // Start-up of the application: the Qt application object, its diagnostics and the first window.
 #include "shell/PondlarkApplication.h"
 
+#include "commands/PondlarkAppCommands.h"
 #include "diagnostics/ApplicationLog.h"
+#include "platform/BundleResources.h"
+#include "platform/UserDefaultsChanges.h"
+#include "shell/CommandRouter.h"
+#include "shell/ExternalOpenCoordinator.h"
+#include "shell/ExternalOpenService.h"
+#include "shell/OpenFileLimit.h"
+#include "shell/PondlarkAppearance.h"
+#include "shell/QuitRequests.h"
+#include "shell/WindowManager.h"
 #include "platform/ImageProperties.h"
 #include "platform/ProcessSampler.h"
 #include "platform/StandardLocations.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QMainWindow>
 #include <QTimer>
 
 namespace pondlark {
-
-BrowserWindow::BrowserWindow(QWidget *parent) : QMainWindow(parent)
-{
-    setWindowTitle(QStringLiteral("Pondlark"));
-    resize(defaultWidth, defaultHeight);
-}
 
 PondlarkApplication::Services PondlarkApplication::Services::process()
 {
@@ -60,15 +67,54 @@ int runPondlark(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quelbrook"));
     QApplication::setApplicationName(QStringLiteral("Pondlark"));
+
+    // Catalogs named on the command line; a second launch hands them to the running program.
+    QList<QUrl> files;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        if (const auto url = commandLineFileURL(arguments[index], QDir::currentPath()))
+            files.append(*url);
+    }
+    ExternalOpenCoordinator &externalOpen = ExternalOpenCoordinator::shared();
+    const auto registration = ExternalOpenService::registerService(
+        &externalOpen, [&externalOpen](const QList<QUrl> &urls) { externalOpen.openFiles(urls); });
+    if (registration == ExternalOpenService::Registration::runningElsewhere)
+        return ExternalOpenService::openInRunningInstance(files) ? 0 : 1;
+
+    // The appearance is followed from the start: every window restyles when it changes.
+    UserDefaultsChanges &settings = UserDefaultsChanges::shared();
+    PondlarkAppearance::follow(settings);
+
+    OpenFileLimit::raiseForProcess();
     // Exiv2 sets itself up once, before any worker thread reads a file.
     ImageProperties::initialize();
     PondlarkApplication pondlark;
 
-    BrowserWindow window;
-    window.show();
+    WindowManager windows;
+    if (const auto icon = BundleResources::url(QStringLiteral("AppIcon"), QStringLiteral("png"))) {
+        const QIcon image(icon->toLocalFile());
+        if (!image.isNull())
+            QApplication::setWindowIcon(image);
+    }
+    CommandRouter router;
+    PondlarkAppCommands commands(windows, router, settings);
+    windows.setMenuBarInstaller([&commands](QMainWindow &window) { commands.installMenuBar(window); });
+
+    QuitController &quit = QuitController::shared();
+    quit.installProcessHandlers();
+    QObject::connect(&windows, &WindowManager::lastWindowClosed, &quit, &QuitController::requestQuit);
+    externalOpen.setDispatcher(&windows.dispatcher());
+    externalOpen.setFallbackWindowOpener([&windows](const PondlarkWindowCommandDispatcher::Command &command) {
+        windows.openBrowserWindow(mainBrowserCommandWindowGroup, PondlarkWindowRequest{Uuid::random(), command});
+    });
+    // Queued before the first window shows, which takes them.
+    externalOpen.openFiles(files);
+
+    windows.openMainBrowserWindow();
     if (StandardLocations::isTestHost() &&
         QCoreApplication::arguments().contains(QLatin1String(quitAfterStartArgument)))
-        QTimer::singleShot(0, &application, &QCoreApplication::quit);
+        // exit, not quit: quit would ask every window to close first.
+        QTimer::singleShot(0, &application, [] { QCoreApplication::exit(0); });
     return QApplication::exec();
 }
 

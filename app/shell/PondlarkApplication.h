@@ -1,11 +1,11 @@
 // Start-up of the application: the Qt application object, the diagnostics that live while it
-// runs, and the first browser window.
+// runs, the windows, the menu bar and the first browser window.
 #pragma once
 
 #include "diagnostics/MainThreadWatchdog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
+#include "shell/MainWindow.h"
 
-#include <QMainWindow>
 #include <QMetaObject>
 
 #include <memory>
@@ -14,15 +14,6 @@ namespace pondlark {
 
 class ApplicationLog;
 class ProcessSampler;
-
-// The placeholder browser window until the window regions exist: empty, titled, default size.
-class BrowserWindow : public QMainWindow {
-    Q_OBJECT
-public:
-    static constexpr int defaultWidth = 1180;
-    static constexpr int defaultHeight = 760;
-    explicit BrowserWindow(QWidget *parent = nullptr);
-};
 
 // What the running application owns from start-up until it is about to quit: the hang watchdog
 // and the performance diagnostics. Work done after the event loop has ended (closing windows,

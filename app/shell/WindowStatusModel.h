@@ -31,7 +31,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QString statusText_;
+    QString statusText_ = QStringLiteral("No catalog loaded");
     bool isWorking_ = false;
     std::optional<QString> workActivityName_;
     std::optional<QString> workProgressText_;

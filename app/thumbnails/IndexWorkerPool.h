@@ -2,6 +2,8 @@
 // one job at a time, each result handed back to the calling thread as soon as its job is done.
 #pragma once
 
+#include "platform/ThreadPriority.h"
+
 #include <QString>
 #include <QThread>
 #include <QThreadPool>
@@ -19,7 +21,7 @@ namespace pondlark {
 template <typename Job, typename Result> class IndexWorkerPool {
 public:
     IndexWorkerPool(int limit, QThread::Priority priority, std::function<Result(Job)> work)
-        : work_(std::move(work))
+        : work_(std::move(work)), priority_(priority)
     {
         threads_.setObjectName(QStringLiteral("quelbrook.pondlark.index-workers"));
         threads_.setMaxThreadCount(limit);
@@ -32,6 +34,9 @@ public:
     void run(Job job)
     {
         threads_.start([this, job = std::move(job)]() mutable {
+            // The pool's threads belong to this run alone, so lowering them lasts only as long
+            // as the run.
+            ThreadPriority::lowerCurrentThread(priority_);
             Result result = work_(std::move(job));
             {
                 const std::lock_guard lock(mutex_);
@@ -53,6 +58,7 @@ public:
 
 private:
     std::function<Result(Job)> work_;
+    QThread::Priority priority_;
     std::mutex mutex_;
     std::condition_variable resultReady_;
     std::deque<Result> finished_;
@@ -65,7 +71,8 @@ private:
 // threads, at most max(1, workerCount) at once. A job that frees a slot is replaced only after
 // its result has been handled. Each answer of none from nextJob gives up one slot for the rest
 // of the run; once isCancelled answers true no job is taken, and the jobs in flight still finish
-// and reach onResult. Returns when nothing is in flight.
+// and reach onResult. Returns when nothing is in flight. Below normal priority the run's
+// threads lower their own nice value, which is what the Linux scheduler heeds.
 template <typename Job, typename Result>
 void runIndexWorkerJobs(const std::function<std::optional<Job>()> &nextJob, int workerCount,
                         QThread::Priority priority, std::function<Result(Job)> work,

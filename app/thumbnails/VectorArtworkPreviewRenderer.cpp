@@ -544,7 +544,9 @@ constexpr int bandMargin = 4;
 // Below these, threads cost more than they save.
 constexpr qsizetype bandedBodyCharacters = 200'000;
 constexpr int bandedRows = 64;
-constexpr int maximumBands = 4;
+// Drawing scales with the bands up to about eight (an 8 MB body: 1.18 s in one piece, 0.34 s in
+// four, 0.22 s in eight); beyond that the reading thread is the longer part.
+constexpr int maximumBands = 8;
 
 // The body drawn over a white image in `bands` horizontal bands at once, one thread each, while
 // the calling thread reads the body and hands the shapes on as it goes.

@@ -106,6 +106,11 @@ std::optional<QByteArray> jpegData(const QString &path, int maxPixelSize, double
     return previewJPEGData(outcome.image, quality);
 }
 
+double placeholderLabelPixelSize(int side)
+{
+    return std::max(9.0, 0.14 * side);
+}
+
 QImage placeholderImage(const QString &path, int size)
 {
     const int side = std::max(size, 16);
@@ -115,7 +120,9 @@ QImage placeholderImage(const QString &path, int size)
     if (label.isEmpty())
         return tile;
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(static_cast<int>(std::lround(std::max(9.0, 0.14 * side))));
+    // Pixel sizes are whole numbers in Qt; a point size through the tile's own resolution keeps
+    // the fraction (67.2 at 480).
+    font.setPointSizeF(placeholderLabelPixelSize(side) * 72.0 / tile.logicalDpiY());
     font.setWeight(QFont::DemiBold);
     QPainter painter(&tile);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -32,6 +32,8 @@ std::optional<QByteArray> jpegData(const QString &path, int maxPixelSize, double
 
 // A square of at least 16 pixels, light grey, with the extension in upper case at its centre.
 QImage placeholderImage(const QString &path, int size);
+// The label's font size in pixels for a tile of that side.
+double placeholderLabelPixelSize(int side);
 
 // The time of the frame: a tenth of the duration, at most 1 second; 0.5 seconds when unknown.
 double frameTime(std::optional<double> duration);

@@ -96,7 +96,7 @@ void BM_OwnRendererEPS8MBBands(benchmark::State &state)
         benchmark::DoNotOptimize(image);
     }
 }
-BENCHMARK(BM_OwnRendererEPS8MBBands)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OwnRendererEPS8MBBands)->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -7,6 +7,8 @@
 #include "database/CatalogPaths.h"
 #include "records/CatalogDocument.h"
 
+#include "FuzzPackageInput.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -21,26 +23,6 @@
 namespace {
 
 using namespace pondlark;
-
-// Lines of the input; the first line says how many of the rest are files laid into the package.
-std::vector<std::string> lines(const std::uint8_t *data, std::size_t size)
-{
-    std::vector<std::string> result(1);
-    for (std::size_t index = 0; index < size && result.size() <= 64; ++index) {
-        if (data[index] == '\n')
-            result.emplace_back();
-        else
-            result.back().push_back(static_cast<char>(data[index]));
-    }
-    return result;
-}
-
-// Files are laid only under names that stay in their folder; the rows may name anything.
-bool layable(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos && name.size() < 200;
-}
 
 bool inside(const QUrl &url, const QString &folder)
 {
@@ -59,14 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::filesystem::create_directories(package / "thumbnails");
     std::filesystem::create_directories(package / "presentation-assets" / "images");
 
-    const std::vector<std::string> input = lines(data, size);
+    const std::vector<std::string> input = fuzzing::inputLines(data, size, 64);
     const std::size_t fileCount = input[0].empty() ? 0 : static_cast<unsigned char>(input[0][0]) % 8;
     CatalogDocument document;
     std::vector<CatalogPresentationAsset> assets;
     for (std::size_t index = 1; index < input.size(); ++index) {
         const std::string &text = input[index];
         if (index <= fileCount) {
-            if (layable(text)) {
+            if (fuzzing::layable(text)) {
                 std::ofstream(package / "thumbnails" / text) << "jpeg";
                 std::ofstream(package / "presentation-assets" / "images" / text) << "png";
             }

@@ -1,6 +1,6 @@
-// Hostile bytes reach the still-image thumbnail readers (Qt's image plugins, LibRaw, libheif) as
-// files under the extensions that pick a reader and as carried thumbnail bytes: each must give an
-// image no larger than asked for, or none, never a crash.
+// Hostile bytes reach the still-image thumbnail readers (Qt's image plugins, LibRaw, libheif,
+// Qt PDF) as files under the extensions that pick a reader and as carried thumbnail bytes: each
+// must give an image no larger than asked for, or none, never a crash.
 #include "FuzzInputFile.h"
 #include "platform/ImageThumbnailSource.h"
 
@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     using namespace pondlark;
     if (size < 2)
         return 0;
-    static const std::array<const char *, 10> extensions{"jpg",  "png", "tif", "webp", "gif",
-                                                         "heic", "cr2", "dng", "nef",  "bmp"};
+    static const std::array<const char *, 12> extensions{"jpg", "png", "tif", "webp", "gif", "heic",
+                                                         "cr2", "dng", "nef", "bmp", "pdf", "avif"};
     const QByteArray bytes(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
     const int maxPixelSize = 16 + data[1] % 4 * 160;
     const auto check = [&](const std::optional<QImage> &image) {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -20,6 +22,13 @@ namespace pondlark {
 // The physical cores of this machine (hyper-threads not counted), at least 1; what worker counts
 // default to, since the kit's parallel work is bound by arithmetic, not by waiting.
 unsigned physicalCoreCount();
+
+// The cores listed in a CPU topology folder laid out as /sys/devices/system/cpu: one per distinct
+// (physical package, core) pair, so SMT siblings count once. 0 when the folder lists none.
+unsigned physicalCoreCountInTopology(const std::filesystem::path &cpuFolder);
+
+// The processors this process may run on (its affinity mask), at least 1.
+unsigned activeProcessorCount();
 
 // A count an option may leave at 0 for "as many as there are physical cores".
 inline unsigned workerCountOrDefault(unsigned requested)
@@ -143,6 +152,28 @@ template <class Body> void parallelFor(std::size_t count, unsigned workers, cons
                 body(index);
             return true;
         });
+}
+
+// parallelFor for long loops that a stop may end: before every index that is a multiple of
+// stride, isStopped() is asked (by whichever worker reaches it) and, once it answered true, no
+// further body runs. Large counts (from parallelFrom) go to up to eight workers, smaller ones run
+// on the calling thread. Returns false when stopped, with some bodies not run.
+template <class IsStopped, class Body>
+bool parallelForUnlessStopped(std::size_t count, std::size_t stride, const IsStopped &isStopped, const Body &body,
+                              std::size_t parallelFrom = 4096)
+{
+    std::atomic<bool> stopped = false;
+    const unsigned workers = count >= parallelFrom ? std::min(8U, physicalCoreCount()) : 1U;
+    parallelFor(count, workers, [&](std::size_t index) {
+        if (stopped.load(std::memory_order_relaxed))
+            return;
+        if (index % stride == 0 && isStopped()) {
+            stopped = true;
+            return;
+        }
+        body(index);
+    });
+    return !stopped;
 }
 
 } // namespace pondlark

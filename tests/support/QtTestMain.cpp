@@ -1,5 +1,6 @@
 // The main of every application test executable: one QApplication for all tests of the process.
 #include <QApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -11,5 +12,9 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quelbrook"));
     QApplication::setApplicationName(QStringLiteral("Pondlark"));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test started may report its end before its pool task returns; the process does not
+    // exit under it, so leak checks see only what a finished task left.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }

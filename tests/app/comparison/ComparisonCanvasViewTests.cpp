@@ -1,13 +1,11 @@
 // A comparison pane takes every value of its description and draws the image at its viewport.
 #include "comparison/ComparisonCanvasView.h"
 
+#include "platform/UndoManager.h"
+
 #include <gtest/gtest.h>
 
 namespace pondlark {
-
-// The catalog window's undo manager is only held here, never used.
-class UndoManager {};
-
 namespace {
 
 TEST(ComparisonCanvasViewTests, UpdateCopiesTheDescriptionAndHoldsTheUndoManagerWeakly)

@@ -182,42 +182,54 @@ inline QByteArray tiffFile(const TiffIFD &first)
     return out;
 }
 
-// A DNG whose first image is a 16x12 preview and whose raw image, in a sub-IFD, is 64x48 with a
-// Bayer pattern: the raw size differs from the size a plain TIFF reader sees.
-inline QByteArray tinyDNG()
+// A DNG whose first image is an uncompressed preview of one colour (rgb: three bytes) with an
+// optional orientation, and whose raw image, in a sub-IFD, is 64x48 (unless given) with a Bayer
+// pattern.
+inline QByteArray dngWithPreview(std::uint32_t width, std::uint32_t height, const QByteArray &rgb,
+                                 std::uint16_t orientation = 0, std::uint32_t rawWidth = 64,
+                                 std::uint32_t rawHeight = 48)
 {
     TiffIFD raw;
     raw.longs(254, {0});
-    raw.longs(256, {64});
-    raw.longs(257, {48});
+    raw.longs(256, {rawWidth});
+    raw.longs(257, {rawHeight});
     raw.shorts(258, {16});
     raw.shorts(259, {1});
     raw.shorts(262, {32803});
     raw.shorts(277, {1});
-    raw.longs(278, {48});
+    raw.longs(278, {rawHeight});
     raw.shorts(284, {1});
     raw.shorts(33421, {2, 2});
     raw.bytes(33422, {0, 1, 1, 2});
-    raw.imageData = QByteArray(64 * 48 * 2, '\x20');
+    raw.imageData = QByteArray(qsizetype(rawWidth) * rawHeight * 2, '\x20');
 
     TiffIFD preview;
     preview.longs(254, {1});
-    preview.longs(256, {16});
-    preview.longs(257, {12});
+    preview.longs(256, {width});
+    preview.longs(257, {height});
     preview.shorts(258, {8, 8, 8});
     preview.shorts(259, {1});
     preview.shorts(262, {2});
     preview.ascii(271, "Pondlark");
     preview.ascii(272, "Test Camera");
+    if (orientation)
+        preview.shorts(274, {orientation});
     preview.shorts(277, {3});
-    preview.longs(278, {12});
+    preview.longs(278, {height});
     preview.shorts(284, {1});
     preview.bytes(50706, {1, 4, 0, 0});
     preview.bytes(50707, {1, 1, 0, 0});
     preview.ascii(50708, "Pondlark Test Camera");
-    preview.imageData = QByteArray(16 * 12 * 3, '\x40');
+    preview.imageData = rgb.repeated(qsizetype(width) * height);
     preview.subIFDs.push_back(raw);
     return tiffFile(preview);
+}
+
+// A 16x12 grey preview over the 64x48 raw image: the raw size differs from the size a plain TIFF
+// reader sees.
+inline QByteArray tinyDNG()
+{
+    return dngWithPreview(16, 12, QByteArray(3, '\x40'));
 }
 
 } // namespace pondlark::fixtures

@@ -190,3 +190,22 @@ TEST(IndexWorkerPool, AFreedSlotIsRefilledOnlyAfterTheHandlerReturns)
     EXPECT_EQ(run.handled.size(), 8u);
     EXPECT_LE(mostRunningWhileHandling, 2);
 }
+
+TEST(IndexWorkerPool, UtilityWorkRunsOnLoweredThreadsAndLeavesTheCallerAlone)
+{
+    const int callerNice = ThreadPriority::currentNiceValue();
+    JobRun run(4);
+    std::atomic<int> leastNice{100};
+    runIndexWorkerJobs<int, int>(
+        run.source(), 2, QThread::LowPriority,
+        [&](int job) {
+            const int nice = ThreadPriority::currentNiceValue();
+            int seen = leastNice.load();
+            while (nice < seen && !leastNice.compare_exchange_weak(seen, nice)) {
+            }
+            return job;
+        },
+        run.handler(), never);
+    EXPECT_GE(leastNice.load(), 10);
+    EXPECT_EQ(ThreadPriority::currentNiceValue(), callerNice);
+}

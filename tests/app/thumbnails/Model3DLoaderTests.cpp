@@ -229,5 +229,44 @@ TEST_F(Model3DLoaderTests, NoThumbnailWithoutSizeDeviceOrWhenCancelled)
     EXPECT_TRUE(Model3DLoader::renderThumbnail(cube, 64, {}));
 }
 
+TEST(SceneRenderer, BandsDrawWhatOneThreadDraws)
+{
+    // Two interpenetrating bumpy spheres of 24,000 triangles each: enough for the drawing to be
+    // split, with faces meeting at equal depths along their seams.
+    ThreeMFModel model;
+    for (const float offset : {-0.3f, 0.3f}) {
+        const auto base = std::uint32_t(model.vertices.size());
+        constexpr int rings = 100, segments = 120;
+        for (int ring = 0; ring <= rings; ++ring) {
+            for (int segment = 0; segment <= segments; ++segment) {
+                const double theta = M_PI * ring / rings, phi = 2 * M_PI * segment / segments;
+                const double radius = 1 + 0.05 * std::sin(7 * theta) * std::cos(5 * phi);
+                model.vertices.emplace_back(float(radius * std::sin(theta) * std::cos(phi)) + offset,
+                                            float(radius * std::cos(theta)),
+                                            float(radius * std::sin(theta) * std::sin(phi)));
+            }
+        }
+        for (int ring = 0; ring < rings; ++ring) {
+            for (int segment = 0; segment < segments; ++segment) {
+                const auto a = base + std::uint32_t(ring * (segments + 1) + segment);
+                const auto b = a + std::uint32_t(segments + 1);
+                model.triangles.push_back({a, b, a + 1});
+                model.triangles.push_back({a + 1, b, b + 1});
+            }
+        }
+    }
+    Scene scene = Model3DLoader::makeScene(model);
+    const auto bounds = Model3DLoader::boundingSphere(scene.rootNode);
+    ASSERT_TRUE(bounds);
+    Model3DLoader::prepareThumbnailScene(scene, bounds->centre, bounds->radius);
+    const auto serial = SceneRenderer::snapshot(scene, modelCameraNodeName, 97, 1);
+    ASSERT_TRUE(serial);
+    for (const unsigned workers : {2U, 3U, 8U, 0U}) {
+        const auto banded = SceneRenderer::snapshot(scene, modelCameraNodeName, 97, workers);
+        ASSERT_TRUE(banded);
+        EXPECT_EQ(*banded, *serial) << workers << " workers";
+    }
+}
+
 } // namespace
 } // namespace pondlark

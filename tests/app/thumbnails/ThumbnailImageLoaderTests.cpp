@@ -12,7 +12,10 @@
 #include <QFile>
 #include <QImageWriter>
 
+#include <limits>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pondlark;
 
@@ -211,17 +214,101 @@ TEST_F(ThumbnailImageLoaderTest, ByteRangesOfAThumbnailPackFallBackToTheWholeFil
     EXPECT_FALSE(ThumbnailImageLoader::defaultDecodeImage(request));
 }
 
-TEST(ThumbnailByteRange, ReadsWhatIsThereAndRefusesBadRanges)
+TEST(ThumbnailByteRange, ReadsWhatIsThereAndRefusesHostileRanges)
 {
     pondlark::testing::TemporaryDirectory folder;
     const QString path = text(folder / "f.bin");
     writeFile(path, "0123456789");
     EXPECT_EQ(readThumbnailByteRange(path, {2, 5}), QByteArray("234"));
+    EXPECT_EQ(readThumbnailByteRange(path, {0, 10}), QByteArray("0123456789"));
+    // A range past the end is clamped to the file.
     EXPECT_EQ(readThumbnailByteRange(path, {8, 50}), QByteArray("89"));
-    EXPECT_EQ(readThumbnailByteRange(path, {20, 30}), QByteArray());
-    EXPECT_FALSE(readThumbnailByteRange(path, {5, 2}));
-    EXPECT_FALSE(readThumbnailByteRange(path, {-1, 2}));
+    EXPECT_EQ(readThumbnailByteRange(path, {8, std::numeric_limits<std::int64_t>::max()}), QByteArray("89"));
+    const std::vector<ThumbnailByteRange> refused{
+        {5, 2}, {5, 5}, {-1, 2}, {std::numeric_limits<std::int64_t>::min(), 4}, {10, 12}, {20, 30}};
+    for (const ThumbnailByteRange range : refused)
+        EXPECT_FALSE(readThumbnailByteRange(path, range)) << range.lowerBound << "-" << range.upperBound;
     EXPECT_FALSE(readThumbnailByteRange(text(folder / "none.bin"), {0, 2}));
+    EXPECT_FALSE(readThumbnailByteRange(text(folder / "."), {0, 2}));
+
+    // Beyond 64 MiB a range is no thumbnail, however large the file (sparse here).
+    const QString large = text(folder / "large.bin");
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(maximumThumbnailRangeBytes + 4096));
+    }
+    EXPECT_EQ(readThumbnailByteRange(large, {4096, 4096 + maximumThumbnailRangeBytes})->size(),
+              maximumThumbnailRangeBytes);
+    EXPECT_FALSE(readThumbnailByteRange(large, {4095, 4096 + maximumThumbnailRangeBytes}));
+}
+
+TEST_F(ThumbnailImageLoaderTest, AnInvertedRangeFallsBackToTheWholeFileThenTheOriginal)
+{
+    const QString pack = text(folder / "pack.bin");
+    writeFile(pack, QByteArray(100, '\0') + jpegBytes(quadrants(90, 45)));
+    const QString original = text(folder / "original.jpg");
+    writeFile(original, jpegBytes(quadrants(400, 100)));
+    ThumbnailImageRequest request = originalRequest(original);
+    request.thumbnailFilePath = pack;
+    request.thumbnailRange = ThumbnailByteRange{900, 100};
+    const auto image = ThumbnailImageLoader::defaultDecodeImage(request);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(180, 45));
+    request.originalFileIsAvailable = false;
+    EXPECT_FALSE(ThumbnailImageLoader::defaultDecodeImage(request));
+}
+
+TEST_F(ThumbnailImageLoaderTest, AnUnreadableCacheFileFallsThroughToTheOriginal)
+{
+    const QString path = text(folder / "a.jpg");
+    writeFile(path, jpegBytes(quadrants(600, 300)));
+    const ThumbnailImageRequest request = originalRequest(path, 240);
+    ASSERT_TRUE(ThumbnailImageLoader::defaultDecodeImage(request));
+    const QString cacheFile = *ThumbnailImageLoader::diskCacheURL(request);
+    writeFile(cacheFile, "not a jpeg");
+    const auto image = ThumbnailImageLoader::defaultDecodeImage(request);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(240, 120));
+    EXPECT_EQ(QImage(cacheFile).size(), QSize(240, 120));
+}
+
+TEST_F(ThumbnailImageLoaderTest, TheCacheFolderIsPrivateAndNeverALinkOrAnotherUsersFolder)
+{
+    const QString path = text(folder / "a.jpg");
+    writeFile(path, jpegBytes(quadrants(600, 300)));
+    const ThumbnailImageRequest request = originalRequest(path, 240);
+    const QString cache = *ThumbnailImageLoader::diskCacheDirectory();
+    const QByteArray encoded = QFile::encodeName(cache);
+
+    // A folder made loose by someone is narrowed again when a file is written.
+    ASSERT_TRUE(QDir().mkpath(cache));
+    ASSERT_EQ(::chmod(encoded.constData(), 0755), 0);
+    ASSERT_TRUE(ThumbnailImageLoader::defaultDecodeImage(request));
+    struct stat status {};
+    ASSERT_EQ(::lstat(encoded.constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    ASSERT_TRUE(QFileInfo::exists(*ThumbnailImageLoader::diskCacheURL(request)));
+
+    // A link in its place is neither written through nor read.
+    QDir(cache).removeRecursively();
+    const QString elsewhere = text(folder / "elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, cache));
+    ASSERT_TRUE(ThumbnailImageLoader::defaultDecodeImage(request));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    writeFile(elsewhere + "/" + QFileInfo(*ThumbnailImageLoader::diskCacheURL(request)).fileName(),
+              jpegBytes(quadrants(60, 30)));
+    EXPECT_FALSE(ThumbnailImageLoader::diskCachedImage(request));
+    QFile::remove(cache);
+
+    // Another user's folder is refused.
+    ASSERT_TRUE(ThumbnailImageLoader::defaultDecodeImage(request));
+    ASSERT_TRUE(ThumbnailImageLoader::diskCachedImage(request));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(encoded.constData(), 65534, 65534), 0);
+        EXPECT_FALSE(ThumbnailImageLoader::diskCachedImage(request));
+    }
 }
 
 TEST(ThumbnailOrientation, TurnsAndMirrors)

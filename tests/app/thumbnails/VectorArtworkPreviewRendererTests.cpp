@@ -142,6 +142,20 @@ TEST(VectorArtworkOperators, PaintPathsInTheirColours)
     EXPECT_EQ(Renderer::cmykColor(qQNaN(), 2, -1, 0).rgb(), QColor(255, 0, 255).rgb());
 }
 
+TEST(VectorArtworkOperators, LineWidthsBelowATenthDrawAsATenth)
+{
+    // Scaled by 20 so a tenth of a unit covers two pixels and the widths tell apart.
+    const auto line = [](const char *width) {
+        return paint(QStringLiteral("20 0 0 20 0 0 cm 0.5 2.5 m 4.5 2.5 l %1 w S").arg(QLatin1String(width)));
+    };
+    const QImage tenth = line("0.1");
+    EXPECT_EQ(line("0"), tenth);
+    EXPECT_EQ(line("-3"), tenth);
+    EXPECT_EQ(line("0.01"), tenth);
+    EXPECT_NE(line("0.2"), tenth);
+    EXPECT_NE(tenth, paint(QString()));
+}
+
 TEST(VectorArtworkRenderer, FitsTheBoxInsideTheMargin)
 {
     // The box filled black: 52 x 26 pixels from (24, 12) of a 100 x 50 bitmap.

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace pondlark {
@@ -154,6 +155,36 @@ TEST(VideoPreviewRenderer, TileOnlyForFilesThatExist)
         EXPECT_EQ(VideoPreviewRenderer::frameImage(path, 100).kind, Kind::noFrame) << path.toStdString();
     }
     EXPECT_EQ(VideoPreviewRenderer::placeholderImage("/x/a.mov", 8).size(), QSize(16, 16));
+}
+
+TEST(VideoPreviewRenderer, TileLabelIsTheUpperCaseExtensionCentred)
+{
+    EXPECT_EQ(VideoPreviewRenderer::placeholderLabelPixelSize(16), 9.0);
+    EXPECT_DOUBLE_EQ(VideoPreviewRenderer::placeholderLabelPixelSize(480), 67.2);
+
+    const QImage upper = VideoPreviewRenderer::placeholderImage("/x/clip.MOV", 480);
+    EXPECT_EQ(upper, VideoPreviewRenderer::placeholderImage("/x/clip.mov", 480));
+    EXPECT_EQ(VideoPreviewRenderer::placeholderImage("/x/clip", 480).pixel(240, 240),
+              QColor::fromRgbF(0.9f, 0.9f, 0.9f).rgb());
+
+    // The ink: its darkest pixel is the label grey, its box centred and as tall as capitals of a
+    // 67-pixel font.
+    QRect ink;
+    int darkest = 255;
+    for (int y = 0; y < upper.height(); ++y)
+        for (int x = 0; x < upper.width(); ++x) {
+            const int grey = qGray(upper.pixel(x, y));
+            if (grey < 220)
+                ink |= QRect(x, y, 1, 1);
+            darkest = std::min(darkest, grey);
+        }
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_NEAR(darkest, 158, 3);
+    EXPECT_NEAR(ink.center().x(), 240, 4);
+    EXPECT_NEAR(ink.center().y(), 240, 12);
+    EXPECT_GT(ink.height(), 35);
+    EXPECT_LT(ink.height(), 60);
+    EXPECT_GT(ink.width(), ink.height() * 2);
 }
 
 TEST(VideoPreviewRenderer, JPEGOnlyForVideoExtensions)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace pondlark {
 namespace {
@@ -108,3 +109,19 @@ TEST(ParallelTransform, AFailingProducerWaitsForTheJobsOutAndIsPassedOn)
 
 } // namespace
 } // namespace pondlark
+
+TEST(ParallelForUnlessStopped, RunsEveryIndexUnlessAStopIsSeenAtAStride)
+{
+    for (const std::size_t count : {std::size_t(100), std::size_t(20'000)}) {
+        std::vector<std::atomic<int>> runs(count);
+        EXPECT_TRUE(pondlark::parallelForUnlessStopped(count, 256, [] { return false; },
+                                                       [&](std::size_t index) { ++runs[index]; }));
+        for (const std::atomic<int> &run : runs)
+            EXPECT_EQ(run.load(), 1);
+
+        std::atomic<std::size_t> ran = 0;
+        EXPECT_FALSE(pondlark::parallelForUnlessStopped(count, 256, [] { return true; },
+                                                        [&](std::size_t) { ++ran; }));
+        EXPECT_LT(ran.load(), count);
+    }
+}

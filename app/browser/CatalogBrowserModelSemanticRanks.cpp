@@ -1,0 +1,298 @@
+// Search by meaning in the browser: a debounced background task encodes the query, ranks the
+// candidates the other filters leave against the catalog's image vectors (fused with their text
+// metadata in hybrid mode), and the newest task's outcome is published with one status line.
+#include "browser/CatalogBrowserModel.h"
+
+#include "browser/BrowserSearchPlan.h"
+#include "browser/BrowserText.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "platform/UserDefaults.h"
+#include "search/SearchRequest.h"
+#include "search/SemanticMetadataRanker.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace pondlark {
+
+namespace {
+
+const QString semanticModelID = QStringLiteral("siglip2-base-patch16-224");
+constexpr std::chrono::milliseconds semanticDebounce{300};
+
+QString modeWord(CatalogBrowserModel::SearchMode mode)
+{
+    switch (mode) {
+    case CatalogBrowserModel::SearchMode::keyword:
+        return QStringLiteral("keyword");
+    case CatalogBrowserModel::SearchMode::semantic:
+        return QStringLiteral("semantic");
+    case CatalogBrowserModel::SearchMode::hybrid:
+        return QStringLiteral("hybrid");
+    }
+    return QStringLiteral("semantic");
+}
+
+SemanticMetadataRanker::Candidate metadataCandidate(const BrowserItem &item)
+{
+    SemanticMetadataRanker::Candidate candidate;
+    candidate.itemID = item.id;
+    candidate.fileName = item.fileURL ? item.fileURL->fileName() : item.title;
+    if (item.fileURL)
+        candidate.path = item.fileURL->toLocalFile();
+    candidate.title = item.title;
+    candidate.keywords = item.keywords;
+    if (item.metadata) {
+        candidate.headline = item.metadata->headline;
+        candidate.caption = item.metadata->caption;
+        candidate.creator = item.metadata->creator;
+        candidate.prompt = item.metadata->aiPrompt;
+        candidate.keywords += item.metadata->keywords;
+    }
+    return candidate;
+}
+
+} // namespace
+
+CatalogBrowserModel::SearchMode CatalogBrowserModel::currentSearchMode() const
+{
+    const QString mode = defaults_.stringValue(QStringLiteral("searchMode")).value_or(QString());
+    if (mode == u"keyword")
+        return SearchMode::keyword;
+    if (mode == u"hybrid")
+        return SearchMode::hybrid;
+    return SearchMode::semantic;
+}
+
+void CatalogBrowserModel::runSemanticSearch()
+{
+    Q_EMIT semanticSearchRequested();
+    const bool meaningByDefault = searchByMeaningByDefault();
+    const std::optional<SemanticQueryRanker::ParsedQuery> parsed =
+        SemanticQueryRanker::parseQuery(state_.searchQuery, meaningByDefault);
+    if (!parsed) {
+        clearSemanticRanks();
+        return;
+    }
+    const QString text = parsed->text;
+    const bool isImplicit = parsed->isImplicitSemantic;
+    const SearchRequest request = SearchRequest::parse(utf8Text(state_.searchQuery), meaningByDefault);
+    std::vector<BrowserItem> candidates = semanticCandidateItems(request);
+    std::unordered_set<Uuid> candidateIDs;
+    std::vector<QString> idTexts;
+    candidateIDs.reserve(candidates.size());
+    idTexts.reserve(candidates.size());
+    for (const BrowserItem &item : candidates) {
+        candidateIDs.insert(item.id);
+        idTexts.push_back(qtText(item.id.uuidString()));
+    }
+    std::sort(idTexts.begin(), idTexts.end());
+    const SearchMode mode = currentSearchMode();
+    QString key = state_.searchQuery + modeWord(mode) + QString::number(session_->changeRevision());
+    for (const QString &idText : idTexts)
+        key += idText;
+    if (key == lastSemanticRequestKey_ && !semanticSearchTask_ && semanticRankQueryText_ == text)
+        return;
+    lastSemanticRequestKey_ = key;
+    if (semanticSearchTask_)
+        semanticSearchTask_->request_stop();
+    const std::int64_t generation = ++semanticSearchGeneration_;
+    if (!semanticTextEncoderBox_->source().isBundled()) {
+        refuseSemanticSearch(QStringLiteral("Semantic search needs the bundled model; this build does not include it"),
+                             isImplicit);
+        return;
+    }
+    if (!session_->savedCatalogURL()) {
+        refuseSemanticSearch(QStringLiteral("Save the catalog before using semantic search"), isImplicit);
+        return;
+    }
+    assign(semanticSearchStatus_, std::optional<QString>(QStringLiteral("Searching “") + text + QStringLiteral("”…")));
+    SemanticSearchInputs inputs{text,
+                                *session_->savedCatalogURL(),
+                                semanticModelID,
+                                std::move(candidateIDs),
+                                std::move(candidates),
+                                semanticTextEncoderBox_,
+                                semanticEmbeddingCache_,
+                                mode};
+    auto task = std::make_shared<std::stop_source>();
+    semanticSearchTask_ = task;
+    QPointer<CatalogBrowserModel> weak(this);
+    // The timer's context is the model: a window that is gone runs nothing.
+    QTimer::singleShot(semanticDebounce, this,
+                       [weak, task, inputs = std::move(inputs), text, isImplicit, generation]() mutable {
+                           if (task->stop_requested())
+                               return;
+                           QThreadPool::globalInstance()->start(
+                               [weak, task, inputs = std::move(inputs), text, isImplicit, generation] {
+                                   std::optional<SemanticSearchOutcome> outcome =
+                                       computeSemanticOutcome(inputs, task->get_token());
+                                   if (task->stop_requested())
+                                       return;
+                                   QMetaObject::invokeMethod(
+                                       QCoreApplication::instance(),
+                                       [weak, task, outcome = std::move(outcome), text, isImplicit,
+                                        generation]() mutable {
+                                           if (weak && !task->stop_requested())
+                                               weak->applySemanticOutcome(std::move(outcome), text, isImplicit,
+                                                                          generation);
+                                       },
+                                       Qt::QueuedConnection);
+                               },
+                               -1);
+                       });
+}
+
+void CatalogBrowserModel::refuseSemanticSearch(const QString &message, bool isImplicitSemantic)
+{
+    assign(semanticRankByItemID_, std::unordered_map<Uuid, std::int64_t>());
+    assign(semanticRankProvenanceByItemID_, std::unordered_map<Uuid, SemanticQueryRanker::ResultProvenance>());
+    assign(semanticRankQueryText_, std::optional<QString>());
+    assign(semanticSearchStatus_, isImplicitSemantic ? std::optional<QString>() : std::optional<QString>(message));
+    semanticSearchTask_.reset();
+}
+
+std::optional<CatalogBrowserModel::SemanticSearchOutcome>
+CatalogBrowserModel::computeSemanticOutcome(const SemanticSearchInputs &inputs, std::stop_token stop)
+{
+    if (inputs.candidateIDs.empty())
+        return SemanticSearchOutcome{{}, 1, inputs.cache, {}};
+    const QStringList terms = tokenizeSearchQuery(foldedText(inputs.text));
+    const std::shared_ptr<SemanticTextEncoder> encoder = inputs.encoderBox->loadedEncoder();
+    if (!encoder)
+        return std::nullopt;
+    const std::optional<std::vector<float>> query = encoder->encode(inputs.text);
+    if (!query)
+        return std::nullopt;
+    const auto dims = static_cast<std::int64_t>(query->size());
+    std::optional<SemanticSearchEmbeddingCache> cache;
+    if (inputs.cache && inputs.cache->packageURL == inputs.packageURL && inputs.cache->modelID == inputs.modelID &&
+        inputs.cache->dims == dims)
+        cache = inputs.cache;
+    else
+        cache = SemanticSearchEmbeddingCache::load(inputs.packageURL, inputs.modelID, dims);
+    if (!cache)
+        return SemanticSearchOutcome{{}, 0, std::nullopt, {}};
+    std::vector<SemanticQueryRanker::HybridResult> results;
+    if (inputs.mode == SearchMode::hybrid) {
+        const SemanticQueryRanker::RankMap imageRanks = SemanticSearchEmbeddingCache::search(
+            *query, *cache, inputs.candidateIDs, static_cast<std::int64_t>(inputs.candidateIDs.size()),
+            semanticMinimumImageScore);
+        const SemanticQueryRanker::RankMap metadataRanks =
+            semanticMetadataRanks(terms, inputs.candidates, inputs.candidateIDs, stop);
+        results = SemanticQueryRanker::fuseHybrid(imageRanks, metadataRanks, inputs.candidateIDs,
+                                                  semanticHybridRankLimit);
+    } else {
+        const SemanticQueryRanker::RankMap imageRanks = SemanticSearchEmbeddingCache::search(
+            *query, *cache, inputs.candidateIDs, semanticImageRankLimit, semanticMinimumImageScore);
+        results.reserve(imageRanks.size());
+        for (const auto &[id, rank] : imageRanks)
+            results.push_back({id, rank, SemanticQueryRanker::ResultProvenance::image});
+        std::sort(results.begin(), results.end(),
+                  [](const auto &left, const auto &right) { return left.rank < right.rank; });
+    }
+    SemanticSearchOutcome outcome;
+    outcome.consideredCount = static_cast<std::int64_t>(cache->itemIDs.size());
+    outcome.rankByItemID.reserve(results.size());
+    outcome.provenanceByItemID.reserve(results.size());
+    for (const SemanticQueryRanker::HybridResult &result : results) {
+        outcome.rankByItemID.emplace(result.itemID, result.rank);
+        outcome.provenanceByItemID.emplace(result.itemID, result.provenance);
+    }
+    outcome.cache = std::move(cache);
+    return outcome;
+}
+
+SemanticQueryRanker::RankMap CatalogBrowserModel::semanticMetadataRanks(const QStringList &terms,
+                                                                       const std::vector<BrowserItem> &candidates,
+                                                                       const std::unordered_set<Uuid> &candidateIDs,
+                                                                       std::stop_token stop)
+{
+    SemanticQueryRanker::RankMap ranks;
+    if (terms.isEmpty())
+        return ranks;
+    std::vector<SemanticMetadataRanker::Candidate> records;
+    for (const BrowserItem &item : candidates) {
+        if (candidateIDs.contains(item.id))
+            records.push_back(metadataCandidate(item));
+    }
+    SearchRequest request;
+    request.rawQuery = utf8Text(terms.join(u' '));
+    request.text = request.rawQuery;
+    request.semantic = true;
+    const std::vector<SemanticMetadataRanker::RankedCandidate> ranked =
+        SemanticMetadataRanker::rank(request, records, static_cast<std::int64_t>(records.size()), stop);
+    for (std::size_t position = 0; position < ranked.size(); ++position)
+        ranks.emplace(ranked[position].itemID, static_cast<std::int64_t>(position));
+    return ranks;
+}
+
+void CatalogBrowserModel::applySemanticOutcome(std::optional<SemanticSearchOutcome> outcome, const QString &text,
+                                               bool isImplicitSemantic, std::int64_t generation)
+{
+    if (generation != semanticSearchGeneration_)
+        return;
+    const std::optional<SemanticQueryRanker::ParsedQuery> parsed =
+        SemanticQueryRanker::parseQuery(state_.searchQuery, searchByMeaningByDefault());
+    semanticSearchTask_.reset();
+    if (!parsed || parsed->text != text)
+        return;
+    QString failure;
+    if (!outcome) {
+        failure = QStringLiteral("Semantic search is unavailable");
+    } else {
+        if (outcome->cache)
+            assign(semanticEmbeddingCache_, std::move(outcome->cache));
+        if (outcome->consideredCount == 0)
+            failure = QStringLiteral("Build the semantic index first (Catalog ▸ Build Semantic Index)");
+    }
+    if (!failure.isEmpty()) {
+        refuseSemanticSearch(failure, isImplicitSemantic);
+        return;
+    }
+    const auto ranked = static_cast<std::int64_t>(outcome->rankByItemID.size());
+    assign(semanticRankByItemID_, std::move(outcome->rankByItemID));
+    assign(semanticRankProvenanceByItemID_, std::move(outcome->provenanceByItemID));
+    assign(semanticRankQueryText_, std::optional<QString>(text));
+    const QString considered = QString::number(outcome->consideredCount);
+    QString status;
+    if (ranked > 0)
+        status = QStringLiteral("Showing ") + QString::number(ranked) + QStringLiteral(" semantic match") +
+                 (ranked == 1 ? QString() : QStringLiteral("es")) + QStringLiteral(" for “") + text +
+                 QStringLiteral("” from ") + considered + QStringLiteral(" indexed");
+    else
+        status = QStringLiteral("No semantic matches for “") + text + QStringLiteral("” among ") + considered +
+                 QStringLiteral(" indexed");
+    assign(semanticSearchStatus_, std::optional<QString>(status));
+    updateSelectionForFilters();
+}
+
+void CatalogBrowserModel::clearSemanticRanks()
+{
+    if (semanticSearchTask_) {
+        semanticSearchTask_->request_stop();
+        semanticSearchTask_.reset();
+    }
+    if (semanticRankByItemID_.empty() && !semanticRankQueryText_ && !semanticSearchStatus_)
+        return;
+    assign(semanticRankByItemID_, std::unordered_map<Uuid, std::int64_t>());
+    assign(semanticRankProvenanceByItemID_, std::unordered_map<Uuid, SemanticQueryRanker::ResultProvenance>());
+    assign(semanticRankQueryText_, std::optional<QString>());
+    assign(semanticSearchStatus_, std::optional<QString>());
+}
+
+void CatalogBrowserModel::setSemanticEmbeddingCache(std::optional<SemanticSearchEmbeddingCache> cache)
+{
+    assign(semanticEmbeddingCache_, std::move(cache));
+}
+
+void CatalogBrowserModel::setSemanticTextEncoderSource(std::shared_ptr<const SemanticTextEncoderSource> source)
+{
+    semanticTextEncoderBox_ = std::make_shared<SemanticTextEncoderBox>(std::move(source));
+}
+
+} // namespace pondlark

@@ -1,0 +1,167 @@
+// Smart-set membership of the browser: evaluated on the window's worker for the key of the active
+// facet and the session's revisions, published only for the key that is still current.
+#include "browser/CatalogBrowserModel.h"
+
+#include "browser/BrowserText.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "shell/WindowStatusModel.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace pondlark {
+
+namespace {
+
+const CatalogSmartSet *smartSetWithID(const std::vector<CatalogSmartSet> &sets, const Uuid &id)
+{
+    for (const CatalogSmartSet &set : sets) {
+        if (set.id == id)
+            return &set;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void CatalogBrowserModel::evaluateSmartSets()
+{
+    ++smartEvaluationRequestCount_;
+    const std::optional<SmartBrowserEvaluationKey> key = currentSmartEvaluationKey();
+    if (!key) {
+        if (smartEvaluationPending_)
+            assign(smartEvaluationPending_, false);
+        if (smartEvaluationKey_) {
+            // A running evaluation is left to finish; its completion drops the result unless the
+            // same key is current again by then.
+            assign(smartEvaluationKey_, std::optional<SmartBrowserEvaluationKey>());
+            assign(smartMembershipIDs_, std::unordered_set<Uuid>());
+            ++smartMembershipRevision_;
+        }
+        return;
+    }
+    const CatalogSmartSet *set = smartSetWithID(session_->smartSets(), key->setID);
+    if (!set) {
+        // The facet's assignment evaluates again, now without a smart set.
+        setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
+        return;
+    }
+    if (key == smartEvaluationKey_)
+        return;
+    if (smartEvaluationTaskRunning_) {
+        // The running evaluation re-evaluates for the then-current key when it finishes.
+        if (!smartEvaluationPending_)
+            assign(smartEvaluationPending_, true);
+        return;
+    }
+    assign(smartEvaluationKey_, key);
+    assign(smartMembershipIDs_, std::unordered_set<Uuid>());
+    ++smartMembershipRevision_;
+    std::optional<SmartCatalogSetEvaluator::Query> query = SmartCatalogSetEvaluator::Query::fromSet(*set, key->rulesRevision);
+    if (!query) {
+        assign(smartEvaluationPending_, false);
+        status_->setStatusText(QStringLiteral("Unsupported Smart Set — preserved on save, not evaluated"));
+        return;
+    }
+    assign(smartEvaluationPending_, true);
+    smartEvaluationTaskRunning_ = true;
+    QPointer<CatalogBrowserModel> weak(this);
+    smartEvaluationWorker_->evaluate(
+        *key, std::move(*query), std::make_shared<const std::vector<BrowserItem>>(session_->items()),
+        std::make_shared<const std::unordered_map<Uuid, SmartOriginalObservation>>(session_->originalObservations()),
+        [weak, key = *key](std::unordered_set<Uuid> members) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak, key, members = std::move(members)]() mutable {
+                    if (weak)
+                        weak->smartEvaluationDidFinish(key, std::move(members));
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void CatalogBrowserModel::smartEvaluationDidFinish(const SmartBrowserEvaluationKey &key,
+                                                   std::unordered_set<Uuid> members)
+{
+    smartEvaluationTaskRunning_ = false;
+    if (currentSmartEvaluationKey() != key) {
+        assign(smartEvaluationKey_, std::optional<SmartBrowserEvaluationKey>());
+        evaluateSmartSets();
+        return;
+    }
+    // The key is stored with the members: after leaving the set and coming back while this ran,
+    // the stored key was cleared, and members published under no key would show nothing.
+    assign(smartEvaluationKey_, std::optional<SmartBrowserEvaluationKey>(key));
+    const auto count = static_cast<std::int64_t>(members.size());
+    assign(smartMembershipIDs_, std::move(members));
+    assign(smartEvaluationPending_, false);
+    ++smartMembershipRevision_;
+    const CatalogSmartSet *set = smartSetWithID(session_->smartSets(), key.setID);
+    status_->setStatusText((set ? qtText(set->name) : QString()) + QStringLiteral(": ") + QString::number(count) +
+                           QStringLiteral(" matching items"));
+    updateSelectionForFilters();
+}
+
+void CatalogBrowserModel::scheduleSmartEvaluationIfNeeded()
+{
+    if (currentSmartEvaluationKey() == smartEvaluationKey_ || smartEvaluationEnqueued_)
+        return;
+    smartEvaluationEnqueued_ = true;
+    // The context is the model: a model that is gone has nothing queued.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            smartEvaluationEnqueued_ = false;
+            evaluateSmartSets();
+        },
+        Qt::QueuedConnection);
+}
+
+bool CatalogBrowserModel::isSmartEvaluationCurrent() const
+{
+    if (isBulkImporting_ || smartEvaluationPending_ || isAvailabilityRefreshing_ || semanticSearchTask_)
+        return false;
+    return currentSmartEvaluationKey() == smartEvaluationKey_;
+}
+
+void CatalogBrowserModel::applyOriginalObservations()
+{
+    const auto &observations = session_->originalObservations();
+    std::unordered_set<Uuid> missing;
+    std::unordered_map<Uuid, std::int64_t> sizes;
+    sizes.reserve(observations.size());
+    for (const BrowserItem &item : session_->items()) {
+        const auto found = observations.find(item.id);
+        const bool applies = found != observations.end() && found->second.applies(item);
+        const BrowserItemOriginalStatus status = applies ? found->second.status : item.originalStatus;
+        if (status == BrowserItemOriginalStatus::offline)
+            missing.insert(item.id);
+        if (applies && found->second.status == BrowserItemOriginalStatus::available && found->second.size)
+            sizes.emplace(item.id, *found->second.size);
+    }
+    setMissingOriginalFileItemIDs(std::move(missing));
+    setOriginalFileSizeByItemID(std::move(sizes));
+    setOriginalFileSizeRevision(originalFileSizeRevision_ + 1);
+    assign(sidebarRevision_, sidebarRevision_ + 1);
+}
+
+void CatalogBrowserModel::showFacetWithFiltersCleared(SidebarFacet facet)
+{
+    setQuickFilter(std::nullopt);
+    setVisibilityMode(CatalogVisibilityMode::all);
+    clearVisualSimilarity();
+    // Assigns the facet, which evaluates smart sets.
+    clearViewNarrowing(facet, true);
+}
+
+void CatalogBrowserModel::showSmartSet(const Uuid &setID)
+{
+    showFacetWithFiltersCleared(SidebarFacet::smartCatalogSet(setID));
+}
+
+void CatalogBrowserModel::showOfflineMedia()
+{
+    showFacetWithFiltersCleared(SidebarFacet::of(SidebarFacet::Kind::offlineMedia));
+}
+
+} // namespace pondlark

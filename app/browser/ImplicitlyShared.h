@@ -1,0 +1,49 @@
+// A collection shared between copies and never changed in place: a browser state copied onto the
+// history stacks or into the displayed-items key costs one pointer, and two copies of one value
+// compare equal without looking at their members. A new value is set by assigning a whole one.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+namespace pondlark {
+
+template <class T> class ImplicitlyShared {
+public:
+    ImplicitlyShared() = default;
+    ImplicitlyShared(T value)
+    {
+        if (!value.empty())
+            value_ = std::make_shared<const T>(std::move(value));
+    }
+
+    const T &get() const { return value_ ? *value_ : emptyValue(); }
+    operator const T &() const { return get(); }
+    const T *operator->() const { return &get(); }
+
+    bool empty() const { return !value_; }
+    bool isEmpty() const { return !value_; }
+    auto size() const { return get().size(); }
+    auto begin() const { return get().begin(); }
+    auto end() const { return get().end(); }
+    template <class K> bool contains(const K &key) const { return value_ && value_->contains(key); }
+    template <class K> auto find(const K &key) const { return get().find(key); }
+
+    friend bool operator==(const ImplicitlyShared &a, const ImplicitlyShared &b)
+    {
+        if (a.value_ == b.value_)
+            return true;
+        return a.value_ && b.value_ && *a.value_ == *b.value_;
+    }
+
+private:
+    static const T &emptyValue()
+    {
+        static const T empty;
+        return empty;
+    }
+    // Null for the empty value, so that every empty collection is the same one.
+    std::shared_ptr<const T> value_;
+};
+
+} // namespace pondlark

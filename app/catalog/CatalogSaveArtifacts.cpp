@@ -1,0 +1,368 @@
+// Every deletion here is guarded twice: the file must still be the very file recorded, and it
+// must lie in one of the package's artifact folders reached through real folders only.
+#include "catalog/CatalogSaveArtifacts.h"
+
+#include "browser/PondlarkError.h"
+#include "database/CatalogPackageError.h"
+#include "platform/FileMoves.h"
+#include "records/Uuid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pondlark {
+
+namespace {
+
+const std::array<QString, 3> artifactFolderNames{QStringLiteral("thumbnails"),
+                                                 QStringLiteral("presentation-assets/images"),
+                                                 QStringLiteral("presentation-assets/videos")};
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+[[noreturn]] void throwErrorNumber(int errorNumber)
+{
+    throw CatalogFileSystemError(errorNumber, errorNumberDescription(errorNumber));
+}
+
+QString parentPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString lastComponent(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString withoutExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot <= 0 ? name : name.left(dot);
+}
+
+// 8-4-4-4-12 hexadecimal digits; checked in place, as it runs once per file of a large package.
+bool isUuidText(QStringView text)
+{
+    if (text.size() != 36)
+        return false;
+    for (qsizetype index = 0; index < 36; ++index) {
+        const char16_t c = text[index].unicode();
+        if (index == 8 || index == 13 || index == 18 || index == 23) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Paths this save builds itself are standard already; the general form is only needed for others.
+QString standardized(const QString &path)
+{
+    const bool plain = path.startsWith(u'/') && !path.contains(QStringLiteral("//")) &&
+                       !path.contains(QStringLiteral("/./")) && !path.contains(QStringLiteral("/../")) &&
+                       !path.endsWith(QStringLiteral("/.")) && !path.endsWith(QStringLiteral("/..")) &&
+                       (path.size() == 1 || !path.endsWith(u'/'));
+    return plain ? path : standardizedPath(path);
+}
+
+bool isDirectoryNoFollow(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(encoded(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool contentsEqual(const QString &left, const QString &right)
+{
+    QFile a(left);
+    QFile b(right);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    constexpr qint64 chunk = 1 << 16;
+    while (!a.atEnd()) {
+        if (a.read(chunk) != b.read(chunk))
+            return false;
+    }
+    return b.atEnd();
+}
+
+} // namespace
+
+CatalogSaveArtifactsError::CatalogSaveArtifactsError(Case errorCase, QString path)
+    : CatalogError(errorCase == Case::saveInProgress
+                       ? "Another save is already updating this catalog. Try saving again when it finishes."
+                       : "A catalog preview directory or filename is unsafe to write.",
+                   path.toStdString()),
+      case_(errorCase), path_(std::move(path))
+{
+}
+
+CatalogSaveArtifactsError CatalogSaveArtifactsError::unsafeArtifactPath(const QString &path)
+{
+    return CatalogSaveArtifactsError(Case::unsafeArtifactPath, path);
+}
+
+CatalogSaveArtifactsError CatalogSaveArtifactsError::saveInProgress()
+{
+    return CatalogSaveArtifactsError(Case::saveInProgress, {});
+}
+
+CatalogFileSystemError::CatalogFileSystemError(int errorNumber, const QString &description)
+    : CatalogError(description.toStdString()), errorNumber_(errorNumber)
+{
+}
+
+CatalogSaveArtifacts::CatalogSaveArtifacts(const QUrl &packageURL)
+{
+    token_ = QString::fromStdString(Uuid::random().uuidString());
+    packagePath_ = standardizedPath(packageURL);
+    stagingPath_ = packagePath_ + QStringLiteral("/.save-") + token_;
+    const QByteArray package = encoded(packagePath_);
+
+    struct stat status {};
+    if (::stat(package.constData(), &status) == 0 && !S_ISDIR(status.st_mode))
+        throw CatalogPackageError::notADirectory(package.toStdString());
+    if (!QDir().mkpath(parentPath(packagePath_)))
+        throwErrorNumber(errno != 0 ? errno : EIO);
+    createdPackage_ = ::mkdir(package.constData(), 0755) == 0;
+    directoryDescriptor_ = ::open(package.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directoryDescriptor_ < 0) {
+        if (createdPackage_)
+            ::rmdir(package.constData());
+        throw CatalogSaveArtifactsError::unsafeArtifactPath(packagePath_);
+    }
+    if (::flock(directoryDescriptor_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(directoryDescriptor_);
+        directoryDescriptor_ = -1;
+        // A package this save created is empty and unlocked by anyone else: keep nothing of it.
+        if (createdPackage_)
+            ::rmdir(package.constData());
+        throw CatalogSaveArtifactsError::saveInProgress();
+    }
+    if (::mkdir(encoded(stagingPath_).constData(), 0700) != 0) {
+        ::close(directoryDescriptor_);
+        directoryDescriptor_ = -1;
+        if (createdPackage_)
+            ::rmdir(package.constData());
+        throw CatalogSaveArtifactsError::unsafeArtifactPath(stagingPath_);
+    }
+}
+
+CatalogSaveArtifacts::~CatalogSaveArtifacts()
+{
+    finish();
+}
+
+bool CatalogSaveArtifacts::isArtifactFileName(const QString &name)
+{
+    const QString stem = withoutExtension(name);
+    if (isUuidText(stem))
+        return true;
+    return stem.size() == 73 && isUuidText(QStringView(stem).left(36)) && stem.at(36) == u'-' &&
+           isUuidText(QStringView(stem).right(36));
+}
+
+std::optional<CatalogSaveArtifacts::Identity> CatalogSaveArtifacts::fileIdentity(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(encoded(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return Identity{static_cast<std::int32_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                    static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                    static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
+bool CatalogSaveArtifacts::isSafeArtifactDirectory(const QString &folder) const
+{
+    QString remainder = standardizedPath(folder);
+    const QString prefix = packagePath_ + u'/';
+    if (remainder.startsWith(prefix))
+        remainder = remainder.mid(prefix.size());
+    if (std::find(artifactFolderNames.begin(), artifactFolderNames.end(), remainder) == artifactFolderNames.end())
+        return false;
+    QString running = packagePath_;
+    for (const QString &component : remainder.split(u'/')) {
+        running += u'/' + component;
+        if (!isDirectoryNoFollow(running))
+            return false;
+    }
+    return true;
+}
+
+void CatalogSaveArtifacts::ensureArtifactDirectory(const QString &folder)
+{
+    const QString standardized = standardizedPath(folder);
+    const QString prefix = packagePath_ + u'/';
+    if (!standardized.startsWith(prefix) || standardized.size() == prefix.size())
+        throw CatalogSaveArtifactsError::unsafeArtifactPath(folder);
+    QString running = packagePath_;
+    for (const QString &component : standardized.mid(prefix.size()).split(u'/')) {
+        running += u'/' + component;
+        if (::mkdir(encoded(running).constData(), 0755) == 0)
+            createdDirectories_.push_back(running);
+        if (!isDirectoryNoFollow(running))
+            throw CatalogSaveArtifactsError::unsafeArtifactPath(running);
+    }
+}
+
+void CatalogSaveArtifacts::recordPreviousFiles(const std::vector<QString> &paths)
+{
+    // Folders are checked once per call: a package has three artifact folders and many files.
+    std::unordered_map<QString, bool> safeFolders;
+    std::vector<QString> candidates;
+    candidates.reserve(paths.size());
+    for (const QString &path : paths) {
+        if (!isArtifactFileName(lastComponent(path)))
+            continue;
+        QString file = standardized(path);
+        const QString folder = parentPath(file);
+        auto safe = safeFolders.find(folder);
+        if (safe == safeFolders.end())
+            safe = safeFolders.emplace(folder, isSafeArtifactDirectory(folder)).first;
+        if (safe->second)
+            candidates.push_back(std::move(file));
+    }
+    // One lstat per file, the bulk of the work for a large package: taken in parallel chunks.
+    std::vector<std::optional<Identity>> identities(candidates.size());
+    constexpr std::size_t chunk = 4096;
+    std::vector<std::size_t> starts;
+    for (std::size_t start = 0; start < candidates.size(); start += chunk)
+        starts.push_back(start);
+    std::atomic<std::size_t> done{0};
+    const auto identify = [&](std::size_t start) {
+        for (std::size_t index = start; index < std::min(candidates.size(), start + chunk); ++index)
+            identities[index] = fileIdentity(candidates[index]);
+        done.fetch_add(1, std::memory_order_release);
+    };
+    if (starts.size() <= 1)
+        std::for_each(starts.begin(), starts.end(), identify);
+    else
+        QtConcurrent::blockingMap(starts, identify);
+    [[maybe_unused]] const std::size_t finished = done.load(std::memory_order_acquire);
+    previousFiles_.reserve(previousFiles_.size() + candidates.size());
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+        if (identities[index])
+            previousFiles_.insert_or_assign(std::move(candidates[index]), *identities[index]);
+    }
+}
+
+void CatalogSaveArtifacts::moveExclusively(const QString &source, const QString &destination)
+{
+    if (const auto failure = moveWithoutReplacing(source, destination))
+        throw CatalogFileSystemError(failure->errorNumber, failure->description);
+}
+
+QString CatalogSaveArtifacts::installFile(const QString &stagedPath, const QString &destinationFolder,
+                                          const std::optional<QString> &previousPath)
+{
+    const QString staged = standardized(stagedPath);
+    if (!staged.startsWith(stagingPath_ + u'/') || !fileIdentity(staged))
+        throw CatalogSaveArtifactsError::unsafeArtifactPath(stagedPath);
+    const QString folder = standardized(destinationFolder);
+    if (!ensuredFolders_.contains(folder)) {
+        ensureArtifactDirectory(destinationFolder);
+        ensuredFolders_.insert(folder);
+    }
+    if (previousPath) {
+        const QString previousName = lastComponent(*previousPath);
+        if (withoutExtension(previousName).size() == 73 && standardizedPath(parentPath(*previousPath)) == folder &&
+            fileIdentity(*previousPath) && contentsEqual(staged, *previousPath)) {
+            if (::unlink(encoded(staged).constData()) != 0)
+                throwErrorNumber(errno);
+            return *previousPath;
+        }
+    }
+    const QString destination = destinationFolder + u'/' + token_ + u'-' + lastComponent(staged);
+    moveExclusively(staged, destination);
+    foldersToSync_.insert(folder);
+    if (const auto identity = fileIdentity(destination))
+        installedFiles_.insert_or_assign(destination, *identity);
+    return destination;
+}
+
+void CatalogSaveArtifacts::syncInstalledFolders()
+{
+    for (const QString &folder : foldersToSync_) {
+        if (const auto failure = syncToStableStorage(folder))
+            throw CatalogFileSystemError(failure->errorNumber, failure->description);
+    }
+    // A folder this save created is itself a new name in its parent.
+    for (const QString &created : createdDirectories_) {
+        if (const auto failure = syncToStableStorage(parentPath(created)))
+            throw CatalogFileSystemError(failure->errorNumber, failure->description);
+    }
+    foldersToSync_.clear();
+}
+
+void CatalogSaveArtifacts::syncFileSystem() const
+{
+    if (directoryDescriptor_ < 0 || ::syncfs(directoryDescriptor_) != 0)
+        throwErrorNumber(directoryDescriptor_ < 0 ? EBADF : errno);
+}
+
+void CatalogSaveArtifacts::removeUnreferencedPreviousFiles(const std::unordered_set<QString> &keepPaths)
+{
+    if (!databaseCommitted_)
+        return;
+    // Most keep sets are standard already and are looked up as they are.
+    std::unordered_set<QString> restandardized;
+    for (const QString &path : keepPaths) {
+        QString standard = standardized(path);
+        if (standard != path)
+            restandardized.insert(std::move(standard));
+    }
+    std::unordered_map<QString, bool> safeFolders;
+    for (const auto &[path, recorded] : previousFiles_) {
+        if (keepPaths.contains(path) || restandardized.contains(path))
+            continue;
+        const QString folder = parentPath(path);
+        auto safe = safeFolders.find(folder);
+        if (safe == safeFolders.end())
+            safe = safeFolders.emplace(folder, isSafeArtifactDirectory(folder)).first;
+        if (safe->second && fileIdentity(path) == recorded)
+            ::unlink(encoded(path).constData());
+    }
+}
+
+void CatalogSaveArtifacts::finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (!databaseCommitted_) {
+        for (const auto &[path, recorded] : installedFiles_) {
+            if (fileIdentity(path) == recorded && isSafeArtifactDirectory(parentPath(path)))
+                ::unlink(encoded(path).constData());
+        }
+    }
+    QDir(stagingPath_).removeRecursively();
+    if (!databaseCommitted_) {
+        for (auto created = createdDirectories_.rbegin(); created != createdDirectories_.rend(); ++created)
+            ::rmdir(encoded(*created).constData());
+    }
+    if (directoryDescriptor_ >= 0) {
+        ::close(directoryDescriptor_);
+        directoryDescriptor_ = -1;
+    }
+    if (createdPackage_ && !databaseCommitted_)
+        ::rmdir(encoded(packagePath_).constData());
+}
+
+} // namespace pondlark

@@ -1,0 +1,924 @@
+// The package save. What makes it safe: nothing the new database names is written anywhere but the
+// private staging folder until it has been synced; the database commit is the one moment the save
+// becomes real, and "committed" means the commit returned done; before it every installed file is
+// removed again, after it only warnings are possible.
+#include "catalog/PondlarkCatalogSave.h"
+
+#include "catalog/CatalogSaveArtifacts.h"
+#include "catalog/PondlarkCatalogStore.h"
+
+#include "browser/BrowserText.h"
+#include "browser/CatalogRecordConversions.h"
+#include "browser/PondlarkError.h"
+#include "database/CatalogBulkWriter.h"
+#include "database/CatalogConnection.h"
+#include "database/CatalogItemFileReferences.h"
+#include "database/CatalogPackageError.h"
+#include "database/CatalogPackageLayout.h"
+#include "database/CatalogPaths.h"
+#include "platform/CancellationError.h"
+#include "platform/FileMoves.h"
+#include "platform/FileValues.h"
+#include "platform/ImageThumbnailSource.h"
+#include "presentations/PresentationAssetBuilder.h"
+#include "thumbnails/IndexWorkerPool.h"
+#include "thumbnails/ThumbnailDecoding.h"
+#include "thumbnails/ThumbnailImageLoader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <numeric>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pondlark::PondlarkCatalogStore {
+
+namespace {
+
+constexpr int catalogThumbnailPixelSize = 480;
+// Items converted per parallel job while preparing thumbnails.
+constexpr std::size_t conversionChunkSize = 2048;
+// Up to this many staged thumbnails each is synced by its worker; more are synced together by one
+// sync of the file system, which costs about what a few file syncs do.
+constexpr std::size_t perFileSyncLimit = 128;
+
+QString pathOf(const std::filesystem::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+std::filesystem::path fsPath(const QString &path)
+{
+    return std::filesystem::path(path.toStdString());
+}
+
+QString lastComponent(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+bool isPlainName(const std::string &name)
+{
+    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+void pass(const CatalogSaveCheckpointHandler &checkpoint, CatalogSaveCheckpoint point)
+{
+    if (checkpoint)
+        checkpoint(point);
+}
+
+void report(const PondlarkCatalogWriteProgressHandler &progress, PondlarkCatalogWriteProgress value)
+{
+    if (progress)
+        progress(value);
+}
+
+std::optional<QByteArray> readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+// Written and closed, and synced unless the save syncs its file system as a whole: a staged
+// thumbnail is durable before anything names it.
+void writeStagedFile(const QString &path, const QByteArray &bytes, bool sync)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (descriptor < 0)
+        throw CatalogFileSystemError(errno, errorNumberDescription(errno));
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = ::write(descriptor, bytes.constData() + written,
+                                       static_cast<std::size_t>(bytes.size() - written));
+        if (result < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(descriptor);
+            throw CatalogFileSystemError(error, errorNumberDescription(error));
+        }
+        written += result;
+    }
+    if (sync && ::fsync(descriptor) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        throw CatalogFileSystemError(error, errorNumberDescription(error));
+    }
+    if (::close(descriptor) != 0)
+        throw CatalogFileSystemError(errno, errorNumberDescription(errno));
+}
+
+void syncOrThrow(const QString &path)
+{
+    if (const auto failure = syncToStableStorage(path))
+        throw CatalogFileSystemError(failure->errorNumber, failure->description);
+}
+
+ThumbnailImageRequest loaderRequest(const BrowserItem &item)
+{
+    ThumbnailImageRequest request;
+    request.id = QUuid::fromString(QString::fromStdString(item.id.uuidString()));
+    request.maxPixelSize = catalogThumbnailPixelSize;
+    if (item.fileURL) {
+        request.filePath = item.fileURL->toLocalFile();
+        const FileValues values = readFileValues(*request.filePath);
+        request.originalFileIsAvailable = values.sizeBytes.has_value();
+        request.originalFileModifiedAt = values.modifiedAt;
+        request.originalFileByteCount = values.sizeBytes;
+    }
+    request.prefersOriginalFile = true;
+    return request;
+}
+
+// Video frames and vector artwork are not made here yet: such items keep what they have.
+bool generatesFromOriginal(const BrowserItem &item)
+{
+    return item.fileURL.has_value() && item.isImage();
+}
+
+CatalogPresentationAsset catalogPresentationAsset(const PresentationAssetRecord &record)
+{
+    CatalogPresentationAsset asset;
+    asset.itemID = record.itemID;
+    asset.role = fromStoredText<CatalogPresentationAssetRole>(storedText(record.role))
+                     .value_or(CatalogPresentationAssetRole::stillImage);
+    asset.filename = record.filename.toStdString();
+    asset.mediaType = record.mediaType.toStdString();
+    asset.pixelWidth = record.pixelWidth;
+    asset.pixelHeight = record.pixelHeight;
+    asset.byteCount = record.byteCount;
+    asset.sourceFingerprint = record.sourceFingerprint.toStdString();
+    asset.generatedAt = record.generatedAt;
+    asset.sourceKind = fromStoredText<CatalogPresentationAssetSourceKind>(storedText(record.sourceKind))
+                           .value_or(CatalogPresentationAssetSourceKind::original);
+    return asset;
+}
+
+QString roleFolder(PresentationAssetRole role)
+{
+    return QStringLiteral("presentation-assets/") + QString::fromUtf8(presentationAssetFolderName(role));
+}
+
+// The device and inode of a path with links followed; none when it cannot be examined.
+std::optional<std::pair<dev_t, ino_t>> followedIdentity(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return std::pair{status.st_dev, status.st_ino};
+}
+
+} // namespace
+
+// ---- Previous references ----
+
+PreviousSaveReferences readPreviousSaveReferences(const QUrl &packageURL)
+{
+    PreviousSaveReferences references;
+    const std::filesystem::path package = fsPath(standardizedPath(packageURL));
+    const std::filesystem::path database = CatalogPaths::databaseURL(package);
+    std::error_code error;
+    if (!std::filesystem::exists(database, error))
+        return references;
+    references.databaseExisted = true;
+    const QString thumbnailsFolder = pathOf(CatalogPaths::thumbnailsDirectoryURL(package));
+    CatalogConnection::open(database, [&](const CatalogReadHandle &catalog) {
+        std::vector<CatalogItemFileReferences::Row> rows = CatalogItemFileReferences::read(catalog);
+        references.originalReferences.reserve(rows.size());
+        references.thumbnails.reserve(rows.size());
+        for (CatalogItemFileReferences::Row &row : rows) {
+            references.originalReferences.push_back(
+                {std::move(row.originalRelativePath), std::move(row.filePath)});
+            const auto id = Uuid::parse(row.id);
+            if (!id || !row.thumbnailFilename || !isPlainName(*row.thumbnailFilename))
+                continue;
+            references.thumbnails.insert_or_assign(*id, thumbnailsFolder + u'/' + qtText(*row.thumbnailFilename));
+        }
+        for (PresentationAssetRecord &record : readPresentationAssetRecords(catalog)) {
+            if (isPlainName(record.filename.toStdString()))
+                references.assets.push_back(std::move(record));
+        }
+    });
+    return references;
+}
+
+std::vector<QString> PreviousSaveReferences::originals(const QUrl &packageURL) const
+{
+    const std::filesystem::path package = fsPath(standardizedPath(packageURL));
+    std::vector<QString> resolved;
+    resolved.reserve(originalReferences.size());
+    for (const OriginalReference &reference : originalReferences) {
+        if (const auto original = CatalogPaths::originalFileURL(reference.relativePath, reference.absolutePath, package))
+            resolved.push_back(pathOf(*original));
+    }
+    return resolved;
+}
+
+// ---- Thumbnails ----
+
+std::optional<QByteArray> makeThumbnailJPEG(const BrowserItem &item)
+{
+    if (!item.fileURL)
+        return std::nullopt;
+    const auto source = ImageThumbnailSource::fromFile(item.fileURL->toLocalFile());
+    if (!source)
+        return std::nullopt;
+    const auto image = source->thumbnail(catalogThumbnailPixelSize, ImageThumbnailSource::Creation::fromImageAlways);
+    if (!image)
+        return std::nullopt;
+    return encodeThumbnailJPEG(*image);
+}
+
+std::optional<QByteArray> thumbnailData(const BrowserItem &item, const std::optional<QString> &existingThumbnailPath,
+                                        bool generateMissingThumbnails)
+{
+    if (item.thumbnailData)
+        return item.thumbnailData;
+    bool triesExisting = true;
+    if (item.thumbnailFileURL) {
+        const QString path = item.thumbnailFileURL->toLocalFile();
+        if (item.thumbnailByteRange) {
+            const auto bytes = readThumbnailByteRange(
+                path, ThumbnailByteRange{item.thumbnailByteRange->lowerBound, item.thumbnailByteRange->upperBound});
+            if (bytes)
+                return bytes;
+            triesExisting = false;
+        } else if (auto bytes = readWholeFile(path)) {
+            return bytes;
+        }
+    }
+    if (triesExisting && existingThumbnailPath) {
+        if (auto bytes = readWholeFile(*existingThumbnailPath))
+            return bytes;
+    }
+    const bool generates = generateMissingThumbnails && generatesFromOriginal(item);
+    if (!item.fileURL)
+        return std::nullopt;
+    const ThumbnailImageRequest request = loaderRequest(item);
+    ThumbnailImageLoader &loader = ThumbnailImageLoader::shared();
+    if (auto cached = loader.cachedJPEGData(request, false))
+        return cached;
+    if (!generates)
+        return std::nullopt;
+    if (auto decoded = loader.jpegData(request, false))
+        return decoded;
+    return makeThumbnailJPEG(item);
+}
+
+namespace {
+
+// The package file stays when it is still a regular file and the item's own thumbnail is that very
+// file: one lstat, two when the item names it by another path; nothing is read.
+std::optional<ThumbnailPayload> keptInPlace(const BrowserItem &item, const std::optional<QString> &existingThumbnailPath)
+{
+    if (!existingThumbnailPath || item.thumbnailData || item.thumbnailByteRange)
+        return std::nullopt;
+    const auto packageFile = CatalogSaveArtifacts::fileIdentity(*existingThumbnailPath);
+    if (!packageFile)
+        return std::nullopt;
+    const QString itemPath = item.thumbnailFileURL ? item.thumbnailFileURL->toLocalFile() : *existingThumbnailPath;
+    if (itemPath != *existingThumbnailPath) {
+        const auto own = CatalogSaveArtifacts::fileIdentity(itemPath);
+        if (!own || own->device != packageFile->device || own->inode != packageFile->inode)
+            return std::nullopt;
+    }
+    ThumbnailPayload payload;
+    payload.kind = ThumbnailPayload::Kind::existing;
+    payload.packagePath = *existingThumbnailPath;
+    payload.itemPath = itemPath;
+    payload.byteCount = packageFile->size;
+    return payload;
+}
+
+} // namespace
+
+ThumbnailPayload thumbnailPayload(const BrowserItem &item, const std::optional<QString> &existingThumbnailPath,
+                                  bool generateMissingThumbnails)
+{
+    if (auto kept = keptInPlace(item, existingThumbnailPath))
+        return std::move(*kept);
+    ThumbnailPayload payload;
+    if (auto bytes = thumbnailData(item, existingThumbnailPath, generateMissingThumbnails)) {
+        payload.kind = ThumbnailPayload::Kind::data;
+        payload.byteCount = bytes->size();
+        payload.bytes = std::move(*bytes);
+    }
+    return payload;
+}
+
+namespace {
+
+// One item's outcome as the save applies it; bytes never travel further than the worker that
+// wrote them into the staging folder.
+struct ThumbnailOutcome {
+    ThumbnailPayload::Kind kind = ThumbnailPayload::Kind::none;
+    QString packagePath;
+    QString itemPath;
+    std::int64_t byteCount = 0;
+    bool decided = false;
+};
+
+// A run of items for one worker: handing items over one at a time would make the hand-over,
+// not the files, the cost of a save that writes every thumbnail.
+struct ThumbnailJob {
+    std::vector<std::size_t> indexes;
+};
+
+struct ThumbnailJobResult {
+    std::exception_ptr error;
+};
+
+} // namespace
+
+ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, const QString &stagingThumbnailsFolder,
+                                       const std::unordered_map<Uuid, QString> &previousThumbnails,
+                                       const ThumbnailPreparationOptions &options)
+{
+    pass(options.checkpoint, CatalogSaveCheckpoint::preparingThumbnails);
+    const auto total = static_cast<std::int64_t>(items.size());
+    report(options.progress, {QStringLiteral("Preparing thumbnails"), 0, total});
+    ThumbnailPreparation preparation;
+    if (items.empty())
+        return preparation;
+
+    const auto existingFor = [&](const BrowserItem &item) -> std::optional<QString> {
+        if (const auto found = previousThumbnails.find(item.id); found != previousThumbnails.end())
+            return found->second;
+        return std::nullopt;
+    };
+
+    // First, in parallel chunks: every item converted, and every thumbnail that stays in place
+    // found by its identity alone. Only the rest needs a worker job.
+    preparation.catalogItems.resize(items.size());
+    std::vector<ThumbnailOutcome> outcomes(items.size());
+    const std::size_t chunkCount = (items.size() + conversionChunkSize - 1) / conversionChunkSize;
+    std::vector<std::size_t> chunks(chunkCount);
+    std::iota(chunks.begin(), chunks.end(), std::size_t{0});
+    std::atomic<std::size_t> finishedChunks{0};
+    const auto convertChunk = [&](std::size_t chunk) {
+        const std::size_t end = std::min(items.size(), (chunk + 1) * conversionChunkSize);
+        for (std::size_t index = chunk * conversionChunkSize; index < end; ++index) {
+            const BrowserItem &item = items[index];
+            preparation.catalogItems[index] = catalogItem(item, static_cast<std::int64_t>(index));
+            // Only what cannot stay in place goes on to a worker job.
+            if (const auto kept = keptInPlace(item, existingFor(item)))
+                outcomes[index] = {kept->kind, kept->packagePath, kept->itemPath, kept->byteCount, true};
+        }
+        finishedChunks.fetch_add(1, std::memory_order_release);
+    };
+    if (chunkCount == 1)
+        convertChunk(0);
+    else
+        QtConcurrent::blockingMap(chunks, convertChunk);
+    [[maybe_unused]] const std::size_t finished = finishedChunks.load(std::memory_order_acquire);
+
+    pass(options.checkpoint, CatalogSaveCheckpoint::preparingThumbnails);
+    const auto jobCount = static_cast<std::size_t>(
+        std::count_if(outcomes.begin(), outcomes.end(), [](const ThumbnailOutcome &outcome) { return !outcome.decided; }));
+    const bool syncEachFile = jobCount <= perFileSyncLimit;
+    preparation.stagedFilesSynced = syncEachFile;
+    std::size_t nextIndex = 0;
+    std::exception_ptr firstError;
+    bool cancelled = false;
+    const auto isStopped = [&] {
+        if (firstError || cancelled)
+            return true;
+        try {
+            pass(options.checkpoint, CatalogSaveCheckpoint::preparingThumbnails);
+        } catch (...) {
+            firstError = std::current_exception();
+            cancelled = true;
+        }
+        return cancelled;
+    };
+    const int workers = std::max(1, options.workerCount);
+    const std::size_t batchSize =
+        std::clamp<std::size_t>(jobCount / (static_cast<std::size_t>(workers) * 16), 1, 64);
+    const std::function<std::optional<ThumbnailJob>()> nextJob = [&]() -> std::optional<ThumbnailJob> {
+        ThumbnailJob job;
+        while (nextIndex < items.size() && job.indexes.size() < batchSize) {
+            if (!outcomes[nextIndex].decided)
+                job.indexes.push_back(nextIndex);
+            ++nextIndex;
+        }
+        if (job.indexes.empty())
+            return std::nullopt;
+        return job;
+    };
+    const bool generate = options.generateMissingThumbnails;
+    // Each job writes only the outcomes of its own items; the runner's hand-back orders those
+    // writes before the reads below. At most one payload per worker is held at a time.
+    std::function<ThumbnailJobResult(ThumbnailJob)> work = [&, generate, syncEachFile](ThumbnailJob job) {
+        ThumbnailJobResult result;
+        try {
+            for (const std::size_t index : job.indexes) {
+                const BrowserItem &item = items[index];
+                ThumbnailPayload payload = thumbnailPayload(item, existingFor(item), generate);
+                ThumbnailOutcome &outcome = outcomes[index];
+                outcome.kind = payload.kind;
+                outcome.decided = true;
+                if (payload.kind == ThumbnailPayload::Kind::data) {
+                    const QString staged = stagingThumbnailsFolder + u'/' +
+                                           QString::fromStdString(CatalogPaths::thumbnailFilename(item.id));
+                    writeStagedFile(staged, payload.bytes, syncEachFile);
+                    outcome.itemPath = staged;
+                    outcome.byteCount = payload.bytes.size();
+                } else if (payload.kind == ThumbnailPayload::Kind::existing) {
+                    outcome.packagePath = payload.packagePath;
+                    outcome.itemPath = payload.itemPath;
+                    outcome.byteCount = payload.byteCount;
+                }
+            }
+        } catch (...) {
+            result.error = std::current_exception();
+        }
+        return result;
+    };
+    const std::function<void(ThumbnailJobResult &)> onResult = [&](ThumbnailJobResult &result) {
+        if (result.error && !firstError)
+            firstError = result.error;
+    };
+    runIndexWorkerJobs<ThumbnailJob, ThumbnailJobResult>(nextJob, workers, options.priority,
+                                                         std::move(work), onResult, isStopped);
+    if (firstError)
+        std::rethrow_exception(firstError);
+    pass(options.checkpoint, CatalogSaveCheckpoint::preparingThumbnails);
+
+    // Applied in item order, so counters, names and progress read as one pass over the items.
+    preparation.thumbnailFilePathByItemID.reserve(items.size());
+    preparation.referencedThumbnailFilenames.reserve(items.size());
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const BrowserItem &item = items[index];
+        CatalogItem &stored = preparation.catalogItems[index];
+        ThumbnailOutcome &outcome = outcomes[index];
+        switch (outcome.kind) {
+        case ThumbnailPayload::Kind::data: {
+            const std::string name = CatalogPaths::thumbnailFilename(item.id);
+            ++preparation.thumbnailCount;
+            preparation.thumbnailByteCount += outcome.byteCount;
+            preparation.thumbnailBytesWritten += outcome.byteCount;
+            preparation.thumbnailFilePathByItemID.insert_or_assign(item.id, outcome.itemPath);
+            preparation.referencedThumbnailFilenames.insert(name);
+            stored.thumbnailFilename = name;
+            break;
+        }
+        case ThumbnailPayload::Kind::existing: {
+            const std::string name = lastComponent(outcome.packagePath).toStdString();
+            ++preparation.thumbnailCount;
+            preparation.thumbnailByteCount += outcome.byteCount;
+            preparation.thumbnailFilePathByItemID.insert_or_assign(item.id, outcome.itemPath);
+            preparation.referencedThumbnailFilenames.insert(name);
+            preparation.reusedInPlace.insert_or_assign(
+                item.id, ThumbnailPreparation::ReusedInPlace{outcome.packagePath, outcome.itemPath});
+            stored.thumbnailFilename = name;
+            break;
+        }
+        case ThumbnailPayload::Kind::none:
+            stored.thumbnailFilename.reset();
+            break;
+        }
+        const auto done = static_cast<std::int64_t>(index + 1);
+        if (done == total || done % 10 == 0)
+            report(options.progress, {QStringLiteral("Building thumbnails"), done, total,
+                                      preparation.thumbnailCount, preparation.thumbnailByteCount});
+    }
+    return preparation;
+}
+
+// ---- Presentation assets ----
+
+std::vector<Uuid> presentationItemIDs(const std::vector<SavedSlideshow> &savedSlideshows)
+{
+    std::vector<Uuid> ids;
+    std::unordered_set<Uuid> seen;
+    for (const SavedSlideshow &slideshow : savedSlideshows) {
+        const SavedSlideshow normalised = savedSlideshow(catalogSlideshow(slideshow));
+        for (const SavedSlideshowItem &entry : normalised.items) {
+            if (seen.insert(entry.itemID).second)
+                ids.push_back(entry.itemID);
+        }
+    }
+    return ids;
+}
+
+PresentationAssetBuild buildPresentationAssets(const std::vector<BrowserItem> &items,
+                                               const std::vector<SavedSlideshow> &savedSlideshows,
+                                               const std::vector<PresentationAssetRecord> &previousAssets,
+                                               const QString &stagingPath, const QUrl &packageURL,
+                                               bool forceRebuildPresentationAssets,
+                                               const PondlarkCatalogWriteProgressHandler &progress,
+                                               const CatalogSaveCheckpointHandler &checkpoint)
+{
+    PresentationAssetBuild build;
+    const std::vector<Uuid> ids = presentationItemIDs(savedSlideshows);
+    if (ids.empty()) {
+        report(progress, {QStringLiteral("No presentation assets")});
+        return build;
+    }
+    std::unordered_map<Uuid, const BrowserItem *> itemsByID;
+    for (const BrowserItem &item : items)
+        itemsByID.try_emplace(item.id, &item);
+    const auto previousByItem = presentationAssetsByItemID(previousAssets);
+    const auto total = static_cast<std::int64_t>(ids.size());
+    const auto reportBuild = [&](std::int64_t processed) {
+        report(progress, {QStringLiteral("Building presentation assets"), processed, total, 0, 0,
+                          static_cast<std::int64_t>(build.records.size()), build.byteCount, build.generated,
+                          build.reused, build.skipped});
+    };
+    report(progress, {QStringLiteral("Preparing presentation assets"), 0, total});
+    const QUrl stagingURL = QUrl::fromLocalFile(stagingPath);
+    for (std::size_t position = 0; position < ids.size(); ++position) {
+        pass(checkpoint, CatalogSaveCheckpoint::buildingPresentationAssets);
+        const auto found = itemsByID.find(ids[position]);
+        if (found == itemsByID.end()) {
+            ++build.skipped;
+            continue;
+        }
+        const BrowserItem &item = *found->second;
+        std::map<PresentationAssetRole, PresentationAssetRecord> previousByRole;
+        if (const auto previous = previousByItem.find(item.id); previous != previousByItem.end()) {
+            for (const PresentationAssetRecord &record : previous->second)
+                previousByRole.try_emplace(record.role, record);
+        }
+        PresentationAssetSource source;
+        source.itemID = item.id;
+        source.title = item.title;
+        source.originalURL = item.fileURL;
+        source.thumbnailData = thumbnailData(item, std::nullopt, false);
+        const PresentationAssetBuildResult result = buildPresentationAsset(
+            source, previousByRole, stagingURL, forceRebuildPresentationAssets, std::optional<QUrl>(packageURL), catalogNow());
+        switch (result.disposition) {
+        case PresentationAssetBuildDisposition::generated:
+            ++build.generated;
+            break;
+        case PresentationAssetBuildDisposition::reused:
+            ++build.reused;
+            break;
+        case PresentationAssetBuildDisposition::skipped:
+            ++build.skipped;
+            break;
+        }
+        if (result.record) {
+            build.records.push_back(*result.record);
+            build.byteCount += result.record->byteCount;
+            build.filePathByItemID.insert_or_assign(item.id, result.record->fileURL(stagingURL).toLocalFile());
+            build.roleByItemID.insert_or_assign(item.id, result.record->role);
+        }
+        const auto processed = static_cast<std::int64_t>(position + 1);
+        if (processed == total || processed % 5 == 0)
+            reportBuild(processed);
+    }
+    return build;
+}
+
+// ---- The save ----
+
+void updateModificationDate(const QUrl &packageURL)
+{
+    const QByteArray path = QFile::encodeName(standardizedPath(packageURL));
+    if (::utimensat(AT_FDCWD, path.constData(), nullptr, 0) != 0)
+        throw CatalogFileSystemError(errno, errorNumberDescription(errno));
+}
+
+namespace {
+
+// The path of file relative to the package, with the links of its folder resolved once per folder.
+class RelativePaths {
+public:
+    explicit RelativePaths(const std::filesystem::path &package) : package_(package) {}
+
+    std::string of(const QString &file)
+    {
+        const qsizetype slash = file.lastIndexOf(u'/');
+        const QString folder = slash <= 0 ? QStringLiteral("/") : file.left(slash);
+        auto found = folders_.find(folder);
+        if (found == folders_.end())
+            found = folders_.emplace(folder, CatalogPaths::relativePath(fsPath(folder), package_)).first;
+        const std::string name = file.mid(slash + 1).toStdString();
+        if (found->second.empty())
+            return name;
+        return found->second + '/' + name;
+    }
+
+private:
+    std::filesystem::path package_;
+    std::unordered_map<QString, std::string> folders_;
+};
+
+QString describe(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+namespace {
+
+// What a save has finished with: as large as the catalog, and freed without the caller waiting.
+struct SaveLeftovers {
+    CatalogDocument document;
+    ThumbnailPreparation preparation;
+    std::unordered_set<QString> keep;
+};
+
+} // namespace
+
+PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &packageURL, ThumbnailPreparation preparation,
+                                 CatalogSaveArtifacts &artifacts, const PreviousSaveReferences &previous,
+                                 const SaveOptions &options)
+{
+    const auto &checkpoint = options.checkpoint;
+    const QString packagePath = standardizedPath(packageURL);
+    const std::filesystem::path package = fsPath(packagePath);
+    PondlarkCatalogWriteSummary summary;
+    std::vector<CatalogItem> &catalogItems = preparation.catalogItems;
+
+    // 1. A catalog saved to a new place keeps finding its originals.
+    RelativePaths relativePaths(package);
+    for (std::size_t index = 0; index < catalogItems.size() && index < content.items.size(); ++index) {
+        CatalogItem &stored = catalogItems[index];
+        if (stored.originalRelativePath && content.items[index].fileURL)
+            stored.originalRelativePath = relativePaths.of(content.items[index].fileURL->toLocalFile());
+    }
+
+    // 2-3. Presentation assets into staging.
+    const auto withThumbnails = [&](PondlarkCatalogWriteProgress value) {
+        value.thumbnailCount = preparation.thumbnailCount;
+        value.thumbnailByteCount = preparation.thumbnailByteCount;
+        report(options.progress, value);
+    };
+    PresentationAssetBuild build = buildPresentationAssets(
+        content.items, content.savedSlideshows, previous.assets, artifacts.stagingPath(), packageURL,
+        options.forceRebuildPresentationAssets, withThumbnails, checkpoint);
+    pass(checkpoint, CatalogSaveCheckpoint::afterPresentationAssets);
+
+    // 4. Thumbnails into the package.
+    const QString thumbnailsFolder = pathOf(CatalogPaths::thumbnailsDirectoryURL(package));
+    const QString stagingThumbnails = artifacts.stagingPath() + QStringLiteral("/thumbnails");
+    // The preparation already maps every kept thumbnail to its item path; installs put theirs in.
+    summary.thumbnailFilePathByItemID = std::move(preparation.thumbnailFilePathByItemID);
+    for (CatalogItem &stored : catalogItems) {
+        if (!stored.thumbnailFilename)
+            continue;
+        pass(checkpoint, CatalogSaveCheckpoint::installingThumbnail);
+        if (preparation.reusedInPlace.contains(stored.id))
+            continue;
+        std::optional<QString> previousFile;
+        if (const auto found = previous.thumbnails.find(stored.id); found != previous.thumbnails.end())
+            previousFile = found->second;
+        const QString installed = artifacts.installFile(
+            stagingThumbnails + u'/' + qtText(*stored.thumbnailFilename), thumbnailsFolder, previousFile);
+        stored.thumbnailFilename = lastComponent(installed).toStdString();
+        summary.thumbnailFilePathByItemID.insert_or_assign(stored.id, installed);
+    }
+
+    // 5. Presentation assets into the package.
+    const auto previousAssetsByItem = presentationAssetsByItemID(previous.assets);
+    std::unordered_map<Uuid, QString> assetPackagePaths;
+    for (PresentationAssetRecord &record : build.records) {
+        pass(checkpoint, CatalogSaveCheckpoint::installingPresentationAsset);
+        const QString folder = roleFolder(record.role);
+        const QString staged = artifacts.stagingPath() + u'/' + folder + u'/' + record.filename;
+        const QString packageFolder = packagePath + u'/' + folder;
+        const QString stem = record.filename.left(record.filename.lastIndexOf(u'.'));
+        if (Uuid::parse(stem.toStdString()) && !CatalogSaveArtifacts::fileIdentity(staged)) {
+            QDir().mkpath(artifacts.stagingPath() + u'/' + folder);
+            const QString current = record.fileURL(QUrl::fromLocalFile(packagePath)).toLocalFile();
+            if (!QFile::copy(current, staged))
+                throw CatalogFileSystemError(EIO, QStringLiteral("The presentation asset \"%1\" could not be copied.")
+                                                      .arg(record.filename));
+        }
+        if (CatalogSaveArtifacts::fileIdentity(staged)) {
+            std::optional<QString> previousFile;
+            if (const auto found = previousAssetsByItem.find(record.itemID); found != previousAssetsByItem.end()) {
+                for (const PresentationAssetRecord &earlier : found->second) {
+                    if (earlier.role == record.role) {
+                        previousFile = earlier.fileURL(QUrl::fromLocalFile(packagePath)).toLocalFile();
+                        break;
+                    }
+                }
+            }
+            syncOrThrow(staged);
+            record.filename = lastComponent(artifacts.installFile(staged, packageFolder, previousFile));
+        }
+        assetPackagePaths.insert_or_assign(record.itemID, packageFolder + u'/' + record.filename);
+    }
+    // The new files and names reach the disk before the database that names them.
+    if (preparation.stagedFilesSynced)
+        artifacts.syncInstalledFolders();
+    else
+        artifacts.syncFileSystem();
+
+    // 6. The document.
+    CatalogDocument document;
+    document.name = QFileInfo(packagePath).completeBaseName().toStdString();
+    document.items = std::move(catalogItems);
+    document.catalogSetPaths = utf8Texts(content.catalogSetPaths);
+    document.catalogFolderPaths = utf8Texts(content.catalogFolderPaths);
+    document.smartSets = content.smartSets;
+    document.slideshowSettings = catalogSlideshowSettings(content.slideshowSettings);
+    for (const SavedSlideshow &slideshow : content.savedSlideshows)
+        document.savedSlideshows.push_back(catalogSlideshow(slideshow));
+    for (const OriginalFolderAccessGrant &grant : content.originalFolderAccessGrants)
+        document.folderAccessGrants.push_back(catalogFolderAccessGrant(grant));
+    std::vector<CatalogPresentationAsset> assets;
+    assets.reserve(build.records.size());
+    for (const PresentationAssetRecord &record : build.records)
+        assets.push_back(catalogPresentationAsset(record));
+
+    const auto itemCount = static_cast<std::int64_t>(document.items.size());
+    const auto stepReport = [&](const QString &phase) {
+        withThumbnails({phase, itemCount, itemCount});
+    };
+    // 7-8.
+    stepReport(QStringLiteral("Writing catalog database"));
+    pass(checkpoint, CatalogSaveCheckpoint::beforeDatabaseWrite);
+
+    // 9.
+    const std::filesystem::path packageDatabase = CatalogPaths::databaseURL(package);
+    std::error_code existsError;
+    if (options.writeDatabaseInPlace && !std::filesystem::exists(packageDatabase, existsError))
+        throw CatalogPackageError::missingDatabase(packageDatabase);
+    const std::filesystem::path database =
+        options.writeDatabaseInPlace
+            ? packageDatabase
+            : fsPath(artifacts.stagingPath()) / std::string(CatalogPackageLayout::databaseFilename);
+
+    // 10-11. The write returns only once COMMIT returned done: a throw before that is a failed save,
+    // and whatever it reports after it is a warning.
+    const CatalogTime savedAt = catalogNow();
+    CatalogWriteResult<CatalogBulkWriter::WriteResult> written = CatalogConnection::openQueue(
+        database, [&](const CatalogWriteHandle &catalog) {
+            pass(checkpoint, CatalogSaveCheckpoint::insideDatabaseWrite);
+            CatalogBulkWriter::WriteResult result = CatalogBulkWriter::writeChanges(
+                document, assets, savedAt, catalog,
+                options.writeDatabaseInPlace ? options.previousRows : CatalogRowDigest{});
+            pass(checkpoint, CatalogSaveCheckpoint::insideDatabaseWrite);
+            return result;
+        });
+    summary.rows = std::move(written.value.rows);
+    summary.databaseChangesOnly = written.value.changesOnly;
+    if (options.writeDatabaseInPlace) {
+        artifacts.setDatabaseCommitted();
+        if (written.warning)
+            summary.warnings.push_back(QString::fromStdString(*written.warning));
+    } else {
+        // A staged database that could not be folded back into one closed file would lose what its
+        // log holds when moved alone; it never goes into place.
+        if (written.warning)
+            throw CatalogFileSystemError(EIO, QString::fromStdString(*written.warning));
+        // 12.
+        stepReport(QStringLiteral("Installing catalog database"));
+        pass(checkpoint, CatalogSaveCheckpoint::installingDatabase);
+        syncOrThrow(pathOf(database));
+        // Side files without their database are stale, and SQLite would apply them to the new one.
+        for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+            std::filesystem::path side = packageDatabase;
+            side += suffix;
+            const QByteArray sidePath = QFile::encodeName(pathOf(side));
+            if (::unlink(sidePath.constData()) != 0 && errno != ENOENT)
+                throw CatalogFileSystemError(errno, errorNumberDescription(errno));
+        }
+        CatalogSaveArtifacts::moveExclusively(pathOf(database), pathOf(packageDatabase));
+        artifacts.setDatabaseCommitted();
+        // The move is durable only with the package folder's entries, and a new package only with
+        // its parent's.
+        auto failure = syncToStableStorage(packagePath);
+        if (!failure && artifacts.createdPackage())
+            failure = syncToStableStorage(QFileInfo(packagePath).path());
+        if (failure)
+            summary.warnings.push_back(QStringLiteral("Catalog saved, but it could not be forced to disk: ") +
+                                       failure->description);
+    }
+    try {
+        pass(checkpoint, CatalogSaveCheckpoint::afterDatabaseCommit);
+    } catch (const std::exception &error) {
+        summary.warnings.push_back(QStringLiteral("Catalog saved, but database cleanup failed: ") + describe(error));
+    }
+
+    // 13. What the new catalog still names.
+    std::unordered_set<QString> keep;
+    keep.reserve(summary.thumbnailFilePathByItemID.size() + assetPackagePaths.size());
+    for (const auto &[id, path] : summary.thumbnailFilePathByItemID)
+        keep.insert(path);
+    for (const auto &[id, reused] : preparation.reusedInPlace) {
+        if (reused.packagePath != reused.itemPath)
+            keep.insert(reused.packagePath);
+    }
+    for (const auto &[id, path] : assetPackagePaths)
+        keep.insert(path);
+    // Originals can only matter when one of them is a file about to go; they are compared by
+    // what they lead to, so a link or a second name of the same file keeps it too.
+    std::vector<QString> candidates;
+    for (const auto &[path, identity] : artifacts.previousFiles()) {
+        if (!keep.contains(path))
+            candidates.push_back(path);
+    }
+    if (!candidates.empty()) {
+        std::map<std::pair<dev_t, ino_t>, QString> candidateByIdentity;
+        for (const QString &path : candidates) {
+            if (const auto identity = followedIdentity(path))
+                candidateByIdentity.emplace(*identity, path);
+        }
+        const auto keepOriginal = [&](const QString &original) {
+            if (const auto identity = followedIdentity(original)) {
+                if (const auto found = candidateByIdentity.find(*identity); found != candidateByIdentity.end())
+                    keep.insert(found->second);
+            }
+        };
+        for (const QString &original : previous.originals(packageURL))
+            keepOriginal(original);
+        for (const BrowserItem &item : content.items) {
+            if (item.fileURL)
+                keepOriginal(item.fileURL->toLocalFile());
+        }
+    }
+
+    // 14-15.
+    stepReport(QStringLiteral("Finishing catalog save"));
+    if (summary.warnings.isEmpty())
+        artifacts.removeUnreferencedPreviousFiles(keep);
+
+    // 16.
+    try {
+        pass(checkpoint, CatalogSaveCheckpoint::updatingModificationDate);
+        updateModificationDate(packageURL);
+    } catch (const std::exception &error) {
+        summary.warnings.push_back(QStringLiteral("Catalog saved, but its modification date could not be updated: ") +
+                                   describe(error));
+    }
+
+    // 17.
+    summary.itemCount = itemCount;
+    summary.thumbnailCount = preparation.thumbnailCount;
+    summary.thumbnailByteCount = preparation.thumbnailByteCount;
+    summary.thumbnailsReusedInPlace = static_cast<std::int64_t>(preparation.reusedInPlace.size());
+    summary.thumbnailBytesWritten = preparation.thumbnailBytesWritten;
+    summary.presentationAssetCount = static_cast<std::int64_t>(build.records.size());
+    summary.presentationAssetByteCount = build.byteCount;
+    summary.presentationAssetsGenerated = build.generated;
+    summary.presentationAssetsReused = build.reused;
+    summary.presentationAssetsSkipped = build.skipped;
+    summary.presentationAssetFilePathByItemID = std::move(build.filePathByItemID);
+    for (const auto &[id, path] : assetPackagePaths)
+        summary.presentationAssetFilePathByItemID.insert_or_assign(id, path);
+    summary.presentationAssetRoleByItemID = std::move(build.roleByItemID);
+    releaseInBackground(std::make_shared<SaveLeftovers>(
+        SaveLeftovers{std::move(document), std::move(preparation), std::move(keep)}));
+    return summary;
+}
+
+PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &packageURL,
+                                        const PackageSaveOptions &options)
+{
+    CatalogSaveArtifacts artifacts(packageURL);
+    // finish() runs on every path, also when the save throws: the destructor calls it.
+    const auto previous = std::make_shared<PreviousSaveReferences>(readPreviousSaveReferences(packageURL));
+    std::vector<QString> previousFiles;
+    previousFiles.reserve(previous->thumbnails.size() + previous->assets.size());
+    for (const auto &[id, path] : previous->thumbnails)
+        previousFiles.push_back(path);
+    const QUrl package = QUrl::fromLocalFile(artifacts.packagePath());
+    for (const PresentationAssetRecord &record : previous->assets)
+        previousFiles.push_back(record.fileURL(package).toLocalFile());
+    artifacts.recordPreviousFiles(previousFiles);
+    const QString stagingThumbnails = artifacts.stagingPath() + QStringLiteral("/thumbnails");
+    if (!QDir().mkdir(stagingThumbnails))
+        throw CatalogSaveArtifactsError::unsafeArtifactPath(stagingThumbnails);
+
+    ThumbnailPreparationOptions thumbnailOptions;
+    thumbnailOptions.workerCount = options.workerCount;
+    thumbnailOptions.generateMissingThumbnails = options.generateMissingThumbnails;
+    thumbnailOptions.progress = options.progress;
+    thumbnailOptions.checkpoint = options.checkpoint;
+    ThumbnailPreparation preparation =
+        prepareThumbnails(content.items, stagingThumbnails, previous->thumbnails, thumbnailOptions);
+
+    SaveOptions saveOptions;
+    saveOptions.forceRebuildPresentationAssets = options.forceRebuildPresentationAssets;
+    saveOptions.writeDatabaseInPlace = previous->databaseExisted;
+    saveOptions.previousRows = options.previousRows;
+    saveOptions.progress = options.progress;
+    saveOptions.checkpoint = options.checkpoint;
+    PondlarkCatalogWriteSummary summary =
+        save(content, packageURL, std::move(preparation), artifacts, *previous, saveOptions);
+    artifacts.finish();
+    releaseInBackground(previous);
+    return summary;
+}
+
+} // namespace pondlark::PondlarkCatalogStore

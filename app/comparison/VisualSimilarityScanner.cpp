@@ -1,0 +1,351 @@
+// Feature prints reused while their source is unchanged, the ranking by distance, and the
+// exact-duplicate groups.
+#include "comparison/VisualSimilarityScanner.h"
+
+#include "catalog/PondlarkCatalogStore.h"
+#include "originals/FileVersions.h"
+#include "platform/FileValues.h"
+#include "platform/SHA256.h"
+#include "platform/SecurityScopedBookmark.h"
+#include "database/ParallelFor.h"
+#include "records/UnicodeText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+
+namespace pondlark {
+
+namespace {
+
+constexpr std::uint8_t printMagic[] = {'P', 'L', 'K', 'F', 'P', '1'};
+constexpr std::size_t printHeaderBytes = sizeof printMagic + 4;
+// Far above any real print, low enough that a damaged count cannot ask for much memory.
+constexpr std::uint32_t maximumPrintValues = 1 << 16;
+
+void appendLittleEndian(std::vector<std::uint8_t> &bytes, std::uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(std::uint8_t(value >> shift));
+}
+
+std::uint32_t readLittleEndian(const std::uint8_t *bytes)
+{
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+           std::uint32_t(bytes[3]) << 24;
+}
+
+// A FIFO or device put in an image's place would block whoever reads it, so only regular files
+// (or links to them) are image sources.
+std::optional<QUrl> regularFileOnly(std::optional<QUrl> url)
+{
+    if (!url || !readFileStatus(url->toLocalFile()).isRegularFile)
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QUrl> existingNonFolderFile(const std::optional<QUrl> &url)
+{
+    if (!url)
+        return std::nullopt;
+    return regularFileOnly(existingRegularFileURL(*url));
+}
+
+struct Observation {
+    FeaturePrint print;
+    std::optional<VisualFeaturePrintCacheRecord> cacheRecord;
+    bool wasReused = false;
+};
+
+// The caller's records over those stored in the catalog; neither is copied.
+struct RecordLookup {
+    const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &caller;
+    const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &stored;
+
+    const VisualFeaturePrintCacheRecord *find(const Uuid &id) const
+    {
+        if (const auto found = caller.find(id); found != caller.end())
+            return &found->second;
+        if (const auto found = stored.find(id); found != stored.end())
+            return &found->second;
+        return nullptr;
+    }
+};
+
+Observation featureObservation(const FeaturePrintInput &input, const RecordLookup &records,
+                               const FeaturePrintGenerator *generator)
+{
+    const std::string fingerprint = input.sourceFingerprint.toStdString();
+    if (const VisualFeaturePrintCacheRecord *record = records.find(input.itemID)) {
+        if (record->sourceFingerprint == fingerprint &&
+            record->requestRevision == VisualSimilarityScanner::requestRevision) {
+            // A print that is not in our format, such as one stored by another program, is made again.
+            if (std::optional<FeaturePrint> print = decodeFeaturePrint(record->featureData))
+                return {std::move(*print), std::nullopt, true};
+        }
+    }
+    if (!input.url && !input.data)
+        throw VisualSimilarityError::noReadableSource(QStringLiteral("image"));
+    std::optional<FeaturePrint> print = generator ? generator->featurePrint(input) : std::nullopt;
+    if (!print || print->values.empty() || print->values.size() > maximumPrintValues)
+        throw VisualSimilarityError::noFeaturePrint();
+    VisualFeaturePrintCacheRecord record{input.itemID, fingerprint, VisualSimilarityScanner::requestRevision,
+                                         encodeFeaturePrint(*print), catalogNow()};
+    return {std::move(*print), std::move(record), false};
+}
+
+// What one compared item gave, kept in item order so that the counts and records come out as a
+// sequential scan would give them.
+struct Comparison {
+    enum class Outcome { passedOver, skipped, compared, comparedUnranked } outcome = Outcome::passedOver;
+    bool wasReused = false;
+    std::optional<VisualFeaturePrintCacheRecord> record;
+    float distance = 0;
+};
+
+} // namespace
+
+std::vector<std::uint8_t> encodeFeaturePrint(const FeaturePrint &print)
+{
+    std::vector<std::uint8_t> bytes(std::begin(printMagic), std::end(printMagic));
+    bytes.reserve(printHeaderBytes + print.values.size() * 4);
+    appendLittleEndian(bytes, std::uint32_t(print.values.size()));
+    for (const float value : print.values)
+        appendLittleEndian(bytes, std::bit_cast<std::uint32_t>(value));
+    return bytes;
+}
+
+std::optional<FeaturePrint> decodeFeaturePrint(std::span<const std::uint8_t> data)
+{
+    if (data.size() < printHeaderBytes || !std::equal(std::begin(printMagic), std::end(printMagic), data.begin()))
+        return std::nullopt;
+    const std::uint32_t count = readLittleEndian(data.data() + sizeof printMagic);
+    if (count == 0 || count > maximumPrintValues || data.size() != printHeaderBytes + std::size_t(count) * 4)
+        return std::nullopt;
+    FeaturePrint print;
+    print.values.resize(count);
+    const std::uint8_t *values = data.data() + printHeaderBytes;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        const float value = std::bit_cast<float>(readLittleEndian(values + std::size_t(index) * 4));
+        if (!std::isfinite(value))
+            return std::nullopt;
+        print.values[index] = value;
+    }
+    return print;
+}
+
+std::optional<float> featurePrintDistance(const FeaturePrint &a, const FeaturePrint &b)
+{
+    if (a.values.size() != b.values.size() || a.values.empty())
+        return std::nullopt;
+    double sum = 0;
+    for (std::size_t index = 0; index < a.values.size(); ++index) {
+        const double difference = double(a.values[index]) - double(b.values[index]);
+        sum += difference * difference;
+    }
+    const auto distance = float(std::sqrt(sum));
+    if (!std::isfinite(distance))
+        return std::nullopt;
+    return distance;
+}
+
+namespace VisualSimilarityScanner {
+
+std::vector<QUrl> equivalentExtensionURLs(const QUrl &url)
+{
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    const QString extension = info.suffix().toLower();
+    QString other;
+    if (extension == QLatin1String("tif"))
+        other = QStringLiteral("tiff");
+    else if (extension == QLatin1String("tiff"))
+        other = QStringLiteral("tif");
+    else if (extension == QLatin1String("jpg"))
+        other = QStringLiteral("jpeg");
+    else if (extension == QLatin1String("jpeg"))
+        other = QStringLiteral("jpg");
+    else
+        return {};
+    const QString stem = path.left(path.size() - info.suffix().size());
+    return {QUrl::fromLocalFile(QDir::cleanPath(stem + other))};
+}
+
+std::optional<QUrl> existingOriginalURL(const QUrl &url)
+{
+    if (std::optional<QUrl> found = existingRegularFileURL(url))
+        return found;
+    for (const QUrl &candidate : equivalentExtensionURLs(url)) {
+        if (std::optional<QUrl> found = existingRegularFileURL(candidate))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<FeaturePrintInput> featureInput(const BrowserItem &item)
+{
+    if (item.fileURL && !item.is3DModel() && item.originalStatus == BrowserItemOriginalStatus::available) {
+        if (std::optional<QUrl> url = regularFileOnly(existingOriginalURL(*item.fileURL)))
+            return FeaturePrintInput{item.id, fileVersionKey(*url, QStringLiteral("original")), *url, std::nullopt};
+    }
+    if (std::optional<QUrl> url = existingNonFolderFile(item.presentationAssetFileURL))
+        return FeaturePrintInput{item.id, fileVersionKey(*url, QStringLiteral("presentationAsset")), *url,
+                                 std::nullopt};
+    if (std::optional<QUrl> url = existingNonFolderFile(item.thumbnailFileURL))
+        return FeaturePrintInput{item.id, fileVersionKey(*url, QStringLiteral("thumbnailFile")), *url,
+                                 std::nullopt};
+    if (item.thumbnailData && !item.thumbnailData->isEmpty())
+        return FeaturePrintInput{item.id, QStringLiteral("thumbnailData:") + sha256Hex(*item.thumbnailData),
+                                 std::nullopt, *item.thumbnailData};
+    return std::nullopt;
+}
+
+VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<BrowserItem> &items,
+                                const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &cache,
+                                const std::optional<QUrl> &catalogURL, const FeaturePrintGenerator *generator)
+{
+    std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> stored;
+    if (catalogURL) {
+        std::vector<Uuid> ids;
+        ids.reserve(items.size());
+        for (const BrowserItem &item : items) {
+            if (!cache.contains(item.id))
+                ids.push_back(item.id);
+        }
+        try {
+            stored = PondlarkCatalogStore::readVisualFeaturePrints(ids, *catalogURL);
+        } catch (const std::exception &) {
+            // Stored prints only save work; without them every print is made again.
+        }
+    }
+    const RecordLookup records{cache, stored};
+
+    const std::optional<FeaturePrintInput> targetInput = featureInput(target);
+    if (!targetInput)
+        throw VisualSimilarityError::noReadableSource(target.title);
+    Observation targetObservation = featureObservation(*targetInput, records, generator);
+
+    VisualSimilarityScanResult result;
+    result.targetItemID = target.id;
+    result.targetTitle = target.title;
+    if (targetObservation.cacheRecord)
+        result.recordsToCache.push_back(std::move(*targetObservation.cacheRecord));
+    (targetObservation.wasReused ? result.reusedCount : result.generatedCount) = 1;
+
+    // Sources are examined, prints decoded or made and distances measured for many items at once.
+    std::vector<Comparison> comparisons(items.size());
+    parallelFor(items.size(), physicalCoreCount(), [&](std::size_t index) {
+        const BrowserItem &item = items[index];
+        Comparison &comparison = comparisons[index];
+        if (item.id == target.id)
+            return;
+        const std::optional<FeaturePrintInput> input = featureInput(item);
+        if (!input) {
+            comparison.outcome = Comparison::Outcome::skipped;
+            return;
+        }
+        std::optional<Observation> observation;
+        try {
+            observation = featureObservation(*input, records, generator);
+        } catch (const VisualSimilarityError &) {
+            comparison.outcome = Comparison::Outcome::skipped;
+            return;
+        }
+        comparison.wasReused = observation->wasReused;
+        comparison.record = std::move(observation->cacheRecord);
+        const std::optional<float> distance = featurePrintDistance(targetObservation.print, observation->print);
+        comparison.outcome = distance ? Comparison::Outcome::compared : Comparison::Outcome::comparedUnranked;
+        comparison.distance = distance.value_or(0);
+    });
+
+    struct Candidate {
+        const BrowserItem *item;
+        float distance;
+    };
+    std::vector<Candidate> candidates;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        Comparison &comparison = comparisons[index];
+        switch (comparison.outcome) {
+        case Comparison::Outcome::passedOver:
+            continue;
+        case Comparison::Outcome::skipped:
+            ++result.skippedCount;
+            continue;
+        case Comparison::Outcome::compared:
+        case Comparison::Outcome::comparedUnranked:
+            break;
+        }
+        ++result.checkedCount;
+        ++(comparison.wasReused ? result.reusedCount : result.generatedCount);
+        if (comparison.record)
+            result.recordsToCache.push_back(std::move(*comparison.record));
+        // A distance that is not finite counts the item as checked and skipped.
+        if (comparison.outcome == Comparison::Outcome::comparedUnranked)
+            ++result.skippedCount;
+        else
+            candidates.push_back({&items[index], comparison.distance});
+    }
+
+    const std::size_t kept = std::min(candidates.size(), maximumRankedCount);
+    const auto before = [&](const Candidate &a, const Candidate &b) {
+        if (a.distance != b.distance)
+            return a.distance < b.distance;
+        return text::naturalCompare(a.item->title.toStdString(), b.item->title.toStdString()) < 0;
+    };
+    std::partial_sort(candidates.begin(), candidates.begin() + std::ptrdiff_t(kept), candidates.end(), before);
+    result.rankedItemIDs.reserve(kept);
+    for (std::size_t index = 0; index < kept; ++index) {
+        result.rankedItemIDs.push_back(candidates[index].item->id);
+        result.distanceByItemID.emplace(candidates[index].item->id, candidates[index].distance);
+    }
+    return result;
+}
+
+ExactDuplicateScanResult exactDuplicateScan(const std::vector<BrowserItem> &items)
+{
+    ExactDuplicateScanResult result;
+    std::unordered_map<QString, std::vector<Uuid>> groups;
+    std::vector<QString> keysInOrder;
+    for (const BrowserItem &item : items) {
+        if (!item.fileURL || !item.fileURL->isLocalFile()) {
+            ++result.skippedCount;
+            continue;
+        }
+        const QString path = item.fileURL->toLocalFile();
+        std::optional<RegularFileDigest> digest;
+        {
+            const SecurityScopedBookmark::ScopedAccess access(path);
+            digest = regularFileSHA256(path, hashChunkBytes);
+        }
+        if (!digest) {
+            ++result.skippedCount;
+            continue;
+        }
+        const QString key = QString::number(digest->sizeBytes) + u'|' + digest->sha256Hex;
+        auto [found, inserted] = groups.try_emplace(key);
+        if (inserted)
+            keysInOrder.push_back(key);
+        found->second.push_back(item.id);
+        ++result.hashedCount;
+    }
+    for (const QString &key : keysInOrder) {
+        const std::vector<Uuid> &ids = groups[key];
+        if (ids.size() < 2)
+            continue;
+        ++result.groupCount;
+        for (const Uuid &id : ids) {
+            result.duplicateItemIDs.insert(id);
+            result.groupKeyByItemID.emplace(id, key);
+        }
+    }
+    return result;
+}
+
+} // namespace VisualSimilarityScanner
+} // namespace pondlark

@@ -1,0 +1,286 @@
+// Hashing reads each original once in 1 MiB chunks through one digest context per worker. The
+// stats before and after come from the open file itself, so the size and date compared are those
+// of the bytes hashed, also when the original is reached through a symbolic link.
+#include "import/ImportFingerprinting.h"
+
+#include "browser/PondlarkError.h"
+#include "database/ParallelFor.h"
+#include "platform/CancellationError.h"
+#include "platform/FileValues.h"
+#include "platform/RegularFile.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace pondlark {
+namespace {
+
+// "At most 0.001 s apart", with room for the rounding of dates kept as seconds in a double.
+bool datesAgree(CatalogTime a, CatalogTime b)
+{
+    return std::abs(a - b) <= 0.001 + 1e-7;
+}
+
+std::optional<ImportFingerprintStat> statOf(const std::optional<FileEntryValues> &values)
+{
+    if (!values || !values->values.sizeBytes || !values->values.modifiedAt)
+        return std::nullopt;
+    return ImportFingerprintStat{*values->values.sizeBytes, *values->values.modifiedAt};
+}
+
+struct SharedState {
+    std::mutex lock;
+    std::size_t next = 0;
+    ImportFingerprintBatch pending;
+    std::int64_t processed = 0;
+    std::int64_t recorded = 0;
+    std::int64_t skipped = 0;
+    std::int64_t discarded = 0;
+
+    // Under the lock; gives the batch to flush when pending reached flushEvery.
+    std::optional<ImportFingerprintBatch> record(const Uuid &id, ImportFingerprinting::Outcome outcome,
+                                                 std::optional<ImportFingerprintObservation> observation,
+                                                 std::size_t flushEvery)
+    {
+        std::lock_guard guard(lock);
+        ++processed;
+        switch (outcome) {
+        case ImportFingerprinting::Outcome::recorded:
+            ++recorded;
+            pending.insert_or_assign(id, std::move(*observation));
+            break;
+        case ImportFingerprinting::Outcome::skipped:
+            ++skipped;
+            break;
+        case ImportFingerprinting::Outcome::discarded:
+        case ImportFingerprinting::Outcome::cancelled:
+            ++discarded;
+            break;
+        }
+        if (pending.size() >= std::max<std::size_t>(flushEvery, 1))
+            return std::exchange(pending, {});
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+std::optional<ImportFingerprintStat> ImportFingerprintStat::read(const QUrl &url)
+{
+    return statOf(readFileEntryValues(url.toLocalFile()));
+}
+
+std::optional<ImportFingerprintStat> ImportFingerprintStat::readOpened(const QUrl &url)
+{
+    const std::optional<RegularFile> file = RegularFile::open(url.toLocalFile());
+    if (!file)
+        return std::nullopt;
+    return statOf(file->openedValues());
+}
+
+namespace ImportFingerprinting {
+
+std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const IsStopped &isCancelled,
+                                                        Worker &worker)
+{
+    if (isCancelled())
+        throw CancellationError();
+    std::optional<RegularFile> file = RegularFile::open(url.toLocalFile());
+    if (!file)
+        return std::nullopt;
+    const std::optional<ImportFingerprintStat> before = statOf(file->openedValues());
+    if (!before)
+        return std::nullopt;
+    file->adviseSequentialRead();
+    const std::optional<SHA256Digest> digest = sha256OfFile(*file, worker.context, worker.buffer, [&] {
+        if (isCancelled())
+            throw CancellationError();
+    });
+    if (!digest)
+        return std::nullopt;
+    const std::optional<ImportFingerprintStat> after = statOf(file->currentValues());
+    if (!after || after->size != before->size || !datesAgree(after->modified, before->modified))
+        return std::nullopt;
+    return ImportFingerprintObservation{url, sha256HexString(*digest), before->size, before->modified};
+}
+
+std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const IsStopped &isCancelled)
+{
+    Worker worker;
+    return fingerprint(url, isCancelled, worker);
+}
+
+ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, const IsStopped &isStopped,
+                                      int workerCount, std::size_t flushEvery, const FingerprintOne &fingerprintOne,
+                                      const std::function<void(std::int64_t, std::int64_t)> &onProgress,
+                                      const std::function<void(ImportFingerprintBatch)> &onFlush)
+{
+    const auto startedAt = std::chrono::steady_clock::now();
+    SharedState state;
+    const auto total = std::int64_t(items.size());
+    const auto workers = unsigned(std::max(workerCount, 1));
+
+    const auto workerLoop = [&](std::size_t) {
+        Worker worker;
+        if (isStopped())
+            return;
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::lock_guard guard(state.lock);
+                if (state.next >= items.size())
+                    return;
+                index = state.next++;
+            }
+            const BrowserItem &item = items[index];
+            Outcome outcome = Outcome::skipped;
+            std::optional<ImportFingerprintObservation> observation;
+            if (item.fileURL) {
+                const std::optional<ImportFingerprintStat> current = ImportFingerprintStat::readOpened(*item.fileURL);
+                if (!fingerprintSkipReason(item, current)) {
+                    try {
+                        observation = fingerprintOne(*item.fileURL, isStopped, worker);
+                        outcome = observation ? Outcome::recorded : Outcome::discarded;
+                    } catch (...) {
+                        outcome = Outcome::cancelled;
+                    }
+                }
+            }
+            if (outcome == Outcome::cancelled)
+                return;
+            std::optional<ImportFingerprintBatch> batch =
+                state.record(item.id, outcome, std::move(observation), flushEvery);
+            if (batch && onFlush)
+                onFlush(std::move(*batch));
+            std::int64_t processed = 0;
+            {
+                std::lock_guard guard(state.lock);
+                processed = state.processed;
+            }
+            if (onProgress)
+                onProgress(processed, total);
+            if (isStopped())
+                return;
+        }
+    };
+    if (!items.empty())
+        parallelFor(workers, workers, workerLoop);
+
+    ImportFingerprintStats stats;
+    ImportFingerprintBatch last;
+    {
+        std::lock_guard guard(state.lock);
+        last = std::exchange(state.pending, {});
+        stats.processed = state.processed;
+        stats.recorded = state.recorded;
+        stats.skipped = state.skipped;
+        stats.discarded = state.discarded;
+    }
+    if (!last.empty() && onFlush)
+        onFlush(std::move(last));
+    stats.total = total;
+    stats.wasCancelled = stats.processed < total || isStopped();
+    stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+    return stats;
+}
+
+} // namespace ImportFingerprinting
+
+int fingerprintWorkerCount(int requested, std::int64_t candidateCount)
+{
+    return requested <= 0 ? 1 : int(std::max<std::int64_t>(std::min<std::int64_t>(requested, candidateCount), 1));
+}
+
+std::vector<BrowserItem> fingerprintCandidates(const std::vector<BrowserItem> &items)
+{
+    std::vector<BrowserItem> candidates;
+    for (const BrowserItem &item : items) {
+        if (!item.originalRelativePath && item.originalStatus == BrowserItemOriginalStatus::available && item.fileURL)
+            candidates.push_back(item);
+    }
+    return candidates;
+}
+
+std::optional<FingerprintSkipReason> fingerprintSkipReason(const BrowserItem &item,
+                                                           const std::optional<ImportFingerprintStat> &currentStat)
+{
+    if (item.originalRelativePath)
+        return FingerprintSkipReason::relativeOriginal;
+    if (item.originalStatus != BrowserItemOriginalStatus::available)
+        return FingerprintSkipReason::notAvailable;
+    if (!item.fileURL || !currentStat)
+        return FingerprintSkipReason::noFile;
+    if (item.originalContentSHA256 && item.metadata && item.metadata->fileSizeBytes && item.filesystemModifiedAt &&
+        *item.metadata->fileSizeBytes == currentStat->size &&
+        datesAgree(*item.filesystemModifiedAt, currentStat->modified))
+        return FingerprintSkipReason::unchanged;
+    return std::nullopt;
+}
+
+std::int64_t applyFingerprintObservations(const ImportFingerprintBatch &batch, std::vector<BrowserItem> &items)
+{
+    std::int64_t changed = 0;
+    for (BrowserItem &item : items) {
+        const auto found = batch.find(item.id);
+        if (found == batch.end())
+            continue;
+        const ImportFingerprintObservation &observation = found->second;
+        if (!item.fileURL || standardizedPath(*item.fileURL) != standardizedPath(observation.url))
+            continue;
+        item.originalContentSHA256 = observation.sha256;
+        item.filesystemModifiedAt = observation.modified;
+        BrowserItemMetadata metadata;
+        if (item.metadata) {
+            metadata = *item.metadata;
+        } else {
+            metadata.sourcePath = observation.url.toLocalFile();
+            metadata.loadedAt = catalogNow();
+        }
+        metadata.fileSizeBytes = observation.size;
+        item.metadata = std::move(metadata);
+        ++changed;
+    }
+    return changed;
+}
+
+FolderSyncProgressUpdate fingerprintProgressUpdate(std::int64_t processed, std::int64_t total)
+{
+    FolderSyncProgressUpdate update;
+    update.text = QStringLiteral("Fingerprinting originals\u2026 ") + QString::number(processed) +
+                  QStringLiteral(" of ") + QString::number(total);
+    if (total >= 1)
+        update.fraction = std::clamp(double(processed) / double(total), 0.0, 1.0);
+    return update;
+}
+
+ImportFingerprintProgressReporter::ImportFingerprintProgressReporter(
+    Uuid generation, std::function<double()> clock, std::function<Uuid()> currentGeneration,
+    std::function<void(const FolderSyncProgressUpdate &)> publish, Throttle throttle)
+    : generation_(generation), clock_(std::move(clock)), currentGeneration_(std::move(currentGeneration)),
+      publish_(std::move(publish)), throttle_(throttle)
+{
+}
+
+void ImportFingerprintProgressReporter::report(std::int64_t processed, std::int64_t total, bool force)
+{
+    {
+        std::lock_guard guard(lock_);
+        const double now = clock_();
+        if (!(!throttle_.lastEmittedAt || force || now - *throttle_.lastEmittedAt >= throttle_.minimumInterval))
+            return;
+        throttle_.lastEmittedAt = now;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [generation = generation_, currentGeneration = currentGeneration_, publish = publish_,
+         update = fingerprintProgressUpdate(processed, total)] {
+            if (currentGeneration() == generation)
+                publish(update);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace pondlark

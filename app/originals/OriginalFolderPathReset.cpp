@@ -1,0 +1,66 @@
+// File tests of the originals, through the platform's stat and open: nothing here writes.
+#include "originals/OriginalFolderPathReset.h"
+
+#include "browser/PondlarkError.h"
+#include "platform/FileValues.h"
+
+namespace pondlark::OriginalFolderPathReset {
+
+namespace {
+
+bool existsAsNonFolder(const QUrl &url)
+{
+    const FileStatus status = readFileStatus(url.toLocalFile());
+    return status.error == 0 && !status.isDirectory;
+}
+
+} // namespace
+
+bool isReadableRegularFile(const QUrl &fileURL)
+{
+    if (!fileURL.isLocalFile())
+        return false;
+    const QString path = fileURL.toLocalFile();
+    const FileStatus status = readFileStatus(path);
+    return status.error == 0 && status.isRegularFile && opensForReading(path);
+}
+
+std::optional<QUrl> existingFileURL(const QUrl &fileURL)
+{
+    if (!fileURL.isLocalFile())
+        return std::nullopt;
+    const QUrl standardized = standardizedFileURL(fileURL);
+    if (existsAsNonFolder(standardized))
+        return standardized;
+    for (const QUrl &variant : equivalentExtensionURLs(standardized)) {
+        if (existsAsNonFolder(variant))
+            return variant;
+    }
+    return std::nullopt;
+}
+
+std::vector<QUrl> equivalentExtensionURLs(const QUrl &fileURL)
+{
+    if (!fileURL.isLocalFile())
+        return {};
+    const QString path = fileURL.toLocalFile();
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= slash + 1)
+        return {};
+    const QString extension = path.mid(dot + 1).toLower();
+    QString other;
+    if (extension == u"tif")
+        other = QStringLiteral("tiff");
+    else if (extension == u"tiff")
+        other = QStringLiteral("tif");
+    else if (extension == u"jpg")
+        other = QStringLiteral("jpeg");
+    else if (extension == u"jpeg")
+        other = QStringLiteral("jpg");
+    else
+        return {};
+    return {standardizedFileURL(QUrl::fromLocalFile(path.left(dot + 1) + other))};
+}
+
+} // namespace pondlark::OriginalFolderPathReset

@@ -1,0 +1,91 @@
+// Resource lookup relative to the executable, and the bundle information file.
+#include "platform/BundleResources.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <mutex>
+
+namespace pondlark {
+
+namespace {
+
+std::mutex foldersLock;
+QStringList testingFolders;
+
+} // namespace
+
+QStringList BundleResources::searchFolders()
+{
+    {
+        const std::scoped_lock lock(foldersLock);
+        if (!testingFolders.isEmpty())
+            return testingFolders;
+    }
+    QStringList folders;
+    if (QCoreApplication::instance())
+        folders << QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/pondlark"));
+#ifdef PONDLARK_BUILD_RESOURCES
+    folders << QStringLiteral(PONDLARK_BUILD_RESOURCES);
+#endif
+#ifdef PONDLARK_SOURCE_RESOURCES
+    folders << QStringLiteral(PONDLARK_SOURCE_RESOURCES);
+#endif
+    return folders;
+}
+
+void BundleResources::setSearchFoldersForTesting(QStringList folders)
+{
+    const std::scoped_lock lock(foldersLock);
+    testingFolders = std::move(folders);
+}
+
+std::optional<QUrl> BundleResources::url(const QString &name, const QString &extension)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || extension.contains(QLatin1Char('/')))
+        return std::nullopt;
+    const QString fileName = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
+    for (const QString &folder : searchFolders()) {
+        const QFileInfo info(QDir(folder).filePath(fileName));
+        if (info.exists())
+            return QUrl::fromLocalFile(info.absoluteFilePath());
+    }
+    return std::nullopt;
+}
+
+BundleInfo BundleInfo::fromJSON(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return BundleInfo();
+    return BundleInfo(document.object());
+}
+
+const BundleInfo &BundleInfo::main()
+{
+    static const BundleInfo info = [] {
+        const auto location = BundleResources::url(QStringLiteral("bundle-info"), QStringLiteral("json"));
+        if (!location)
+            return BundleInfo();
+        QFile file(location->toLocalFile());
+        // The file is ours and small; a damaged one reads as no values.
+        if (!file.open(QIODevice::ReadOnly))
+            return BundleInfo();
+        return fromJSON(file.read(1 << 20));
+    }();
+    return info;
+}
+
+std::optional<QString> BundleInfo::stringValue(const QString &key) const
+{
+    const QJsonValue value = values_.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace pondlark

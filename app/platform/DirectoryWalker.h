@@ -1,0 +1,72 @@
+// Walking a folder tree: symbolic links are reported, never followed; a folder met twice (a bind
+// mount looping back) is entered once; kernel pseudo file systems (/proc, /sys and the like) are
+// not entered; folders that cannot be read are reported, not hidden; every folder's entries come
+// in byte order of their names, so two walks of an unchanged tree agree.
+#pragma once
+
+#include "platform/FileValues.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pondlark {
+
+class DirectoryWalker {
+public:
+    // What to do after an entry: enter it (folders only), pass it by, or end the walk.
+    enum class Visit { descend, skip, stop };
+
+    class Entry {
+    public:
+        Entry(int directoryDescriptor, std::string_view name, const std::string &path, FileKind kind)
+            : directoryDescriptor_(directoryDescriptor), name_(name), path_(path), kind_(kind)
+        {
+        }
+        std::string_view name() const { return name_; }
+        // The root joined with the names below it; no "." or ".." parts, no doubled "/".
+        const std::string &path() const { return path_; }
+        // From the folder listing; a link is a link, whatever it points at.
+        FileKind kind() const { return kind_; }
+        bool isDirectory() const { return kind_ == FileKind::directory; }
+        // Read on first ask from the open folder (statx, the entry itself rather than a link's
+        // target); none when the entry vanished or cannot be examined.
+        const std::optional<FileEntryValues> &values() const;
+
+    private:
+        int directoryDescriptor_;
+        std::string_view name_;
+        const std::string &path_;
+        FileKind kind_;
+        mutable bool valuesRead_ = false;
+        mutable std::optional<FileEntryValues> values_;
+    };
+
+    struct Options {
+        // Entries whose name begins with "." are neither reported nor entered.
+        bool skipsHiddenEntries = true;
+    };
+
+    struct Result {
+        bool wasStopped = false;
+        // Folders that could not be opened or listed (the root included), in the order met.
+        std::vector<std::string> unreadableFolders;
+    };
+
+    // Every entry below root (not root itself) goes to visit: a folder's entries first, then the
+    // folders it chose to enter, each in name order. root itself may be a link to a folder.
+    static Result walk(const std::string &root, const std::function<Visit(const Entry &)> &visit,
+                       Options options);
+    static Result walk(const std::string &root, const std::function<Visit(const Entry &)> &visit)
+    {
+        return walk(root, visit, Options{true});
+    }
+};
+
+// Folder extensions (lower case, no dot) the system treats as packages: a document or bundle
+// presented as one file, whose contents a walk of media leaves alone.
+bool isPackageDirectoryExtension(std::string_view lowercaseExtension);
+
+} // namespace pondlark

@@ -1,0 +1,66 @@
+// Files the program reads on a path it was handed (originals, thumbnail files, cache files) are
+// opened only when they are regular files: opened without blocking, so that a FIFO or a device
+// under a picture's name never holds a worker, and checked on the open descriptor, so that what
+// is read is what was checked.
+#pragma once
+
+#include "platform/FileValues.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+
+class QFile;
+
+namespace pondlark {
+
+class RegularFile {
+public:
+    // Follows symbolic links (an original is what a link points at). None when the path cannot be
+    // opened for reading or what it opens is not a regular file.
+    static std::optional<RegularFile> open(const QString &path);
+
+    RegularFile(RegularFile &&other) noexcept;
+    RegularFile &operator=(RegularFile &&other) noexcept;
+    RegularFile(const RegularFile &) = delete;
+    RegularFile &operator=(const RegularFile &) = delete;
+    ~RegularFile();
+
+    int descriptor() const { return descriptor_; }
+    // The size when it was opened.
+    qint64 size() const { return values_.values.sizeBytes.value_or(0); }
+    // The values read right after opening.
+    const FileEntryValues &openedValues() const { return values_; }
+    // Read again from the open file, so a change while it is read shows.
+    std::optional<FileEntryValues> currentValues() const;
+
+    // A name that opens this very file again, for libraries that open files by name themselves;
+    // valid while this value lives.
+    QByteArray reopenablePath() const;
+
+    // Up to length bytes from offset, no further than the size the file had when it was opened;
+    // none when reading fails.
+    std::optional<QByteArray> read(qint64 offset, qint64 length) const;
+    // The next bytes in sequence, up to size; 0 at the end; -1 on a read error (interruptions are
+    // retried).
+    std::ptrdiff_t readNext(void *buffer, std::size_t size);
+    // The file will be read once from start to end.
+    void adviseSequentialRead();
+
+    // Hands the descriptor to file, opened read-only, which closes it; this value is left empty.
+    bool moveInto(QFile &file);
+
+private:
+    RegularFile(int descriptor, FileEntryValues values, QByteArray path)
+        : descriptor_(descriptor), values_(values), path_(std::move(path))
+    {
+    }
+
+    int descriptor_ = -1;
+    FileEntryValues values_;
+    QByteArray path_;
+};
+
+} // namespace pondlark

@@ -1,0 +1,37 @@
+// Turning settings observations into a Qt signal on the main thread.
+#include "platform/UserDefaultsChanges.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+namespace pondlark {
+
+UserDefaultsChanges::UserDefaultsChanges(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), defaults_(defaults)
+{
+    QPointer<UserDefaultsChanges> self(this);
+    observation_ = defaults_.observeChanges([this, self] {
+        if (QThread::currentThread() == thread()) {
+            Q_EMIT changed();
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    Q_EMIT self->changed();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+UserDefaultsChanges &UserDefaultsChanges::shared()
+{
+    static UserDefaultsChanges *changes = new UserDefaultsChanges(UserDefaults::shared());
+    return *changes;
+}
+
+} // namespace pondlark

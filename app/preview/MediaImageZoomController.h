@@ -1,0 +1,33 @@
+// The zoom and pan of a window's single-item image view, which the view and the zoom commands share.
+#pragma once
+
+// moc needs none of these, and cannot parse the standard concepts some of them reach.
+#ifndef Q_MOC_RUN
+#include "browser/MediaImageZoom.h"
+#endif
+
+#include <QObject>
+
+namespace pondlark {
+
+class MediaImageZoomController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit MediaImageZoomController(QObject *parent = nullptr) : QObject(parent) {}
+
+    const MediaImageZoom &zoom() const { return zoom_; }
+    void setZoom(const MediaImageZoom &zoom)
+    {
+        zoom_ = zoom;
+        Q_EMIT zoomChanged();
+    }
+
+Q_SIGNALS:
+    void zoomChanged();
+
+private:
+    MediaImageZoom zoom_;
+};
+
+} // namespace pondlark

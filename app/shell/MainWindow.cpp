@@ -1,0 +1,684 @@
+// The catalog window: columns and dividers, shared settings, shortcuts, closing, and its
+// command-actions record.
+#include "shell/MainWindow.h"
+
+#include "browser/BrowserViewMode.h"
+#include "browser/CatalogBrowserModel.h"
+#include "browser/MainWindowLayout.h"
+#include "catalog/CatalogDocumentController.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "editing/CatalogEditController.h"
+#include "editing/CatalogUndoCoordinator.h"
+#include "grid/SplitResizeHandle.h"
+#include "platform/OpenPanel.h"
+#include "platform/UndoManager.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserDefaultsChanges.h"
+#include "shell/CatalogWindowCoordinator.h"
+#include "shell/ExternalOpenCoordinator.h"
+#include "shell/CommandRouter.h"
+#include "shell/MainWindowControllers.h"
+#include "shell/PondlarkCommandActions.h"
+#include "shell/MainWindowItemRemoval.h"
+#include "shell/WindowCloseDecision.h"
+#include "shell/WindowStatusModel.h"
+#include "sidebar/AppPalette.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QPointer>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace pondlark {
+
+namespace {
+
+using Command = PondlarkWindowCommandDispatcher::Command;
+
+// The closures of the record: made once per window, holding its controllers and the window weakly.
+std::shared_ptr<const PondlarkCommandActions::Actions> makeActions(MainWindow &window)
+{
+    auto actions = std::make_shared<PondlarkCommandActions::Actions>();
+    QPointer<MainWindow> weak(&window);
+    const auto document = [weak]() -> CatalogDocumentController * {
+        return weak ? &weak->controllers().document() : nullptr;
+    };
+    actions->newCatalog = [document] {
+        CatalogDocumentController *controller = document();
+        if (!controller || !controller->canOpenCatalogInCurrentWindow())
+            return false;
+        controller->replaceWithNewCatalog(QStringLiteral("New catalog"));
+        return true;
+    };
+    actions->openSavedCatalog = [document] {
+        if (CatalogDocumentController *controller = document())
+            controller->chooseCatalogToOpen();
+    };
+    actions->openIViewCatalog = [document] {
+        if (CatalogDocumentController *controller = document())
+            controller->chooseIViewCatalogToOpen();
+    };
+    actions->openRecentCatalog = [document](const QUrl &url) {
+        if (CatalogDocumentController *controller = document())
+            controller->openCatalog(url);
+    };
+    actions->openCatalogIfAvailable = [document](const QUrl &url) {
+        CatalogDocumentController *controller = document();
+        if (!controller || !controller->canOpenCatalogInCurrentWindow())
+            return false;
+        controller->openCatalog(url);
+        return true;
+    };
+    actions->importImages = [weak, document] {
+        if (!weak)
+            return;
+        QPointer<CatalogDocumentController> controller(document());
+        OpenPanelCoordinator::shared().begin(OpenPanelKind::mediaImport, weak.data(),
+                                             [controller](QList<QUrl> urls) {
+                                                 if (controller)
+                                                     controller->performWindowCommand(
+                                                         Command::importMediaURLs(std::move(urls)));
+                                             });
+    };
+    actions->sameCatalogWindowCommand = [document]() -> std::optional<Command> {
+        CatalogDocumentController *controller = document();
+        return controller ? controller->commandForNewWindow() : std::nullopt;
+    };
+    return actions;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : MainWindow(Context{}, parent) {}
+
+namespace {
+
+const QString sidebarVisibleKey = QStringLiteral("pondlarkNavigationSidebarVisible");
+const QString inspectorVisibleKey = QStringLiteral("pondlarkMetadataInspectorVisible");
+const QString sidebarWidthKey = QStringLiteral("leftSidebarWidth");
+const QString inspectorWidthKey = QStringLiteral("metadataInspectorWidth");
+const QString showsFileNamesKey = QStringLiteral("showsFileNames");
+const QString includesSubfoldersKey = QStringLiteral("includesItemsInSubfolders");
+const QString thumbnailSizeKey = QStringLiteral("thumbnailSize");
+const QString spacebarModesKey = QStringLiteral("pondlarkSpacebarViewModes");
+
+QWidget *column(QWidget *parent, const QString &name)
+{
+    auto *widget = new QWidget(parent);
+    widget->setObjectName(name);
+    widget->setAutoFillBackground(true);
+    return widget;
+}
+
+MainWindowItemRemoval itemRemoval(MainWindow &window)
+{
+    MainWindowControllers &controllers = window.controllers();
+    MainWindowItemRemoval removal;
+    removal.isWorking = controllers.status().isWorking();
+    removal.session = controllers.document().session();
+    QPointer<MainWindow> weak(&window);
+    removal.currentSession = [weak]() -> std::shared_ptr<CatalogDocumentSession> {
+        return weak ? weak->controllers().document().session() : nullptr;
+    };
+    removal.removeItemsWithUndo = [weak](const std::vector<std::size_t> &indexes, const QString &actionName,
+                                         bool registersUndo) -> std::int64_t {
+        return weak ? weak->controllers().edit().removeItemsWithUndo(indexes, actionName, registersUndo) : 0;
+    };
+    removal.setStatusText = [weak](const QString &text) {
+        if (weak)
+            weak->controllers().status().setStatusText(text);
+    };
+    return removal;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Context context, QWidget *parent)
+    : QMainWindow(parent), context_(std::move(context)), controllers_(std::make_unique<MainWindowControllers>()),
+      closeCoordinator_(std::make_shared<CatalogWindowCoordinator>())
+{
+    setWindowTitle(QStringLiteral("Pondlark"));
+    resize(defaultWidth, defaultHeight);
+    publication_ = new CommandActionsPublication(this);
+    undoManager_ = new UndoManager(this);
+    controllers_->undo().undoManager = undoManager_;
+    buildColumns();
+
+    CatalogDocumentController &document = controllers_->document();
+    document.setWindow(this);
+    document.setWindowOpener(context_.opener);
+
+    publishTimer_ = new QTimer(this);
+    publishTimer_->setSingleShot(true);
+    publishTimer_->setInterval(0);
+    connect(publishTimer_, &QTimer::timeout, this, &MainWindow::publishCommandActions);
+    WindowStatusModel &status = controllers_->status();
+    connect(&status, &WindowStatusModel::changed, this, [this] {
+        statusLine_->setText(controllers_->status().statusText());
+        schedulePublish();
+    });
+    // Announced before the change: the record and the close rules are renewed on the next turn.
+    connect(&document, &CatalogDocumentController::objectWillChange, this, [this] {
+        catalogChanged_ = true;
+        schedulePublish();
+    });
+    connect(&document, &CatalogDocumentController::sessionInstalled, this, [this] {
+        // No step of one catalog may run against another.
+        undoManager_->removeAllActions();
+        slideshows_.reset();
+        configureCloseCoordinator();
+        schedulePublish();
+    });
+    statusLine_->setText(status.statusText());
+    configureCloseCoordinator();
+
+    PondlarkCommandActions first;
+    first.actions = makeActions(*this);
+    publication_->publish(std::move(first));
+    publishCommandActions();
+
+    MainWindowKeyTargets targets;
+    targets.ownedWindow = [this]() -> QWidget * { return this; };
+    targets.isSearchEditorFocused = [this] { return isSearchEditorFocused_; };
+    targets.hasSelection = [this] { return controllers_->browser().hasSelection(); };
+    targets.slideshowKeyHandler = [this](QKeyEvent *event) {
+        return slideshowKeyHandler_ && slideshowKeyHandler_(event);
+    };
+    targets.perform = [this](const MainWindowKeyDecision &decision) {
+        if (keyPerformer_)
+            keyPerformer_(decision);
+        else
+            performKey(decision);
+    };
+    keyFilter_ = new MainWindowKeyFilter(std::move(targets), this);
+
+    followSettings();
+    applyLayout();
+
+    if (context_.dispatcher)
+        // Direct: each posting is claimed before the next one can replace it.
+        connect(context_.dispatcher, &PondlarkWindowCommandDispatcher::pendingCommandChanged, this,
+                &MainWindow::offerPendingCommand, Qt::DirectConnection);
+}
+
+MainWindow::~MainWindow()
+{
+    disappear();
+}
+
+UserDefaults &MainWindow::defaults() const
+{
+    return context_.defaults ? *context_.defaults : UserDefaults::shared();
+}
+
+void MainWindow::buildColumns()
+{
+    auto *root = new QWidget(this);
+    root->setObjectName(QStringLiteral("mainWindowRoot"));
+    // The window's content takes the keyboard focus when it appears, and back after a search.
+    root->setFocusPolicy(Qt::StrongFocus);
+    auto *row = new QHBoxLayout(root);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    sidebarColumn_ = column(root, QStringLiteral("sidebarColumn"));
+    sidebarHandle_ = new SplitResizeHandle(root);
+    sidebarHandle_->setToolTip(QStringLiteral("Drag the divider to resize the navigator"));
+    browserColumn_ = column(root, QStringLiteral("browserColumn"));
+    browserColumn_->setMinimumWidth(static_cast<int>(MainWindowPanelLayout::browserMinimumWidth));
+    inspectorHandle_ = new SplitResizeHandle(root);
+    inspectorHandle_->setToolTip(QStringLiteral("Drag the divider left or right to resize the metadata inspector"));
+    inspectorColumn_ = column(root, QStringLiteral("inspectorColumn"));
+
+    auto *browser = new QVBoxLayout(browserColumn_);
+    browser->setContentsMargins(0, 0, 0, 0);
+    browser->setSpacing(0);
+    toolbarSlot_ = new QVBoxLayout;
+    browser->addLayout(toolbarSlot_);
+    statusLine_ = new QLabel(browserColumn_);
+    statusLine_->setAlignment(Qt::AlignCenter);
+    statusLine_->setForegroundRole(QPalette::PlaceholderText);
+    browser->addWidget(statusLine_, 1);
+    statusBarSlot_ = new QVBoxLayout;
+    browser->addLayout(statusBarSlot_);
+
+    row->addWidget(sidebarColumn_);
+    row->addWidget(sidebarHandle_);
+    row->addWidget(browserColumn_, 1);
+    row->addWidget(inspectorHandle_);
+    row->addWidget(inspectorColumn_);
+    setCentralWidget(root);
+
+    for (const bool isSidebar : {true, false}) {
+        SplitResizeHandle *handle = isSidebar ? sidebarHandle_ : inspectorHandle_;
+        handle->setOnWidthChange([this, isSidebar](double width) {
+            (isSidebar ? liveSidebarWidth_ : liveInspectorWidth_) = width;
+            applyLayout();
+        });
+        handle->setOnWidthCommit([this, isSidebar](double width) { commitPanelWidth(isSidebar, width); });
+    }
+    applyColors();
+}
+
+void MainWindow::applyColors()
+{
+    const QPalette base = QApplication::palette(this);
+    const auto paint = [&base](QWidget *widget, const AppPaletteColor &color) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, color.resolve(base));
+        widget->setPalette(palette);
+    };
+    paint(sidebarColumn_, SidebarBackgroundColor());
+    paint(inspectorColumn_, SidebarBackgroundColor());
+    paint(browserColumn_, BrowserBackgroundColor());
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        applyColors();
+}
+
+void MainWindow::followSettings()
+{
+    // Every window sees a change made in any of them: the layout and the minimum size follow.
+    connect(&UserDefaultsChanges::shared(), &UserDefaultsChanges::changed, this, [this] { applyLayout(); });
+    if (context_.defaults)
+        settingsObservation_ = context_.defaults->observeChanges([this] { applyLayout(); });
+}
+
+bool MainWindow::isNavigationSidebarVisible() const
+{
+    return defaults().boolValue(sidebarVisibleKey, true);
+}
+
+bool MainWindow::isMetadataVisible() const
+{
+    return defaults().boolValue(inspectorVisibleKey, true);
+}
+
+void MainWindow::setAvailableWidthForTesting(std::optional<double> width)
+{
+    availableWidthOverride_ = width;
+    applyLayout();
+}
+
+double MainWindow::availableWidth() const
+{
+    if (availableWidthOverride_)
+        return *availableWidthOverride_;
+    const QScreen *visible = screen() ? screen() : QGuiApplication::primaryScreen();
+    return visible ? visible->availableGeometry().width() : MainWindowPanelLayout::unbounded;
+}
+
+double MainWindow::contentWidth() const
+{
+    if (centralWidget() && isVisible())
+        return centralWidget()->width();
+    return availableWidth();
+}
+
+MainWindowPanelWidths MainWindow::panelWidths() const
+{
+    const MainWindowPanelWidths resolved =
+        MainWindowPanelLayout::resolvedWidths(MainWindowPanelSettings::read(defaults()), availableWidth());
+    return {liveSidebarWidth_.value_or(resolved.sidebar), liveInspectorWidth_.value_or(resolved.inspector)};
+}
+
+void MainWindow::applyLayout()
+{
+    const MainWindowPanelSettings settings = MainWindowPanelSettings::read(defaults());
+    const MainWindowPanelWidths widths = panelWidths();
+    sidebarColumn_->setVisible(settings.isNavigationSidebarVisible);
+    sidebarHandle_->setVisible(settings.isNavigationSidebarVisible);
+    inspectorColumn_->setVisible(settings.isMetadataVisible);
+    inspectorHandle_->setVisible(settings.isMetadataVisible);
+    sidebarColumn_->setFixedWidth(static_cast<int>(widths.sidebar));
+    inspectorColumn_->setFixedWidth(static_cast<int>(widths.inspector));
+
+    const double content = contentWidth();
+    sidebarHandle_->configure(SplitResizeHandle::Side::trailing, widths.sidebar,
+                              MainWindowPanelLayout::sidebarMinimumWidth,
+                              MainWindowPanelLayout::maximumSidebarWidth(content, settings.isMetadataVisible,
+                                                                         widths.inspector),
+                              MainWindowPanelLayout::snapStep);
+    inspectorHandle_->configure(SplitResizeHandle::Side::leading, widths.inspector,
+                                MainWindowPanelLayout::inspectorMinimumWidth,
+                                MainWindowPanelLayout::maximumInspectorWidth(
+                                    content, settings.isNavigationSidebarVisible, widths.sidebar),
+                                MainWindowPanelLayout::snapStep);
+
+    const double minimumWidth =
+        mainWindowMinimumWidth(settings.isNavigationSidebarVisible, settings.isMetadataVisible,
+                               settings.leftSidebarWidth, settings.metadataInspectorWidth);
+    const QSize minimum(static_cast<int>(minimumWidth), static_cast<int>(mainWindowMinimumHeight));
+    if (minimumSize() != minimum)
+        setMinimumSize(minimum);
+
+    // The subfolder setting may have changed in another window.
+    const bool includes = includesItemsInSubfolders(defaults());
+    if (controllers_->browser().includesItemsInSubfolders() != includes)
+        controllers_->browser().setIncludesItemsInSubfolders(includes);
+}
+
+std::optional<Uuid> MainWindow::captureScrollAnchor() const
+{
+    CatalogBrowserModel &browser = controllers_->browser();
+    if (browser.activeSavedSlideshowID()) {
+        if (browser.presentationScrollAnchorEntryID())
+            return browser.presentationScrollAnchorEntryID();
+        return browser.selectedPresentationEntryID();
+    }
+    if (browserScrollAnchorItemID_)
+        return browserScrollAnchorItemID_;
+    if (browser.selectedItemID())
+        return browser.selectedItemID();
+    const std::vector<BrowserItem> displayed = browser.displayedItems();
+    if (displayed.empty())
+        return std::nullopt;
+    return displayed.front().id;
+}
+
+void MainWindow::restoreScrollAnchor(std::optional<Uuid> anchor)
+{
+    if (!anchor)
+        return;
+    // Twice: once after the layout settles, once after the views that depend on it did.
+    QPointer<MainWindow> weak(this);
+    const auto restore = [weak, anchor] {
+        if (!weak)
+            return;
+        CatalogBrowserModel &browser = weak->controllers().browser();
+        if (!browser.activeSavedSlideshowID())
+            browser.setScrollTargetItemID(anchor);
+    };
+    QTimer::singleShot(0, this, [this, restore] {
+        restore();
+        QTimer::singleShot(0, this, restore);
+    });
+}
+
+void MainWindow::changeLayout(const std::function<void()> &change)
+{
+    const std::optional<Uuid> anchor = captureScrollAnchor();
+    change();
+    applyLayout();
+    restoreScrollAnchor(anchor);
+    QTimer::singleShot(0, this, [this] {
+        if (centralWidget())
+            centralWidget()->update();
+    });
+}
+
+void MainWindow::commitPanelWidth(bool sidebar, double width)
+{
+    const std::optional<Uuid> anchor = captureScrollAnchor();
+    const MainWindowPanelSettings settings = MainWindowPanelSettings::read(defaults());
+    const double content = contentWidth();
+    const MainWindowPanelWidths current = panelWidths();
+    const double clamped =
+        sidebar ? std::clamp(width, MainWindowPanelLayout::sidebarMinimumWidth,
+                             MainWindowPanelLayout::maximumSidebarWidth(content, settings.isMetadataVisible,
+                                                                        current.inspector))
+                : std::clamp(width, MainWindowPanelLayout::inspectorMinimumWidth,
+                             MainWindowPanelLayout::maximumInspectorWidth(
+                                 content, settings.isNavigationSidebarVisible, current.sidebar));
+    (sidebar ? liveSidebarWidth_ : liveInspectorWidth_).reset();
+    defaults().setDouble(sidebar ? sidebarWidthKey : inspectorWidthKey, clamped);
+    applyLayout();
+    restoreScrollAnchor(anchor);
+}
+
+void MainWindow::setShowsFileNames(bool shows)
+{
+    if (defaults().boolValue(showsFileNamesKey, true) == shows)
+        return;
+    defaults().setBool(showsFileNamesKey, shows);
+    controllers_->status().setStatusText(shows ? QStringLiteral("Showing file names")
+                                               : QStringLiteral("Hiding file names"));
+}
+
+void MainWindow::setIncludesItemsInSubfolders(bool includes)
+{
+    if (includesItemsInSubfolders(defaults()) == includes)
+        return;
+    defaults().setBool(includesSubfoldersKey, includes);
+    if (controllers_->browser().includesItemsInSubfolders() != includes)
+        controllers_->browser().setIncludesItemsInSubfolders(includes);
+    controllers_->status().setStatusText(includes ? QStringLiteral("Including items in subfolders")
+                                                  : QStringLiteral("Showing only items directly in folders"));
+}
+
+void MainWindow::setVisibleBrowserMetadataFields(const std::vector<BrowserMetadataField> &fields)
+{
+    const std::set<BrowserMetadataField> ordered(fields.begin(), fields.end());
+    const std::vector<BrowserMetadataField> list(ordered.begin(), ordered.end());
+    defaults().setString(QString::fromUtf8(visibleMetadataFieldsSettingsKey.data(),
+                                           static_cast<qsizetype>(visibleMetadataFieldsSettingsKey.size())),
+                         encodedMetadataFieldList(list));
+    if (list.empty()) {
+        controllers_->status().setStatusText(QStringLiteral("Hiding browser metadata fields"));
+        return;
+    }
+    QStringList titles;
+    for (const BrowserMetadataField field : list)
+        titles.append(displayTitle(field));
+    controllers_->status().setStatusText(QStringLiteral("Showing ") + titles.join(QStringLiteral(", ")));
+}
+
+void MainWindow::setThumbnailSize(int size)
+{
+    const int clamped = std::clamp(size, minimumThumbnailSize, maximumThumbnailSize);
+    if (static_cast<int>(defaults().doubleValue(thumbnailSizeKey, 160)) == clamped)
+        return;
+    defaults().setDouble(thumbnailSizeKey, clamped);
+}
+
+void MainWindow::toggleMetadataInspector()
+{
+    changeLayout([this] { defaults().setBool(inspectorVisibleKey, !isMetadataVisible()); });
+}
+
+void MainWindow::toggleNavigationSidebar()
+{
+    changeLayout([this] { defaults().setBool(sidebarVisibleKey, !isNavigationSidebarVisible()); });
+}
+
+void MainWindow::toggleSidePanels()
+{
+    // Not while a sheet or another window has the keys.
+    if (isVisible() && (QApplication::activeWindow() != this || QApplication::activeModalWidget()))
+        return;
+    const bool any = isNavigationSidebarVisible() || isMetadataVisible();
+    changeLayout([this, any] {
+        defaults().setBool(sidebarVisibleKey, !any);
+        defaults().setBool(inspectorVisibleKey, !any);
+    });
+    controllers_->status().setStatusText(any ? QStringLiteral("Hiding side panels")
+                                             : QStringLiteral("Showing side panels"));
+}
+
+void MainWindow::removeMissingItems()
+{
+    pondlark::removeMissingItems(itemRemoval(*this));
+}
+
+void MainWindow::removeItemsInsideCatalogPackage()
+{
+    pondlark::removeItemsInsideCatalogPackage(itemRemoval(*this));
+}
+
+bool MainWindow::isKeyFilterInstalled() const
+{
+    return keyFilter_->isInstalled();
+}
+
+void MainWindow::performKey(const MainWindowKeyDecision &decision)
+{
+    using Kind = MainWindowKeyDecision::Kind;
+    CatalogBrowserModel &browser = controllers_->browser();
+    CatalogEditController &edit = controllers_->edit();
+    switch (decision.kind) {
+    case Kind::toggleSidePanels:
+        toggleSidePanels();
+        break;
+    case Kind::deleteSelection: {
+        const auto ids = browser.effectiveSelectedItemIDs();
+        edit.deleteSelectedItems(QList<Uuid>(ids.begin(), ids.end()), CatalogEditController::deleteModeKeyboard);
+        break;
+    }
+    case Kind::moveSelection:
+        browser.moveSelection(decision.value, false);
+        break;
+    case Kind::closeKeyWindow:
+        if (QWidget *key = QApplication::activeWindow())
+            key->close();
+        break;
+    case Kind::selectAll:
+        browser.selectAllVisible();
+        break;
+    case Kind::setRating:
+        edit.setRating(decision.value);
+        break;
+    case Kind::cycleViewMode:
+        if (const auto next = browser.nextViewMode(spacebarModes(defaults().stringValue(spacebarModesKey))))
+            browser.switchViewMode(*next);
+        break;
+    case Kind::moveArrow:
+        if (browser.usesMatrixNavigation())
+            browser.moveMatrixSelection(decision.direction, decision.extending);
+        else
+            browser.moveSelection(
+                decision.direction == MatrixDirection::right || decision.direction == MatrixDirection::down ? 1 : -1,
+                decision.extending);
+        break;
+    case Kind::moveToEdge:
+        browser.moveSelectionToEdge(decision.value == 1);
+        break;
+    case Kind::pass:
+    case Kind::leaveToField:
+    case Kind::consumed:
+        break;
+    }
+}
+
+void MainWindow::configureCloseCoordinator()
+{
+    CatalogDocumentController &document = controllers_->document();
+    CatalogWindowCoordinator::Configuration configuration;
+    configuration.sessionID = document.session()->id();
+    configuration.hasBusyWorkForQuit = [&document] { return windowHasBusyWorkForQuit(document); };
+    configuration.onCloseRequest = windowCloseDecision(document);
+    configuration.onRepeatedCloseRequest = [](QWidget *) {};
+    closeCoordinator_->configure(std::move(configuration));
+}
+
+QString MainWindow::emptyStateText() const
+{
+    return statusLine_->text();
+}
+
+void MainWindow::schedulePublish()
+{
+    publishTimer_->start();
+}
+
+PondlarkCommandActions MainWindow::buildCommandActions()
+{
+    PondlarkCommandActions record;
+    record.actions = publication_->actions().actions;
+    CatalogDocumentController &document = controllers_->document();
+    record.state.canOpenCatalogInCurrentWindow = document.canOpenCatalogInCurrentWindow();
+    const CatalogDocumentSession &session = *document.session();
+    // The list is compared only after the catalog announced a change, and copied only when it
+    // differs, so an unchanged window rebuilds its record without touching it.
+    if (!slideshows_ || (catalogChanged_ && *slideshows_ != session.savedSlideshows()))
+        slideshows_ = std::make_shared<const std::vector<SavedSlideshow>>(session.savedSlideshows());
+    catalogChanged_ = false;
+    record.state.savedSlideshows = SavedSlideshowList(slideshows_);
+    record.state.activeSavedSlideshowID = controllers_->browser().activeSavedSlideshowID();
+    return record;
+}
+
+void MainWindow::publishCommandActions()
+{
+    publication_->publish(buildCommandActions());
+    // The frame follows the catalog: its name, its location, and the session the quit asks.
+    CatalogDocumentController &document = controllers_->document();
+    const QString title = document.catalogDisplayName();
+    if (windowTitle() != title)
+        setWindowTitle(title);
+    const std::optional<QUrl> &saved = document.session()->savedCatalogURL();
+    setWindowFilePath(saved && saved->isLocalFile() ? saved->toLocalFile() : QString());
+    if (closeCoordinator_->quitSessionID() != document.session()->id())
+        configureCloseCoordinator();
+}
+
+void MainWindow::offerPendingCommand()
+{
+    if (!context_.dispatcher)
+        return;
+    const auto pending = context_.dispatcher->pendingCommand();
+    if (!pending)
+        return;
+    if (!context_.dispatcher->consumePendingCommand(pending->id))
+        return;
+    controllers_->document().performWindowCommand(pending->command);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (hasAppeared_ || event->spontaneous())
+        return;
+    hasAppeared_ = true;
+    closeCoordinator_->attach(this);
+    controllers_->undo().undoManager = undoManager_;
+    centralWidget()->setFocus();
+    keyFilter_->install();
+    ExternalOpenCoordinator::shared().windowAppeared();
+    // A thumbnail size stored out of range is mended once the window is on screen.
+    const double stored = defaults().doubleValue(thumbnailSizeKey, 160);
+    const double clamped = std::clamp(stored, double(minimumThumbnailSize), double(maximumThumbnailSize));
+    if (defaults().contains(thumbnailSizeKey) && clamped != stored)
+        defaults().setDouble(thumbnailSizeKey, clamped);
+    applyLayout();
+    if (context_.initialCommand)
+        controllers_->document().performWindowCommand(*std::exchange(context_.initialCommand, std::nullopt));
+    offerPendingCommand();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!closeCoordinator_->windowShouldClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+    closeCoordinator_->windowWillClose();
+    disappear();
+    Q_EMIT windowClosed();
+}
+
+void MainWindow::disappear()
+{
+    if (hasDisappeared_)
+        return;
+    hasDisappeared_ = true;
+    if (keyFilter_)
+        keyFilter_->remove();
+    if (hasAppeared_)
+        ExternalOpenCoordinator::shared().windowDisappeared();
+    controllers_->edit().cancelImageCopy();
+}
+
+} // namespace pondlark

@@ -1,0 +1,78 @@
+// Making a window's controllers and connecting their callbacks.
+#include "shell/MainWindowControllers.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "catalog/CatalogDocumentController.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "editing/CatalogEditController.h"
+#include "editing/CatalogUndoCoordinator.h"
+#include "preview/MediaImageZoomController.h"
+#include "presentations/SlideshowLibraryController.h"
+#include "shell/WindowStatusModel.h"
+
+namespace pondlark {
+
+MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
+{
+    auto mediaZoom = std::make_unique<MediaImageZoomController>();
+    auto status = std::make_unique<WindowStatusModel>();
+    auto undo = std::make_unique<CatalogUndoCoordinator>();
+    // Serves only while the objects are made: the document controller installs its own session.
+    auto firstSession = std::make_shared<CatalogDocumentSession>();
+    auto browser = std::make_unique<CatalogBrowserModel>(*status, *firstSession);
+    auto slideshow = std::make_unique<SlideshowLibraryController>(*browser, *status, *undo, firstSession);
+    auto edit = std::make_unique<CatalogEditController>(*browser, *status, *undo, firstSession);
+    auto document = std::make_unique<CatalogDocumentController>(*browser, *status);
+
+    // Installing the document controller's session reports a cancelled availability refresh,
+    // though none can have run in a window still being made: a new window says what it shows.
+    status->setStatusText(QStringLiteral("No catalog loaded"));
+
+    status_ = std::move(status);
+    undo_ = std::move(undo);
+    browser_ = std::move(browser);
+    slideshow_ = std::move(slideshow);
+    edit_ = std::move(edit);
+    document_ = std::move(document);
+    mediaZoom_ = std::move(mediaZoom);
+
+    // The edit and presentation controllers work on the session the window shows, from now on and
+    // whenever the document controller installs another.
+    const auto followSession = [this] {
+        slideshow_->session = document_->session();
+        edit_->session = document_->session();
+    };
+    followSession();
+    connect(document_.get(), &CatalogDocumentController::sessionInstalled, this, followSession);
+
+    CatalogEditController *editController = edit_.get();
+    slideshow_->updateItemOrientationHandler = [editController](const Uuid &itemID, int degrees, bool horizontal,
+                                                                bool vertical) {
+        editController->setItemOrientation(itemID, degrees, horizontal, vertical);
+    };
+    slideshow_->annotateItemHandler = [editController](const Uuid &itemID, const SlideshowAnnotationAction &action) {
+        editController->applyAnnotation(itemID, action);
+    };
+    slideshow_->addCatalogSetPathToLibraryHandler = [editController](const QString &path) {
+        editController->addCatalogSetLibraryPath(path);
+    };
+    slideshow_->markMetadataModifiedHandler = [editController](std::int64_t index) {
+        editController->markItemChanged(index);
+    };
+    SlideshowLibraryController *slideshowController = slideshow_.get();
+    edit_->removeItemIDsFromActiveSlideshowHandler = [slideshowController](const QList<Uuid> &itemIDs) {
+        slideshowController->removeSelectedItemsFromPresentation(itemIDs);
+    };
+    CatalogDocumentController *documentController = document_.get();
+    edit_->importCopiedFileURLsHandler = [documentController](const QList<QUrl> &urls,
+                                                              CatalogEditController::ImportCompletion) {
+        // The import reports the items it added when it exists; the request itself goes through the
+        // window's import entry.
+        documentController->performWindowCommand(
+            PondlarkWindowCommandDispatcher::Command::importMediaURLs(urls));
+    };
+}
+
+MainWindowControllers::~MainWindowControllers() = default;
+
+} // namespace pondlark

@@ -1,0 +1,128 @@
+// Opening, numbering and placing browser windows, and the settings window.
+#include "shell/WindowManager.h"
+
+#include "settings/MacSettingsView.h"
+#include "shell/MainWindow.h"
+
+#include <QApplication>
+#include <QScreen>
+
+namespace pondlark {
+
+WindowManager::WindowManager(QObject *parent) : QObject(parent) {}
+
+WindowManager::~WindowManager()
+{
+    const QList<MainWindow *> open = windows();
+    entries_.clear();
+    qDeleteAll(open);
+    delete settingsWindow_.data();
+}
+
+MainWindow *WindowManager::openMainBrowserWindow()
+{
+    return openBrowserWindow(mainBrowserWindowGroup, std::nullopt);
+}
+
+void WindowManager::openWindow(const QString &windowGroup, const PondlarkWindowRequest &request)
+{
+    openBrowserWindow(windowGroup, request);
+}
+
+MainWindow *WindowManager::restoreCommandWindow(const QByteArray &storedRequest)
+{
+    std::optional<PondlarkWindowRequest> request;
+    try {
+        request = decodeWindowRequest(storedRequest);
+    } catch (const WindowRequestDecodingError &) {
+        request.reset();
+    }
+    return openBrowserWindow(mainBrowserCommandWindowGroup, request);
+}
+
+MainWindow *WindowManager::openBrowserWindow(const QString &windowGroup,
+                                                const std::optional<PondlarkWindowRequest> &request)
+{
+    MainWindow::Context context;
+    context.dispatcher = &dispatcher_;
+    context.opener = this;
+    if (windowGroup == mainBrowserCommandWindowGroup && request)
+        context.initialCommand = request->command;
+    auto *window = new MainWindow(std::move(context));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (menuBarInstaller_)
+        menuBarInstaller_(*window);
+
+    // Each new window steps down and right from the newest one still open.
+    const QList<MainWindow *> open = windows();
+    if (!open.isEmpty()) {
+        const QPoint from = open.last()->pos();
+        window->move(from + QPoint(24, 24));
+    }
+    entries_.append(Entry{window, nextNumber_++, windowGroup,
+                          windowGroup == mainBrowserCommandWindowGroup ? request : std::nullopt});
+    connect(window, &QObject::destroyed, this, [this] {
+        entries_.removeIf([](const Entry &each) { return each.window.isNull(); });
+    });
+    connect(window, &MainWindow::windowClosed, this, [this, window] {
+        for (const Entry &each : entries_) {
+            if (each.window && each.window != window && each.window->isVisible())
+                return;
+        }
+        Q_EMIT lastWindowClosed();
+    });
+    window->show();
+    Q_EMIT windowOpened(window);
+    return window;
+}
+
+QList<MainWindow *> WindowManager::windows() const
+{
+    QList<MainWindow *> open;
+    for (const Entry &each : entries_)
+        if (each.window)
+            open.append(each.window.data());
+    return open;
+}
+
+const WindowManager::Entry *WindowManager::entry(const MainWindow *window) const
+{
+    for (const Entry &each : entries_)
+        if (each.window == window)
+            return &each;
+    return nullptr;
+}
+
+std::optional<int> WindowManager::windowNumber(const MainWindow *window) const
+{
+    const Entry *found = entry(window);
+    return found ? std::optional<int>(found->number) : std::nullopt;
+}
+
+QString WindowManager::windowGroup(const MainWindow *window) const
+{
+    const Entry *found = entry(window);
+    return found ? found->group : QString();
+}
+
+std::optional<PondlarkWindowRequest> WindowManager::request(const MainWindow *window) const
+{
+    const Entry *found = entry(window);
+    return found ? found->request : std::nullopt;
+}
+
+QWidget &WindowManager::showSettingsWindow()
+{
+    if (!settingsWindow_) {
+        auto *view = new MacSettingsView();
+        view->setWindowTitle(QStringLiteral("Settings"));
+        view->setAttribute(Qt::WA_DeleteOnClose, false);
+        settingsWindow_ = view;
+    }
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
+    return *settingsWindow_;
+}
+
+} // namespace pondlark

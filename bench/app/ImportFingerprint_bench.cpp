@@ -1,0 +1,178 @@
+// Fingerprinting originals against the limit of the same machine, measured in the same run: the
+// smaller of a plain 1 MiB read loop over the same files (R, with the same number of threads)
+// and the workers times OpenSSL's single-core SHA-256 rate (C x h). Warm, and after the files
+// were dropped from the page cache. PONDLARK_BENCH_FINGERPRINT_FILES (1,000) files of 8 MB, and
+// PONDLARK_BENCH_FINGERPRINT_WORKERS (4) workers; the files are removed at the end.
+#include "browser/BrowserItem.h"
+#include "database/ParallelFor.h"
+#include "import/ImportFingerprinting.h"
+#include "platform/SHA256.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace pondlark;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t fileSize = 8'000'000;
+
+int environmentNumber(const char *name, int fallback)
+{
+    const char *value = std::getenv(name);
+    return value ? std::max(1, std::atoi(value)) : fallback;
+}
+
+struct Files {
+    fs::path folder;
+    std::vector<BrowserItem> items;
+
+    Files()
+    {
+        folder = fs::temp_directory_path() / ("pondlark-bench-fingerprint-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        const int count = environmentNumber("PONDLARK_BENCH_FINGERPRINT_FILES", 1000);
+        std::vector<char> bytes(fileSize);
+        std::mt19937_64 random(7);
+        for (int index = 0; index < count; ++index) {
+            for (std::size_t offset = 0; offset < bytes.size(); offset += 4096)
+                bytes[offset] = char(random());
+            const fs::path path = folder / ("IMG_" + std::to_string(index) + ".JPG");
+            const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (descriptor < 0 || ::write(descriptor, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+                std::abort();
+            ::close(descriptor);
+            BrowserItem item;
+            item.id = Uuid::random();
+            item.fileURL = QUrl::fromLocalFile(QString::fromStdString(path.string()));
+            item.originalStatus = BrowserItemOriginalStatus::available;
+            items.push_back(std::move(item));
+        }
+    }
+    ~Files()
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    double totalBytes() const { return double(items.size()) * double(fileSize); }
+
+    void dropFromPageCache() const
+    {
+        ::sync();
+        for (const BrowserItem &item : items) {
+            const int descriptor = ::open(item.fileURL->toLocalFile().toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+            ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(descriptor);
+        }
+    }
+
+    void warm() const { readLoop(4); }
+
+    // Seconds for C threads reading every file in 1 MiB reads, nothing else.
+    double readLoop(unsigned workers) const
+    {
+        std::atomic<std::size_t> next = 0;
+        const auto start = Clock::now();
+        parallelFor(workers, workers, [&](std::size_t) {
+            std::vector<char> buffer(1 << 20);
+            for (std::size_t index; (index = next++) < items.size();) {
+                const int descriptor =
+                    ::open(items[index].fileURL->toLocalFile().toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+                while (::read(descriptor, buffer.data(), buffer.size()) > 0) {
+                }
+                ::close(descriptor);
+            }
+        });
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+};
+
+Files &files()
+{
+    static Files made;
+    return made;
+}
+
+// OpenSSL's single-core SHA-256 rate over data in memory, bytes per second.
+double singleCoreSHA256Rate()
+{
+    std::vector<char> buffer(1 << 20, 'p');
+    SHA256Context context;
+    const auto start = Clock::now();
+    constexpr int rounds = 1024;
+    for (int round = 0; round < rounds; ++round)
+        context.update(buffer.data(), buffer.size());
+    benchmark::DoNotOptimize(context.finish());
+    return double(rounds) * double(buffer.size()) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// What C threads hashing data in memory at once reach on this machine as it is loaded now.
+double parallelSHA256Rate(unsigned workers)
+{
+    const auto start = Clock::now();
+    parallelFor(workers, workers, [](std::size_t) { benchmark::DoNotOptimize(singleCoreSHA256Rate()); });
+    return double(workers) * 1024.0 * double(1 << 20) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void fingerprintOriginals(benchmark::State &state, bool cold)
+{
+    Files &made = files();
+    const auto workers = unsigned(environmentNumber("PONDLARK_BENCH_FINGERPRINT_WORKERS", 4));
+    const double h = singleCoreSHA256Rate();
+    for (auto _ : state) {
+        if (cold)
+            made.dropFromPageCache();
+        else
+            made.warm();
+        const double readRate = made.totalBytes() / made.readLoop(workers);
+        if (cold)
+            made.dropFromPageCache();
+        const ImportFingerprintStats stats = ImportFingerprinting::fingerprintAll(
+            made.items, [] { return false; }, int(workers), 500,
+            [](const QUrl &url, const ImportFingerprinting::IsStopped &isStopped, ImportFingerprinting::Worker &worker) {
+                return ImportFingerprinting::fingerprint(url, isStopped, worker);
+            },
+            {}, {});
+        if (stats.recorded != std::int64_t(made.items.size()))
+            state.SkipWithError("not every file was fingerprinted");
+        const double rate = made.totalBytes() / stats.seconds;
+        const double limit = std::min(readRate, double(workers) * h);
+        state.counters["R_GBps"] = readRate / 1e9;
+        state.counters["h_GBps"] = h / 1e9;
+        state.counters["limit_GBps"] = limit / 1e9;
+        state.counters["fingerprint_GBps"] = rate / 1e9;
+        state.counters["ratio"] = rate / limit;
+        state.counters["C_hashing_GBps"] = parallelSHA256Rate(workers) / 1e9;
+        state.counters["workers"] = workers;
+        state.counters["files"] = double(made.items.size());
+    }
+}
+
+BENCHMARK_CAPTURE(fingerprintOriginals, warm, false)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(fingerprintOriginals, cold, true)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

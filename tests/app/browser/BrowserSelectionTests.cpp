@@ -1,0 +1,524 @@
+// Item selection, presentation rows and entries, keyboard moves and view modes of the browser.
+#include "BrowserCommandsFixture.h"
+
+namespace pondlark {
+namespace {
+
+using testing::BrowserCommandsTest;
+using IDs = std::unordered_set<Uuid>;
+
+class BrowserSelectionTest : public BrowserCommandsTest {
+protected:
+    // A presentation of the given items (by index; -1 an item not in the catalog), made active.
+    SavedSlideshow showPresentation(const std::vector<int> &indexes, SavedSlideshowLayout layout = SavedSlideshowLayout::linear,
+                                    const std::vector<std::pair<int, int>> &cells = {})
+    {
+        SavedSlideshow slideshow;
+        slideshow.id = Uuid::random();
+        slideshow.title = QStringLiteral("Show");
+        slideshow.layout = layout;
+        for (std::size_t position = 0; position < indexes.size(); ++position) {
+            SavedSlideshowItem entry;
+            entry.id = Uuid::random();
+            entry.itemID = indexes[position] < 0 ? Uuid::random() : id(indexes[position]);
+            if (position < cells.size()) {
+                entry.row = cells[position].first;
+                entry.column = cells[position].second;
+            }
+            slideshow.items.push_back(entry);
+        }
+        session.commitSavedSlideshows({slideshow});
+        model->setActiveSavedSlideshowID(slideshow.id);
+        return slideshow;
+    }
+    std::vector<PresentationBrowserItem> rows()
+    {
+        return model->presentationBrowserItems(*model->activeSavedSlideshow()).rows;
+    }
+};
+
+TEST_F(BrowserSelectionTest, SelectingCountsRealChangesOnly)
+{
+    model->selectItem(std::nullopt);
+    EXPECT_FALSE(model->selectedItemID());
+    EXPECT_TRUE(model->selectedItemIDs().empty());
+    EXPECT_FALSE(model->selectionAnchorItemID());
+
+    model->selectItem(id(0));
+    const std::int64_t generation = model->selectionGeneration();
+    model->selectItem(id(0));
+    EXPECT_EQ(model->selectionGeneration(), generation);
+    model->selectItem(id(1));
+    EXPECT_EQ(model->selectionGeneration(), generation + 2);
+
+    model->addItemToSelection(id(2));
+    model->addItemToSelection(id(2));
+    EXPECT_EQ(model->selectedItemIDs(), (IDs{id(1), id(2)}));
+    EXPECT_EQ(model->selectedItemID(), id(2));
+    EXPECT_EQ(model->selectionAnchorItemID(), id(1));
+
+    const std::int64_t serial = model->scrollTargetSerial();
+    model->requestScroll(id(3));
+    model->requestScroll(id(3));
+    EXPECT_EQ(model->scrollTargetSerial(), serial + 2);
+}
+
+TEST_F(BrowserSelectionTest, ANonEmptySetWinsOverTheSingleID)
+{
+    EXPECT_EQ(CatalogBrowserModel::selectedItemIDSet(IDs{id(0), id(1)}, std::optional<Uuid>(id(2))),
+              (IDs{id(0), id(1)}));
+    EXPECT_EQ(CatalogBrowserModel::selectedItemIDSet(IDs{}, std::optional<Uuid>(id(2))), IDs{id(2)});
+    EXPECT_TRUE(CatalogBrowserModel::selectedItemIDSet(IDs{}, std::optional<Uuid>()).empty());
+    model->setSelectedItemIDs({id(0), id(1)});
+    model->setSelectedItemID(id(4));
+    EXPECT_EQ(model->effectiveSelectedItemIDs(), (IDs{id(0), id(1)}));
+    EXPECT_EQ(model->selectionCount(), 2);
+    EXPECT_EQ(model->selectedItemStorageIndices(), (std::vector<std::size_t>{0, 1}));
+}
+
+TEST_F(BrowserSelectionTest, SelectAllVisibleReportsAndRespectsMediaMode)
+{
+    model->selectAllVisible();
+    EXPECT_EQ(statusText(), "Selected 5 visible items");
+    EXPECT_EQ(model->selectedItemIDs().size(), 5u);
+    EXPECT_EQ(model->selectedItemID(), id(0));
+
+    model->setSearchQuery(QStringLiteral("C"));
+    model->selectAllVisible();
+    EXPECT_EQ(statusText(), "Selected 1 visible item");
+
+    model->setSearchQuery(QStringLiteral("nothing matches"));
+    model->selectAllVisible();
+    EXPECT_EQ(statusText(), "No visible items to select");
+    EXPECT_EQ(model->selectedItemIDs(), IDs{id(2)});
+
+    status.setStatusText({});
+    model->setViewMode(BrowserViewMode::media);
+    model->selectAllVisible();
+    EXPECT_EQ(statusText(), "");
+    EXPECT_EQ(model->selectedItemIDs(), IDs{id(2)});
+}
+
+TEST_F(BrowserSelectionTest, HiddenSelectionIsRememberedAndBroughtBackWithOneScroll)
+{
+    model->selectItem(id(3));
+    model->setSearchQuery(QStringLiteral("nothing matches"));
+    model->updateSelectionForFilters();
+    EXPECT_FALSE(model->selectedItemID());
+    EXPECT_TRUE(model->selectedItemIDs().empty());
+    EXPECT_EQ(model->browserReturnItemID(), id(3));
+
+    const std::int64_t serial = model->scrollTargetSerial();
+    model->setSearchQuery({});
+    model->updateSelectionForFilters();
+    EXPECT_EQ(model->selectedItemID(), id(3));
+    EXPECT_EQ(model->scrollTargetSerial(), serial) << "the scroll waits for the next turn";
+    settle();
+    EXPECT_EQ(model->scrollTargetSerial(), serial + 1);
+    EXPECT_EQ(model->scrollTargetItemID(), id(3));
+}
+
+TEST_F(BrowserSelectionTest, PruningShrinksTheSetAndMovesAHiddenAnchorToThePrimary)
+{
+    model->setSelectedItemIDs({id(0), id(1), id(2)});
+    model->setSelectedItemID(id(2));
+    model->setSelectionAnchorItemID(id(0));
+    model->setHiddenItemIDs({id(0), id(1)});
+    model->setVisibilityMode(CatalogVisibilityMode::visible);
+    model->updateSelectionForFilters();
+    EXPECT_EQ(model->selectedItemIDs(), IDs{id(2)});
+    EXPECT_EQ(model->selectedItemID(), id(2));
+    EXPECT_EQ(model->selectionAnchorItemID(), id(2));
+
+    // A hidden primary with others shown moves the selection to the first shown item.
+    model->setHiddenItemIDs({id(0), id(2)});
+    model->updateSelectionForFilters();
+    EXPECT_EQ(model->selectedItemID(), id(1));
+}
+
+TEST_F(BrowserSelectionTest, RemovalCandidates)
+{
+    struct Case {
+        std::vector<int> removed;
+        std::optional<int> expected;
+    };
+    const std::vector<Case> cases{{{1, 2}, 3}, {{3, 4}, 2}, {{0, 1, 2, 3, 4}, std::nullopt}, {{}, 0}};
+    for (const Case &test : cases) {
+        IDs removed;
+        for (const int index : test.removed)
+            removed.insert(id(index));
+        const std::optional<Uuid> expected = test.expected ? std::optional<Uuid>(id(*test.expected)) : std::nullopt;
+        EXPECT_EQ(model->selectionCandidateAfterRemoval(removed), expected) << test.removed.size();
+    }
+    // An item that is not displayed: the first displayed item.
+    model->setHiddenItemIDs({id(4)});
+    model->setVisibilityMode(CatalogVisibilityMode::visible);
+    EXPECT_EQ(model->selectionCandidateAfterRemoval({id(4)}), id(0));
+    // Nothing displayed: the first surviving item of the catalog.
+    model->setSearchQuery(QStringLiteral("nothing matches"));
+    EXPECT_EQ(model->selectionCandidateAfterRemoval({id(0)}), id(1));
+}
+
+TEST_F(BrowserSelectionTest, MediaViewItemAndTransientMetadata)
+{
+    model->selectItem(id(1));
+    const std::vector<BrowserItem> shown = model->displayedSnapshot().items;
+    EXPECT_FALSE(model->mediaViewItem(shown));
+    model->setViewMode(BrowserViewMode::media);
+    model->setPreviewItemID(Uuid::random());
+    EXPECT_EQ(model->mediaViewItem(shown)->id, id(1));
+    model->selectItem(std::nullopt);
+    EXPECT_EQ(model->mediaViewItem(shown)->id, id(0));
+
+    BrowserItemMetadata metadata;
+    metadata.keywords = {QStringLiteral("sea")};
+    model->setTransientMetadata(id(2), metadata, std::nullopt);
+    const std::optional<BrowserItem> filled = model->applyTransientMetadata(items[2]);
+    ASSERT_TRUE(filled->metadata);
+    EXPECT_EQ(filled->keywords, QStringList{"sea"});
+    EXPECT_FALSE(model->applyTransientMetadata(items[3])->metadata) << "another item is left alone";
+    BrowserItem carrying = items[2];
+    BrowserItemMetadata own;
+    own.keywords = {QStringLiteral("own")};
+    carrying.metadata = own;
+    EXPECT_EQ(model->applyTransientMetadata(carrying)->metadata->keywords, QStringList{"own"});
+    model->setTransientMetadata(id(2), std::nullopt, QStringLiteral("unreadable"));
+    EXPECT_EQ(model->applyTransientMetadata(items[2])->metadataLoadError, QStringLiteral("unreadable"));
+}
+
+TEST_F(BrowserSelectionTest, RemovalLabels)
+{
+    EXPECT_FALSE(model->currentViewRemovalLabel());
+    model->setSearchQuery(QStringLiteral("A "));
+    EXPECT_EQ(model->currentViewRemovalLabel(), QStringLiteral("Remove from Current View"));
+    model->setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::keyword, QStringLiteral("sea")));
+    EXPECT_EQ(model->currentViewRemovalLabel(), QStringLiteral("Remove Keyword"));
+    model->setSearchQuery({});
+    EXPECT_EQ(model->currentViewRemovalLabel(), QStringLiteral("Remove Keyword"));
+    model->setActiveSavedSlideshowID(Uuid::random());
+    EXPECT_EQ(model->currentViewRemovalLabel(), QStringLiteral("Remove from Presentation"));
+    model->setActiveSavedSlideshowID(std::nullopt);
+    model->setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::lastImport));
+    EXPECT_EQ(model->currentViewRemovalLabel(), QStringLiteral("Remove from Current View"));
+}
+
+TEST_F(BrowserSelectionTest, PresentationRowsRepeatItemsAndCountMissingEntries)
+{
+    const SavedSlideshow slideshow = showPresentation({0, 1, 0, -1});
+    const auto [presentationRows, missing] = model->presentationBrowserItems(slideshow);
+    ASSERT_EQ(presentationRows.size(), 3u);
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(presentationRows[0].item.id, id(0));
+    EXPECT_EQ(presentationRows[1].item.id, id(1));
+    EXPECT_EQ(presentationRows[2].item.id, id(0));
+
+    EXPECT_EQ(model->presentationEntryForItem(id(0))->id, presentationRows[0].id());
+    model->selectPresentationEntry(&presentationRows[2]);
+    EXPECT_EQ(model->presentationEntryForItem(id(0))->id, presentationRows[2].id());
+    EXPECT_EQ(model->selectedItemIDs(), IDs{id(0)});
+    model->selectPresentationEntry(&presentationRows[1]);
+    EXPECT_EQ(model->presentationEntryForItem(id(0))->id, presentationRows[0].id());
+
+    model->clearPresentationSelection();
+    EXPECT_EQ(model->selectedItemID(), id(1)) << "clearing entries leaves the items";
+    EXPECT_FALSE(model->selectedPresentationEntryID());
+    model->selectPresentationEntry(nullptr);
+    EXPECT_FALSE(model->selectedItemID());
+
+    model->selectAllVisible();
+    EXPECT_EQ(model->selectedPresentationEntryIDs().size(), 3u);
+    EXPECT_EQ(model->selectedItemIDs(), (IDs{id(0), id(1)}));
+    EXPECT_EQ(model->selectedPresentationEntryID(), presentationRows[0].id());
+    EXPECT_EQ(model->selectedItemID(), id(0));
+    EXPECT_EQ(model->selectionCount(), 3);
+    EXPECT_EQ(statusText(), "Selected 3 visible items");
+}
+
+TEST_F(BrowserSelectionTest, SelectionInTheActivePresentation)
+{
+    showPresentation({0, 1});
+    model->selectItem(std::nullopt);
+    EXPECT_FALSE(model->selectionIsInActivePresentation());
+    model->selectItem(id(1));
+    EXPECT_TRUE(model->selectionIsInActivePresentation());
+    model->selectItem(id(3));
+    EXPECT_FALSE(model->selectionIsInActivePresentation());
+    model->selectItem(id(1));
+    model->setActiveSavedSlideshowID(Uuid::random());
+    EXPECT_FALSE(model->selectionIsInActivePresentation());
+}
+
+TEST_F(BrowserSelectionTest, LeavingAPresentationSelectsTheRememberedItemAgain)
+{
+    model->selectItem(id(2));
+    model->rememberSavedSlideshowReturnItem();
+    showPresentation({0});
+    model->selectItem(id(0));
+    model->rememberSavedSlideshowReturnItem(); // a second presentation keeps the first memory
+    EXPECT_EQ(model->savedSlideshowReturnItemID(), id(2));
+    model->setActiveSavedSlideshowID(std::nullopt);
+    const std::int64_t serial = model->scrollTargetSerial();
+    model->returnFromSavedSlideshow();
+    EXPECT_EQ(model->selectedItemID(), id(2));
+    settle();
+    EXPECT_EQ(model->scrollTargetSerial(), serial + 1);
+
+    // Filtered out meanwhile: the selection stays and the memory is consumed.
+    model->rememberSavedSlideshowReturnItem();
+    model->selectItem(id(0));
+    model->setSearchQuery(QStringLiteral("A"));
+    model->returnFromSavedSlideshow();
+    EXPECT_EQ(model->selectedItemID(), id(0));
+    EXPECT_FALSE(model->savedSlideshowReturnItemID());
+}
+
+TEST_F(BrowserSelectionTest, CatalogArrowKeys)
+{
+    reportNavigationList();
+    model->selectItem(id(2));
+    const std::int64_t serial = model->scrollTargetSerial();
+    model->moveSelection(1, false);
+    EXPECT_EQ(model->selectedItemID(), id(3));
+    EXPECT_EQ(model->scrollTargetSerial(), serial + 1);
+    model->moveSelection(1, false);
+    model->moveSelection(1, false);
+    EXPECT_EQ(model->selectedItemID(), id(4));
+    EXPECT_EQ(model->scrollTargetSerial(), serial + 3) << "the edge selects and scrolls again";
+    model->selectItem(id(0));
+    model->moveSelection(-1, false);
+    EXPECT_EQ(model->selectedItemID(), id(0));
+
+    model->selectItem(std::nullopt);
+    model->moveSelection(1, false);
+    EXPECT_EQ(model->selectedItemID(), id(1));
+    model->selectItem(std::nullopt);
+    model->moveSelection(-1, false);
+    EXPECT_EQ(model->selectedItemID(), id(0));
+
+    // Shift accumulates over items: moving back deselects nothing.
+    model->selectItem(id(1));
+    model->moveSelection(1, true);
+    model->moveSelection(1, true);
+    model->moveSelection(-1, true);
+    EXPECT_EQ(model->selectedItemIDs(), (IDs{id(1), id(2), id(3)}));
+    EXPECT_EQ(model->selectedItemID(), id(2));
+    EXPECT_EQ(model->selectionAnchorItemID(), id(1));
+
+    // Home and End never extend.
+    model->moveSelectionToEdge(false);
+    EXPECT_EQ(model->selectedItemIDs(), IDs{id(4)});
+    model->moveSelectionToEdge(true);
+    EXPECT_EQ(model->selectedItemIDs(), IDs{id(0)});
+}
+
+TEST_F(BrowserSelectionTest, MediaModeMovesFromThePreviewWithoutScrolling)
+{
+    reportNavigationList();
+    model->selectItem(id(0));
+    model->setViewMode(BrowserViewMode::media);
+    model->setPreviewItemID(id(2));
+    const std::int64_t serial = model->scrollTargetSerial();
+    model->moveSelection(1, false);
+    EXPECT_EQ(model->previewItemID(), id(3));
+    EXPECT_EQ(model->selectedItemID(), id(3));
+    EXPECT_EQ(model->scrollTargetSerial(), serial);
+}
+
+TEST_F(BrowserSelectionTest, PageMovesUseTheDisplayedItems)
+{
+    std::vector<BrowserItem> ten = items;
+    for (const char *title : {"F", "G", "H", "I", "J"})
+        ten.push_back(testing::titledItem(QString::fromLatin1(title)));
+    items = ten;
+    session.setItems(ten);
+    // A stale navigation list must not matter to page moves.
+    model->setVisibleNavigationItems({id(0)}, {{id(0), 0}});
+    model->selectItem(id(2));
+    model->moveSelection(CatalogBrowserModel::pageStep, false);
+    EXPECT_EQ(model->selectedItemID(), id(9));
+    model->moveSelection(-CatalogBrowserModel::pageStep, false);
+    EXPECT_EQ(model->selectedItemID(), id(0));
+}
+
+TEST_F(BrowserSelectionTest, LinearPresentationRangeReplacesTheSet)
+{
+    showPresentation({0, 1, 2, 3});
+    const std::vector<PresentationBrowserItem> presentationRows = rows();
+    model->selectPresentationEntry(&presentationRows[2]);
+    model->moveSelection(-1, true);
+    model->moveSelection(-1, true);
+    EXPECT_EQ(model->selectedPresentationEntryIDs(),
+              (IDs{presentationRows[0].id(), presentationRows[1].id(), presentationRows[2].id()}));
+    EXPECT_EQ(model->selectedPresentationEntryID(), presentationRows[0].id());
+    EXPECT_EQ(model->selectedItemID(), id(2));
+    EXPECT_EQ(model->selectionAnchorItemID(), id(0));
+    EXPECT_EQ(model->selectedItemIDs(), (IDs{id(0), id(1), id(2)}));
+    model->moveSelection(1, false);
+    EXPECT_EQ(model->selectedPresentationEntryIDs(), IDs{presentationRows[1].id()});
+    EXPECT_EQ(model->presentationScrollTargetEntryID(), presentationRows[1].id());
+
+    // In the media view Shift does not extend; the reached row is previewed.
+    model->setViewMode(BrowserViewMode::media);
+    model->moveSelection(1, true);
+    EXPECT_EQ(model->selectedPresentationEntryIDs(), IDs{presentationRows[2].id()});
+    EXPECT_EQ(model->previewItemID(), id(2));
+
+    model->setViewMode(BrowserViewMode::thumbnails);
+    model->moveSelectionToEdge(false);
+    EXPECT_EQ(model->selectedPresentationEntryID(), presentationRows[3].id());
+}
+
+class MatrixNavigationTest : public BrowserSelectionTest {
+protected:
+    void SetUp() override
+    {
+        BrowserSelectionTest::SetUp();
+        // P(0,0) Q(1,0) R(2,0) S(0,1) T(1,1)
+        showPresentation({0, 1, 2, 3, 4}, SavedSlideshowLayout::matrix, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}});
+        presentationRows = rows();
+        ASSERT_EQ(presentationRows.size(), 5u);
+    }
+    const Uuid &entry(int index) const { return presentationRows[std::size_t(index)].id(); }
+    void select(int index) { model->selectPresentationEntry(&presentationRows[std::size_t(index)]); }
+    std::vector<PresentationBrowserItem> presentationRows;
+};
+
+TEST_F(MatrixNavigationTest, MovesWithinColumnsAndJumpsToTheTopOfTheNextColumn)
+{
+    EXPECT_TRUE(model->usesMatrixNavigation());
+    // Nothing selected: the move starts from the first cell.
+    EXPECT_TRUE(model->moveMatrixSelection(MatrixDirection::down, false));
+    EXPECT_EQ(model->selectedPresentationEntryID(), entry(1));
+    struct Case {
+        int from;
+        MatrixDirection direction;
+        std::optional<int> to;
+    };
+    const std::vector<Case> cases{{0, MatrixDirection::down, 1},
+                                  {0, MatrixDirection::up, std::nullopt},
+                                  {2, MatrixDirection::right, 3},
+                                  {4, MatrixDirection::left, 0},
+                                  {3, MatrixDirection::right, std::nullopt}};
+    for (const Case &test : cases) {
+        select(test.from);
+        const bool moved = model->moveMatrixSelection(test.direction, false);
+        EXPECT_EQ(moved, test.to.has_value()) << test.from;
+        EXPECT_EQ(model->selectedPresentationEntryID(), entry(test.to.value_or(test.from))) << test.from;
+    }
+}
+
+TEST_F(MatrixNavigationTest, ShiftSelectsTheRectangle)
+{
+    select(1);
+    EXPECT_TRUE(model->moveMatrixSelection(MatrixDirection::right, true));
+    EXPECT_EQ(model->selectedPresentationEntryIDs(), (IDs{entry(0), entry(1), entry(3), entry(4)}));
+    EXPECT_EQ(model->selectedPresentationEntryID(), entry(3));
+    EXPECT_EQ(model->presentationSelectionAnchorEntryID(), entry(1));
+    EXPECT_EQ(model->selectedItemIDs(), (IDs{id(0), id(1), id(3), id(4)}));
+}
+
+TEST_F(MatrixNavigationTest, ViewModeDecidesBetweenMatrixAndLinearMoves)
+{
+    model->switchViewMode(BrowserViewMode::list);
+    EXPECT_FALSE(model->usesMatrixNavigation());
+    model->switchViewMode(BrowserViewMode::thumbnails);
+    select(0);
+    model->enterMediaView(id(0));
+    EXPECT_TRUE(model->usesMatrixNavigation()) << "media entered from thumbnails";
+}
+
+TEST(MatrixCells, EntriesWithoutCellsAndMissingItems)
+{
+    SavedSlideshow slideshow;
+    slideshow.layout = SavedSlideshowLayout::matrix;
+    for (int index = 0; index < 3; ++index) {
+        SavedSlideshowItem entry;
+        entry.id = Uuid::random();
+        entry.itemID = Uuid::random();
+        slideshow.items.push_back(entry);
+    }
+    std::vector<PresentationBrowserItem> presentRows;
+    for (const int index : {0, 2}) {
+        BrowserItem item;
+        item.id = slideshow.items[std::size_t(index)].itemID;
+        presentRows.push_back({slideshow.items[std::size_t(index)], item});
+    }
+    const std::vector<MatrixNavigationCell> cells = CatalogBrowserModel::presentationMatrixCells(slideshow, presentRows);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].sortIndex, 0);
+    EXPECT_EQ(cells[1].sortIndex, 2);
+    slideshow.layout = SavedSlideshowLayout::linear;
+    EXPECT_TRUE(CatalogBrowserModel::presentationMatrixCells(slideshow, presentRows).empty());
+}
+
+TEST_F(BrowserSelectionTest, ViewModeCycling)
+{
+    using Mode = BrowserViewMode;
+    const std::vector<Mode> all{Mode::thumbnails, Mode::media};
+    model->setViewMode(Mode::list);
+    EXPECT_EQ(model->nextViewMode(all), Mode::thumbnails);
+    model->setViewMode(Mode::thumbnails);
+    EXPECT_EQ(model->nextViewMode({Mode::media}), Mode::media);
+    model->setViewMode(Mode::media);
+    EXPECT_EQ(model->nextViewMode({Mode::media}), Mode::media);
+    EXPECT_FALSE(model->nextViewMode({}));
+    model->setViewMode(Mode::list);
+    EXPECT_EQ(model->nextViewMode({Mode::list, Mode::thumbnails, Mode::media}), Mode::thumbnails);
+}
+
+TEST_F(BrowserSelectionTest, EnteringAndLeavingTheMediaView)
+{
+    model->setSelectedItemIDs({id(0), id(1), id(2)});
+    model->setSelectedItemID(id(1));
+    model->enterMediaView(id(1));
+    EXPECT_EQ(model->selectedItemIDs(), IDs{id(1)});
+    EXPECT_EQ(model->viewMode(), BrowserViewMode::media);
+    EXPECT_EQ(model->browserViewMode(), BrowserViewMode::thumbnails);
+    model->setPreviewItemID(id(3));
+    const std::int64_t serial = model->scrollTargetSerial();
+    model->closeMediaView();
+    EXPECT_EQ(model->viewMode(), BrowserViewMode::thumbnails);
+    EXPECT_FALSE(model->previewItemID());
+    settle();
+    EXPECT_EQ(model->scrollTargetSerial(), serial + 1);
+    EXPECT_EQ(model->scrollTargetItemID(), id(3));
+
+    model->switchViewMode(BrowserViewMode::media);
+    model->setPreviewItemID(id(4));
+    model->switchViewMode(BrowserViewMode::list);
+    EXPECT_EQ(model->previousBrowserViewMode(), BrowserViewMode::list);
+    settle();
+    EXPECT_EQ(model->scrollTargetItemID(), id(4));
+
+    model->setPresenterSessionStartedAt(catalogNow());
+    model->enterMediaView(id(0));
+    EXPECT_EQ(model->viewMode(), BrowserViewMode::list) << "ignored during a presenter session";
+}
+
+TEST(BrowserEmptyCatalog, MediaModeNeedsSomethingToShow)
+{
+    testing::TemporaryDirectory directory;
+    UserDefaults defaults(QString::fromStdString((directory.path() / "settings.ini").string()));
+    WindowStatusModel status;
+    CatalogDocumentSession session;
+    CatalogBrowserModel model(status, session, defaults);
+    model.switchViewMode(BrowserViewMode::media);
+    EXPECT_EQ(status.statusText(), "Select an item before opening media view");
+    EXPECT_EQ(model.viewMode(), BrowserViewMode::thumbnails);
+}
+
+TEST_F(BrowserSelectionTest, LabelMergeReplacesAndAnEmptyMergeDoesNothing)
+{
+    model->mergeSemanticLabels({{id(0), {QStringLiteral("dog")}}});
+    model->mergeSemanticLabels({{id(0), {QStringLiteral("cat")}}});
+    EXPECT_EQ(model->cachedSemanticLabelsByItemID().at(id(0)), QStringList{"cat"});
+    const std::int64_t before = model->smartEvaluationRequestCount();
+    model->mergeSemanticLabels({});
+    EXPECT_EQ(model->cachedSemanticLabelsByItemID().size(), 1u);
+    EXPECT_EQ(model->smartEvaluationRequestCount(), before);
+    model->invalidateSearchCaches();
+    EXPECT_TRUE(model->cachedSemanticLabelsByItemID().empty());
+}
+
+} // namespace
+} // namespace pondlark

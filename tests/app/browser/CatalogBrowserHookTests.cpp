@@ -1,0 +1,751 @@
+// What the browser recomputes after a catalog changes, off the main thread, keeping only the newest
+// result: the derived caches, the availability refresh, smart-set membership and semantic ranks.
+#include "browser/CatalogBrowserModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "diagnostics/ApplicationLog.h"
+#include "originals/OriginalAvailabilityRefresh.h"
+#include "platform/UserDefaults.h"
+#include "shell/WindowStatusModel.h"
+
+#include "ItemFixtures.h"
+#include "support/TemporaryDirectory.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace pondlark {
+namespace {
+
+using Status = BrowserItemOriginalStatus;
+
+bool waitUntil(const std::function<bool()> &condition, int milliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+}
+
+// Runs the event loop for a while, for results that must not arrive.
+void settle(int milliseconds = 150)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+QStringList logLinesSince(qint64 offset, const QString &tag)
+{
+    QFile file(indexingLogURL());
+    QStringList lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    file.seek(offset);
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.contains(tag))
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+qint64 logSize()
+{
+    return QFileInfo(indexingLogURL()).size();
+}
+
+class BrowserHookTest : public ::testing::Test {
+protected:
+    BrowserHookTest() : defaults(pathOf("settings.ini")) {}
+
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        model = std::make_unique<CatalogBrowserModel>(status, session, defaults);
+        model->setSession(session);
+    }
+    void TearDown() override
+    {
+        model.reset();
+        // Late results of this test's background work must not reach the next one.
+        settle(50);
+    }
+
+    QString pathOf(const std::string &name) const { return QString::fromStdString((directory / name).string()); }
+    QString write(const std::string &name, const std::string &bytes = "x") const
+    {
+        std::ofstream(directory / name, std::ios::binary) << bytes;
+        return pathOf(name);
+    }
+    static BrowserItem item(const QString &path, Status status = Status::available)
+    {
+        BrowserItem result = testing::itemAt(path);
+        result.title = QUrl::fromLocalFile(path).fileName();
+        result.originalStatus = status;
+        return result;
+    }
+    std::vector<BrowserItem> missingItems(int count) const
+    {
+        std::vector<BrowserItem> items;
+        for (int index = 0; index < count; ++index)
+            items.push_back(item(pathOf("missing-" + std::to_string(index) + ".jpg")));
+        return items;
+    }
+    QStringList shownTitles()
+    {
+        QStringList titles;
+        for (const BrowserItem &shown : model->displayedSnapshot().items)
+            titles.push_back(shown.title);
+        titles.sort();
+        return titles;
+    }
+    bool derivedCachesIdle() { return !model->derivedCachesPendingGeneration(); }
+    bool refreshIdle() { return !model->hasOriginalFileSizeRefreshTask(); }
+
+    testing::TemporaryDirectory directory;
+    UserDefaults defaults;
+    WindowStatusModel status;
+    CatalogDocumentSession session;
+    std::unique_ptr<CatalogBrowserModel> model;
+};
+
+// MARK: the change hook and the derived caches
+
+TEST_F(BrowserHookTest, ABurstOfEditsBuildsTheCachesOnceAndLogsOneLine)
+{
+    BrowserItem beach = item(QStringLiteral("/Photos/Trips/beach.jpg"));
+    beach.catalogSets = {QStringLiteral("Trips|Summer")};
+    beach.labelText = QStringLiteral("Keep");
+    session.setItems({beach, item(QStringLiteral("/Photos/hill.png"))});
+    session.commitCatalogSetLibrary({QStringLiteral("Archive")});
+    ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
+
+    const qint64 offset = logSize();
+    const std::int64_t generation = model->derivedCacheGeneration();
+    const std::int64_t sidebar = model->sidebarRevision();
+    const std::int64_t change = session.changeRevision();
+    for (int edit = 0; edit < 3; ++edit)
+        model->noteCatalogChanged();
+    EXPECT_EQ(model->derivedCacheGeneration(), generation + 3);
+    EXPECT_EQ(model->derivedCachesPendingGeneration(), generation + 3);
+    EXPECT_EQ(model->sidebarRevision(), sidebar + 3);
+    EXPECT_EQ(session.changeRevision(), change + 3);
+    EXPECT_TRUE(session.hasUnsavedChanges());
+    EXPECT_FALSE(model->derivedItemCachesAreCurrent());
+    ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
+    settle();
+
+    const QStringList lines = logLinesSince(offset, QStringLiteral("DERIVED-CACHES"));
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("items=2 incremental=false offMain=true"))) << lines[0].toStdString();
+    EXPECT_TRUE(model->derivedItemCachesAreCurrent());
+    EXPECT_EQ(model->cachedCatalogSetPaths(),
+              (QStringList{QStringLiteral("Archive"), QStringLiteral("Trips|Summer")}));
+    EXPECT_EQ(model->cachedLabelNames(), QStringList{QStringLiteral("Keep")});
+    EXPECT_EQ(model->cachedCatalogFolderPaths().size(), 2);
+    EXPECT_TRUE(model->isAIMediaCacheReady());
+}
+
+TEST_F(BrowserHookTest, InvalidatingRebuildsAndAGoneModelLogsNothing)
+{
+    session.setItems({item(QStringLiteral("/Photos/a.jpg"))});
+    model->refreshDerivedCachesIfNeeded();
+    ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
+    const std::int64_t generation = model->derivedCacheGeneration();
+    model->refreshDerivedCachesIfNeeded();
+    EXPECT_EQ(model->derivedCacheGeneration(), generation) << "an unchanged catalog builds nothing";
+    model->invalidateDerivedCaches();
+    EXPECT_EQ(model->derivedCacheGeneration(), generation + 1);
+    ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
+
+    const qint64 offset = logSize();
+    model->noteCatalogChanged();
+    model.reset();
+    settle(300);
+    EXPECT_TRUE(logLinesSince(offset, QStringLiteral("DERIVED-CACHES")).isEmpty());
+}
+
+TEST_F(BrowserHookTest, ImportBatchesUpdateTheCachesIncrementallyOnlyFromCurrentCaches)
+{
+    session.setItems({item(QStringLiteral("/Photos/a.jpg"))});
+    model->refreshDerivedCachesIfNeeded();
+    ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
+
+    const std::int64_t sidebar = model->sidebarRevision();
+    const std::int64_t generation = model->derivedCacheGeneration();
+    model->noteItemsAppended({}, {}, true);
+    EXPECT_EQ(model->sidebarRevision(), sidebar);
+    EXPECT_EQ(model->derivedCacheGeneration(), generation);
+    EXPECT_FALSE(model->isImportViewSyncPending());
+
+    auto appendBatch = [&](const QString &folder) {
+        const bool current = model->derivedItemCachesAreCurrent();
+        std::vector<BrowserItem> batch{item(folder + QStringLiteral("/b.jpg")), item(folder + QStringLiteral("/c.jpg"))};
+        std::vector<BrowserItem> all = session.items();
+        all.insert(all.end(), batch.begin(), batch.end());
+        session.setItems(std::move(all));
+        QStringList folders = session.catalogFolderLibrary();
+        folders.push_back(folder);
+        session.commitCatalogFolderLibrary(folders);
+        model->noteItemsAppended(batch, {folder}, current);
+    };
+    qint64 offset = logSize();
+    appendBatch(QStringLiteral("/Imports/One"));
+    EXPECT_TRUE(model->isImportViewSyncPending());
+    EXPECT_TRUE(model->derivedMetadataCacheSourceKey() == model->currentCacheSourceKey());
+    ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
+    QStringList lines = logLinesSince(offset, QStringLiteral("DERIVED-CACHES"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("items=3 incremental=true"))) << lines[0].toStdString();
+    EXPECT_TRUE(model->cachedCatalogFolderPaths().contains(QStringLiteral("/Imports/One")));
+
+    // A batch while a build is outstanding takes the full path.
+    model->noteCatalogChanged();
+    offset = logSize();
+    appendBatch(QStringLiteral("/Imports/Two"));
+    ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
+    settle();
+    lines = logLinesSince(offset, QStringLiteral("DERIVED-CACHES"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("items=5 incremental=false"))) << lines[0].toStdString();
+}
+
+TEST_F(BrowserHookTest, ABulkImportBatchExtendsTheUnfilteredViewInsteadOfRebuildingIt)
+{
+    std::vector<BrowserItem> items{item(QStringLiteral("/Photos/a.jpg")), item(QStringLiteral("/Photos/b.jpg"))};
+    session.setItems(items);
+    model->setBulkImporting(true);
+    ASSERT_EQ(model->displayedSnapshot().items.size(), 2U);
+    const std::int64_t rebuilds = model->displayedItemsCache().rebuildCount();
+    const std::vector<BrowserItem> batch{item(QStringLiteral("/Imports/c.jpg"))};
+    items.insert(items.end(), batch.begin(), batch.end());
+    const bool current = model->derivedItemCachesAreCurrent();
+    // A bulk batch is stored without its commit, whose subscribers would re-derive the sizes and
+    // so move the displayed key.
+    session.setSuppressesItemsCommit(true);
+    model->commitItems(items);
+    session.setSuppressesItemsCommit(false);
+    model->noteItemsAppended(batch, {QStringLiteral("/Imports")}, current);
+    EXPECT_EQ(model->displayedItemsCache().extensionCount(), 1);
+    EXPECT_EQ(model->displayedSnapshot().items.size(), 3U);
+    EXPECT_EQ(model->displayedItemsCache().rebuildCount(), rebuilds + 1) << "the extension, and no recomputation";
+    model->setBulkImporting(false);
+}
+
+TEST_F(BrowserHookTest, ImportViewSyncsCoalesceIntoOne)
+{
+    const std::int64_t sidebar = model->sidebarRevision();
+    model->scheduleImportViewSync(30'000'000);
+    model->scheduleImportViewSync(30'000'000);
+    EXPECT_TRUE(model->isImportViewSyncPending());
+    ASSERT_TRUE(waitUntil([&] { return !model->isImportViewSyncPending(); }));
+    settle();
+    EXPECT_GE(model->sidebarRevision(), sidebar + 1);
+    const std::int64_t afterSync = model->sidebarRevision();
+    settle(100);
+    EXPECT_EQ(model->sidebarRevision(), afterSync) << "the second request joined the first";
+    EXPECT_TRUE(model->searchCacheSourceKey().has_value());
+}
+
+TEST_F(BrowserHookTest, AChangedItemDropsAnAIMediaRebuildInFlight)
+{
+    session.setItems({item(QStringLiteral("/Photos/a.jpg"))});
+    model->setCachedAIMediaItemIDs({}, true);
+    model->rebuildAIMediaCache();
+    ASSERT_TRUE(model->requestedAIMediaCacheBuildID());
+    BrowserItem changed = session.items()[0];
+    model->updateAIMediaMembership(changed);
+    EXPECT_FALSE(model->requestedAIMediaCacheBuildID());
+    const Uuid planted = Uuid::random();
+    model->setCachedAIMediaItemIDs({planted}, true);
+    settle(200);
+    EXPECT_TRUE(model->cachedAIMediaItemIDs().contains(planted)) << "the dropped rebuild replaced nothing";
+}
+
+// MARK: the availability refresh
+
+TEST_F(BrowserHookTest, WorkerCountAndProgressTexts)
+{
+    EXPECT_EQ(OriginalAvailabilityRefresh::workerCount(0), 1U);
+    EXPECT_EQ(OriginalAvailabilityRefresh::workerCount(256), 1U);
+    const unsigned many = OriginalAvailabilityRefresh::workerCount(257);
+    EXPECT_EQ(many, static_cast<unsigned>(std::clamp(QThread::idealThreadCount(), 1, 8)));
+    EXPECT_EQ(OriginalAvailabilityRefresh::progressText(1200, 5000), QStringLiteral("Checking originals 1,200 of 5,000"));
+
+    OriginalAvailabilityRefresh::Progress progress;
+    const auto start = OriginalAvailabilityRefresh::Progress::Clock::now();
+    EXPECT_EQ(progress.noteDone(start), 1) << "the first checked original always reports";
+    EXPECT_FALSE(progress.noteDone(start + std::chrono::milliseconds(199)));
+    EXPECT_EQ(progress.noteDone(start + std::chrono::milliseconds(200)), 3);
+}
+
+TEST_F(BrowserHookTest, ARefreshRecordsObservationsMissingOriginalsAndSizes)
+{
+    const QString present = write("present.jpg", "12345");
+    std::filesystem::create_directory(directory / "folder.jpg");
+    BrowserItem available = item(present);
+    BrowserItem missing = item(pathOf("missing.jpg"));
+    BrowserItem folder = item(pathOf("folder.jpg"));
+    session.setItems({available, missing, folder});
+    const std::int64_t revision = session.availabilityRevision();
+    model->setSortKey(BrowserSortKey::fileSize);
+    model->sortKeyDidChange();
+    EXPECT_TRUE(model->isAvailabilityRefreshing());
+    EXPECT_EQ(model->availabilityProgressText(), QStringLiteral("Checking originals 0 of 3"));
+    ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
+    EXPECT_EQ(status.statusText(), QStringLiteral("Checked 3 originals: 1 missing, 1 unknown"));
+    EXPECT_FALSE(model->isAvailabilityRefreshing());
+    EXPECT_FALSE(model->availabilityProgressText());
+    EXPECT_EQ(session.availabilityRevision(), revision + 1);
+    EXPECT_EQ(session.originalObservations().size(), 3U);
+    EXPECT_EQ(model->missingOriginalFileItemIDs(), std::unordered_set<Uuid>{missing.id});
+    EXPECT_EQ(model->originalFileSizeByItemID().at(available.id), 5);
+    EXPECT_EQ(model->cachedOriginalAccessibility(), std::unordered_set<Uuid>{available.id});
+
+    model->setSortKey(BrowserSortKey::rating);
+    model->sortKeyDidChange();
+    EXPECT_FALSE(model->isAvailabilityRefreshing()) << "other sort keys start nothing";
+}
+
+TEST_F(BrowserHookTest, ManyItemsReportGroupedProgressAndAPlainSummary)
+{
+    session.setItems(missingItems(1200));
+    model->refreshOriginalAvailability(false);
+    EXPECT_EQ(model->availabilityProgressText(), QStringLiteral("Checking originals 0 of 1,200"));
+    model->refreshOriginalAvailability(false);
+    EXPECT_EQ(status.statusText(),
+              QStringLiteral("Availability refresh is already running; use Stop Refreshing to cancel."));
+    EXPECT_EQ(model->availabilityProgressText(), QStringLiteral("Checking originals 0 of 1,200"));
+    ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
+    EXPECT_EQ(status.statusText(), QStringLiteral("Checked 1200 originals: 1200 missing, 0 unknown"));
+    EXPECT_EQ(model->missingOriginalFileItemIDs().size(), 1200U);
+}
+
+TEST_F(BrowserHookTest, AnEmptyCatalogChecksNothingAndReplacesTheObservations)
+{
+    BrowserItem gone = item(pathOf("gone.jpg"));
+    session.setItems({gone});
+    session.recordMissingOriginals({gone});
+    session.setItems({});
+    model->refreshOriginalAvailability(false);
+    ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
+    EXPECT_EQ(status.statusText(), QStringLiteral("Checked 0 originals: 0 missing, 0 unknown"));
+    EXPECT_TRUE(session.originalObservations().empty());
+}
+
+TEST_F(BrowserHookTest, StopThenRefreshDropsTheStoppedRefresh)
+{
+    session.setItems(missingItems(3000));
+    const std::int64_t revision = session.availabilityRevision();
+    model->refreshOriginalAvailability(false);
+    const std::int64_t generation = model->availabilityGeneration();
+    model->stopAvailabilityRefresh();
+    EXPECT_EQ(status.statusText(), QStringLiteral("Availability refresh cancelled; previous observations retained"));
+    EXPECT_EQ(model->availabilityGeneration(), generation + 1);
+    EXPECT_FALSE(model->isAvailabilityRefreshing());
+    EXPECT_FALSE(model->hasOriginalFileSizeRefreshTask());
+    model->refreshOriginalAvailability(false);
+    EXPECT_EQ(model->availabilityGeneration(), generation + 2);
+    ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
+    settle();
+    EXPECT_EQ(status.statusText(), QStringLiteral("Checked 3000 originals: 3000 missing, 0 unknown"));
+    EXPECT_EQ(session.availabilityRevision(), revision + 1) << "only the second refresh reached the session";
+
+    // Stop with nothing running still says the observations stay.
+    status.setStatusText(QString());
+    model->stopAvailabilityRefresh();
+    EXPECT_EQ(status.statusText(), QStringLiteral("Availability refresh cancelled; previous observations retained"));
+}
+
+TEST_F(BrowserHookTest, AnEditDuringTheRefreshKeepsThePreviousObservations)
+{
+    std::vector<BrowserItem> items = missingItems(2000);
+    session.setItems(items);
+    session.recordMissingOriginals({items[0]});
+    const auto previous = session.originalObservations();
+    model->refreshOriginalAvailability(false);
+    items[1].rating = 3;
+    session.setItems(items);
+    ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
+    EXPECT_EQ(status.statusText(),
+              QStringLiteral("Catalog changed during refresh; refresh again for current availability"));
+    EXPECT_EQ(session.originalObservations(), previous);
+}
+
+TEST_F(BrowserHookTest, AWindowClosedDuringTheRefreshChangesNothing)
+{
+    session.setItems(missingItems(2000));
+    const std::int64_t revision = session.availabilityRevision();
+    model->refreshOriginalAvailability(false);
+    model.reset();
+    settle(300);
+    EXPECT_EQ(session.availabilityRevision(), revision);
+    EXPECT_TRUE(session.originalObservations().empty());
+}
+
+TEST_F(BrowserHookTest, ObservationsOfAnotherLocationOrStatusAreIgnored)
+{
+    BrowserItem moved = item(pathOf("moved.jpg"));
+    BrowserItem restatused = item(pathOf("restatused.jpg"));
+    BrowserItem storedOffline = item(pathOf("offline.jpg"), Status::offline);
+    BrowserItem sized = item(pathOf("sized.jpg"));
+    session.setItems({moved, restatused, storedOffline, sized});
+    session.commitOriginalObservations(
+        {{moved.id, {QUrl::fromLocalFile(pathOf("else.jpg")), Status::available, Status::offline, std::nullopt}},
+         {restatused.id, {restatused.fileURL, Status::unknown, Status::offline, std::nullopt}},
+         {sized.id, {sized.fileURL, Status::available, Status::available, 42}}});
+    EXPECT_EQ(model->missingOriginalFileItemIDs(), std::unordered_set<Uuid>{storedOffline.id});
+    EXPECT_EQ(model->originalFileSizeByItemID(), (std::unordered_map<Uuid, std::int64_t>{{sized.id, 42}}));
+    BrowserItem noLocation = moved;
+    noLocation.fileURL.reset();
+    EXPECT_TRUE(model->accessibleOriginalItemIDs({noLocation}).empty());
+}
+
+// MARK: smart sets
+
+class SmartSetTest : public BrowserHookTest {
+protected:
+    void SetUp() override
+    {
+        BrowserHookTest::SetUp();
+        BrowserItem red = item(QStringLiteral("/Photos/red.jpg"));
+        red.keywords = {QStringLiteral("Red")};
+        BrowserItem crimson = item(QStringLiteral("/Photos/crimson.jpg"));
+        crimson.keywords = {QStringLiteral("red ")};
+        BrowserItem blue = item(QStringLiteral("/Photos/blue.jpg"));
+        blue.keywords = {QStringLiteral("blue")};
+        session.setItems({red, crimson, blue});
+        redSet.id = Uuid::random();
+        redSet.name = "Red";
+        redSet.rules = {CatalogSmartSetRule{CatalogSmartSetRule::Keyword{"red"}}};
+        session.commitSmartSets({redSet});
+    }
+    bool evaluated() { return !model->smartEvaluationPending() && !model->hasSmartEvaluationTask(); }
+
+    CatalogSmartSet redSet;
+};
+
+TEST_F(SmartSetTest, PublishesMembersWithTheirCountAndAnswersARepeatFromTheCache)
+{
+    model->showSmartSet(redSet.id);
+    EXPECT_TRUE(model->smartEvaluationPending());
+    EXPECT_TRUE(shownTitles().isEmpty()) << "nothing while the evaluation is pending";
+    EXPECT_FALSE(model->isSmartEvaluationCurrent());
+    ASSERT_TRUE(waitUntil([&] { return evaluated(); }));
+    EXPECT_EQ(status.statusText(), QStringLiteral("Red: 2 matching items"));
+    EXPECT_EQ(shownTitles(), (QStringList{QStringLiteral("crimson.jpg"), QStringLiteral("red.jpg")}));
+    EXPECT_TRUE(model->isSmartEvaluationCurrent());
+    EXPECT_EQ(model->smartEvaluationWorker().evaluationCount(), 1);
+
+    model->setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
+    EXPECT_TRUE(model->smartMembershipIDs().empty());
+    model->setActiveSidebarFacet(SidebarFacet::smartCatalogSet(redSet.id));
+    ASSERT_TRUE(waitUntil([&] { return evaluated(); }));
+    EXPECT_EQ(model->smartMembershipIDs().size(), 2U);
+    EXPECT_EQ(model->smartEvaluationWorker().evaluationCount(), 1) << "a repeated key comes from the cache";
+}
+
+TEST_F(SmartSetTest, ReturningWhileTheEvaluationRunsShowsItsMembers)
+{
+    model->showSmartSet(redSet.id);
+    model->setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
+    EXPECT_FALSE(model->smartEvaluationKey());
+    model->setActiveSidebarFacet(SidebarFacet::smartCatalogSet(redSet.id));
+    EXPECT_TRUE(model->smartEvaluationPending());
+    ASSERT_TRUE(waitUntil([&] { return evaluated(); }));
+    EXPECT_EQ(model->smartEvaluationKey(), model->currentSmartEvaluationKey());
+    EXPECT_EQ(shownTitles(), (QStringList{QStringLiteral("crimson.jpg"), QStringLiteral("red.jpg")}));
+    EXPECT_EQ(status.statusText(), QStringLiteral("Red: 2 matching items"));
+}
+
+TEST_F(SmartSetTest, AnEditReEvaluatesAndADeletedSetFallsBackToTheCatalog)
+{
+    model->showSmartSet(redSet.id);
+    ASSERT_TRUE(waitUntil([&] { return evaluated(); }));
+    std::vector<BrowserItem> items = session.items();
+    items[2].keywords = {QStringLiteral("RED")};
+    session.setItems(items);
+    EXPECT_TRUE(model->smartEvaluationPending());
+    EXPECT_TRUE(model->smartMembershipIDs().empty());
+    // A second edit while the first evaluation runs leads to one more, for the latest key.
+    items[0].keywords = {};
+    session.setItems(items);
+    ASSERT_TRUE(waitUntil([&] { return evaluated(); }));
+    EXPECT_EQ(shownTitles(), (QStringList{QStringLiteral("blue.jpg"), QStringLiteral("crimson.jpg")}));
+    EXPECT_EQ(model->smartEvaluationWorker().evaluationCount(), 3);
+
+    session.commitSmartSets({});
+    EXPECT_EQ(model->activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
+    EXPECT_TRUE(model->smartMembershipIDs().empty());
+    EXPECT_FALSE(model->smartEvaluationKey());
+}
+
+TEST_F(SmartSetTest, AnUnsupportedSetShowsNothingAndCountsAsCurrent)
+{
+    CatalogSmartSet unsupported = redSet;
+    unsupported.id = Uuid::random();
+    unsupported.matchMode = CatalogSmartSetMatchMode::unknown("most");
+    session.commitSmartSets({redSet, unsupported});
+    model->showSmartSet(unsupported.id);
+    EXPECT_EQ(status.statusText(), QStringLiteral("Unsupported Smart Set — preserved on save, not evaluated"));
+    EXPECT_TRUE(shownTitles().isEmpty());
+    EXPECT_TRUE(model->isSmartEvaluationCurrent());
+    model->setBulkImporting(true);
+    EXPECT_FALSE(model->isSmartEvaluationCurrent());
+    model->setBulkImporting(false);
+    model->refreshOriginalAvailability(false);
+    EXPECT_FALSE(model->isSmartEvaluationCurrent());
+    ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
+}
+
+TEST_F(SmartSetTest, TheDeferredEvaluationIsQueuedOnceAndOnlyWhenTheKeyMoved)
+{
+    model->showSmartSet(redSet.id);
+    ASSERT_TRUE(waitUntil([&] { return evaluated(); }));
+    const std::int64_t requests = model->smartEvaluationRequestCount();
+    model->scheduleSmartEvaluationIfNeeded();
+    settle(50);
+    EXPECT_EQ(model->smartEvaluationRequestCount(), requests) << "an unchanged key queues nothing";
+
+    // Items written without their commit move the key without evaluating, as a view then finds it.
+    session.setSuppressesItemsCommit(true);
+    std::vector<BrowserItem> items = session.items();
+    items[2].keywords = {QStringLiteral("red")};
+    session.setItems(items);
+    session.setSuppressesItemsCommit(false);
+    model->scheduleSmartEvaluationIfNeeded();
+    model->scheduleSmartEvaluationIfNeeded();
+    ASSERT_TRUE(waitUntil([&] { return model->smartEvaluationRequestCount() > requests && evaluated(); }));
+    EXPECT_EQ(model->smartEvaluationRequestCount(), requests + 1);
+    EXPECT_EQ(model->smartMembershipIDs().size(), 3U);
+}
+
+// MARK: semantic ranks
+
+class TestEncoder final : public SemanticTextEncoder {
+public:
+    std::optional<std::vector<float>> encode(const QString &text) override
+    {
+        if (text == u"fail")
+            return std::nullopt;
+        if (text == u"red")
+            return std::vector<float>{1, 0, 0, 0};
+        if (text == u"blue")
+            return std::vector<float>{0, 1, 0, 0};
+        return std::vector<float>{0, 0, 1, 0};
+    }
+};
+
+class TestEncoderSource final : public SemanticTextEncoderSource {
+public:
+    explicit TestEncoderSource(bool loads) : loads_(loads) {}
+    bool isBundled() const override { return true; }
+    std::shared_ptr<SemanticTextEncoder> load() const override
+    {
+        ++loadCount;
+        return loads_ ? std::make_shared<TestEncoder>() : nullptr;
+    }
+    mutable int loadCount = 0;
+
+private:
+    bool loads_;
+};
+
+class SemanticRankTest : public BrowserHookTest {
+protected:
+    void SetUp() override
+    {
+        BrowserHookTest::SetUp();
+        for (const char *name : {"red.jpg", "crimson.jpg", "blue.jpg"})
+            items.push_back(item(QStringLiteral("/Photos/") + QLatin1String(name)));
+        session.setItems(items);
+        packageURL = QUrl::fromLocalFile(pathOf("Catalog.plk"));
+        // Unit vectors: red, a reddish one that still passes the threshold, blue.
+        cache = SemanticSearchEmbeddingCache{packageURL, QStringLiteral("siglip2-base-patch16-224"), 4, {}, {}};
+        std::vector<std::pair<Uuid, std::vector<float>>> rows{
+            {items[0].id, {1, 0, 0, 0}}, {items[1].id, {0.6F, 0, 0, 0.8F}}, {items[2].id, {0, 1, 0, 0}}};
+        std::sort(rows.begin(), rows.end());
+        for (const auto &[id, vector] : rows) {
+            cache.itemIDs.push_back(id);
+            cache.vectors.insert(cache.vectors.end(), vector.begin(), vector.end());
+        }
+        source = std::make_shared<TestEncoderSource>(true);
+    }
+    void useEncoder()
+    {
+        model->setSemanticTextEncoderSource(source);
+        session.setSavedCatalogURL(packageURL);
+        model->setSemanticEmbeddingCache(cache);
+    }
+    void search(const QString &query)
+    {
+        model->setSearchQuery(query);
+        model->runSemanticSearch();
+    }
+    bool searchIdle() { return !model->hasSemanticSearchTask(); }
+
+    std::vector<BrowserItem> items;
+    QUrl packageURL;
+    SemanticSearchEmbeddingCache cache;
+    std::shared_ptr<TestEncoderSource> source;
+};
+
+TEST_F(SemanticRankTest, RefusalsSayWhyOnlyForAnExplicitSearch)
+{
+    search(QStringLiteral("sem:red"));
+    EXPECT_EQ(model->semanticSearchStatus(),
+              QStringLiteral("Semantic search needs the bundled model; this build does not include it"));
+    EXPECT_FALSE(model->hasSemanticSearchTask());
+    EXPECT_FALSE(model->semanticRankQueryText());
+
+    model->setSemanticTextEncoderSource(source);
+    search(QStringLiteral("SEM: red car"));
+    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("Save the catalog before using semantic search"));
+    defaults.setBool(QStringLiteral("searchByMeaningByDefault"), true);
+    search(QStringLiteral("red"));
+    EXPECT_FALSE(model->semanticSearchStatus()) << "an implicit search fails silently";
+    EXPECT_TRUE(model->semanticRankByItemID().empty());
+
+    const std::int64_t generation = model->semanticSearchGeneration();
+    search(QStringLiteral("sem:is:ai"));
+    EXPECT_FALSE(model->semanticSearchStatus());
+    EXPECT_EQ(model->semanticSearchGeneration(), generation) << "a filter token alone is no meaning search";
+    defaults.setBool(QStringLiteral("searchByMeaningByDefault"), false);
+    search(QStringLiteral("sem:"));
+    EXPECT_FALSE(model->hasSemanticSearchTask());
+}
+
+TEST_F(SemanticRankTest, RanksAndStatusTextsWithATestEncoder)
+{
+    useEncoder();
+    search(QStringLiteral("sem:red"));
+    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("Searching “red”…"));
+    EXPECT_TRUE(model->hasSemanticSearchTask());
+    ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
+    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("Showing 2 semantic matches for “red” from 3 indexed"));
+    EXPECT_EQ(model->semanticRankQueryText(), QStringLiteral("red"));
+    EXPECT_EQ(model->semanticRankByItemID(),
+              (std::unordered_map<Uuid, std::int64_t>{{items[0].id, 0}, {items[1].id, 1}}));
+    EXPECT_EQ(model->semanticRankProvenanceByItemID().at(items[1].id), SemanticQueryRanker::ResultProvenance::image);
+
+    // The same trigger again changes nothing.
+    const std::int64_t generation = model->semanticSearchGeneration();
+    model->runSemanticSearch();
+    EXPECT_EQ(model->semanticSearchGeneration(), generation);
+    EXPECT_FALSE(model->hasSemanticSearchTask());
+
+    search(QStringLiteral("sem:blue"));
+    ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
+    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("Showing 1 semantic match for “blue” from 3 indexed"));
+    search(QStringLiteral("sem:green"));
+    ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
+    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("No semantic matches for “green” among 3 indexed"));
+
+    // Switching the mode reruns the same query.
+    defaults.setString(QStringLiteral("searchMode"), QStringLiteral("hybrid"));
+    ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
+    EXPECT_GT(model->semanticSearchGeneration(), generation + 2);
+
+    search(QStringLiteral("sem:fail"));
+    ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
+    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("Semantic search is unavailable"));
+    EXPECT_TRUE(model->semanticRankByItemID().empty());
+    EXPECT_EQ(source->loadCount, 1) << "the encoder loads once per window";
+}
+
+TEST_F(SemanticRankTest, ANewQuerySupersedesTheRunningSearch)
+{
+    useEncoder();
+    search(QStringLiteral("sem:red"));
+    const std::int64_t first = model->semanticSearchGeneration();
+    search(QStringLiteral("sem:blue"));
+    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("Searching “blue”…"));
+    ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
+    settle(400);
+    EXPECT_EQ(model->semanticRankQueryText(), QStringLiteral("blue"));
+    EXPECT_EQ(model->semanticRankByItemID(), (std::unordered_map<Uuid, std::int64_t>{{items[2].id, 0}}));
+
+    // A late outcome of an older search is ignored.
+    CatalogBrowserModel::SemanticSearchOutcome stale{{{items[0].id, 0}}, 3, std::nullopt, {}};
+    model->applySemanticOutcome(stale, QStringLiteral("red"), false, first);
+    EXPECT_EQ(model->semanticRankQueryText(), QStringLiteral("blue"));
+
+    model->clearSemanticRanks();
+    EXPECT_TRUE(model->semanticRankByItemID().empty());
+    EXPECT_FALSE(model->semanticSearchStatus());
+}
+
+TEST_F(SemanticRankTest, AnUnindexedCatalogAsksForTheIndex)
+{
+    model->setSemanticTextEncoderSource(source);
+    session.setSavedCatalogURL(packageURL);
+    search(QStringLiteral("sem:red"));
+    ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
+    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("Build the semantic index first (Catalog ▸ Build Semantic Index)"));
+}
+
+TEST_F(SemanticRankTest, ClosingTheWindowWhileSearchingAppliesNothing)
+{
+    useEncoder();
+    search(QStringLiteral("sem:red"));
+    model.reset();
+    settle(500);
+    SUCCEED();
+}
+
+TEST_F(SemanticRankTest, LimitsOfImageAndHybridRankings)
+{
+    constexpr int count = 300;
+    CatalogBrowserModel::SemanticSearchInputs inputs;
+    inputs.text = QStringLiteral("red");
+    inputs.packageURL = packageURL;
+    inputs.modelID = QStringLiteral("siglip2-base-patch16-224");
+    inputs.encoderBox = std::make_shared<SemanticTextEncoderBox>(source);
+    SemanticSearchEmbeddingCache big{packageURL, inputs.modelID, 4, {}, {}};
+    for (int index = 0; index < count; ++index) {
+        BrowserItem candidate = item(QStringLiteral("/Photos/red-%1.jpg").arg(index));
+        inputs.candidateIDs.insert(candidate.id);
+        inputs.candidates.push_back(candidate);
+    }
+    std::vector<Uuid> ids(inputs.candidateIDs.begin(), inputs.candidateIDs.end());
+    std::sort(ids.begin(), ids.end());
+    for (int index = 0; index < count; ++index) {
+        big.itemIDs.push_back(ids[std::size_t(index)]);
+        // Every tenth item scores below the threshold.
+        const float score = index % 10 == 0 ? 0.04F : 0.1F + float(index) / 1000;
+        const float rest = std::sqrt(1 - score * score);
+        big.vectors.insert(big.vectors.end(), {score, rest, 0, 0});
+    }
+    inputs.cache = big;
+    auto outcome = CatalogBrowserModel::computeSemanticOutcome(inputs);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->rankByItemID.size(), 240U);
+    EXPECT_EQ(outcome->consideredCount, count);
+    EXPECT_FALSE(outcome->rankByItemID.contains(ids[0])) << "scores below 0.05 stay unranked";
+    EXPECT_EQ(outcome->rankByItemID.at(ids[count - 1]), 0);
+
+    inputs.mode = CatalogBrowserModel::SearchMode::hybrid;
+    outcome = CatalogBrowserModel::computeSemanticOutcome(inputs);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->rankByItemID.size(), 240U);
+    EXPECT_EQ(outcome->provenanceByItemID.at(ids[count - 1]), SemanticQueryRanker::ResultProvenance::both);
+
+    inputs.candidateIDs.clear();
+    outcome = CatalogBrowserModel::computeSemanticOutcome(inputs);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->consideredCount, 1) << "no candidates report no matches, not a missing index";
+    EXPECT_TRUE(outcome->rankByItemID.empty());
+}
+
+} // namespace
+} // namespace pondlark

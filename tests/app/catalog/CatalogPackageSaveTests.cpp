@@ -1,0 +1,639 @@
+// Saving packages: the round trip, the no-op save, the lock, every step before the commit undone
+// byte for byte, warnings after it, durability of what the database names, and the thumbnail and
+// presentation-asset decisions of a save.
+#include "catalog/CatalogSaveArtifacts.h"
+#include "catalog/PondlarkCatalogSave.h"
+#include "catalog/PondlarkCatalogStore.h"
+
+#include "app/catalog/CatalogPackageFixture.h"
+#include "browser/CatalogRecordConversions.h"
+#include "database/CatalogPackageError.h"
+#include "platform/CancellationError.h"
+#include "platform/FileMoves.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QColor>
+#include <QFileInfo>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace pondlark {
+namespace {
+
+using PondlarkCatalogStore::PackageSaveOptions;
+using PondlarkCatalogStore::SaveContent;
+using testing::writeFile;
+
+QUrl urlOf(const std::filesystem::path &path)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+}
+
+QString qPath(const std::filesystem::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// Every entry below the folder with a digest of its bytes ("<dir>" for folders, the target for
+// links): equal snapshots are byte-identical trees.
+std::map<std::string, std::string> snapshot(const std::filesystem::path &folder)
+{
+    std::map<std::string, std::string> entries;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error)))
+        return entries;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = std::filesystem::relative(entry.path(), folder).string();
+        if (entry.is_symlink())
+            entries[name] = "<link " + std::filesystem::read_symlink(entry.path()).string() + ">";
+        else if (entry.is_directory())
+            entries[name] = "<dir>";
+        else {
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << file.rdbuf();
+            entries[name] = std::to_string(bytes.str().size()) + ":" +
+                            std::to_string(std::hash<std::string>{}(bytes.str()));
+        }
+    }
+    return entries;
+}
+
+QByteArray jpegBytes(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+BrowserItem windowItem(const std::filesystem::path &originals, const std::string &name)
+{
+    CatalogItem stored;
+    stored.id = Uuid::random();
+    stored.title = name;
+    stored.filePath = (originals / name).string();
+    stored.originalRelativePath = "unused";
+    BrowserItem item = browserItem(stored, urlOf(originals / name));
+    item.thumbnailData = jpegBytes(32, 24, Qt::red);
+    return item;
+}
+
+struct SaveFixture {
+    testing::TemporaryDirectory folder;
+    std::filesystem::path originals = folder / "Originals";
+    std::filesystem::path package = folder / "Trip.plk";
+    SaveContent content;
+
+    explicit SaveFixture(int itemCount = 4)
+    {
+        std::filesystem::create_directories(originals);
+        for (int index = 0; index < itemCount; ++index) {
+            const std::string name = "photo" + std::to_string(index) + ".jpg";
+            writeFile(originals / name, 10);
+            content.items.push_back(windowItem(originals, name));
+        }
+        content.catalogSetPaths = {QStringLiteral("Trips|Coast")};
+    }
+
+    PondlarkCatalogWriteSummary save(const PackageSaveOptions &options = {})
+    {
+        return PondlarkCatalogStore::savePackage(content, urlOf(package), options);
+    }
+
+    PondlarkCatalogDocument saveAndLoad()
+    {
+        save();
+        PondlarkCatalogDocument loaded = PondlarkCatalogStore::load(urlOf(package));
+        content.items = loaded.items;
+        return loaded;
+    }
+};
+
+// Throws at the n-th pass through a given checkpoint (counting from 1).
+CatalogSaveCheckpointHandler throwingAt(CatalogSaveCheckpoint point, int n, std::shared_ptr<int> passes)
+{
+    return [=](CatalogSaveCheckpoint reached) {
+        if (reached == point && ++*passes == n)
+            throw CatalogError("injected failure");
+    };
+}
+
+TEST(CatalogPackageSaveTests, SaveThenLoadGivesTheSameCatalog)
+{
+    SaveFixture fixture;
+    const PondlarkCatalogWriteSummary summary = fixture.save();
+    EXPECT_EQ(summary.itemCount, 4);
+    EXPECT_EQ(summary.thumbnailCount, 4);
+    EXPECT_TRUE(summary.warnings.isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(fixture.package / "catalog.sqlite-journal"));
+
+    const PondlarkCatalogDocument loaded = PondlarkCatalogStore::load(urlOf(fixture.package));
+    ASSERT_EQ(loaded.items.size(), fixture.content.items.size());
+    EXPECT_EQ(loaded.catalogSetPaths, fixture.content.catalogSetPaths);
+    EXPECT_EQ(loaded.thumbnailCacheCount, 4);
+    EXPECT_EQ(loaded.orphanThumbnailCount, 0);
+    for (std::size_t index = 0; index < loaded.items.size(); ++index) {
+        const BrowserItem &saved = fixture.content.items[index];
+        const BrowserItem &read = loaded.items[index];
+        EXPECT_EQ(read.id, saved.id);
+        EXPECT_EQ(read.title, saved.title);
+        EXPECT_EQ(read.fileURL, saved.fileURL);
+        ASSERT_TRUE(read.thumbnailFileURL);
+        QFile thumbnail(read.thumbnailFileURL->toLocalFile());
+        ASSERT_TRUE(thumbnail.open(QIODevice::ReadOnly));
+        EXPECT_EQ(thumbnail.readAll(), *saved.thumbnailData);
+        EXPECT_EQ(summary.thumbnailFilePathByItemID.at(saved.id), read.thumbnailFileURL->toLocalFile());
+    }
+    // Nothing of the save is left beside the package's own entries.
+    for (const auto &entry : std::filesystem::directory_iterator(fixture.package))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".save-")) << entry.path();
+}
+
+TEST(CatalogPackageSaveTests, SaveAsReRelativisesOriginals)
+{
+    SaveFixture fixture;
+    fixture.saveAndLoad();
+    const std::filesystem::path elsewhere = fixture.folder / "Deeper" / "Down" / "Copy.plk";
+    PondlarkCatalogStore::savePackage(fixture.content, urlOf(elsewhere), {});
+    const PondlarkCatalogDocument copy = PondlarkCatalogStore::load(urlOf(elsewhere));
+    ASSERT_EQ(copy.items.size(), 4u);
+    EXPECT_EQ(copy.items[0].fileURL, fixture.content.items[0].fileURL);
+    EXPECT_EQ(copy.thumbnailCacheCount, 4);
+
+    // Moving the copy and the originals together keeps the originals found: the path is relative.
+    const std::filesystem::path moved = fixture.folder / "Moved";
+    std::filesystem::create_directories(moved / "Deeper");
+    std::filesystem::rename(fixture.folder / "Deeper" / "Down", moved / "Deeper" / "Down");
+    std::filesystem::rename(fixture.originals, moved / "Originals");
+    const PondlarkCatalogDocument relocated = PondlarkCatalogStore::load(urlOf(moved / "Deeper" / "Down" / "Copy.plk"));
+    EXPECT_EQ(relocated.items[0].fileURL->toLocalFile(), qPath(moved / "Originals" / "photo0.jpg"));
+}
+
+TEST(CatalogPackageSaveTests, NoOpSaveWritesNoThumbnailAndRemovesNothingReferenced)
+{
+    SaveFixture fixture;
+    fixture.saveAndLoad();
+    const auto thumbnailsBefore = snapshot(fixture.package / "thumbnails");
+    const PondlarkCatalogWriteSummary summary = fixture.save();
+    EXPECT_EQ(summary.thumbnailBytesWritten, 0);
+    EXPECT_EQ(summary.thumbnailsReusedInPlace, 4);
+    EXPECT_EQ(snapshot(fixture.package / "thumbnails"), thumbnailsBefore);
+    const PondlarkCatalogDocument again = PondlarkCatalogStore::load(urlOf(fixture.package));
+    EXPECT_EQ(again.thumbnailCacheCount, 4);
+    EXPECT_EQ(again.missingThumbnailReferenceCount, 0);
+}
+
+TEST(CatalogPackageSaveTests, ChangedThumbnailReplacesItsPreviousFile)
+{
+    SaveFixture fixture;
+    fixture.saveAndLoad();
+    const QString oldFile = fixture.content.items[1].thumbnailFileURL->toLocalFile();
+    fixture.content.items[1].thumbnailData = jpegBytes(40, 30, Qt::blue);
+    const PondlarkCatalogWriteSummary summary = fixture.save();
+    EXPECT_EQ(summary.thumbnailsReusedInPlace, 3);
+    EXPECT_GT(summary.thumbnailBytesWritten, 0);
+    EXPECT_FALSE(QFile::exists(oldFile));
+    const PondlarkCatalogDocument loaded = PondlarkCatalogStore::load(urlOf(fixture.package));
+    EXPECT_EQ(loaded.thumbnailCacheCount, 4);
+    EXPECT_EQ(loaded.orphanThumbnailCount, 0);
+}
+
+TEST(CatalogPackageSaveTests, SecondSaveOfTheSamePackageIsRefusedWhileOneRuns)
+{
+    testing::TemporaryDirectory folder;
+    const QUrl package = urlOf(folder / "Busy.plk");
+    CatalogSaveArtifacts first(package);
+    try {
+        CatalogSaveArtifacts second(package);
+        FAIL() << "a second save took the lock";
+    } catch (const CatalogSaveArtifactsError &error) {
+        EXPECT_EQ(error.errorCase(), CatalogSaveArtifactsError::Case::saveInProgress);
+        EXPECT_STREQ(error.what(),
+                     "Another save is already updating this catalog. Try saving again when it finishes.");
+    }
+    // The refused save removed nothing of the first one's.
+    EXPECT_TRUE(std::filesystem::is_directory(first.stagingPath().toStdString()));
+    first.finish();
+    first.finish();
+    EXPECT_NO_THROW(CatalogSaveArtifacts{package});
+}
+
+TEST(CatalogPackageSaveTests, PackagePathsThatAreNoRealFolderAreRefused)
+{
+    testing::TemporaryDirectory folder;
+    writeFile(folder / "File.plk", 3);
+    try {
+        CatalogSaveArtifacts artifacts(urlOf(folder / "File.plk"));
+        FAIL();
+    } catch (const CatalogPackageError &error) {
+        EXPECT_EQ(error.errorCase(), CatalogPackageError::Case::notADirectory);
+    }
+    std::filesystem::create_directories(folder / "Real.plk");
+    std::filesystem::create_directory_symlink(folder / "Real.plk", folder / "Link.plk");
+    try {
+        CatalogSaveArtifacts artifacts(urlOf(folder / "Link.plk"));
+        FAIL();
+    } catch (const CatalogSaveArtifactsError &error) {
+        EXPECT_EQ(error.errorCase(), CatalogSaveArtifactsError::Case::unsafeArtifactPath);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "Real.plk"));
+}
+
+// Every checkpoint before the commit, for a first save into a new folder and for a save in place.
+TEST(CatalogPackageSaveTests, FailureAtAnyStepBeforeTheCommitLeavesThePreviousPackage)
+{
+    const std::vector<std::pair<CatalogSaveCheckpoint, int>> steps{
+        {CatalogSaveCheckpoint::preparingThumbnails, 1},     {CatalogSaveCheckpoint::preparingThumbnails, 2},
+        {CatalogSaveCheckpoint::preparingThumbnails, 4},     {CatalogSaveCheckpoint::afterPresentationAssets, 1},
+        {CatalogSaveCheckpoint::buildingPresentationAssets, 1},
+        {CatalogSaveCheckpoint::installingThumbnail, 1},     {CatalogSaveCheckpoint::installingThumbnail, 3},
+        {CatalogSaveCheckpoint::installingPresentationAsset, 1},
+        {CatalogSaveCheckpoint::beforeDatabaseWrite, 1},     {CatalogSaveCheckpoint::insideDatabaseWrite, 1},
+        {CatalogSaveCheckpoint::insideDatabaseWrite, 2},     {CatalogSaveCheckpoint::installingDatabase, 1},
+    };
+    for (const bool inPlace : {false, true}) {
+        for (const auto &[point, n] : steps) {
+            // A save in place never moves a database.
+            if (inPlace && point == CatalogSaveCheckpoint::installingDatabase)
+                continue;
+            SCOPED_TRACE(::testing::Message() << "in place " << inPlace << " checkpoint "
+                                              << static_cast<int>(point) << " pass " << n);
+            SaveFixture fixture;
+            // A presentation so that the asset steps are reached.
+            SavedSlideshow show;
+            show.id = Uuid::random();
+            show.items.push_back({Uuid::random(), fixture.content.items[0].id, std::nullopt, std::nullopt, std::nullopt});
+            fixture.content.savedSlideshows = {show};
+            if (inPlace) {
+                fixture.saveAndLoad();
+                for (BrowserItem &item : fixture.content.items)
+                    item.thumbnailData = jpegBytes(20, 20, Qt::green);
+                fixture.content.items.pop_back();
+            }
+            const auto before = snapshot(fixture.package);
+            PackageSaveOptions options;
+            options.checkpoint = throwingAt(point, n, std::make_shared<int>(0));
+            EXPECT_THROW(fixture.save(options), CatalogError);
+            EXPECT_EQ(snapshot(fixture.package), before);
+            if (!inPlace) {
+                EXPECT_FALSE(std::filesystem::exists(fixture.package));
+            }
+        }
+    }
+}
+
+TEST(CatalogPackageSaveTests, CancellingDuringTheInstallsRemovesWhatWasInstalled)
+{
+    SaveFixture fixture;
+    fixture.saveAndLoad();
+    for (BrowserItem &item : fixture.content.items)
+        item.thumbnailData = jpegBytes(16, 16, Qt::yellow);
+    const auto before = snapshot(fixture.package);
+    auto cancelled = std::make_shared<bool>(false);
+    auto installs = std::make_shared<int>(0);
+    PackageSaveOptions options;
+    options.checkpoint = [=](CatalogSaveCheckpoint point) {
+        if (point == CatalogSaveCheckpoint::installingThumbnail && ++*installs == 3)
+            *cancelled = true;
+        if (*cancelled)
+            throw CancellationError();
+    };
+    EXPECT_THROW(fixture.save(options), CancellationError);
+    EXPECT_EQ(snapshot(fixture.package), before);
+}
+
+TEST(CatalogPackageSaveTests, FailuresAfterTheCommitAreWarningsInOrder)
+{
+    SaveFixture fixture;
+    fixture.saveAndLoad();
+    const QString superseded = fixture.content.items[0].thumbnailFileURL->toLocalFile();
+    fixture.content.items[0].thumbnailData = jpegBytes(12, 12, Qt::cyan);
+    PackageSaveOptions options;
+    options.checkpoint = [](CatalogSaveCheckpoint point) {
+        if (point == CatalogSaveCheckpoint::afterDatabaseCommit)
+            throw CatalogError("disk hiccup");
+        if (point == CatalogSaveCheckpoint::updatingModificationDate)
+            throw CatalogError("clock refused");
+    };
+    const PondlarkCatalogWriteSummary summary = fixture.save(options);
+    EXPECT_EQ(summary.warnings, (QStringList{QStringLiteral("Catalog saved, but database cleanup failed: disk hiccup"),
+                                             QStringLiteral("Catalog saved, but its modification date could not be "
+                                                            "updated: clock refused")}));
+    // The save stands, and with a warning nothing is removed.
+    const PondlarkCatalogDocument loaded = PondlarkCatalogStore::load(urlOf(fixture.package));
+    QFile thumbnail(loaded.items[0].thumbnailFileURL->toLocalFile());
+    ASSERT_TRUE(thumbnail.open(QIODevice::ReadOnly));
+    EXPECT_EQ(thumbnail.readAll(), *fixture.content.items[0].thumbnailData);
+    EXPECT_TRUE(QFile::exists(superseded));
+}
+
+TEST(CatalogPackageSaveTests, StaleLogFilesAtTheDestinationAreRemovedBeforeTheDatabaseMovesIn)
+{
+    SaveFixture fixture;
+    std::filesystem::create_directories(fixture.package);
+    for (const char *name : {"catalog.sqlite-wal", "catalog.sqlite-shm", "catalog.sqlite-journal"})
+        writeFile(fixture.package / name, 4096);
+    fixture.save();
+    for (const char *name : {"catalog.sqlite-wal", "catalog.sqlite-shm", "catalog.sqlite-journal"})
+        EXPECT_FALSE(std::filesystem::exists(fixture.package / name)) << name;
+    EXPECT_EQ(PondlarkCatalogStore::load(urlOf(fixture.package)).items.size(), 4u);
+}
+
+TEST(CatalogPackageSaveTests, MissingInPlaceDatabaseFailsBeforeAnythingIsWritten)
+{
+    SaveFixture fixture;
+    fixture.saveAndLoad();
+    PackageSaveOptions options;
+    options.checkpoint = [&](CatalogSaveCheckpoint point) {
+        if (point == CatalogSaveCheckpoint::beforeDatabaseWrite)
+            std::filesystem::remove(fixture.package / "catalog.sqlite");
+    };
+    try {
+        fixture.save(options);
+        FAIL();
+    } catch (const CatalogPackageError &error) {
+        EXPECT_EQ(error.errorCase(), CatalogPackageError::Case::missingDatabase);
+    }
+}
+
+// The database takes one row per item ID: such a catalog fails to save, plainly and leaving nothing.
+TEST(CatalogPackageSaveTests, ItemsSharingAnIDFailToSaveAndLeaveNothing)
+{
+    SaveFixture fixture(2);
+    fixture.content.items[1].id = fixture.content.items[0].id;
+    EXPECT_THROW(fixture.save(), CatalogError);
+    EXPECT_FALSE(std::filesystem::exists(fixture.package));
+}
+
+TEST(CatalogPackageSaveTests, SyncingReachesFilesAndFoldersButNoLinks)
+{
+    testing::TemporaryDirectory folder;
+    writeFile(folder / "file", 3);
+    std::filesystem::create_symlink(folder / "file", folder / "link");
+    EXPECT_FALSE(syncToStableStorage(qPath(folder / "file")));
+    EXPECT_FALSE(syncToStableStorage(qPath(folder.path())));
+    EXPECT_TRUE(syncToStableStorage(qPath(folder / "link")));
+    const auto missing = syncToStableStorage(qPath(folder / "missing"));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->errorNumber, ENOENT);
+}
+
+// ---- The staging guard ----
+
+struct ArtifactsFixture {
+    testing::TemporaryDirectory folder;
+    std::filesystem::path package = folder / "Guard.plk";
+    std::string uuid = Uuid::random().uuidString();
+
+    QString staged(CatalogSaveArtifacts &artifacts, const std::string &bytes)
+    {
+        const QString path = artifacts.stagingPath() + u'/' + QString::fromStdString(uuid) + QStringLiteral(".jpg");
+        std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+        return path;
+    }
+};
+
+TEST(CatalogSaveArtifactsTests, InstallReusesAnEqualFileOfAnEarlierSaveOnly)
+{
+    ArtifactsFixture fixture;
+    const QString thumbnails = qPath(fixture.package / "thumbnails");
+    const std::string earlierName = Uuid::random().uuidString() + "-" + fixture.uuid + ".jpg";
+    writeFile(fixture.package / "thumbnails" / earlierName, 5);
+    writeFile(fixture.package / "thumbnails" / (fixture.uuid + ".jpg"), 5);
+    CatalogSaveArtifacts artifacts(urlOf(fixture.package));
+
+    const QString earlier = thumbnails + u'/' + QString::fromStdString(earlierName);
+    QString staged = fixture.staged(artifacts, "xxxxx");
+    EXPECT_EQ(artifacts.installFile(staged, thumbnails, earlier), earlier);
+    EXPECT_FALSE(QFile::exists(staged));
+    EXPECT_TRUE(artifacts.installedFiles().empty());
+
+    // A plain UUID name is never taken for this save's own file.
+    staged = fixture.staged(artifacts, "xxxxx");
+    const QString installed =
+        artifacts.installFile(staged, thumbnails, thumbnails + u'/' + QString::fromStdString(fixture.uuid + ".jpg"));
+    EXPECT_EQ(installed, thumbnails + u'/' + artifacts.token() + u'-' + QString::fromStdString(fixture.uuid + ".jpg"));
+    EXPECT_TRUE(CatalogSaveArtifacts::isArtifactFileName(QFileInfo(installed).fileName()));
+
+    // Outside the staging folder is refused.
+    EXPECT_THROW(artifacts.installFile(earlier, thumbnails, std::nullopt), CatalogSaveArtifactsError);
+    EXPECT_THROW(artifacts.installFile(fixture.staged(artifacts, "y"), qPath(fixture.folder.path()), std::nullopt),
+                 CatalogSaveArtifactsError);
+}
+
+TEST(CatalogSaveArtifactsTests, RollbackSparesAFileReplacedSinceItsInstall)
+{
+    ArtifactsFixture fixture;
+    const QString thumbnails = qPath(fixture.package / "thumbnails");
+    QString installed;
+    {
+        CatalogSaveArtifacts artifacts(urlOf(fixture.package));
+        installed = artifacts.installFile(fixture.staged(artifacts, "mine"), thumbnails, std::nullopt);
+        QFile::remove(installed);
+        std::ofstream(installed.toStdString(), std::ios::binary) << "someone else's";
+    }
+    EXPECT_TRUE(QFile::exists(installed));
+    EXPECT_TRUE(std::filesystem::exists(fixture.package));
+}
+
+TEST(CatalogSaveArtifactsTests, PreviousFilesGoOnlyAfterTheCommitAndOnlyFromRealArtifactFolders)
+{
+    ArtifactsFixture fixture;
+    const std::string kept = fixture.uuid + ".jpg";
+    const std::string old = Uuid::random().uuidString() + ".jpg";
+    writeFile(fixture.package / "thumbnails" / kept, 3);
+    writeFile(fixture.package / "thumbnails" / old, 3);
+    writeFile(fixture.package / "thumbnails" / "notes.jpg", 3);
+    std::filesystem::create_directories(fixture.folder / "Elsewhere");
+    writeFile(fixture.folder / "Elsewhere" / old, 3);
+    std::filesystem::create_directories(fixture.package / "presentation-assets");
+    std::filesystem::create_directory_symlink(fixture.folder / "Elsewhere",
+                                              fixture.package / "presentation-assets" / "images");
+    CatalogSaveArtifacts artifacts(urlOf(fixture.package));
+    const QString thumbnails = qPath(fixture.package / "thumbnails");
+    artifacts.recordPreviousFiles({thumbnails + u'/' + QString::fromStdString(kept),
+                                   thumbnails + u'/' + QString::fromStdString(old),
+                                   thumbnails + QStringLiteral("/notes.jpg"),
+                                   qPath(fixture.package / "presentation-assets" / "images" / old)});
+    EXPECT_EQ(artifacts.previousFiles().size(), 2u);
+
+    artifacts.removeUnreferencedPreviousFiles({});
+    EXPECT_TRUE(std::filesystem::exists(fixture.package / "thumbnails" / old));
+    artifacts.setDatabaseCommitted();
+    artifacts.removeUnreferencedPreviousFiles({thumbnails + QStringLiteral("/./") + QString::fromStdString(kept)});
+    EXPECT_TRUE(std::filesystem::exists(fixture.package / "thumbnails" / kept));
+    EXPECT_FALSE(std::filesystem::exists(fixture.package / "thumbnails" / old));
+    EXPECT_TRUE(std::filesystem::exists(fixture.package / "thumbnails" / "notes.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(fixture.folder / "Elsewhere" / old));
+}
+
+TEST(CatalogSaveArtifactsTests, ArtifactNames)
+{
+    const std::string a = Uuid::random().uuidString();
+    const std::string b = Uuid::random().uuidString();
+    for (const auto &[name, expected] : std::vector<std::pair<std::string, bool>>{
+             {a + ".jpg", true}, {a + "-" + b + ".jpg", true}, {a + "-" + b, true}, {a + "_" + b + ".jpg", false},
+             {"notes.jpg", false}, {a + "-x.jpg", false}, {"", false}}) {
+        EXPECT_EQ(CatalogSaveArtifacts::isArtifactFileName(QString::fromStdString(name)), expected) << name;
+    }
+}
+
+// ---- Thumbnail decisions ----
+
+TEST(CatalogThumbnailPayloadTests, KeepsOnlyTheVeryPackageFile)
+{
+    testing::TemporaryDirectory folder;
+    writeFile(folder / "package.jpg", 9);
+    std::filesystem::create_hard_link(folder / "package.jpg", folder / "second-name.jpg");
+    writeFile(folder / "other.jpg", 9);
+    std::filesystem::create_symlink(folder / "package.jpg", folder / "link.jpg");
+    const QString packageFile = qPath(folder / "package.jpg");
+
+    BrowserItem item;
+    item.id = Uuid::random();
+    using Kind = PondlarkCatalogStore::ThumbnailPayload::Kind;
+    const auto kindFor = [&](std::optional<QString> own, const QString &existing) {
+        item.thumbnailFileURL = own ? std::optional<QUrl>(QUrl::fromLocalFile(*own)) : std::nullopt;
+        return PondlarkCatalogStore::thumbnailPayload(item, existing, false).kind;
+    };
+    EXPECT_EQ(kindFor(std::nullopt, packageFile), Kind::existing);
+    EXPECT_EQ(kindFor(qPath(folder / "second-name.jpg"), packageFile), Kind::existing);
+    EXPECT_EQ(kindFor(qPath(folder / "other.jpg"), packageFile), Kind::data);
+    EXPECT_EQ(kindFor(std::nullopt, qPath(folder / "link.jpg")), Kind::data);
+    EXPECT_EQ(kindFor(std::nullopt, qPath(folder.path())), Kind::none);
+
+    item.thumbnailFileURL.reset();
+    item.thumbnailData = QByteArray("embedded");
+    const auto payload = PondlarkCatalogStore::thumbnailPayload(item, packageFile, false);
+    EXPECT_EQ(payload.kind, Kind::data);
+    EXPECT_EQ(payload.bytes, QByteArray("embedded"));
+}
+
+TEST(CatalogThumbnailPayloadTests, ReadsAByteRangeAndGeneratesOnlyWhenAsked)
+{
+    testing::TemporaryDirectory folder;
+    std::ofstream(folder / "iview.bin", std::ios::binary) << "headerTHUMBtrailer";
+    BrowserItem ranged;
+    ranged.id = Uuid::random();
+    ranged.thumbnailFileURL = urlOf(folder / "iview.bin");
+    ranged.thumbnailByteRange = BrowserItemByteRange{6, 11};
+    EXPECT_EQ(PondlarkCatalogStore::thumbnailData(ranged, std::nullopt, false), QByteArray("THUMB"));
+
+    const QByteArray original = jpegBytes(1200, 600, Qt::magenta);
+    QFile file(qPath(folder / "big.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(original);
+    file.close();
+    CatalogItem stored;
+    stored.id = Uuid::random();
+    stored.title = "big.jpg";
+    stored.filePath = (folder / "big.jpg").string();
+    const BrowserItem still = browserItem(stored, urlOf(folder / "big.jpg"));
+    EXPECT_FALSE(PondlarkCatalogStore::thumbnailData(still, std::nullopt, false));
+    const auto generated = PondlarkCatalogStore::thumbnailData(still, std::nullopt, true);
+    ASSERT_TRUE(generated);
+    const QImage image = QImage::fromData(*generated, "JPEG");
+    EXPECT_EQ(image.width(), 480);
+    EXPECT_EQ(image.height(), 240);
+}
+
+TEST(CatalogThumbnailPayloadTests, ProgressComesEveryTenItemsAndAtTheLast)
+{
+    testing::TemporaryDirectory folder;
+    std::vector<BrowserItem> items(23);
+    for (BrowserItem &item : items) {
+        item.id = Uuid::random();
+        item.thumbnailData = QByteArray("t");
+    }
+    std::vector<std::int64_t> reported;
+    PondlarkCatalogStore::ThumbnailPreparationOptions options;
+    options.workerCount = 3;
+    options.progress = [&](const PondlarkCatalogWriteProgress &progress) {
+        if (progress.phase == u"Building thumbnails")
+            reported.push_back(progress.processedItems);
+    };
+    const auto preparation = PondlarkCatalogStore::prepareThumbnails(items, qPath(folder.path()), {}, options);
+    EXPECT_EQ(reported, (std::vector<std::int64_t>{10, 20, 23}));
+    EXPECT_EQ(preparation.thumbnailCount, 23);
+    EXPECT_EQ(preparation.thumbnailBytesWritten, 23);
+    ASSERT_EQ(preparation.catalogItems.size(), 23u);
+    EXPECT_EQ(preparation.catalogItems[5].thumbnailFilename, CatalogPaths::thumbnailFilename(items[5].id));
+}
+
+// ---- Presentation assets of a save ----
+
+TEST(CatalogPresentationAssetSaveTests, EachPresentedItemOnceAndMissingItemsSkipped)
+{
+    testing::TemporaryDirectory folder;
+    BrowserItem item;
+    item.id = Uuid::random();
+    item.title = "gone.jpg";
+    item.thumbnailData = jpegBytes(64, 48, Qt::darkGreen);
+    const Uuid removed = Uuid::random();
+    std::vector<SavedSlideshow> shows(3);
+    for (SavedSlideshow &show : shows) {
+        show.id = Uuid::random();
+        show.items.push_back({Uuid::random(), item.id, std::nullopt, std::nullopt, std::nullopt});
+    }
+    shows[2].items.push_back({Uuid::random(), removed, std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_EQ(PondlarkCatalogStore::presentationItemIDs(shows), (std::vector<Uuid>{item.id, removed}));
+
+    QStringList phases;
+    const auto build = PondlarkCatalogStore::buildPresentationAssets(
+        {item}, shows, {}, qPath(folder / "staging"), urlOf(folder / "P.plk"), false,
+        [&](const PondlarkCatalogWriteProgress &progress) { phases.push_back(progress.phase); }, {});
+    ASSERT_EQ(build.records.size(), 1u);
+    EXPECT_EQ(build.generated, 1);
+    EXPECT_EQ(build.skipped, 1);
+    EXPECT_EQ(build.records[0].sourceKind, PresentationAssetSourceKind::thumbnailDerived);
+    EXPECT_TRUE(QFile::exists(build.filePathByItemID.at(item.id)));
+    EXPECT_EQ(phases.front(), u"Preparing presentation assets");
+
+    phases.clear();
+    const auto none = PondlarkCatalogStore::buildPresentationAssets({item}, {}, {}, qPath(folder / "staging"),
+                                                                    urlOf(folder / "P.plk"), false,
+                                                                    [&](const PondlarkCatalogWriteProgress &progress) {
+                                                                        phases.push_back(progress.phase);
+                                                                    },
+                                                                    {});
+    EXPECT_TRUE(none.records.empty());
+    EXPECT_EQ(phases, QStringList{QStringLiteral("No presentation assets")});
+}
+
+TEST(CatalogPresentationAssetSaveTests, SavedAssetSurvivesTheNextSaveInPlace)
+{
+    SaveFixture fixture;
+    SavedSlideshow show;
+    show.id = Uuid::random();
+    show.items.push_back({Uuid::random(), fixture.content.items[0].id, std::nullopt, std::nullopt, std::nullopt});
+    fixture.content.savedSlideshows = {show};
+    // The original is no image: the still comes from the thumbnail.
+    const PondlarkCatalogWriteSummary first = fixture.save();
+    EXPECT_EQ(first.presentationAssetCount, 1);
+    const PondlarkCatalogDocument loaded = PondlarkCatalogStore::load(urlOf(fixture.package));
+    EXPECT_EQ(loaded.presentationAssetCount, 1);
+    ASSERT_TRUE(loaded.items[0].presentationAssetFileURL);
+    EXPECT_EQ(loaded.items[0].presentationAssetFileURL->toLocalFile(),
+              first.presentationAssetFilePathByItemID.at(fixture.content.items[0].id));
+    fixture.content.items = loaded.items;
+    const PondlarkCatalogWriteSummary second = fixture.save();
+    EXPECT_EQ(second.presentationAssetsReused, 1);
+    const PondlarkCatalogDocument again = PondlarkCatalogStore::load(urlOf(fixture.package));
+    EXPECT_EQ(again.presentationAssetCount, 1);
+    EXPECT_EQ(again.orphanPresentationAssetCount, 0);
+}
+
+} // namespace
+} // namespace pondlark

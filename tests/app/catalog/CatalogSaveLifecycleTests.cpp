@@ -1,0 +1,210 @@
+// One save per window, late results ignored, waiters told once, and the items after a save.
+#include "catalog/CatalogSaveLifecycle.h"
+
+#include "catalog/PondlarkCatalogStore.h"
+#include "platform/CancellationError.h"
+#include "support/TemporaryDirectory.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace pondlark {
+namespace {
+
+TEST(CatalogSaveLifecycleTests, OneSaveAtATimeAndWaitersToldOnceInOrder)
+{
+    CatalogSaveLifecycle lifecycle;
+    const Uuid session = Uuid::random();
+    std::vector<std::string> calls;
+    EXPECT_FALSE(lifecycle.whenSaveFinishes([&](bool) { calls.push_back("stored while idle"); }));
+
+    const auto ticket = lifecycle.begin(session, [&](bool ok) { calls.push_back(ok ? "starter ok" : "starter no"); });
+    ASSERT_TRUE(ticket);
+    EXPECT_FALSE(lifecycle.begin(session));
+    EXPECT_TRUE(lifecycle.whenSaveFinishes([&](bool ok) { calls.push_back(ok ? "close ok" : "close no"); }));
+
+    // A result for another session is late: nothing happens.
+    const auto succeeded = [&] {
+        calls.push_back("controller");
+        return true;
+    };
+    EXPECT_FALSE(lifecycle.end(*ticket, Uuid::random(), succeeded));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(lifecycle.end(*ticket, session, succeeded));
+    EXPECT_EQ(calls, (std::vector<std::string>{"controller", "starter ok", "close ok"}));
+    EXPECT_FALSE(lifecycle.isRunning());
+    EXPECT_FALSE(lifecycle.end(*ticket, session, succeeded));
+    EXPECT_EQ(calls.size(), 3u);
+}
+
+TEST(CatalogSaveLifecycleTests, StaleTasksAreCancelledAndStoppingTellsFalse)
+{
+    CatalogSaveLifecycle lifecycle;
+    const Uuid session = Uuid::random();
+    const auto first = lifecycle.begin(session);
+    auto task = std::make_shared<CatalogSaveTask>();
+    lifecycle.attachTask(task, *first);
+    EXPECT_FALSE(task->isCancelled());
+
+    bool told = true;
+    lifecycle.whenSaveFinishes([&](bool ok) { told = ok; });
+    lifecycle.stop();
+    EXPECT_TRUE(task->isCancelled());
+    EXPECT_FALSE(told);
+    EXPECT_THROW(task->checkpoint()(CatalogSaveCheckpoint::installingThumbnail), CancellationError);
+
+    const auto second = lifecycle.begin(session);
+    auto late = std::make_shared<CatalogSaveTask>();
+    lifecycle.attachTask(late, *first);
+    EXPECT_TRUE(late->isCancelled());
+    EXPECT_TRUE(lifecycle.isCurrent(*second, session));
+    EXPECT_FALSE(lifecycle.isCurrent(*first, session));
+}
+
+TEST(CatalogSaveLifecycleTests, SavedFileLocations)
+{
+    BrowserItem kept;
+    kept.id = Uuid::random();
+    kept.thumbnailFileURL = QUrl::fromLocalFile(QStringLiteral("/p/thumbnails/old.jpg"));
+    kept.presentationAssetFileURL = QUrl::fromLocalFile(QStringLiteral("/p/presentation-assets/images/a.jpg"));
+    kept.presentationAssetRole = PresentationAssetRole::stillImage;
+    BrowserItem moved;
+    moved.id = Uuid::random();
+    moved.thumbnailData = QByteArray("bytes");
+    moved.thumbnailByteRange = BrowserItemByteRange{1, 2};
+    std::vector<BrowserItem> items{kept, moved};
+
+    applySavedFileLocations(items, {{moved.id, QStringLiteral("/p/thumbnails/new.jpg")}},
+                            {{moved.id, QStringLiteral("/p/presentation-assets/videos/v.mov")}},
+                            {{moved.id, PresentationAssetRole::video}});
+    EXPECT_EQ(items[0].thumbnailFileURL, kept.thumbnailFileURL);
+    EXPECT_FALSE(items[0].presentationAssetFileURL);
+    EXPECT_FALSE(items[0].presentationAssetRole);
+    EXPECT_FALSE(items[1].thumbnailData);
+    EXPECT_FALSE(items[1].thumbnailByteRange);
+    EXPECT_EQ(items[1].thumbnailFileURL->toLocalFile(), QStringLiteral("/p/thumbnails/new.jpg"));
+    EXPECT_EQ(items[1].presentationAssetRole, PresentationAssetRole::video);
+
+    BrowserItem inMemory;
+    inMemory.thumbnailData = QByteArray("x");
+    inMemory.fileURL = QUrl::fromLocalFile(QStringLiteral("/o/a.jpg"));
+    BrowserItem noOriginal;
+    BrowserItem needing;
+    needing.id = Uuid::random();
+    needing.fileURL = QUrl::fromLocalFile(QStringLiteral("/o/b.jpg"));
+    const auto found = itemsNeedingCatalogPreview({inMemory, noOriginal, needing});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].id, needing.id);
+}
+
+} // namespace
+} // namespace pondlark
+
+namespace pondlark {
+namespace {
+
+// Runs the main thread's events until the condition holds.
+template <class Condition> bool spinUntil(Condition condition)
+{
+    for (int round = 0; round < 2000 && !condition(); ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return condition();
+}
+
+PondlarkCatalogDocument smallCatalog()
+{
+    PondlarkCatalogDocument document;
+    for (int n = 0; n < 3; ++n) {
+        BrowserItem item;
+        item.id = Uuid::random();
+        item.title = QStringLiteral("item %1").arg(n);
+        item.thumbnailData = QByteArray("thumbnail");
+        document.items.push_back(item);
+    }
+    return document;
+}
+
+TEST(CatalogPackageSaveRunTests, CallersWaitForTheSaveAndItsResultArrivesOnce)
+{
+    testing::TemporaryDirectory folder;
+    const QUrl package = QUrl::fromLocalFile(QString::fromStdString((folder / "Run.plk").string()));
+    CatalogSaveLifecycle lifecycle;
+    QObject window;
+    const Uuid session = Uuid::random();
+    int results = 0;
+    std::optional<bool> waited;
+    const auto ticket = startCatalogPackageSave(
+        lifecycle, &window, session, smallCatalog(), package, {}, [&] { return session; },
+        [&](CatalogSaveOutcome &outcome) {
+            ++results;
+            return outcome.summary.has_value();
+        });
+    ASSERT_TRUE(ticket);
+    EXPECT_FALSE(startCatalogPackageSave(lifecycle, &window, session, smallCatalog(), package, {},
+                                         [&] { return session; }, [](CatalogSaveOutcome &) { return true; }));
+    EXPECT_TRUE(lifecycle.whenSaveFinishes([&](bool saved) { waited = saved; }));
+    ASSERT_TRUE(spinUntil([&] { return waited.has_value(); }));
+    EXPECT_TRUE(*waited);
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(PondlarkCatalogStore::load(package).items.size(), 3u);
+}
+
+TEST(CatalogPackageSaveRunTests, ResultsOfASupersededSaveAreIgnored)
+{
+    testing::TemporaryDirectory folder;
+    const QUrl package = QUrl::fromLocalFile(QString::fromStdString((folder / "Run.plk").string()));
+    CatalogSaveLifecycle lifecycle;
+    QObject window;
+    Uuid current = Uuid::random();
+    const Uuid first = current;
+    std::vector<std::string> handled;
+    std::optional<bool> firstWaiter;
+    // Held at its first checkpoint until the window has moved on.
+    std::atomic<bool> release{false};
+    PondlarkCatalogStore::PackageSaveOptions held;
+    held.checkpoint = [&](CatalogSaveCheckpoint) {
+        while (!release.load())
+            QThread::msleep(1);
+    };
+    ASSERT_TRUE(startCatalogPackageSave(
+        lifecycle, &window, first, smallCatalog(), package, held, [&] { return current; },
+        [&](CatalogSaveOutcome &) {
+            handled.push_back("first");
+            return true;
+        },
+        [&](bool saved) { firstWaiter = saved; }));
+    // Another catalog opens in the window: the save is stopped and a new one begins.
+    lifecycle.stop();
+    EXPECT_EQ(firstWaiter, false);
+    current = Uuid::random();
+    std::optional<bool> secondWaiter;
+    const auto second = startCatalogPackageSave(
+        lifecycle, &window, current, smallCatalog(),
+        QUrl::fromLocalFile(QString::fromStdString((folder / "Other.plk").string())), {}, [&] { return current; },
+        [&](CatalogSaveOutcome &outcome) {
+            handled.push_back("second");
+            return outcome.summary.has_value();
+        },
+        [&](bool saved) { secondWaiter = saved; });
+    ASSERT_TRUE(second);
+    release.store(true);
+    ASSERT_TRUE(spinUntil([&] { return secondWaiter.has_value(); }));
+    // Give the first save's result time to arrive as well.
+    spinUntil([] { return false; });
+    EXPECT_EQ(handled, std::vector<std::string>{"second"});
+    EXPECT_EQ(firstWaiter, false);
+    QThreadPool::globalInstance()->waitForDone();
+    // The stopped save was cancelled at its next checkpoint and left nothing behind.
+    EXPECT_FALSE(std::filesystem::exists(folder / "Run.plk"));
+}
+
+} // namespace
+} // namespace pondlark

@@ -1,0 +1,234 @@
+// The similarity scan's sources, reuse of cached and stored prints, ranking, and the exact
+// duplicate groups; the stored print format and its refusal of anything else.
+#include "comparison/VisualSimilarityScanner.h"
+
+#include "app/browser/ScanFixtures.h"
+#include "app/catalog/CatalogPackageFixture.h"
+#include "catalog/PondlarkCatalogStore.h"
+#include "originals/FileVersions.h"
+#include "platform/SHA256.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
+
+namespace pondlark {
+namespace {
+
+using testing::writeFile;
+
+class ScannerTest : public ::testing::Test {
+protected:
+    BrowserItem imageItem(const QString &title, const std::string &contents, const char *extension = "jpg")
+    {
+        BrowserItem item;
+        item.id = Uuid::random();
+        item.title = title;
+        item.fileURL = QUrl::fromLocalFile(
+            writeFile(directory / (title.toStdString() + "." + extension), contents));
+        item.originalStatus = BrowserItemOriginalStatus::available;
+        return item;
+    }
+    VisualFeaturePrintCacheRecord recordFor(const BrowserItem &item, float value, std::int64_t revision = 1)
+    {
+        const std::optional<FeaturePrintInput> input = VisualSimilarityScanner::featureInput(item);
+        return {item.id, input->sourceFingerprint.toStdString(), revision, encodeFeaturePrint({{value, 0.0f}}), 0};
+    }
+    testing::TemporaryDirectory directory;
+    testing::NumberPrintGenerator generator;
+};
+
+TEST(FeaturePrintFormat, RoundTripsAndRefusesOtherBytes)
+{
+    const FeaturePrint print{{1.5f, -2.0f, 0.0f}};
+    const std::vector<std::uint8_t> bytes = encodeFeaturePrint(print);
+    EXPECT_EQ(bytes.size(), 6u + 4u + 12u);
+    EXPECT_EQ(decodeFeaturePrint(bytes), print);
+
+    const std::string archive = "bplist00\xd4\x01\x02\x03";
+    std::vector<std::vector<std::uint8_t>> refused{
+        {}, std::vector<std::uint8_t>(archive.begin(), archive.end()), encodeFeaturePrint({})};
+    std::vector<std::uint8_t> truncated = bytes;
+    truncated.pop_back();
+    refused.push_back(truncated);
+    std::vector<std::uint8_t> longer = bytes;
+    longer.push_back(0);
+    refused.push_back(longer);
+    refused.push_back(encodeFeaturePrint({{std::numeric_limits<float>::quiet_NaN()}}));
+    std::vector<std::uint8_t> hugeCount = bytes;
+    hugeCount[9] = 0xff;
+    refused.push_back(hugeCount);
+    for (const std::vector<std::uint8_t> &data : refused)
+        EXPECT_FALSE(decodeFeaturePrint(data)) << data.size();
+
+    EXPECT_EQ(featurePrintDistance({{0, 0}}, {{3, 4}}), 5.0f);
+    EXPECT_FALSE(featurePrintDistance({{0, 0}}, {{3}}));
+}
+
+TEST_F(ScannerTest, SourcesInOrderOfPreference)
+{
+    BrowserItem item = imageItem("photo", "1");
+    const std::optional<FeaturePrintInput> original = VisualSimilarityScanner::featureInput(item);
+    ASSERT_TRUE(original);
+    EXPECT_TRUE(original->sourceFingerprint.startsWith(QStringLiteral("original:")));
+
+    item.originalStatus = BrowserItemOriginalStatus::offline;
+    const QString thumbnail = writeFile(directory / "thumb.jpg", "2");
+    item.thumbnailFileURL = QUrl::fromLocalFile(thumbnail);
+    EXPECT_EQ(VisualSimilarityScanner::featureInput(item)->sourceFingerprint,
+              fileVersionKey(QUrl::fromLocalFile(thumbnail), QStringLiteral("thumbnailFile")));
+
+    item.thumbnailFileURL = QUrl::fromLocalFile(QString::fromStdString(directory.path().string()));
+    item.thumbnailData = QByteArray("3");
+    EXPECT_EQ(VisualSimilarityScanner::featureInput(item)->sourceFingerprint,
+              QStringLiteral("thumbnailData:") + sha256Hex("3")) << "a folder is no source";
+    item.thumbnailData.reset();
+    EXPECT_FALSE(VisualSimilarityScanner::featureInput(item));
+
+    // Something that would block its reader is no source.
+    const auto fifo = directory / "pipe.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    item.originalStatus = BrowserItemOriginalStatus::available;
+    item.fileURL = QUrl::fromLocalFile(QString::fromStdString(fifo.string()));
+    item.thumbnailFileURL = item.fileURL;
+    EXPECT_FALSE(VisualSimilarityScanner::featureInput(item));
+}
+
+TEST_F(ScannerTest, EquivalentExtensionFindsTheOriginal)
+{
+    writeFile(directory / "scan.tiff", "1");
+    const QUrl recorded = QUrl::fromLocalFile(QString::fromStdString((directory / "scan.TIF").string()));
+    const std::optional<QUrl> found = VisualSimilarityScanner::existingOriginalURL(recorded);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->toLocalFile().endsWith(QStringLiteral("scan.tiff")));
+    EXPECT_TRUE(VisualSimilarityScanner::equivalentExtensionURLs(QUrl::fromLocalFile("/a/b.png")).empty());
+}
+
+TEST_F(ScannerTest, CachedPrintsAreReusedOnlyWhenCurrentAndOurs)
+{
+    const BrowserItem target = imageItem("target", "0");
+    const BrowserItem current = imageItem("current", "1");
+    const BrowserItem revised = imageItem("revised", "2");
+    const BrowserItem foreign = imageItem("foreign", "3");
+    const BrowserItem edited = imageItem("edited", "4");
+    std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> cache{
+        {target.id, recordFor(target, 0)},
+        {current.id, recordFor(current, 1)},
+        {revised.id, recordFor(revised, 2, 2)},
+        {edited.id, recordFor(edited, 4)},
+    };
+    VisualFeaturePrintCacheRecord archive = recordFor(foreign, 3);
+    archive.featureData = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    cache.emplace(foreign.id, archive);
+    cache.at(edited.id).sourceFingerprint += "-old";
+
+    const VisualSimilarityScanResult result = VisualSimilarityScanner::scan(
+        target, {target, current, revised, foreign, edited}, cache, std::nullopt, &generator);
+    EXPECT_EQ(result.reusedCount, 2);
+    EXPECT_EQ(result.generatedCount, 3);
+    EXPECT_EQ(result.checkedCount, 4) << "the target is not compared with itself";
+    ASSERT_EQ(result.recordsToCache.size(), 3u);
+    EXPECT_EQ(result.recordsToCache[0].itemID, revised.id);
+    EXPECT_EQ(result.recordsToCache[1].itemID, foreign.id);
+    EXPECT_EQ(decodeFeaturePrint(result.recordsToCache[1].featureData), (FeaturePrint{{3, 0}}));
+    EXPECT_EQ(result.rankedItemIDs, (std::vector<Uuid>{current.id, revised.id, foreign.id, edited.id}));
+}
+
+TEST_F(ScannerTest, TheCallersRecordWinsOverTheStoredOne)
+{
+    const auto package = directory / "Trip.plk";
+    testing::writePackage(package, CatalogDocument{});
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(package.string()));
+    const BrowserItem target = imageItem("target", "0");
+    const BrowserItem other = imageItem("other", "5");
+    PondlarkCatalogStore::saveVisualFeaturePrints({recordFor(target, 0), recordFor(other, 7)}, url);
+    const VisualSimilarityScanResult result = VisualSimilarityScanner::scan(
+        target, {target, other}, {{other.id, recordFor(other, 9)}}, url, &generator);
+    EXPECT_EQ(result.reusedCount, 2);
+    EXPECT_EQ(generator.calls, 0);
+    EXPECT_EQ(result.distanceByItemID.at(other.id), 9.0f);
+}
+
+TEST_F(ScannerTest, TiesRankByTitleWithNumbersInOrder)
+{
+    const BrowserItem target = imageItem("target", "0");
+    const BrowserItem ten = imageItem("IMG_10", "1");
+    const BrowserItem two = imageItem("IMG_2", "1");
+    const VisualSimilarityScanResult result =
+        VisualSimilarityScanner::scan(target, {ten, two}, {}, std::nullopt, &generator);
+    EXPECT_EQ(result.rankedItemIDs, (std::vector<Uuid>{two.id, ten.id}));
+}
+
+TEST_F(ScannerTest, TargetErrors)
+{
+    BrowserItem blank;
+    blank.id = Uuid::random();
+    blank.title = QStringLiteral("blank");
+    try {
+        VisualSimilarityScanner::scan(blank, {}, {}, std::nullopt, &generator);
+        FAIL();
+    } catch (const VisualSimilarityError &error) {
+        EXPECT_EQ(error.description(), "Could not read an image source for blank");
+    }
+    const BrowserItem target = imageItem("target", "0");
+    try {
+        VisualSimilarityScanner::scan(target, {}, {}, std::nullopt, nullptr);
+        FAIL();
+    } catch (const VisualSimilarityError &error) {
+        EXPECT_EQ(error.description(), "Vision could not generate a feature print for this image");
+    }
+}
+
+TEST_F(ScannerTest, DuplicateGroups)
+{
+    const std::vector<BrowserItem> items{imageItem("a", "same"), imageItem("b", "same"), imageItem("c", "same"),
+                                         imageItem("d", "diff"), BrowserItem{}};
+    const ExactDuplicateScanResult result = VisualSimilarityScanner::exactDuplicateScan(items);
+    EXPECT_EQ(result.groupCount, 1);
+    EXPECT_EQ(result.duplicateItemIDs, (std::unordered_set<Uuid>{items[0].id, items[1].id, items[2].id}));
+    EXPECT_EQ(result.groupKeyByItemID.at(items[0].id), QStringLiteral("4|") + sha256Hex("same"));
+    EXPECT_EQ(result.hashedCount, 4);
+    EXPECT_EQ(result.skippedCount, 1);
+}
+
+TEST(RegularFileDigest, ReadsRegularFilesOnlyAndNeverBlocks)
+{
+    testing::TemporaryDirectory directory;
+    const std::string contents(3 * 1000 + 7, 'x');
+    const QString path = writeFile(directory / "file.bin", contents);
+    const std::optional<RegularFileDigest> digest = regularFileSHA256(path, 1000);
+    ASSERT_TRUE(digest);
+    EXPECT_EQ(digest->sizeBytes, 3007);
+    EXPECT_EQ(digest->sha256Hex, sha256Hex(QByteArray::fromStdString(contents)));
+    EXPECT_EQ(regularFileSHA256(writeFile(directory / "empty", ""))->sha256Hex, sha256Hex({}));
+
+    const auto fifo = directory / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(regularFileSHA256(QString::fromStdString(fifo.string())));
+    EXPECT_FALSE(regularFileSHA256(QString::fromStdString(directory.path().string())));
+    EXPECT_FALSE(regularFileSHA256(QString::fromStdString((directory / "missing").string())));
+}
+
+TEST(FileVersionKey, NamesOneVersionOfAFile)
+{
+    testing::TemporaryDirectory directory;
+    EXPECT_EQ(fileVersionKey(QUrl::fromLocalFile("/nonexistent/x.jpg"), QStringLiteral("original")),
+              "original:/nonexistent/x.jpg|-1|0.0");
+    const QString path = writeFile(directory / "a.jpg", "abc");
+    const QUrl url = QUrl::fromLocalFile(path);
+    const QString key = fileVersionKey(url, QStringLiteral("thumbnailFile"));
+    EXPECT_TRUE(key.startsWith(QStringLiteral("thumbnailFile:") + path + QStringLiteral("|3|"))) << key.toStdString();
+    writeFile(directory / "a.jpg", "abcd");
+    EXPECT_NE(fileVersionKey(url, QStringLiteral("thumbnailFile")), key);
+    EXPECT_FALSE(existingRegularFileURL(QUrl::fromLocalFile(QString::fromStdString(directory.path().string()))));
+    EXPECT_EQ(existingRegularFileURL(QUrl::fromLocalFile(QString::fromStdString(directory.path().string()) +
+                                                         QStringLiteral("/./b/../a.jpg"))),
+              url);
+}
+
+} // namespace
+} // namespace pondlark

@@ -1,0 +1,374 @@
+// Hashing one original, running a list through workers, the batches and the progress of a pass.
+#include "import/ImportFingerprintPass.h"
+#include "import/ImportFingerprinting.h"
+
+#include "catalog/CatalogDocumentSession.h"
+#include "platform/CancellationError.h"
+#include "platform/SHA256.h"
+#include "shell/WindowStatusModel.h"
+
+#include "ImportTestSupport.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace pondlark;
+using namespace pondlark::testing;
+namespace fs = std::filesystem;
+
+const QString emptyDigest = QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+
+// Moves the file's modification time on by the given nanoseconds.
+void shiftModification(const fs::path &path, long nanoseconds)
+{
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    timespec times[2] = {status.st_atim, status.st_mtim};
+    times[1].tv_nsec += nanoseconds;
+    while (times[1].tv_nsec >= 1'000'000'000) {
+        times[1].tv_nsec -= 1'000'000'000;
+        ++times[1].tv_sec;
+    }
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Originals f0.jpg, f1.jpg, ... in the folder, file i holding bytes(i), with their items.
+std::vector<BrowserItem> writeOriginals(const TemporaryDirectory &folder, int count,
+                                        const std::function<std::string(int)> &bytes)
+{
+    std::vector<BrowserItem> items;
+    for (int index = 0; index < count; ++index) {
+        const fs::path path = folder / ("f" + std::to_string(index) + ".jpg");
+        writeBytes(path, bytes(index));
+        items.push_back(itemAt(qpath(path)));
+    }
+    return items;
+}
+
+TEST(ImportFingerprintingTests, HashesFilesInMebibyteChunks)
+{
+    TemporaryDirectory folder;
+    writeBytes(folder / "empty.jpg", "");
+    writeBytes(folder / "one.jpg", std::string(1 << 20, 'a'));
+    writeBytes(folder / "more.jpg", std::string((1 << 20) + 1, 'a'));
+
+    const auto empty = ImportFingerprinting::fingerprint(fileURL(folder / "empty.jpg"), [] { return false; });
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->sha256, emptyDigest);
+    EXPECT_EQ(empty->size, 0);
+
+    // The stop test runs once before the start and once before each non-empty chunk.
+    for (const auto &[name, tests] : {std::pair{"one.jpg", 2}, std::pair{"more.jpg", 3}}) {
+        int calls = 0;
+        const auto observation = ImportFingerprinting::fingerprint(fileURL(folder / name), [&] {
+            ++calls;
+            return false;
+        });
+        ASSERT_TRUE(observation);
+        EXPECT_EQ(calls, tests) << name;
+        EXPECT_EQ(observation->sha256, sha256Hex(QByteArray::fromStdString(std::string(observation->size, 'a'))));
+        EXPECT_EQ(observation->url, fileURL(folder / name));
+    }
+    int calls = 0;
+    EXPECT_THROW(ImportFingerprinting::fingerprint(fileURL(folder / "more.jpg"), [&] { return ++calls == 2; }),
+                 CancellationError);
+    EXPECT_THROW(ImportFingerprinting::fingerprint(fileURL(folder / "more.jpg"), [] { return true; }),
+                 CancellationError);
+}
+
+TEST(ImportFingerprintingTests, KeepsAHashOnlyWhenTheFileStayedPut)
+{
+    TemporaryDirectory folder;
+    const fs::path file = folder / "a.jpg";
+    writeBytes(file, std::string(3 << 20, 'b'));
+    const auto hashWhileChanging = [&](const std::function<void()> &change) {
+        int calls = 0;
+        return ImportFingerprinting::fingerprint(fileURL(file), [&] {
+            if (++calls == 2)
+                change();
+            return false;
+        });
+    };
+    EXPECT_TRUE(hashWhileChanging([&] { shiftModification(file, 500'000); }));
+    EXPECT_FALSE(hashWhileChanging([&] { shiftModification(file, 2'000'000); }));
+    EXPECT_FALSE(hashWhileChanging([&] { writeBytes(folder / "a.jpg", "shorter"); }));
+    EXPECT_FALSE(ImportFingerprinting::fingerprint(fileURL(folder / "missing.jpg"), [] { return false; }));
+}
+
+TEST(ImportFingerprintingTests, NeverBlocksOnAFIFOAndStatsALinkAsALinkButHashesItsTarget)
+{
+    TemporaryDirectory folder;
+    ASSERT_EQ(::mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
+    EXPECT_FALSE(ImportFingerprinting::fingerprint(fileURL(folder / "pipe.jpg"), [] { return false; }));
+    EXPECT_FALSE(ImportFingerprintStat::readOpened(fileURL(folder / "pipe.jpg")));
+
+    writeBytes(folder / "target.jpg", "12345678");
+    fs::create_symlink(folder / "target.jpg", folder / "link.jpg");
+    const auto linkItself = ImportFingerprintStat::read(fileURL(folder / "link.jpg"));
+    const auto target = ImportFingerprintStat::readOpened(fileURL(folder / "link.jpg"));
+    ASSERT_TRUE(linkItself && target);
+    EXPECT_EQ(target->size, 8);
+    EXPECT_NE(linkItself->size, 8);
+    const auto observation = ImportFingerprinting::fingerprint(fileURL(folder / "link.jpg"), [] { return false; });
+    ASSERT_TRUE(observation);
+    EXPECT_EQ(observation->size, 8);
+    EXPECT_EQ(ImportFingerprintStat::read(fileURL(folder / "target.jpg")), target);
+}
+
+TEST(ImportFingerprintingTests, SkipReasonsAndCandidates)
+{
+    TemporaryDirectory folder;
+    writeBytes(folder / "a.jpg", "abc");
+    const std::optional<ImportFingerprintStat> stat = ImportFingerprintStat::read(fileURL(folder / "a.jpg"));
+    ASSERT_TRUE(stat);
+    BrowserItem item = itemAt(qpath(folder / "a.jpg"));
+    EXPECT_EQ(fingerprintSkipReason(item, stat), std::nullopt);
+    EXPECT_EQ(fingerprintSkipReason(item, std::nullopt), FingerprintSkipReason::noFile);
+
+    BrowserItem known = item;
+    known.originalContentSHA256 = QStringLiteral("x");
+    BrowserItemMetadata metadata;
+    metadata.fileSizeBytes = 3;
+    known.metadata = metadata;
+    known.filesystemModifiedAt = stat->modified + 0.0009;
+    EXPECT_EQ(fingerprintSkipReason(known, stat), FingerprintSkipReason::unchanged);
+    known.filesystemModifiedAt = stat->modified + 0.002;
+    EXPECT_EQ(fingerprintSkipReason(known, stat), std::nullopt);
+
+    BrowserItem relative = item;
+    relative.originalRelativePath = QStringLiteral("a.jpg");
+    BrowserItem offline = item;
+    offline.originalStatus = BrowserItemOriginalStatus::offline;
+    BrowserItem nowhere = item;
+    nowhere.fileURL.reset();
+    EXPECT_EQ(fingerprintSkipReason(relative, stat), FingerprintSkipReason::relativeOriginal);
+    EXPECT_EQ(fingerprintSkipReason(offline, stat), FingerprintSkipReason::notAvailable);
+    EXPECT_EQ(fingerprintCandidates({relative, offline, nowhere, item}).size(), 1U);
+
+    EXPECT_EQ(fingerprintWorkerCount(6, 3), 3);
+    EXPECT_EQ(fingerprintWorkerCount(0, 3), 1);
+    EXPECT_EQ(fingerprintWorkerCount(4, 100), 4);
+}
+
+TEST(ImportFingerprintingTests, RunsAListInBatchesOf500WithProgressAndReuse)
+{
+    TemporaryDirectory folder;
+    std::vector<BrowserItem> items = writeOriginals(folder, 1201, [](int index) { return std::to_string(index); });
+    // One already fingerprinted and unchanged: reused without being read.
+    const auto stat = ImportFingerprintStat::read(*items[7].fileURL);
+    items[7].originalContentSHA256 = QStringLiteral("known");
+    BrowserItemMetadata metadata;
+    metadata.fileSizeBytes = stat->size;
+    items[7].metadata = metadata;
+    items[7].filesystemModifiedAt = stat->modified;
+
+    std::mutex lock;
+    std::vector<std::size_t> batches;
+    std::set<Uuid> flushed;
+    std::atomic<int> hashed = 0;
+    std::int64_t lastProcessed = 0;
+    const ImportFingerprintStats stats = ImportFingerprinting::fingerprintAll(
+        items, [] { return false; }, 4, 500,
+        [&](const QUrl &url, const ImportFingerprinting::IsStopped &isStopped, ImportFingerprinting::Worker &worker) {
+            ++hashed;
+            return ImportFingerprinting::fingerprint(url, isStopped, worker);
+        },
+        [&](std::int64_t processed, std::int64_t total) {
+            std::lock_guard guard(lock);
+            EXPECT_EQ(total, 1201);
+            lastProcessed = std::max(lastProcessed, processed);
+        },
+        [&](ImportFingerprintBatch batch) {
+            std::lock_guard guard(lock);
+            batches.push_back(batch.size());
+            for (const auto &[id, observation] : batch)
+                flushed.insert(id);
+        });
+    EXPECT_EQ(batches, (std::vector<std::size_t>{500, 500, 200}));
+    EXPECT_EQ(flushed.size(), 1200U);
+    EXPECT_EQ(hashed.load(), 1200);
+    EXPECT_EQ(lastProcessed, 1201);
+    EXPECT_EQ(stats.total, 1201);
+    EXPECT_EQ(stats.processed, 1201);
+    EXPECT_EQ(stats.recorded, 1200);
+    EXPECT_EQ(stats.skipped, 1);
+    EXPECT_EQ(stats.discarded, 0);
+    EXPECT_FALSE(stats.wasCancelled);
+
+    std::atomic<int> seen = 0;
+    const ImportFingerprintStats stopped = ImportFingerprinting::fingerprintAll(
+        items, [&] { return seen.load() >= 10; }, 2, 500,
+        [&](const QUrl &url, const ImportFingerprinting::IsStopped &isStopped, ImportFingerprinting::Worker &worker) {
+            ++seen;
+            return ImportFingerprinting::fingerprint(url, isStopped, worker);
+        },
+        {}, {});
+    EXPECT_TRUE(stopped.wasCancelled);
+    EXPECT_LT(stopped.processed, 1201);
+
+    EXPECT_EQ(fingerprintProgressUpdate(0, 1201).text, QStringLiteral("Fingerprinting originals\u2026 0 of 1201"));
+    EXPECT_EQ(fingerprintProgressUpdate(1201, 1201).fraction, 1.0);
+    EXPECT_EQ(fingerprintProgressUpdate(0, 0).fraction, std::nullopt);
+}
+
+TEST(ImportFingerprintingTests, AppliesObservationsOnlyToItemsThatStayed)
+{
+    BrowserItem stayed = itemAt(QStringLiteral("/p/a.jpg"));
+    BrowserItem moved = itemAt(QStringLiteral("/p/b.jpg"));
+    BrowserItem withMetadata = itemAt(QStringLiteral("/p/c.jpg"));
+    BrowserItemMetadata metadata;
+    metadata.sourcePath = QStringLiteral("/p/c.jpg");
+    metadata.loadedAt = 5;
+    withMetadata.metadata = metadata;
+    ImportFingerprintBatch batch;
+    batch[stayed.id] = {QUrl::fromLocalFile(QStringLiteral("/p/./a.jpg")), QStringLiteral("aa"), 10, 100};
+    batch[moved.id] = {QUrl::fromLocalFile(QStringLiteral("/q/b.jpg")), QStringLiteral("bb"), 11, 101};
+    batch[withMetadata.id] = {*withMetadata.fileURL, QStringLiteral("cc"), 12, 102};
+    std::vector<BrowserItem> items{stayed, moved, withMetadata};
+    EXPECT_EQ(applyFingerprintObservations(batch, items), 2);
+    EXPECT_EQ(items[0].originalContentSHA256, QStringLiteral("aa"));
+    EXPECT_EQ(items[0].filesystemModifiedAt, 100);
+    ASSERT_TRUE(items[0].metadata);
+    EXPECT_EQ(items[0].metadata->sourcePath, QStringLiteral("/p/./a.jpg"));
+    EXPECT_EQ(items[0].metadata->fileSizeBytes, 10);
+    EXPECT_GT(items[0].metadata->loadedAt, 0);
+    EXPECT_EQ(items[1], moved);
+    EXPECT_EQ(items[2].metadata->fileSizeBytes, 12);
+    EXPECT_EQ(items[2].metadata->loadedAt, 5);
+}
+
+TEST(ImportFingerprintingTests, ThrottlesProgressAndPublishesOnlyForTheOwningRun)
+{
+    const Uuid run = Uuid::random();
+    Uuid owner = run;
+    double now = 0;
+    std::vector<QString> published;
+    ImportFingerprintProgressReporter reporter(
+        run, [&] { return now; }, [&] { return owner; },
+        [&](const FolderSyncProgressUpdate &update) { published.push_back(update.text); },
+        ImportFingerprintProgressReporter::Throttle{0.25, std::nullopt});
+    reporter.report(0, 4, false);
+    now = 0.1;
+    reporter.report(1, 4, false);
+    now = 0.3;
+    reporter.report(2, 4, false);
+    now = 0.31;
+    reporter.report(4, 4, true);
+    ASSERT_TRUE(waitUntil([&] { return published.size() == 3; }));
+    EXPECT_EQ(published, (std::vector<QString>{QStringLiteral("Fingerprinting originals\u2026 0 of 4"),
+                                               QStringLiteral("Fingerprinting originals\u2026 2 of 4"),
+                                               QStringLiteral("Fingerprinting originals\u2026 4 of 4")}));
+    owner = Uuid::random();
+    reporter.report(4, 4, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(published.size(), 3U);
+}
+
+// A window as the pass sees it.
+class FakeFingerprintHost : public QObject, public ImportFingerprintHost {
+public:
+    CatalogDocumentSession session;
+    WindowStatusModel statusModel;
+    std::optional<Uuid> owner;
+    bool previewBuild = false;
+    bool mutating = false;
+    std::vector<std::optional<QString>> progressTexts;
+
+    CatalogDocumentSession *currentSession() override { return &session; }
+    std::optional<Uuid> importPreparationOwnerID() const override { return owner; }
+    bool hasPreviewBuild() const override { return previewBuild; }
+    void setPreviewBuildProgressText(std::optional<QString> text) override { progressTexts.push_back(text); }
+    WindowStatusModel &status() override { return statusModel; }
+    bool isPerformingLocalMutation() const override { return mutating; }
+    void setPerformingLocalMutation(bool performing) override { mutating = performing; }
+};
+
+TEST(ImportFingerprintPassTests, FingerprintsTheAddedOriginalsAndReportsInLogAndStatus)
+{
+    TemporaryDirectory folder;
+    FakeFingerprintHost host;
+    std::vector<BrowserItem> items =
+        writeOriginals(folder, 3, [](int index) { return std::string(std::size_t(1000 + index), 'z'); });
+    BrowserItem offline = itemAt(qpath(folder / "gone.jpg"));
+    offline.originalStatus = BrowserItemOriginalStatus::offline;
+    items.push_back(offline);
+    host.session.setItems(items);
+    const Uuid job = Uuid::random();
+    host.owner = job;
+    host.statusModel.setStatusText(QStringLiteral("Imported 4 items"));
+    int commits = 0;
+    QObject::connect(&host.session, &CatalogDocumentSession::itemsDidCommit, [&] { ++commits; });
+
+    const LogCapture log;
+    std::optional<ImportFingerprintStats> result;
+    fingerprintImportedOriginals(host, &host, {items, job, host.session.id(), QStringLiteral("Trips.plk"), 6},
+                                 [&](const ImportFingerprintStats &stats) { result = stats; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->recorded, 3);
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("START fingerprint")),
+              QStringList{QStringLiteral("START fingerprint catalog=\"Trips.plk\" items=3 workers=6 performance=import")});
+    const QStringList ends = log.linesStartingWith(QStringLiteral("END   fingerprint"));
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_TRUE(ends[0].startsWith(QStringLiteral("END   fingerprint catalog=\"Trips.plk\" duration=")));
+    EXPECT_TRUE(ends[0].endsWith(QStringLiteral("s items=3 workers=6 indexed=3 reused=0 skipped=0 cancelled=false")))
+        << ends[0].toStdString();
+    ASSERT_GE(host.progressTexts.size(), 2U);
+    EXPECT_EQ(host.progressTexts.front(), QStringLiteral("Fingerprinting originals\u2026 0 of 3"));
+    EXPECT_EQ(host.progressTexts[host.progressTexts.size() - 2], QStringLiteral("Fingerprinting originals\u2026 3 of 3"));
+    EXPECT_EQ(host.progressTexts.back(), std::nullopt);
+    EXPECT_EQ(host.statusModel.statusText(),
+              QStringLiteral("Imported 4 items; fingerprints recorded for 3 of 3 originals"));
+    EXPECT_EQ(host.statusModel.progressFraction(), std::nullopt);
+    EXPECT_EQ(commits, 1);
+    EXPECT_TRUE(host.session.hasUnsavedChanges());
+    EXPECT_FALSE(host.mutating);
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(host.session.items()[std::size_t(index)].originalContentSHA256,
+                  sha256Hex(QByteArray(1000 + index, 'z')));
+    EXPECT_FALSE(host.session.items()[3].originalContentSHA256);
+
+    // Nothing to hash: no lines at all.
+    const LogCapture quiet;
+    bool done = false;
+    fingerprintImportedOriginals(host, &host, {{offline}, job, host.session.id(), QStringLiteral("Trips.plk"), 2},
+                                 [&](const ImportFingerprintStats &) { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(quiet.lines().isEmpty());
+}
+
+TEST(ImportFingerprintPassTests, AStoppedPassSaysWhereItStopped)
+{
+    TemporaryDirectory folder;
+    FakeFingerprintHost host;
+    const std::vector<BrowserItem> items = writeOriginals(folder, 40, [](int) { return std::string(1 << 20, 'y'); });
+    host.session.setItems(items);
+    const Uuid job = Uuid::random();
+    host.owner = job;
+    host.statusModel.setStatusText(QStringLiteral("Imported 40 items"));
+    const LogCapture log;
+    std::optional<ImportFingerprintStats> result;
+    const auto stop = fingerprintImportedOriginals(host, &host, {items, job, host.session.id(), QStringLiteral("T"), 1},
+                                                   [&](const ImportFingerprintStats &stats) { result = stats; });
+    stop();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->wasCancelled);
+    const QString recorded = QString::number(result->recorded);
+    EXPECT_EQ(host.statusModel.statusText(), QStringLiteral("Imported 40 items; fingerprints stopped at ") + recorded +
+                                                 QStringLiteral(" of 40 (the rest are hashed on the next sync)"));
+    const QStringList ends = log.linesStartingWith(QStringLiteral("END   fingerprint"));
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_TRUE(ends[0].endsWith(QStringLiteral("cancelled=true")));
+}
+
+} // namespace

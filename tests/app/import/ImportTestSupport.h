@@ -1,0 +1,93 @@
+// What the import tests share: the log lines written since a mark, waiting on the event loop, and
+// small files and items.
+#pragma once
+
+#include "browser/BrowserItem.h"
+#include "diagnostics/ApplicationLog.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <QThread>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace pondlark::testing {
+
+// The lines the application log gained after construction.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        QFile file(indexingLogURL());
+        start_ = file.exists() ? file.size() : 0;
+    }
+    QStringList lines() const
+    {
+        QFile file(indexingLogURL());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        file.seek(start_);
+        QStringList result;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+            result.append(line.mid(20)); // without "yyyy-MM-dd HH:mm:ss "
+        return result;
+    }
+    QStringList linesStartingWith(const QString &prefix) const
+    {
+        QStringList found;
+        for (const QString &line : lines()) {
+            if (line.startsWith(prefix))
+                found.append(line);
+        }
+        return found;
+    }
+
+private:
+    qint64 start_ = 0;
+};
+
+inline bool waitUntil(const std::function<bool()> &condition, std::chrono::seconds timeout = std::chrono::seconds(60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+inline void writeBytes(const std::filesystem::path &path, const std::string &bytes = "x")
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline QString qpath(const std::filesystem::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+inline QUrl fileURL(const std::filesystem::path &path)
+{
+    return QUrl::fromLocalFile(qpath(path));
+}
+
+inline BrowserItem itemAt(const QString &path)
+{
+    BrowserItem item;
+    item.id = Uuid::random();
+    item.fileURL = QUrl::fromLocalFile(path);
+    item.title = path.section(u'/', -1);
+    item.subtitle = path.section(u'/', 0, -2);
+    item.originalStatus = BrowserItemOriginalStatus::available;
+    return item;
+}
+
+} // namespace pondlark::testing

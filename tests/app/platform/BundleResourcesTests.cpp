@@ -1,0 +1,49 @@
+// Resources are found in the first folder that has them; names cannot leave the folders; the
+// build's bundle information is readable.
+#include "platform/BundleResources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace pondlark {
+namespace {
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(BundleResources, TheFirstFolderWithTheFileWins)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    write(QDir(second.path()).filePath("PRIVACY.txt"), "second");
+    write(QDir(second.path()).filePath("AppIcon.png"), "icon");
+    write(QDir(first.path()).filePath("PRIVACY.txt"), "first");
+    BundleResources::setSearchFoldersForTesting({first.path(), second.path()});
+    EXPECT_EQ(BundleResources::url("PRIVACY", "txt"), QUrl::fromLocalFile(QDir(first.path()).filePath("PRIVACY.txt")));
+    EXPECT_EQ(BundleResources::url("AppIcon", "png"), QUrl::fromLocalFile(QDir(second.path()).filePath("AppIcon.png")));
+    EXPECT_EQ(BundleResources::url("Missing", "txt"), std::nullopt);
+    EXPECT_EQ(BundleResources::url("../PRIVACY", "txt"), std::nullopt);
+    BundleResources::setSearchFoldersForTesting({});
+}
+
+TEST(BundleResources, TheBuildShipsItsInformationAndDocuments)
+{
+    EXPECT_TRUE(BundleResources::url("bundle-info", "json"));
+    EXPECT_TRUE(BundleResources::url("PRIVACY", "txt"));
+    EXPECT_TRUE(BundleResources::url("THIRD_PARTY_LICENSES", "txt"));
+    EXPECT_TRUE(BundleResources::url("AppIcon", "png"));
+    EXPECT_TRUE(BundleInfo::main().stringValue("CFBundleShortVersionString"));
+    const BundleInfo parsed = BundleInfo::fromJSON(R"({"a": "text", "b": 3})");
+    EXPECT_EQ(parsed.stringValue("a"), QStringLiteral("text"));
+    EXPECT_EQ(parsed.stringValue("b"), std::nullopt);
+    EXPECT_EQ(BundleInfo::fromJSON("{").values().size(), 0);
+}
+
+} // namespace
+} // namespace pondlark

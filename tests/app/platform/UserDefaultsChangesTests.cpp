@@ -1,0 +1,36 @@
+// The settings' change signal: at once for a change on the main thread, on the next turn for one
+// made elsewhere.
+#include "platform/UserDefaultsChanges.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace pondlark {
+namespace {
+
+TEST(UserDefaultsChanges, SignalsOnTheMainThread)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath("defaults.ini"));
+    UserDefaultsChanges changes(defaults);
+    int told = 0;
+    QObject::connect(&changes, &UserDefaultsChanges::changed, [&] {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        ++told;
+    });
+    defaults.setString("pondlarkAppearanceMode", "dark");
+    EXPECT_EQ(told, 1);
+    std::thread([&] { defaults.setBool("elsewhere", true); }).join();
+    EXPECT_EQ(told, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, 2);
+}
+
+} // namespace
+} // namespace pondlark

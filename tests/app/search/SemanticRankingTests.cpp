@@ -1,0 +1,210 @@
+// The rankings behind a search by meaning: the image vectors' scan, the metadata tiers and their
+// reciprocal-rank fusion.
+#include "search/SemanticMetadataRanker.h"
+#include "search/SemanticQueryRanker.h"
+#include "search/SemanticSearchEmbeddingCache.h"
+
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace pondlark {
+namespace {
+
+Uuid idOf(const char *text)
+{
+    return *Uuid::parse(text);
+}
+
+std::vector<std::uint8_t> halfBytes(const std::vector<float> &values)
+{
+    // Only values a half float holds exactly are used here: 0, 1, 0.5, -2.
+    std::vector<std::uint8_t> bytes;
+    for (const float value : values) {
+        std::uint16_t half = 0;
+        if (value == 1.0F)
+            half = 0x3C00;
+        else if (value == 0.5F)
+            half = 0x3800;
+        else if (value == -2.0F)
+            half = 0xC000;
+        bytes.push_back(std::uint8_t(half & 0xFF));
+        bytes.push_back(std::uint8_t(half >> 8));
+    }
+    return bytes;
+}
+
+SemanticSearchEmbeddingCache cacheOf(const std::vector<std::pair<Uuid, float>> &scores)
+{
+    // Two dimensions: the first holds the score against the query (1, 0).
+    SemanticSearchEmbeddingCache cache{QUrl::fromLocalFile(QStringLiteral("/A.plk")), QStringLiteral("m"), 2, {}, {}};
+    for (const auto &[id, score] : scores) {
+        cache.itemIDs.push_back(id);
+        cache.vectors.insert(cache.vectors.end(), {score, 0});
+    }
+    return cache;
+}
+
+TEST(SemanticSearchEmbeddingCache, LoadKeepsRowsOfTheDimensionAndByteLengthInUUIDOrder)
+{
+    const Uuid first = idOf("0A000000-0000-4000-8000-000000000000");
+    const Uuid second = idOf("A0000000-0000-4000-8000-000000000000");
+    const Uuid shortRow = idOf("1B000000-0000-4000-8000-000000000000");
+    const Uuid otherDims = idOf("9F000000-0000-4000-8000-000000000000");
+    std::unordered_map<Uuid, CatalogSemanticEmbedding> rows{
+        {second, {second, "m", 3, halfBytes({0.5F, 1, -2}), "", 0}},
+        {first, {first, "m", 3, halfBytes({1, 0, 0}), "", 0}},
+        {shortRow, {shortRow, "m", 3, {0, 0, 0, 0, 0}, "", 0}},
+        {otherDims, {otherDims, "m", 2, halfBytes({1, 0}), "", 0}}};
+    const QUrl package = QUrl::fromLocalFile(QStringLiteral("/A.plk"));
+    const auto cache = SemanticSearchEmbeddingCache::fromEmbeddings(package, QStringLiteral("m"), 3, rows);
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->itemIDs, (std::vector<Uuid>{first, second}));
+    EXPECT_EQ(cache->vectors, (std::vector<float>{1, 0, 0, 0.5F, 1, -2}));
+    EXPECT_FALSE(SemanticSearchEmbeddingCache::fromEmbeddings(package, QStringLiteral("m"), 5, rows));
+    EXPECT_FALSE(SemanticSearchEmbeddingCache::fromEmbeddings(package, QStringLiteral("m"), 3, {}));
+
+    testing::TemporaryDirectory folder;
+    std::filesystem::create_directories(folder / "Unsaved.plk");
+    EXPECT_FALSE(SemanticSearchEmbeddingCache::load(
+        QUrl::fromLocalFile(QString::fromStdString((folder / "Unsaved.plk").string())), QStringLiteral("m"), 3));
+}
+
+TEST(SemanticSearchEmbeddingCache, SearchKeepsTheThresholdOrdersTiesByUUIDAndLimits)
+{
+    const Uuid a = idOf("0A000000-0000-4000-8000-000000000000");
+    const Uuid b = idOf("1B000000-0000-4000-8000-000000000000");
+    const Uuid c = idOf("9F000000-0000-4000-8000-000000000000");
+    const Uuid d = idOf("A0000000-0000-4000-8000-000000000000");
+    const auto cache = cacheOf({{a, 0.5F}, {b, 0.9F}, {c, 0.5F}, {d, 0.0499999F}});
+    const std::vector<float> query{1, 0};
+    auto ranks = SemanticSearchEmbeddingCache::search(query, cache, {}, 240, 0.05F);
+    EXPECT_EQ(ranks, (std::unordered_map<Uuid, std::int64_t>{{b, 0}, {a, 1}, {c, 2}}));
+    EXPECT_EQ(SemanticSearchEmbeddingCache::search(query, cacheOf({{a, 0.05F}}), {}, 240, 0.05F).size(), 1U);
+    EXPECT_EQ(SemanticSearchEmbeddingCache::search(query, cache, {c, d}, 240, 0.05F),
+              (std::unordered_map<Uuid, std::int64_t>{{c, 0}}));
+    EXPECT_TRUE(SemanticSearchEmbeddingCache::search(query, cache, {Uuid::random()}, 240, 0.05F).empty());
+    EXPECT_EQ(SemanticSearchEmbeddingCache::search(query, cache, {}, 1, 0.05F).size(), 1U);
+    EXPECT_TRUE(SemanticSearchEmbeddingCache::search({1, 0, 0}, cache, {}, 240, 0.05F).empty());
+    EXPECT_TRUE(SemanticSearchEmbeddingCache::search(query, cache, {}, 0, 0.05F).empty());
+    auto broken = cache;
+    broken.vectors.pop_back();
+    EXPECT_TRUE(SemanticSearchEmbeddingCache::search(query, broken, {}, 240, 0.05F).empty());
+
+    std::vector<std::pair<Uuid, float>> many;
+    for (int index = 0; index < 1000; ++index)
+        many.emplace_back(Uuid::random(), 0.5F);
+    std::sort(many.begin(), many.end());
+    ranks = SemanticSearchEmbeddingCache::search(query, cacheOf(many), {}, 240, 0.05F);
+    ASSERT_EQ(ranks.size(), 240U);
+    EXPECT_EQ(ranks.at(many[0].first), 0);
+    EXPECT_EQ(ranks.at(many[239].first), 239);
+}
+
+using SemanticMetadataRanker::Candidate;
+
+Candidate candidate(const char *id, const QString &fileName)
+{
+    Candidate result;
+    result.itemID = idOf(id);
+    result.fileName = fileName;
+    return result;
+}
+
+SearchRequest requestFor(const char *text)
+{
+    SearchRequest request;
+    request.rawQuery = text;
+    request.text = text;
+    request.semantic = true;
+    return request;
+}
+
+TEST(SemanticMetadataRanker, FoldingAndGrades)
+{
+    using namespace SemanticMetadataRanker;
+    EXPECT_EQ(foldedSearchText(QStringLiteral("Caf\u00e9-Noir!!  2024")), QStringLiteral("cafe noir 2024"));
+    EXPECT_EQ(matchGrade(QStringLiteral("cafe"), {QStringLiteral("cafe")}, {QStringLiteral("Caf\u00e9.jpg")}), 1);
+    EXPECT_EQ(matchGrade(QStringLiteral("cafe"), {QStringLiteral("cafe")}, {QStringLiteral("Caf\u00e9")}), 0);
+    EXPECT_EQ(matchGrade(QStringLiteral("red car"), {QStringLiteral("red"), QStringLiteral("car")},
+                         {QStringLiteral("red"), QStringLiteral("sports car")}),
+              3);
+    EXPECT_EQ(matchGrade(QStringLiteral("red car"), {QStringLiteral("red"), QStringLiteral("car")},
+                         {QStringLiteral("car, red")}),
+              2);
+    EXPECT_FALSE(matchGrade(QStringLiteral("x"), {QStringLiteral("x")}, {}));
+}
+
+TEST(SemanticMetadataRanker, TiersAddReciprocalWeightsAndFiltersApply)
+{
+    Candidate both = candidate("0A000000-0000-4000-8000-000000000000", QStringLiteral("red.jpg"));
+    both.keywords = {QStringLiteral("red")};
+    Candidate nameOnly = candidate("1B000000-0000-4000-8000-000000000000", QStringLiteral("red-barn.jpg"));
+    Candidate none = candidate("9F000000-0000-4000-8000-000000000000", QStringLiteral("blue.jpg"));
+    const std::vector<Candidate> candidates{none, nameOnly, both};
+    auto ranked = SemanticMetadataRanker::rank(requestFor("red"), candidates, 10);
+    ASSERT_EQ(ranked.size(), 2U);
+    EXPECT_EQ(ranked[0].itemID, both.itemID);
+    EXPECT_DOUBLE_EQ(ranked[0].score, 12.0 / 61 + 8.0 / 61);
+    EXPECT_DOUBLE_EQ(ranked[1].score, 12.0 / 62);
+    EXPECT_TRUE(SemanticMetadataRanker::rank(requestFor("red"), candidates, 0).empty());
+
+    ranked = SemanticMetadataRanker::rank(requestFor("--!!"), candidates, 10);
+    ASSERT_EQ(ranked.size(), 3U);
+    EXPECT_EQ(ranked[0].itemID, none.itemID);
+    EXPECT_DOUBLE_EQ(ranked[0].score, 3);
+    EXPECT_DOUBLE_EQ(ranked[2].score, 1);
+
+    SearchRequest ai = requestFor("red");
+    ai.aiRequirement = true;
+    EXPECT_TRUE(SemanticMetadataRanker::rank(ai, candidates, 10).empty());
+    SearchRequest jpg = requestFor("img");
+    jpg.fileTypes = {"jpg"};
+    Candidate jpeg = candidate("A0000000-0000-4000-8000-000000000000", QStringLiteral("IMG_0001.JPEG"));
+    Candidate bare = candidate("A1000000-0000-4000-8000-000000000000", QStringLiteral("IMG_0002"));
+    ranked = SemanticMetadataRanker::rank(jpg, {jpeg, bare}, 10);
+    ASSERT_EQ(ranked.size(), 1U);
+    EXPECT_EQ(ranked[0].itemID, jpeg.itemID);
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(SemanticMetadataRanker::rank(requestFor("red"), candidates, 10, stop.get_token()).empty());
+}
+
+TEST(SemanticQueryRanker, FusionScoresProvenanceAndLimits)
+{
+    using namespace SemanticQueryRanker;
+    const Uuid a = idOf("0A000000-0000-4000-8000-000000000000");
+    const Uuid b = idOf("1B000000-0000-4000-8000-000000000000");
+    const Uuid outside = idOf("9F000000-0000-4000-8000-000000000000");
+    const RankMap image{{a, 0}, {b, 5}};
+    const RankMap metadata{{b, 0}, {outside, 1}};
+    const auto fused = fuseHybrid(image, metadata, {a, b}, 240);
+    ASSERT_EQ(fused.size(), 2U);
+    EXPECT_EQ(fused[0], (HybridResult{b, 0, ResultProvenance::both}));
+    EXPECT_EQ(fused[1], (HybridResult{a, 1, ResultProvenance::image}));
+    const auto scores = reciprocalRankScores({a, b}, image, metadata, 60);
+    for (const ReciprocalRankScore &score : scores)
+        EXPECT_FLOAT_EQ(score.score, score.itemID == a ? 1.0F / 60 : 1.0F / 60 + 1.0F / 65);
+    EXPECT_TRUE(fuseHybrid(image, metadata, {}, 240).empty());
+    EXPECT_TRUE(fuseHybrid(image, metadata, {a, b}, 0).empty());
+
+    RankMap many;
+    std::unordered_set<Uuid> allowed;
+    for (int index = 0; index < 300; ++index) {
+        const Uuid id = Uuid::random();
+        many.emplace(id, index);
+        allowed.insert(id);
+    }
+    const auto limited = fuseHybrid(many, {}, allowed, 240);
+    ASSERT_EQ(limited.size(), 240U);
+    EXPECT_EQ(limited.back().rank, 239);
+    EXPECT_EQ(rawValue(ResultProvenance::metadata), QStringLiteral("metadata"));
+    EXPECT_FALSE(resultProvenanceFromRawValue(QStringLiteral("text")));
+}
+
+} // namespace
+} // namespace pondlark

@@ -1,0 +1,135 @@
+// Browser windows: drawn offscreen at their default size, claiming posted commands so that each
+// posting runs in exactly one window, and publishing the record the menus read.
+#include "shell/MainWindow.h"
+
+#include "catalog/CatalogDocumentController.h"
+#include "shell/CommandRouter.h"
+#include "shell/MainWindowControllers.h"
+#include "shell/PondlarkCommandActions.h"
+#include "shell/WindowManager.h"
+#include "shell/WindowStatusModel.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+namespace pondlark {
+namespace {
+
+using Command = PondlarkWindowCommandDispatcher::Command;
+using Kind = Command::Kind;
+
+// Counts the imports a window's document controller is asked for.
+struct ImportCount {
+    explicit ImportCount(MainWindow &window)
+    {
+        QObject::connect(&window.controllers().document(), &CatalogDocumentController::mediaImportRequested,
+                         [this](const QList<QUrl> &) { ++count; });
+    }
+    int count = 0;
+};
+
+TEST(MainWindow, IsDrawnAtDefaultSizeWithTitle)
+{
+    MainWindow window;
+    window.show();
+    QApplication::processEvents();
+    const QPixmap shot = window.grab();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Pondlark"));
+    EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1180, 760));
+    EXPECT_EQ(window.emptyStateText(), QStringLiteral("No catalog loaded"));
+    const QImage image = shot.toImage();
+    EXPECT_FALSE(image.isNull());
+    // A drawn window fills its area with the palette's window colour, not transparency.
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);
+}
+
+TEST(MainWindow, EachPostingRunsInExactlyOneWindowEvenWhenPostedTogether)
+{
+    WindowManager windows;
+    MainWindow *first = windows.openMainBrowserWindow();
+    MainWindow *second = windows.openMainBrowserWindow();
+    ImportCount firstImports(*first);
+    ImportCount secondImports(*second);
+    // Three files opened from outside at once: none of the postings replaces another.
+    for (const char *name : {"/a.jpg", "/b.jpg", "/c.jpg"})
+        windows.dispatcher().post(Command::importMediaURLs({QUrl::fromLocalFile(name)}));
+    EXPECT_EQ(firstImports.count + secondImports.count, 3);
+    EXPECT_EQ(firstImports.count, 3);
+    EXPECT_FALSE(windows.dispatcher().pendingCommand());
+}
+
+TEST(MainWindow, AStaleClaimLeavesTheNewerPostingToItsWindow)
+{
+    PondlarkWindowCommandDispatcher dispatcher;
+    const Uuid stale = dispatcher.post(Command::of(Kind::newCatalog));
+    const Uuid newest = dispatcher.post(Command::importMediaURLs({QUrl::fromLocalFile("/x.jpg")}));
+    EXPECT_FALSE(dispatcher.consumePendingCommand(stale));
+    // A window that comes on screen later claims what is still pending.
+    MainWindow::Context context;
+    context.dispatcher = &dispatcher;
+    MainWindow window(context);
+    ImportCount imports(window);
+    window.show();
+    EXPECT_EQ(imports.count, 1);
+    EXPECT_FALSE(dispatcher.consumePendingCommand(newest));
+}
+
+TEST(MainWindow, ACommandWindowRunsItsRequestAndARestoredOneWithoutItOpensPlain)
+{
+    WindowManager windows;
+    const PondlarkWindowRequest request{Uuid::random(), Command::importMediaURLs({QUrl::fromLocalFile("/y.jpg")})};
+    MainWindow *commanded = windows.restoreCommandWindow(encodeWindowRequest(request));
+    EXPECT_EQ(windows.request(commanded), request);
+    EXPECT_EQ(windows.windowGroup(commanded), mainBrowserCommandWindowGroup);
+    MainWindow *plain = windows.restoreCommandWindow(R"({"id":"x","command":{}})");
+    EXPECT_EQ(windows.request(plain), std::nullopt);
+    EXPECT_EQ(plain->emptyStateText(), QStringLiteral("No catalog loaded"));
+    EXPECT_EQ(windows.windowNumber(plain), *windows.windowNumber(commanded) + 1);
+}
+
+TEST(MainWindow, PublishesTheWindowLevelCommandsAndNoOtherFlag)
+{
+    MainWindow window;
+    window.show();
+    const PondlarkCommandActions &record = window.commandActions().actions();
+    EXPECT_TRUE(record.state.canOpenCatalogInCurrentWindow);
+    PondlarkCommandActions::State expected;
+    expected.canOpenCatalogInCurrentWindow = true;
+    expected.savedSlideshows = record.state.savedSlideshows;
+    EXPECT_EQ(record.state, expected);
+    ASSERT_TRUE(record.actions);
+    EXPECT_TRUE(record.actions->newCatalog());
+    EXPECT_EQ(window.controllers().status().statusText(), QStringLiteral("New catalog"));
+    // An empty catalog has nothing to show in a second window.
+    EXPECT_EQ(record.actions->sameCatalogWindowCommand(), std::nullopt);
+}
+
+TEST(CommandRouter, FollowsTheActiveWindowAndItsSheets)
+{
+    CommandRouter router;
+    MainWindow first;
+    MainWindow second;
+    QWidget settings;
+    int changes = 0;
+    QObject::connect(&router, &CommandRouter::actionsChanged, [&] { ++changes; });
+    router.follow(&first);
+    EXPECT_EQ(router.currentWindow(), &first);
+    EXPECT_TRUE(router.current());
+    QWidget sheet(&second, Qt::Dialog);
+    router.follow(&sheet);
+    EXPECT_EQ(router.currentWindow(), &second);
+    router.follow(&settings);
+    EXPECT_FALSE(router.current());
+    EXPECT_EQ(changes, 3);
+    {
+        MainWindow closing;
+        router.follow(&closing);
+        EXPECT_TRUE(router.current());
+    }
+    EXPECT_FALSE(router.current());
+}
+
+} // namespace
+} // namespace pondlark

@@ -1,0 +1,189 @@
+// One open panel at a time: its log lines under a fake presenter and clock, the completion only for
+// a choice, and a panel that disappears with its window does not leave later panels refused.
+#include "platform/OpenPanel.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace pondlark {
+namespace {
+
+using Clock = OpenPanelCoordinator::Clock;
+using namespace std::chrono_literals;
+
+struct FakePanels {
+    QStringList log;
+    std::vector<std::function<void()>> scheduled;
+    std::vector<OpenPanelCoordinator::ResultCallback> results;
+    std::vector<QWidget *> parents;
+    int focused = 0;
+    Clock::time_point now{};
+    QObject panel;
+
+    OpenPanelCoordinator::Collaborators collaborators()
+    {
+        OpenPanelCoordinator::Collaborators c;
+        c.presenter = [this](OpenPanelKind, QWidget *parent, OpenPanelCoordinator::ResultCallback result) {
+            parents.push_back(parent);
+            results.push_back(std::move(result));
+            now += 7ms;
+            return &panel;
+        };
+        c.schedule = [this](std::function<void()> block) { scheduled.push_back(std::move(block)); };
+        c.focus = [this](QObject *shown) {
+            EXPECT_EQ(shown, &panel);
+            ++focused;
+        };
+        c.log = [this](const QString &line) { log << line; };
+        c.now = [this] { return now; };
+        return c;
+    }
+    void runScheduled()
+    {
+        auto blocks = std::exchange(scheduled, {});
+        for (auto &block : blocks)
+            block();
+    }
+};
+
+TEST(OpenPanelCoordinator, OpensOnePanelAndLogsTheSecondRequestAsDuplicate)
+{
+    FakePanels fake;
+    OpenPanelCoordinator coordinator(fake.collaborators());
+    int completions = 0;
+    EXPECT_TRUE(coordinator.begin(OpenPanelKind::catalog, nullptr, [&](QList<QUrl>) { ++completions; }));
+    // Before the panel is shown.
+    EXPECT_FALSE(coordinator.begin(OpenPanelKind::catalog, nullptr, [&](QList<QUrl>) { ++completions; }));
+    fake.now += 12ms;
+    fake.runScheduled();
+    // After it is shown: the panel comes forward.
+    EXPECT_FALSE(coordinator.begin(OpenPanelKind::mediaImport, nullptr, [&](QList<QUrl>) { ++completions; }));
+    EXPECT_EQ(fake.results.size(), 1u);
+    EXPECT_EQ(fake.focused, 1);
+    fake.now += 100ms;
+    fake.results.front()(QList<QUrl>{QUrl::fromLocalFile("/c/A.plk")});
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(fake.log, QStringList({
+                            "OPEN-PANEL DUPLICATE kind=catalog active=catalog presented=false",
+                            "OPEN-PANEL START kind=catalog deferred=12ms owner=none",
+                            "OPEN-PANEL BEGUN kind=catalog build=7ms",
+                            "OPEN-PANEL DUPLICATE kind=media-import active=catalog presented=true",
+                            "OPEN-PANEL RESULT kind=catalog result=ok count=1 elapsed=119ms",
+                        }));
+    // A late second answer of the same panel changes nothing.
+    fake.results.front()(std::nullopt);
+    EXPECT_EQ(fake.log.size(), 5);
+}
+
+TEST(OpenPanelCoordinator, CancelCallsNothingAndFreesTheNextRequest)
+{
+    FakePanels fake;
+    OpenPanelCoordinator coordinator(fake.collaborators());
+    bool called = false;
+    coordinator.begin(OpenPanelKind::iViewCatalog, nullptr, [&](QList<QUrl>) { called = true; });
+    fake.runScheduled();
+    fake.results.front()(std::nullopt);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(fake.log.last(), QStringLiteral("OPEN-PANEL RESULT kind=iview-catalog result=cancel count=0 elapsed=7ms"));
+    EXPECT_FALSE(coordinator.isBusy());
+    EXPECT_TRUE(coordinator.begin(OpenPanelKind::catalog, nullptr, [](QList<QUrl>) {}));
+}
+
+TEST(OpenPanelCoordinator, AttachesAsSheetOnlyToAVisibleWindowWithoutASheet)
+{
+    FakePanels fake;
+    OpenPanelCoordinator coordinator(fake.collaborators());
+    QMainWindow window;
+    window.show();
+    coordinator.begin(OpenPanelKind::catalog, &window, [](QList<QUrl>) {});
+    fake.runScheduled();
+    EXPECT_EQ(fake.parents.back(), &window);
+    EXPECT_TRUE(fake.log.back().startsWith("OPEN-PANEL BEGUN"));
+    EXPECT_TRUE(fake.log[fake.log.size() - 2].endsWith("owner=sheet"));
+    fake.results.back()(std::nullopt);
+
+    QDialog sheet(&window);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.show();
+    coordinator.begin(OpenPanelKind::catalog, &window, [](QList<QUrl>) {});
+    fake.runScheduled();
+    EXPECT_EQ(fake.parents.back(), nullptr);
+    fake.results.back()(std::nullopt);
+
+    // An owner gone before the panel shows gives a free-standing panel.
+    auto *gone = new QMainWindow;
+    gone->show();
+    coordinator.begin(OpenPanelKind::catalog, gone, [](QList<QUrl>) {});
+    delete gone;
+    fake.runScheduled();
+    EXPECT_EQ(fake.parents.back(), nullptr);
+    EXPECT_TRUE(fake.log[fake.log.size() - 2].endsWith("owner=none"));
+}
+
+TEST(OpenPanelCoordinator, ASheetDestroyedWithItsWindowAnswersOnceWithNoResult)
+{
+    FakePanels fake;
+    auto collaborators = fake.collaborators();
+    collaborators.presenter = &OpenPanelCoordinator::presentPanel;
+    OpenPanelCoordinator coordinator(std::move(collaborators));
+    auto *window = new QMainWindow;
+    window->show();
+    bool called = false;
+    coordinator.begin(OpenPanelKind::catalog, window, [&](QList<QUrl>) { called = true; });
+    fake.runScheduled();
+    QPointer<QFileDialog> dialog = window->findChild<QFileDialog *>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    delete window;
+    EXPECT_FALSE(dialog);
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(coordinator.isBusy());
+    EXPECT_EQ(fake.log.last().section(' ', 0, 4),
+              QStringLiteral("OPEN-PANEL RESULT kind=catalog result=cancel count=0"));
+    EXPECT_TRUE(coordinator.begin(OpenPanelKind::catalog, nullptr, [](QList<QUrl>) {}));
+}
+
+TEST(OpenPanelCoordinator, TheCatalogPanelTakesAPackageAsOneItem)
+{
+    QFileDialog *dialog = OpenPanelCoordinator::makePanel(OpenPanelKind::catalog);
+    std::unique_ptr<QFileDialog> owned(dialog);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Open"));
+    EXPECT_TRUE(dialog->nameFilters().join(' ').contains("*.plk"));
+    EXPECT_TRUE(dialog->nameFilters().join(' ').contains("*.json"));
+    int answers = 0;
+    QList<QUrl> chosen;
+    QObject::connect(dialog, &QFileDialog::finished, [&](int code) {
+        ++answers;
+        if (code == QDialog::Accepted)
+            chosen = {dialog->property("pondlarkChosenPackage").toUrl()};
+    });
+    Q_EMIT dialog->directoryEntered(QStringLiteral("/photos/Family.PLK"));
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(chosen, QList<QUrl>{QUrl::fromLocalFile("/photos/Family.PLK")});
+
+    std::unique_ptr<QFileDialog> import(OpenPanelCoordinator::makePanel(OpenPanelKind::mediaImport));
+    EXPECT_EQ(import->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(import->labelText(QFileDialog::Accept), QStringLiteral("Import"));
+    // Open with a folder selected chooses the folder instead of entering it.
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir("Shoot");
+    import->setDirectory(folder.path());
+    import->selectFile("Shoot");
+    static_cast<QDialog *>(import.get())->accept();
+    EXPECT_EQ(import->result(), QDialog::Accepted);
+    EXPECT_EQ(import->selectedFiles(), QStringList{QDir(folder.path()).filePath("Shoot")});
+    EXPECT_EQ(openPanelKindFromRawValue("media-import"), OpenPanelKind::mediaImport);
+    EXPECT_EQ(openPanelKindFromRawValue("mediaImport"), std::nullopt);
+}
+
+} // namespace
+} // namespace pondlark

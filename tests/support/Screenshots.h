@@ -1,0 +1,42 @@
+// Screenshots of real windows on the virtual display of the Xvfb tests: what the display shows of
+// a window once it is drawn, saved into the build tree for a look.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace pondlark::testing {
+
+inline void waitUntilDrawn(QWidget &window)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 3000 && !(window.windowHandle() && window.windowHandle()->isExposed()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // A few more turns for the paint after the exposure.
+    for (int round = 0; round < 20; ++round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+inline QImage screenshot(QWidget &window, const QString &name)
+{
+    // Windows may overlap: the one read comes to the front.
+    window.raise();
+    waitUntilDrawn(window);
+    QPixmap shot = window.screen()->grabWindow(window.winId());
+    if (shot.isNull())
+        shot = window.grab();
+    const QImage image = shot.toImage();
+    const QString folder = qEnvironmentVariable("PONDLARK_SCREENSHOT_DIR", QDir::tempPath());
+    QDir().mkpath(folder);
+    image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    return image;
+}
+
+} // namespace pondlark::testing
