@@ -165,20 +165,6 @@ std::optional<std::string> metadataText(const CatalogItem &item, const CatalogJS
     return item.undecodedMetadataJSON;
 }
 
-// The metadata_json texts of the items, in order; it is a quarter of a large save and needs
-// nothing of the database, so it runs on several threads before the rows are written in order.
-std::vector<std::optional<std::string>> encodeMetadata(const std::vector<CatalogItem> &items,
-                                                       const CatalogJSONEncoder &encoder,
-                                                       const WriteOptions &options)
-{
-    std::vector<std::optional<std::string>> texts(items.size());
-    const unsigned workers =
-        items.size() < options.parallelEncodingThreshold ? 1 : workerCountOrDefault(options.workerCount);
-    parallelFor(items.size(), workers,
-                [&](std::size_t index) { texts[index] = metadataText(items[index], encoder); });
-    return texts;
-}
-
 // Every row of one item: its browser_items row at the given position, its volume, sets and terms.
 void insertItem(const CatalogItem &item, std::int64_t position,
                 const std::optional<std::string> &metadataJSON, ItemStatements &statements)
@@ -291,12 +277,10 @@ void insertDocumentRows(const CatalogDocument &document, const std::vector<Catal
     insertFolderAccessGrants(document.folderAccessGrants, database);
 }
 
-// What a full write stores beside what the database gives: the metadata texts of the items and the
-// catalog's set and folder paths.
-struct PreparedContent {
+// The catalog's set and folder paths, which a full write stores beside what the database gives.
+struct PreparedPaths {
     std::vector<std::string> setPaths;
     std::vector<std::string> folderPaths;
-    std::vector<std::optional<std::string>> metadataTexts;
 };
 
 // A page cache large enough for a full write for as long as it runs: with the default one, the
@@ -315,43 +299,78 @@ public:
     ~FullWriteCache()
     {
         try {
-            if (previous_)
-                database_.executeScript("PRAGMA cache_size = " + std::to_string(*previous_));
+            restore();
         } catch (...) {
         }
     }
 
+    // Once the write is done: its changed pages would stay in the cache until the commit and be
+    // freed only then, after the write gave freed memory back, so they are written out now and
+    // dropped as the size is restored.
+    void release()
+    {
+        database_.flushCache();
+        restore();
+        releaseFreedMemory();
+    }
+
 private:
+    void restore()
+    {
+        if (previous_)
+            database_.executeScript("PRAGMA cache_size = " +
+                                    std::to_string(*std::exchange(previous_, std::nullopt)));
+    }
+
     static constexpr std::int64_t cacheKibibytes = 64 * 1024;
     SQLiteDatabase &database_;
     std::optional<std::int64_t> previous_;
 };
 
-// Everything anew. The content needs nothing of the database, so it is prepared on other threads
-// while the old rows are deleted.
-template <class Prepare>
+// Everything anew. The paths and the first metadata texts need nothing of the database, so they
+// are prepared on other threads while the old rows are deleted; the later texts are encoded a
+// slice ahead of the rows being inserted. Only two slices of texts exist at a time: all of them at
+// once, made on other threads, left their arenas fragmented long after the save.
+template <class Prepare, class Encode>
 void writeEverything(const CatalogDocument &document, const std::vector<CatalogPresentationAsset> &assets,
                      CatalogTime savedAt, const CatalogWriteHandle &catalog,
-                     const CatalogJSONEncoder &encoder, Prepare &&prepare)
+                     const CatalogJSONEncoder &encoder, Prepare &&prepare,
+                     std::vector<std::optional<std::string>> &metadataTexts, const Encode &encode)
 {
+    constexpr std::size_t sliceSize = 4096;
+    const std::size_t count = document.items.size();
+    const auto encodeSlice = [&](std::size_t begin) { encode(begin, std::min(count, begin + sliceSize)); };
     SQLiteDatabase &database = detail::databaseOf(catalog);
     FullWriteCache cache(database);
     // The future waits for the work even when the deletion throws.
-    std::future<PreparedContent> preparing = std::async(std::launch::async, std::forward<Prepare>(prepare));
+    std::future<PreparedPaths> preparing = std::async(std::launch::async, [&] {
+        PreparedPaths paths = prepare();
+        encodeSlice(0);
+        return paths;
+    });
     CatalogSmartSet::writeAll(document.smartSets, catalog);
     deleteAllRows(database);
-    PreparedContent content = preparing.get();
+    const PreparedPaths paths = preparing.get();
     insertMetadataRow(document, savedAt, encoder, database);
     ItemStatements statements(database);
-    insertPaths("INSERT INTO catalog_sets (path) VALUES (?)", content.setPaths, database,
+    insertPaths("INSERT INTO catalog_sets (path) VALUES (?)", paths.setPaths, database,
                 &statements.writtenSets);
-    insertPaths("INSERT INTO catalog_folders (path) VALUES (?)", content.folderPaths, database);
-    for (std::size_t index = 0; index < document.items.size(); ++index)
-        insertItem(document.items[index], static_cast<std::int64_t>(index), content.metadataTexts[index],
-                   statements);
-    content.metadataTexts = {};
-    releaseFreedMemory();
+    insertPaths("INSERT INTO catalog_folders (path) VALUES (?)", paths.folderPaths, database);
+    for (std::size_t begin = 0; begin < count; begin += sliceSize) {
+        const std::size_t end = std::min(count, begin + sliceSize);
+        std::future<void> next;
+        if (end < count)
+            next = std::async(std::launch::async, encodeSlice, end);
+        for (std::size_t index = begin; index < end; ++index) {
+            insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index],
+                       statements);
+            metadataTexts[index].reset();
+        }
+        if (next.valid())
+            next.get();
+    }
     insertDocumentRows(document, assets, encoder, catalog);
+    cache.release();
 }
 
 // What a full write would store for every item, worked out without writing: the digest of its
@@ -613,12 +632,20 @@ void writeAll(const CatalogDocument &document,
     CatalogWriteGuard::prepareWriter(database, !document.smartSets.empty(), notesInUse);
     GuardTriggerPause triggers(database);
     const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
-    writeEverything(document, presentationAssets, savedAt, catalog, encoder, [&] {
-        return PreparedContent{
-            CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths),
-            CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths),
-            encodeMetadata(document.items, encoder, options)};
-    });
+    std::vector<std::optional<std::string>> texts(document.items.size());
+    writeEverything(
+        document, presentationAssets, savedAt, catalog, encoder,
+        [&] {
+            return PreparedPaths{
+                CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths),
+                CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths)};
+        },
+        texts,
+        [&](std::size_t begin, std::size_t end) {
+            parallelFor(end - begin, encodingWorkers(document.items.size(), options), [&](std::size_t slot) {
+                texts[begin + slot] = metadataText(document.items[begin + slot], encoder);
+            });
+        });
     triggers.resume();
 }
 
@@ -681,12 +708,17 @@ WriteResult writeChanges(const CatalogDocument &document,
                          rows);
         result.changesOnly = true;
     } else {
-        writeEverything(document, presentationAssets, savedAt, catalog, encoder, [&] {
-            std::vector<std::size_t> all(document.items.size());
-            std::iota(all.begin(), all.end(), std::size_t{0});
-            encodeMissingTexts(rows, document.items, all, encoder, options);
-            return PreparedContent{setPaths, folderPaths, std::move(rows.metadataTexts)};
-        });
+        writeEverything(
+            document, presentationAssets, savedAt, catalog, encoder,
+            [&] {
+                return PreparedPaths{setPaths, folderPaths};
+            },
+            rows.metadataTexts,
+            [&](std::size_t begin, std::size_t end) {
+                std::vector<std::size_t> slice(end - begin);
+                std::iota(slice.begin(), slice.end(), begin);
+                encodeMissingTexts(rows, document.items, slice, encoder, options);
+            });
     }
     triggers.resume();
     if (rollbackJournal && changeCounter) {

@@ -298,5 +298,34 @@ TEST(CatalogDifferentialWrite, ReassignedAndChangedMetadataRecordsAreStoredAsAFu
     EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
 }
 
+// A full write encodes the metadata texts a slice at a time beside the inserts: with more items
+// than fit in two slices, every row still holds its own item's text, whether all texts are
+// encoded or only those the read could not vouch for.
+TEST(CatalogDifferentialWrite, FullWritesOfManyItemsStoreEachItemsOwnMetadataText)
+{
+    testing::TemporaryDirectory folder;
+    const auto inPlace = folder / "in-place.sqlite";
+    const auto whole = folder / "whole.sqlite";
+    CatalogDocument document = itemsWithMetadata(13, 9000);
+    for (std::size_t index = 0; index < document.items.size(); ++index) {
+        CatalogItemMetadata metadata = *document.items[index].metadata;
+        metadata.caption = "frame " + std::to_string(index);
+        document.items[index].metadata = metadata;
+    }
+    saveAll(inPlace, document, {});
+    CatalogReading::ReadResult read = load(inPlace);
+    ASSERT_EQ(read.document.items.size(), document.items.size());
+    for (std::size_t index = 0; index < document.items.size(); ++index)
+        ASSERT_EQ(read.document.items[index].metadata, document.items[index].metadata) << index;
+
+    // Enough edits for a full write, which reuses the read's proof for the untouched items.
+    document = read.document;
+    for (std::size_t index = 0; index < document.items.size(); index += 3)
+        document.items[index].title += " edited";
+    EXPECT_FALSE(saveChanges(inPlace, document, {}, read.rows).changesOnly);
+    saveAll(whole, document, {});
+    EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
+}
+
 } // namespace
 } // namespace pondlark
