@@ -7,10 +7,13 @@
 #include "records/CatalogDocument.h"
 
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace pondlark::bench {
 
@@ -144,6 +147,22 @@ inline std::filesystem::path cachedCatalog(std::uint32_t count)
             database, [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db); });
     }
     return database;
+}
+
+// A copy of a catalog for a save to write over, on disk before the timing resumes: a catalog a
+// session saves was written long before, and its copy's pages left for the kernel to write back
+// would be flushed by the save's own sync, timing the copy rather than the save.
+inline void copyCatalogToDisk(const std::filesystem::path &from, const std::filesystem::path &to)
+{
+    std::filesystem::remove(to);
+    std::filesystem::copy_file(from, to);
+    const int file = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        throw std::runtime_error("cannot open the catalog copy");
+    const bool synced = ::fsync(file) == 0;
+    ::close(file);
+    if (!synced)
+        throw std::runtime_error("cannot sync the catalog copy");
 }
 
 } // namespace pondlark::bench

@@ -40,8 +40,8 @@ void BM_OpenQueueAndWriteAllOverExisting(benchmark::State &state)
     const auto existing = cachedCatalog(count);
     for (auto _ : state) {
         state.PauseTiming();
-        const auto database = freshFile("over.sqlite");
-        std::filesystem::copy_file(existing, database);
+        const auto database = benchFolder() / "over.sqlite";
+        copyCatalogToDisk(existing, database);
         state.ResumeTiming();
         CatalogConnection::openQueue(
             database, [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db); });
@@ -58,8 +58,8 @@ void BM_SaveInPlaceAfterEditing100Items(benchmark::State &state)
     double changesOnly = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto database = freshFile("in-place.sqlite");
-        std::filesystem::copy_file(existing, database);
+        const auto database = benchFolder() / "in-place.sqlite";
+        copyCatalogToDisk(existing, database);
         CatalogReading::ReadResult read = CatalogConnection::open(
             database, [&](const auto &db) { return CatalogReading::readDocument(db, "Benchmark"); });
         for (std::size_t index = 0; index < 100; ++index) {

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string_view>
 #include <unordered_set>
@@ -163,20 +165,6 @@ std::optional<std::string> metadataText(const CatalogItem &item, const CatalogJS
     return item.undecodedMetadataJSON;
 }
 
-// The metadata_json texts of the items, in order; it is a quarter of a large save and needs
-// nothing of the database, so it runs on several threads before the rows are written in order.
-std::vector<std::optional<std::string>> encodeMetadata(const std::vector<CatalogItem> &items,
-                                                       const CatalogJSONEncoder &encoder,
-                                                       const WriteOptions &options)
-{
-    std::vector<std::optional<std::string>> texts(items.size());
-    const unsigned workers =
-        items.size() < options.parallelEncodingThreshold ? 1 : workerCountOrDefault(options.workerCount);
-    parallelFor(items.size(), workers,
-                [&](std::size_t index) { texts[index] = metadataText(items[index], encoder); });
-    return texts;
-}
-
 // Every row of one item: its browser_items row at the given position, its volume, sets and terms.
 void insertItem(const CatalogItem &item, std::int64_t position,
                 const std::optional<std::string> &metadataJSON, ItemStatements &statements)
@@ -289,47 +277,148 @@ void insertDocumentRows(const CatalogDocument &document, const std::vector<Catal
     insertFolderAccessGrants(document.folderAccessGrants, database);
 }
 
-// Everything anew, from metadata texts already encoded.
-void writeEverything(const CatalogDocument &document, const std::vector<CatalogPresentationAsset> &assets,
-                     CatalogTime savedAt, const CatalogWriteHandle &catalog,
-                     const CatalogJSONEncoder &encoder, const std::vector<std::string> &setPaths,
-                     const std::vector<std::string> &folderPaths,
-                     std::vector<std::optional<std::string>> metadataTexts)
-{
-    SQLiteDatabase &database = detail::databaseOf(catalog);
-    CatalogSmartSet::writeAll(document.smartSets, catalog);
-    deleteAllRows(database);
-    insertMetadataRow(document, savedAt, encoder, database);
-    ItemStatements statements(database);
-    insertPaths("INSERT INTO catalog_sets (path) VALUES (?)", setPaths, database, &statements.writtenSets);
-    insertPaths("INSERT INTO catalog_folders (path) VALUES (?)", folderPaths, database);
-    for (std::size_t index = 0; index < document.items.size(); ++index)
-        insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index], statements);
-    metadataTexts = {};
-    releaseFreedMemory();
-    insertDocumentRows(document, assets, encoder, catalog);
-}
-
-// What a full write would store for every item, worked out without writing: its metadata text and
-// the digest of its rows, hashed as the reader hashes what it finds, plus the set paths its
-// memberships add to the catalog's list.
-struct ItemRowsToWrite {
-    std::vector<std::optional<std::string>> metadataTexts;
-    std::vector<std::uint64_t> digests;
-    std::set<std::string> extraSetPaths;
+// The catalog's set and folder paths, which a full write stores beside what the database gives.
+struct PreparedPaths {
+    std::vector<std::string> setPaths;
+    std::vector<std::string> folderPaths;
 };
 
+// A page cache large enough for a full write for as long as it runs: with the default one, the
+// pages of the indexes, filled in another order than the table, are written out and read back
+// again and again. The size the connection had is restored afterwards.
+class FullWriteCache {
+public:
+    explicit FullWriteCache(SQLiteDatabase &database)
+        : database_(database), previous_(database.int64Value("PRAGMA cache_size"))
+    {
+        if (previous_)
+            database_.executeScript("PRAGMA cache_size = -" + std::to_string(cacheKibibytes));
+    }
+    FullWriteCache(const FullWriteCache &) = delete;
+    FullWriteCache &operator=(const FullWriteCache &) = delete;
+    ~FullWriteCache()
+    {
+        try {
+            restore();
+        } catch (...) {
+        }
+    }
+
+    // Once the write is done: its changed pages would stay in the cache until the commit and be
+    // freed only then, after the write gave freed memory back, so they are written out now and
+    // dropped as the size is restored.
+    void release()
+    {
+        database_.flushCache();
+        restore();
+        releaseFreedMemory();
+    }
+
+private:
+    void restore()
+    {
+        if (previous_)
+            database_.executeScript("PRAGMA cache_size = " +
+                                    std::to_string(*std::exchange(previous_, std::nullopt)));
+    }
+
+    static constexpr std::int64_t cacheKibibytes = 64 * 1024;
+    SQLiteDatabase &database_;
+    std::optional<std::int64_t> previous_;
+};
+
+// Everything anew. The paths and the first metadata texts need nothing of the database, so they
+// are prepared on other threads while the old rows are deleted; the later texts are encoded a
+// slice ahead of the rows being inserted. Only two slices of texts exist at a time: all of them at
+// once, made on other threads, left their arenas fragmented long after the save.
+template <class Prepare, class Encode>
+void writeEverything(const CatalogDocument &document, const std::vector<CatalogPresentationAsset> &assets,
+                     CatalogTime savedAt, const CatalogWriteHandle &catalog,
+                     const CatalogJSONEncoder &encoder, Prepare &&prepare,
+                     std::vector<std::optional<std::string>> &metadataTexts, const Encode &encode)
+{
+    constexpr std::size_t sliceSize = 4096;
+    const std::size_t count = document.items.size();
+    const auto encodeSlice = [&](std::size_t begin) { encode(begin, std::min(count, begin + sliceSize)); };
+    SQLiteDatabase &database = detail::databaseOf(catalog);
+    FullWriteCache cache(database);
+    // The future waits for the work even when the deletion throws.
+    std::future<PreparedPaths> preparing = std::async(std::launch::async, [&] {
+        PreparedPaths paths = prepare();
+        encodeSlice(0);
+        return paths;
+    });
+    CatalogSmartSet::writeAll(document.smartSets, catalog);
+    deleteAllRows(database);
+    const PreparedPaths paths = preparing.get();
+    insertMetadataRow(document, savedAt, encoder, database);
+    ItemStatements statements(database);
+    insertPaths("INSERT INTO catalog_sets (path) VALUES (?)", paths.setPaths, database,
+                &statements.writtenSets);
+    insertPaths("INSERT INTO catalog_folders (path) VALUES (?)", paths.folderPaths, database);
+    for (std::size_t begin = 0; begin < count; begin += sliceSize) {
+        const std::size_t end = std::min(count, begin + sliceSize);
+        std::future<void> next;
+        if (end < count)
+            next = std::async(std::launch::async, encodeSlice, end);
+        for (std::size_t index = begin; index < end; ++index) {
+            insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index],
+                       statements);
+            metadataTexts[index].reset();
+        }
+        if (next.valid())
+            next.get();
+    }
+    insertDocumentRows(document, assets, encoder, catalog);
+    cache.release();
+}
+
+// What a full write would store for every item, worked out without writing: the digest of its
+// rows, hashed as the reader hashes what it finds, the metadata texts it had to encode for that,
+// plus the set paths its memberships name.
+struct ItemRowsToWrite {
+    // Absent where the text was not needed: the item's record is the one the stored text was
+    // read from, so the stored text's hash stands in for it. encoded tells which were encoded.
+    std::vector<std::optional<std::string>> metadataTexts;
+    std::vector<char> encoded;
+    // By position in the document.
+    std::vector<detail::StoredItemRows> digests;
+    std::set<std::string> membershipPaths;
+};
+
+unsigned encodingWorkers(std::size_t count, const WriteOptions &options)
+{
+    return count < options.parallelEncodingThreshold ? 1 : workerCountOrDefault(options.workerCount);
+}
+
+// The metadata texts of the given positions not encoded yet, so that every text to write is there.
+void encodeMissingTexts(ItemRowsToWrite &rows, const std::vector<CatalogItem> &items,
+                        const std::vector<std::size_t> &positions, const CatalogJSONEncoder &encoder,
+                        const WriteOptions &options)
+{
+    std::vector<std::size_t> missing;
+    for (const std::size_t index : positions) {
+        if (!rows.encoded[index])
+            missing.push_back(index);
+    }
+    parallelFor(missing.size(), encodingWorkers(missing.size(), options), [&](std::size_t slot) {
+        const std::size_t index = missing[slot];
+        rows.metadataTexts[index] = metadataText(items[index], encoder);
+        rows.encoded[index] = 1;
+    });
+}
+
 ItemRowsToWrite itemRowsToWrite(const std::vector<CatalogItem> &items, const CatalogJSONEncoder &encoder,
-                                const std::set<std::string> &setPaths, const WriteOptions &options)
+                                const detail::CatalogRowDigestData *asRead, const WriteOptions &options)
 {
     ItemRowsToWrite rows;
     rows.metadataTexts.resize(items.size());
+    rows.encoded.resize(items.size());
     rows.digests.resize(items.size());
-    const unsigned workers =
-        items.size() < options.parallelEncodingThreshold ? 1 : workerCountOrDefault(options.workerCount);
+    const unsigned workers = encodingWorkers(items.size(), options);
     constexpr std::size_t sliceSize = 2048;
     std::size_t next = 0;
-    const std::vector<std::set<std::string>> extras = parallelTransform(
+    const std::vector<std::set<std::string>> membershipPaths = parallelTransform(
         workers,
         [&]() -> std::optional<std::pair<std::size_t, std::size_t>> {
             if (next >= items.size())
@@ -339,42 +428,42 @@ ItemRowsToWrite itemRowsToWrite(const std::vector<CatalogItem> &items, const Cat
             return std::pair{begin, next};
         },
         [&](std::pair<std::size_t, std::size_t> slice) {
-            // The values as a statement holds them once bound, read back through SELECT: what the
-            // INSERT would store, since the writer binds each column a value of its own kind.
-            SQLiteDatabase probe =
-                SQLiteDatabase::open(":memory:", SQLiteDatabase::OpenMode::readWriteCreate);
-            std::string sql = "SELECT ?";
-            for (std::size_t column = 1; column < CatalogItemColumns::all().size(); ++column)
-                sql += ", ?";
-            SQLiteStatement values = probe.prepare(sql);
-            std::set<std::string> extra;
+            std::set<std::string> paths;
             for (std::size_t index = slice.first; index < slice.second; ++index) {
                 const CatalogItem &item = items[index];
-                rows.metadataTexts[index] = metadataText(item, encoder);
-                values.reset();
-                CatalogItemColumns::bindInsert(
-                    values, {item, static_cast<std::int64_t>(index), rows.metadataTexts[index]});
-                values.step();
-                detail::RowHasher hasher;
-                for (int column = 0; column < values.columnCount(); ++column)
-                    hasher.column(values, column);
+                detail::StoredItemRows &digest = rows.digests[index];
+                digest.id = item.id;
+                digest.metadataRecord = item.metadata.packedHash();
+                const detail::StoredItemRows *stored = asRead && digest.metadataRecord
+                                                           ? detail::findStoredItem(asRead->items, item.id)
+                                                           : nullptr;
+                if (stored && stored->metadataRecord == digest.metadataRecord) {
+                    digest.metadataHash = stored->metadataHash;
+                } else {
+                    rows.metadataTexts[index] = metadataText(item, encoder);
+                    rows.encoded[index] = 1;
+                    digest.metadataHash = CatalogItemColumns::hashedMetadataValue(rows.metadataTexts[index]);
+                }
+                const std::uint64_t row = detail::rowDigest(
+                    CatalogItemColumns::hashedColumnsOtherThanMetadata(
+                        {item, static_cast<std::int64_t>(index), rows.metadataTexts[index]}),
+                    digest.metadataHash);
                 const std::string id = item.id.uuidString();
                 std::uint64_t memberships = 0;
                 for (const CatalogItemColumns::Membership &membership :
                      CatalogItemColumns::memberships(item)) {
                     memberships += detail::membershipDigest(id, membership.path, membership.sortIndex);
-                    if (!setPaths.contains(membership.path))
-                        extra.insert(membership.path);
+                    paths.insert(membership.path);
                 }
                 std::uint64_t terms = 0;
                 for (const CatalogItemColumns::Term &term : CatalogItemColumns::terms(item))
                     terms += detail::termDigest(id, term.kind, term.value);
-                rows.digests[index] = detail::itemDigest(hasher.value(), memberships, terms);
+                digest.digest = detail::itemDigest(row, memberships, terms);
             }
-            return extra;
+            return paths;
         });
-    for (const std::set<std::string> &extra : extras)
-        rows.extraSetPaths.insert(extra.begin(), extra.end());
+    for (const std::set<std::string> &paths : membershipPaths)
+        rows.membershipPaths.insert(paths.begin(), paths.end());
     return rows;
 }
 
@@ -398,25 +487,33 @@ struct ItemChanges {
 
 // None when the rows as read cannot be trusted to be the rows stored now, or when so much changed
 // that writing everything costs no more.
-std::optional<ItemChanges> itemChanges(const detail::CatalogRowDigestData &asRead,
-                                       const std::vector<CatalogItem> &items, const ItemRowsToWrite &rows)
+// The items' ids with their positions, sorted by id.
+std::vector<std::pair<Uuid, std::size_t>> idsInOrder(const std::vector<CatalogItem> &items)
 {
-    ItemChanges changes;
     std::vector<std::pair<Uuid, std::size_t>> ids;
     ids.reserve(items.size());
     for (std::size_t index = 0; index < items.size(); ++index)
         ids.emplace_back(items[index].id, index);
     std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::optional<ItemChanges> itemChanges(const detail::CatalogRowDigestData &asRead,
+                                       const std::vector<CatalogItem> &items,
+                                       const std::vector<std::pair<Uuid, std::size_t>> &ids,
+                                       const ItemRowsToWrite &rows)
+{
+    ItemChanges changes;
     if (std::adjacent_find(ids.begin(), ids.end(),
                            [](const auto &a, const auto &b) { return a.first == b.first; }) != ids.end())
         return std::nullopt;
     // Both lists sorted by id: one walk finds the new, the changed and the vanished.
     auto old = asRead.items.begin();
     for (const auto &[id, index] : ids) {
-        while (old != asRead.items.end() && old->first < id)
-            changes.deleted.push_back((old++)->first);
-        if (old != asRead.items.end() && old->first == id) {
-            if (old->second != rows.digests[index]) {
+        while (old != asRead.items.end() && old->id < id)
+            changes.deleted.push_back((old++)->id);
+        if (old != asRead.items.end() && old->id == id) {
+            if (old->digest != rows.digests[index].digest) {
                 changes.deleted.push_back(id);
                 changes.written.push_back(index);
             }
@@ -426,7 +523,7 @@ std::optional<ItemChanges> itemChanges(const detail::CatalogRowDigestData &asRea
         }
     }
     for (; old != asRead.items.end(); ++old)
-        changes.deleted.push_back(old->first);
+        changes.deleted.push_back(old->id);
     std::sort(changes.written.begin(), changes.written.end());
     const std::size_t scale = std::max<std::size_t>({items.size(), asRead.items.size(), 1});
     if (5 * std::max(changes.written.size(), changes.deleted.size()) > scale)
@@ -535,10 +632,20 @@ void writeAll(const CatalogDocument &document,
     CatalogWriteGuard::prepareWriter(database, !document.smartSets.empty(), notesInUse);
     GuardTriggerPause triggers(database);
     const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
-    writeEverything(document, presentationAssets, savedAt, catalog, encoder,
-                    CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths),
-                    CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths),
-                    encodeMetadata(document.items, encoder, options));
+    std::vector<std::optional<std::string>> texts(document.items.size());
+    writeEverything(
+        document, presentationAssets, savedAt, catalog, encoder,
+        [&] {
+            return PreparedPaths{
+                CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths),
+                CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths)};
+        },
+        texts,
+        [&](std::size_t begin, std::size_t end) {
+            parallelFor(end - begin, encodingWorkers(document.items.size(), options), [&](std::size_t slot) {
+                texts[begin + slot] = metadataText(document.items[begin + slot], encoder);
+            });
+        });
     triggers.resume();
 }
 
@@ -548,44 +655,70 @@ WriteResult writeChanges(const CatalogDocument &document,
                          const WriteOptions &options)
 {
     SQLiteDatabase &database = detail::databaseOf(catalog);
-    const bool notesInUse = std::any_of(document.items.begin(), document.items.end(), hasNotes);
-    CatalogWriteGuard::prepareWriter(database, !document.smartSets.empty(), notesInUse);
-    GuardTriggerPause triggers(database);
-    const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
-
-    const std::vector<std::string> setPaths =
-        CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths);
-    const std::vector<std::string> folderPaths =
-        CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths);
-    detail::CatalogRowDigestData toWrite;
-    toWrite.catalogSets.insert(setPaths.begin(), setPaths.end());
-    ItemRowsToWrite rows = itemRowsToWrite(document.items, encoder, toWrite.catalogSets, options);
-    toWrite.catalogSets.insert(rows.extraSetPaths.begin(), rows.extraSetPaths.end());
-    toWrite.catalogFolders.insert(folderPaths.begin(), folderPaths.end());
-    toWrite.volumes = volumeRows(document.items);
-    toWrite.items.reserve(document.items.size());
-    for (std::size_t index = 0; index < document.items.size(); ++index)
-        toWrite.items.emplace_back(document.items[index].id, rows.digests[index]);
-    std::sort(toWrite.items.begin(), toWrite.items.end());
-
     // The change counter tells whether anyone committed since the read; write-ahead logging keeps
-    // it still, so a catalog in that mode is written whole.
+    // it still, so a catalog in that mode is written whole. Taken before this writer changes any
+    // page, so that no page of its own can have reached the file.
     const std::optional<std::string> mode = database.textValue("PRAGMA journal_mode");
     const auto changeCounter = detail::fileChangeCounter(database.filename());
     const bool rollbackJournal = mode && text::lowercased(*mode) != "wal";
     const detail::CatalogRowDigestData *read = detail::CatalogRowDigestAccess::data(asRead);
+    if (!read || !rollbackJournal || !changeCounter || *changeCounter != read->changeCounter)
+        read = nullptr;
+
+    const bool notesInUse = std::any_of(document.items.begin(), document.items.end(), hasNotes);
+    // The rows are as read, so the read knows whether any holds notes.
+    if (read)
+        CatalogWriteGuard::prepareWriterKnowingNotes(database, !document.smartSets.empty(), notesInUse,
+                                                     read->notesStored);
+    else
+        CatalogWriteGuard::prepareWriter(database, !document.smartSets.empty(), notesInUse);
+    GuardTriggerPause triggers(database);
+    const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
+
+    // The catalog's paths are worked out beside the items' rows.
+    std::future<std::pair<std::vector<std::string>, std::vector<std::string>>> paths =
+        std::async(std::launch::async, [&] {
+            return std::pair{
+                CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths),
+                CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths)};
+        });
+    ItemRowsToWrite rows = itemRowsToWrite(document.items, encoder, read, options);
+    const std::pair<std::vector<std::string>, std::vector<std::string>> catalogPaths = paths.get();
+    const std::vector<std::string> &setPaths = catalogPaths.first;
+    const std::vector<std::string> &folderPaths = catalogPaths.second;
+    detail::CatalogRowDigestData toWrite;
+    toWrite.catalogSets.insert(setPaths.begin(), setPaths.end());
+    toWrite.catalogSets.insert(rows.membershipPaths.begin(), rows.membershipPaths.end());
+    toWrite.catalogFolders.insert(folderPaths.begin(), folderPaths.end());
+    toWrite.volumes = volumeRows(document.items);
+    toWrite.notesStored = notesInUse;
+    const std::vector<std::pair<Uuid, std::size_t>> ids = idsInOrder(document.items);
+    toWrite.items.reserve(ids.size());
+    for (const auto &[id, index] : ids)
+        toWrite.items.push_back(rows.digests[index]);
+
     std::optional<ItemChanges> changes;
-    if (read && rollbackJournal && changeCounter && *changeCounter == read->changeCounter)
-        changes = itemChanges(*read, document.items, rows);
+    if (read)
+        changes = itemChanges(*read, document.items, ids, rows);
 
     WriteResult result;
     if (changes) {
+        encodeMissingTexts(rows, document.items, changes->written, encoder, options);
         writeDifferences(document, presentationAssets, savedAt, catalog, encoder, *read, toWrite, *changes,
                          rows);
         result.changesOnly = true;
     } else {
-        writeEverything(document, presentationAssets, savedAt, catalog, encoder, setPaths, folderPaths,
-                        std::move(rows.metadataTexts));
+        writeEverything(
+            document, presentationAssets, savedAt, catalog, encoder,
+            [&] {
+                return PreparedPaths{setPaths, folderPaths};
+            },
+            rows.metadataTexts,
+            [&](std::size_t begin, std::size_t end) {
+                std::vector<std::size_t> slice(end - begin);
+                std::iota(slice.begin(), slice.end(), begin);
+                encodeMissingTexts(rows, document.items, slice, encoder, options);
+            });
     }
     triggers.resume();
     if (rollbackJournal && changeCounter) {

@@ -3,6 +3,7 @@
 #include "database/CatalogItemRows.h"
 
 #include "database/CatalogPaths.h"
+#include "database/CatalogRowDigestData.h"
 #include "database/CatalogSchema.h"
 #include "records/UnicodeText.h"
 
@@ -60,94 +61,119 @@ template <auto Field> void readOptionalDouble(const SQLiteStatement &row, int co
 }
 
 // How an item's field is bound, for the fields stored as they are.
-template <auto Field> void bindField(SQLiteStatement &statement, int index, const ItemRowSource &source)
+using Source = const ItemRowSource &;
+
+template <auto Field>
+constexpr auto bindField =
+    [](auto &statement, int index, Source source) { statement.bind(index, source.item.*Field); };
+using Read = void (*)(const SQLiteStatement &, int, RawItemRow &);
+
+// One column whose binds, written once for any binder, serve the statement and the hasher.
+constexpr ItemColumn column(std::string_view name, std::string_view sqlType, bool notNull,
+                            std::string_view migration, bool inEveryTable, auto bind, Read read)
 {
-    statement.bind(index, source.item.*Field);
+    return {name, sqlType, notNull, migration, inEveryTable, bind, bind, read};
 }
 
-using Source = const ItemRowSource &;
-using Statement = SQLiteStatement &;
-
-constexpr std::array<ItemColumn, 32> columns{{
-    {"id", "TEXT", false, v1, true, [](Statement s, int i, Source r) { s.bind(i, r.item.id.uuidString()); },
-     readText<&RawItemRow::id>},
-    {"sort_index", "INTEGER", true, v1, true, [](Statement s, int i, Source r) { s.bind(i, r.position); },
-     readInteger<&RawItemRow::sortIndex>},
-    {"title", "TEXT", true, v1, true, bindField<&CatalogItem::title>, readText<&RawItemRow::title>},
-    {"subtitle", "TEXT", true, v1, true, bindField<&CatalogItem::subtitle>, readText<&RawItemRow::subtitle>},
-    {"volume_name", "TEXT", false, v1, false, bindField<&CatalogItem::volumeName>,
-     readOptionalText<&RawItemRow::volumeName>},
-    {"file_path", "TEXT", false, v1, false, bindField<&CatalogItem::filePath>,
-     readOptionalText<&RawItemRow::filePath>},
-    {"source_kind", "TEXT", true, v1, true,
-     [](Statement s, int i, Source r) { s.bind(i, r.item.source.storedKind()); },
-     readText<&RawItemRow::sourceKind>},
+constexpr std::array<ItemColumn, 32> columns{
+    column(
+        "id", "TEXT", false, v1, true, [](auto &s, int i, Source r) { s.bind(i, r.item.id.uuidString()); },
+        readText<&RawItemRow::id>),
+    column(
+        "sort_index", "INTEGER", true, v1, true, [](auto &s, int i, Source r) { s.bind(i, r.position); },
+        readInteger<&RawItemRow::sortIndex>),
+    column("title", "TEXT", true, v1, true, bindField<&CatalogItem::title>, readText<&RawItemRow::title>),
+    column("subtitle", "TEXT", true, v1, true, bindField<&CatalogItem::subtitle>,
+           readText<&RawItemRow::subtitle>),
+    column("volume_name", "TEXT", false, v1, false, bindField<&CatalogItem::volumeName>,
+           readOptionalText<&RawItemRow::volumeName>),
+    column("file_path", "TEXT", false, v1, false, bindField<&CatalogItem::filePath>,
+           readOptionalText<&RawItemRow::filePath>),
+    column(
+        "source_kind", "TEXT", true, v1, true,
+        [](auto &s, int i, Source r) { s.bind(i, r.item.source.storedKind()); },
+        readText<&RawItemRow::sourceKind>),
     // Only an item from an older catalog names its source.
-    {"source_name", "TEXT", false, v1, false,
-     [](Statement s, int i, Source r) {
-         s.bind(i, r.item.source.kind == CatalogItemSource::Kind::iViewCatalog
-                       ? std::optional<std::string_view>(r.item.source.name)
-                       : std::nullopt);
-     },
-     readOptionalText<&RawItemRow::sourceName>},
-    {"preview_status", "TEXT", true, v1, true,
-     [](Statement s, int i, Source r) { s.bind(i, displayText(r.item.previewStatus)); },
-     readText<&RawItemRow::previewStatus>},
-    {"original_status", "TEXT", true, v1, true,
-     [](Statement s, int i, Source r) { s.bind(i, displayText(r.item.originalStatus)); },
-     readText<&RawItemRow::originalStatus>},
-    {"rating", "INTEGER", true, v1, true, bindField<&CatalogItem::rating>, readInteger<&RawItemRow::rating>},
-    {"color_label", "TEXT", false, v1, false,
-     [](Statement s, int i, Source r) { s.bind(i, optionalStoredText(r.item.colorLabel)); },
-     readOptionalText<&RawItemRow::colorLabel>},
-    {"label_text", "TEXT", false, v1, false, bindField<&CatalogItem::labelText>,
-     readOptionalText<&RawItemRow::labelText>},
-    {"rotation_degrees", "INTEGER", true, v1, true, bindField<&CatalogItem::rotationDegrees>,
-     readInteger<&RawItemRow::rotationDegrees>},
-    {"is_flipped_horizontally", "BOOLEAN", true, v1, true, bindField<&CatalogItem::isFlippedHorizontally>,
-     readBool<&RawItemRow::isFlippedHorizontally>},
-    {"is_flipped_vertically", "BOOLEAN", true, v1, true, bindField<&CatalogItem::isFlippedVertically>,
-     readBool<&RawItemRow::isFlippedVertically>},
-    {"thumbnail_filename", "TEXT", false, v1, false, bindField<&CatalogItem::thumbnailFilename>,
-     readOptionalText<&RawItemRow::thumbnailFilename>},
-    {"metadata_json", "TEXT", false, v1, false,
-     [](Statement s, int i, Source r) { s.bind(i, r.metadataJSON); },
-     readOptionalText<&RawItemRow::metadataJSON>},
+    column(
+        "source_name", "TEXT", false, v1, false,
+        [](auto &s, int i, Source r) {
+            s.bind(i, r.item.source.kind == CatalogItemSource::Kind::iViewCatalog
+                          ? std::optional<std::string_view>(r.item.source.name)
+                          : std::nullopt);
+        },
+        readOptionalText<&RawItemRow::sourceName>),
+    column(
+        "preview_status", "TEXT", true, v1, true,
+        [](auto &s, int i, Source r) { s.bind(i, displayText(r.item.previewStatus)); },
+        readText<&RawItemRow::previewStatus>),
+    column(
+        "original_status", "TEXT", true, v1, true,
+        [](auto &s, int i, Source r) { s.bind(i, displayText(r.item.originalStatus)); },
+        readText<&RawItemRow::originalStatus>),
+    column("rating", "INTEGER", true, v1, true, bindField<&CatalogItem::rating>,
+           readInteger<&RawItemRow::rating>),
+    column(
+        "color_label", "TEXT", false, v1, false,
+        [](auto &s, int i, Source r) { s.bind(i, optionalStoredText(r.item.colorLabel)); },
+        readOptionalText<&RawItemRow::colorLabel>),
+    column("label_text", "TEXT", false, v1, false, bindField<&CatalogItem::labelText>,
+           readOptionalText<&RawItemRow::labelText>),
+    column("rotation_degrees", "INTEGER", true, v1, true, bindField<&CatalogItem::rotationDegrees>,
+           readInteger<&RawItemRow::rotationDegrees>),
+    column("is_flipped_horizontally", "BOOLEAN", true, v1, true,
+           bindField<&CatalogItem::isFlippedHorizontally>, readBool<&RawItemRow::isFlippedHorizontally>),
+    column("is_flipped_vertically", "BOOLEAN", true, v1, true, bindField<&CatalogItem::isFlippedVertically>,
+           readBool<&RawItemRow::isFlippedVertically>),
+    column("thumbnail_filename", "TEXT", false, v1, false, bindField<&CatalogItem::thumbnailFilename>,
+           readOptionalText<&RawItemRow::thumbnailFilename>),
+    column(
+        "metadata_json", "TEXT", false, v1, false,
+        [](auto &s, int i, Source r) { s.bind(i, r.metadataJSON); },
+        readOptionalText<&RawItemRow::metadataJSON>),
     // The legacy item record, which only the v10 migration reads; saves leave an empty object.
-    {"item_json", "TEXT", true, v1, false, [](Statement s, int i, Source) { s.bind(i, "{}"); }, nullptr},
-    {"represented_catalog_item_id", "TEXT", false, v10, false,
-     [](Statement s, int i, Source r) { s.bind(i, uuidText(r.item.representedCatalogItemID)); },
-     readOptionalText<&RawItemRow::representedCatalogItemID>},
-    {"sidecar_path", "TEXT", false, v10, false, bindField<&CatalogItem::sidecarPath>,
-     readOptionalText<&RawItemRow::sidecarPath>},
-    {"metadata_sync_status", "TEXT", false, v10, false,
-     [](Statement s, int i, Source r) { s.bind(i, storedText(r.item.metadataSyncStatus)); },
-     readOptionalText<&RawItemRow::metadataSyncStatus>},
-    {"sidecar_last_read_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::sidecarLastReadAt>,
-     readOptionalDouble<&RawItemRow::sidecarLastReadAt>},
-    {"sidecar_last_written_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::sidecarLastWrittenAt>,
-     readOptionalDouble<&RawItemRow::sidecarLastWrittenAt>},
-    {"sidecar_modified_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::sidecarModifiedAt>,
-     readOptionalDouble<&RawItemRow::sidecarModifiedAt>},
-    {"metadata_modified_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::metadataModifiedAt>,
-     readOptionalDouble<&RawItemRow::metadataModifiedAt>},
-    {"filesystem_created_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::filesystemCreatedAt>,
-     readOptionalDouble<&RawItemRow::filesystemCreatedAt>},
-    {"filesystem_modified_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::filesystemModifiedAt>,
-     readOptionalDouble<&RawItemRow::filesystemModifiedAt>},
-    {"presentation_asset_role", "TEXT", false, v10, false,
-     [](Statement s, int i, Source r) { s.bind(i, optionalStoredText(r.item.presentationAssetRole)); },
-     readOptionalText<&RawItemRow::presentationAssetRole>},
-    {"original_relative_path", "TEXT", false, CatalogSchema::v12PortableOriginalsMigrationName, false,
-     bindField<&CatalogItem::originalRelativePath>, readOptionalText<&RawItemRow::originalRelativePath>},
-    {"original_content_sha256", "TEXT", false, CatalogSchema::v12OriginalContentFingerprintMigrationName,
-     false, bindField<&CatalogItem::originalContentSHA256>,
-     readOptionalText<&RawItemRow::originalContentSHA256>},
+    column(
+        "item_json", "TEXT", true, v1, false, [](auto &s, int i, Source) { s.bind(i, "{}"); }, nullptr),
+    column(
+        "represented_catalog_item_id", "TEXT", false, v10, false,
+        [](auto &s, int i, Source r) { s.bind(i, uuidText(r.item.representedCatalogItemID)); },
+        readOptionalText<&RawItemRow::representedCatalogItemID>),
+    column("sidecar_path", "TEXT", false, v10, false, bindField<&CatalogItem::sidecarPath>,
+           readOptionalText<&RawItemRow::sidecarPath>),
+    column(
+        "metadata_sync_status", "TEXT", false, v10, false,
+        [](auto &s, int i, Source r) { s.bind(i, storedText(r.item.metadataSyncStatus)); },
+        readOptionalText<&RawItemRow::metadataSyncStatus>),
+    column("sidecar_last_read_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::sidecarLastReadAt>,
+           readOptionalDouble<&RawItemRow::sidecarLastReadAt>),
+    column("sidecar_last_written_at", "DOUBLE", false, v10, false,
+           bindField<&CatalogItem::sidecarLastWrittenAt>,
+           readOptionalDouble<&RawItemRow::sidecarLastWrittenAt>),
+    column("sidecar_modified_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::sidecarModifiedAt>,
+           readOptionalDouble<&RawItemRow::sidecarModifiedAt>),
+    column("metadata_modified_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::metadataModifiedAt>,
+           readOptionalDouble<&RawItemRow::metadataModifiedAt>),
+    column("filesystem_created_at", "DOUBLE", false, v10, false, bindField<&CatalogItem::filesystemCreatedAt>,
+           readOptionalDouble<&RawItemRow::filesystemCreatedAt>),
+    column("filesystem_modified_at", "DOUBLE", false, v10, false,
+           bindField<&CatalogItem::filesystemModifiedAt>,
+           readOptionalDouble<&RawItemRow::filesystemModifiedAt>),
+    column(
+        "presentation_asset_role", "TEXT", false, v10, false,
+        [](auto &s, int i, Source r) { s.bind(i, optionalStoredText(r.item.presentationAssetRole)); },
+        readOptionalText<&RawItemRow::presentationAssetRole>),
+    column("original_relative_path", "TEXT", false, CatalogSchema::v12PortableOriginalsMigrationName, false,
+           bindField<&CatalogItem::originalRelativePath>,
+           readOptionalText<&RawItemRow::originalRelativePath>),
+    column("original_content_sha256", "TEXT", false,
+           CatalogSchema::v12OriginalContentFingerprintMigrationName, false,
+           bindField<&CatalogItem::originalContentSHA256>,
+           readOptionalText<&RawItemRow::originalContentSHA256>),
     // Notes are stored as held, untrimmed, unless they are blank.
-    {"notes", "TEXT", false, CatalogSchema::v14ItemNotesMigrationName, false,
-     [](Statement s, int i, Source r) { s.bind(i, hasNotes(r.item) ? r.item.notes : std::nullopt); },
-     readOptionalText<&RawItemRow::notes>},
-}};
+    column(
+        "notes", "TEXT", false, CatalogSchema::v14ItemNotesMigrationName, false,
+        [](auto &s, int i, Source r) { s.bind(i, hasNotes(r.item) ? r.item.notes : std::nullopt); },
+        readOptionalText<&RawItemRow::notes>),
+};
 
 std::string makeInsertSQL()
 {
@@ -219,6 +245,50 @@ void bindInsert(SQLiteStatement &statement, const ItemRowSource &source)
     int index = 0;
     for (const ItemColumn &column : columns)
         column.bind(statement, ++index, source);
+}
+
+namespace {
+
+constexpr std::size_t positionOf(std::string_view name)
+{
+    for (std::size_t index = 0; index < columns.size(); ++index) {
+        if (columns[index].name == name)
+            return index;
+    }
+    throw "no such column";
+}
+
+} // namespace
+
+std::size_t metadataColumn()
+{
+    constexpr std::size_t position = positionOf("metadata_json");
+    return position;
+}
+
+std::size_t notesColumn()
+{
+    constexpr std::size_t position = positionOf("notes");
+    return position;
+}
+
+std::uint64_t hashedColumnsOtherThanMetadata(const ItemRowSource &source)
+{
+    detail::RowHasher hasher;
+    detail::BoundValueHasher binds(hasher);
+    const std::size_t skipped = metadataColumn();
+    for (std::size_t index = 0; index < columns.size(); ++index) {
+        if (index != skipped)
+            columns[index].hash(binds, static_cast<int>(index) + 1, source);
+    }
+    return hasher.value();
+}
+
+std::uint64_t hashedMetadataValue(const std::optional<std::string> &metadataJSON)
+{
+    detail::RowHasher hasher;
+    detail::BoundValueHasher(hasher).bind(0, metadataJSON);
+    return hasher.value();
 }
 
 std::vector<Membership> memberships(const CatalogItem &item)

@@ -22,6 +22,9 @@ namespace pondlark {
 namespace CatalogReading {
 struct RawItemRow;
 }
+namespace detail {
+class BoundValueHasher;
+}
 
 namespace CatalogItemColumns {
 
@@ -44,6 +47,8 @@ struct ItemColumn {
     // without it.
     bool inEveryTable = false;
     void (*bind)(SQLiteStatement &statement, int index, const ItemRowSource &source) = nullptr;
+    // The same binds, hashed instead.
+    void (*hash)(detail::BoundValueHasher &hasher, int index, const ItemRowSource &source) = nullptr;
     // Null for a column the reader leaves alone (item_json, which only the v10 migration reads).
     void (*read)(const SQLiteStatement &row, int column, CatalogReading::RawItemRow &raw) = nullptr;
 };
@@ -57,6 +62,15 @@ bool isOptional(const ItemColumn &column);
 // The full writer's INSERT of one row, every column in table order, with its binds.
 const std::string &insertSQL();
 void bindInsert(SQLiteStatement &statement, const ItemRowSource &source);
+
+// The positions of metadata_json and of notes in all().
+std::size_t metadataColumn();
+std::size_t notesColumn();
+// What the row digest holds of the row the INSERT would store: the hash of every column but
+// metadata_json, in table order (the metadata text of the source is not read), and the hash of a
+// metadata_json value.
+std::uint64_t hashedColumnsOtherThanMetadata(const ItemRowSource &source);
+std::uint64_t hashedMetadataValue(const std::optional<std::string> &metadataJSON);
 
 // The side rows a save stores for an item, normalised and without repeats: of equal rows the
 // first is kept, as INSERT OR IGNORE keeps it.

@@ -570,7 +570,18 @@ void readMembershipOverlays(SQLiteDatabase &database, ItemOverlays &overlays,
 }
 
 // The four term lists of the overlays.
-void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays, SideRowDigests *digests = nullptr)
+// The whole table, or the rows of a rowid range with the lists left unsorted: the lists of several
+// ranges are joined in rowid order and sorted once (sortTermLists).
+void sortTermLists(ItemOverlays &overlays)
+{
+    sortEachList(overlays.keywordsByItemID);
+    sortEachList(overlays.peopleByItemID);
+    sortEachList(overlays.categoriesByItemID);
+    sortEachList(overlays.hierarchicalKeywordsByItemID);
+}
+
+void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays, SideRowDigests *digests = nullptr,
+                      std::optional<std::pair<std::int64_t, std::int64_t>> range = std::nullopt)
 {
     ItemIDParser parser;
     using Lists = ByItem<std::vector<std::string>>;
@@ -581,7 +592,12 @@ void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays, SideRowD
         {"hierarchicalKeyword", Lists(overlays.hierarchicalKeywordsByItemID)},
     }};
     SQLiteStatement rows =
-        database.prepare("SELECT item_id, kind, value FROM browser_item_terms ORDER BY rowid");
+        range ? database.prepare(
+                    "SELECT item_id, kind, value FROM browser_item_terms WHERE rowid BETWEEN ? AND ? "
+                    "ORDER BY rowid")
+              : database.prepare("SELECT item_id, kind, value FROM browser_item_terms ORDER BY rowid");
+    if (range)
+        rows.bindAll(range->first, range->second);
     while (rows.step()) {
         const std::string_view kind = rows.textViewAt(1);
         if (digests) {
@@ -599,10 +615,8 @@ void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays, SideRowD
         if (const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0)))
             found->second.at(*id).push_back(rows.textAt(2));
     }
-    sortEachList(overlays.keywordsByItemID);
-    sortEachList(overlays.peopleByItemID);
-    sortEachList(overlays.categoriesByItemID);
-    sortEachList(overlays.hierarchicalKeywordsByItemID);
+    if (!range)
+        sortTermLists(overlays);
 }
 
 } // namespace
@@ -633,11 +647,36 @@ struct PieceRead {
     ItemOverlays overlays;
     std::vector<CatalogItem> items;
     std::int64_t rowCount = 0;
-    // For the row digest: each row's stored id with the hash of its stored values, and the side
+    // For the row digest: each row's stored id with the hashes of its stored values, and the side
     // rows' sums.
-    std::vector<std::pair<std::string, std::uint64_t>> rowDigests;
+    struct RowDigest {
+        std::string storedID;
+        std::uint64_t row = 0;
+        std::uint64_t metadata = 0;
+        std::optional<std::uint64_t> metadataRecord;
+    };
+    std::vector<RowDigest> rowDigests;
     SideRowDigests sideDigests;
+    bool notesStored = false;
 };
+
+// The packed hash of an item's metadata record when the stored metadata_json text is exactly
+// what a save would encode from that record, so that a save of the unchanged record can reuse the
+// stored text's hash; none otherwise.
+std::optional<std::uint64_t> canonicalMetadataRecord(const CatalogItem &item, bool storedAsText,
+                                                     const SQLiteStatement &row, int column,
+                                                     const CatalogJSONEncoder &encoder)
+{
+    if (!storedAsText)
+        return std::nullopt;
+    const std::optional<std::uint64_t> record = item.metadata.packedHash();
+    if (!record)
+        return std::nullopt;
+    const std::optional<CatalogItemMetadata> metadata = item.metadata.unpackedCopy();
+    if (encoder.text(metadata->toJSON(encoder)) != row.textViewAt(column))
+        return std::nullopt;
+    return record;
+}
 
 void readPiece(SQLiteDatabase &database, const ItemColumnIndexes &columns, const ReadPiece &piece,
                PieceRead &read)
@@ -647,10 +686,12 @@ void readPiece(SQLiteDatabase &database, const ItemColumnIndexes &columns, const
         readMembershipOverlays(database, read.overlays, &read.sideDigests);
         return;
     case ReadPiece::Kind::terms:
-        readTermOverlays(database, read.overlays, &read.sideDigests);
+        readTermOverlays(database, read.overlays, &read.sideDigests,
+                         std::pair{piece.firstRowID, piece.lastRowID});
         return;
     case ReadPiece::Kind::rows: {
         const CatalogJSONDecoder decoder = CatalogJSONDecoder::catalog();
+        const CatalogJSONEncoder encoder = CatalogJSONEncoder::catalog();
         SQLiteStatement rows = database.prepare("SELECT * FROM browser_items WHERE rowid BETWEEN ? AND ?");
         rows.bindAll(piece.firstRowID, piece.lastRowID);
         // Hashed in the order of the column description, the order in which a save binds them; a
@@ -659,14 +700,35 @@ void readPiece(SQLiteDatabase &database, const ItemColumnIndexes &columns, const
             rows.columnCount() == static_cast<int>(columns.positions.size()) &&
             std::find(columns.positions.begin(), columns.positions.end(), -1) == columns.positions.end();
         read.sideDigests.certain = comparable;
+        const std::size_t metadataIndex = CatalogItemColumns::metadataColumn();
+        const int metadataColumn = columns.positions[metadataIndex];
+        const int notesColumn = columns.positions[CatalogItemColumns::notesColumn()];
         while (rows.step()) {
             ++read.rowCount;
             detail::RowHasher hasher;
-            for (const int column : columns.positions)
-                hasher.column(rows, column);
-            read.rowDigests.emplace_back(rows.textAt(columns.positions.front()), hasher.value());
-            if (std::optional<CatalogItem> item = makeItem(RawItemRow::fromRow(rows, columns), decoder))
+            for (std::size_t index = 0; index < columns.positions.size(); ++index) {
+                if (index != metadataIndex)
+                    hasher.column(rows, columns.positions[index]);
+            }
+            detail::RowHasher metadataHasher;
+            if (metadataColumn != -1)
+                metadataHasher.column(rows, metadataColumn);
+            // Before the row is copied: reading a value as text converts it, and its storage class
+            // is not known after that.
+            const bool metadataIsText = metadataColumn != -1 && rows.storageClassAt(metadataColumn) ==
+                                                                    SQLiteStatement::StorageClass::text;
+            PieceRead::RowDigest digest{rows.textAt(columns.positions.front()),
+                                        detail::rowDigest(hasher.value(), metadataHasher.value()),
+                                        metadataHasher.value(),
+                                        {}};
+            if (notesColumn != -1 && !rows.isNull(notesColumn))
+                read.notesStored = true;
+            if (std::optional<CatalogItem> item = makeItem(RawItemRow::fromRow(rows, columns), decoder)) {
+                digest.metadataRecord =
+                    canonicalMetadataRecord(*item, metadataIsText, rows, metadataColumn, encoder);
                 read.items.push_back(std::move(*item));
+            }
+            read.rowDigests.push_back(std::move(digest));
         }
         return;
     }
@@ -730,40 +792,56 @@ std::optional<std::string> fileForSideConnections(SQLiteDatabase &database)
     return file;
 }
 
-// The row pieces: rowid ranges, a few per worker so that a slow range does not hold up the rest.
-std::vector<ReadPiece> readPieces(std::int64_t firstRowID, std::int64_t lastRowID, unsigned workers)
+// About count rowid ranges that cover first to last.
+void addRanges(std::vector<ReadPiece> &pieces, ReadPiece::Kind kind, std::int64_t firstRowID,
+               std::int64_t lastRowID, std::uint64_t count)
 {
-    std::vector<ReadPiece> pieces{{ReadPiece::Kind::memberships}, {ReadPiece::Kind::terms}};
     const auto span = static_cast<std::uint64_t>(lastRowID - firstRowID) + 1;
-    const std::uint64_t size = std::max<std::uint64_t>(1, (span + 4 * workers - 1) / (4 * workers));
+    const std::uint64_t size = std::max<std::uint64_t>(1, (span + count - 1) / count);
     for (std::uint64_t offset = 0; offset < span; offset += size) {
         const auto first = static_cast<std::int64_t>(static_cast<std::uint64_t>(firstRowID) + offset);
         const auto last = static_cast<std::int64_t>(static_cast<std::uint64_t>(firstRowID) +
                                                     std::min(span, offset + size) - 1);
-        pieces.push_back({ReadPiece::Kind::rows, first, last});
+        pieces.push_back({kind, first, last});
     }
+}
+
+// The pieces: the memberships, the terms in a few rowid ranges (the largest side table, it would
+// otherwise outlast the rows), and the item rows in a few ranges per worker, so that a slow range
+// does not hold up the rest. The side tables come first, as they take longest.
+std::vector<ReadPiece> readPieces(SQLiteDatabase &database, std::int64_t firstRowID, std::int64_t lastRowID,
+                                  unsigned workers)
+{
+    std::vector<ReadPiece> pieces{{ReadPiece::Kind::memberships}};
+    SQLiteStatement terms = database.prepare("SELECT min(rowid), max(rowid) FROM browser_item_terms");
+    terms.step();
+    if (terms.isNull(0))
+        pieces.push_back({ReadPiece::Kind::terms, 1, 0});
+    else
+        addRanges(pieces, ReadPiece::Kind::terms, terms.int64At(0), terms.int64At(1), std::min(workers, 4U));
+    addRanges(pieces, ReadPiece::Kind::rows, firstRowID, lastRowID, 4 * workers);
     return pieces;
 }
 
-void takeMaps(ItemOverlays &into, ItemOverlays &from)
+// The term lists of one item from the ranges of the terms table, joined in stored order.
+void appendTermLists(CatalogItem &item, const ItemOverlays &range)
 {
-    const auto take = [](auto &target, auto &source) {
-        if (!source.empty())
-            target = std::move(source);
+    const auto append = [&](const std::unordered_map<Uuid, std::vector<std::string>> &map,
+                            std::vector<std::string> &list) {
+        if (const auto found = map.find(item.id); found != map.end())
+            list.insert(list.end(), found->second.begin(), found->second.end());
     };
-    take(into.catalogSetsByItemID, from.catalogSetsByItemID);
-    take(into.catalogSetSortIndexesByItemID, from.catalogSetSortIndexesByItemID);
-    take(into.keywordsByItemID, from.keywordsByItemID);
-    take(into.peopleByItemID, from.peopleByItemID);
-    take(into.categoriesByItemID, from.categoriesByItemID);
-    take(into.hierarchicalKeywordsByItemID, from.hierarchicalKeywordsByItemID);
+    append(range.keywordsByItemID, item.keywords);
+    append(range.peopleByItemID, item.people);
+    append(range.categoriesByItemID, item.categories);
+    append(range.hierarchicalKeywordsByItemID, item.hierarchicalKeywords);
 }
 
 // What the pieces saw of the rows, put together; empty when anything about it is uncertain: a
 // value of a kind the writer never stores, an id not in the form the writer gives it, side rows of
 // no item, or an unreadable file header.
-CatalogRowDigest rowDigest(SQLiteDatabase &database, std::vector<PieceRead> &reads,
-                           const std::optional<std::uint32_t> &changeCounter)
+CatalogRowDigest rowDigest(SQLiteDatabase &database, const std::vector<ReadPiece> &pieces,
+                           std::vector<PieceRead> &reads, const std::optional<std::uint32_t> &changeCounter)
 {
     if (!changeCounter)
         return {};
@@ -773,18 +851,25 @@ CatalogRowDigest rowDigest(SQLiteDatabase &database, std::vector<PieceRead> &rea
         if (!reads[index].sideDigests.certain)
             return {};
     }
-    memberships = std::move(reads[0].sideDigests.sums).take();
-    terms = std::move(reads[1].sideDigests.sums).take();
+    for (std::size_t index = 0; index < reads.size(); ++index) {
+        if (pieces[index].kind == ReadPiece::Kind::memberships) {
+            memberships = std::move(reads[index].sideDigests.sums).take();
+        } else if (pieces[index].kind == ReadPiece::Kind::terms) {
+            for (const auto &[storedID, sum] : std::move(reads[index].sideDigests.sums).take())
+                terms[storedID] += sum;
+        }
+    }
     detail::CatalogRowDigestData data;
     data.changeCounter = *changeCounter;
     for (PieceRead &read : reads) {
-        for (const auto &[storedID, rowHash] : read.rowDigests) {
+        data.notesStored = data.notesStored || read.notesStored;
+        for (const PieceRead::RowDigest &row : read.rowDigests) {
+            const std::string &storedID = row.storedID;
             const std::optional<Uuid> id = Uuid::parse(storedID);
             if (!id || id->uuidString() != storedID)
                 return {};
             // A structured binding is named in the capture, as C++20 allows and older compilers need.
-            const auto take = [&,
-                               &storedID = storedID](std::unordered_map<std::string, std::uint64_t> &sums) {
+            const auto take = [&](std::unordered_map<std::string, std::uint64_t> &sums) {
                 const auto found = sums.find(storedID);
                 if (found == sums.end())
                     return std::uint64_t{0};
@@ -793,14 +878,14 @@ CatalogRowDigest rowDigest(SQLiteDatabase &database, std::vector<PieceRead> &rea
                 return sum;
             };
             const std::uint64_t membershipSum = take(memberships);
-            data.items.emplace_back(*id, detail::itemDigest(rowHash, membershipSum, take(terms)));
+            data.items.push_back({*id, detail::itemDigest(row.row, membershipSum, take(terms)), row.metadata,
+                                  row.metadataRecord});
         }
         read.rowDigests = {};
     }
     if (!memberships.empty() || !terms.empty())
         return {};
-    std::sort(data.items.begin(), data.items.end(),
-              [](const auto &left, const auto &right) { return left.first < right.first; });
+    std::sort(data.items.begin(), data.items.end());
     if (!detail::readCatalogTables(database, data))
         return {};
     return detail::CatalogRowDigestAccess::make(std::move(data));
@@ -836,7 +921,7 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
 
     // Taken while this connection's lock keeps every writer out, so it belongs to this snapshot.
     const auto changeCounter = detail::fileChangeCounter(*file);
-    const std::vector<ReadPiece> pieces = readPieces(firstRowID, lastRowID, workers);
+    const std::vector<ReadPiece> pieces = readPieces(database, firstRowID, lastRowID, workers);
     SideConnections connections(*file);
     std::size_t next = 0;
     std::vector<PieceRead> reads = parallelTransform(
@@ -864,13 +949,17 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
         }
     }
 
-    ItemOverlays overlays;
+    const ItemOverlays *memberships = nullptr;
+    std::vector<const ItemOverlays *> termRanges;
     std::int64_t rowCount = 0;
     std::size_t itemCount = 0;
-    for (PieceRead &read : reads) {
-        takeMaps(overlays, read.overlays);
-        rowCount += read.rowCount;
-        itemCount += read.items.size();
+    for (std::size_t index = 0; index < reads.size(); ++index) {
+        if (pieces[index].kind == ReadPiece::Kind::memberships)
+            memberships = &reads[index].overlays;
+        else if (pieces[index].kind == ReadPiece::Kind::terms)
+            termRanges.push_back(&reads[index].overlays);
+        rowCount += reads[index].rowCount;
+        itemCount += reads[index].items.size();
     }
     report(progress, "Decoding items", rowCount);
     std::vector<CatalogItem> items;
@@ -883,10 +972,20 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
         }
         read.items = {};
     }
-    parallelFor(items.size(), workers, [&](std::size_t index) { overlays.apply(items[index]); });
+    // The term lists came in ranges, unsorted: each item's are joined and sorted here, on the
+    // workers.
+    parallelFor(items.size(), workers, [&](std::size_t index) {
+        CatalogItem &item = items[index];
+        memberships->apply(item);
+        for (const ItemOverlays *range : termRanges)
+            appendTermLists(item, *range);
+        for (std::vector<std::string> *list :
+             {&item.keywords, &item.people, &item.categories, &item.hierarchicalKeywords})
+            std::stable_sort(list->begin(), list->end(), lessIgnoringAsciiCase);
+    });
     order.apply(items);
     ReadStatistics statistics = statisticsOf(rowCount, items);
-    return {std::move(items), statistics, rowDigest(database, reads, changeCounter)};
+    return {std::move(items), statistics, rowDigest(database, pieces, reads, changeCounter)};
 }
 
 } // namespace

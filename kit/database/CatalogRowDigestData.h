@@ -6,6 +6,8 @@
 #include "database/SQLiteDatabase.h"
 #include "records/Uuid.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -78,6 +80,46 @@ private:
     std::uint64_t state_ = 0xCBF29CE484222325ULL;
 };
 
+// Hashes values as a statement holds them once bound: the overloads of SQLiteStatement::bind, so
+// that one row's binds can run against a statement or against this.
+class BoundValueHasher {
+public:
+    explicit BoundValueHasher(RowHasher &hasher) : hasher_(hasher) {}
+    void bind(int, std::nullptr_t) { hasher_.null(); }
+    void bind(int, std::int64_t value) { hasher_.integer(value); }
+    void bind(int index, int value) { bind(index, static_cast<std::int64_t>(value)); }
+    void bind(int index, bool value) { bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
+    // SQLite binds a NaN as NULL.
+    void bind(int, double value)
+    {
+        if (std::isnan(value))
+            hasher_.null();
+        else
+            hasher_.real(value);
+    }
+    void bind(int, std::string_view value) { hasher_.text(value); }
+    void bind(int index, const std::string &value) { bind(index, std::string_view(value)); }
+    void bind(int index, const char *value) { bind(index, std::string_view(value)); }
+    template <class T> void bind(int index, const std::optional<T> &value)
+    {
+        if (value)
+            bind(index, *value);
+        else
+            bind(index, nullptr);
+    }
+
+private:
+    RowHasher &hasher_;
+};
+
+// A browser_items row from the hash of its columns but metadata_json, in table order, and the
+// hash of its metadata_json value, which a save in place can take from the read when the record
+// is unchanged.
+inline std::uint64_t rowDigest(std::uint64_t columns, std::uint64_t metadata)
+{
+    return RowHasher::mixed(columns ^ RowHasher::mixed(metadata + 0x2545F4914F6CDD1DULL));
+}
+
 // One item's rows: its browser_items row, and the sums of its membership and term rows (sums, so
 // that the order rows come in does not matter).
 inline std::uint64_t itemDigest(std::uint64_t row, std::uint64_t memberships, std::uint64_t terms)
@@ -129,9 +171,29 @@ private:
     std::uint64_t *current_ = nullptr;
 };
 
+// What a digest holds of one stored item.
+struct StoredItemRows {
+    Uuid id;
+    // All its rows: itemDigest of its browser_items row and side rows.
+    std::uint64_t digest = 0;
+    // The hash of its metadata_json value, and the packed hash of the metadata record that
+    // encodes to exactly that value; none when no record is known to. An item whose record has
+    // that packed hash stores the same value without encoding it again.
+    std::uint64_t metadataHash = 0;
+    std::optional<std::uint64_t> metadataRecord;
+
+    friend bool operator<(const StoredItemRows &left, const StoredItemRows &right)
+    {
+        return left.id < right.id;
+    }
+};
+
 struct CatalogRowDigestData {
     // Sorted by id.
-    std::vector<std::pair<Uuid, std::uint64_t>> items;
+    std::vector<StoredItemRows> items;
+    // Whether any browser_items row holds notes (a non-NULL notes value), which the write guard
+    // would otherwise find by a scan of every row.
+    bool notesStored = false;
     std::set<std::string> catalogSets;
     std::set<std::string> catalogFolders;
     // Name and last mount point.
@@ -150,6 +212,15 @@ struct CatalogRowDigestAccess {
         return digest;
     }
 };
+
+// The entry of an id in items sorted by id; null when absent.
+inline const StoredItemRows *findStoredItem(const std::vector<StoredItemRows> &items, const Uuid &id)
+{
+    const auto found =
+        std::lower_bound(items.begin(), items.end(), id,
+                         [](const StoredItemRows &entry, const Uuid &key) { return entry.id < key; });
+    return found != items.end() && found->id == id ? &*found : nullptr;
+}
 
 // The change counter in the database file's header; none when unreadable.
 std::optional<std::uint32_t> fileChangeCounter(const std::filesystem::path &file);

@@ -74,7 +74,8 @@ std::optional<std::int64_t> currentMinimumWriter(SQLiteDatabase &database)
     return database.int64Value("SELECT minimum_writer FROM catalog_write_requirements WHERE id = 1");
 }
 
-void updateRequirements(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes)
+void updateRequirements(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes,
+                        std::optional<bool> notesStored)
 {
     const bool hasRequirementTable = CatalogSchema::tableExists("catalog_write_requirements", database);
     const std::optional<std::int64_t> current =
@@ -82,7 +83,8 @@ void updateRequirements(SQLiteDatabase &database, bool writesSmartSets, bool wri
             ? database.int64Value("SELECT minimum_writer FROM catalog_write_requirements WHERE id = 1")
             : std::nullopt;
     const bool smartSetsFound = (!current || *current <= baseGeneration) && holdsSmartSets(database);
-    const bool notesFound = (!current || *current < notesGeneration) && holdsNotes(database);
+    const bool notesFound =
+        (!current || *current < notesGeneration) && (notesStored ? *notesStored : holdsNotes(database));
 
     std::int64_t required = baseGeneration;
     if (writesNotes || notesFound)
@@ -139,13 +141,29 @@ bool holdsOnlyGuardTriggers(SQLiteDatabase &database)
     return true;
 }
 
-void prepareWriter(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes, std::int64_t capability)
+namespace {
+
+void prepare(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes,
+             std::optional<bool> notesStored, std::int64_t capability)
 {
     CatalogSchema::checkSupportedVersion(database);
     database.registerConstantFunction(std::string(capabilityFunctionName), capability);
     SQLiteSavepoint savepoint(database, "pondlark_writer_preparation");
-    updateRequirements(database, writesSmartSets, writesNotes);
+    updateRequirements(database, writesSmartSets, writesNotes, notesStored);
     savepoint.release();
+}
+
+} // namespace
+
+void prepareWriter(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes, std::int64_t capability)
+{
+    prepare(database, writesSmartSets, writesNotes, std::nullopt, capability);
+}
+
+void prepareWriterKnowingNotes(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes,
+                               bool notesStored)
+{
+    prepare(database, writesSmartSets, writesNotes, notesStored, writerCapability);
 }
 
 } // namespace pondlark::CatalogWriteGuard

@@ -20,7 +20,10 @@ std::optional<std::int64_t> currentMinimumWriter(SQLiteDatabase &database);
 
 // Inside the caller's transaction: raise the requirement (never lower it), create missing guard
 // triggers and stamp the schema version.
-void updateRequirements(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes);
+// notesStored, when given, says whether any browser_items row holds notes, in place of a scan of
+// every row.
+void updateRequirements(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes,
+                        std::optional<bool> notesStored = std::nullopt);
 
 // True when every trigger of the schema is a guard trigger exactly as updateRequirements makes it.
 bool holdsOnlyGuardTriggers(SQLiteDatabase &database);
@@ -28,5 +31,9 @@ bool holdsOnlyGuardTriggers(SQLiteDatabase &database);
 // the requirement update inside a savepoint. Every writer runs it before its first statement.
 void prepareWriter(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes,
                    std::int64_t capability = writerCapability);
+// The same for a writer that knows, from a read of the file as it still is, whether any item row
+// holds notes.
+void prepareWriterKnowingNotes(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes,
+                               bool notesStored);
 
 } // namespace pondlark::CatalogWriteGuard

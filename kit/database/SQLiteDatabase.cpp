@@ -390,6 +390,11 @@ void SQLiteDatabase::close()
     observer_.reset();
 }
 
+void SQLiteDatabase::flushCache()
+{
+    check(database_, sqlite3_db_cacheflush(database_));
+}
+
 void SQLiteDatabase::executeScript(std::string_view sql)
 {
     const std::string text(sql);

@@ -183,6 +183,10 @@ public:
     // pragma, this also takes effect inside a transaction.
     void setForeignKeysEnforced(bool enforced);
 
+    // Writes the open transaction's changed pages to the file, as SQLite does when its cache is
+    // full: the rollback journal still holds the pages they replace. The cache may then drop them.
+    void flushCache();
+
     bool isReadOnly(const char *schema = "main") const;
     bool isInTransaction() const;
     std::int64_t changes() const;

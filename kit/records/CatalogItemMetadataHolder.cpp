@@ -5,7 +5,9 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 
 namespace pondlark {
 
@@ -274,6 +276,13 @@ std::optional<CatalogItemMetadata> CatalogItemMetadataHolder::unpackedCopy() con
     if (const CatalogItemMetadata *unpacked = packed_->unpacked.load(std::memory_order_acquire))
         return *unpacked;
     return unpack(*packed_);
+}
+
+std::optional<std::uint64_t> CatalogItemMetadataHolder::packedHash() const
+{
+    if (!packed_ || packed_->rare)
+        return std::nullopt;
+    return std::hash<std::string_view>{}(packed_->bytes);
 }
 
 bool operator==(const CatalogItemMetadataHolder &left, const CatalogItemMetadataHolder &right)

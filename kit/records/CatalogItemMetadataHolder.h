@@ -4,6 +4,7 @@
 
 #include "records/CatalogItemMetadata.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,10 @@ public:
     const CatalogItemMetadata &value() const;
 
     std::optional<CatalogItemMetadata> unpackedCopy() const;
+
+    // A hash of the packed bytes: records with equal hashes unpack to the same fields, barring a
+    // collision. None without a value, or when the record holds nested parts beside its bytes.
+    std::optional<std::uint64_t> packedHash() const;
 
     // Equal values, as for std::optional<CatalogItemMetadata>.
     friend bool operator==(const CatalogItemMetadataHolder &, const CatalogItemMetadataHolder &);

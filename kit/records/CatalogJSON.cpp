@@ -27,11 +27,27 @@ std::string withPath(const JSONCodingPath &path, const std::string &description)
     return description + " (at " + describeCodingPath(path) + ")";
 }
 
+// Whether a byte is written as it is: most are, so runs of them are appended at once.
+bool isPlain(char c, bool escapeSlashes)
+{
+    return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\' && (c != '/' || !escapeSlashes);
+}
+
 void appendEscaped(std::string &out, const std::string &text, bool escapeSlashes)
 {
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
-    for (const char c : text) {
+    const char *position = text.data();
+    const char *const end = position + text.size();
+    while (position != end) {
+        const char *run = position;
+        while (run != end && isPlain(*run, escapeSlashes))
+            ++run;
+        out.append(position, run);
+        if (run == end)
+            break;
+        const char c = *run;
+        position = run + 1;
         switch (c) {
         case '"':
             out += "\\\"";
@@ -40,10 +56,7 @@ void appendEscaped(std::string &out, const std::string &text, bool escapeSlashes
             out += "\\\\";
             break;
         case '/':
-            if (escapeSlashes)
-                out += "\\/";
-            else
-                out.push_back('/');
+            out += "\\/";
             break;
         case '\b':
             out += "\\b";
@@ -61,13 +74,9 @@ void appendEscaped(std::string &out, const std::string &text, bool escapeSlashes
             out += "\\t";
             break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out.push_back(hex[(c >> 4) & 0x0F]);
-                out.push_back(hex[c & 0x0F]);
-            } else {
-                out.push_back(c);
-            }
+            out += "\\u00";
+            out.push_back(hex[(c >> 4) & 0x0F]);
+            out.push_back(hex[c & 0x0F]);
         }
     }
     out.push_back('"');

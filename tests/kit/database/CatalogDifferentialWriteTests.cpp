@@ -217,5 +217,115 @@ TEST(CatalogDifferentialWrite, AFileWrittenSinceTheReadIsWrittenWhole)
     EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
 }
 
+// Items that all have metadata and no notes.
+CatalogDocument itemsWithMetadata(unsigned seed, int count)
+{
+    Edits edits(seed);
+    CatalogDocument document;
+    for (int n = 0; n < count; ++n) {
+        CatalogItem item = edits.newItem();
+        item.metadata = testing::richMetadata();
+        item.notes.reset();
+        document.items.push_back(std::move(item));
+    }
+    return document;
+}
+
+// Rows another writer left as this one would not write them: the save in place must find them
+// without the item being edited, and the write guard must see what the rows hold.
+TEST(CatalogDifferentialWrite, RowsStoredOtherwiseThanASaveWritesThemAreRewrittenAsAFullWriteWould)
+{
+    const std::vector<std::pair<const char *, std::string>> cases{
+        {"metadata text with a leading space",
+         "UPDATE browser_items SET metadata_json = ' ' || metadata_json "
+         "WHERE metadata_json IS NOT NULL AND rowid % 10 = 0"},
+        {"metadata text that does not decode",
+         "UPDATE browser_items SET metadata_json = '{\"fileSizeBytes\": \"many\"}' WHERE rowid % 10 = 1"},
+        {"metadata stored as a blob", "UPDATE browser_items SET metadata_json = CAST(metadata_json AS BLOB) "
+                                      "WHERE metadata_json IS NOT NULL AND rowid % 10 = 2"},
+        {"blank notes at an older writer's requirement",
+         "UPDATE browser_items SET notes = '   ' WHERE rowid % 10 = 3; "
+         "UPDATE catalog_write_requirements SET minimum_writer = 10"},
+    };
+    for (const auto &[name, tampering] : cases) {
+        SCOPED_TRACE(name);
+        testing::TemporaryDirectory folder;
+        const auto inPlace = folder / "in-place.sqlite";
+        const auto whole = folder / "whole.sqlite";
+        CatalogDocument document = itemsWithMetadata(11, 60);
+        saveAll(inPlace, document, {});
+        testing::openAsWriter(inPlace).executeScript(tampering);
+        const CatalogReading::ReadResult read = load(inPlace);
+        ASSERT_FALSE(read.rows.empty());
+        // The full write goes over the same rows: what the guard finds in them decides its rows too.
+        std::filesystem::copy_file(inPlace, whole);
+
+        document = read.document;
+        document.items.back().rating = (document.items.back().rating + 1) % 6;
+        const CatalogBulkWriter::WriteResult result = saveChanges(inPlace, document, {}, read.rows);
+        EXPECT_TRUE(result.changesOnly);
+        saveAll(whole, document, {});
+        EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
+
+        // The rows it stored are those of a full write, so the next save in place finds nothing to do
+        // but the edit.
+        document.items.front().title += " again";
+        EXPECT_TRUE(saveChanges(inPlace, document, {}, result.rows).changesOnly);
+        saveAll(whole, document, {});
+        EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
+    }
+}
+
+// An item given a new record with the same fields stores the same text, and one whose record
+// changed stores the new one, whatever the packed form saw at the read.
+TEST(CatalogDifferentialWrite, ReassignedAndChangedMetadataRecordsAreStoredAsAFullWriteStoresThem)
+{
+    testing::TemporaryDirectory folder;
+    const auto inPlace = folder / "in-place.sqlite";
+    const auto whole = folder / "whole.sqlite";
+    CatalogDocument document = itemsWithMetadata(5, 40);
+    saveAll(inPlace, document, {});
+    CatalogReading::ReadResult read = load(inPlace);
+    document = read.document;
+    document.items[1].metadata = document.items[1].metadata.unpackedCopy();
+    CatalogItemMetadata changed = *document.items[2].metadata;
+    changed.caption = "another caption";
+    document.items[2].metadata = changed;
+    document.items[3].metadata = std::nullopt;
+    const CatalogBulkWriter::WriteResult result = saveChanges(inPlace, document, {}, read.rows);
+    EXPECT_TRUE(result.changesOnly);
+    saveAll(whole, document, {});
+    EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
+}
+
+// A full write encodes the metadata texts a slice at a time beside the inserts: with more items
+// than fit in two slices, every row still holds its own item's text, whether all texts are
+// encoded or only those the read could not vouch for.
+TEST(CatalogDifferentialWrite, FullWritesOfManyItemsStoreEachItemsOwnMetadataText)
+{
+    testing::TemporaryDirectory folder;
+    const auto inPlace = folder / "in-place.sqlite";
+    const auto whole = folder / "whole.sqlite";
+    CatalogDocument document = itemsWithMetadata(13, 9000);
+    for (std::size_t index = 0; index < document.items.size(); ++index) {
+        CatalogItemMetadata metadata = *document.items[index].metadata;
+        metadata.caption = "frame " + std::to_string(index);
+        document.items[index].metadata = metadata;
+    }
+    saveAll(inPlace, document, {});
+    CatalogReading::ReadResult read = load(inPlace);
+    ASSERT_EQ(read.document.items.size(), document.items.size());
+    for (std::size_t index = 0; index < document.items.size(); ++index)
+        ASSERT_EQ(read.document.items[index].metadata, document.items[index].metadata) << index;
+
+    // Enough edits for a full write, which reuses the read's proof for the untouched items.
+    document = read.document;
+    for (std::size_t index = 0; index < document.items.size(); index += 3)
+        document.items[index].title += " edited";
+    EXPECT_FALSE(saveChanges(inPlace, document, {}, read.rows).changesOnly);
+    saveAll(whole, document, {});
+    EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
+}
+
 } // namespace
 } // namespace pondlark

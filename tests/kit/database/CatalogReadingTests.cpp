@@ -148,6 +148,39 @@ TEST(CatalogReading, ChunkBoundariesAndProcessorCountsGiveTheSameOrderedItems)
     }
 }
 
+// The terms are read in rowid ranges on several connections: lists split across ranges are joined
+// in stored order and sorted as one, as the read on one connection sorts them.
+TEST(CatalogReading, TermListsSplitAcrossParallelRangesComeBackAsFromOneConnection)
+{
+    testing::TemporaryDirectory folder;
+    const auto database = makeCatalog(folder);
+    const std::string first = "00000000-0000-4000-8000-000000000000";
+    {
+        SQLiteDatabase raw = openAsWriter(database);
+        insertGeneratedItems(raw, 300);
+        raw.executeScript(
+            "INSERT INTO browser_item_terms (item_id, kind, value)\n"
+            "SELECT id, 'person', v.value FROM browser_items,\n"
+            "    (SELECT 'zeta' AS value UNION ALL SELECT 'Alpha' UNION ALL SELECT 'beta') AS v");
+        // Rows of the first item far from its others, in the last range.
+        for (const char *value : {"alpha", "Aardvark", "BETA"})
+            raw.execute("INSERT INTO browser_item_terms (item_id, kind, value) VALUES (?, 'person', ?)",
+                        first, value);
+    }
+    const auto itemsRead = [&](unsigned processors) {
+        return CatalogConnection::open(database, [&](const auto &db) {
+            return CatalogReading::readDocument(db, "x", {}, {processors, 16}).document.items;
+        });
+    };
+    const std::vector<CatalogItem> parallel = itemsRead(4);
+    EXPECT_TRUE(parallel == itemsRead(1));
+    const auto found = std::find_if(parallel.begin(), parallel.end(),
+                                    [&](const CatalogItem &item) { return item.id.uuidString() == first; });
+    ASSERT_NE(found, parallel.end());
+    EXPECT_EQ(found->people,
+              (std::vector<std::string>{"Aardvark", "Alpha", "alpha", "beta", "BETA", "zeta"}));
+}
+
 // A writer that waits to commit keeps new connections from reading: the side connections hand
 // their pieces back and the document is the snapshot of the reading connection, gaps in the
 // rowids and all.
