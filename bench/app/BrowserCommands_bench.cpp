@@ -3,6 +3,7 @@
 // hidden items, ranking 100,000 cached prints and applying a date backfill; and the duplicate
 // scan's throughput beside OpenSSL's SHA-256 of the same bytes in memory and a plain read of the
 // same files.
+#include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "comparison/VisualSimilarityScanner.h"
@@ -283,9 +284,5 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pondlark::bench::runQtBenchmarks<QCoreApplication>(argc, argv);
 }

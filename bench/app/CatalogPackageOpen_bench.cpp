@@ -1,5 +1,6 @@
 // Opening generated packages of 10,000 and 100,000 items with thumbnails: the whole load with its
 // phase times, item preparation chunked against serial, and resident memory per item.
+#include "QtBenchmarkMain.h"
 #include "../CatalogBenchSupport.h"
 
 #include "catalog/PondlarkCatalogStore.h"
@@ -117,9 +118,5 @@ BENCHMARK(BM_PrepareItems)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pondlark::bench::runQtBenchmarks<QCoreApplication>(argc, argv);
 }

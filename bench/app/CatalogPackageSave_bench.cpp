@@ -2,6 +2,7 @@
 // of the items in place (everything around the database write included), a Save As against the
 // kit's full write of the same document, and a first save that generates thumbnails from JPEG
 // originals at 1 to 8 workers.
+#include "QtBenchmarkMain.h"
 #include "../CatalogBenchSupport.h"
 
 #include "browser/CatalogRecordConversions.h"
@@ -233,9 +234,5 @@ int main(int argc, char **argv)
 {
     // The shared disk cache of decoded originals goes into the benchmark's own folder.
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((pondlark::bench::benchFolder() / "Caches").string()));
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pondlark::bench::runQtBenchmarks<QCoreApplication>(argc, argv);
 }

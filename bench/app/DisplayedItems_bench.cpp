@@ -1,5 +1,6 @@
 // The displayed items of a 100,000-item catalog: the first computation, a cache hit, and the
 // recomputations after a facet change, a word search and a sort change.
+#include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "platform/UserDefaults.h"
@@ -115,9 +116,5 @@ BENCHMARK(BM_SortChange)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pondlark::bench::runQtBenchmarks<QCoreApplication>(argc, argv);
 }

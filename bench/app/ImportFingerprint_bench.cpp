@@ -3,6 +3,7 @@
 // and the workers times OpenSSL's single-core SHA-256 rate (C x h). Warm, and after the files
 // were dropped from the page cache. PONDLARK_BENCH_FINGERPRINT_FILES (1,000) files of 8 MB, and
 // PONDLARK_BENCH_FINGERPRINT_WORKERS (4) workers; the files are removed at the end.
+#include "QtBenchmarkMain.h"
 #include "browser/BrowserItem.h"
 #include "database/ParallelFor.h"
 #include "import/ImportFingerprinting.h"
@@ -170,9 +171,5 @@ BENCHMARK_CAPTURE(fingerprintOriginals, cold, true)->Unit(benchmark::kSecond)->I
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pondlark::bench::runQtBenchmarks<QCoreApplication>(argc, argv);
 }

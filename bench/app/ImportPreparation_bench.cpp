@@ -1,6 +1,7 @@
 // Walking and preparing an import of 100,000 files against a bare readdir plus lstat walk of the
 // same tree measured in the same run, and partitioning 10,000 new items against a catalog of
 // 100,000.
+#include "QtBenchmarkMain.h"
 #include "browser/ImportPathPartition.h"
 #include "import/ImportPreparation.h"
 #include "platform/DirectoryWalker.h"
@@ -147,9 +148,5 @@ int main(int argc, char **argv)
 {
     // The preparation's log lines go to a log of their own, not the user's.
     ::setenv("PONDLARK_TEST_HOST", "1", 0);
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pondlark::bench::runQtBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The catalog window with 100,000 items: a key press through the window's key filter up to the
 // redrawn window (against the same key sent to a bare window and redrawn), and a panel toggle or a
 // divider commit with its scroll anchor captured and restored (against a bare relayout).
+#include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentController.h"
 #include "catalog/CatalogDocumentSession.h"
@@ -143,9 +144,5 @@ int main(int argc, char **argv)
 {
     qputenv("PONDLARK_TEST_HOST", "1");
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pondlark::bench::runQtBenchmarks<QApplication>(argc, argv);
 }

@@ -5,6 +5,7 @@
 // PONDLARK_BENCH_PREVIEW_FILES (default 1000) files are made from PONDLARK_BENCH_PREVIEW_SOURCES
 // (default 40) distinct images, the other names hard links to them, so the data stays small on
 // disk; every name is its own item and its own decode.
+#include "QtBenchmarkMain.h"
 #include "thumbnails/IndexWorkerPool.h"
 #include "thumbnails/ThumbnailDecoding.h"
 #include "thumbnails/ThumbnailImageLoader.h"
@@ -224,10 +225,7 @@ int main(int argc, char **argv)
 {
     // Disk-cache files of the run go to a folder of this process, never to the user's Caches.
     setenv("PONDLARK_TEST_HOST", "1", 1);
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = pondlark::bench::runQtBenchmarks<QCoreApplication>(argc, argv);
     clearDiskCache();
-    return 0;
+    return result;
 }

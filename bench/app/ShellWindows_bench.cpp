@@ -2,6 +2,7 @@
 // and 1,000 presentations (against copying and comparing the presentation list, what a record that
 // held its own copy would pay), and a new browser window up to its first offscreen paint (against a
 // bare main window).
+#include "QtBenchmarkMain.h"
 #include "catalog/CatalogDocumentController.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "shell/MainWindow.h"
@@ -126,9 +127,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PONDLARK_TEST_HOST", "1");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pondlark::bench::runQtBenchmarks<QApplication>(argc, argv);
 }

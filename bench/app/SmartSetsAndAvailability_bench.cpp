@@ -1,6 +1,7 @@
 // Smart-set evaluation over 100,000 items (keyword, rating and date rules, corrected by
 // observations) against a plain loop that reads the same fields, and the availability refresh of
 // a folder of 100,000 small files against a plain stat of each.
+#include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/SmartCatalogSetEvaluator.h"
 #include "catalog/CatalogDocumentSession.h"
@@ -188,9 +189,5 @@ BENCHMARK(BM_AvailabilityReferenceStat)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pondlark::bench::runQtBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The toolbar's update from changed inputs, which only sets properties: the time of one update and
 // the widgets made during the run (none expected), against an update with unchanged inputs (the
 // comparison alone).
+#include "QtBenchmarkMain.h"
 #include "window/PondlarkToolbar.h"
 
 #include <QApplication>
@@ -80,9 +81,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PONDLARK_TEST_HOST", "1");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pondlark::bench::runQtBenchmarks<QApplication>(argc, argv);
 }
