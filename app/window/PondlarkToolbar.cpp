@@ -146,8 +146,6 @@ constexpr std::array<ViewModeSegment, 3> viewModeSegments{{
     {BrowserViewMode::media, QT_TRANSLATE_NOOP("pondlark::PondlarkToolbar", "Media"), "rectangle"},
 }};
 
-constexpr int symbolPixels = ToolbarIconButton::symbolPixels;
-
 } // namespace
 
 ToolbarArrangement ToolbarArrangement::forWidth(double width)
