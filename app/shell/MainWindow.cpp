@@ -397,7 +397,7 @@ std::optional<Uuid> MainWindow::captureScrollAnchor() const
         return browserScrollAnchorItemID_;
     if (browser.selectedItemID())
         return browser.selectedItemID();
-    const std::vector<BrowserItem> displayed = browser.displayedItems();
+    const std::vector<BrowserItem> &displayed = browser.displayedSnapshot().items;
     if (displayed.empty())
         return std::nullopt;
     return displayed.front().id;
