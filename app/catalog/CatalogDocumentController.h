@@ -9,6 +9,7 @@
 #include "catalog/CatalogOpenPreparation.h"
 #include "catalog/CatalogOpenRequestGate.h"
 #include "catalog/CatalogOpeningTracker.h"
+#include "catalog/CatalogSaveLifecycle.h"
 #include "catalog/OriginalFolderAccessManager.h"
 #include "records/CatalogEnumerations.h"
 #include "shell/PondlarkWindowCommand.h"
@@ -102,6 +103,26 @@ public:
 
     void presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL);
 
+    // ---- Saving, background builds and export sources ----
+    // Told true only when the catalog ended saved with no newer unsaved changes; false when the
+    // save was refused, its panel cancelled, or it was stopped or failed.
+    using SaveCompletion = std::function<void(bool saved)>;
+    // Asks where to save: the chosen location, or none when cancelled.
+    using SavePanelPresenter =
+        std::function<void(QWidget *window, const QString &proposedName, std::function<void(std::optional<QUrl>)>)>;
+
+    void saveCatalog(SaveCompletion completion = {});
+    void saveCatalogAs(SaveCompletion completion = {});
+    QString defaultSaveAsName() const;
+    void saveLegacyJSONCatalog(const QUrl &url, SaveCompletion completion = {});
+    void saveCatalogPackage(const QUrl &url, bool generateMissingThumbnails, bool rebuildPresentationAssets,
+                            SaveCompletion completion = {});
+    // Ends the running save at once: its late result changes nothing in the window.
+    void stopSaving();
+    CatalogSaveLifecycle &catalogSaveLifecycle() { return catalogSaveLifecycle_; }
+    void setSavePanelPresenter(SavePanelPresenter presenter) { savePanelPresenter_ = std::move(presenter); }
+    // ---- end of saving ----
+
 Q_SIGNALS:
     void objectWillChange();
     // After a session became the window's catalog, for the window's other controllers.
@@ -143,6 +164,18 @@ private:
     QMetaObject::Connection grantCommitConnection_;
     WindowOpener *windowOpener_ = nullptr;
     QPointer<QWidget> window_;
+
+    // ---- Saving, background builds and export sources ----
+    struct SaveContext;
+    void refuseSave(const QString &text, const SaveCompletion &completion);
+    bool refusesSave(const SaveCompletion &completion);
+    void saveAfterRefusals(SaveCompletion completion);
+    void saveAsAfterRefusals(SaveCompletion completion);
+    void saveTo(const QUrl &url, SaveCompletion completion);
+
+    CatalogSaveLifecycle catalogSaveLifecycle_;
+    SavePanelPresenter savePanelPresenter_;
+    // ---- end of saving ----
 };
 
 } // namespace pondlark
