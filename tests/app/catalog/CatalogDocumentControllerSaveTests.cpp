@@ -312,6 +312,16 @@ TEST_F(CatalogDocumentControllerSaveTests, AStoppedSaveEndsAtOnceAndItsLateResul
     EXPECT_EQ(outcomes.results, std::vector<bool>{false});
     EXPECT_TRUE(window.session().hasUnsavedChanges());
     EXPECT_TRUE(window.session().items().front().thumbnailData);
+
+    // Another catalog installed in the window stops its save the same way.
+    window.controller.saveCatalog(outcomes.completion());
+    ASSERT_TRUE(window.controller.isSavingCatalog());
+    window.controller.installSession(std::make_shared<CatalogDocumentSession>());
+    EXPECT_FALSE(window.controller.isSavingCatalog());
+    EXPECT_FALSE(window.status.isWorking());
+    EXPECT_EQ(outcomes.results, (std::vector<bool>{false, false}));
+    settleBackgroundWork();
+    EXPECT_FALSE(window.session().savedCatalogURL());
 }
 
 TEST_F(CatalogDocumentControllerSaveTests, RebuildOnACatalogWithoutAPackageCarriesItsFlagThroughSaveAs)
