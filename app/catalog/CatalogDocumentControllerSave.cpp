@@ -554,7 +554,7 @@ void CatalogDocumentController::reportSaveProgress(const PondlarkCatalogWritePro
 
 void CatalogDocumentController::stopSaving()
 {
-    if (!catalogSaveLifecycle_.isRunning() && !isSavingCatalog_)
+    if (!catalogSaveLifecycle_.isRunning())
         return;
     isSavingCatalog_ = false;
     status_.setIsWorking(false);

@@ -301,6 +301,9 @@ TEST_F(CatalogDocumentControllerSaveTests, AStoppedSaveEndsAtOnceAndItsLateResul
     const QUrl package = url(QStringLiteral("Stopped.plk"));
     window.session().setSavedCatalogURL(package);
     window.session().setHasUnsavedChanges(true);
+    window.status.setStatusText(QStringLiteral("idle"));
+    window.controller.stopSaving();
+    EXPECT_EQ(window.status.statusText(), QStringLiteral("idle"));
     Outcomes outcomes;
     window.controller.saveCatalog(outcomes.completion());
     window.controller.stopSaving();
