@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 
 namespace pondlark {
 
@@ -38,15 +39,40 @@ CatalogEditController::CatalogEditController(CatalogBrowserModel &browser, Windo
     followClipboard();
 }
 
+// One flag for the process, read when the clipboard changes (and once at first use), so that
+// enabling Paste never waits on the clipboard's owner and a new window knows what an older one
+// copied.
+class ItemClipboardFlag : public QObject {
+public:
+    static ItemClipboardFlag *shared()
+    {
+        static QPointer<ItemClipboardFlag> flag;
+        if (!flag && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            flag = new ItemClipboardFlag(QCoreApplication::instance());
+        return flag.data();
+    }
+    bool holdsItemIDs() const { return holds_; }
+
+private:
+    explicit ItemClipboardFlag(QObject *parent) : QObject(parent)
+    {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        holds_ = mimeDataHoldsItemIDs(clipboard->mimeData());
+        connect(clipboard, &QClipboard::dataChanged, this,
+                [this, clipboard] { holds_ = mimeDataHoldsItemIDs(clipboard->mimeData()); });
+    }
+    bool holds_ = false;
+};
+
 void CatalogEditController::followClipboard()
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    ItemClipboardFlag *flag = ItemClipboardFlag::shared();
+    if (!flag)
         return;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    // Read once per change of the clipboard, so that enabling Paste never waits on its owner.
-    const auto refresh = [this, clipboard] { setClipboardHoldsItemIDs(mimeDataHoldsItemIDs(clipboard->mimeData())); };
-    connect(clipboard, &QClipboard::dataChanged, this, refresh);
-    refresh();
+    setClipboardHoldsItemIDs(flag->holdsItemIDs());
+    // After the flag's own update of the same change, which was connected first.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this, flag] { setClipboardHoldsItemIDs(flag->holdsItemIDs()); });
 }
 
 void CatalogEditController::setClipboardHoldsItemIDs(bool holds)

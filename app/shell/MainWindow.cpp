@@ -24,6 +24,7 @@
 #include "shell/WindowStatusModel.h"
 #include "sidebar/AppPalette.h"
 #include "window/WindowCommandActionsHost.h"
+#include "window/WindowCommandHandlers.h"
 #include "window/WindowDocumentCommands.h"
 
 #include <QApplication>
@@ -496,11 +497,9 @@ void MainWindow::performKey(const MainWindowKeyDecision &decision)
     case Kind::toggleSidePanels:
         toggleSidePanels();
         break;
-    case Kind::deleteSelection: {
-        const auto ids = browser.effectiveSelectedItemIDs();
-        edit.deleteSelectedItems(QList<Uuid>(ids.begin(), ids.end()), CatalogEditController::deleteModeKeyboard);
+    case Kind::deleteSelection:
+        WindowCommandHandlers::deleteSelectedItems(edit);
         break;
-    }
     case Kind::moveSelection:
         browser.moveSelection(decision.value, false);
         break;

@@ -3,6 +3,7 @@
 #include "window/WindowCommandActionsHost.h"
 
 #include "browser/CatalogBrowserModel.h"
+#include "browser/ItemPasteboardFormats.h"
 #include "catalog/CatalogDocumentController.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogEditController.h"
@@ -12,7 +13,10 @@
 #include "shell/MainWindowControllers.h"
 #include "shell/WindowStatusModel.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -125,7 +129,10 @@ TEST(WindowCommandActionsHost, WorkInProgressTurnsOffWhatWouldInterfereButKeepsV
     window.browser().selectItem(items[1].id);
     window.session().setSavedSlideshows({presentation(2, items)});
     window.controllers.browser().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/p")));
-    window.controllers.edit().setClipboardHoldsItemIDs(true);
+    // Items copied in any window can be pasted into a folder.
+    auto *copied = new QMimeData;
+    copied->setData(itemIDsMimeType(), itemIDsPasteboardData({items[0].id}));
+    QGuiApplication::clipboard()->setMimeData(copied);
     window.controllers.edit().isCommunityForensicsModelAvailable = [] { return true; };
     // The commands that would interfere with running work.
     const auto interfering = [](const State &state) {
