@@ -138,7 +138,7 @@ TEST(SplitResizeHandle, ClampsAtTheLimitThenStaysSilentAndTheLeadingSideWidensTo
     right.handle.configure(SplitResizeHandle::Side::trailing, 250, 200, 500, 24);
     EXPECT_EQ(right.handle.currentWidth(), 400);
     right.move(126);
-    EXPECT_EQ(right.handle.currentWidth(), 510 > 500 ? 500 : 510);
+    EXPECT_EQ(right.handle.currentWidth(), 500);
     right.release(126);
     EXPECT_EQ(right.commits, (std::vector<double>{500}));
     // After the drag the host's width is taken again.

@@ -9,9 +9,13 @@
 #include "preview/MediaImageZoomController.h"
 #include "shell/MainWindowControllers.h"
 #include "shell/WindowStatusModel.h"
+#include "slideshow/SlideshowDualSession.h"
+#include "slideshow/SlideshowPresenter.h"
 #include "support/RecordingAlertPresenter.h"
 #include "window/WindowDocumentCommands.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -170,6 +174,27 @@ TEST(WindowCommandHandlers, ZoomCommandsPublishInsideTheSharedEaseOutAnimation)
     during.clear();
     WindowCommandHandlers::zoomMediaImage(zoom, MediaImageZoomCommand::zoomOut);
     EXPECT_TRUE(during.empty());
+}
+
+TEST(WindowCommandHandlers, PresenterControlsComeToTheFrontWithoutTakingTheKeys)
+{
+    SlideshowPresenter presenter;
+    // Without a presenter session, or without its panel, nothing happens.
+    WindowCommandHandlers::showPresenterControls(presenter);
+    presenter.dualSession = std::make_shared<SlideshowDualSession>();
+    WindowCommandHandlers::showPresenterControls(presenter);
+
+    QWidget window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QWidget hud(nullptr, Qt::Tool);
+    hud.show();
+    QWidget cover(nullptr, Qt::Tool);
+    cover.show();
+    presenter.dualSession->hud = &hud;
+    WindowCommandHandlers::showPresenterControls(presenter);
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_TRUE(hud.isVisible());
 }
 
 } // namespace
