@@ -10,6 +10,7 @@
 #include "editing/CatalogUndoCoordinator.h"
 #include "platform/UndoManager.h"
 #include "shell/CommandRouter.h"
+#include "shell/MainWindow.h"
 #include "shell/MainWindowControllers.h"
 #include "shell/WindowStatusModel.h"
 
@@ -294,6 +295,27 @@ TEST(WindowCommandActionsHost, TheMenusFollowTheFocusedWindowsRecord)
     // No window: no record, and every command is off.
     router.follow(nullptr);
     EXPECT_FALSE(router.current());
+}
+
+TEST(WindowCommandActionsHost, AMainWindowPublishesTheRecordOfItsStateOnTheNextTurn)
+{
+    MainWindow window;
+    window.show();
+    std::vector<BrowserItem> items{itemAt(QStringLiteral("/p/a.jpg")), itemAt(QStringLiteral("/p/b.jpg"))};
+    window.controllers().document().session()->setItems(items);
+    window.controllers().browser().selectItem(items[1].id);
+    QCoreApplication::processEvents();
+    const State &state = window.commandActions().actions().state;
+    EXPECT_TRUE(state.canDeleteSelectedItems);
+    EXPECT_TRUE(state.canUseBrowserState);
+    EXPECT_FALSE(state.canOpenCatalogInCurrentWindow);
+    // The window's own layout states reach the record, and its handlers run from it.
+    const bool inspector = window.isMetadataVisible();
+    window.commandActions().actions().actions->toggleMetadataInspector();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.commandActions().actions().state.isMetadataInspectorVisible, !inspector);
+    EXPECT_EQ(window.commandActions().actions().state.sidePanelsVisibility.inspector, !inspector);
+    window.toggleMetadataInspector();
 }
 
 TEST(WindowCommandActionsHost, TheRecordNamesTheWindowsUndoStep)
