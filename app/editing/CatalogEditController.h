@@ -63,7 +63,8 @@ public:
 
     // The Delete key's mode: removal from the catalog, also offering removal from a narrowed view.
     static constexpr int deleteModeKeyboard = 2;
-    void deleteSelectedItems(const QList<Uuid> &itemIDs, int mode) { (void)itemIDs, (void)mode; }
+    // Refuses while the window works; the removal itself is not built yet.
+    void deleteSelectedItems(const QList<Uuid> &itemIDs, int mode);
     void setRating(int rating) { (void)rating; }
     void cancelImageCopy() {}
 

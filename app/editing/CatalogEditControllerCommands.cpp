@@ -95,6 +95,13 @@ void CatalogEditController::setCommunityForensicsTask(std::shared_ptr<std::stop_
     communityForensicsTask_ = std::move(task);
 }
 
+void CatalogEditController::deleteSelectedItems(const QList<Uuid> &itemIDs, int mode)
+{
+    (void)itemIDs, (void)mode;
+    if (status.isWorking())
+        status.setStatusText(QStringLiteral("Wait for the current operation to finish before deleting"));
+}
+
 bool CatalogEditController::canPasteItemsIntoFolder() const
 {
     return browser.activeSidebarFacet().kind == SidebarFacet::Kind::folder && !status.isWorking() &&

@@ -149,6 +149,10 @@ TEST(WindowCommandActionsHost, WorkInProgressTurnsOffWhatWouldInterfereButKeepsV
     window.controllers.status().setIsWorking(true);
     const State working = window.state();
     EXPECT_EQ(interfering(working), std::vector<bool>(11, false));
+    // A menu item that was enabled a moment earlier refuses rather than interferes.
+    window.host->actions()->deleteSelectedItems();
+    EXPECT_EQ(window.controllers.status().statusText(),
+              QStringLiteral("Wait for the current operation to finish before deleting"));
     EXPECT_TRUE(working.canRotateSelected);
     EXPECT_TRUE(working.canHideSelectedItems);
     EXPECT_TRUE(working.canExportSelection);
