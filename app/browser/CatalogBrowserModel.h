@@ -440,6 +440,10 @@ public:
     const std::optional<Uuid> &presentationScrollTargetEntryID() const { return presentationScrollTargetEntryID_; }
     const std::optional<Uuid> &presentationScrollAnchorEntryID() const { return presentationScrollAnchorEntryID_; }
     void setPresentationScrollAnchorEntryID(std::optional<Uuid> id);
+    void setPresentationScrollTargetEntryID(std::optional<Uuid> id)
+    {
+        assign(presentationScrollTargetEntryID_, std::move(id));
+    }
     const std::optional<Uuid> &savedSlideshowReturnItemID() const { return savedSlideshowReturnItemID_; }
 
     // MARK: keyboard navigation
