@@ -93,22 +93,28 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     sessionConnection_ = connect(&holder_, &CatalogDocumentSessionHolder::objectWillChange, this,
                                  &CatalogDocumentController::objectWillChange);
     installSession(holder_.session());
+    observeApplicationActivation();
 }
 
 CatalogDocumentController::~CatalogDocumentController() = default;
 
 void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSession> session)
 {
-    const auto &outgoing = holder_.session();
+    const auto outgoing = holder_.session();
     if (outgoing->id() != session->id()) {
         settleBusyCloseForNewSession(*session);
         catalogOpenGate_.invalidate();
         clearOpeningState();
+        stopImports();
+        // Metadata an import read goes to the catalog it was read for.
+        flushImportMetadata();
         // The outgoing catalog keeps the metadata read for it, even when no window shows it now.
         if (outgoing->applyMetadataOverlay() > 0)
             Q_EMIT outgoing->itemsDidCommit();
         browser_.setBulkImporting(false);
+        stopSaving();
     }
+    noteWindowShows(session->id());
     holder_.setSession(session);
     browser_.setSession(*session);
     observeGrantCommits();
@@ -124,8 +130,7 @@ void CatalogDocumentController::settleBusyCloseForNewSession(const CatalogDocume
         request->sessionID = session.id();
         return;
     }
-    busyCloseIntent_.take();
-    if (auto completion = std::exchange(busyCloseCompletion_, {}))
+    if (auto completion = endBusyClose())
         completion(false);
 }
 
@@ -188,11 +193,11 @@ void CatalogDocumentController::performWindowCommand(const Command &command)
             openInNewCommandWindow(Command::withURL(Kind::openCatalogFile, command.url));
         return;
     case Kind::importMediaURLs:
-        Q_EMIT mediaImportRequested(command.urls);
+        importMedia(command.urls);
         return;
     case Kind::newCatalog:
         if (canOpenCatalogInCurrentWindow())
-            replaceWithNewCatalog(QStringLiteral("New catalog"));
+            resetToNewCatalog(QStringLiteral("New catalog"));
         else
             openInNewCommandWindow(Command::of(Kind::newCatalog));
         return;
@@ -207,14 +212,6 @@ void CatalogDocumentController::openInNewCommandWindow(const Command &command)
     if (windowOpener_)
         windowOpener_->openWindow(mainBrowserCommandWindowGroup,
                                   PondlarkWindowRequest{Uuid::random(), command});
-}
-
-void CatalogDocumentController::replaceWithNewCatalog(const QString &statusText)
-{
-    installSession(std::make_shared<CatalogDocumentSession>());
-    resetBrowserForNewCatalog();
-    lastKnownCatalogStamp_.reset();
-    status_.setStatusText(statusText);
 }
 
 void CatalogDocumentController::stopBackgroundWorkForNewCatalog()

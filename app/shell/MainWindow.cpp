@@ -56,7 +56,7 @@ std::shared_ptr<const PondlarkCommandActions::Actions> makeActions(MainWindow &w
         CatalogDocumentController *controller = document();
         if (!controller || !controller->canOpenCatalogInCurrentWindow())
             return false;
-        controller->replaceWithNewCatalog(QStringLiteral("New catalog"));
+        controller->resetToNewCatalog(QStringLiteral("New catalog"));
         return true;
     };
     actions->openSavedCatalog = [document] {
@@ -603,7 +603,7 @@ void MainWindow::configureCloseCoordinator()
     configuration.sessionID = document.session()->id();
     configuration.hasBusyWorkForQuit = [&document] { return windowHasBusyWorkForQuit(document); };
     configuration.onCloseRequest = windowCloseDecision(document);
-    configuration.onRepeatedCloseRequest = [](QWidget *) {};
+    configuration.onRepeatedCloseRequest = repeatedWindowCloseRequest(document);
     closeCoordinator_->configure(std::move(configuration));
 }
 
@@ -708,6 +708,8 @@ void MainWindow::disappear()
     if (hasAppeared_)
         ExternalOpenCoordinator::shared().windowDisappeared();
     controllers_->edit().cancelImageCopy();
+    controllers_->document().stopImports();
+    controllers_->document().endFolderSync();
 }
 
 } // namespace pondlark
