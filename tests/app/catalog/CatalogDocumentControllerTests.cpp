@@ -1,8 +1,6 @@
 // A window's controller over real packages written by the catalog library: the open with its log
 // lines and summary, stale results, shared sessions, the browser reset and the command routing.
-#include "CatalogPackageFixture.h"
-#include "support/RecordingWindowOpener.h"
-#include "support/TemporaryDirectory.h"
+#include "DocumentControllerFixture.h"
 
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentController.h"
@@ -24,59 +22,11 @@ namespace {
 using Command = PondlarkWindowCommandDispatcher::Command;
 using Kind = Command::Kind;
 
-// The log lines written since construction.
-class LogTail {
-public:
-    LogTail() : offset_(QFile(indexingLogURL()).size()) {}
-    QStringList lines() const
-    {
-        QFile file(indexingLogURL());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(offset_);
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QStringList matching(const QString &text) const { return lines().filter(text); }
+using testing::finishBackgroundWork;
+using testing::LogTail;
+using testing::Window;
 
-private:
-    qint64 offset_;
-};
-
-void finishBackgroundWork()
-{
-    QThreadPool::globalInstance()->waitForDone();
-    for (int round = 0; round < 5; ++round)
-        QCoreApplication::processEvents();
-}
-
-struct Window {
-    WindowStatusModel status;
-    CatalogDocumentSession placeholder;
-    CatalogBrowserModel browser{status, placeholder};
-    CatalogDocumentController controller{browser, status};
-    RecordingWindowOpener opener;
-    Window() { controller.setWindowOpener(&opener); }
-};
-
-class CatalogDocumentControllerTests : public ::testing::Test {
-protected:
-    QUrl writeCatalog(const QString &name, int itemCount)
-    {
-        CatalogDocument document;
-        for (int index = 0; index < itemCount; ++index)
-            document.items.push_back(testing::storedItem("photo" + std::to_string(index) + ".jpg"));
-        const auto path = directory.path() / name.toStdString();
-        testing::writePackage(path, document);
-        return QUrl::fromLocalFile(QString::fromStdString(path.string()));
-    }
-    void openAndWait(Window &window, const QUrl &url)
-    {
-        window.controller.openCatalog(url);
-        finishBackgroundWork();
-    }
-
-    testing::TemporaryDirectory directory;
-};
+class CatalogDocumentControllerTests : public testing::DocumentControllerTest {};
 
 TEST_F(CatalogDocumentControllerTests, OpeningAPackageLogsItsLinesAndShowsTheSummary)
 {
