@@ -146,9 +146,9 @@ void CatalogDocumentController::importMedia(const QList<QUrl> &urls, std::option
                 weak->startMediaImport(arguments);
         },
         cancellation,
-        [weak, jobID] {
-            if (weak && weak->importHost_)
-                ImportRunDriver::cancelMediaImportTasks({}, QPointer(weak->importHost_->driver.get()), jobID);
+        // The driver alone: a window going away cancels its jobs while it is being taken apart.
+        [driver = QPointer(importHost_->driver.get()), jobID] {
+            ImportRunDriver::cancelMediaImportTasks({}, driver, jobID);
         });
     queue.enqueue(std::move(job), sessionID, [weak](const QString &text) {
         if (weak)

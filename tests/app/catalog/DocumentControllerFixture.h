@@ -39,11 +39,13 @@ private:
     qint64 offset_;
 };
 
+// Background tasks hand back to the main thread, which may start the next task: several rounds.
 inline void finishBackgroundWork()
 {
-    QThreadPool::globalInstance()->waitForDone();
-    for (int round = 0; round < 5; ++round)
+    for (int round = 0; round < 5; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
+    }
 }
 
 struct Window {
