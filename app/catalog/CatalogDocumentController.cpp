@@ -102,6 +102,9 @@ void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSe
 {
     const auto outgoing = holder_.session();
     if (outgoing->id() != session->id()) {
+        // A save of the outgoing catalog can no longer end in this window.
+        if (catalogSaveLifecycle_.isRunning())
+            stopSaving();
         settleBusyCloseForNewSession(*session);
         catalogOpenGate_.invalidate();
         clearOpeningState();
@@ -112,7 +115,6 @@ void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSe
         if (outgoing->applyMetadataOverlay() > 0)
             Q_EMIT outgoing->itemsDidCommit();
         browser_.setBulkImporting(false);
-        stopSaving();
     }
     noteWindowShows(session->id());
     holder_.setSession(session);

@@ -96,12 +96,10 @@ void CatalogDocumentController::resetToNewCatalog(const QString &statusText)
     clearOpeningState();
     endFolderSync();
     leaveSessionForNewCatalog();
-    if (buildHooks_.stopPreviewBuild)
-        buildHooks_.stopPreviewBuild();
-    if (buildHooks_.stopSemanticBuilds)
-        buildHooks_.stopSemanticBuilds();
-    if (buildHooks_.cancelC2PAVerification)
-        buildHooks_.cancelC2PAVerification();
+    stopPreviewBuild(true);
+    stopSemanticIndexBuild();
+    stopSemanticEmbeddingBuild();
+    cancelC2PAVerification();
     if (browser_.hasOriginalFileSizeRefreshTask())
         browser_.stopAvailabilityRefresh();
 
@@ -192,20 +190,19 @@ void CatalogDocumentController::restoreRenamedOriginalsBeforeClose(CloseCompleti
 
 BusyCloseWorkSnapshot CatalogDocumentController::busyCloseWorkSnapshot() const
 {
-    const CatalogBackgroundBuildState builds = buildHooks_.state ? buildHooks_.state() : CatalogBackgroundBuildState{};
     BusyCloseWorkSnapshot snapshot;
     snapshot.hasImportJobs = ImportSessionQueue::shared().hasJobs(importQueueOwnerID_);
     if (openingCatalog_)
         snapshot.openingPhase = openingCatalog_->phase;
-    snapshot.previewBuildRunning = builds.previewBuildRunning;
-    snapshot.previewBuildDraining = builds.previewBuildDraining;
-    snapshot.previewBuildProgressText = builds.previewBuildProgressText;
-    snapshot.semanticEmbeddingBuildRunning = builds.semanticEmbeddingBuildRunning;
-    snapshot.semanticEmbeddingProgressText = builds.semanticEmbeddingProgressText;
-    snapshot.semanticIndexBuildRunning = builds.semanticIndexBuildRunning;
-    snapshot.semanticIndexProgressText = builds.semanticIndexProgressText;
+    snapshot.previewBuildRunning = isPreviewBuildRunning();
+    snapshot.previewBuildDraining = !drainingPreviewBuildIDs_.empty();
+    snapshot.previewBuildProgressText = previewBuildProgressText_;
+    snapshot.semanticEmbeddingBuildRunning = semanticEmbeddingBuild_.isRunning();
+    snapshot.semanticEmbeddingProgressText = semanticEmbeddingBuild_.progressText;
+    snapshot.semanticIndexBuildRunning = semanticIndexBuild_.isRunning();
+    snapshot.semanticIndexProgressText = semanticIndexBuild_.progressText;
     snapshot.folderSyncRunning = static_cast<bool>(folderSyncTask_);
-    snapshot.c2paVerificationRunning = builds.c2paVerificationRunning;
+    snapshot.c2paVerificationRunning = c2paVerification_.isRunning();
     snapshot.originalFileScanRunning = browser_.hasOriginalFileSizeRefreshTask();
     snapshot.originalFileScanProgressText = browser_.availabilityProgressText();
     snapshot.isWorking = status_.isWorking();
@@ -408,8 +405,9 @@ void CatalogDocumentController::stopProcessing()
     ImportSessionQueue &queue = ImportSessionQueue::shared();
     if (queue.hasJobs(importQueueOwnerID_))
         queue.cancelJobs(importQueueOwnerID_);
-    if (buildHooks_.cancelPreviewBuild)
-        buildHooks_.cancelPreviewBuild();
+    // The build is told to stop and is waited for until its task has ended.
+    if (isPreviewBuildRunning())
+        stopPreviewBuild(false);
     cancelFolderSync();
     if (browser_.hasOriginalFileSizeRefreshTask())
         browser_.stopAvailabilityRefresh();

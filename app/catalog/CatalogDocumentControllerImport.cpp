@@ -77,10 +77,7 @@ struct CatalogDocumentController::ImportHost final : ImportRunHost {
         const auto &saved = controller.session()->savedCatalogURL();
         return saved ? QFileInfo(saved->path()).fileName() : QStringLiteral("Untitled Catalog");
     }
-    bool hasPreviewBuild() const override
-    {
-        return controller.buildHooks_.state && controller.buildHooks_.state().previewBuildRunning;
-    }
+    bool hasPreviewBuild() const override { return controller.previewBuildID_.has_value(); }
     void addCatalogSetLibraryPath(const QString &path) override
     {
         CatalogDocumentSession &session = *controller.session();
@@ -179,6 +176,8 @@ void CatalogDocumentController::stopImports()
             status_.setProgressFraction(std::nullopt);
             status_.setStatusText(importStoppedText());
         }
+        if (!previewBuildRuns)
+            previewBuildProgressText_.reset();
     }
     // The stopped run's end must not clear a busy status that is no longer its own.
     driver.setImportOwnsBusyStatus(false);

@@ -75,8 +75,7 @@ void CatalogDocumentController::observeApplicationActivation()
 
 bool CatalogDocumentController::hasBackgroundCatalogWork() const
 {
-    const CatalogBackgroundBuildState builds = buildHooks_.state ? buildHooks_.state() : CatalogBackgroundBuildState{};
-    return builds.previewBuildRunning || builds.semanticIndexBuildRunning || builds.semanticEmbeddingBuildRunning ||
+    return isPreviewBuildRunning() || semanticIndexBuild_.isRunning() || semanticEmbeddingBuild_.isRunning() ||
            !mediaImportTasks_.empty();
 }
 
@@ -125,10 +124,9 @@ void CatalogDocumentController::deferCatalogChangeCheck()
 
 void CatalogDocumentController::reloadChangedCatalog(const QUrl &url)
 {
-    if (buildHooks_.stopPreviewBuild)
-        buildHooks_.stopPreviewBuild();
-    if (buildHooks_.stopSemanticBuilds)
-        buildHooks_.stopSemanticBuilds();
+    stopPreviewBuild(true);
+    stopSemanticIndexBuild();
+    stopSemanticEmbeddingBuild();
     if (browser_.hasOriginalFileSizeRefreshTask())
         browser_.stopAvailabilityRefresh();
     const QString name = lastPathComponent(url);

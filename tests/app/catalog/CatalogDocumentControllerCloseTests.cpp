@@ -85,19 +85,16 @@ TEST_F(CatalogDocumentControllerClose, TheBusyQuestionNamesTheWorkAndOffersItsBu
         SCOPED_TRACE(std::string(test.work) + (test.origin == Origin::quit ? " quit" : " window"));
         Window window;
         std::optional<RunningImport> import;
+        std::optional<testing::HeldPreviewBuild> previews;
         if (std::string(test.work) == "import") {
             import.emplace(window);
         } else if (std::string(test.work) == "activity") {
             window.status.setWorkActivityName(QStringLiteral("renaming originals"));
             window.status.setIsWorking(true);
         } else {
-            CatalogBackgroundBuildHooks hooks;
-            hooks.state = [] {
-                CatalogBackgroundBuildState state;
-                state.previewBuildDraining = true;
-                return state;
-            };
-            window.controller.setBackgroundBuildHooks(std::move(hooks));
+            // Stopped, and its task not yet ended.
+            previews.emplace(window.controller, 2);
+            window.controller.stopPreviewBuild(true);
         }
         Answers answers;
         const auto before = alerts->shown.size();
@@ -110,6 +107,8 @@ TEST_F(CatalogDocumentControllerClose, TheBusyQuestionNamesTheWorkAndOffersItsBu
         alerts->answer(keepWorking);
         EXPECT_EQ(answers.given, std::vector<bool>{false});
         EXPECT_FALSE(window.controller.busyCloseIntent().request);
+        previews.reset();
+        testing::settleBackgroundWork();
     }
 }
 

@@ -7,7 +7,7 @@
 namespace pondlark {
 namespace {
 
-using testing::finishBackgroundWork;
+using testing::settleBackgroundWork;
 using testing::LogTail;
 using testing::Window;
 
@@ -49,13 +49,13 @@ TEST_F(CatalogDocumentControllerImport, ACatalogRunsOneImportAtATimeInArrivalOrd
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Importing files..."));
     window.controller.importMedia({mediaFile(QStringLiteral("b.jpg"))});
     EXPECT_EQ(window.status.statusText(), queuedText);
-    finishBackgroundWork();
+    settleBackgroundWork();
     ASSERT_EQ(runs.arguments.size(), 1u);
     EXPECT_EQ(runs.arguments[0].urls.front().fileName(), QStringLiteral("a.jpg"));
     EXPECT_TRUE(window.controller.hasBackgroundCatalogWork());
 
     runs.end(0);
-    finishBackgroundWork();
+    settleBackgroundWork();
     ASSERT_EQ(runs.arguments.size(), 2u);
     EXPECT_EQ(runs.arguments[1].urls.front().fileName(), QStringLiteral("b.jpg"));
     runs.end(1);
@@ -68,7 +68,7 @@ TEST_F(CatalogDocumentControllerImport, ACatalogRunsOneImportAtATimeInArrivalOrd
     Runs otherRuns(other);
     window.controller.importMedia({mediaFile(QStringLiteral("c.jpg"))});
     other.controller.importMedia({mediaFile(QStringLiteral("d.jpg"))});
-    finishBackgroundWork();
+    settleBackgroundWork();
     EXPECT_EQ(runs.arguments.size(), 3u);
     EXPECT_EQ(otherRuns.arguments.size(), 1u);
     runs.end(2);
@@ -81,7 +81,7 @@ TEST_F(CatalogDocumentControllerImport, StoppingDropsTheWaitingImportsAndStopsTh
     Runs runs(window);
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
         window.controller.importMedia({mediaFile(QString::fromLatin1(name))});
-    finishBackgroundWork();
+    settleBackgroundWork();
     ASSERT_EQ(runs.arguments.size(), 1u);
 
     window.controller.stopImports();
@@ -89,7 +89,7 @@ TEST_F(CatalogDocumentControllerImport, StoppingDropsTheWaitingImportsAndStopsTh
     EXPECT_FALSE(window.status.isWorking());
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Import stopped; items already added are kept"));
     runs.end(0);
-    finishBackgroundWork();
+    settleBackgroundWork();
     EXPECT_EQ(runs.arguments.size(), 1u);
     EXPECT_FALSE(ImportSessionQueue::shared().hasJobs(window.controller.importQueueOwnerID()));
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Import stopped; items already added are kept"));
@@ -110,13 +110,13 @@ TEST_F(CatalogDocumentControllerImport, AWindowThatGoesAwayPassesItsCatalogsLane
     ASSERT_EQ(second.controller.session(), first->controller.session());
 
     first->controller.importMedia({mediaFile(QStringLiteral("a.jpg"))});
-    finishBackgroundWork();
+    settleBackgroundWork();
     ASSERT_EQ(firstRuns.arguments.size(), 1u);
     second.controller.importMedia({mediaFile(QStringLiteral("b.jpg"))});
     EXPECT_EQ(second.status.statusText(), queuedText);
 
     first.reset();
-    finishBackgroundWork();
+    settleBackgroundWork();
     EXPECT_EQ(secondRuns.arguments.size(), 1u);
     if (!secondRuns.ends.empty())
         secondRuns.end(0);
@@ -151,7 +151,7 @@ TEST_F(CatalogDocumentControllerImport, TheTargetSetAndLabelAreNormalisedBeforeT
         Runs runs(window);
         window.controller.importMedia({file}, test.target, test.label);
         EXPECT_EQ(window.status.statusText(), test.status);
-        finishBackgroundWork();
+        settleBackgroundWork();
         ASSERT_EQ(runs.arguments.size(), 1u);
         EXPECT_EQ(runs.arguments[0].targetSetPath, test.expectedTarget);
         EXPECT_EQ(runs.arguments[0].labelText, test.expectedLabel);

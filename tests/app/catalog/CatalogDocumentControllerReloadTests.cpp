@@ -10,7 +10,7 @@
 namespace pondlark {
 namespace {
 
-using testing::finishBackgroundWork;
+using testing::settleBackgroundWork;
 using testing::LogTail;
 using testing::Window;
 
@@ -57,7 +57,7 @@ TEST_F(CatalogDocumentControllerReload, AChangedPackageIsReadAgainIntoANewSessio
     ASSERT_TRUE(window.controller.openingCatalog());
     EXPECT_EQ(window.controller.openingCatalog()->phase, QStringLiteral("Reading catalog"));
     EXPECT_FALSE(window.status.isWorking());
-    finishBackgroundWork();
+    settleBackgroundWork();
 
     EXPECT_NE(window.controller.session(), before);
     EXPECT_EQ(window.controller.session()->items().size(), 3u);
@@ -92,7 +92,7 @@ TEST_F(CatalogDocumentControllerReload, UnsavedChangesAreWarnedAboutAtEveryActiv
     for (int activation = 0; activation < 2; ++activation) {
         window.status.setStatusText(QStringLiteral("Rated 1 item"));
         window.controller.checkCatalogChangedOnDisk();
-        finishBackgroundWork();
+        settleBackgroundWork();
         EXPECT_EQ(window.status.statusText(), changedWarning);
     }
     EXPECT_EQ(window.controller.session()->items().size(), 2u);
@@ -110,7 +110,7 @@ TEST_F(CatalogDocumentControllerReload, AnEditDuringTheReadKeepsTheEditAndWarnsN
     window.controller.checkCatalogChangedOnDisk();
     window.controller.session()->setHasUnsavedChanges(true);
     LogTail log;
-    finishBackgroundWork();
+    settleBackgroundWork();
     EXPECT_EQ(window.controller.session(), before);
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Reloading Busy.plk (changed on disk)..."));
     EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN REJECTED reason=dirty-state")).size(), 1);
@@ -131,7 +131,7 @@ TEST_F(CatalogDocumentControllerReload, AFailedReadKeepsTheCatalogAndIsTriedAgai
         << "not a database at all, and long enough to be read as one";
     LogTail log;
     window.controller.checkCatalogChangedOnDisk();
-    finishBackgroundWork();
+    settleBackgroundWork();
     EXPECT_EQ(window.controller.session(), before);
     EXPECT_EQ(window.controller.session()->items().size(), 2u);
     EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Could not reload Broken.plk: ")));
@@ -142,7 +142,7 @@ TEST_F(CatalogDocumentControllerReload, AFailedReadKeepsTheCatalogAndIsTriedAgai
     EXPECT_FALSE(window.controller.openingCatalog());
 
     window.controller.checkCatalogChangedOnDisk();
-    finishBackgroundWork();
+    settleBackgroundWork();
     EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN START reload=true")).size(), 2);
 }
 
@@ -151,14 +151,8 @@ TEST_F(CatalogDocumentControllerReload, AChangeDuringPreviewsOrAnImportIsDecided
     const QUrl url = writeCatalog(QStringLiteral("Working.plk"), 2);
     Window window;
     openAndWait(window, url);
-    auto building = std::make_shared<bool>(true);
-    CatalogBackgroundBuildHooks hooks;
-    hooks.state = [building] {
-        CatalogBackgroundBuildState state;
-        state.previewBuildRunning = *building;
-        return state;
-    };
-    window.controller.setBackgroundBuildHooks(std::move(hooks));
+    testing::HeldPreviewBuild previews(window.controller, 2);
+    ASSERT_TRUE(window.controller.isPreviewBuildRunning());
     const auto stamp = window.controller.lastKnownCatalogStamp();
     window.status.setStatusText(QStringLiteral("Building previews"));
     rewrite(url, 3);
@@ -173,12 +167,12 @@ TEST_F(CatalogDocumentControllerReload, AChangeDuringPreviewsOrAnImportIsDecided
     window.controller.checkCatalogChangedOnDisk();
     EXPECT_EQ(window.controller.lastKnownCatalogStamp(), stamp);
 
-    *building = false;
+    previews.release();
     QElapsedTimer waited;
     waited.start();
     while (window.controller.hasDeferredCatalogChangeCheck() && waited.elapsed() < 10'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    finishBackgroundWork();
+    settleBackgroundWork();
     EXPECT_EQ(window.controller.session()->items().size(), 3u);
     EXPECT_EQ(window.status.statusText(), reloadedText(url, 3));
 }
@@ -196,7 +190,7 @@ TEST_F(CatalogDocumentControllerReload, WindowsSharingACatalogShareTheReloadedOn
     // Activation reaches every window.
     first.controller.checkCatalogChangedOnDisk();
     second.controller.checkCatalogChangedOnDisk();
-    finishBackgroundWork();
+    settleBackgroundWork();
     EXPECT_EQ(first.controller.session()->items().size(), 3u);
     EXPECT_EQ(second.controller.session(), first.controller.session());
     EXPECT_EQ(second.status.statusText(), reloadedText(url, 3));

@@ -1,6 +1,9 @@
 // A window's controller over real packages written by the catalog library: the open with its log
 // lines and summary, stale results, shared sessions, the browser reset and the command routing.
-#include "DocumentControllerFixture.h"
+#include "CatalogPackageFixture.h"
+#include "DocumentControllerWindow.h"
+#include "support/RecordingWindowOpener.h"
+#include "support/TemporaryDirectory.h"
 
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentController.h"
@@ -22,11 +25,43 @@ namespace {
 using Command = PondlarkWindowCommandDispatcher::Command;
 using Kind = Command::Kind;
 
-using testing::finishBackgroundWork;
 using testing::LogTail;
-using testing::Window;
 
-class CatalogDocumentControllerTests : public testing::DocumentControllerTest {};
+void finishBackgroundWork()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+}
+
+struct Window {
+    WindowStatusModel status;
+    CatalogDocumentSession placeholder;
+    CatalogBrowserModel browser{status, placeholder};
+    CatalogDocumentController controller{browser, status};
+    RecordingWindowOpener opener;
+    Window() { controller.setWindowOpener(&opener); }
+};
+
+class CatalogDocumentControllerTests : public ::testing::Test {
+protected:
+    QUrl writeCatalog(const QString &name, int itemCount)
+    {
+        CatalogDocument document;
+        for (int index = 0; index < itemCount; ++index)
+            document.items.push_back(testing::storedItem("photo" + std::to_string(index) + ".jpg"));
+        const auto path = directory.path() / name.toStdString();
+        testing::writePackage(path, document);
+        return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    }
+    void openAndWait(Window &window, const QUrl &url)
+    {
+        window.controller.openCatalog(url);
+        finishBackgroundWork();
+    }
+
+    testing::TemporaryDirectory directory;
+};
 
 TEST_F(CatalogDocumentControllerTests, OpeningAPackageLogsItsLinesAndShowsTheSummary)
 {

@@ -1,62 +1,53 @@
-// A window's document controller without a window around it, over packages written by the
-// catalog library, and the log lines it writes.
+// Packages written by the catalog library for a window's document controller, and a widget for the
+// window that close requests name.
 #pragma once
 
 #include "CatalogPackageFixture.h"
-#include "support/RecordingWindowOpener.h"
+#include "DocumentControllerWindow.h"
 #include "support/TemporaryDirectory.h"
 
-#include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
-#include "diagnostics/ApplicationLog.h"
-#include "shell/WindowStatusModel.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QStringList>
-#include <QThreadPool>
+#include <QThread>
 #include <QWidget>
+
+#include <atomic>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 namespace pondlark::testing {
 
-// The log lines written since construction.
-class LogTail {
-public:
-    LogTail() : offset_(QFile(indexingLogURL()).size()) {}
-    QStringList lines() const
-    {
-        QFile file(indexingLogURL());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(offset_);
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QStringList matching(const QString &text) const { return lines().filter(text); }
-
-private:
-    qint64 offset_;
+// A controller window with a widget that close requests name as the window.
+struct Window : ControllerWindow {
+    QWidget widget;
 };
 
-// Background tasks hand back to the main thread, which may start the next task: several rounds.
-inline void finishBackgroundWork()
-{
-    for (int round = 0; round < 5; ++round) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
+// A preview build of the window that runs until the test lets it end or the window stops it.
+class HeldPreviewBuild {
+public:
+    HeldPreviewBuild(CatalogDocumentController &controller, int itemCount)
+    {
+        controller.setPreviewBuildRunner([released = released_](const std::vector<BrowserItem> &items, int, int,
+                                                                QThread::Priority, std::stop_token stop,
+                                                                const ThumbnailPreviewBuilder::Progress &) {
+            while (!*released && !stop.stop_requested())
+                QThread::msleep(1);
+            ThumbnailPreviewBuildResult result;
+            result.totalItems = result.processedItems = std::int64_t(items.size());
+            result.wasCancelled = stop.stop_requested();
+            return result;
+        });
+        std::vector<BrowserItem> items(static_cast<std::size_t>(itemCount));
+        for (BrowserItem &item : items) {
+            item.id = Uuid::random();
+            item.thumbnailData = QByteArray("jpeg");
+        }
+        controller.startPreviewBuild(items, true);
     }
-}
+    ~HeldPreviewBuild() { release(); }
+    void release() { *released_ = true; }
 
-struct Window {
-    WindowStatusModel status;
-    CatalogDocumentSession placeholder;
-    CatalogBrowserModel browser{status, placeholder};
-    CatalogDocumentController controller{browser, status};
-    RecordingWindowOpener opener;
-    // What close requests name as the window.
-    QWidget widget;
-    Window() { controller.setWindowOpener(&opener); }
+private:
+    std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 class DocumentControllerTest : public ::testing::Test {
@@ -73,7 +64,7 @@ protected:
     void openAndWait(Window &window, const QUrl &url)
     {
         window.controller.openCatalog(url);
-        finishBackgroundWork();
+        settleBackgroundWork();
     }
 
     TemporaryDirectory directory;
