@@ -708,8 +708,11 @@ void MainWindow::disappear()
     if (hasAppeared_)
         ExternalOpenCoordinator::shared().windowDisappeared();
     controllers_->edit().cancelImageCopy();
-    controllers_->document().stopImports();
-    controllers_->document().endFolderSync();
+    CatalogDocumentController &document = controllers_->document();
+    document.stopImports();
+    document.endFolderSync();
+    document.stopSaving();
+    document.stopPreviewBuild(true);
 }
 
 } // namespace pondlark
