@@ -11,6 +11,7 @@
 #include "catalog/PondlarkCatalogStore.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/MainStallMeter.h"
+#include "import/ImportSessionQueue.h"
 #include "legacy/CatalogPathCollections.h"
 #include "platform/OpenPanel.h"
 #include "shell/RecentCatalogStore.h"
@@ -165,8 +166,13 @@ bool CatalogDocumentController::canOpenCatalogInCurrentWindow() const
                               current.originalFolderAccessGrants().empty() &&
                               current.catalogSetLibrary().isEmpty() &&
                               current.catalogFolderLibrary().isEmpty() && current.smartSets().empty();
+    // Work that may not show in the status: an import waiting its turn, a build, a sync.
+    const bool runsNothing = !ImportSessionQueue::shared().hasJobs(importQueueOwnerID_) && !folderSyncTask_ &&
+                             !isPreviewBuildRunning() && !semanticIndexBuild_.isRunning() &&
+                             !semanticEmbeddingBuild_.isRunning() && !c2paVerification_.isRunning() &&
+                             !browser_.hasOriginalFileSizeRefreshTask() && !pendingRenameRestore_;
     return holdsNothing && !current.hasUnsavedChanges() && !current.savedCatalogURL() &&
-           !status_.isWorking() && !isSavingCatalog_;
+           !status_.isWorking() && !isSavingCatalog_ && runsNothing;
 }
 
 QString CatalogDocumentController::catalogDisplayName() const

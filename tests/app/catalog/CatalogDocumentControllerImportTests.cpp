@@ -75,6 +75,30 @@ TEST_F(CatalogDocumentControllerImport, ACatalogRunsOneImportAtATimeInArrivalOrd
     otherRuns.end(0);
 }
 
+TEST_F(CatalogDocumentControllerImport, AWindowWithWorkWaitingOrRunningTakesNoOtherCatalog)
+{
+    Window window;
+    ASSERT_TRUE(window.controller.canOpenCatalogInCurrentWindow());
+    // Another import holds the catalog's lane: this window's import only waits, the status idle.
+    ImportSessionQueue::Job other;
+    other.id = Uuid::random();
+    other.ownerID = Uuid::random();
+    ImportSessionQueue::shared().enqueue(std::move(other), window.controller.session()->id());
+    const Uuid otherID = ImportSessionQueue::shared().lanes().at(window.controller.session()->id()).active->id;
+    window.controller.importMedia({mediaFile(QStringLiteral("a.jpg"))});
+    EXPECT_EQ(window.status.statusText(), queuedText);
+    EXPECT_FALSE(window.status.isWorking());
+    EXPECT_FALSE(window.controller.canOpenCatalogInCurrentWindow());
+    window.controller.stopImports();
+    ImportSessionQueue::shared().finish(otherID);
+    EXPECT_TRUE(window.controller.canOpenCatalogInCurrentWindow());
+
+    window.controller.setFolderSyncTask(QStringLiteral("/Photos"), [] {});
+    EXPECT_FALSE(window.controller.canOpenCatalogInCurrentWindow());
+    window.controller.endFolderSync();
+    EXPECT_TRUE(window.controller.canOpenCatalogInCurrentWindow());
+}
+
 TEST_F(CatalogDocumentControllerImport, StoppingDropsTheWaitingImportsAndStopsTheRunningOne)
 {
     Window window;
