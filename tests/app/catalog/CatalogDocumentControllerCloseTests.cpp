@@ -222,6 +222,37 @@ TEST_F(CatalogDocumentControllerClose, AQuitTakesOverTheWindowsWaitingClose)
     EXPECT_EQ(windowClose.given.size(), 1u);
 }
 
+TEST_F(CatalogDocumentControllerClose, AWaitingCloseFollowsTheOpenItAwaitsAndNoOtherCatalogChange)
+{
+    const QUrl url = writeCatalog(QStringLiteral("Opening.plk"), 2);
+    Window window;
+    window.controller.openCatalog(url);
+    Answers answers;
+    LogTail log;
+    window.controller.requestWindowClose(&window.widget, Origin::window, false, answers.record());
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].content.messageText, QStringLiteral("Finish catalog opening before closing?"));
+    EXPECT_TRUE(window.controller.busyCloseIntent().request->awaitsCatalogOpen);
+    const Uuid token = window.controller.busyCloseIntent().request->token;
+    alerts->answer(closeWhenFinished);
+    testing::settleBackgroundWork();
+    EXPECT_EQ(window.controller.session()->items().size(), 2u);
+    EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN BACKGROUND-HELD reason=close-pending")).size(), 1);
+    EXPECT_TRUE(answers.given.empty());
+    window.controller.pollBusyClose(token);
+    EXPECT_EQ(answers.given, std::vector<bool>{true});
+
+    // Any other change of catalog ends the waiting close with no, and takes its question down.
+    Window other;
+    RunningImport import(other);
+    Answers dropped;
+    other.controller.requestWindowClose(&other.widget, Origin::window, false, dropped.record());
+    other.controller.resetToNewCatalog(QStringLiteral("New catalog"));
+    EXPECT_EQ(dropped.given, std::vector<bool>{false});
+    EXPECT_TRUE(alerts->shown.back().alert->dismissed);
+    EXPECT_FALSE(other.controller.busyCloseIntent().request);
+}
+
 TEST_F(CatalogDocumentControllerClose, AStaleWorkingFlagIsReleasedAndTheCloseGoesAhead)
 {
     Window window;
