@@ -14,12 +14,12 @@
 #include "legacy/CatalogPathCollections.h"
 #include "legacy/LegacyCatalogWriter.h"
 #include "platform/CancellationError.h"
+#include "platform/SavePanel.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "shell/RecentCatalogStore.h"
 #include "shell/WindowStatusModel.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QThreadPool>
 
@@ -51,34 +51,6 @@ double secondsSince(Clock::time_point start)
 template <class Work> void postToMainThread(Work &&work)
 {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<Work>(work), Qt::QueuedConnection);
-}
-
-void presentStandardSavePanel(QWidget *window, const QString &proposedName,
-                              std::function<void(std::optional<QUrl>)> done)
-{
-    auto *panel = new QFileDialog(window, QStringLiteral("Save"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
-    // A package is a folder; the native panels would step into it instead of naming it.
-    panel->setOption(QFileDialog::DontUseNativeDialog, true);
-    panel->setLabelText(QFileDialog::Accept, QStringLiteral("Save"));
-    panel->setLabelText(QFileDialog::LookIn, QStringLiteral("Save the current Pondlark catalog view."));
-    panel->setNameFilters({QStringLiteral("Pondlark catalog (*.plk)"), QStringLiteral("All files (*)")});
-    panel->setDefaultSuffix(QStringLiteral("plk"));
-    panel->selectFile(proposedName);
-    panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(panel, &QFileDialog::finished, panel, [panel, done, answered](int result) {
-        if (std::exchange(*answered, true))
-            return;
-        const QStringList files = panel->selectedFiles();
-        if (result != QDialog::Accepted || files.isEmpty() || files.front().isEmpty())
-            done(std::nullopt);
-        else
-            done(QUrl::fromLocalFile(files.front()));
-    });
-    panel->open();
 }
 
 // The settings, presentations and grants as every save writes them.
@@ -172,7 +144,7 @@ void CatalogDocumentController::saveCatalogAs(SaveCompletion completion)
 void CatalogDocumentController::saveAsAfterRefusals(SaveCompletion completion, bool generateMissingThumbnails,
                                                     bool rebuildPresentationAssets)
 {
-    const SavePanelPresenter present = savePanelPresenter_ ? savePanelPresenter_ : presentStandardSavePanel;
+    const SavePanelPresenter present = savePanelPresenter_ ? savePanelPresenter_ : presentCatalogSavePanel;
     QPointer<CatalogDocumentController> weak(this);
     present(window_, defaultSaveAsName(),
             [weak, completion = std::move(completion), generateMissingThumbnails,
@@ -554,7 +526,7 @@ void CatalogDocumentController::reportSaveProgress(const PondlarkCatalogWritePro
 
 void CatalogDocumentController::stopSaving()
 {
-    if (!catalogSaveLifecycle_.isRunning() && !isSavingCatalog_)
+    if (!catalogSaveLifecycle_.isRunning())
         return;
     isSavingCatalog_ = false;
     status_.setIsWorking(false);

@@ -95,6 +95,11 @@ TEST_F(CatalogDocumentControllerSaveTests, APackageSaveWritesLogsAndPatchesTheIt
     const auto itemsRevision = window.session().itemsRevision();
     LogTail log;
     Outcomes outcomes;
+    QStringList progressTexts;
+    QObject::connect(&window.status, &WindowStatusModel::changed, [&] {
+        if (window.status.workProgressText() && !window.status.workProgressText()->isEmpty())
+            progressTexts << *window.status.workProgressText();
+    });
     window.controller.saveCatalog(outcomes.completion());
     EXPECT_EQ(proposedNames, QStringList{QStringLiteral("Pondlark Catalog.plk")});
     EXPECT_TRUE(window.controller.isSavingCatalog());
@@ -105,6 +110,9 @@ TEST_F(CatalogDocumentControllerSaveTests, APackageSaveWritesLogsAndPatchesTheIt
     EXPECT_EQ(outcomes.results, std::vector<bool>{true});
     EXPECT_FALSE(window.controller.isSavingCatalog());
     EXPECT_FALSE(window.status.isWorking());
+    EXPECT_FALSE(window.status.workProgressText());
+    ASSERT_FALSE(progressTexts.isEmpty());
+    EXPECT_TRUE(progressTexts.back().startsWith(QStringLiteral("Saving C.plk: "))) << progressTexts.back().toStdString();
     EXPECT_EQ(window.session().savedCatalogURL(), package);
     EXPECT_FALSE(window.session().hasUnsavedChanges());
     EXPECT_TRUE(window.controller.lastKnownCatalogStamp());
@@ -301,6 +309,9 @@ TEST_F(CatalogDocumentControllerSaveTests, AStoppedSaveEndsAtOnceAndItsLateResul
     const QUrl package = url(QStringLiteral("Stopped.plk"));
     window.session().setSavedCatalogURL(package);
     window.session().setHasUnsavedChanges(true);
+    window.status.setStatusText(QStringLiteral("idle"));
+    window.controller.stopSaving();
+    EXPECT_EQ(window.status.statusText(), QStringLiteral("idle"));
     Outcomes outcomes;
     window.controller.saveCatalog(outcomes.completion());
     window.controller.stopSaving();
