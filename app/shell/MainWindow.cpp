@@ -542,7 +542,7 @@ void MainWindow::configureCloseCoordinator()
     configuration.sessionID = document.session()->id();
     configuration.hasBusyWorkForQuit = [&document] { return windowHasBusyWorkForQuit(document); };
     configuration.onCloseRequest = windowCloseDecision(document);
-    configuration.onRepeatedCloseRequest = [](QWidget *) {};
+    configuration.onRepeatedCloseRequest = repeatedWindowCloseRequest(document);
     closeCoordinator_->configure(std::move(configuration));
 }
 
@@ -641,6 +641,11 @@ void MainWindow::disappear()
     if (hasAppeared_)
         ExternalOpenCoordinator::shared().windowDisappeared();
     controllers_->edit().cancelImageCopy();
+    CatalogDocumentController &document = controllers_->document();
+    document.stopImports();
+    document.endFolderSync();
+    document.stopSaving();
+    document.stopPreviewBuild(true);
 }
 
 } // namespace pondlark
