@@ -306,16 +306,24 @@ void MediaGridCollectionView::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
+QString MediaGridCollectionView::toolTipText(QPointF viewportPoint) const
+{
+    const std::optional<std::int64_t> index = indexAt(viewportPoint);
+    for (const auto &cell : cells_) {
+        if (index && cell->itemIndex == *index && !cell->tile.toolTip().isEmpty())
+            return plainToolTip(cell->tile.toolTip());
+    }
+    return {};
+}
+
 bool MediaGridCollectionView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        const std::optional<std::int64_t> index = indexAt(help->pos());
-        for (const auto &cell : cells_) {
-            if (index && cell->itemIndex == *index && !cell->tile.toolTip().isEmpty()) {
-                QToolTip::showText(help->globalPos(), plainToolTip(cell->tile.toolTip()), viewport());
-                return true;
-            }
+        const QString text = toolTipText(help->pos());
+        if (!text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), text, viewport());
+            return true;
         }
         QToolTip::hideText();
         event->ignore();

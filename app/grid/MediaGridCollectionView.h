@@ -56,6 +56,10 @@ public:
     bool didHandleDoubleClick() const { return didHandleDoubleClick_; }
     const std::optional<std::int64_t> &mouseDownIndex() const { return mouseDownIndex_; }
 
+    // The tooltip of the tile under a point of the viewport, as rich text whose outside parts
+    // (catalog names) are escaped; empty over no tile.
+    QString toolTipText(QPointF viewportPoint) const;
+
     // The index under a point of the viewport.
     std::optional<std::int64_t> indexAt(QPointF viewportPoint) const;
 

@@ -32,14 +32,26 @@ QThreadPool &preheatPool()
     return *pool;
 }
 
+// What the preheat of a range needs; the requests are made on the worker, not the main thread.
+struct PreheatWork {
+    std::shared_ptr<const std::vector<BrowserItem>> items;
+    MediaGridItemIDSet accessible;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    int pixelSize = 0;
+};
+
 // Each request in order; never more than one load at a time, below the tiles' priority.
-void runPreheat(const std::vector<ThumbnailImageRequest> &requests, std::stop_token stop)
+void runPreheat(const PreheatWork &work, std::stop_token stop)
 {
     ThreadPriority::lowerCurrentThread(QThread::LowPriority);
     ThumbnailImageLoader &loader = ThumbnailImageLoader::shared();
-    for (const ThumbnailImageRequest &request : requests) {
+    for (std::int64_t index = work.start; index < work.end; ++index) {
         if (stop.stop_requested())
             return;
+        const BrowserItem &item = (*work.items)[std::size_t(index)];
+        const ThumbnailImageRequest request =
+            mediaGridThumbnailRequest(item, work.pixelSize, work.accessible.contains(item.id), false);
         if (loader.cachedImage(request, true))
             continue;
         // The loader answers from memory, a nearby size, a larger size or a recent failure
@@ -189,15 +201,13 @@ void MediaGridController::updateViewportDemand()
         return;
     lastPreheatSignature_ = signature;
     cancelPreheat();
-    const int pixelSize = thumbnailPixelSizeBucket(state_.thumbnailSize);
-    std::vector<ThumbnailImageRequest> requests;
-    requests.reserve(std::size_t(end - start));
-    for (std::int64_t index = start; index < end; ++index)
-        requests.push_back(itemThumbnailRequest(items[std::size_t(index)], pixelSize));
+    // The worker shares the items and the accessible set; both are never changed in place.
+    PreheatWork work{state_.itemsInput.sharedItems(), state_.originalAccessibleItemIDs, start, end,
+                     thumbnailPixelSizeBucket(state_.thumbnailSize)};
     std::stop_source stop;
     preheatTask_ = stop;
     ++preheatStartCount_;
-    preheatPool().start([requests = std::move(requests), token = stop.get_token()] { runPreheat(requests, token); });
+    preheatPool().start([work = std::move(work), token = stop.get_token()] { runPreheat(work, token); });
 }
 
 } // namespace pondlark

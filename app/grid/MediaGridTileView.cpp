@@ -3,6 +3,7 @@
 
 #include "diagnostics/ApplicationLog.h"
 #include "grid/MediaGridPalette.h"
+#include "thumbnails/ThumbnailMemoryCache.h"
 #include "window/TintedIcon.h"
 
 #include <QApplication>
@@ -78,26 +79,59 @@ const QPixmap &symbolPixmap(const QString &name, double side, const QColor &colo
     return found.value();
 }
 
+// Thumbnails fitted to image areas, shared by every tile: scrolling back over items, or two tiles
+// of one item, scale each image once. Keyed by the image's data and the fitted size.
+ThumbnailMemoryCache<QPixmap> &fittedImages()
+{
+    static ThumbnailMemoryCache<QPixmap> cache(600, std::int64_t(64) << 20);
+    return cache;
+}
+
+QPixmap fittedImage(const QImage &image, QSize box, double scale)
+{
+    const QSize size = image.size().scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QString key = QString::number(image.cacheKey()) + QLatin1Char('|') + QString::number(size.width()) +
+                        QLatin1Char('x') + QString::number(size.height()) + QLatin1Char('|') + QString::number(scale);
+    if (auto cached = fittedImages().value(key))
+        return *cached;
+    // Bucketed decodes are at most about twice the area they fill, where bilinear filtering is
+    // sharp enough and several times cheaper than a box filter.
+    QPixmap pixmap(size);
+    if (image.hasAlphaChannel())
+        pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), size), image);
+    painter.end();
+    pixmap.setDevicePixelRatio(scale);
+    fittedImages().insert(key, pixmap, std::int64_t(size.width()) * size.height() * 4);
+    return pixmap;
+}
+
 QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
 }
 
-// A border drawn inside its rectangle, as a layer draws it.
+// A border drawn inside its rectangle, as a layer draws it. Square borders are four filled
+// edges, several times cheaper to rasterise than a stroked outline.
 void strokeInside(QPainter &painter, const QRectF &rect, const QColor &color, double width, double radius = 0)
 {
     if (width <= 0)
         return;
-    QPen pen(color, width);
-    pen.setJoinStyle(Qt::MiterJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const QRectF inner = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
-    if (radius > 0)
+    if (radius > 0) {
+        QPen pen(color, width);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const QRectF inner = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
         painter.drawRoundedRect(inner, std::max(0.0, radius - width / 2), std::max(0.0, radius - width / 2));
-    else
-        painter.drawRect(inner);
+        return;
+    }
+    painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), width), color);
+    painter.fillRect(QRectF(rect.left(), rect.bottom() - width, rect.width(), width), color);
+    painter.fillRect(QRectF(rect.left(), rect.top() + width, width, rect.height() - 2 * width), color);
+    painter.fillRect(QRectF(rect.right() - width, rect.top() + width, width, rect.height() - 2 * width), color);
 }
 
 } // namespace
@@ -356,9 +390,7 @@ void MediaGridTileView::rescaleImage()
     // Fitted into the image area at the screen's pixel density, once; painting draws it 1:1.
     const QSize target(int(std::ceil(imageHostFrame_.width() * backingScale_)),
                        int(std::ceil(imageHostFrame_.height() * backingScale_)));
-    QImage scaled = currentImage_->scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    scaledImage_ = QPixmap::fromImage(std::move(scaled));
-    scaledImage_.setDevicePixelRatio(backingScale_);
+    scaledImage_ = fittedImage(*currentImage_, target, backingScale_);
 }
 
 QStringList MediaGridTileView::lineTexts() const

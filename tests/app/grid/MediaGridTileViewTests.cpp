@@ -316,6 +316,25 @@ TEST(MediaGridTileThumbnail, AReuseDuringTheDebounceNeverApplies)
     EXPECT_TRUE(tile.loader->loads.empty());
 }
 
+TEST(MediaGridTileThumbnail, ATileWhoseImageCannotBeHadKeepsItsPlaceholderAndDoesNotRetry)
+{
+    const BrowserItem damaged = itemWithThumbnail();
+    Tile tile; // the loader has nothing in memory and nothing decodes
+    const auto configuration = configurationFor(damaged, 160);
+    tile.configure(damaged, configuration);
+    ASSERT_TRUE(testing::waitFor([&] { return tile.loader->loads.size() == 1; }));
+    testing::processEventsFor(20);
+    EXPECT_FALSE(tile.tile.isPlaceholderHidden());
+    EXPECT_FALSE(tile.tile.currentImage());
+    EXPECT_EQ(tile.tile.loadedImageApplyCount(), 0);
+    BrowserItem changedOnlyInRating = damaged;
+    changedOnlyInRating.rating = 4; // rebuilds, same request key
+    tile.configure(changedOnlyInRating, configuration);
+    testing::processEventsFor(30);
+    EXPECT_EQ(tile.tile.rebuildCount(), 2);
+    EXPECT_EQ(tile.loader->loads.size(), 1u);
+}
+
 TEST(MediaGridTileThumbnail, TheRequestSaysWhichSourcesMayServe)
 {
     BrowserItem video = gridItem(1);

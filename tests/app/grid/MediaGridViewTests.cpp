@@ -64,6 +64,20 @@ TEST(MediaGridView, ASelectionInTheGridReachesTheWindowAsOneTriple)
     EXPECT_EQ(view.controller().reloadCount(), 1);
 }
 
+TEST(MediaGridView, TooltipsShowOutsideTextAsPlainText)
+{
+    testing::ShownGrid grid(QSize(800, 600));
+    auto items = gridItems(3);
+    items[1].source = BrowserItemSource::iViewCatalog(QStringLiteral("<b>Trip</b> & more"));
+    grid.controller.update(stateWith(items), {});
+    grid.render();
+    const QPoint point = grid.controller.currentMetrics().itemFrame(1).center().toPoint();
+    const QString shown = grid.controller.collectionView()->toolTipText(point);
+    EXPECT_TRUE(shown.contains(QStringLiteral("iView: &lt;b&gt;Trip&lt;/b&gt; &amp; more<br>Imported file \u00B7 Original found")))
+        << shown.toStdString();
+    EXPECT_TRUE(grid.controller.collectionView()->toolTipText(QPoint(2, 2)).isEmpty());
+}
+
 QImage renderGrid(MediaGridController &controller, const QPalette &palette, const QString &name)
 {
     controller.collectionView()->setPalette(palette);
