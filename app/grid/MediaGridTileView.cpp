@@ -114,24 +114,50 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-// A border drawn inside its rectangle, as a layer draws it. Square borders are four filled
-// edges, several times cheaper to rasterise than a stroked outline.
-void strokeInside(QPainter &painter, const QRectF &rect, const QColor &color, double width, double radius = 0)
+// A square border drawn inside its rectangle, as a layer draws it: four filled edges, several
+// times cheaper to rasterise than a stroked outline.
+void strokeInside(QPainter &painter, const QRectF &rect, const QColor &color, double width)
 {
     if (width <= 0)
         return;
-    if (radius > 0) {
-        QPen pen(color, width);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        const QRectF inner = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
-        painter.drawRoundedRect(inner, std::max(0.0, radius - width / 2), std::max(0.0, radius - width / 2));
-        return;
-    }
     painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), width), color);
     painter.fillRect(QRectF(rect.left(), rect.bottom() - width, rect.width(), width), color);
     painter.fillRect(QRectF(rect.left(), rect.top() + width, width, rect.height() - 2 * width), color);
     painter.fillRect(QRectF(rect.right() - width, rect.top() + width, width, rect.height() - 2 * width), color);
+}
+
+// The selected tile's rounded background or border, drawn once per size, colour and scale:
+// antialiased rounded shapes are the costliest part of painting a selection otherwise.
+const QPixmap &selectionShape(QSizeF size, const QColor &color, double borderWidth, double scale)
+{
+    static QHash<QString, QPixmap> shapes;
+    const QString key = QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height()) +
+                        QLatin1Char('|') + QString::number(color.rgba()) + QLatin1Char('|') +
+                        QString::number(borderWidth) + QLatin1Char('|') + QString::number(scale);
+    auto found = shapes.find(key);
+    if (found != shapes.end())
+        return found.value();
+    if (shapes.size() > 64)
+        shapes.clear();
+    QPixmap pixmap(QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale))));
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF rect(QPointF(0, 0), size);
+    constexpr double radius = 4;
+    if (borderWidth > 0) {
+        painter.setPen(QPen(color, borderWidth));
+        painter.setBrush(Qt::NoBrush);
+        const double inset = borderWidth / 2;
+        painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(rect, radius, radius);
+    }
+    painter.end();
+    return shapes.insert(key, pixmap).value();
 }
 
 } // namespace
@@ -263,6 +289,7 @@ void MediaGridTileView::updateTextLines()
         label.frame = QRectF(MediaGridMetrics::cellMargin, top + 22 * double(index), width,
                              MediaGridMetrics::textLineHeight);
         label.font = QFont();
+        label.otherWeight.reset();
         setLabelFont(label, *lines[index].font);
         textRoles_.push_back(lines[index].role);
     }
@@ -280,6 +307,13 @@ void MediaGridTileView::setLabelFont(Label &label, const QFont &font)
 {
     if (label.font == font && !label.text.text().isEmpty())
         return;
+    if (label.otherWeight && label.otherWeight->first == font) {
+        std::swap(label.font, label.otherWeight->first);
+        std::swap(label.text, label.otherWeight->second);
+        return;
+    }
+    if (!label.text.text().isEmpty() && label.font != QFont())
+        label.otherWeight.emplace(label.font, label.text);
     label.font = font;
     const QString elided = QFontMetricsF(font).elidedText(label.string, Qt::ElideRight, label.frame.width());
     label.text = QStaticText(elided);
@@ -435,11 +469,8 @@ void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette 
         return;
     const Look colours = look(palette);
     const QRectF tile(origin, QSizeF(metrics_->cellWidth(), metrics_->cellHeight()));
-    if (isSelected_) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colours.tileBackground);
-        painter.drawRoundedRect(tile, 4, 4);
-    }
+    if (isSelected_)
+        painter.drawPixmap(tile.topLeft(), selectionShape(tile.size(), colours.tileBackground, 0, backingScale_));
 
     const QRectF host = imageHostFrame_.translated(origin);
     painter.fillRect(host, colours.imageWell);
@@ -480,7 +511,8 @@ void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette 
         painter.drawStaticText(label.frame.topLeft() + origin, label.text);
     }
     if (isSelected_)
-        strokeInside(painter, tile, colours.tileBorder, colours.tileBorderWidth, 4);
+        painter.drawPixmap(tile.topLeft(),
+                           selectionShape(tile.size(), colours.tileBorder, colours.tileBorderWidth, backingScale_));
 }
 
 } // namespace pondlark

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -55,6 +56,9 @@ public:
         bool hidden = true;
         // Elided to the frame; plain text, never markup.
         QStaticText text;
+        // The same line laid out in the other title weight, kept so that selecting and
+        // deselecting a tile lays out nothing again.
+        std::optional<std::pair<QFont, QStaticText>> otherWeight;
     };
 
     // The running thumbnail load; stopping it drops its answer.
