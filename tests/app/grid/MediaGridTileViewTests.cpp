@@ -245,6 +245,10 @@ TEST(MediaGridTileThumbnail, AnExactHitShowsAtOnceWithoutATask)
     EXPECT_EQ(tile.tile.displayedImageKey(), tile.tile.requestKey());
     // Pre-scaled once into the image area: 168 by 120 points take a 160 by 120 image.
     EXPECT_EQ(tile.tile.scaledImage().size(), QSize(160, 120));
+    // On a screen of twice the density the same image is fitted anew, sharp.
+    tile.tile.setBackingScale(2);
+    EXPECT_EQ(tile.tile.scaledImage().size(), QSize(320, 240)); // device pixels of a 336 by 240 area
+    EXPECT_EQ(tile.tile.scaledImage().devicePixelRatio(), 2);
     testing::processEventsFor(20);
     EXPECT_TRUE(tile.loader->loads.empty());
 }
