@@ -128,6 +128,12 @@ TEST(MediaGridController, APaintOfAHundredThousandItemsConfiguresOnlyTheVisibleR
     EXPECT_EQ(grid.controller.configureCount() - before, range.size());
     EXPECT_LE(range.size(), metrics.columnCount() * metrics.visibleRowCount(760));
 
+    // A selection change among them reconfigures the visible tiles and nothing else.
+    const auto beforeSelection = grid.controller.configureCount();
+    grid.controller.selectSingle(range.lower + 1);
+    EXPECT_EQ(grid.controller.configureCount() - beforeSelection, range.size());
+    EXPECT_EQ(grid.controller.reloadCount(), 1);
+
     // Scrolling by a row configures only the row that came into view, and the recycled cells
     // show nothing until configured again.
     const auto afterPaint = grid.controller.configureCount();
