@@ -315,11 +315,17 @@ void MediaGridTileView::setLabelFont(Label &label, const QFont &font)
     if (!label.text.text().isEmpty() && label.font != QFont())
         label.otherWeight.emplace(label.font, label.text);
     label.font = font;
-    const QString elided = QFontMetricsF(font).elidedText(label.string, Qt::ElideRight, label.frame.width());
-    label.text = QStaticText(elided);
-    label.text.setTextFormat(Qt::PlainText);
-    label.text.setPerformanceHint(QStaticText::AggressiveCaching);
-    label.text.prepare(QTransform(), font);
+    const auto laidOut = [&font](const QString &text) {
+        QStaticText made(text);
+        made.setTextFormat(Qt::PlainText);
+        made.setPerformanceHint(QStaticText::AggressiveCaching);
+        made.prepare(QTransform(), font);
+        return made;
+    };
+    // Most lines fit: they are laid out once, and only a longer one again, elided.
+    label.text = laidOut(label.string);
+    if (label.text.size().width() > label.frame.width())
+        label.text = laidOut(QFontMetricsF(font).elidedText(label.string, Qt::ElideRight, label.frame.width()));
 }
 
 void MediaGridTileView::updatePlaceholderSymbol()
