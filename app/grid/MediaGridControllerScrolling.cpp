@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QRunnable>
+#include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -27,6 +28,8 @@ QThreadPool &preheatPool()
         made->setObjectName(QStringLiteral("quelbrook.pondlark.grid-preheat"));
         made->setMaxThreadCount(2);
         made->setExpiryTimeout(5000);
+        // Preheats still running end with the application object, before the globals they read.
+        qAddPostRoutine([] { preheatPool().waitForDone(); });
         return made;
     }();
     return *pool;
