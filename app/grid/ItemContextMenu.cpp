@@ -218,6 +218,17 @@ struct Builder : std::enable_shared_from_this<Builder> {
     }
 };
 
+void takeDisplayOptions(ItemContextMenuInputs &inputs, const MediaGridState &state)
+{
+    inputs.showsFileNames = state.showsFileNames;
+    inputs.visibleMetadataFields = state.visibleMetadataFields;
+    inputs.catalogSetPaths = state.catalogSetPaths;
+    inputs.savedSlideshows = state.savedSlideshows;
+    inputs.activeSlideshowID = state.activeSlideshowID;
+    inputs.currentViewRemovalLabel = state.currentViewRemovalLabel;
+    inputs.helperApps = state.helperApps;
+}
+
 std::vector<Uuid> idsOf(const std::unordered_set<Uuid> &set)
 {
     return {set.begin(), set.end()};
@@ -256,13 +267,7 @@ ItemContextMenuInputs ItemContextMenuInputs::forRows(const BrowserItem &clicked,
     } else {
         inputs.targets = [id = clicked.id] { return std::vector<Uuid>{id}; };
     }
-    inputs.showsFileNames = options.showsFileNames;
-    inputs.visibleMetadataFields = options.visibleMetadataFields;
-    inputs.catalogSetPaths = options.catalogSetPaths;
-    inputs.savedSlideshows = options.savedSlideshows;
-    inputs.activeSlideshowID = options.activeSlideshowID;
-    inputs.currentViewRemovalLabel = options.currentViewRemovalLabel;
-    inputs.helperApps = options.helperApps;
+    takeDisplayOptions(inputs, options);
     const ItemMenuTargetFacts target = ItemMenuTargetFacts::fromSelectionFacts(clicked, inputs.clickedIsSelected, facts);
     inputs.inActivePresentation = target.inActivePresentation;
     inputs.canTrash = target.canTrash;
@@ -319,13 +324,7 @@ QMenu *makeCollectionGridItemMenu(std::int64_t index, const CollectionGridMenuSo
         inputs.targets = [selection] { return idsOf(selection.get()); };
     else
         inputs.targets = [id = clicked.id] { return std::vector<Uuid>{id}; };
-    inputs.showsFileNames = state.showsFileNames;
-    inputs.visibleMetadataFields = state.visibleMetadataFields;
-    inputs.catalogSetPaths = state.catalogSetPaths;
-    inputs.savedSlideshows = state.savedSlideshows;
-    inputs.activeSlideshowID = state.activeSlideshowID;
-    inputs.currentViewRemovalLabel = state.currentViewRemovalLabel;
-    inputs.helperApps = state.helperApps;
+    takeDisplayOptions(inputs, state);
 
     const auto shownItem = [indexOfItem = source.indexOfItem, &items](const Uuid &id) -> const BrowserItem * {
         const auto found = indexOfItem(id);
