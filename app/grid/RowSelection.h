@@ -32,6 +32,13 @@ struct SelectionBindings {
     void writeSelectionAnchorItemID(const std::optional<Uuid> &id);
 };
 
+// The other bindings of the list and the row grid: the scroll target they clear once handled and
+// the visible anchor they report.
+struct BrowserRowViewBindings {
+    std::function<void(const std::optional<Uuid> &)> setScrollTargetItemID = [](const std::optional<Uuid> &) {};
+    std::function<void(const std::optional<Uuid> &)> setVisibleAnchorItemID = [](const std::optional<Uuid> &) {};
+};
+
 namespace RowSelection {
 
 // Primary, set, anchor: the item alone.
