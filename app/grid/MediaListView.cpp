@@ -1,9 +1,7 @@
 #include "grid/MediaListView.h"
 
 #include "diagnostics/PerformanceDiagnostics.h"
-#include "grid/BrowserItemDragPreview.h"
-#include "grid/ItemContextMenu.h"
-#include "grid/MenuSelectionFacts.h"
+#include "grid/BrowserRowViewSupport.h"
 #include "preview/ThumbnailImageView.h"
 #include "sidebar/AppPalette.h"
 #include "thumbnails/ThumbnailImageLoader.h"
@@ -250,13 +248,7 @@ MediaListView::MediaListView(QWidget *parent, ThumbnailImageLoader *loader, Thum
         requestedThumbnails_.clear();
         applyColumns();
     });
-    dragStarter_ = [this](QMimeData *data, const QImage &preview) {
-        auto *drag = new QDrag(this);
-        drag->setMimeData(data);
-        drag->setPixmap(QPixmap::fromImage(preview));
-        drag->setHotSpot(QPoint(BrowserItemDragPreview::width / 2, BrowserItemDragPreview::height / 2));
-        drag->exec(Qt::CopyAction);
-    };
+    dragStarter_ = BrowserRowViews::defaultDragStarter(this);
 }
 
 MediaListView::~MediaListView()
@@ -435,19 +427,8 @@ void MediaListView::scrollToTarget(const Uuid &id)
 
 void MediaListView::click(int row, Qt::KeyboardModifiers modifiers)
 {
-    const auto &items = model_.items();
-    if (row < 0 || static_cast<std::size_t>(row) >= items.size()) {
-        RowSelection::clearSelection(bindings_.selection);
-        return;
-    }
-    const Uuid id = items[static_cast<std::size_t>(row)].id;
-    // Command is Control here.
-    if (modifiers & Qt::ShiftModifier)
-        RowSelection::extendSelection(bindings_.selection, items, id);
-    else if (modifiers & Qt::ControlModifier)
-        RowSelection::toggleSelection(bindings_.selection, items, id);
-    else
-        RowSelection::selectOnly(bindings_.selection, id);
+    BrowserRowViews::applyClick(bindings_.selection, model_.items(), row < 0 ? std::nullopt : std::optional<std::int64_t>(row),
+                                modifiers);
 }
 
 void MediaListView::openPreview(int row)
@@ -463,13 +444,8 @@ void MediaListView::openPreview(int row)
 void MediaListView::startDrag(int row)
 {
     const auto &items = model_.items();
-    const BrowserItem item = items[static_cast<std::size_t>(row)];
-    const auto &accessible = inputs_.state.originalAccessibleItemIDs.get();
-    // The badge counts what the drag carries, read before an unselected row becomes the selection.
-    const BrowserItemDragPreview preview{item, RowSelection::carriedItemCount(bindings_.selection.selectedItemIDs, items, item.id),
-                                         accessible.contains(item.id)};
-    LazyMimeData *data = RowSelection::dragItemProvider(bindings_.selection, item, items, accessible);
-    dragStarter_(data, preview.render(AppPalette::isDark(palette()), devicePixelRatioF(), loader_));
+    BrowserRowViews::startDrag(bindings_.selection, items[static_cast<std::size_t>(row)], items,
+                               inputs_.state.originalAccessibleItemIDs.get(), *this, loader_, dragStarter_);
 }
 
 void MediaListView::mousePressEvent(QMouseEvent *event)
@@ -522,24 +498,13 @@ QMenu *MediaListView::itemContextMenu(int row)
     const auto &items = model_.items();
     if (row < 0 || static_cast<std::size_t>(row) >= items.size())
         return nullptr;
-    const BrowserItem &item = items[static_cast<std::size_t>(row)];
-    const auto &selected = inputs_.state.selectedItemIDs.get();
-    const MenuSelectionFacts facts = MenuSelectionFacts::make(items, selected, inputs_.state.activeSlideshowItemIDs.get());
-    const QPointer<MediaListView> self = this;
-    auto inputs = ItemContextMenuInputs::forRows(item, selected, facts, inputs_.state, [self, id = item.id] {
-        if (self)
-            RowSelection::selectOnly(self->bindings_.selection, id);
-    });
-    return makeItemContextMenu(inputs, actions_, ItemContextMenuHost::list(), this);
+    return BrowserRowViews::itemContextMenu(this, bindings_.selection, items[static_cast<std::size_t>(row)], inputs_.state,
+                                            actions_, ItemContextMenuHost::list());
 }
 
 void MediaListView::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu *menu = itemContextMenu(rowAt(event->pos().y()));
-    if (!menu)
-        return;
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    BrowserRowViews::popUp(itemContextMenu(rowAt(event->pos().y())), event->globalPos());
 }
 
 } // namespace pondlark

@@ -7,6 +7,7 @@
 #include "grid/BrowserRowScrolling.h"
 #include "grid/MediaGridState.h"
 #include "grid/MediaListColumns.h"
+#include "grid/BrowserRowViewSupport.h"
 #include "grid/RowSelection.h"
 
 #include <QAbstractTableModel>
@@ -89,7 +90,7 @@ private:
 class MediaListView : public QTableView {
 public:
     // Starts a drag of the data with the preview image; tests hand their own.
-    using DragStarter = std::function<void(QMimeData *data, const QImage &preview)>;
+    using DragStarter = BrowserRowViews::DragStarter;
     using Clock = VisibleAnchorThrottle::Clock;
 
     explicit MediaListView(QWidget *parent = nullptr, ThumbnailImageLoader *loader = nullptr,
