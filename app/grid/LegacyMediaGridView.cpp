@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolTip>
 
@@ -160,8 +161,12 @@ void LegacyMediaGridView::relayout(bool refreshCells)
     const std::int64_t n = inputs_.state.itemsInput.count();
     const int height = viewport()->height();
     emptyState_->setVisible(n == 0);
-    if (n == 0)
-        emptyState_->setGeometry(0, 0, viewport()->width(), std::max(360, height));
+    if (n == 0) {
+        // Centred in a frame of the full width and at least 360 points.
+        const QRect frame(0, 0, viewport()->width(), std::max(360, height));
+        const QSize size = emptyState_->sizeHint().boundedTo(frame.size());
+        emptyState_->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, frame));
+    }
     verticalScrollBar()->setPageStep(height);
     verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(contentHeight())) - height));
 

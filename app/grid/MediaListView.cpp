@@ -190,7 +190,7 @@ void MediaListHeaderView::paintSection(QPainter *painter, const QRect &rect, int
     painter->setPen(color);
     const QFontMetricsF metrics(font);
     const double right = rect.right() - MediaListColumns::cellPadding;
-    const QString title = metrics.elidedText(column.title, Qt::ElideRight, std::max(0.0, right - x - 12));
+    const QString title = metrics.elidedText(column.title, Qt::ElideRight, std::max(0.0, right - x));
     painter->drawText(QRectF(x, rect.top(), right - x, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
     if (column.sortKey == sortKey_) {
         // The chevron of the sort direction, at 8 points after the title.

@@ -52,8 +52,15 @@ QFont systemFont(double points, bool semibold)
     return font;
 }
 
+// Asked for on every layout of a grid: measured once per size.
 double lineHeight(double points)
 {
+    static const double eleven = std::ceil(QFontMetricsF(systemFont(11, false)).height());
+    static const double twelve = std::ceil(QFontMetricsF(systemFont(12, false)).height());
+    if (points == 11)
+        return eleven;
+    if (points == 12)
+        return twelve;
     return std::ceil(QFontMetricsF(systemFont(points, false)).height());
 }
 
@@ -105,6 +112,17 @@ QSize ThumbnailView::naturalSize(const ThumbnailViewInputs &inputs)
         height += rowSpacing + lineHeight(11);
     height += padding;
     return {static_cast<int>(std::ceil(block.width() + 2 * padding)), static_cast<int>(std::ceil(height))};
+}
+
+double ThumbnailView::tallestHeight(double thumbnailSize, bool showsFileNames, std::size_t metadataFieldCount)
+{
+    double height = padding + std::max(0.75 * thumbnailSize, 60.0);
+    if (showsFileNames)
+        height += rowSpacing + lineHeight(12);
+    height += static_cast<double>(metadataFieldCount) * (rowSpacing + lineHeight(11));
+    if (showsFileNames && metadataFieldCount == 0 && thumbnailSize >= 140)
+        height += rowSpacing + lineHeight(11);
+    return std::ceil(height + padding);
 }
 
 void ThumbnailView::setInputs(const ThumbnailViewInputs &inputs)

@@ -47,6 +47,9 @@ public:
     // The thumbnail block's rect inside the cell.
     static QRectF thumbnailRect(const ThumbnailViewInputs &inputs);
     static QSize naturalSize(const ThumbnailViewInputs &inputs);
+    // The height of a cell with a line for every one of the fields: no cell of these options is
+    // taller.
+    static double tallestHeight(double thumbnailSize, bool showsFileNames, std::size_t metadataFieldCount);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -144,7 +144,8 @@ TEST(LegacyMediaGridView, NoItemsShowTheEmptyState)
     GridFixture grid(0, QSize(800, 200));
     ASSERT_TRUE(grid.view.emptyState()->isVisible());
     EXPECT_EQ(grid.view.emptyState()->title(), "No Images");
-    EXPECT_EQ(grid.view.emptyState()->geometry(), QRect(0, 0, 800, 360)) << "at least 360 high, full width";
+    // Centred in a frame of the full width and at least 360 high, though the viewport is 200.
+    EXPECT_LE((grid.view.emptyState()->geometry().center() - QRect(0, 0, 800, 360).center()).manhattanLength(), 1);
     EXPECT_TRUE(grid.view.cells().empty());
 }
 
