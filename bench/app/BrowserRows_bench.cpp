@@ -43,6 +43,32 @@ struct Quiet {
     ThumbnailImageLoader loader{1, viewport, [](const ThumbnailImageRequest &) { return std::optional<QImage>(); }};
 };
 
+// A shown list or row grid of count items with the metadata fields.
+std::unique_ptr<MediaListView> shownList(Quiet &quiet, MediaListInputs &inputs, std::int64_t count,
+                                         std::vector<BrowserMetadataField> fields)
+{
+    auto list = std::make_unique<MediaListView>(nullptr, &quiet.loader, &quiet.viewport);
+    inputs.state.itemsInput = BrowserItemsInput(benchItems(count), 1);
+    inputs.state.visibleMetadataFields = std::move(fields);
+    list->setInputs(inputs);
+    list->resize(1200, 800);
+    list->show();
+    QCoreApplication::processEvents();
+    return list;
+}
+
+std::unique_ptr<LegacyMediaGridView> shownGrid(Quiet &quiet, LegacyMediaGridInputs &inputs, std::int64_t count)
+{
+    auto grid = std::make_unique<LegacyMediaGridView>(nullptr, &quiet.loader, &quiet.viewport);
+    inputs.state.itemsInput = BrowserItemsInput(benchItems(count), 1);
+    inputs.state.visibleMetadataFields = {BrowserMetadataField::rating};
+    grid->setInputs(inputs);
+    grid->resize(1200, 800);
+    grid->show();
+    QCoreApplication::processEvents();
+    return grid;
+}
+
 // Steps of 36 points through the middle of the content, back and forth.
 int nextOffset(QScrollBar *bar, int step, std::int64_t iteration)
 {
@@ -54,14 +80,9 @@ int nextOffset(QScrollBar *bar, int step, std::int64_t iteration)
 void BM_ListScrollStep(benchmark::State &state)
 {
     Quiet quiet;
-    MediaListView list(nullptr, &quiet.loader, &quiet.viewport);
     MediaListInputs inputs;
-    inputs.state.itemsInput = BrowserItemsInput(benchItems(state.range(0)), 1);
-    inputs.state.visibleMetadataFields = {BrowserMetadataField::keywords, BrowserMetadataField::date};
-    list.setInputs(inputs);
-    list.resize(1200, 800);
-    list.show();
-    QCoreApplication::processEvents();
+    auto shown = shownList(quiet, inputs, state.range(0), {BrowserMetadataField::keywords, BrowserMetadataField::date});
+    MediaListView &list = *shown;
     std::int64_t iteration = 0;
     for (auto _ : state) {
         list.verticalScrollBar()->setValue(nextOffset(list.verticalScrollBar(), 36, iteration++));
@@ -73,14 +94,10 @@ BENCHMARK(BM_ListScrollStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark
 void BM_ListModelReset(benchmark::State &state)
 {
     Quiet quiet;
-    MediaListView list(nullptr, &quiet.loader, &quiet.viewport);
     MediaListInputs inputs;
-    const auto items = benchItems(state.range(0));
-    inputs.state.itemsInput = BrowserItemsInput(items, 1);
-    list.setInputs(inputs);
-    list.resize(1200, 800);
-    list.show();
-    QCoreApplication::processEvents();
+    auto shown = shownList(quiet, inputs, state.range(0), {});
+    MediaListView &list = *shown;
+    const auto items = inputs.state.itemsInput.sharedItems();
     std::int64_t revision = 1;
     for (auto _ : state) {
         inputs.state.itemsInput = BrowserItemsInput(items, ++revision);
@@ -93,17 +110,13 @@ BENCHMARK(BM_ListModelReset)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark
 void BM_ListColumnToggle(benchmark::State &state)
 {
     Quiet quiet;
-    MediaListView list(nullptr, &quiet.loader, &quiet.viewport);
     MediaListInputs inputs;
-    inputs.state.itemsInput = BrowserItemsInput(benchItems(state.range(0)), 1);
-    list.setInputs(inputs);
-    list.resize(1200, 800);
-    list.show();
-    QCoreApplication::processEvents();
-    bool shown = false;
+    auto shown = shownList(quiet, inputs, state.range(0), {});
+    MediaListView &list = *shown;
+    bool withCamera = false;
     for (auto _ : state) {
-        shown = !shown;
-        inputs.state.visibleMetadataFields = shown ? std::vector{BrowserMetadataField::camera}
+        withCamera = !withCamera;
+        inputs.state.visibleMetadataFields = withCamera ? std::vector{BrowserMetadataField::camera}
                                                    : std::vector<BrowserMetadataField>{};
         list.setInputs(inputs);
         list.viewport()->repaint();
@@ -114,14 +127,9 @@ BENCHMARK(BM_ListColumnToggle)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchma
 void BM_RowGridScrollStep(benchmark::State &state)
 {
     Quiet quiet;
-    LegacyMediaGridView grid(nullptr, &quiet.loader, &quiet.viewport);
     LegacyMediaGridInputs inputs;
-    inputs.state.itemsInput = BrowserItemsInput(benchItems(state.range(0)), 1);
-    inputs.state.visibleMetadataFields = {BrowserMetadataField::rating};
-    grid.setInputs(inputs);
-    grid.resize(1200, 800);
-    grid.show();
-    QCoreApplication::processEvents();
+    auto shown = shownGrid(quiet, inputs, state.range(0));
+    LegacyMediaGridView &grid = *shown;
     const int step = static_cast<int>(grid.rowHeight() + inputs.gridSpacing) / 4;
     std::int64_t iteration = 0;
     for (auto _ : state) {
@@ -136,14 +144,9 @@ BENCHMARK(BM_RowGridScrollStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchm
 void BM_ListRepaintOnly(benchmark::State &state)
 {
     Quiet quiet;
-    MediaListView list(nullptr, &quiet.loader, &quiet.viewport);
     MediaListInputs inputs;
-    inputs.state.itemsInput = BrowserItemsInput(benchItems(state.range(0)), 1);
-    inputs.state.visibleMetadataFields = {BrowserMetadataField::keywords, BrowserMetadataField::date};
-    list.setInputs(inputs);
-    list.resize(1200, 800);
-    list.show();
-    QCoreApplication::processEvents();
+    auto shown = shownList(quiet, inputs, state.range(0), {BrowserMetadataField::keywords, BrowserMetadataField::date});
+    MediaListView &list = *shown;
     for (auto _ : state)
         list.viewport()->repaint();
 }
@@ -152,14 +155,9 @@ BENCHMARK(BM_ListRepaintOnly)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_RowGridRepaintOnly(benchmark::State &state)
 {
     Quiet quiet;
-    LegacyMediaGridView grid(nullptr, &quiet.loader, &quiet.viewport);
     LegacyMediaGridInputs inputs;
-    inputs.state.itemsInput = BrowserItemsInput(benchItems(state.range(0)), 1);
-    inputs.state.visibleMetadataFields = {BrowserMetadataField::rating};
-    grid.setInputs(inputs);
-    grid.resize(1200, 800);
-    grid.show();
-    QCoreApplication::processEvents();
+    auto shown = shownGrid(quiet, inputs, state.range(0));
+    LegacyMediaGridView &grid = *shown;
     for (auto _ : state)
         grid.viewport()->repaint();
 }
