@@ -347,3 +347,41 @@ TEST(LazyGridMenu, SelectingEntriesFindTheClickedItemAgain)
 }
 
 } // namespace
+
+#include "grid/MediaGridItemMenu.h"
+
+namespace {
+
+TEST(LazyGridMenu, TheCollectionGridControllerBuildsItThroughTheProvider)
+{
+    auto controller = std::make_unique<MediaGridController>();
+    controller->setContextMenuProvider(mediaGridItemMenuProvider());
+    MediaGridState state;
+    state.itemsInput = BrowserItemsInput(std::make_shared<const std::vector<BrowserItem>>(rowTestItems(4)), 1);
+    state.selectedItemIDs = std::unordered_set<Uuid>{rowTestID(0), rowTestID(1)};
+    std::vector<std::vector<Uuid>> opened;
+    std::vector<std::unordered_set<Uuid>> selections;
+    MediaGridActions actions;
+    actions.openItems = [&](const std::vector<Uuid> &ids) { opened.push_back(ids); };
+    actions.setSelection = [&](const std::optional<Uuid> &, const std::unordered_set<Uuid> &ids,
+                               const std::optional<Uuid> &) { selections.push_back(ids); };
+    controller->update(state, actions);
+
+    std::unique_ptr<QMenu> menu(controller->menuForIndex(1));
+    ASSERT_NE(menu, nullptr);
+    entry(menu.get(), QStringLiteral("Open"))->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].size(), 2u);
+    EXPECT_TRUE(selections.empty()) << "opening and Open select nothing";
+    entry(menu.get(), QStringLiteral("Find Similar Images"))->trigger();
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections[0], std::unordered_set<Uuid>{rowTestID(1)});
+
+    QMenu *remove = submenu(menu.get(), QStringLiteral("Remove from Catalog Set"));
+    menu->setParent(nullptr);
+    controller.reset();
+    Q_EMIT remove->aboutToShow();
+    EXPECT_TRUE(remove->actions().isEmpty());
+}
+
+} // namespace
