@@ -413,6 +413,14 @@ void LegacyMediaGridView::contextMenuEvent(QContextMenuEvent *event)
         BrowserRowViews::popUp(itemContextMenu(*index), event->globalPos());
 }
 
+// A view shown again posts its demand again under the same owner.
+void LegacyMediaGridView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    reported_ = false;
+    reportRows();
+}
+
 void LegacyMediaGridView::hideEvent(QHideEvent *event)
 {
     QAbstractScrollArea::hideEvent(event);

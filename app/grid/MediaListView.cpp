@@ -388,6 +388,14 @@ void MediaListView::resizeEvent(QResizeEvent *event)
     reportRows();
 }
 
+// A view shown again posts its demand again under the same owner.
+void MediaListView::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    reported_ = false;
+    reportRows();
+}
+
 void MediaListView::hideEvent(QHideEvent *event)
 {
     QTableView::hideEvent(event);

@@ -304,3 +304,24 @@ TEST(MediaListView, TheMenuCountsEverySelectedIDAndHasNoExport)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MediaListView, TwoListsPostTheirOwnDemands)
+{
+    ListFixture first(10);
+    MediaListView second(nullptr, &first.loader, &first.viewport);
+    MediaListInputs inputs;
+    inputs.state.itemsInput = BrowserItemsInput(std::make_shared<const std::vector<BrowserItem>>(rowTestItems(3)), 1);
+    second.resize(600, 400);
+    second.setInputs(inputs);
+    second.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.viewport.snapshot().visible.size(), 13u);
+    second.hide();
+    EXPECT_EQ(first.viewport.snapshot().visible.size(), 10u) << "the first list's demand stays";
+    second.show();
+    EXPECT_EQ(first.viewport.snapshot().visible.size(), 13u) << "shown again, posted again";
+}
+
+} // namespace
