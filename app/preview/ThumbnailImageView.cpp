@@ -4,6 +4,7 @@
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "sidebar/AppPalette.h"
 #include "thumbnails/ThumbnailImageLoader.h"
+#include "thumbnails/ThumbnailPreviewBuilder.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -31,34 +32,12 @@ bool thumbnailPrefersOriginalFile(const BrowserItem &item, bool allowsOriginalFi
 ThumbnailImageRequest thumbnailImageRequest(const BrowserItem &item, double thumbnailSize,
                                             bool allowsOriginalFileFallback, bool prefersOriginalFile)
 {
-    ThumbnailImageRequest request;
-    request.id = thumbnailRequestID(item.id);
-    request.thumbnailData = item.thumbnailData;
-    if (item.thumbnailFileURL)
-        request.thumbnailFilePath = item.thumbnailFileURL->toLocalFile();
-    if (item.thumbnailByteRange)
-        request.thumbnailRange = ThumbnailByteRange{item.thumbnailByteRange->lowerBound, item.thumbnailByteRange->upperBound};
-    if (item.fileURL)
-        request.filePath = item.fileURL->toLocalFile();
-    request.originalFileIsAvailable = allowsOriginalFileFallback && item.fileURL &&
-                                      item.originalStatus == BrowserItemOriginalStatus::available;
-    request.originalFileModifiedAt =
-        item.metadata && item.metadata->modifiedAt ? item.metadata->modifiedAt : item.filesystemModifiedAt;
-    if (item.metadata)
-        request.originalFileByteCount = item.metadata->fileSizeBytes;
-    request.prefersOriginalFile = prefersOriginalFile;
+    // The catalog's own request of the item, at the bucket's size and with this view's rights.
+    ThumbnailImageRequest request =
+        ThumbnailPreviewBuilder::previewRequest(item, thumbnailPixelSizeBucket(thumbnailSize));
+    request.originalFileIsAvailable = allowsOriginalFileFallback && request.originalFileIsAvailable;
     request.allowsOriginalFileFallback = allowsOriginalFileFallback;
-    if (item.fileURL)
-        request.sourceDisplayName = QFileInfo(item.fileURL->path()).fileName();
-    else if (item.thumbnailFileURL)
-        request.sourceDisplayName = QFileInfo(item.thumbnailFileURL->path()).fileName();
-    else
-        request.sourceDisplayName = item.title;
-    request.rotationDegrees = static_cast<int>(item.rotationDegrees);
-    request.isFlippedHorizontally = item.isFlippedHorizontally;
-    request.isFlippedVertically = item.isFlippedVertically;
-    request.maxPixelSize = thumbnailPixelSizeBucket(thumbnailSize);
-    request.enforcesPixelLimit = false;
+    request.prefersOriginalFile = prefersOriginalFile;
     return request;
 }
 

@@ -19,30 +19,6 @@ namespace {
 constexpr double padding = 6;
 constexpr double rowSpacing = 8;
 
-QString metadataLabel(BrowserMetadataField field)
-{
-    switch (field) {
-    case BrowserMetadataField::date: return QStringLiteral("Date");
-    case BrowserMetadataField::captureDate: return QStringLiteral("Captured");
-    case BrowserMetadataField::createdDate: return QStringLiteral("Created");
-    case BrowserMetadataField::modifiedDate: return QStringLiteral("Modified");
-    case BrowserMetadataField::fileSize: return QStringLiteral("Size");
-    case BrowserMetadataField::dimensions: return QStringLiteral("Dimensions");
-    case BrowserMetadataField::rating: return QStringLiteral("Rating");
-    case BrowserMetadataField::label: return QStringLiteral("Label");
-    case BrowserMetadataField::keywords: return QStringLiteral("Keywords");
-    case BrowserMetadataField::catalogSets: return QStringLiteral("Sets");
-    case BrowserMetadataField::originalStatus: return QStringLiteral("Original");
-    case BrowserMetadataField::volume: return QStringLiteral("Volume");
-    case BrowserMetadataField::camera: return QStringLiteral("Camera");
-    case BrowserMetadataField::creator: return QStringLiteral("Creator");
-    case BrowserMetadataField::software: return QStringLiteral("Software");
-    case BrowserMetadataField::aiGenerator: return QStringLiteral("AI");
-    case BrowserMetadataField::path: return QStringLiteral("Path");
-    }
-    return {};
-}
-
 QFont systemFont(double points, bool semibold)
 {
     QFont font;
@@ -76,7 +52,7 @@ QStringList ThumbnailView::metadataLines(const ThumbnailViewInputs &inputs)
     QStringList lines;
     for (BrowserMetadataField field : inputs.metadataFields) {
         if (auto text = metadataFieldText(inputs.item, field, inputs.metadataDateFormat))
-            lines << metadataLabel(field) + QStringLiteral(": ") + *text;
+            lines << metadataLineLabel(field) + QStringLiteral(": ") + *text;
     }
     return lines;
 }
