@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace pondlark {
@@ -315,20 +316,31 @@ std::optional<QImage> MediaListView::thumbnail(const BrowserItem &item) const
                                                                 thumbnailPrefersOriginalFile(item, fallback));
     if (auto cached = loader_->cachedImage(request, true))
         return cached;
-    // One load per key; a failed one leaves the placeholder well.
+    // One load per key, after the short pause of the thumbnail cells, and only while the row is
+    // still built: rows scrolled past meanwhile load nothing. A failed load leaves the well.
     if (requestedThumbnails_.insert(request.memoryCacheKey()).second) {
-        const QPointer<QWidget> target = viewport();
-        loader_->image(request, ThumbnailImageLoadPriority::grid, [target](std::optional<QImage> image) {
-            if (!image)
+        const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::nanoseconds(request.loadDelayNanoseconds()));
+        QTimer::singleShot(delay, this, [this, request, id = item.id] {
+            const bool built = std::any_of(lastReport_.begin(), lastReport_.end(),
+                                           [&](const MediaListVisibleItem &row) { return row.itemID == id; });
+            if (!built) {
+                requestedThumbnails_.erase(request.memoryCacheKey());
                 return;
-            // Back on the main thread, where the view may since have gone.
-            QMetaObject::invokeMethod(
-                qApp,
-                [target] {
-                    if (target)
-                        target->update();
-                },
-                Qt::QueuedConnection);
+            }
+            const QPointer<QWidget> target = viewport();
+            loader_->image(request, ThumbnailImageLoadPriority::grid, [target](std::optional<QImage> image) {
+                if (!image)
+                    return;
+                // Back on the main thread, where the view may since have gone.
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [target] {
+                        if (target)
+                            target->update();
+                    },
+                    Qt::QueuedConnection);
+            });
         });
     }
     return std::nullopt;

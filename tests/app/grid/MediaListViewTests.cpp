@@ -3,6 +3,7 @@
 #include "BrowserRowTestItems.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -322,6 +323,39 @@ TEST(MediaListView, TwoListsPostTheirOwnDemands)
     EXPECT_EQ(first.viewport.snapshot().visible.size(), 10u) << "the first list's demand stays";
     second.show();
     EXPECT_EQ(first.viewport.snapshot().visible.size(), 13u) << "shown again, posted again";
+}
+
+} // namespace
+
+namespace {
+
+TEST(MediaListView, RowsScrolledPastDuringThePauseLoadNoThumbnail)
+{
+    ThumbnailViewportPriority viewport;
+    std::atomic<int> decodes = 0;
+    ThumbnailImageLoader loader(1, viewport, [&](const ThumbnailImageRequest &) {
+        ++decodes;
+        return std::optional<QImage>(QImage(4, 4, QImage::Format_RGB32));
+    });
+    MediaListView list(nullptr, &loader, &viewport);
+    MediaListInputs inputs;
+    std::vector<BrowserItem> items = rowTestItems(2000);
+    for (BrowserItem &item : items)
+        item.thumbnailData = QByteArray("x");
+    inputs.state.itemsInput = BrowserItemsInput(std::make_shared<const std::vector<BrowserItem>>(items), 1);
+    list.resize(800, 360);
+    list.setInputs(inputs);
+    list.show();
+    list.viewport()->repaint();
+    // Far away before the first pause is over: only the rows now in view load.
+    list.verticalScrollBar()->setValue(36 * 1500);
+    list.viewport()->repaint();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_GT(decodes.load(), 0);
+    EXPECT_LE(decodes.load(), 10) << "the first screen's rows did not load";
 }
 
 } // namespace
