@@ -10,7 +10,6 @@
 
 #include <QEvent>
 #include <QFileInfo>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -26,11 +25,13 @@ QColor starYellow(const QPalette &palette)
     return AppPalette::isDark(palette) ? QColor(255, 214, 10) : QColor(255, 190, 0);
 }
 
-QFrame *divider(QWidget *parent)
+// A hairline in the separator grey; its colour is set with the bar's.
+QWidget *divider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFixedHeight(SelectionActionBar::dividerHeight);
+    auto *line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("actionBarDivider"));
+    line->setFixedSize(1, SelectionActionBar::dividerHeight);
+    line->setAutoFillBackground(true);
     return line;
 }
 
@@ -203,6 +204,11 @@ void SelectionActionBar::applyColors()
     for (ToolbarIconButton *button : transforms_)
         button->applyColors(colors);
     rename_->applyColors(colors);
+    for (QWidget *line : findChildren<QWidget *>(QStringLiteral("actionBarDivider"))) {
+        QPalette linePalette = line->palette();
+        linePalette.setColor(QPalette::Window, colors.separator);
+        line->setPalette(linePalette);
+    }
     applyStarColors();
 }
 
