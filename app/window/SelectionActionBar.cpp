@@ -186,7 +186,7 @@ void SelectionActionBar::apply(const SelectionActionBarState &state)
     sync_->setEnabled(state_.canSync());
     rename_->setEnabled(state_.canRenameOriginal());
     rename_->setToolTip(state_.renameHelpText);
-    // Drawing the stars is the costly part: only when the rating they show changes.
+    // Only when the rating they show changes.
     if (state_.rating != starsRating_)
         applyStarColors();
 }
@@ -204,6 +204,11 @@ void SelectionActionBar::applyColors()
     for (ToolbarIconButton *button : transforms_)
         button->applyColors(colors);
     rename_->applyColors(colors);
+    // The two star images are drawn once per palette; a rating change only swaps them.
+    filledStar_ = TintedIcon::make(QStringLiteral("star.fill"), ToolbarIconButton::symbolPixels, starYellow(palette()),
+                                   colors.subtleFill);
+    emptyStar_ = TintedIcon::make(QStringLiteral("star"), ToolbarIconButton::symbolPixels, colors.secondaryText,
+                                  colors.subtleFill);
     for (QWidget *line : findChildren<QWidget *>(QStringLiteral("actionBarDivider"))) {
         QPalette linePalette = line->palette();
         linePalette.setColor(QPalette::Window, colors.separator);
@@ -215,14 +220,8 @@ void SelectionActionBar::applyColors()
 void SelectionActionBar::applyStarColors()
 {
     starsRating_ = state_.rating;
-    const ToolbarChromeColors colors = ToolbarChromeColors::resolve(palette());
-    const QColor yellow = starYellow(palette());
-    for (int star = 1; star <= 5; ++star) {
-        const bool filled = star <= state_.rating;
-        stars_[std::size_t(star - 1)]->setIcon(TintedIcon::make(starSymbol(star), ToolbarIconButton::symbolPixels,
-                                                                filled ? yellow : colors.secondaryText,
-                                                                colors.subtleFill));
-    }
+    for (int star = 1; star <= 5; ++star)
+        stars_[std::size_t(star - 1)]->setIcon(star <= state_.rating ? filledStar_ : emptyStar_);
 }
 
 void SelectionActionBar::paintEvent(QPaintEvent *)

@@ -8,6 +8,7 @@
 #include "browser/BrowserItem.h"
 #endif
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -93,6 +94,8 @@ private:
 
     Actions actions_;
     std::int64_t starsRating_ = -1;
+    QIcon filledStar_;
+    QIcon emptyStar_;
     SelectionActionBarState state_;
     std::array<ToolbarIconButton *, 4> transforms_{};
     std::array<QToolButton *, 5> stars_{};
