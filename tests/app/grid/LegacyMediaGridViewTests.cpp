@@ -247,3 +247,37 @@ TEST(LegacyMediaGridView, TheMenuOffersExportAndKnowsTheSelection)
 }
 
 } // namespace
+
+#include "diagnostics/PerformanceDiagnostics.h"
+#include "grid/MediaListView.h"
+
+namespace {
+
+bool recorded(const QString &name)
+{
+    const auto snapshot = PerformanceDiagnostics::shared().snapshot();
+    return std::any_of(snapshot.aggregates.begin(), snapshot.aggregates.end(),
+                       [&](const PerformanceDiagnostics::AggregateEntry &entry) { return entry.name == name; });
+}
+
+TEST(LegacyMediaGridView, ScrollsToTargetsAreTimedWhileDiagnosticsAreOn)
+{
+    qputenv("PONDLARK_PERF_DIAGNOSTICS", "1");
+    {
+        GridFixture grid(1200);
+        grid.inputs.scrollTargetItemID = rowTestID(185);
+        grid.update();
+        ThumbnailViewportPriority viewport;
+        MediaListView list(nullptr, &grid.loader, &viewport);
+        MediaListInputs inputs;
+        inputs.state.itemsInput = grid.inputs.state.itemsInput;
+        list.setInputs(inputs);
+        inputs.scrollTargetItemID = rowTestID(9999);
+        list.setInputs(inputs);
+    }
+    qunsetenv("PONDLARK_PERF_DIAGNOSTICS");
+    EXPECT_TRUE(recorded(QStringLiteral("browser.gridScrollToTargetRow")));
+    EXPECT_TRUE(recorded(QStringLiteral("browser.listScrollToTarget"))) << "recorded also for a target that is no row";
+}
+
+} // namespace
