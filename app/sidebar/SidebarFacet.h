@@ -42,6 +42,9 @@ struct SidebarFacet {
     static SidebarFacet smartCatalogSet(const Uuid &id) { return {Kind::smartCatalogSet, id}; }
 
     QString text() const;
+    // The plain textual form: the case name, then the text in brackets for the text cases, as in
+    // "folder(/Photos/2024)".
+    QString description() const;
 
     friend bool operator==(const SidebarFacet &, const SidebarFacet &) = default;
 };
