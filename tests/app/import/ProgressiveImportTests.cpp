@@ -350,3 +350,41 @@ TEST_F(ProgressiveImportTest, ItemsChangedDuringTheMergeTakeTheMetadataInPlace)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProgressiveImportTest, OnlySlowPreviewsThatFailedAreTriedAgain)
+{
+    const fs::path root = directory / "SlowOnes";
+    makeSmallCameraJPEG(root / "a_fast.jpg", 1, 32, 24);
+    makeSmallCameraJPEG(root / "b_slow_made.jpg", 2, 32, 24);
+    makeSmallCameraJPEG(root / "c_slow_failed.jpg", 3, 32, 24);
+    // The builder's clock jumps six seconds while the two slow ones are made; the failed one is
+    // made at its second attempt.
+    auto clock = std::make_shared<std::atomic<std::uint64_t>>(0);
+    auto attempts = std::make_shared<std::atomic<int>>(0);
+    ThumbnailPreviewServices services;
+    services.uptimeNanoseconds = [clock] { return clock->load(); };
+    services.generate = [clock, attempts](const ThumbnailImageRequest &request, const ThumbnailCancellationTest &) {
+        const QString path = request.filePath.value_or(QString());
+        if (path.contains(u"slow"))
+            *clock += 6'000'000'000ULL;
+        if (path.contains(u"failed"))
+            return ++*attempts > 1;
+        return true;
+    };
+    window.services = services;
+    // One preview worker, so the clock's jumps fall inside the slow items only.
+    window.settings.setString(QStringLiteral("indexingPerformance"), QStringLiteral("quiet"));
+    const LogCapture log;
+    runImport(window.arguments({fileURL(root)}));
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("IMPORT-RETRY-SLOW")), QStringList{QStringLiteral("IMPORT-RETRY-SLOW items=1")});
+    const QStringList ends = log.linesStartingWith(QStringLiteral("END   previews+enrich"));
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_TRUE(ends[0].contains(QStringLiteral(" indexed=3 reused=0 skipped=0 cancelled=false"))) << ends[0].toStdString();
+    EXPECT_TRUE(log.linesStartingWith(QStringLiteral("IMPORT-ENRICH "))[0].endsWith(QStringLiteral(" slowRetried=1")));
+    EXPECT_TRUE(window.statusModel.statusText().contains(QStringLiteral("; previews 3 ready, 0 failed")))
+        << window.statusModel.statusText().toStdString();
+}
+
+} // namespace
