@@ -419,6 +419,16 @@ void ProgressiveImport::runProgressiveImport(ImportRunValues values, std::functi
         const Uuid sessionID = run->sessionID();
         const Uuid jobID = run->jobID();
         const Clock::time_point start = run->stageStart;
+        // A preview's cache key holds the original's size and date from the item's metadata, which
+        // the new items only get when their metadata is merged. The jobs carry the same file values
+        // now, so the grid's first requests after the import find these previews in the caches
+        // instead of decoding every original again.
+        for (BrowserItem &job : run->previewJobs) {
+            if (!job.metadata && job.fileURL) {
+                if (std::optional<BrowserItemMetadata> values = fallbackImportMetadata(*job.fileURL))
+                    job.metadata = std::move(*values);
+            }
+        }
         ThumbnailPreviewBuildResult result = ThumbnailPreviewBuilder::build(
             run->previewJobs, run->pixelSize, run->previewWorkers, QThread::LowPriority, run->previewStop.get_token(),
             run->services,

@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QImage>
 
 #include <algorithm>
@@ -69,12 +70,12 @@ struct CameraCard {
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x) {
                 const int base = (x / 40 + y / 40) % 2 ? 90 : 170;
-                const int noise = int(random() % 48);
+                const int noise = int(random() % 32);
                 line[x] = qRgb(base + noise, base / 2 + noise, 255 - base - noise / 2);
             }
         }
         const fs::path master = folder / "master.jpg";
-        image.save(QString::fromStdString(master.string()), "JPEG", 92);
+        image.save(QString::fromStdString(master.string()), "JPEG", 85);
         fixtures::tagWithExiv2(QString::fromStdString(master.string()),
                                {{"Exif.Image.Make", "Pondlark Optics"},
                                 {"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:00"},
@@ -96,19 +97,24 @@ struct CameraCard {
     }
 };
 
-// d: one original decoded to the preview size on this thread, the median of three.
-double scaledDecodeSeconds(const fs::path &file, int pixelSize)
+// d: an original decoded to the preview size on this thread as the preview build decodes it, the
+// median of three copies that no cache has seen; also the width it came out at.
+std::pair<double, int> scaledDecodeSeconds(const fs::path &file, const fs::path &probeFolder, int pixelSize)
 {
-    BrowserItem item = itemAt(QString::fromStdString(file.string()));
     std::vector<double> times;
+    int width = 0;
     for (int round = 0; round < 3; ++round) {
+        const fs::path probe = probeFolder / ("probe-" + std::to_string(round) + ".jpg");
+        fs::copy_file(file, probe, fs::copy_options::overwrite_existing);
+        BrowserItem item = itemAt(QString::fromStdString(probe.string()));
         const Clock::time_point start = Clock::now();
-        benchmark::DoNotOptimize(ThumbnailImageLoader::defaultDecodeImage(
-            ThumbnailPreviewBuilder::previewRequest(item, pixelSize)));
+        const std::optional<QImage> image =
+            ThumbnailImageLoader::defaultDecodeImage(ThumbnailPreviewBuilder::previewRequest(item, pixelSize));
         times.push_back(secondsSince(start));
+        width = image ? image->width() : 0;
     }
     std::sort(times.begin(), times.end());
-    return times[1];
+    return {times[1], width};
 }
 
 // h: OpenSSL's SHA-256 on one core, bytes per second.
@@ -162,17 +168,25 @@ void BM_ImportDropToFingerprints(benchmark::State &state)
         waitUntil([&] { return !window.finishedJobs.empty(); });
 
         // The limit, measured now on the same files.
-        const double decode = scaledDecodeSeconds(card.files.front(), pixelSize);
+        const auto [decode, decodedWidth] = scaledDecodeSeconds(card.files.front(), settings.path(), pixelSize);
         const double hash = sha256Rate();
         const double read = readRate(card.files, unsigned(companionWorkers));
         const double limitSeconds = double(count) * decode / previewWorkers +
                                     double(card.bytes) / std::min(read, companionWorkers * hash);
         const double throughput = count / seconds;
         const double limit = count / limitSeconds;
-        // What a first grid view after the import finds in memory at the grid's size.
+        // What a first grid view after the import must decode from originals again: neither the
+        // memory cache nor the disk cache holds its thumbnail at the grid's size.
         std::int64_t decodedAnew = 0;
+        std::int64_t inMemory = 0;
         for (const BrowserItem &item : window.shown->items()) {
-            if (!ThumbnailImageLoader::shared().cachedImage(ThumbnailPreviewBuilder::previewRequest(item, pixelSize), false))
+            const ThumbnailImageRequest request = ThumbnailPreviewBuilder::previewRequest(item, pixelSize);
+            if (ThumbnailImageLoader::shared().cachedImage(request, true)) {
+                ++inMemory;
+                continue;
+            }
+            const std::optional<QString> file = ThumbnailImageLoader::diskCacheURL(request);
+            if (!file || !QFileInfo::exists(*file))
                 ++decodedAnew;
         }
         state.SetIterationTime(seconds);
@@ -182,11 +196,13 @@ void BM_ImportDropToFingerprints(benchmark::State &state)
         state.counters["limitItemsPerSecond"] = limit;
         state.counters["ratioToLimit"] = throughput / limit;
         state.counters["decodeMs"] = decode * 1000.0;
+        state.counters["decodedWidth"] = decodedWidth;
         state.counters["sha256MBps"] = hash / 1e6;
         state.counters["readMBps"] = read / 1e6;
         state.counters["W"] = previewWorkers;
         state.counters["C"] = companionWorkers;
         state.counters["gridDecodesAnew"] = double(decodedAnew);
+        state.counters["gridInMemory"] = double(inMemory);
     }
 }
 BENCHMARK(BM_ImportDropToFingerprints)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

@@ -5,6 +5,7 @@
 #include "ImportMediaFixtures.h"
 #include "ImportTestSupport.h"
 #include "support/TemporaryDirectory.h"
+#include "thumbnails/ThumbnailImageLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,14 @@ TEST_F(ProgressiveImportTest, DropIntoAnEmptyCatalogCommitsOnceFillsInAndReports
         }
     }
     EXPECT_TRUE(window.shown->metadataOverlay().empty());
+    // The grid's first requests, made from the merged items, find the previews the import made.
+    for (const BrowserItem &item : window.shown->items()) {
+        if (!item.title.endsWith(u".JPG"))
+            continue;
+        EXPECT_TRUE(ThumbnailImageLoader::shared().cachedImage(
+            ThumbnailPreviewBuilder::previewRequest(item, thumbnailPixelSizeBucket(160)), false))
+            << item.title.toStdString();
+    }
 
     // What the user read, in order.
     EXPECT_NE(std::find(window.workProgressTexts.begin(), window.workProgressTexts.end(),
