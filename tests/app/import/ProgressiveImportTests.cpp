@@ -397,3 +397,31 @@ TEST_F(ProgressiveImportTest, OnlySlowPreviewsThatFailedAreTriedAgain)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProgressiveImportTest, ADropIntoACatalogOf100000ItemsKeepsItsView)
+{
+    const fs::path root = directory / "Card100k";
+    makeSmallCameraJPEG(root / "a.jpg", 1, 32, 24);
+    makeSmallCameraJPEG(root / "b.jpg", 2, 32, 24);
+    std::vector<BrowserItem> existing;
+    existing.reserve(100'000);
+    for (int index = 0; index < 100'000; ++index)
+        existing.push_back(itemAt(QStringLiteral("/Volumes/Archive/%1/IMG_%2.JPG").arg(index / 500).arg(index)));
+    window.shown->setItems(std::move(existing));
+    window.browserModel.setActiveSidebarFacet(
+        SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/Volumes/Archive/7")));
+    const LogCapture log;
+    runImport(window.arguments({fileURL(root)}));
+    EXPECT_EQ(window.shown->items().size(), 100'002U);
+    EXPECT_EQ(window.browserModel.activeSidebarFacet(),
+              SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/Volumes/Archive/7")));
+    ASSERT_EQ(log.linesStartingWith(QStringLiteral("IMPORT-COMMIT ")).size(), 1);
+    EXPECT_TRUE(log.linesStartingWith(QStringLiteral("IMPORT-COMMIT "))[0].endsWith(QStringLiteral(" catalogItems=100002")));
+    EXPECT_TRUE(window.statusModel.statusText().contains(
+        QStringLiteral("none of the 2 new items are shown in the current view; Last Import shows all of them")))
+        << window.statusModel.statusText().toStdString();
+}
+
+} // namespace
