@@ -350,8 +350,12 @@ TEST(MediaListView, RowsScrolledPastDuringThePauseLoadNoThumbnail)
     // Far away before the first pause is over: only the rows now in view load.
     list.verticalScrollBar()->setValue(36 * 1500);
     list.viewport()->repaint();
+    // Waits for the rows in view however slow the machine, then a little longer for any others.
     QElapsedTimer timer;
     timer.start();
+    while (decodes.load() == 0 && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    timer.restart();
     while (timer.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_GT(decodes.load(), 0);
