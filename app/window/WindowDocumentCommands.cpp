@@ -35,6 +35,28 @@ WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentCont
         if (weak)
             weak->performWindowCommand(CatalogDocumentController::Command::importMediaURLs(std::move(urls)));
     };
+    const auto forward = [weak](auto operation) {
+        return [weak, operation] {
+            if (weak)
+                operation(*weak);
+        };
+    };
+    commands.hasSemanticIndexBuild = [weak] { return weak && weak->semanticIndexBuild().isRunning(); };
+    commands.hasSemanticEmbeddingBuild = [weak] { return weak && weak->semanticEmbeddingBuild().isRunning(); };
+    commands.hasC2PAVerificationTask = [weak] { return weak && weak->c2paVerification().isRunning(); };
+    commands.saveCatalog = forward([](CatalogDocumentController &controller) { controller.saveCatalog(); });
+    commands.saveCatalogAs = forward([](CatalogDocumentController &controller) { controller.saveCatalogAs(); });
+    commands.closeCatalog = forward([](CatalogDocumentController &controller) { controller.closeCatalog(); });
+    commands.rebuildThumbnailCache =
+        forward([](CatalogDocumentController &controller) { controller.rebuildThumbnailCache(); });
+    commands.rebuildPresentationAssets =
+        forward([](CatalogDocumentController &controller) { controller.rebuildPresentationAssets(); });
+    commands.exportCollection = [weak](int scope) {
+        if (weak)
+            weak->exportCollection(scope == exportScopeSelection);
+    };
+    commands.cancelC2PAVerification =
+        forward([](CatalogDocumentController &controller) { controller.cancelC2PAVerification(); });
     commands.locateMissingOriginals = [weak] {
         if (weak && weak->session()->items().empty())
             weak->status().setStatusText(QStringLiteral("Open a catalog or import media before locating originals"));

@@ -146,6 +146,22 @@ TEST(WindowCommandHandlers, TheConfirmationRefusesWhileBusyOrUnsavedAndNamesTheP
     EXPECT_EQ(answers, (std::vector<std::optional<QUrl>>{std::nullopt, package}));
 }
 
+TEST(WindowCommandHandlers, TheDocumentCommandsReachTheWindowsController)
+{
+    MainWindowControllers controllers;
+    const WindowDocumentCommands commands = WindowDocumentCommands::forController(controllers.document());
+    // An empty window: each command answers with its controller's own refusal.
+    commands.saveCatalog();
+    EXPECT_EQ(controllers.status().statusText(), QStringLiteral("Open or import media before saving"));
+    controllers.status().setStatusText(QString());
+    commands.saveCatalogAs();
+    EXPECT_EQ(controllers.status().statusText(), QStringLiteral("Open or import media before saving"));
+    commands.closeCatalog();
+    EXPECT_EQ(controllers.status().statusText(), QStringLiteral("No catalog loaded"));
+    EXPECT_FALSE(commands.hasSemanticIndexBuild());
+    EXPECT_FALSE(commands.hasC2PAVerificationTask());
+}
+
 TEST(WindowCommandHandlers, ZoomCommandsPublishInsideTheSharedEaseOutAnimation)
 {
     MediaImageZoomController zoom;
