@@ -132,7 +132,7 @@ MetadataPanelInputs MainMetadataRegion::currentInputs()
     inputs.itemCount = std::int64_t(document_.session()->items().size());
     inputs.selectedItemCount = browser_.selectionCount();
     inputs.labelNames = browser_.cachedLabelNames();
-    inputs.previewWidth = width();
+    inputs.previewWidth = previewWidth_;
     inputs.foldState = &MetadataPanelFoldState::shared();
     const UserDefaults &defaults = defaults_ ? *defaults_ : UserDefaults::shared();
     inputs.isPreviewExpanded = defaults.boolValue(QString::fromLatin1(previewExpandedKey), true);
@@ -151,9 +151,11 @@ void MainMetadataRegion::evaluate()
         operations_.loadSelectedItemMetadata();
 }
 
-void MainMetadataRegion::resizeEvent(QResizeEvent *event)
+void MainMetadataRegion::setPreviewWidth(double width)
 {
-    WindowRegion::resizeEvent(event);
+    if (previewWidth_ == width)
+        return;
+    previewWidth_ = width;
     scheduleEvaluation();
 }
 

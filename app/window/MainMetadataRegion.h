@@ -99,13 +99,14 @@ public:
                        UserDefaults *defaults = nullptr, QWidget *parent = nullptr);
     ~MainMetadataRegion() override;
 
+    // The inspector column's width, which the panel and its preview take.
+    void setPreviewWidth(double width);
     MetadataPanelInputs currentInputs();
     const MetadataPanelCallbacks &callbacks() const { return callbacks_; }
     MetadataPanelHost *panel() const { return panel_.get(); }
 
 protected:
     void evaluate() override;
-    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -119,6 +120,7 @@ private:
     UserDefaults *defaults_;
     MetadataPanelCallbacks callbacks_;
     WatchedValue<std::optional<Uuid>> selectedItemID_;
+    double previewWidth_ = 280;
 };
 
 } // namespace pondlark
