@@ -50,11 +50,13 @@ struct RegionWindow {
     }
 };
 
-// Runs the turns a queued evaluation waits for.
+// Runs the turns a queued evaluation waits for, and the deletions they left behind.
 inline void settle()
 {
-    for (int turn = 0; turn < 3; ++turn)
+    for (int turn = 0; turn < 3; ++turn) {
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace pondlark::testing
