@@ -35,11 +35,12 @@ QString CatalogOpeningState::panelLogLine(bool isHidden, const std::optional<Cat
         elapsed = QString::number(milliseconds) + QStringLiteral("ms");
     }
     const std::int64_t items = state && state->itemCount ? *state->itemCount : -1;
-    return QStringLiteral(
-               "CATALOG-OPEN PANEL %1 gen=%2 elapsed=%3 phase=\"%4\" items=%5 window=\"%6\" catalog=\"%7\"")
+    // The phase, the window's title and the catalog's name come from outside: quoted and escaped,
+    // so that a name with a line break cannot end the line early or forge another.
+    return QStringLiteral("CATALOG-OPEN PANEL %1 gen=%2 elapsed=%3 phase=%4 items=%5 window=%6 catalog=%7")
         .arg(isHidden ? QStringLiteral("hidden") : QStringLiteral("shown"),
-             state ? QString::number(state->generation) : dash, elapsed, state ? state->phase : dash,
-             QString::number(items), windowDescription, state ? state->name : dash);
+             state ? QString::number(state->generation) : dash, elapsed, quotedLogValue(state ? state->phase : dash),
+             QString::number(items), quotedLogValue(windowDescription), quotedLogValue(state ? state->name : dash));
 }
 
 void CatalogOpeningTracker::begin(std::int64_t generation, const QString &name, const QDateTime &startedAt)

@@ -6,7 +6,7 @@
 namespace pondlark {
 
 WindowRegion::WindowRegion(QString name, QWidget *parent)
-    : QWidget(parent), renderEventName_(QStringLiteral("render.") + name)
+    : QWidget(parent), renderEventName_(name.isEmpty() ? QString() : QStringLiteral("render.") + name)
 {
 }
 
@@ -36,7 +36,7 @@ void WindowRegion::evaluateNow()
     ++evaluationCount_;
     // The start is taken just before the record: the event counts evaluations, it does not time them.
     PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
-    if (diagnostics.isEnabled())
+    if (!renderEventName_.isEmpty() && diagnostics.isEnabled())
         diagnostics.record(renderEventName_, std::nullopt, PerformanceDiagnostics::currentUptime(), 0.02);
     evaluate();
 }

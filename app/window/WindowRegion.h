@@ -19,7 +19,8 @@ class WindowRegion : public QWidget {
     Q_OBJECT
 
 public:
-    // name: what follows "render." in the region's performance event, such as "grid".
+    // name: what follows "render." in the region's performance event, such as "grid"; a part of a
+    // region (a cover, a bar) passes none and records nothing.
     explicit WindowRegion(QString name, QWidget *parent = nullptr);
     ~WindowRegion() override;
 

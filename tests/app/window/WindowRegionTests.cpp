@@ -3,11 +3,9 @@
 // value reports moves, not its first sight.
 #include "window/WindowRegion.h"
 
-#include "diagnostics/PerformanceDiagnostics.h"
-#include "platform/UserDefaults.h"
+#include "support/RecordingDiagnostics.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -67,31 +65,19 @@ TEST(WindowRegion, ManyAnnouncementsGiveOneLaterEvaluationThatSeesTheChange)
 
 TEST(WindowRegion, EvaluationsAreRecordedAsTheRenderEventOnlyWithDiagnosticsOn)
 {
-    QTemporaryDir folder;
-    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
-    PerformanceDiagnostics::Sources sources;
-    sources.userDefaults = &defaults;
-    sources.environment = [](const QString &) { return std::nullopt; };
-    // Every record seems to take a second, so each one is kept.
-    sources.uptime = [] { return PerformanceDiagnostics::currentUptime() + 1.0; };
-    sources.launchArguments = [] { return QStringList(); };
-    PerformanceDiagnostics diagnostics(std::move(sources));
-    diagnostics.makeShared();
-    const auto count = [&diagnostics] {
-        int found = 0;
-        for (const auto &entry : diagnostics.snapshot().recentEntries)
-            if (entry.name == QStringLiteral("render.probe")) {
-                EXPECT_FALSE(entry.details.has_value());
-                ++found;
-            }
-        return found;
+    testing::RecordingDiagnostics recording;
+    const auto count = [&recording] {
+        const QStringList details = recording.details(QStringLiteral("render.probe"));
+        for (const QString &detail : details)
+            EXPECT_EQ(detail, QStringLiteral("(none)"));
+        return details.size();
     };
 
     CountingRegion region;
     EXPECT_EQ(region.renderEventName(), QStringLiteral("render.probe"));
     region.evaluateNow();
     EXPECT_EQ(count(), 0);
-    defaults.setBool(PerformanceDiagnostics::enabledKey, true);
+    recording.setEnabled(true);
     region.evaluateNow();
     region.evaluateNow();
     EXPECT_EQ(count(), 2);
