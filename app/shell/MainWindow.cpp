@@ -21,6 +21,7 @@
 #include "shell/MainWindowControllers.h"
 #include "shell/PondlarkCommandActions.h"
 #include "shell/MainWindowItemRemoval.h"
+#include "shell/MainWindowPanelRegions.h"
 #include "shell/WindowCloseDecision.h"
 #include "shell/WindowStatusModel.h"
 #include "sidebar/AppPalette.h"
@@ -212,6 +213,7 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     keyFilter_ = new MainWindowKeyFilter(std::move(targets), this);
 
     followSettings();
+    installPanelRegions(*this);
     applyLayout();
 
     if (context_.dispatcher)
@@ -223,6 +225,8 @@ MainWindow::MainWindow(Context context, QWidget *parent)
 MainWindow::~MainWindow()
 {
     disappear();
+    // The regions read the controllers until they go: they go first.
+    delete takeCentralWidget();
 }
 
 UserDefaults &MainWindow::defaults() const

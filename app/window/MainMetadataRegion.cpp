@@ -8,6 +8,7 @@
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "platform/UserDefaults.h"
 #include "sidebar/AppPalette.h"
+#include "window/RegionColors.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -161,15 +162,13 @@ void MainMetadataRegion::setPreviewWidth(double width)
 
 void MainMetadataRegion::applyColors()
 {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, SidebarBackgroundColor().resolve(QApplication::palette(this)));
-    setPalette(palette);
+    applyRegionColors(*this, SidebarBackgroundColor());
 }
 
 void MainMetadataRegion::changeEvent(QEvent *event)
 {
     WindowRegion::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (isPaletteChange(*event))
         applyColors();
 }
 

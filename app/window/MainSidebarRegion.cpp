@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "shell/WindowStatusModel.h"
 #include "sidebar/AppPalette.h"
+#include "window/RegionColors.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -270,19 +271,14 @@ void MainSidebarRegion::resizeEvent(QResizeEvent *event)
 
 void MainSidebarRegion::applyColors()
 {
-    const QPalette base = QApplication::palette(this);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, SidebarBackgroundColor().resolve(base));
-    setPalette(palette);
-    QPalette line = divider_->palette();
-    line.setColor(QPalette::Window, SeparatorGray().resolve(base));
-    divider_->setPalette(line);
+    applyRegionColors(*this, SidebarBackgroundColor());
+    applyRegionColors(*divider_, SeparatorGray());
 }
 
 void MainSidebarRegion::changeEvent(QEvent *event)
 {
     WindowRegion::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (isPaletteChange(*event))
         applyColors();
 }
 

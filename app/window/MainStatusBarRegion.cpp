@@ -7,6 +7,7 @@
 #include "settings/UpdateCheckCoordinator.h"
 #include "shell/WindowStatusModel.h"
 #include "sidebar/AppPalette.h"
+#include "window/RegionColors.h"
 #include "window/PondlarkToolbar.h"
 
 #include <QApplication>
@@ -287,26 +288,21 @@ void MainStatusBarRegion::show(const StatusBarContent &content)
 
 void MainStatusBarRegion::applyColors()
 {
-    const QPalette base = QApplication::palette(this);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, SidebarBackgroundColor().resolve(base));
-    const QColor secondary = SecondaryTextGray().resolve(base);
-    palette.setColor(QPalette::WindowText, secondary);
-    palette.setColor(QPalette::ButtonText, secondary);
-    palette.setColor(QPalette::Text, secondary);
-    setPalette(palette);
+    applyRegionColors(*this, SidebarBackgroundColor(), &SecondaryTextGray());
     // The links' style sheet would otherwise draw them in the style's button colour.
     const QString linkStyle = QStringLiteral("QPushButton { border: none; padding: 0px; background: transparent; "
                                              "color: %1; }")
-                                  .arg(secondary.name());
-    updateLink_->setStyleSheet(linkStyle);
-    unavailableLink_->setStyleSheet(linkStyle);
+                                  .arg(SecondaryTextGray().resolve(QApplication::palette()).name());
+    if (updateLink_->styleSheet() != linkStyle) {
+        updateLink_->setStyleSheet(linkStyle);
+        unavailableLink_->setStyleSheet(linkStyle);
+    }
 }
 
 void MainStatusBarRegion::changeEvent(QEvent *event)
 {
     WindowRegion::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (isPaletteChange(*event))
         applyColors();
 }
 
@@ -314,7 +310,7 @@ void MainStatusBarRegion::paintEvent(QPaintEvent *event)
 {
     WindowRegion::paintEvent(event);
     QPainter painter(this);
-    painter.fillRect(QRect(0, 0, width(), 1), SeparatorGray().resolve(QApplication::palette(this)));
+    painter.fillRect(QRect(0, 0, width(), 1), SeparatorGray().resolve(QApplication::palette()));
 }
 
 } // namespace pondlark

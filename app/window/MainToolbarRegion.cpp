@@ -69,6 +69,8 @@ MainToolbarRegion::~MainToolbarRegion()
 {
     // The toolbar leaves the window: so does its comparison.
     comparisonWindow_->close();
+    // The bar reports its last focus change while it goes, to operations that must still be here.
+    delete toolbar_;
 }
 
 void MainToolbarRegion::setPanelVisibility(bool isMetadataVisible, bool isSidebarVisible)
