@@ -176,8 +176,9 @@ MainStatusBarRegion::MainStatusBarRegion(CatalogBrowserModel &browser, CatalogDo
     auto *statusLine = new MiddleElidedLabel(this);
     statusLabel_ = statusLine;
     statusLabel_->setFont(barFont(false));
-    statusLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(statusLabel_, 1);
+    // Its own width while there is room; the first to give way, from the middle, when there is not.
+    statusLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    row->addWidget(statusLabel_);
 
     progressBar_ = new QProgressBar(this);
     progressBar_->setRange(0, 1000);
@@ -193,7 +194,7 @@ MainStatusBarRegion::MainStatusBarRegion(CatalogBrowserModel &browser, CatalogDo
     matchLabel_->hide();
     row->addWidget(matchLabel_);
 
-    row->addStretch(0);
+    row->addStretch(1);
 
     updateLink_ = linkButton(this, QStringLiteral("Open Check for Updates to read what changed and download it"));
     connect(updateLink_, &QPushButton::clicked, this, [this] {
@@ -265,10 +266,10 @@ void MainStatusBarRegion::evaluate()
         return;
     hasShown_ = true;
     content_ = std::move(content);
-    show(content_);
+    showContent(content_);
 }
 
-void MainStatusBarRegion::show(const StatusBarContent &content)
+void MainStatusBarRegion::showContent(const StatusBarContent &content)
 {
     static_cast<MiddleElidedLabel *>(statusLabel_)->setFullText(content.statusLine);
     statusLabel_->setAccessibleName(content.statusLine);

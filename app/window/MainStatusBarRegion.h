@@ -107,7 +107,7 @@ protected:
 
 private:
     void applyColors();
-    void show(const StatusBarContent &content);
+    void showContent(const StatusBarContent &content);
 
     CatalogBrowserModel &browser_;
     CatalogDocumentController &document_;
