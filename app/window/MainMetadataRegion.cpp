@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "sidebar/AppPalette.h"
 #include "window/RegionColors.h"
+#include "window/RegionItemLookup.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -122,9 +123,17 @@ MetadataPanelInputs MainMetadataRegion::currentInputs()
 {
     browser_.scheduleSmartEvaluationIfNeeded();
     const BrowserDisplayedItemsSnapshot &snapshot = browser_.displayedSnapshot();
-    std::optional<BrowserItem> item = browser_.viewMode() == BrowserViewMode::media
-                                          ? browser_.mediaViewItem(snapshot.items)
-                                          : browser_.resolveSelectedItem();
+    // The media view: its previewed item (displayed or not), else the selected one, else the first
+    // displayed; elsewhere the selected item alone.
+    const BrowserItem *shown = nullptr;
+    const bool isMedia = browser_.viewMode() == BrowserViewMode::media;
+    if (isMedia && browser_.previewItemID())
+        shown = findSessionItem(browser_, &snapshot, *browser_.previewItemID());
+    if (!shown && browser_.selectedItemID())
+        shown = findSessionItem(browser_, &snapshot, *browser_.selectedItemID());
+    if (!shown && isMedia && !snapshot.items.empty())
+        shown = &snapshot.items.front();
+    std::optional<BrowserItem> item = shown ? std::optional<BrowserItem>(*shown) : std::nullopt;
     MetadataPanelInputs inputs;
     inputs.item = browser_.applyTransientMetadata(std::move(item));
     // Nothing shown loads nothing, even while a load for another item is still winding down.

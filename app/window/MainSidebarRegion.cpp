@@ -10,6 +10,7 @@
 #include "shell/WindowStatusModel.h"
 #include "sidebar/AppPalette.h"
 #include "window/RegionColors.h"
+#include "window/RegionItemLookup.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -228,9 +229,9 @@ SidebarViewInputs MainSidebarRegion::currentInputs()
     const CatalogDocumentSession &session = *document_.session();
     SidebarViewInputs inputs;
     inputs.selectedItemIDs = browser_.effectiveSelectedItemIDs();
-    inputs.selectedImageFolderPath =
-        selectedFolderCache_.folderPath(session.id(), session.itemsRevision(), browser_.selectedItemID(),
-                                        inputs.selectedItemIDs, session.items());
+    inputs.selectedImageFolderPath = selectedFolderCache_.folderPath(
+        session.id(), session.itemsRevision(), browser_.selectedItemID(), inputs.selectedItemIDs,
+        [this](const Uuid &id) { return findSessionItem(browser_, &browser_.displayedSnapshot(), id); });
     inputs.items = &session.items();
     inputs.itemsRevision = session.itemsRevision();
     inputs.catalogSetPaths = &browser_.cachedCatalogSetPaths();

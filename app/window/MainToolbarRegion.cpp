@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pondlark {
 
 std::optional<ImageComparisonState> imageComparisonStateForSelection(const std::vector<BrowserItem> &displayedItems,
@@ -100,6 +102,32 @@ std::optional<ImageComparisonState> MainToolbarRegion::comparisonState()
     return imageComparisonStateForSelection(browser_.displayedSnapshot().items, selection, browser_.selectedItemID());
 }
 
+bool MainToolbarRegion::canCompare()
+{
+    std::unordered_set<Uuid> selection = browser_.effectiveSelectedItemIDs();
+    if (selection.size() != 2)
+        return false;
+    browser_.scheduleSmartEvaluationIfNeeded();
+    const BrowserDisplayedItemsSnapshot &shown = browser_.displayedSnapshot();
+    // Mostly each selected item is itself a displayed image: two index lookups settle it.
+    const bool bothShownImages = std::all_of(selection.begin(), selection.end(), [&shown](const Uuid &id) {
+        const auto found = shown.indexByItemID.find(id);
+        if (found == shown.indexByItemID.end())
+            return false;
+        const BrowserItem &item = shown.items[std::size_t(found->second)];
+        return item.isImage() && item.representedCatalogItemID.value_or(item.id) == id;
+    });
+    if (bothShownImages)
+        return true;
+    // Else a walk through the displayed items, once for this selection and these items.
+    if (!compareAnswer_ || compareAnswer_->displayedRevision != shown.revision ||
+        compareAnswer_->displayedCount != shown.items.size() || compareAnswer_->selection != selection) {
+        const bool answer = imageComparisonStateForSelection(shown.items, selection, browser_.selectedItemID()).has_value();
+        compareAnswer_ = CompareAnswer{shown.revision, shown.items.size(), std::move(selection), answer};
+    }
+    return compareAnswer_->canCompare;
+}
+
 ToolbarInputs MainToolbarRegion::currentInputs()
 {
     const DocumentBuildProgress builds = builds_ ? builds_() : DocumentBuildProgress{};
@@ -121,7 +149,7 @@ ToolbarInputs MainToolbarRegion::currentInputs()
     inputs.sortAscending = browser_.sortAscending();
     // A presentation keeps its own order.
     inputs.canSort = !browser_.activeSavedSlideshowID().has_value();
-    inputs.canCompare = comparisonState().has_value();
+    inputs.canCompare = canCompare();
     inputs.canReviewFamilies = !session.items().empty();
     return inputs;
 }

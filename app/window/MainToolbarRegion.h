@@ -86,6 +86,8 @@ public:
 
     ToolbarInputs currentInputs();
     std::optional<ImageComparisonState> comparisonState();
+    // Whether comparisonState would give one, without listing the candidates.
+    bool canCompare();
     void openComparison();
     void openFamilyReview();
     const std::optional<FamilyReviewScope> &familyReviewScope() const { return familyReviewScope_; }
@@ -106,6 +108,15 @@ private:
     PondlarkToolbar *toolbar_ = nullptr;
     ImageComparisonWindowPresenter *comparisonWindow_ = nullptr;
     std::optional<FamilyReviewScope> familyReviewScope_;
+    // The answer for a selection whose items the displayed index could not settle.
+    struct CompareAnswer {
+        std::int64_t displayedRevision = 0;
+        // An import extends the displayed items without a new revision.
+        std::size_t displayedCount = 0;
+        std::unordered_set<Uuid> selection;
+        bool canCompare = false;
+    };
+    std::optional<CompareAnswer> compareAnswer_;
 };
 
 } // namespace pondlark

@@ -21,7 +21,7 @@ std::optional<Uuid> SelectedFolderPathCache::representative(const std::optional<
 std::optional<QString> SelectedFolderPathCache::folderPath(const Uuid &sessionID, std::int64_t revision,
                                                            const std::optional<Uuid> &focused,
                                                            const std::unordered_set<Uuid> &selection,
-                                                           const std::vector<BrowserItem> &items)
+                                                           const ItemFinder &find)
 {
     const bool stale = sessionID_ != sessionID || revision_ != revision;
     if (focused == focusedID_ && selection == selectedIDs_) {
@@ -40,9 +40,8 @@ std::optional<QString> SelectedFolderPathCache::folderPath(const Uuid &sessionID
     path_.reset();
     if (itemID_) {
         ++lookupCount_;
-        const auto found =
-            std::find_if(items.begin(), items.end(), [this](const BrowserItem &item) { return item.id == *itemID_; });
-        if (found != items.end() && found->fileURL)
+        const BrowserItem *found = find ? find(*itemID_) : nullptr;
+        if (found && found->fileURL)
             path_ = QFileInfo(found->fileURL->path(QUrl::FullyDecoded)).path();
     }
     return path_;

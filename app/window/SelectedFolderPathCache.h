@@ -9,18 +9,20 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_set>
-#include <vector>
 
 namespace pondlark {
 
 class SelectedFolderPathCache {
 public:
-    // focused: the browser's selected item; selection: the effective selection.
+    // focused: the browser's selected item; selection: the effective selection; find: the item of
+    // the session with an identifier, or none.
+    using ItemFinder = std::function<const BrowserItem *(const Uuid &)>;
     std::optional<QString> folderPath(const Uuid &sessionID, std::int64_t revision,
                                       const std::optional<Uuid> &focused, const std::unordered_set<Uuid> &selection,
-                                      const std::vector<BrowserItem> &items);
+                                      const ItemFinder &find);
 
     // The item whose folder stands for the selection: the focused one when it is selected, else
     // the smallest identifier selected.

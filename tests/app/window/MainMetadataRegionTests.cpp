@@ -5,6 +5,7 @@
 
 #include "PanelRegionSupport.h"
 #include "browser/MetadataPanelFoldState.h"
+#include "window/RegionItemLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,35 @@ TEST_F(MetadataFixture, OnlyAChangeOfTheSelectedItemStartsALoad)
     window.select(std::nullopt);
     settle();
     EXPECT_EQ(loads, 3);
+}
+
+} // namespace
+} // namespace pondlark
+
+namespace pondlark {
+namespace {
+
+TEST(RegionItemLookup, DisplayedItemsAtOnceOthersByTheirSessionValue)
+{
+    RegionWindow window;
+    auto items = window.setItems({regionItem("a.jpg", 2), regionItem("b.jpg", 0)});
+    CatalogBrowserModel &browser = window.browser();
+    browser.setQuickFilter(CatalogQuickFilter::rated);
+    const BrowserDisplayedItemsSnapshot &shown = browser.displayedSnapshot();
+    ASSERT_EQ(shown.items.size(), 1u);
+    EXPECT_EQ(findSessionItem(browser, &shown, items[0].id), &shown.items[0]);
+    // Filtered out: found in the session all the same.
+    EXPECT_EQ(findSessionItem(browser, &shown, items[1].id), &window.session().items()[1]);
+    EXPECT_FALSE(findSessionItem(browser, &shown, Uuid::random()));
+
+    // While a bulk import lets the displayed items lag, the session's own value wins.
+    browser.setBulkImporting(true);
+    items[0].title = QStringLiteral("renamed.jpg");
+    window.session().setItems(items);
+    const BrowserItem *found = findSessionItem(browser, &browser.displayedSnapshot(), items[0].id);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->title, QStringLiteral("renamed.jpg"));
+    browser.setBulkImporting(false);
 }
 
 } // namespace

@@ -32,33 +32,39 @@ TEST(SelectedFolderPathCache, LooksUpOnlyForANewRepresentativeSessionOrRevision)
     const Uuid b = items[1].id;
     const Uuid session = Uuid::random();
     SelectedFolderPathCache cache;
+    const auto find = [&items](const Uuid &id) -> const BrowserItem * {
+        for (const BrowserItem &item : items)
+            if (item.id == id)
+                return &item;
+        return nullptr;
+    };
 
     // A new window always looks.
-    EXPECT_EQ(cache.folderPath(session, 0, a, {a}, items), QStringLiteral("/photos/trip"));
+    EXPECT_EQ(cache.folderPath(session, 0, a, {a}, find), QStringLiteral("/photos/trip"));
     EXPECT_EQ(cache.lookupCount(), 1);
-    EXPECT_EQ(cache.folderPath(session, 0, a, {a}, items), QStringLiteral("/photos/trip"));
+    EXPECT_EQ(cache.folderPath(session, 0, a, {a}, find), QStringLiteral("/photos/trip"));
     EXPECT_EQ(cache.lookupCount(), 1);
 
     // A second item joins while the first stays focused: same representative.
-    EXPECT_EQ(cache.folderPath(session, 0, a, {a, b}, items), QStringLiteral("/photos/trip"));
+    EXPECT_EQ(cache.folderPath(session, 0, a, {a, b}, find), QStringLiteral("/photos/trip"));
     EXPECT_EQ(cache.lookupCount(), 1);
 
     // Without a focused item, the smallest identifier stands for the selection, byte by byte.
-    EXPECT_EQ(cache.folderPath(session, 0, std::nullopt, {a, b}, items), QStringLiteral("/photos/other"));
+    EXPECT_EQ(cache.folderPath(session, 0, std::nullopt, {a, b}, find), QStringLiteral("/photos/other"));
     EXPECT_EQ(cache.lookupCount(), 2);
 
     // Any items revision or another session looks again, with the selection unchanged.
     items[1].fileURL = QUrl::fromLocalFile(QStringLiteral("/photos/moved/b.jpg"));
-    EXPECT_EQ(cache.folderPath(session, 1, std::nullopt, {a, b}, items), QStringLiteral("/photos/moved"));
+    EXPECT_EQ(cache.folderPath(session, 1, std::nullopt, {a, b}, find), QStringLiteral("/photos/moved"));
     EXPECT_EQ(cache.lookupCount(), 3);
-    EXPECT_EQ(cache.folderPath(Uuid::random(), 1, std::nullopt, {a, b}, items), QStringLiteral("/photos/moved"));
+    EXPECT_EQ(cache.folderPath(Uuid::random(), 1, std::nullopt, {a, b}, find), QStringLiteral("/photos/moved"));
     EXPECT_EQ(cache.lookupCount(), 4);
 
     // No file, no selection, an identifier the catalog lacks: no folder.
     items[1].fileURL.reset();
-    EXPECT_FALSE(cache.folderPath(session, 2, b, {b}, items));
-    EXPECT_FALSE(cache.folderPath(session, 2, std::nullopt, {}, items));
-    EXPECT_FALSE(cache.folderPath(session, 2, Uuid::random(), {}, items));
+    EXPECT_FALSE(cache.folderPath(session, 2, b, {b}, find));
+    EXPECT_FALSE(cache.folderPath(session, 2, std::nullopt, {}, find));
+    EXPECT_FALSE(cache.folderPath(session, 2, Uuid::random(), {}, find));
 }
 
 TEST(SelectedFolderPathCache, AFocusedItemOutsideTheSelectionDoesNotStandForIt)
