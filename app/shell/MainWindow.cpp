@@ -387,6 +387,7 @@ void MainWindow::applyLayout()
     const bool includes = includesItemsInSubfolders(defaults());
     if (controllers_->browser().includesItemsInSubfolders() != includes)
         controllers_->browser().setIncludesItemsInSubfolders(includes);
+    Q_EMIT layoutApplied();
 }
 
 std::optional<Uuid> MainWindow::captureScrollAnchor() const

@@ -117,6 +117,8 @@ public:
 Q_SIGNALS:
     // The window accepted its close and goes away.
     void windowClosed();
+    // The columns follow the settings as they are now (panel visibility, widths).
+    void layoutApplied();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -6,7 +6,6 @@
 #include "catalog/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "platform/UserDefaults.h"
-#include "platform/UserDefaultsChanges.h"
 #include "settings/UpdateCheckCoordinator.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowControllers.h"
@@ -128,7 +127,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
             });
     };
     followSettings();
-    QObject::connect(&UserDefaultsChanges::shared(), &UserDefaultsChanges::changed, &window, followSettings);
+    QObject::connect(&window, &MainWindow::layoutApplied, &window, followSettings);
     return regions;
 }
 
