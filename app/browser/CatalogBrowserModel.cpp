@@ -49,18 +49,6 @@ bool fileTypeAllowed(const SearchRequest &request, const BrowserItem &item)
     return request.fileTypes.empty() || request.matchesFileType(utf8Text(fileExtensionOfURL(item)));
 }
 
-QString facetDescription(const SidebarFacet &facet)
-{
-    static const char *const names[] = {"catalog",    "offlineMedia",    "lastImport", "aiMedia",
-                                        "nonAIMedia", "folder",          "label",      "rating",
-                                        "catalogSet", "smartCatalogSet", "dateFinder", "hierarchicalKeyword",
-                                        "keyword",    "person",          "place",      "fileType"};
-    QString text = QLatin1String(names[static_cast<int>(facet.kind)]);
-    if (!std::holds_alternative<std::monostate>(facet.payload))
-        text += u'(' + facet.text() + u')';
-    return text;
-}
-
 std::vector<const BrowserItem *> pointersTo(const std::vector<BrowserItem> &items)
 {
     std::vector<const BrowserItem *> pointers;
@@ -753,7 +741,7 @@ std::vector<BrowserItem> CatalogBrowserModel::displayedItems(std::vector<Browser
         const QString details =
             QStringLiteral("%1 total, facet %2, slideshow %3, query %4, sort %5")
                 .arg(session_->items().size())
-                .arg(facetDescription(state_.activeSidebarFacet),
+                .arg(state_.activeSidebarFacet.description(),
                      state_.activeSavedSlideshowID ? qtText(state_.activeSavedSlideshowID->uuidString())
                                                    : QStringLiteral("none"))
                 .arg(state_.searchQuery.trimmed().size())

@@ -442,6 +442,20 @@ public:
     const std::optional<Uuid> &presentationScrollTargetEntryID() const { return presentationScrollTargetEntryID_; }
     const std::optional<Uuid> &presentationScrollAnchorEntryID() const { return presentationScrollAnchorEntryID_; }
     void setPresentationScrollAnchorEntryID(std::optional<Uuid> id);
+    // The presentation views' bindings.
+    void setSelectedPresentationEntryID(std::optional<Uuid> id) { assign(selectedPresentationEntryID_, std::move(id)); }
+    void setSelectedPresentationEntryIDs(std::unordered_set<Uuid> ids)
+    {
+        assign(selectedPresentationEntryIDs_, std::move(ids));
+    }
+    void setPresentationSelectionAnchorEntryID(std::optional<Uuid> id)
+    {
+        assign(presentationSelectionAnchorEntryID_, std::move(id));
+    }
+    void setPresentationScrollTargetEntryID(std::optional<Uuid> id)
+    {
+        assign(presentationScrollTargetEntryID_, std::move(id));
+    }
     const std::optional<Uuid> &savedSlideshowReturnItemID() const { return savedSlideshowReturnItemID_; }
 
     // MARK: keyboard navigation
@@ -517,7 +531,9 @@ public:
     void setViewModeWithoutAnimation(BrowserViewMode mode);
     bool usesMatrixNavigation() const;
     BrowserViewMode previousBrowserViewMode() const { return previousBrowserViewMode_; }
+    void setPreviousBrowserViewMode(BrowserViewMode mode) { assign(previousBrowserViewMode_, mode); }
     const std::optional<Uuid> &mediaEntryItemID() const { return mediaEntryItemID_; }
+    void setMediaEntryItemID(std::optional<Uuid> id) { assign(mediaEntryItemID_, std::move(id)); }
     const std::optional<CatalogTime> &presenterSessionStartedAt() const { return presenterSessionStartedAt_; }
     void setPresenterSessionStartedAt(std::optional<CatalogTime> at);
 

@@ -7,6 +7,9 @@
 #include "window/PlainLabel.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+
+#include <algorithm>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -28,7 +31,10 @@ BrowserEmptyStateView::BrowserEmptyStateView(QString title, QString systemImage,
     explanation_ = PlainLabel::make(explanationPixels, QFont::Normal, this);
     explanation_->setText(description_);
     explanation_->setWordWrap(true);
-    explanation_->setMaximumWidth(explanationMaximumWidth);
+    // A wrapping label would take the narrowest width its layout allows: it gets the width of its
+    // text, up to the maximum, and wraps only beyond that.
+    const QFontMetrics metrics(explanation_->font());
+    explanation_->setFixedWidth(std::min(explanationMaximumWidth, metrics.horizontalAdvance(description_) + 2));
     stack->addWidget(symbol_, 0, Qt::AlignHCenter);
     stack->addWidget(headline_, 0, Qt::AlignHCenter);
     stack->addWidget(explanation_, 0, Qt::AlignHCenter);

@@ -2,6 +2,7 @@
 // command-actions record.
 #include "shell/MainWindow.h"
 
+#include "browser/BrowserMetadataDateFormat.h"
 #include "browser/BrowserViewMode.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/MainWindowLayout.h"
@@ -25,6 +26,8 @@
 #include "shell/WindowCloseDecision.h"
 #include "shell/WindowStatusModel.h"
 #include "sidebar/AppPalette.h"
+#include "window/ContentRegionOperations.h"
+#include "window/MainBrowserContentRegion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -161,6 +164,7 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     undoManager_ = new UndoManager(this);
     controllers_->undo().undoManager = undoManager_;
     buildColumns();
+    buildContentRegion();
     // The Edit menu's titles follow the manager's steps.
     connect(undoManager_, &UndoManager::changed, this, [this] { schedulePublish(); });
 
@@ -214,6 +218,8 @@ MainWindow::MainWindow(Context context, QWidget *parent)
 
     followSettings();
     installPanelRegions(*this);
+    // The status bar shows the status line from now on.
+    statusLine_->hide();
     applyLayout();
 
     if (context_.dispatcher)
@@ -281,6 +287,47 @@ void MainWindow::buildColumns()
         handle->setOnWidthCommit([this, isSidebar](double width) { commitPanelWidth(isSidebar, width); });
     }
     applyColors();
+}
+
+void MainWindow::buildContentRegion()
+{
+    contentRegion_ = new MainBrowserContentRegion(*controllers_, ContentRegionOperations::forControllers(*controllers_),
+                                                  context_.contentViews, defaults(), browserColumn_);
+    // Between the toolbar and the status line, taking the column's height.
+    auto *column = static_cast<QVBoxLayout *>(browserColumn_->layout());
+    column->insertWidget(column->indexOf(statusLine_), contentRegion_, 1);
+    column->setStretchFactor(statusLine_, 0);
+    applyContentSettings();
+    connect(&UserDefaultsChanges::shared(), &UserDefaultsChanges::changed, this, [this] { applyContentSettings(); });
+    if (context_.defaults)
+        contentSettingsObservation_ = context_.defaults->observeChanges([this] { applyContentSettings(); });
+}
+
+void MainWindow::applyContentSettings()
+{
+    MainBrowserContentRegion::Settings settings;
+    settings.thumbnailSize = static_cast<int>(std::clamp(defaults().doubleValue(thumbnailSizeKey, 160),
+                                                         double(minimumThumbnailSize), double(maximumThumbnailSize)));
+    settings.showsFileNames = defaults().boolValue(showsFileNamesKey, true);
+    settings.visibleMetadataFields = decodedMetadataFieldList(defaults().stringValue(
+        QString::fromUtf8(visibleMetadataFieldsSettingsKey.data(),
+                          static_cast<qsizetype>(visibleMetadataFieldsSettingsKey.size()))));
+    settings.metadataDateFormat = BrowserMetadataDateFormat::stored(defaults());
+    settings.browserScrollAnchorItemID = browserScrollAnchorItemID_;
+    QPointer<MainWindow> weak(this);
+    settings.setShowsFileNames = [weak](bool shows) {
+        if (weak)
+            weak->setShowsFileNames(shows);
+    };
+    settings.setVisibleBrowserMetadataFields = [weak](const std::vector<BrowserMetadataField> &fields) {
+        if (weak)
+            weak->setVisibleBrowserMetadataFields(fields);
+    };
+    settings.setBrowserScrollAnchorItemID = [weak](std::optional<Uuid> id) {
+        if (weak)
+            weak->setBrowserScrollAnchorItemID(std::move(id));
+    };
+    contentRegion_->setSettings(std::move(settings));
 }
 
 void MainWindow::applyColors()

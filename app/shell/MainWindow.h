@@ -11,6 +11,7 @@
 #include "shell/MainWindowKeyHandling.h"
 #include "shell/MainWindowPanelLayout.h"
 #include "shell/PondlarkWindowCommand.h"
+#include "window/MainBrowserContentViews.h"
 #endif
 
 #include <QMainWindow>
@@ -28,6 +29,7 @@ namespace pondlark {
 
 class CatalogWindowCoordinator;
 class CommandActionsPublication;
+class MainBrowserContentRegion;
 class MainWindowControllers;
 class SplitResizeHandle;
 class UndoManager;
@@ -53,6 +55,8 @@ public:
         std::optional<PondlarkWindowCommandDispatcher::Command> initialCommand;
         // The settings the window reads and writes; none: the program's own.
         UserDefaults *defaults = nullptr;
+        // The views the browser content shows; without them their places stay empty.
+        MainBrowserContentViewFactory contentViews;
     };
 
     explicit MainWindow(QWidget *parent = nullptr);
@@ -97,6 +101,7 @@ public:
     QWidget *sidebarColumn() const { return sidebarColumn_; }
     QWidget *inspectorColumn() const { return inspectorColumn_; }
     QWidget *browserColumn() const { return browserColumn_; }
+    MainBrowserContentRegion *contentRegion() const { return contentRegion_; }
     // Where the toolbar, the browser content and the status bar go.
     QVBoxLayout *toolbarSlot() const { return toolbarSlot_; }
     QVBoxLayout *statusBarSlot() const { return statusBarSlot_; }
@@ -140,6 +145,8 @@ private:
     void changeLayout(const std::function<void()> &change);
     void commitPanelWidth(bool sidebar, double width);
     void disappear();
+    void buildContentRegion();
+    void applyContentSettings();
     UserDefaults &defaults() const;
 
     Context context_;
@@ -157,6 +164,8 @@ private:
     SplitResizeHandle *inspectorHandle_ = nullptr;
     QVBoxLayout *toolbarSlot_ = nullptr;
     QVBoxLayout *statusBarSlot_ = nullptr;
+    MainBrowserContentRegion *contentRegion_ = nullptr;
+    std::shared_ptr<void> contentSettingsObservation_;
     std::shared_ptr<void> settingsObservation_;
     bool hasAppeared_ = false;
     bool hasDisappeared_ = false;

@@ -58,6 +58,18 @@ QString SidebarFacet::title() const
     return text();
 }
 
+QString SidebarFacet::description() const
+{
+    static const char *const names[] = {"catalog",    "offlineMedia",    "lastImport", "aiMedia",
+                                        "nonAIMedia", "folder",          "label",      "rating",
+                                        "catalogSet", "smartCatalogSet", "dateFinder", "hierarchicalKeyword",
+                                        "keyword",    "person",          "place",      "fileType"};
+    QString described = QLatin1String(names[static_cast<int>(kind)]);
+    if (!std::holds_alternative<std::monostate>(payload))
+        described += u'(' + text() + u')';
+    return described;
+}
+
 std::optional<QString> dateFinderPath(const BrowserItem &item)
 {
     const std::optional<CatalogTime> date = item.sortDate();

@@ -1,0 +1,73 @@
+// The content region's operations over the window's controllers.
+#include "window/ContentRegionOperations.h"
+
+#include "catalog/CatalogDocumentController.h"
+#include "editing/CatalogEditController.h"
+#include "presentations/SlideshowLibraryController.h"
+#include "shell/MainWindowControllers.h"
+
+#include <QPointer>
+
+namespace pondlark {
+
+ContentRegionOperations ContentRegionOperations::inert()
+{
+    ContentRegionOperations made;
+    made.addSelectionToCatalogSet = [](const IDs &, const QString &) {};
+    made.removeItemsFromView = [](const IDs &, const QString &) { return false; };
+    made.resolveOriginalPaths = [](const IDs &) {};
+    made.revealItemsInFinder = [](const IDs &, const Items &) {};
+    made.openItems = [](const IDs &, const Items &) {};
+    made.copyPathnames = [](const IDs &, const Items &) {};
+    made.copyImages = [](const IDs &, const Items &) {};
+    made.removeSelectedFromCurrentView = [](const IDs &) {};
+    made.deleteSelectedItems = [](const IDs &, int) {};
+    made.openOriginals = [](const IDs &, const HelperApplication &, const Items &) {};
+    made.chooseApplicationAndOpen = [](const Items &) {};
+    made.rotateSelected = [](int) {};
+    made.flipSelected = [](bool) {};
+    made.setRating = [](int) {};
+    made.applySelectedMetadataSync = [](const SelectedSyncReview &, const SelectedSyncFields &) { return false; };
+    made.reviewForSelection = []() -> std::optional<SelectedSyncReview> { return std::nullopt; };
+    made.addSelectedItemsToPresentation = [](const IDs &, const Uuid &) {};
+    made.removeSelectedItemsFromPresentation = [](const IDs &) {};
+    made.removeEntries = [](const IDs &) {};
+    made.reorderPresentation = [](const IDs &) { return false; };
+    made.editMatrixLayout = [](const std::vector<SavedSlideshowItem> &) { return false; };
+    made.moveSelectedItems = [](PresentationOrderMove, const IDs &) {};
+    made.removeItemFromPresentation = [](const BrowserItem &) {};
+    made.exportMedia = [](const IDs &) {};
+    made.suggestedOriginalFolder = [](const BrowserItem &) -> std::optional<QUrl> { return std::nullopt; };
+    made.grantOriginalAccess = [](const std::optional<QUrl> &) {};
+    made.importMedia = [](const QList<QUrl> &) {};
+    made.canRenameOriginals = [] { return false; };
+    made.renameOriginals = [] {};
+    return made;
+}
+
+ContentRegionOperations ContentRegionOperations::forControllers(MainWindowControllers &controllers)
+{
+    ContentRegionOperations made = inert();
+    // The controllers live as long as the window and its regions; held weakly all the same.
+    QPointer<MainWindowControllers> weak(&controllers);
+    made.deleteSelectedItems = [weak](const IDs &ids, int mode) {
+        if (weak)
+            weak->edit().deleteSelectedItems(ids, mode);
+    };
+    made.setRating = [weak](int rating) {
+        if (weak)
+            weak->edit().setRating(rating);
+    };
+    made.removeSelectedItemsFromPresentation = [weak](const IDs &ids) {
+        if (weak)
+            weak->slideshow().removeSelectedItemsFromPresentation(ids);
+    };
+    // The import entry of the window: files and folders become a window command.
+    made.importMedia = [weak](const QList<QUrl> &urls) {
+        if (weak)
+            weak->document().performWindowCommand(CatalogDocumentController::Command::importMediaURLs(urls));
+    };
+    return made;
+}
+
+} // namespace pondlark

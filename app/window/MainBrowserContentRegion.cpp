@@ -1,0 +1,607 @@
+// The browser content region: its layers, the inputs and callbacks of its views, its drop target.
+#include "window/MainBrowserContentRegion.h"
+
+#include "browser/BrowserViewMode.h"
+#include "browser/CatalogBrowserModel.h"
+#include "catalog/CatalogDocumentController.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "legacy/CatalogPathCollections.h"
+#include "platform/UserDefaults.h"
+#include "shell/BrowserEmptyStateView.h"
+#include "shell/MainWindowControllers.h"
+#include "shell/WindowStatusModel.h"
+#include "sidebar/AppPalette.h"
+#include "window/CatalogOpeningPanel.h"
+#include "window/OverlayFill.h"
+#include "window/SelectionActionBar.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace pondlark {
+
+namespace {
+
+// A widget whose children all take its whole area, later ones in front.
+class LayerStack : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        for (QObject *child : children())
+            if (auto *widget = qobject_cast<QWidget *>(child); widget && !widget->isWindow())
+                widget->setGeometry(rect());
+    }
+    void childEvent(QChildEvent *event) override
+    {
+        QWidget::childEvent(event);
+        if (event->added())
+            if (auto *widget = qobject_cast<QWidget *>(event->child()))
+                widget->setGeometry(rect());
+    }
+};
+
+// The outline shown while files hover over the region; it takes no clicks or drops itself.
+class DropHighlight : public QWidget {
+public:
+    explicit DropHighlight(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("browserDropHighlight"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setVisible(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        using Region = MainBrowserContentRegion;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = palette().color(QPalette::Highlight);
+        QColor fill = accent;
+        fill.setAlphaF(0.08F);
+        QPen pen(accent, Region::dropHighlightLineWidth);
+        painter.setPen(pen);
+        painter.setBrush(fill);
+        const double inset = Region::dropHighlightInset + Region::dropHighlightLineWidth / 2.0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), Region::dropHighlightRadius,
+                                Region::dropHighlightRadius);
+    }
+};
+
+// An empty state centred in all the space of its holder.
+QWidget *centred(BrowserEmptyStateView *state, QWidget *holder)
+{
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(state, 0, Qt::AlignCenter);
+    return holder;
+}
+
+void fillWith(QWidget &widget, const QColor &color)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, color);
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+bool isItemView(ContentChildKind kind)
+{
+    return kind == ContentChildKind::collectionGrid || kind == ContentChildKind::legacyGrid ||
+           kind == ContentChildKind::list;
+}
+
+} // namespace
+
+MainBrowserContentRegion::MainBrowserContentRegion(MainWindowControllers &controllers,
+                                                   ContentRegionOperations operations,
+                                                   MainBrowserContentViewFactory views, UserDefaults &defaults,
+                                                   QWidget *parent)
+    : WindowRegion(QStringLiteral("grid"), parent), controllers_(controllers), operations_(std::move(operations)),
+      views_(std::move(views)), defaults_(defaults)
+{
+    setObjectName(QStringLiteral("browserContentRegion"));
+    setAcceptDrops(true);
+    buildCallbacks();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    SelectionActionBar::Actions bar;
+    bar.rotate = [this](int degrees) { operations_.rotateSelected(degrees); };
+    bar.flip = [this](bool horizontal) { operations_.flipSelected(horizontal); };
+    bar.setRating = [this](int rating) { operations_.setRating(rating); };
+    bar.syncSelected = [this] { syncSelected(); };
+    bar.renameOriginal = [this] { operations_.renameOriginals(); };
+    actionBar_ = new SelectionActionBar(std::move(bar), this);
+    column->addWidget(actionBar_);
+
+    layers_ = new LayerStack(this);
+    column->addWidget(layers_, 1);
+    browserLayer_ = new LayerStack(layers_);
+    browserLayer_->setObjectName(QStringLiteral("browserGridLayer"));
+    noImages_ = new BrowserEmptyStateView(QStringLiteral("No Images"), QStringLiteral("photo.on.rectangle"),
+                                          QStringLiteral("Open a catalog or import media from the File menu."));
+    noImagesHolder_ = centred(noImages_, new QWidget(browserLayer_));
+    noImagesHolder_->setVisible(false);
+    mediaLayer_ = new LayerStack(layers_);
+    mediaLayer_->setObjectName(QStringLiteral("browserMediaLayer"));
+    noMedia_ = new BrowserEmptyStateView(QStringLiteral("No Media"), QStringLiteral("photo"),
+                                         QStringLiteral("Select an item to view it."));
+    noMediaBackground_ = centred(noMedia_, new QWidget(mediaLayer_));
+    mediaLayer_->setVisible(false);
+    dropHighlight_ = new DropHighlight(layers_);
+
+    if (views_.makeSmartResultsProgressCover) {
+        smartResultsCover_ = views_.makeSmartResultsProgressCover(this);
+        if (smartResultsCover_)
+            OverlayFill::install(*smartResultsCover_);
+    }
+    // Driven from here: the region already follows the document controller.
+    openingPanel_ = new CatalogOpeningPanel(nullptr, this);
+    applyColors();
+
+    CatalogDocumentController &document = controllers_.document();
+    observe(&controllers_.browser(), &CatalogBrowserModel::objectWillChange);
+    observe(&document, &CatalogDocumentController::objectWillChange);
+    observe(&document.sessionHolder(), &CatalogDocumentSessionHolder::objectWillChange);
+    scheduleEvaluation();
+}
+
+MainBrowserContentRegion::~MainBrowserContentRegion() = default;
+
+void MainBrowserContentRegion::setSettings(Settings settings)
+{
+    settings_ = std::move(settings);
+    scheduleEvaluation();
+}
+
+ContentItemView *MainBrowserContentRegion::itemView() const
+{
+    return childKind_ && isItemView(*childKind_) ? dynamic_cast<ContentItemView *>(child_) : nullptr;
+}
+
+PresentationEditorView *MainBrowserContentRegion::presentationEditor() const
+{
+    return childKind_ && !isItemView(*childKind_) ? dynamic_cast<PresentationEditorView *>(child_) : nullptr;
+}
+
+// MARK: callbacks
+
+QList<Uuid> MainBrowserContentRegion::onlyShownItem() const
+{
+    return shownMediaItem_ ? QList<Uuid>{shownMediaItem_->id} : QList<Uuid>{};
+}
+
+void MainBrowserContentRegion::buildCallbacks()
+{
+    CatalogBrowserModel &browser = controllers_.browser();
+    const auto items = [this]() -> const std::vector<BrowserItem> & { return controllers_.document().session()->items(); };
+    ContentViewCallbacks &c = callbacks_;
+    c.setSelectedItemID = [&browser](std::optional<Uuid> id) { browser.setSelectedItemID(std::move(id)); };
+    c.setSelectedItemIDs = [&browser](std::unordered_set<Uuid> ids) { browser.setSelectedItemIDs(std::move(ids)); };
+    c.setSelectionAnchorItemID = [&browser](std::optional<Uuid> id) { browser.setSelectionAnchorItemID(std::move(id)); };
+    c.setScrollTargetItemID = [&browser](std::optional<Uuid> id) { browser.setScrollTargetItemID(std::move(id)); };
+    c.setVisibleAnchorItemID = [this](std::optional<Uuid> id) {
+        settings_.browserScrollAnchorItemID = id;
+        if (settings_.setBrowserScrollAnchorItemID)
+            settings_.setBrowserScrollAnchorItemID(std::move(id));
+    };
+    c.setSortKey = [&browser](BrowserSortKey key) { browser.setSortKey(key); };
+    c.setSortAscending = [&browser](bool ascending) { browser.setSortAscending(ascending); };
+    c.setSelectedEntryID = [&browser](std::optional<Uuid> id) { browser.setSelectedPresentationEntryID(std::move(id)); };
+    c.setSelectedEntryIDs = [&browser](std::unordered_set<Uuid> ids) {
+        browser.setSelectedPresentationEntryIDs(std::move(ids));
+    };
+    c.setSelectionAnchorEntryID = [&browser](std::optional<Uuid> id) {
+        browser.setPresentationSelectionAnchorEntryID(std::move(id));
+    };
+    c.setScrollTargetEntryID = [&browser](std::optional<Uuid> id) {
+        browser.setPresentationScrollTargetEntryID(std::move(id));
+    };
+    c.setVisibleAnchorEntryID = [&browser](std::optional<Uuid> id) {
+        browser.setPresentationScrollAnchorEntryID(std::move(id));
+    };
+
+    c.onAddItemsToCatalogSet = [this](const QList<Uuid> &ids, const QString &path) {
+        operations_.addSelectionToCatalogSet(ids, path);
+    };
+    c.onRemoveItemsFromCatalogSet = [this](const QList<Uuid> &ids, const QString &path) {
+        if (operations_.removeItemsFromView(ids, path))
+            return;
+        // Said only for a path that names a set at all.
+        if (const std::optional<QString> normal = catalogSetPathComponents(path))
+            controllers_.status().setStatusText(ids.isEmpty()
+                                                    ? QStringLiteral("Select items before removing from a catalog set")
+                                                    : QStringLiteral("Selected items were not in ") + *normal);
+    };
+    c.onAddItemsToSlideshow = [this](const QList<Uuid> &ids, const Uuid &slideshowID) {
+        operations_.addSelectedItemsToPresentation(ids, slideshowID);
+    };
+    // Locations are resolved first, so the reveal and the open see the spelling that exists.
+    c.onRevealItemsInFinder = [this, items](const QList<Uuid> &ids) {
+        operations_.resolveOriginalPaths(ids);
+        operations_.revealItemsInFinder(ids, items());
+    };
+    c.onOpenItems = [this, items](const QList<Uuid> &ids) {
+        operations_.resolveOriginalPaths(ids);
+        operations_.openItems(ids, items());
+    };
+    c.onExportMedia = [this](const QList<Uuid> &ids) { operations_.exportMedia(ids); };
+    c.onCopyPathnames = [this, items](const QList<Uuid> &ids) { operations_.copyPathnames(ids, items()); };
+    c.onCopyImages = [this, items](const QList<Uuid> &ids) { operations_.copyImages(ids, items()); };
+    c.onFindSimilarImages = [&browser](const Uuid &id) { browser.findSimilarImages(id); };
+    c.onRemoveItemsFromSlideshow = [this](const QList<Uuid> &ids) {
+        // The editors hand over entries, the item views catalog items.
+        if (childKind_ && !isItemView(*childKind_))
+            operations_.removeEntries(ids);
+        else
+            operations_.removeSelectedItemsFromPresentation(ids);
+    };
+    c.onRemoveItemsFromCurrentView = [this](const QList<Uuid> &ids) { operations_.removeSelectedFromCurrentView(ids); };
+    c.onRemoveItemsFromCatalog = [this](const QList<Uuid> &ids) { operations_.deleteSelectedItems(ids, 0); };
+    c.onMoveItemsToTrash = [this](const QList<Uuid> &ids) { operations_.deleteSelectedItems(ids, 1); };
+    c.onOpenItemsWithHelperApp = [this, items](const QList<Uuid> &ids, const HelperApplication &app) {
+        operations_.openOriginals(ids, app, items());
+    };
+    c.onOpenItemsWithOtherApplication = [this, items](const QList<Uuid> &ids) {
+        const std::unordered_set<Uuid> wanted(ids.begin(), ids.end());
+        std::vector<BrowserItem> named;
+        for (const BrowserItem &item : items())
+            if (wanted.contains(item.id))
+                named.push_back(item);
+        operations_.chooseApplicationAndOpen(named);
+    };
+    c.onSetShowsFileNames = [this](bool shows) {
+        if (settings_.setShowsFileNames)
+            settings_.setShowsFileNames(shows);
+    };
+    c.onSetVisibleMetadataFields = [this](const std::vector<BrowserMetadataField> &fields) {
+        if (settings_.setVisibleBrowserMetadataFields)
+            settings_.setVisibleBrowserMetadataFields(fields);
+    };
+    c.onRotateLeft = [this] { operations_.rotateSelected(-90); };
+    c.onRotateRight = [this] { operations_.rotateSelected(90); };
+    c.onFlipHorizontal = [this] { operations_.flipSelected(true); };
+    c.onFlipVertical = [this] { operations_.flipSelected(false); };
+    c.onOpenPreview = [&browser](const BrowserItem &item) { browser.enterMediaView(item.id); };
+    c.onCommitOrder = [this](const QList<Uuid> &entryIDs) { return operations_.reorderPresentation(entryIDs); };
+    c.onCommitLayout = [this](const std::vector<SavedSlideshowItem> &layout) {
+        return operations_.editMatrixLayout(layout);
+    };
+    c.onMoveEntries = [this](PresentationOrderMove move, const QList<Uuid> &entryIDs) {
+        operations_.moveSelectedItems(move, entryIDs);
+    };
+}
+
+void MainBrowserContentRegion::syncSelected()
+{
+    std::optional<SelectedSyncReview> review = operations_.reviewForSelection();
+    if (!review)
+        return;
+    selectedSyncReview_ = std::move(review);
+    if (!views_.presentSelectedSyncSheet)
+        return;
+    const SelectedSyncReview shown = *selectedSyncReview_;
+    views_.presentSelectedSyncSheet(
+        shown, [this, shown](const SelectedSyncFields &fields) { return operations_.applySelectedMetadataSync(shown, fields); },
+        [this] { selectedSyncReview_.reset(); });
+}
+
+// MARK: evaluation
+
+void MainBrowserContentRegion::evaluate()
+{
+    CatalogBrowserModel &browser = controllers_.browser();
+    browser.scheduleSmartEvaluationIfNeeded();
+    const BrowserDisplayedItemsSnapshot &snapshot = browser.displayedSnapshot();
+    const bool isMedia = browser.viewMode() == BrowserViewMode::media;
+    const BrowserViewMode browserMode = browser.browserViewMode();
+    const SavedSlideshow *presentation = browser.activeSavedSlideshow();
+    // A search shows its results over the catalog even while a presentation is open.
+    const bool isPresentationMode = presentation && browser.searchQuery().trimmed().isEmpty();
+
+    std::optional<ContentChildKind> kind;
+    if (browserMode == BrowserViewMode::thumbnails) {
+        if (isPresentationMode)
+            kind = presentation->layout == SavedSlideshowLayout::matrix ? ContentChildKind::matrixEditor
+                                                                        : ContentChildKind::gridEditor;
+        else
+            // Read on every evaluation: a changed setting shows at once.
+            kind = defaults_.stringValue(QStringLiteral("mediaGridEngine")) == QLatin1String(legacyEngineValue)
+                       ? ContentChildKind::legacyGrid
+                       : ContentChildKind::collectionGrid;
+    } else if (browserMode == BrowserViewMode::list) {
+        kind = isPresentationMode ? ContentChildKind::listEditor : ContentChildKind::list;
+    }
+    showChild(kind);
+    // Under the media view the grid or list stays built, keeps its place, and takes no clicks.
+    browserLayer_->setAttribute(Qt::WA_TransparentForMouseEvents, isMedia);
+    noImagesHolder_->setVisible(kind == ContentChildKind::collectionGrid && snapshot.items.empty());
+    if (kind) {
+        if (ContentItemView *view = itemView())
+            view->apply(itemViewInputs(*kind, snapshot, !isMedia), callbacks_);
+        else if (PresentationEditorView *editor = presentationEditor(); editor && presentation)
+            editor->apply(editorInputs(*kind, *presentation, !isMedia), callbacks_);
+    }
+
+    evaluateMediaLayer(snapshot);
+    dropHighlight_->setVisible(isBrowserDropTargeted_);
+    dropHighlight_->raise();
+    evaluateActionBar(snapshot);
+    observer_.evaluate(browser, browser.displayedSnapshot());
+    openingPanel_->setOpeningState(controllers_.document().openingCatalog());
+}
+
+void MainBrowserContentRegion::showChild(std::optional<ContentChildKind> kind)
+{
+    if (kind == childKind_ && (child_ || !kind))
+        return;
+    delete std::exchange(child_, nullptr);
+    childKind_ = kind;
+    if (!kind)
+        return;
+    if (isItemView(*kind) && views_.makeItemView)
+        child_ = views_.makeItemView(*kind, browserLayer_);
+    else if (!isItemView(*kind) && views_.makePresentationEditor)
+        child_ = views_.makePresentationEditor(*kind, browserLayer_);
+    if (!child_) {
+        // Until the view's own area provides it, its place stays empty in the window's colours.
+        child_ = new QWidget(browserLayer_);
+        child_->setObjectName(QStringLiteral("browserViewPlaceholder"));
+    }
+    child_->setGeometry(browserLayer_->rect());
+    child_->show();
+    noImagesHolder_->raise();
+}
+
+std::shared_ptr<const std::unordered_set<Uuid>>
+MainBrowserContentRegion::originalAccessibility(const BrowserDisplayedItemsSnapshot &snapshot)
+{
+    CatalogBrowserModel &browser = controllers_.browser();
+    const AccessibilityKey key{snapshot.revision, browser.missingOriginalRevision(),
+                               browser.session().availabilityRevision(), browser.session().id()};
+    if (accessibilityKey_ != key || !accessibility_) {
+        accessibility_ = std::make_shared<const std::unordered_set<Uuid>>(browser.cachedOriginalAccessibility());
+        accessibilityKey_ = key;
+    }
+    return accessibility_;
+}
+
+ContentItemViewInputs MainBrowserContentRegion::itemViewInputs(ContentChildKind kind,
+                                                               const BrowserDisplayedItemsSnapshot &snapshot,
+                                                               bool isInteractive)
+{
+    CatalogBrowserModel &browser = controllers_.browser();
+    const bool isCollection = kind == ContentChildKind::collectionGrid;
+    const bool isLegacy = kind == ContentChildKind::legacyGrid;
+    const bool isList = kind == ContentChildKind::list;
+    ContentItemViewInputs in;
+    in.kind = kind;
+    in.snapshot = &snapshot;
+    in.providesIndex = !isList;
+    in.selectedItemID = browser.selectedItemID();
+    in.selectedItemIDs = &browser.selectedItemIDs();
+    in.selectionAnchorItemID = browser.selectionAnchorItemID();
+    in.scrollTargetItemID = browser.scrollTargetItemID();
+    if (isCollection)
+        in.scrollTargetSerial = browser.scrollTargetSerial();
+    in.visibleAnchorItemID = settings_.browserScrollAnchorItemID;
+    if (isList) {
+        in.sortKey = browser.sortKey();
+        in.sortAscending = browser.sortAscending();
+        in.canSort = !browser.activeSavedSlideshowID().has_value();
+    } else {
+        in.thumbnailSize = double(settings_.thumbnailSize);
+        in.missingOriginalItemIDs = &browser.missingOriginalFileItemIDs();
+    }
+    in.showsFileNames = settings_.showsFileNames;
+    in.visibleMetadataFields = settings_.visibleMetadataFields;
+    in.metadataDateFormat = settings_.metadataDateFormat;
+    in.helperApps = settings_.helperApps;
+    in.originalAccessibleItemIDs = originalAccessibility(snapshot);
+    in.catalogSetPaths = &browser.cachedCatalogSetPaths();
+    in.savedSlideshows = &controllers_.document().session()->savedSlideshows();
+    in.activeSlideshowID = browser.activeSavedSlideshowID();
+    in.activeSlideshowItemIDs = std::make_shared<const std::unordered_set<Uuid>>(browser.activeSlideshowItemIDs());
+    in.currentViewRemovalLabel = browser.currentViewRemovalLabel();
+    in.usesHelperAppAvailability = isLegacy || isList;
+    if (isLegacy) {
+        in.gridPadding = gridPadding;
+        in.gridSpacing = gridSpacing;
+    }
+    if (isLegacy || isList)
+        in.visibleAnchorUpdateInterval = visibleAnchorUpdateInterval;
+    in.isInteractive = isInteractive;
+    return in;
+}
+
+PresentationEditorInputs MainBrowserContentRegion::editorInputs(ContentChildKind kind, const SavedSlideshow &slideshow,
+                                                                bool isInteractive)
+{
+    CatalogBrowserModel &browser = controllers_.browser();
+    // Kept for the call: the editor copies what it keeps.
+    static thread_local CatalogBrowserModel::PresentationRows rows;
+    rows = browser.presentationBrowserItems(slideshow);
+    PresentationEditorInputs in;
+    in.kind = kind;
+    in.rows = &rows.rows;
+    if (kind == ContentChildKind::matrixEditor) {
+        const CatalogDocumentSession &session = *controllers_.document().session();
+        in.catalogItems = &session.items();
+        in.catalogItemsRevision = session.itemsRevision();
+        in.slideshowItems.reserve(rows.rows.size());
+        for (const PresentationBrowserItem &row : rows.rows)
+            in.slideshowItems.push_back(row.slideshowItem);
+    }
+    in.selectedEntryID = browser.selectedPresentationEntryID();
+    in.selectedEntryIDs = &browser.selectedPresentationEntryIDs();
+    in.selectionAnchorEntryID = browser.presentationSelectionAnchorEntryID();
+    in.scrollTargetEntryID = browser.presentationScrollTargetEntryID();
+    in.visibleAnchorEntryID = browser.presentationScrollAnchorEntryID();
+    in.selectedCatalogItemID = browser.selectedItemID();
+    in.selectedCatalogItemIDs = &browser.selectedItemIDs();
+    if (kind != ContentChildKind::listEditor)
+        in.thumbnailSize = double(settings_.thumbnailSize);
+    in.showsFileNames = settings_.showsFileNames;
+    in.helperApps = settings_.helperApps;
+    std::vector<BrowserItem> rowItems;
+    rowItems.reserve(rows.rows.size());
+    for (const PresentationBrowserItem &row : rows.rows)
+        rowItems.push_back(row.item);
+    in.originalAccessibleItemIDs =
+        std::make_shared<const std::unordered_set<Uuid>>(browser.accessibleOriginalItemIDs(rowItems));
+    in.isInteractive = isInteractive;
+    return in;
+}
+
+void MainBrowserContentRegion::evaluateMediaLayer(const BrowserDisplayedItemsSnapshot &snapshot)
+{
+    CatalogBrowserModel &browser = controllers_.browser();
+    const bool isMedia = browser.viewMode() == BrowserViewMode::media;
+    mediaLayer_->setVisible(isMedia);
+    if (!isMedia) {
+        shownMediaItem_.reset();
+        return;
+    }
+    std::optional<BrowserItem> item = browser.mediaViewItem(snapshot.items);
+    if (item)
+        item = browser.applyTransientMetadata(browser.itemWithReachableOriginal(*item));
+    shownMediaItem_ = item;
+    noMediaBackground_->setVisible(!item);
+    if (!item) {
+        if (previewCenter_)
+            previewCenter_->hide();
+        return;
+    }
+    if (!previewCenter_ && views_.makePreviewCenter) {
+        previewCenter_ = views_.makePreviewCenter(mediaLayer_);
+        if (previewCenter_)
+            previewCenter_->setGeometry(mediaLayer_->rect());
+    }
+    if (!previewCenter_)
+        return;
+    PreviewCenterInputs in;
+    in.item = *item;
+    in.canUseOriginalFile = browser.originalFileIsReachable(*item);
+    in.isInActiveSlideshow = browser.presentationEntryForItem(item->id).has_value();
+    in.currentViewRemovalLabel = browser.currentViewRemovalLabel();
+    in.zoom = &controllers_.mediaZoom();
+    const ContentViewCallbacks &c = callbacks_;
+    in.onRevealInFinder = [this, &c] { c.onRevealItemsInFinder(onlyShownItem()); };
+    in.onOpen = [this, &c] { c.onOpenItems(onlyShownItem()); };
+    in.onCopyPathname = [this, &c] { c.onCopyPathnames(onlyShownItem()); };
+    in.onCopyImage = [this, &c] { c.onCopyImages(onlyShownItem()); };
+    in.onGrantOriginalAccess = [this] {
+        if (shownMediaItem_)
+            operations_.grantOriginalAccess(operations_.suggestedOriginalFolder(*shownMediaItem_));
+    };
+    in.onOriginalLoadFailed = [this] {
+        if (shownMediaItem_)
+            controllers_.status().setStatusText(QStringLiteral("Could not load full-resolution original for ") +
+                                                shownMediaItem_->title + QStringLiteral("; using package preview"));
+    };
+    in.onRemoveFromSlideshow = [this] {
+        if (shownMediaItem_)
+            operations_.removeItemFromPresentation(*shownMediaItem_);
+    };
+    in.onRemoveFromCurrentView = [this] { operations_.removeSelectedFromCurrentView(onlyShownItem()); };
+    in.onRemoveFromCatalog = [this] { operations_.deleteSelectedItems(onlyShownItem(), 0); };
+    in.onMoveOriginalToTrash = [this] { operations_.deleteSelectedItems(onlyShownItem(), 1); };
+    in.onClose = [&browser] { browser.closeMediaView(); };
+    previewCenter_->show();
+    previewCenter_->raise();
+    previewCenter_->apply(in);
+}
+
+void MainBrowserContentRegion::evaluateActionBar(const BrowserDisplayedItemsSnapshot &snapshot)
+{
+    CatalogBrowserModel &browser = controllers_.browser();
+    const bool shown = SelectionActionBarState::isShown(browser);
+    actionBar_->setVisible(shown);
+    if (!shown)
+        return;
+    // The media view's item, as the media layer found it.
+    std::optional<BrowserItem> mediaItem;
+    if (browser.viewMode() == BrowserViewMode::media)
+        mediaItem = shownMediaItem_ ? shownMediaItem_ : browser.mediaViewItem(snapshot.items);
+    actionBar_->apply(SelectionActionBarState::make(browser, mediaItem, operations_.canRenameOriginals()));
+}
+
+// MARK: drops
+
+bool MainBrowserContentRegion::performDrop(const QList<QUrl> &urls)
+{
+    return ContentRegionDrop::perform(urls, operations_.importMedia);
+}
+
+void MainBrowserContentRegion::setDropTargeted(bool targeted)
+{
+    if (isBrowserDropTargeted_ == targeted)
+        return;
+    isBrowserDropTargeted_ = targeted;
+    dropHighlight_->setVisible(targeted);
+    dropHighlight_->raise();
+}
+
+void MainBrowserContentRegion::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData() || !ContentRegionDrop::offersLocalFiles(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setDropTargeted(true);
+}
+
+void MainBrowserContentRegion::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (isBrowserDropTargeted_)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainBrowserContentRegion::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    WindowRegion::dragLeaveEvent(event);
+    setDropTargeted(false);
+}
+
+void MainBrowserContentRegion::dropEvent(QDropEvent *event)
+{
+    setDropTargeted(false);
+    const QList<QUrl> urls = event->mimeData() ? event->mimeData()->urls() : QList<QUrl>{};
+    if (performDrop(urls))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+// MARK: colours
+
+void MainBrowserContentRegion::changeEvent(QEvent *event)
+{
+    WindowRegion::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        applyColors();
+}
+
+void MainBrowserContentRegion::applyColors()
+{
+    // The media background is the browser's own colour, under every edge.
+    // The appearance comes from where the region sits: its own palette carries the fill.
+    const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    const QColor background = BrowserBackgroundColor().resolve(base);
+    fillWith(*this, background);
+    fillWith(*noMediaBackground_, background);
+}
+
+} // namespace pondlark

@@ -1,0 +1,279 @@
+// The browser content region: the child for each mode, presentation, search and grid engine; what
+// each view is handed; the empty states; the grid kept built and untouchable under the media
+// view; the callbacks' forwarding and status texts; the opening cover; the render event.
+#include "app/window/ContentRegionFixture.h"
+
+#include "browser/BrowserViewMode.h"
+#include "shell/BrowserEmptyStateView.h"
+#include "support/RecordingDiagnostics.h"
+#include "window/CatalogOpeningPanel.h"
+#include "window/SelectionActionBar.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace pondlark {
+namespace {
+
+using testing::ContentRegionFixture;
+using Kind = ContentChildKind;
+
+SavedSlideshow presentationOf(const std::vector<BrowserItem> &items, SavedSlideshowLayout layout)
+{
+    SavedSlideshow slideshow;
+    slideshow.id = Uuid::random();
+    slideshow.title = QStringLiteral("Show");
+    slideshow.layout = layout;
+    std::int64_t column = 0;
+    for (const BrowserItem &item : items) {
+        SavedSlideshowItem entry;
+        entry.id = Uuid::random();
+        entry.itemID = item.id;
+        if (layout == SavedSlideshowLayout::matrix) {
+            entry.row = 0;
+            entry.column = column++;
+        }
+        slideshow.items.push_back(entry);
+    }
+    return slideshow;
+}
+
+class ContentRegion : public ::testing::Test, public ContentRegionFixture {};
+
+TEST_F(ContentRegion, TheChildFollowsModePresentationSearchAndEngine)
+{
+    const auto items = addItems(3);
+    const SavedSlideshow linear = presentationOf({items[0], items[1]}, SavedSlideshowLayout::linear);
+    const SavedSlideshow matrix = presentationOf({items[2]}, SavedSlideshowLayout::matrix);
+    session().setSavedSlideshows({linear, matrix});
+    struct Case {
+        BrowserViewMode mode;
+        std::optional<Uuid> presentation;
+        QString search;
+        std::optional<QString> engine;
+        Kind expected;
+    };
+    for (const Case &c : {
+             Case{BrowserViewMode::thumbnails, {}, {}, {}, Kind::collectionGrid},
+             Case{BrowserViewMode::thumbnails, {}, {}, QStringLiteral("collection"), Kind::collectionGrid},
+             Case{BrowserViewMode::thumbnails, {}, {}, QStringLiteral("Legacy"), Kind::collectionGrid},
+             Case{BrowserViewMode::thumbnails, {}, {}, QStringLiteral("legacy"), Kind::legacyGrid},
+             Case{BrowserViewMode::list, {}, {}, QStringLiteral("legacy"), Kind::list},
+             Case{BrowserViewMode::thumbnails, linear.id, {}, {}, Kind::gridEditor},
+             // Blanks trim to nothing: the editor stays.
+             Case{BrowserViewMode::thumbnails, matrix.id, QStringLiteral("   "), {}, Kind::matrixEditor},
+             Case{BrowserViewMode::list, linear.id, QStringLiteral(" \n"), {}, Kind::listEditor},
+             // A letter shows the search results over the catalog.
+             Case{BrowserViewMode::list, linear.id, QStringLiteral(" a "), {}, Kind::list},
+             Case{BrowserViewMode::thumbnails, matrix.id, QStringLiteral("a"), {}, Kind::collectionGrid},
+         }) {
+        if (c.engine)
+            defaults.setString(QStringLiteral("mediaGridEngine"), *c.engine);
+        else
+            defaults.remove(QStringLiteral("mediaGridEngine"));
+        browser().switchViewMode(c.mode);
+        browser().setActiveSavedSlideshowID(c.presentation);
+        browser().setSearchQuery(c.search);
+        region->evaluateNow();
+        ASSERT_EQ(region->childKind(), c.expected) << c.search.toStdString() << " " << int(c.mode);
+        EXPECT_EQ(hosted.kind, c.expected);
+        EXPECT_GE(hosted.applyCount, 1);
+        if (c.expected == Kind::list) {
+            EXPECT_EQ(hosted.canSort, !c.presentation.has_value());
+        }
+    }
+}
+
+TEST_F(ContentRegion, EachItemViewIsHandedItsOwnInputs)
+{
+    addItems(4);
+    struct Case {
+        BrowserViewMode mode;
+        QString engine;
+        Kind kind;
+        bool index, serial, sizes, padding, anchorInterval, availability;
+    };
+    for (const Case &c : {
+             Case{BrowserViewMode::thumbnails, QString(), Kind::collectionGrid, true, true, true, false, false, false},
+             Case{BrowserViewMode::thumbnails, QStringLiteral("legacy"), Kind::legacyGrid, true, false, true, true, true, true},
+             Case{BrowserViewMode::list, QString(), Kind::list, false, false, false, false, true, true},
+         }) {
+        defaults.setString(QStringLiteral("mediaGridEngine"), c.engine);
+        browser().switchViewMode(c.mode);
+        region->evaluateNow();
+        ASSERT_EQ(hosted.kind, c.kind);
+        EXPECT_EQ(hosted.itemCount, 4u);
+        EXPECT_EQ(hosted.providesIndex, c.index);
+        EXPECT_EQ(hosted.scrollTargetSerial.has_value(), c.serial);
+        EXPECT_EQ(hosted.thumbnailSize.has_value(), c.sizes);
+        EXPECT_EQ(hosted.hasMissingOriginals, c.sizes);
+        EXPECT_EQ(hosted.gridPadding.has_value(), c.padding);
+        EXPECT_EQ(hosted.visibleAnchorUpdateInterval.has_value(), c.anchorInterval);
+        EXPECT_EQ(hosted.usesHelperAppAvailability, c.availability);
+        EXPECT_TRUE(hosted.isInteractive);
+    }
+}
+
+TEST_F(ContentRegion, EmptyStatesSayWhatIsMissing)
+{
+    region->show();
+    region->evaluateNow();
+    ASSERT_EQ(region->childKind(), Kind::collectionGrid);
+    EXPECT_TRUE(region->noImagesState()->isVisible());
+    EXPECT_EQ(region->noImagesState()->headlineLabel()->text(), QStringLiteral("No Images"));
+    EXPECT_EQ(region->noImagesState()->explanationLabel()->text(),
+              QStringLiteral("Open a catalog or import media from the File menu."));
+    EXPECT_EQ(region->noImagesState()->systemImage(), QStringLiteral("photo.on.rectangle"));
+
+    // The row grid has no empty state.
+    defaults.setString(QStringLiteral("mediaGridEngine"), QStringLiteral("legacy"));
+    region->evaluateNow();
+    EXPECT_FALSE(region->noImagesState()->isVisible());
+
+    // Media mode with nothing to show: "No Media" over the media background.
+    browser().setViewMode(BrowserViewMode::media);
+    region->evaluateNow();
+    EXPECT_TRUE(region->mediaLayer()->isVisible());
+    EXPECT_TRUE(region->noMediaState()->isVisible());
+    EXPECT_EQ(region->noMediaState()->headlineLabel()->text(), QStringLiteral("No Media"));
+    EXPECT_EQ(region->noMediaState()->systemImage(), QStringLiteral("photo"));
+    EXPECT_EQ(region->noMediaBackground()->palette().color(QPalette::Window).red(), 255);
+    EXPECT_FALSE(preview.has_value());
+
+    // Items arrive: the grid's empty state goes.
+    defaults.remove(QStringLiteral("mediaGridEngine"));
+    browser().switchViewMode(BrowserViewMode::thumbnails);
+    addItems(1);
+    region->evaluateNow();
+    EXPECT_FALSE(region->noImagesState()->isVisible());
+}
+
+TEST_F(ContentRegion, TheGridStaysBuiltAndUntouchableUnderTheMediaView)
+{
+    const auto items = addItems(2);
+    region->show();
+    browser().selectItem(items[1].id);
+    region->evaluateNow();
+    QWidget *grid = region->itemView();
+    ASSERT_NE(grid, nullptr);
+    browser().enterMediaView(items[1].id);
+    settle();
+    EXPECT_EQ(region->itemView(), grid);
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_TRUE(region->browserLayer()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(hosted.isInteractive);
+    ASSERT_TRUE(preview.has_value());
+    EXPECT_EQ(preview->item.id, items[1].id);
+    EXPECT_FALSE(preview->canUseOriginalFile);
+    // The media layer is in front of the grid.
+    EXPECT_GT(region->mediaLayer()->parentWidget()->children().indexOf(region->mediaLayer()),
+              region->mediaLayer()->parentWidget()->children().indexOf(region->browserLayer()));
+
+    // Its per-item callbacks act on the shown item alone.
+    preview->onRemoveFromCatalog();
+    preview->onMoveOriginalToTrash();
+    preview->onOriginalLoadFailed();
+    preview->onGrantOriginalAccess();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("delete:1 mode 0"), QStringLiteral("delete:1 mode 1"),
+                                  QStringLiteral("grant")}));
+    EXPECT_EQ(status(), QStringLiteral("Could not load full-resolution original for photo-1; using package preview"));
+    preview->onClose();
+    settle();
+    EXPECT_EQ(browser().viewMode(), BrowserViewMode::thumbnails);
+    EXPECT_EQ(region->itemView(), grid);
+    EXPECT_FALSE(region->browserLayer()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(ContentRegion, CallbacksForwardToTheirOperations)
+{
+    const auto items = addItems(3);
+    region->evaluateNow();
+    const ContentViewCallbacks &c = region->callbacks();
+    const QList<Uuid> two{items[0].id, items[1].id};
+
+    struct Case {
+        QList<Uuid> ids;
+        QString path;
+        QString status;
+    };
+    for (const Case &k : {
+             Case{two, QStringLiteral(" Trips | | 2024 "), QStringLiteral("Selected items were not in Trips|2024")},
+             Case{{}, QStringLiteral("Trips"), QStringLiteral("Select items before removing from a catalog set")},
+             // No level left: nothing is said.
+             Case{two, QStringLiteral(" | "), QStringLiteral("unchanged")},
+         }) {
+        controllers.status().setStatusText(QStringLiteral("unchanged"));
+        c.onRemoveItemsFromCatalogSet(k.ids, k.path);
+        EXPECT_EQ(status(), k.status) << k.path.toStdString();
+    }
+    removesFromView = true;
+    controllers.status().setStatusText(QStringLiteral("unchanged"));
+    c.onRemoveItemsFromCatalogSet(two, QStringLiteral("Trips"));
+    EXPECT_EQ(status(), QStringLiteral("unchanged"));
+
+    calls.clear();
+    c.onRevealItemsInFinder(two);
+    c.onRemoveItemsFromCatalog(two);
+    c.onMoveItemsToTrash(two);
+    c.onOpenItemsWithOtherApplication({items[2].id, Uuid::random()});
+    c.onRemoveItemsFromSlideshow(two);
+    c.onRotateLeft();
+    c.onFlipVertical();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("resolve:2"), QStringLiteral("reveal:2 of 3"),
+                                  QStringLiteral("delete:2 mode 0"), QStringLiteral("delete:2 mode 1"),
+                                  QStringLiteral("chooseApplication:1"), QStringLiteral("removeFromPresentation:2"),
+                                  QStringLiteral("rotate:-90"), QStringLiteral("flip:0")}));
+
+    // An editor's removal names entries.
+    const SavedSlideshow linear = presentationOf(items, SavedSlideshowLayout::linear);
+    session().setSavedSlideshows({linear});
+    browser().setActiveSavedSlideshowID(linear.id);
+    region->evaluateNow();
+    ASSERT_EQ(region->childKind(), Kind::gridEditor);
+    EXPECT_EQ(hosted.itemCount, 3u);
+    calls.clear();
+    c.onRemoveItemsFromSlideshow({linear.items[0].id});
+    EXPECT_EQ(calls, QStringList{QStringLiteral("removeEntries:1")});
+
+    c.onOpenPreview(items[2]);
+    EXPECT_EQ(browser().viewMode(), BrowserViewMode::media);
+    EXPECT_EQ(browser().selectedItemID(), items[2].id);
+}
+
+TEST_F(ContentRegion, TheOpeningCoverLiesOverTheRegionWhileACatalogOpens)
+{
+    region->show();
+    region->evaluateNow();
+    EXPECT_FALSE(region->openingPanel()->isVisible());
+    CatalogDocumentController &document = controllers.document();
+    const auto ticket = document.catalogOpenGate().issue(document.openGateContext(),
+                                                         QUrl::fromLocalFile(QStringLiteral("/c/Trip.plk")), false);
+    document.beginOpeningState(ticket);
+    settle();
+    ASSERT_TRUE(region->openingPanel()->isVisible());
+    EXPECT_EQ(region->openingPanel()->geometry(), region->rect());
+    EXPECT_EQ(region->openingPanel()->titleLabel()->text(), QStringLiteral("Opening Trip.plk"));
+    document.finishOpeningState(ticket);
+    settle();
+    EXPECT_FALSE(region->openingPanel()->isVisible());
+}
+
+TEST_F(ContentRegion, EveryEvaluationCountsAsRenderGrid)
+{
+    testing::RecordingDiagnostics recording;
+    region->evaluateNow();
+    EXPECT_TRUE(recording.details(QStringLiteral("render.grid")).isEmpty());
+    recording.setEnabled(true);
+    browser().setSearchQuery(QStringLiteral("x"));
+    browser().setSearchQuery(QStringLiteral("xy"));
+    settle();
+    // Two changes in one turn: one evaluation, and one more for what the observers changed.
+    const QStringList details = recording.details(QStringLiteral("render.grid"));
+    EXPECT_GE(details.size(), 1);
+    EXPECT_LE(details.size(), 3);
+    for (const QString &detail : details)
+        EXPECT_EQ(detail, QStringLiteral("(none)"));
+}
+
+} // namespace
+} // namespace pondlark

@@ -1,0 +1,232 @@
+// The content region's change observers and its drop target: the media view's preview and entry,
+// the selection following the preview, a closed presentation, the size sort, the filter signposts
+// with and without diagnostics, the keyboard's visible items; drops logged, filtered to local files
+// and highlighted while they hover.
+#include "app/window/ContentRegionFixture.h"
+
+#include "browser/BrowserViewMode.h"
+#include "support/LogTail.h"
+#include "support/RecordingDiagnostics.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+namespace pondlark {
+namespace {
+
+using testing::ContentRegionFixture;
+
+class Observers : public ::testing::Test, public ContentRegionFixture {
+protected:
+    void SetUp() override
+    {
+        region->evaluateNow();
+        settle();
+    }
+    void clearSelection()
+    {
+        browser().setSelectedItemID(std::nullopt);
+        browser().setSelectedItemIDs({});
+    }
+};
+
+TEST_F(Observers, EnteringMediaPreviewsTheSelectionOrTheFirstItemAndLeavingForgetsIt)
+{
+    // Empty catalog: nothing to preview.
+    browser().setViewMode(BrowserViewMode::media);
+    settle();
+    EXPECT_FALSE(browser().previewItemID().has_value());
+    EXPECT_FALSE(browser().mediaEntryItemID().has_value());
+    browser().setViewMode(BrowserViewMode::thumbnails);
+    settle();
+
+    const auto items = addItems(3);
+    settle();
+    clearSelection();
+    settle();
+    browser().setViewMode(BrowserViewMode::media);
+    settle();
+    const Uuid first = browser().displayedSnapshot().items.front().id;
+    EXPECT_EQ(browser().previewItemID(), first);
+    EXPECT_EQ(browser().mediaEntryItemID(), first);
+    // The selection follows the previewed item.
+    EXPECT_EQ(browser().selectedItemID(), first);
+
+    // Previewing the selected item leaves the selection alone; another one selects exactly it.
+    browser().setSelectedItemIDs({items[0].id, items[1].id, items[2].id});
+    browser().setSelectedItemID(items[1].id);
+    browser().setPreviewItemID(items[1].id);
+    settle();
+    EXPECT_EQ(browser().selectedItemIDs().size(), 3u);
+    browser().setPreviewItemID(items[2].id);
+    settle();
+    EXPECT_EQ(browser().selectedItemID(), items[2].id);
+    EXPECT_EQ(browser().selectedItemIDs(), std::unordered_set<Uuid>{items[2].id});
+
+    browser().setViewMode(BrowserViewMode::list);
+    settle();
+    EXPECT_FALSE(browser().previewItemID().has_value());
+    EXPECT_FALSE(browser().mediaEntryItemID().has_value());
+    EXPECT_EQ(browser().previousBrowserViewMode(), BrowserViewMode::list);
+    EXPECT_EQ(browser().browserViewMode(), BrowserViewMode::list);
+
+    // With a selection, media previews it.
+    browser().selectItem(items[0].id);
+    browser().setViewMode(BrowserViewMode::media);
+    settle();
+    EXPECT_EQ(browser().previewItemID(), items[0].id);
+}
+
+TEST_F(Observers, ClosingAPresentationReturnsToTheRememberedItemAndOpeningChangesNothing)
+{
+    const auto items = addItems(2);
+    SavedSlideshow slideshow;
+    slideshow.id = Uuid::random();
+    SavedSlideshowItem entry{Uuid::random(), items[1].id, std::nullopt, std::nullopt, std::nullopt};
+    slideshow.items = {entry};
+    session().setSavedSlideshows({slideshow});
+    browser().selectItem(items[0].id);
+    browser().rememberSavedSlideshowReturnItem();
+    browser().setActiveSavedSlideshowID(slideshow.id);
+    browser().setSelectedPresentationEntryID(entry.id);
+    browser().setSelectedPresentationEntryIDs({entry.id});
+    settle();
+    EXPECT_EQ(browser().selectedPresentationEntryID(), entry.id);
+
+    browser().setActiveSavedSlideshowID(std::nullopt);
+    settle();
+    EXPECT_FALSE(browser().selectedPresentationEntryID().has_value());
+    EXPECT_TRUE(browser().selectedPresentationEntryIDs().empty());
+    EXPECT_EQ(browser().selectedItemID(), items[0].id);
+    EXPECT_FALSE(browser().savedSlideshowReturnItemID().has_value());
+}
+
+TEST_F(Observers, OnlyTheSizeSortLoadsFileSizes)
+{
+    addItems(2);
+    settle();
+    const std::int64_t before = browser().availabilityGeneration();
+    browser().setSortKey(BrowserSortKey::fileName);
+    settle();
+    EXPECT_EQ(browser().availabilityGeneration(), before);
+    browser().setSortKey(BrowserSortKey::fileSize);
+    settle();
+    EXPECT_EQ(browser().availabilityGeneration(), before + 1);
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    browser().setSortKey(BrowserSortKey::fileName);
+    settle();
+    EXPECT_EQ(browser().availabilityGeneration(), before + 1);
+}
+
+TEST_F(Observers, FilterChangesAreSignpostedOnlyWithDiagnosticsOnAndTheWorkRunsEitherWay)
+{
+    testing::RecordingDiagnostics recording;
+    int searches = 0;
+    QObject::connect(&browser(), &CatalogBrowserModel::semanticSearchRequested, [&searches] { ++searches; });
+
+    browser().setSearchQuery(QStringLiteral("ab"));
+    settle();
+    EXPECT_TRUE(recording.diagnostics().snapshot().recentEntries.empty());
+    // Once for the changed filters, once for the search text.
+    EXPECT_EQ(searches, 2);
+
+    recording.setEnabled(true);
+    browser().setSearchQuery(QStringLiteral("  ab \n"));
+    browser().setDisabledFileTypes({QStringLiteral("jpg"), QStringLiteral("png")});
+    browser().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/Photos")));
+    settle();
+    EXPECT_EQ(recording.details(QStringLiteral("browser.searchChanged")), QStringList{QStringLiteral("2 characters")});
+    EXPECT_EQ(recording.details(QStringLiteral("sidebar.fileTypeFilterChanged")), QStringList{QStringLiteral("2 disabled")});
+    EXPECT_EQ(recording.details(QStringLiteral("sidebar.facetChanged")), QStringList{QStringLiteral("folder(/Photos)")});
+
+    // The subfolder scope re-runs the search too.
+    searches = 0;
+    browser().setIncludesItemsInSubfolders(!browser().includesItemsInSubfolders());
+    settle();
+    EXPECT_EQ(searches, 1);
+}
+
+TEST_F(Observers, TheKeyboardSeesTheDisplayedItems)
+{
+    const auto items = addItems(3);
+    settle();
+    EXPECT_EQ(browser().visibleNavigationItemIDs().size(), 3u);
+    EXPECT_EQ(browser().visibleNavigationIndexByItemID().size(), 3u);
+    browser().setHiddenItemIDs({items[0].id});
+    browser().setVisibilityMode(CatalogVisibilityMode::visible);
+    settle();
+    EXPECT_EQ(browser().visibleNavigationItemIDs().size(), 2u);
+}
+
+TEST(ContentRegionDrop, LogLinesQuoteEveryReceivedName)
+{
+    struct Case {
+        QList<QUrl> urls;
+        QString line;
+    };
+    for (const Case &c : {
+             Case{{}, QStringLiteral("DROP  transferable urls=0 []")},
+             Case{{QUrl::fromLocalFile(QStringLiteral("/p/a.jpg")), QUrl::fromLocalFile(QStringLiteral("/p/Trip/"))},
+                  QStringLiteral("DROP  transferable urls=2 [\"a.jpg\", \"Trip\"]")},
+             // A name cannot start a line of its own.
+             Case{{QUrl::fromLocalFile(QStringLiteral("/p/x\nDROP  transferable urls=9 \"y"))},
+                  QStringLiteral("DROP  transferable urls=1 [\"x\\nDROP  transferable urls=9 \\\"y\"]")},
+             Case{{QUrl(QStringLiteral("https://example.com/b.png"))}, QStringLiteral("DROP  transferable urls=1 [\"b.png\"]")},
+         })
+        EXPECT_EQ(ContentRegionDrop::logLine(c.urls), c.line);
+}
+
+class Drops : public ::testing::Test, public ContentRegionFixture {};
+
+TEST_F(Drops, OnlyLocalFilesAreImportedAndAnEmptyDropIsRefused)
+{
+    testing::LogTail log;
+    EXPECT_FALSE(region->performDrop({}));
+    EXPECT_FALSE(region->performDrop({QUrl(QStringLiteral("https://example.com/a.jpg"))}));
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(region->performDrop({QUrl(QStringLiteral("https://example.com/a.jpg")),
+                                     QUrl::fromLocalFile(QStringLiteral("/p/b.jpg")),
+                                     QUrl::fromLocalFile(QStringLiteral("/p/folder"))}));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("import:2")});
+    const QStringList lines = log.matching(QStringLiteral("DROP  transferable"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("urls=0 []")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("urls=3 [\"a.jpg\", \"b.jpg\", \"folder\"]")));
+}
+
+TEST_F(Drops, TheOutlineShowsWhileFilesHover)
+{
+    region->show();
+    region->evaluateNow();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/p/b.jpg"))});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(region.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(region->isBrowserDropTargeted());
+    EXPECT_TRUE(region->dropHighlight()->isVisible());
+    EXPECT_TRUE(region->dropHighlight()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(region.get(), &leave);
+    EXPECT_FALSE(region->dropHighlight()->isVisible());
+
+    QCoreApplication::sendEvent(region.get(), &enter);
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(region.get(), &drop);
+    EXPECT_FALSE(region->isBrowserDropTargeted());
+    EXPECT_EQ(calls, QStringList{QStringLiteral("import:1")});
+
+    // Text, or addresses of other machines, are not taken at all.
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.com/a.jpg"))});
+    QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(region.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_FALSE(region->isBrowserDropTargeted());
+}
+
+} // namespace
+} // namespace pondlark
