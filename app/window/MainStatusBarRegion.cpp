@@ -76,7 +76,6 @@ public:
         if (text == fullText_)
             return;
         fullText_ = text;
-        setToolTip(QString());
         updateGeometry();
         update();
     }
