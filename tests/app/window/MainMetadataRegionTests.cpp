@@ -6,6 +6,7 @@
 #include "PanelRegionSupport.h"
 #include "browser/MetadataPanelFoldState.h"
 #include "window/RegionItemLookup.h"
+#include "support/RecordingDiagnostics.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,27 @@ TEST_F(MetadataFixture, EachEditReachesItsOperation)
                                   QStringLiteral("Set Keywords sea,sky"), QStringLiteral("sets Trips|2024"),
                                   QStringLiteral("Set Hierarchy Places|Coast"), QStringLiteral("Set AI Origin set"),
                                   QStringLiteral("Set AI Origin cleared"), QStringLiteral("notes check on b")}));
+}
+
+TEST_F(MetadataFixture, SelectionEditsAreRecordedByActionOnlyWithDiagnosticsOn)
+{
+    testing::RecordingDiagnostics recording;
+    window.select(items[0].id, {items[0].id, items[1].id});
+    const MetadataPanelCallbacks &edits = region->callbacks();
+    edits.onLabelChange(ColorLabel::red, std::nullopt);
+    EXPECT_TRUE(recording.details(QStringLiteral("metadata.updateSelected.Set Label")).isEmpty());
+
+    recording.setEnabled(true);
+    edits.onLabelChange(ColorLabel::red, std::nullopt);
+    edits.onRatingChange(2);
+    edits.onNotesChange(items[0].id, QStringLiteral("kept"));
+    EXPECT_EQ(recording.details(QStringLiteral("metadata.updateSelected.Set Label")), QStringList{"2 selected"});
+    EXPECT_EQ(recording.details(QStringLiteral("metadata.updateSelected.Set Rating")), QStringList{"2 selected"});
+    // The notes edit names its item and is not timed.
+    EXPECT_TRUE(recording.details(QStringLiteral("metadata.updateSelected.Set Notes")).isEmpty());
+    // Each evaluation counts as the region's render event.
+    region->evaluateNow();
+    EXPECT_FALSE(recording.details(QStringLiteral("render.metadata")).isEmpty());
 }
 
 TEST_F(MetadataFixture, OnlyAChangeOfTheSelectedItemStartsALoad)
