@@ -13,12 +13,11 @@ BrowserDisplayedItemsCache::snapshot(const BrowserDisplayedItemsSourceKey &key, 
 {
     if (sourceKey_ && *sourceKey_ == key)
         return snapshot_;
-    // The old list's memory is already mapped in; refilling it spares a large catalog tens of
+    // The old lists' memory is already mapped in; refilling it spares a large catalog tens of
     // megabytes of fresh pages on every recomputation.
-    std::vector<BrowserItem> storage = std::move(snapshot_.items);
-    storage.clear();
-    BrowserDisplayedItemsSnapshot computed =
-        BrowserDisplayedItemsSnapshot::fromItems(model.displayedItems(std::move(storage)));
+    BrowserDisplayedItemsSnapshot previous = std::move(snapshot_);
+    snapshot_ = {};
+    BrowserDisplayedItemsSnapshot computed = model.computeDisplayedSnapshot(std::move(previous));
     ++rebuildCount_;
     computed.revision = rebuildCount_;
     sourceKey_ = key;

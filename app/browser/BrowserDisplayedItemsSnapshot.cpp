@@ -1,6 +1,12 @@
 // The displayed items of a window with their position index.
 #include "browser/BrowserDisplayedItemsSnapshot.h"
 
+#include "database/ParallelFor.h"
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
 namespace pondlark {
 
 const BrowserDisplayedItemsSnapshot &BrowserDisplayedItemsSnapshot::empty()
@@ -18,6 +24,58 @@ BrowserDisplayedItemsSnapshot BrowserDisplayedItemsSnapshot::fromItems(std::vect
     for (std::size_t i = 0; i < snapshot.items.size(); ++i) {
         snapshot.itemIDs.push_back(snapshot.items[i].id);
         snapshot.indexByItemID.try_emplace(snapshot.items[i].id, static_cast<std::int64_t>(i));
+    }
+    return snapshot;
+}
+
+BrowserDisplayedItemsSnapshot BrowserDisplayedItemsSnapshot::fromOrderedItems(std::span<const BrowserItem *const> ordered,
+                                                                             BrowserDisplayedItemsSnapshot previous)
+{
+    BrowserDisplayedItemsSnapshot snapshot;
+    snapshot.items = std::move(previous.items);
+    snapshot.itemIDs = std::move(previous.itemIDs);
+    snapshot.itemIDs.clear();
+    snapshot.itemIDs.reserve(ordered.size());
+    for (const BrowserItem *item : ordered)
+        snapshot.itemIDs.push_back(item->id);
+
+    constexpr std::size_t itemsPerSlice = 4096;
+    const std::size_t count = ordered.size();
+    std::vector<BrowserItem> &items = snapshot.items;
+    const unsigned workers = count + items.size() >= 2 * itemsPerSlice ? physicalCoreCount() : 1;
+    auto buildIndex = [&, previousIndex = std::move(previous.indexByItemID)]() mutable {
+        previousIndex = {};
+        snapshot.indexByItemID.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            snapshot.indexByItemID.try_emplace(snapshot.itemIDs[i], static_cast<std::int64_t>(i));
+    };
+    {
+        // The index is one thread's work however it is done, as is freeing the previous one's
+        // nodes: both run beside the copies.
+        std::jthread indexer;
+        if (workers > 1)
+            indexer = std::jthread(std::ref(buildIndex));
+        else
+            buildIndex();
+        const auto slicesOf = [&](std::size_t n) { return (n + itemsPerSlice - 1) / itemsPerSlice; };
+        // Each item is assigned over one of the previous list, letting go of what that held in
+        // the same pass; items are independent of one another (shared texts count references
+        // atomically), so the slices go to the cores, which also hide reading the sources out of
+        // their order.
+        if (items.size() > count) {
+            const std::size_t surplus = items.size() - count;
+            parallelFor(slicesOf(surplus), workers, [&](std::size_t slice) {
+                const std::size_t end = std::min(items.size(), count + (slice + 1) * itemsPerSlice);
+                for (std::size_t i = count + slice * itemsPerSlice; i < end; ++i)
+                    items[i] = BrowserItem();
+            });
+        }
+        items.resize(count);
+        parallelFor(slicesOf(count), workers, [&](std::size_t slice) {
+            const std::size_t end = std::min(count, (slice + 1) * itemsPerSlice);
+            for (std::size_t i = slice * itemsPerSlice; i < end; ++i)
+                items[i] = *ordered[i];
+        });
     }
     return snapshot;
 }

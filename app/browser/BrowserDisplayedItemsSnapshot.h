@@ -5,6 +5,7 @@
 #include "browser/BrowserItem.h"
 
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct BrowserDisplayedItemsSnapshot {
 
     static const BrowserDisplayedItemsSnapshot &empty();
     static BrowserDisplayedItemsSnapshot fromItems(std::vector<BrowserItem> items);
+    // Copies of the given items in their order. The lists of previous are refilled in place (its
+    // memory is mapped in already), the copies spread over the cores while the index is built.
+    static BrowserDisplayedItemsSnapshot fromOrderedItems(std::span<const BrowserItem *const> ordered,
+                                                          BrowserDisplayedItemsSnapshot previous);
     // Leaves revision as it was.
     void append(const std::vector<BrowserItem> &moreItems);
 };

@@ -377,6 +377,66 @@ bool BrowserItemSorter::areInIncreasingOrder(const BrowserItem &left, std::size_
                         leftPosition, rightPosition);
 }
 
+BrowserSortTextRanks BrowserSortTextRanks::of(std::span<const std::optional<BrowserSortText>> texts)
+{
+    const auto textCompare = [&](std::size_t l, std::size_t r) {
+        const std::optional<BrowserSortText> &left = texts[l], &right = texts[r];
+        return left && right ? compareKeyed(*left, *right) : (left ? -1 : (right ? 1 : 0));
+    };
+    std::vector<std::uint32_t> order(texts.size());
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    std::sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) {
+        const int c = textCompare(l, r);
+        return c != 0 ? c < 0 : l < r;
+    });
+    BrowserSortTextRanks ranks;
+    ranks.rankByPosition.resize(texts.size());
+    std::uint32_t rank = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && textCompare(order[k - 1], order[k]) != 0)
+            ++rank;
+        ranks.rankByPosition[order[k]] = rank;
+    }
+    ranks.ascendingPositions = std::move(order);
+    return ranks;
+}
+
+std::vector<std::size_t> BrowserItemSorter::sortedPositions(std::span<const std::size_t> listPositions,
+                                                            const BrowserSortTextRanks &ranks) const
+{
+    const std::vector<std::uint32_t> &ascending = ranks.ascendingPositions;
+    constexpr std::uint32_t absent = std::numeric_limits<std::uint32_t>::max();
+    // The walk over the whole ranked list beats a sort of the subset by far, since it compares
+    // nothing; the index of each chosen position is where it sits in listPositions.
+    std::vector<std::uint32_t> indexOf(ascending.size(), absent);
+    for (std::size_t k = 0; k < listPositions.size(); ++k)
+        indexOf[listPositions[k]] = static_cast<std::uint32_t>(k);
+    std::vector<std::size_t> positions;
+    positions.reserve(listPositions.size());
+    const auto emit = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            if (const std::uint32_t index = indexOf[ascending[k]]; index != absent)
+                positions.push_back(index);
+        }
+    };
+    if (sortAscending) {
+        emit(0, ascending.size());
+        return positions;
+    }
+    // Descending reverses the groups of equal texts, not the ties inside them, which stay in
+    // list order as every order ends on the position.
+    std::size_t end = ascending.size();
+    while (end > 0) {
+        const std::uint32_t rank = ranks.rankByPosition[ascending[end - 1]];
+        std::size_t begin = end - 1;
+        while (begin > 0 && ranks.rankByPosition[ascending[begin - 1]] == rank)
+            --begin;
+        emit(begin, end);
+        end = begin;
+    }
+    return positions;
+}
+
 bool BrowserItemSorter::sortsByText() const
 {
     return orderOf(*this) == Order::key && valueKind(sortKey) == ValueKind::text;

@@ -26,6 +26,16 @@ struct BrowserSortText {
     std::string text;
 };
 
+// A text key's order worked out once for a whole list: its positions in ascending order (ties by
+// position) and each position's dense rank in it (equal texts share a rank, no text ranks last).
+// Any subset of the list then sorts by comparing integers, in either direction.
+struct BrowserSortTextRanks {
+    std::vector<std::uint32_t> rankByPosition;
+    std::vector<std::uint32_t> ascendingPositions;
+
+    static BrowserSortTextRanks of(std::span<const std::optional<BrowserSortText>> texts);
+};
+
 struct BrowserItemSorter {
     BrowserSortKey sortKey = BrowserSortKey::manual;
     bool sortAscending = true;
@@ -45,6 +55,10 @@ struct BrowserItemSorter {
     std::vector<std::size_t>
     sortedPositions(std::span<const BrowserItem *const> items,
                     std::span<const std::optional<BrowserSortText> *const> texts = {}) const;
+    // The same for increasing positions into the list that ranks were made of, by this sorter's
+    // direction: what sortedPositions gives for those items and the list's texts.
+    std::vector<std::size_t> sortedPositions(std::span<const std::size_t> listPositions,
+                                             const BrowserSortTextRanks &ranks) const;
     // True when the order is by the sort key and the key compares texts.
     bool sortsByText() const;
     // The collated text value of the sort key for every item, in their order, spread over the

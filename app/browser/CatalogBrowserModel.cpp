@@ -6,6 +6,7 @@
 #include "browser/BrowserText.h"
 #include "browser/SidebarFacetMatching.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "platform/UserDefaults.h"
@@ -71,34 +72,16 @@ bool isIdentity(const std::vector<std::size_t> &positions, std::size_t count)
 
 // Copies the chosen items, given by positions into kept, in displayed order. The copies are
 // made in kept's order, which reads memory front to back, and then moved into place.
-std::vector<BrowserItem> copiedInOrder(std::span<const BrowserItem *const> kept,
-                                       const std::vector<std::size_t> &positions,
-                                       std::vector<BrowserItem> storage = {})
+std::vector<const BrowserItem *> inOrder(std::span<const BrowserItem *const> kept,
+                                         const std::vector<std::size_t> &positions)
 {
-    std::vector<BrowserItem> items = std::move(storage);
-    items.clear();
-    items.reserve(positions.size());
-    if (isIdentity(positions, kept.size())) {
-        for (const BrowserItem *item : kept)
-            items.push_back(*item);
-        return items;
-    }
-    constexpr std::size_t unchosen = std::numeric_limits<std::size_t>::max();
-    std::vector<std::size_t> compacted(kept.size(), unchosen);
+    if (isIdentity(positions, kept.size()))
+        return {kept.begin(), kept.end()};
+    std::vector<const BrowserItem *> ordered;
+    ordered.reserve(positions.size());
     for (const std::size_t position : positions)
-        compacted[position] = 0;
-    for (std::size_t index = 0; index < kept.size(); ++index) {
-        if (compacted[index] != unchosen) {
-            compacted[index] = items.size();
-            items.push_back(*kept[index]);
-        }
-    }
-    std::vector<std::size_t> order;
-    order.reserve(positions.size());
-    for (const std::size_t position : positions)
-        order.push_back(compacted[position]);
-    applyPositions(items, order);
-    return items;
+        ordered.push_back(kept[position]);
+    return ordered;
 }
 
 } // namespace
@@ -715,28 +698,28 @@ const SavedSlideshow *CatalogBrowserModel::activeSavedSlideshow() const
     return nullptr;
 }
 
-std::vector<BrowserItem> CatalogBrowserModel::itemsOfSavedSlideshow(const SavedSlideshow &slideshow) const
+std::vector<const BrowserItem *> CatalogBrowserModel::itemsOfSavedSlideshow(const SavedSlideshow &slideshow) const
 {
     std::unordered_map<Uuid, const BrowserItem *> byID;
     byID.reserve(session_->items().size());
     for (const BrowserItem &item : session_->items())
         byID.emplace(item.id, &item);
-    std::vector<BrowserItem> items;
+    std::vector<const BrowserItem *> items;
     for (const SavedSlideshowItem &entry : slideshow.items) {
         if (const auto found = byID.find(entry.itemID); found != byID.end())
-            items.push_back(*found->second);
+            items.push_back(found->second);
     }
     return items;
 }
 
-std::vector<BrowserItem> CatalogBrowserModel::displayedItems(std::vector<BrowserItem> storage)
+BrowserDisplayedItemsSnapshot CatalogBrowserModel::computeDisplayedSnapshot(BrowserDisplayedItemsSnapshot previous)
 {
     if (isBulkImporting_ && isUnfilteredCatalogView())
-        return session_->items();
+        return BrowserDisplayedItemsSnapshot::fromOrderedItems(pointersTo(session_->items()), std::move(previous));
     const double start = PerformanceDiagnostics::currentUptime();
     QString folderIndexState = QStringLiteral("n/a");
     PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
-    std::vector<BrowserItem> items;
+    BrowserDisplayedItemsSnapshot snapshot;
     if (diagnostics.isEnabled()) {
         const QString details =
             QStringLiteral("%1 total, facet %2, slideshow %3, query %4, sort %5")
@@ -747,14 +730,16 @@ std::vector<BrowserItem> CatalogBrowserModel::displayedItems(std::vector<Browser
                 .arg(state_.searchQuery.trimmed().size())
                 .arg(QLatin1String(storedText(sortKey_).data(),
                                    static_cast<qsizetype>(storedText(sortKey_).size())));
-        items = computeDisplayedItems(folderIndexState, std::move(storage));
+        snapshot = BrowserDisplayedItemsSnapshot::fromOrderedItems(computeDisplayedItems(folderIndexState),
+                                                                   std::move(previous));
         diagnostics.record(QStringLiteral("browser.displayedItems"), details, start, 0.02);
     } else {
-        items = computeDisplayedItems(folderIndexState, std::move(storage));
+        snapshot = BrowserDisplayedItemsSnapshot::fromOrderedItems(computeDisplayedItems(folderIndexState),
+                                                                   std::move(previous));
     }
     lastFolderIndexState_ = folderIndexState;
     logDisplayedItemsBuild(start, folderIndexState);
-    return items;
+    return snapshot;
 }
 
 void CatalogBrowserModel::logDisplayedItemsBuild(double startUptime, const QString &folderIndexState) const
@@ -770,8 +755,7 @@ void CatalogBrowserModel::logDisplayedItemsBuild(double startUptime, const QStri
             .arg(isBulkImporting_ ? QStringLiteral("true") : QStringLiteral("false"), folderIndexState));
 }
 
-std::vector<BrowserItem> CatalogBrowserModel::computeDisplayedItems(QString &folderIndexState,
-                                                                    std::vector<BrowserItem> storage)
+std::vector<const BrowserItem *> CatalogBrowserModel::computeDisplayedItems(QString &folderIndexState)
 {
     const std::vector<BrowserItem> &sessionItems = session_->items();
     const SavedSlideshow *slideshow = activeSavedSlideshow();
@@ -786,14 +770,14 @@ std::vector<BrowserItem> CatalogBrowserModel::computeDisplayedItems(QString &fol
     }
 
     // Items are tested and ordered as pointers into the session; only the displayed ones are
-    // copied, once, at the end.
+    // copied, once, into the snapshot.
     const SidebarFacet &facet = state_.activeSidebarFacet;
     if (state_.visibilityMode == CatalogVisibilityMode::all && trimmed.isEmpty() &&
         state_.excludedSidebarFacets.empty() && state_.disabledFileTypes.isEmpty() && !state_.quickFilter &&
         facet.kind == SidebarFacet::Kind::catalog) {
         folderIndexState = QStringLiteral("n/a");
         const std::vector<const BrowserItem *> all = pointersTo(sessionItems);
-        return copiedInOrder(all, sortedPositions(all), std::move(storage));
+        return inOrder(all, sortedPositions(all));
     }
 
     const std::unordered_set<Uuid> selection = state_.visibilityMode == CatalogVisibilityMode::selected
@@ -870,16 +854,16 @@ std::vector<BrowserItem> CatalogBrowserModel::computeDisplayedItems(QString &fol
         if (!plan->semanticQuery) {
             keepMatching();
         } else if (!plan->semanticQuery->isEmpty() && semanticRankQueryText_ == plan->semanticQuery) {
-            return copiedInOrder(kept, semanticRankPositions(kept), std::move(storage));
+            return inOrder(kept, semanticRankPositions(kept));
         } else if (!plan->isImplicitSemantic) {
-            return copiedInOrder(kept, sortedPositions(kept), std::move(storage));
+            return inOrder(kept, sortedPositions(kept));
         } else {
             keepMatching();
         }
     }
     if (facet.kind == SidebarFacet::Kind::catalogSet && sortKey_ == BrowserSortKey::manual)
-        return copiedInOrder(kept, catalogSetPositions(kept, facet.text()), std::move(storage));
-    return copiedInOrder(kept, sortedPositions(kept), std::move(storage));
+        return inOrder(kept, catalogSetPositions(kept, facet.text()));
+    return inOrder(kept, sortedPositions(kept));
 }
 
 BrowserItemSorter CatalogBrowserModel::makeItemSorter() const
@@ -916,13 +900,26 @@ std::vector<std::size_t> CatalogBrowserModel::sortedPositions(std::span<const Br
             sessionSortTexts_->itemsRevision != session_->itemsRevision() ||
             sessionSortTexts_->sortKey != sorter.sortKey ||
             sessionSortTexts_->texts.size() != sessionItems.size())
+        {
+            std::vector<std::optional<BrowserSortText>> texts = sorter.sortTexts(pointersTo(sessionItems));
+            BrowserSortTextRanks ranks = BrowserSortTextRanks::of(texts);
             sessionSortTexts_ = SessionSortTexts{session_->id(), session_->itemsRevision(), sorter.sortKey,
-                                                 sorter.sortTexts(pointersTo(sessionItems))};
-        std::vector<const std::optional<BrowserSortText> *> texts;
-        texts.reserve(items.size());
+                                                 std::move(texts), std::move(ranks)};
+        }
+        std::vector<std::size_t> listPositions;
+        listPositions.reserve(items.size());
         for (const BrowserItem *item : items)
-            texts.push_back(&sessionSortTexts_->texts[static_cast<std::size_t>(item - sessionItems.data())]);
-        positions = sorter.sortedPositions(items, texts);
+            listPositions.push_back(static_cast<std::size_t>(item - sessionItems.data()));
+        if (std::is_sorted(listPositions.begin(), listPositions.end()) &&
+            std::adjacent_find(listPositions.begin(), listPositions.end()) == listPositions.end()) {
+            positions = sorter.sortedPositions(listPositions, sessionSortTexts_->ranks);
+        } else {
+            std::vector<const std::optional<BrowserSortText> *> texts;
+            texts.reserve(items.size());
+            for (const std::size_t position : listPositions)
+                texts.push_back(&sessionSortTexts_->texts[position]);
+            positions = sorter.sortedPositions(items, texts);
+        }
     } else {
         positions = sorter.sortedPositions(items);
     }
@@ -987,7 +984,10 @@ std::vector<BrowserItem> CatalogBrowserModel::sortItems(std::vector<BrowserItem>
 
 std::vector<BrowserItem> CatalogBrowserModel::sortBySemanticRank(std::vector<BrowserItem> items) const
 {
-    return copiedInOrder(pointersTo(items), semanticRankPositions(pointersTo(items)));
+    std::vector<BrowserItem> sorted;
+    for (const BrowserItem *item : inOrder(pointersTo(items), semanticRankPositions(pointersTo(items))))
+        sorted.push_back(*item);
+    return sorted;
 }
 
 std::vector<BrowserItem> CatalogBrowserModel::sortInCatalogSetOrder(std::vector<BrowserItem> items,

@@ -245,18 +245,18 @@ public:
     bool installPreparedDisplayedSnapshot(const BrowserDisplayedItemsSnapshot &snapshot,
                                           const BrowserItemSorter &sorter,
                                           std::int64_t expectedFileSizeRevision);
-    // storage: an emptied list whose memory the result may take over, so that a recomputation
-    // need not map fresh memory for a large list.
-    std::vector<BrowserItem> displayedItems(std::vector<BrowserItem> storage = {});
-    std::vector<BrowserItem> computeDisplayedItems(QString &folderIndexState,
-                                                   std::vector<BrowserItem> storage = {});
+    // What the window shows now, computed anew, not cached. previous: a snapshot whose memory the
+    // result takes over, so that a recomputation need not map fresh memory for a large list.
+    BrowserDisplayedItemsSnapshot computeDisplayedSnapshot(BrowserDisplayedItemsSnapshot previous);
+    // The displayed items as pointers into the session, in their order.
+    std::vector<const BrowserItem *> computeDisplayedItems(QString &folderIndexState);
     // The folder-index state of the last computation: "n/a", "hit" or "miss".
     const QString &lastFolderIndexState() const { return lastFolderIndexState_; }
     bool isUnfilteredCatalogView() const;
     bool isCurrentViewNarrowed() const;
     bool hasSearchQuery() const;
     const SavedSlideshow *activeSavedSlideshow() const;
-    std::vector<BrowserItem> itemsOfSavedSlideshow(const SavedSlideshow &slideshow) const;
+    std::vector<const BrowserItem *> itemsOfSavedSlideshow(const SavedSlideshow &slideshow) const;
     BrowserItemSorter makeItemSorter() const;
     std::vector<BrowserItem> sortItems(std::vector<BrowserItem> items) const;
     std::vector<BrowserItem> sortBySemanticRank(std::vector<BrowserItem> items) const;
@@ -648,6 +648,7 @@ private:
         std::int64_t itemsRevision = 0;
         BrowserSortKey sortKey = BrowserSortKey::manual;
         std::vector<std::optional<BrowserSortText>> texts;
+        BrowserSortTextRanks ranks;
     };
     mutable std::optional<SessionSortTexts> sessionSortTexts_;
     // The cached search texts of the session's items, in session order (null: none cached): a

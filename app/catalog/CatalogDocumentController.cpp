@@ -101,6 +101,9 @@ void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSe
 {
     const auto &outgoing = holder_.session();
     if (outgoing->id() != session->id()) {
+        // A save of the outgoing catalog can no longer end in this window.
+        if (catalogSaveLifecycle_.isRunning())
+            stopSaving();
         settleBusyCloseForNewSession(*session);
         catalogOpenGate_.invalidate();
         clearOpeningState();

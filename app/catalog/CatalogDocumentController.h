@@ -9,6 +9,19 @@
 #include "catalog/CatalogOpenPreparation.h"
 #include "catalog/CatalogOpenRequestGate.h"
 #include "catalog/CatalogOpeningTracker.h"
+#include "catalog/CatalogBackgroundBuild.h"
+#include "catalog/CatalogSaveLifecycle.h"
+#include "catalog/CatalogSavePatch.h"
+#include "catalog/CollectionExportSource.h"
+#include "sidebar/SidebarFacet.h"
+#include "thumbnails/ThumbnailPreviewBuilder.h"
+
+#include <chrono>
+#include <set>
+#include <stop_token>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 #include "catalog/OriginalFolderAccessManager.h"
 #include "records/CatalogEnumerations.h"
 #include "shell/PondlarkWindowCommand.h"
@@ -102,6 +115,71 @@ public:
 
     void presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL);
 
+    // ---- Saving, background builds and export sources ----
+    // Told true only when the catalog ended saved with no newer unsaved changes; false when the
+    // save was refused, its panel cancelled, or it was stopped or failed.
+    using SaveCompletion = std::function<void(bool saved)>;
+    // Asks where to save: the chosen location, or none when cancelled.
+    using SavePanelPresenter =
+        std::function<void(QWidget *window, const QString &proposedName, std::function<void(std::optional<QUrl>)>)>;
+    // Runs one preview build on the calling (background) thread; the shared preview builder.
+    using PreviewBuildRunner = std::function<ThumbnailPreviewBuildResult(
+        const std::vector<BrowserItem> &items, int pixelSize, int workerCount, QThread::Priority priority,
+        std::stop_token stop, const ThumbnailPreviewBuilder::Progress &progress)>;
+    using CollectionExportPresenter = std::function<void(std::vector<CollectionExportSource>)>;
+
+    void saveCatalog(SaveCompletion completion = {});
+    void saveCatalogAs(SaveCompletion completion = {});
+    QString defaultSaveAsName() const;
+    void saveLegacyJSONCatalog(const QUrl &url, SaveCompletion completion = {});
+    void saveCatalogPackage(const QUrl &url, bool generateMissingThumbnails, bool rebuildPresentationAssets,
+                            SaveCompletion completion = {});
+    // Ends the running save at once: its late result changes nothing in the window.
+    void stopSaving();
+    CatalogSaveLifecycle &catalogSaveLifecycle() { return catalogSaveLifecycle_; }
+    void setSavePanelPresenter(SavePanelPresenter presenter) { savePanelPresenter_ = std::move(presenter); }
+
+    void startPreviewBuild(const std::vector<BrowserItem> &items, bool showsProgress);
+    void stopPreviewBuild(bool clearProgress);
+    std::optional<BrowserItem> previewBuildCandidate(const BrowserItem &item) const;
+    const std::optional<Uuid> &previewBuildID() const { return previewBuildID_; }
+    bool isPreviewBuildRunning() const { return previewBuildStop_ != nullptr; }
+    const std::optional<QString> &previewBuildProgressText() const { return previewBuildProgressText_; }
+    const std::optional<double> &previewBuildProgressFraction() const { return previewBuildProgressFraction_; }
+    const std::set<Uuid> &drainingPreviewBuildIDs() const { return drainingPreviewBuildIDs_; }
+    void setPreviewBuildRunner(PreviewBuildRunner runner) { previewBuildRunner_ = std::move(runner); }
+
+    // The semantic index and embedding builds and the C2PA check run through builders of their
+    // subsystems; one that reports itself unavailable is never scheduled (false).
+    bool startSemanticIndexBuild(const std::vector<BrowserItem> &items);
+    bool startSemanticEmbeddingBuild(const std::vector<BrowserItem> &items);
+    bool startC2PAVerification(const std::vector<BrowserItem> &items);
+    void stopSemanticIndexBuild();
+    void stopSemanticEmbeddingBuild();
+    void cancelC2PAVerification();
+    const CatalogBackgroundBuild &semanticIndexBuild() const { return semanticIndexBuild_; }
+    const CatalogBackgroundBuild &semanticEmbeddingBuild() const { return semanticEmbeddingBuild_; }
+    const CatalogBackgroundBuild &c2paVerification() const { return c2paVerification_; }
+    void setSemanticIndexBuilder(std::shared_ptr<CatalogBackgroundBuilder> builder);
+    void setSemanticEmbeddingBuilder(std::shared_ptr<CatalogBackgroundBuilder> builder);
+    void setC2PAVerifier(std::shared_ptr<CatalogBackgroundBuilder> builder);
+
+    void rebuildThumbnailCache();
+    void rebuildPresentationAssets();
+    void exportCollectionFromContext(const SidebarFacet &facet);
+
+    QString currentViewTitle(const SidebarFacet &facet) const;
+    std::optional<CollectionExportSource> presentationExportSource(const Uuid &presentationID, bool selectionOnly);
+    void exportCollection(bool selectionOnly);
+    std::vector<BrowserItem> contextExportItems(const SidebarFacet &facet);
+    std::pair<std::vector<SavedSlideshow>, std::int64_t>
+    contextExportPresentations(const SidebarFacet &facet, const std::unordered_set<Uuid> &itemIDs) const;
+    void setCollectionExportPresenter(CollectionExportPresenter presenter)
+    {
+        collectionExportPresenter_ = std::move(presenter);
+    }
+    // ---- end of saving ----
+
 Q_SIGNALS:
     void objectWillChange();
     // After a session became the window's catalog, for the window's other controllers.
@@ -111,6 +189,9 @@ Q_SIGNALS:
     // Handed on to the legacy readers.
     void iViewCatalogOpenRequested(const QUrl &url);
     void legacyCatalogOpenRequested(const QUrl &url);
+    // After a save ended with the catalog written to url: for the work that waited for a save of
+    // this catalog (renames, written rotation journals, the sign-up prompt).
+    void catalogSaved(const QUrl &url);
 
 private:
     struct PackageOpenResult;
@@ -143,6 +224,57 @@ private:
     QMetaObject::Connection grantCommitConnection_;
     WindowOpener *windowOpener_ = nullptr;
     QPointer<QWidget> window_;
+
+    // ---- Saving, background builds and export sources ----
+    struct SaveContext;
+    struct PreviewBuildContext;
+    void refuseSave(const QString &text, const SaveCompletion &completion);
+    bool refusesSave(const SaveCompletion &completion);
+    void saveAfterRefusals(SaveCompletion completion);
+    void saveAsAfterRefusals(SaveCompletion completion, bool generateMissingThumbnails = false,
+                             bool rebuildPresentationAssets = false);
+    void saveTo(const QUrl &url, SaveCompletion completion, bool generateMissingThumbnails,
+                bool rebuildPresentationAssets);
+    std::shared_ptr<SaveContext> beginSave(const QUrl &url, SaveCompletion completion);
+    void runPackageSave(std::shared_ptr<SaveContext> context, std::shared_ptr<CatalogSaveTask> task);
+    void finishPackageWrite(std::shared_ptr<SaveContext> context, PondlarkCatalogWriteSummary summary);
+    bool completePackageSave(PreparedSavePatch patch, const PondlarkCatalogWriteSummary &summary,
+                             const SaveContext &context);
+    bool completeSave(const SaveContext &context, std::int64_t byteCount);
+    void endFailedSave(const CatalogSaveLifecycle::Ticket &ticket, const QUrl &url, const QString &description,
+                       bool previewWasRunning);
+    bool failSave(const QUrl &url, const QString &description, bool previewWasRunning);
+    void reportSaveProgress(const PondlarkCatalogWriteProgress &progress, const QString &catalogName,
+                            const CatalogSaveLifecycle::Ticket &ticket);
+    bool hasUnsavedChangesSince(const SaveContext &context) const;
+    void finishSaveFollowUps(const QUrl &url);
+    void startPreviewBuildForMissingPreviews(const std::vector<BrowserItem> &items);
+    void reportPreviewBuildProgress(const Uuid &buildID, std::int64_t processed, std::int64_t total);
+    void finishPreviewBuild(const Uuid &buildID, const std::vector<BrowserItem> &inputItems,
+                            const ThumbnailPreviewBuildResult &result, bool showsProgress);
+    bool startBackgroundBuild(CatalogBackgroundBuild &build, const std::shared_ptr<CatalogBackgroundBuilder> &builder,
+                              const std::vector<BrowserItem> &items);
+    void stopBackgroundBuild(CatalogBackgroundBuild &build);
+    QString currentCatalogName() const;
+
+    CatalogSaveLifecycle catalogSaveLifecycle_;
+    SavePanelPresenter savePanelPresenter_;
+    PreviewBuildRunner previewBuildRunner_;
+    std::shared_ptr<std::stop_source> previewBuildStop_;
+    std::optional<Uuid> previewBuildID_;
+    std::optional<QString> previewBuildProgressText_;
+    std::optional<double> previewBuildProgressFraction_;
+    std::chrono::steady_clock::time_point lastPreviewProgressUIUpdate_{};
+    std::chrono::steady_clock::time_point previewBuildStartedAt_{};
+    std::set<Uuid> drainingPreviewBuildIDs_;
+    CatalogBackgroundBuild semanticIndexBuild_;
+    CatalogBackgroundBuild semanticEmbeddingBuild_;
+    CatalogBackgroundBuild c2paVerification_;
+    std::shared_ptr<CatalogBackgroundBuilder> semanticIndexBuilder_;
+    std::shared_ptr<CatalogBackgroundBuilder> semanticEmbeddingBuilder_;
+    std::shared_ptr<CatalogBackgroundBuilder> c2paVerifier_;
+    CollectionExportPresenter collectionExportPresenter_;
+    // ---- end of saving ----
 };
 
 } // namespace pondlark

@@ -30,6 +30,8 @@ void CatalogDocumentSession::setHasUnsavedChanges(bool hasUnsavedChanges)
 {
     Q_EMIT objectWillChange();
     hasUnsavedChanges_ = hasUnsavedChanges;
+    if (hasUnsavedChanges)
+        ++unsavedChangeMarks_;
 }
 
 void CatalogDocumentSession::setChangeRevision(std::int64_t revision)

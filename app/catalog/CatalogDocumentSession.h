@@ -54,6 +54,9 @@ public:
     void setSavedCatalogURL(std::optional<QUrl> url);
     bool hasUnsavedChanges() const { return hasUnsavedChanges_; }
     void setHasUnsavedChanges(bool hasUnsavedChanges);
+    // Raised by every mark as unsaved, also by one that leaves changeRevision alone, so that a
+    // save can tell whether anything was marked after it captured the count.
+    std::int64_t unsavedChangeMarks() const { return unsavedChangeMarks_; }
     std::int64_t changeRevision() const { return changeRevision_; }
     void setChangeRevision(std::int64_t revision);
     const SlideshowSettings &slideshowSettings() const { return slideshowSettings_; }
@@ -122,6 +125,7 @@ private:
     std::optional<QUrl> savedCatalogURL_;
     std::vector<Uuid> pendingWriteRotationJournalIDs_;
     bool hasUnsavedChanges_ = false;
+    std::int64_t unsavedChangeMarks_ = 0;
     std::int64_t changeRevision_ = 0;
     SlideshowSettings slideshowSettings_;
     std::vector<SavedSlideshow> savedSlideshows_;

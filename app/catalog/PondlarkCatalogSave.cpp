@@ -918,6 +918,8 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
     thumbnailOptions.stagedNamePrefix = artifacts.token() + u'-';
     thumbnailOptions.progress = options.progress;
     thumbnailOptions.checkpoint = options.checkpoint;
+    if (options.willPrepareThumbnails)
+        options.willPrepareThumbnails();
     ThumbnailPreparation preparation =
         prepareThumbnails(content.items, stagingThumbnails, previous->thumbnails, thumbnailOptions);
 

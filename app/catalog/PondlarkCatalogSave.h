@@ -209,6 +209,8 @@ struct PackageSaveOptions {
     CatalogRowDigest previousRows;
     PondlarkCatalogWriteProgressHandler progress;
     CatalogSaveCheckpointHandler checkpoint;
+    // Called once the package is locked and staged, just before the thumbnail pass.
+    std::function<void()> willPrepareThumbnails;
 };
 
 // The whole save of a package on the calling (background) thread: lock and staging, previous

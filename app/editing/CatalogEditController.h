@@ -4,6 +4,7 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
+#include "records/CatalogSmartSet.h"
 #include "records/Uuid.h"
 #include "slideshow/SlideshowAnnotationAction.h"
 #endif
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace pondlark {
@@ -33,10 +36,7 @@ public:
     using ImportCompletion = std::function<void(std::vector<BrowserItem>)>;
 
     CatalogEditController(CatalogBrowserModel &browser, WindowStatusModel &status, CatalogUndoCoordinator &undo,
-                          std::shared_ptr<CatalogDocumentSession> session)
-        : browser(browser), status(status), undo(undo), session(std::move(session))
-    {
-    }
+                          std::shared_ptr<CatalogDocumentSession> session);
 
     CatalogBrowserModel &browser;
     WindowStatusModel &status;
@@ -63,7 +63,8 @@ public:
 
     // The Delete key's mode: removal from the catalog, also offering removal from a narrowed view.
     static constexpr int deleteModeKeyboard = 2;
-    void deleteSelectedItems(const QList<Uuid> &itemIDs, int mode) { (void)itemIDs, (void)mode; }
+    // Refuses while the window works; the removal itself is not built yet.
+    void deleteSelectedItems(const QList<Uuid> &itemIDs, int mode);
     void setRating(int rating) { (void)rating; }
     void cancelImageCopy() {}
 
@@ -75,6 +76,58 @@ public:
     void restoreCatalogItems(const std::vector<RemovedCatalogItem> &records, const QString &actionName,
                              bool registersRedo);
     void removeItemIDsAgain(const std::vector<Uuid> &ids, const QString &actionName);
+
+    // The commands of the window's menus. Those whose edits are not built yet change nothing; the
+    // ones whose contracts name a refusal give it.
+    enum class FlipAxis { horizontal, vertical };
+    // Present while an Auto-Rotate scan or an AI-origin estimate runs; setting one announces it.
+    const std::shared_ptr<std::stop_source> &autoRotateTask() const { return autoRotateTask_; }
+    void setAutoRotateTask(std::shared_ptr<std::stop_source> task);
+    const std::shared_ptr<std::stop_source> &communityForensicsTask() const { return communityForensicsTask_; }
+    void setCommunityForensicsTask(std::shared_ptr<std::stop_source> task);
+    // Whether the program carries the classifier; without it the estimate cannot run.
+    std::function<bool()> isCommunityForensicsModelAvailable = [] { return false; };
+
+    void pasteItemsIntoFolder() {}
+    // The active facet is a folder, the window is idle and the clipboard carries item identifiers
+    // (a flag kept current as the clipboard changes, never read from it here).
+    bool canPasteItemsIntoFolder() const;
+    bool clipboardHoldsItemIDs() const { return clipboardHoldsItemIDs_; }
+    void setClipboardHoldsItemIDs(bool holds);
+    // The selected item resolves, has a file location and its original is available.
+    bool hasAvailableSelectedOriginal() const;
+    void rotateSelected(int degrees) { (void)degrees; }
+    void flipSelected(FlipAxis axis);
+    void resetOrientation() {}
+    void revealInFinder() {}
+    void openSelectedOriginal() {}
+    void openWithHelperApplication() {}
+    void extractMetadata() {}
+    void readSidecars() {}
+    void writeSidecars() {}
+    void showMetadataConflicts() {}
+    void runCommunityForensicsEstimate() {}
+    void cancelCommunityForensicsEstimate();
+    bool canEstimateAIOrigin() const;
+    void runAutoRotate() {}
+    void stopAutoRotate();
+    void writeRotationToOriginals() {}
+    // The smart set of the active sidebar facet while the session still holds it.
+    std::optional<CatalogSmartSet> selectedSmartSet() const;
+    void beginSmartSetEditing(std::optional<CatalogSmartSet> smartSet) { (void)smartSet; }
+    void deleteSmartSet(const CatalogSmartSet &smartSet) { (void)smartSet; }
+    void saveResultsAsCatalogSet() {}
+
+Q_SIGNALS:
+    // Before a change of the state the window's commands read.
+    void objectWillChange();
+
+private:
+    void followClipboard();
+
+    std::shared_ptr<std::stop_source> autoRotateTask_;
+    std::shared_ptr<std::stop_source> communityForensicsTask_;
+    bool clipboardHoldsItemIDs_ = false;
 };
 
 } // namespace pondlark

@@ -11,13 +11,31 @@
 
 namespace pondlark {
 
-SplitResizeHandle::SplitResizeHandle(QWidget *parent) : QWidget(parent)
+SplitResizeHandle::SplitResizeHandle(QWidget *parent) : SplitResizeHandle([] { return Clock::now(); }, parent) {}
+
+SplitResizeHandle::SplitResizeHandle(std::function<Clock::time_point()> now, QWidget *parent)
+    : QWidget(parent), now_(std::move(now))
 {
     setFixedWidth(handleWidth);
-    setCursor(Qt::SizeHorCursor);
-    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::SplitHCursor);
+    // Hovering follows the enter and leave events alone.
     setMouseTracking(false);
-    clock_.start();
+    lastWidthChangeSentAt_ = secondsNow();
+}
+
+double SplitResizeHandle::secondsNow() const
+{
+    return std::chrono::duration<double>(now_().time_since_epoch()).count();
+}
+
+std::optional<std::array<QRectF, 2>> SplitResizeHandle::gripRects(const QSizeF &size)
+{
+    const double grip = std::min(24.0, std::max(0.0, size.height() - 8));
+    if (grip <= 0)
+        return std::nullopt;
+    const double midX = size.width() / 2;
+    const double top = (size.height() - grip) * 0.5;
+    return std::array<QRectF, 2>{QRectF(midX - 3, top, 2, grip), QRectF(midX + 1, top, 2, grip)};
 }
 
 double SplitResizeHandle::draggedWidth(double startWidth, double delta, Side side, double minimumWidth,
@@ -65,7 +83,7 @@ void SplitResizeHandle::mousePressEvent(QMouseEvent *event)
     dragStartWidth_ = currentWidth_;
     isDragging_ = true;
     // The first movement of the drag is reported at once.
-    lastWidthChangeSentAt_ = -widthChangeMinimumInterval;
+    lastWidthChangeSentAt_ = 0;
     isHovering_ = true;
     QWidget::update();
 }
@@ -79,7 +97,7 @@ void SplitResizeHandle::mouseMoveEvent(QMouseEvent *event)
     if (width == currentWidth_)
         return;
     currentWidth_ = width;
-    const double now = secondsSinceStart();
+    const double now = secondsNow();
     if (now - lastWidthChangeSentAt_ >= widthChangeMinimumInterval) {
         lastWidthChangeSentAt_ = now;
         onWidthChange_(width);
@@ -91,7 +109,7 @@ void SplitResizeHandle::mouseReleaseEvent(QMouseEvent *event)
 {
     if (!isDragging_ || event->button() != Qt::LeftButton)
         return;
-    lastWidthChangeSentAt_ = secondsSinceStart();
+    lastWidthChangeSentAt_ = secondsNow();
     // The last width is always told, even when the last movement's report was skipped.
     onWidthChange_(currentWidth_);
     onWidthCommit_(currentWidth_);
@@ -107,18 +125,16 @@ void SplitResizeHandle::paintEvent(QPaintEvent *)
     if (!isHovering_)
         background.setAlphaF(0.45f);
     painter.fillRect(rect(), background);
-    const double midX = w / 2;
-    painter.fillRect(QRectF(std::floor(midX), 0, 1, h), palette().color(QPalette::Mid));
-    const double grip = std::min(24.0, std::max(0.0, h - 8));
-    if (grip <= 0)
+    painter.fillRect(QRectF(std::floor(w / 2), 0, 1, h), palette().color(QPalette::Mid));
+    const auto grip = gripRects(QSizeF(w, h));
+    if (!grip)
         return;
-    const double top = (h - grip) * 0.5;
     QColor gripColor = palette().color(QPalette::WindowText);
     if (!isHovering_)
         gripColor = palette().color(QPalette::PlaceholderText);
     QPainterPath path;
-    path.addRoundedRect(QRectF(midX - 3, top, 2, grip), 1, 1);
-    path.addRoundedRect(QRectF(midX + 1, top, 2, grip), 1, 1);
+    for (const QRectF &bar : *grip)
+        path.addRoundedRect(bar, 1, 1);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(path, gripColor);
 }

@@ -3,10 +3,13 @@
 // the drag goes on (at most 30 times a second) and once more when the button is released.
 #pragma once
 
-#include <QElapsedTimer>
+#include <QRectF>
 #include <QWidget>
 
+#include <array>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 namespace pondlark {
 
@@ -18,10 +21,17 @@ public:
     // panel); trailing: on its right edge, moving right widens it (a left-hand panel).
     enum class Side { leading, trailing };
 
+    using Clock = std::chrono::steady_clock;
+
     static constexpr int handleWidth = 13;
     static constexpr double widthChangeMinimumInterval = 1.0 / 30.0;
 
     explicit SplitResizeHandle(QWidget *parent = nullptr);
+    // The clock the live reports are throttled by; tests step their own.
+    explicit SplitResizeHandle(std::function<Clock::time_point()> now, QWidget *parent = nullptr);
+
+    // The two grip bars of a handle of the given size; none when it is 8 points high or less.
+    static std::optional<std::array<QRectF, 2>> gripRects(const QSizeF &size);
 
     // The width a drag from startWidth over the pointer travel delta produces. The travel, not the
     // width, is snapped; a maximum below the minimum wins.
@@ -48,7 +58,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    double secondsSinceStart() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
+    double secondsNow() const;
 
     Side side_ = Side::trailing;
     double currentWidth_ = 0;
@@ -61,7 +71,8 @@ private:
     bool isHovering_ = false;
     double dragStartX_ = 0;
     double dragStartWidth_ = 0;
-    QElapsedTimer clock_;
+    std::function<Clock::time_point()> now_;
+    // Seconds on the clock; 0 at a press, so that the drag's first change is told at once.
     double lastWidthChangeSentAt_ = 0;
 };
 

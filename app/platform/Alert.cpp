@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -32,8 +33,12 @@ public:
         box->setIcon(content.style == AlertStyle::critical        ? QMessageBox::Critical
                      : content.style == AlertStyle::informational ? QMessageBox::Information
                                                                   : QMessageBox::Warning);
+        // Texts carry names from outside (catalogs, files): shown as they are, never as markup.
+        box->setTextFormat(Qt::PlainText);
         box->setText(content.messageText);
         box->setInformativeText(content.informativeText);
+        if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            informative->setTextFormat(Qt::PlainText);
         const QStringList titles =
             content.buttonTitles.isEmpty() ? QStringList{QStringLiteral("OK")} : content.buttonTitles;
         QList<QAbstractButton *> buttons;

@@ -4,6 +4,9 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
+#include "presentations/PresentationOrderMove.h"
+#include "presentations/PresentationShuffle.h"
+#include "presentations/SavedSlideshow.h"
 #include "records/Uuid.h"
 #include "slideshow/SlideshowAnnotationAction.h"
 #include "slideshow/SlideshowPresenter.h"
@@ -16,6 +19,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
+#include <vector>
 
 namespace pondlark {
 
@@ -50,6 +56,52 @@ public:
 
     // The presentation commands fill this in; until then a request changes nothing.
     void removeSelectedItemsFromPresentation(const QList<Uuid> &itemIDs) { (void)itemIDs; }
+
+    // The presentation commands of the window's menus. Those not built yet change nothing; the
+    // ones whose contracts name a refusal give it.
+    void runPresentation() {}
+    void createPresentationFromSelection() {}
+    void createPresentationFromVisibleItems() {}
+    void createMatrixPresentationFromSelection() {}
+    void createMatrixPresentationFromVisibleItems() {}
+    void showPresentation(const Uuid &id) { (void)id; }
+    void playSavedPresentation(const Uuid &id) { (void)id; }
+    void replaceItemsFromSelection(const Uuid &id) { (void)id; }
+    void replaceItemsFromVisibleItems(const Uuid &id) { (void)id; }
+    void removeSelectedEntriesFromPresentation();
+    void moveSelectedItems(const std::vector<Uuid> &entryIDs, PresentationOrderMove move)
+    {
+        (void)entryIDs, (void)move;
+    }
+    // The moves that would change the order of the selected entries of the open linear
+    // presentation; none without one.
+    std::set<PresentationOrderMove> availableOrderMoves() const;
+    void duplicatePresentation(const Uuid &id) { (void)id; }
+    void renamePresentation(const Uuid &id) { (void)id; }
+    void setPresentationGroupPath(const Uuid &id) { (void)id; }
+    void removePresentation(const Uuid &id) { (void)id; }
+    bool canExportCurrentOrder() const;
+    // The order to list: the open presentation's, else the selection's, else the visible items'.
+    struct OrderDocument {
+        QString title;
+        std::vector<Uuid> itemIDs;
+    };
+    std::optional<OrderDocument> currentOrderDocument() const;
+    void copyOrderAsText(const OrderDocument &document) { (void)document; }
+    void exportOrderList(const OrderDocument &document) { (void)document; }
+    bool canExportPowerPointDeck() const;
+    void exportPowerPointDeck(const Uuid &id) { (void)id; }
+
+    // Shuffles the entries of the open presentation into another order, as one undoable step.
+    void shuffleActivePresentationOrder();
+    // Where the shuffle draws; the system generator unless a test puts its own.
+    PresentationShuffleSource shuffleSource = PresentationShuffleSource::system();
+    // Puts the entry list back and registers the way back under the action name.
+    void restorePresentationItems(const Uuid &id, std::vector<SavedSlideshowItem> items, const QString &actionName);
+
+private:
+    // Writes the presentation's entries, and then its date, as this window's own changes.
+    void writePresentationItems(const Uuid &id, std::vector<SavedSlideshowItem> items);
 };
 
 } // namespace pondlark

@@ -22,6 +22,9 @@ public:
         zoom_ = zoom;
         Q_EMIT zoomChanged();
     }
+    // The zoom after the command, published only when it differs.
+    void apply(MediaImageZoomCommand command);
+    static MediaImageZoom applied(const MediaImageZoom &zoom, MediaImageZoomCommand command);
 
 Q_SIGNALS:
     void zoomChanged();

@@ -12,7 +12,6 @@
 #include "editing/CatalogUndoCoordinator.h"
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "grid/SplitResizeHandle.h"
-#include "platform/OpenPanel.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
@@ -28,6 +27,9 @@
 #include "sidebar/AppPalette.h"
 #include "window/ContentRegionOperations.h"
 #include "window/MainBrowserContentRegion.h"
+#include "window/WindowCommandActionsHost.h"
+#include "window/WindowCommandHandlers.h"
+#include "window/WindowDocumentCommands.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,72 +45,6 @@
 #include <set>
 
 namespace pondlark {
-
-namespace {
-
-using Command = PondlarkWindowCommandDispatcher::Command;
-
-// The closures of the record: made once per window, holding its controllers and the window weakly.
-std::shared_ptr<const PondlarkCommandActions::Actions> makeActions(MainWindow &window)
-{
-    auto actions = std::make_shared<PondlarkCommandActions::Actions>();
-    QPointer<MainWindow> weak(&window);
-    const auto document = [weak]() -> CatalogDocumentController * {
-        return weak ? &weak->controllers().document() : nullptr;
-    };
-    actions->newCatalog = [document] {
-        CatalogDocumentController *controller = document();
-        if (!controller || !controller->canOpenCatalogInCurrentWindow())
-            return false;
-        controller->replaceWithNewCatalog(QStringLiteral("New catalog"));
-        return true;
-    };
-    actions->openSavedCatalog = [document] {
-        if (CatalogDocumentController *controller = document())
-            controller->chooseCatalogToOpen();
-    };
-    actions->openIViewCatalog = [document] {
-        if (CatalogDocumentController *controller = document())
-            controller->chooseIViewCatalogToOpen();
-    };
-    actions->openRecentCatalog = [document](const QUrl &url) {
-        if (CatalogDocumentController *controller = document())
-            controller->openCatalog(url);
-    };
-    actions->openCatalogIfAvailable = [document](const QUrl &url) {
-        CatalogDocumentController *controller = document();
-        if (!controller || !controller->canOpenCatalogInCurrentWindow())
-            return false;
-        controller->openCatalog(url);
-        return true;
-    };
-    actions->importImages = [weak, document] {
-        if (!weak)
-            return;
-        QPointer<CatalogDocumentController> controller(document());
-        OpenPanelCoordinator::shared().begin(OpenPanelKind::mediaImport, weak.data(),
-                                             [controller](QList<QUrl> urls) {
-                                                 if (controller)
-                                                     controller->performWindowCommand(
-                                                         Command::importMediaURLs(std::move(urls)));
-                                             });
-    };
-    actions->sameCatalogWindowCommand = [document]() -> std::optional<Command> {
-        CatalogDocumentController *controller = document();
-        return controller ? controller->commandForNewWindow() : std::nullopt;
-    };
-    actions->undo = [weak] {
-        if (weak)
-            weak->undoManager().undo();
-    };
-    actions->redo = [weak] {
-        if (weak)
-            weak->undoManager().redo();
-    };
-    return actions;
-}
-
-} // namespace
 
 MainWindow::MainWindow(QWidget *parent) : MainWindow(Context{}, parent) {}
 
@@ -172,33 +108,36 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     document.setWindow(this);
     document.setWindowOpener(context_.opener);
 
-    publishTimer_ = new QTimer(this);
-    publishTimer_->setSingleShot(true);
-    publishTimer_->setInterval(0);
-    connect(publishTimer_, &QTimer::timeout, this, &MainWindow::publishCommandActions);
+    WindowCommandActionsHost::WindowHandlers handlers;
+    handlers.setShowsFileNames = [this](bool shows) { setShowsFileNames(shows); };
+    handlers.setIncludesItemsInSubfolders = [this](bool includes) { setIncludesItemsInSubfolders(includes); };
+    handlers.showSlideshowOptions = [this] { showSlideshowOptions(); };
+    handlers.toggleMetadataInspector = [this] { toggleMetadataInspector(); };
+    handlers.toggleSidePanels = [this] { toggleSidePanels(); };
+    handlers.removeMissingItems = [this] { removeMissingItems(); };
+    handlers.removeItemsInsideCatalogPackage = [this] { removeItemsInsideCatalogPackage(); };
+    commandActionsHost_ =
+        new WindowCommandActionsHost(*controllers_, *publication_, WindowDocumentCommands::forController(document),
+                                     std::move(handlers), commandWindowState(), this);
+    commandActionsHost_->setUndoManager(undoManager_);
+    // The frame follows every rebuild of the record, on the same turn.
+    connect(commandActionsHost_, &WindowCommandActionsHost::rebuilt, this, &MainWindow::refreshFrame);
     WindowStatusModel &status = controllers_->status();
     connect(&status, &WindowStatusModel::changed, this, [this] {
         statusLine_->setText(controllers_->status().statusText());
         schedulePublish();
     });
     // Announced before the change: the record and the close rules are renewed on the next turn.
-    connect(&document, &CatalogDocumentController::objectWillChange, this, [this] {
-        catalogChanged_ = true;
-        schedulePublish();
-    });
+    connect(&document, &CatalogDocumentController::objectWillChange, this, [this] { schedulePublish(); });
     connect(&document, &CatalogDocumentController::sessionInstalled, this, [this] {
         // No step of one catalog may run against another.
         undoManager_->removeAllActions();
-        slideshows_.reset();
         configureCloseCoordinator();
         schedulePublish();
     });
     statusLine_->setText(status.statusText());
     configureCloseCoordinator();
 
-    PondlarkCommandActions first;
-    first.actions = makeActions(*this);
-    publication_->publish(std::move(first));
     publishCommandActions();
 
     MainWindowKeyTargets targets;
@@ -434,6 +373,8 @@ void MainWindow::applyLayout()
     const bool includes = includesItemsInSubfolders(defaults());
     if (controllers_->browser().includesItemsInSubfolders() != includes)
         controllers_->browser().setIncludesItemsInSubfolders(includes);
+    if (commandActionsHost_)
+        commandActionsHost_->setWindowState(commandWindowState());
     Q_EMIT layoutApplied();
 }
 
@@ -449,7 +390,7 @@ std::optional<Uuid> MainWindow::captureScrollAnchor() const
         return browserScrollAnchorItemID_;
     if (browser.selectedItemID())
         return browser.selectedItemID();
-    const std::vector<BrowserItem> displayed = browser.displayedItems();
+    const std::vector<BrowserItem> &displayed = browser.displayedSnapshot().items;
     if (displayed.empty())
         return std::nullopt;
     return displayed.front().id;
@@ -608,11 +549,9 @@ void MainWindow::performKey(const MainWindowKeyDecision &decision)
     case Kind::toggleSidePanels:
         toggleSidePanels();
         break;
-    case Kind::deleteSelection: {
-        const auto ids = browser.effectiveSelectedItemIDs();
-        edit.deleteSelectedItems(QList<Uuid>(ids.begin(), ids.end()), CatalogEditController::deleteModeKeyboard);
+    case Kind::deleteSelection:
+        WindowCommandHandlers::deleteSelectedItems(edit);
         break;
-    }
     case Kind::moveSelection:
         browser.moveSelection(decision.value, false);
         break;
@@ -666,33 +605,27 @@ QString MainWindow::emptyStateText() const
 
 void MainWindow::schedulePublish()
 {
-    publishTimer_->start();
+    commandActionsHost_->scheduleRebuild();
 }
 
-PondlarkCommandActions MainWindow::buildCommandActions()
+WindowCommandActionsHost::WindowState MainWindow::commandWindowState() const
 {
-    PondlarkCommandActions record;
-    record.actions = publication_->actions().actions;
-    CatalogDocumentController &document = controllers_->document();
-    record.state.canOpenCatalogInCurrentWindow = document.canOpenCatalogInCurrentWindow();
-    const CatalogDocumentSession &session = *document.session();
-    // The list is compared only after the catalog announced a change, and copied only when it
-    // differs, so an unchanged window rebuilds its record without touching it.
-    if (!slideshows_ || (catalogChanged_ && *slideshows_ != session.savedSlideshows()))
-        slideshows_ = std::make_shared<const std::vector<SavedSlideshow>>(session.savedSlideshows());
-    catalogChanged_ = false;
-    record.state.savedSlideshows = SavedSlideshowList(slideshows_);
-    record.state.activeSavedSlideshowID = controllers_->browser().activeSavedSlideshowID();
-    record.state.canUndo = undoManager_->canUndo();
-    record.state.canRedo = undoManager_->canRedo();
-    record.state.undoActionName = undoManager_->undoActionName();
-    record.state.redoActionName = undoManager_->redoActionName();
-    return record;
+    WindowCommandActionsHost::WindowState state;
+    state.showsFileNames = defaults().boolValue(showsFileNamesKey, true);
+    state.includesItemsInSubfolders = includesItemsInSubfolders(defaults());
+    state.isMetadataInspectorVisible = isMetadataVisible();
+    state.sidePanelsVisibility = {isNavigationSidebarVisible(), isMetadataVisible()};
+    return state;
 }
 
 void MainWindow::publishCommandActions()
 {
-    publication_->publish(buildCommandActions());
+    commandActionsHost_->setWindowState(commandWindowState());
+    commandActionsHost_->rebuild();
+}
+
+void MainWindow::refreshFrame()
+{
     // The frame follows the catalog: its name, its location, and the session the quit asks.
     CatalogDocumentController &document = controllers_->document();
     const QString title = document.catalogDisplayName();

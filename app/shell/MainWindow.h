@@ -12,6 +12,7 @@
 #include "shell/MainWindowPanelLayout.h"
 #include "shell/PondlarkWindowCommand.h"
 #include "window/MainBrowserContentViews.h"
+#include "window/WindowCommandActionsHost.h"
 #endif
 
 #include <QMainWindow>
@@ -131,8 +132,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    PondlarkCommandActions buildCommandActions();
     void schedulePublish();
+    WindowCommandActionsHost::WindowState commandWindowState() const;
+    void refreshFrame();
     void buildColumns();
     void applyLayout();
     void applyColors();
@@ -156,7 +158,7 @@ private:
     UndoManager *undoManager_ = nullptr;
     MainWindowKeyFilter *keyFilter_ = nullptr;
     QLabel *statusLine_ = nullptr;
-    QTimer *publishTimer_ = nullptr;
+    WindowCommandActionsHost *commandActionsHost_ = nullptr;
     QWidget *sidebarColumn_ = nullptr;
     QWidget *browserColumn_ = nullptr;
     QWidget *inspectorColumn_ = nullptr;
@@ -177,9 +179,6 @@ private:
     std::optional<Uuid> browserScrollAnchorItemID_;
     std::function<bool(QKeyEvent *)> slideshowKeyHandler_;
     std::function<void(const MainWindowKeyDecision &)> keyPerformer_;
-    // The presentation list of the last record, kept while the session's list is unchanged.
-    std::shared_ptr<const std::vector<SavedSlideshow>> slideshows_;
-    bool catalogChanged_ = false;
 };
 
 } // namespace pondlark

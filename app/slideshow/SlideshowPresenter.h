@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QString>
+
 #include <memory>
 #include <optional>
 
@@ -24,6 +26,9 @@ public:
     std::shared_ptr<SlideshowController> controller;
     std::optional<Qt::WindowStates> previousPresentationOptions;
     std::shared_ptr<SlideshowDualSession> dualSession;
+
+    // Ends a running presentation; the playback fills it in, and until then nothing runs to end.
+    void endPresentation(std::optional<QString> message = std::nullopt) { (void)message; }
 };
 
 } // namespace pondlark

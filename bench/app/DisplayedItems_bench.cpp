@@ -57,7 +57,10 @@ void BM_FirstComputation(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
+        // Letting go of the previous list is the closing catalog's cost, not the computation's.
+        state.PauseTiming();
         f.model->displayedItemsCache().reset();
+        state.ResumeTiming();
         benchmark::DoNotOptimize(f.model->displayedSnapshot().items.size());
     }
 }

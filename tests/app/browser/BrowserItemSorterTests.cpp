@@ -226,6 +226,38 @@ TEST(BrowserItemSorterTests, JoinedTextsAndPlaces)
     EXPECT_EQ(placePath(item), QStringList{QStringLiteral("Italy|Rome")});
 }
 
+TEST(BrowserItemSorterTests, RankedSubsetsSortAsTheirTextsDo)
+{
+    // Ties, gaps and both directions, over the whole list and over subsets with gaps in it.
+    const std::vector<BrowserItem> items = variedItems();
+    std::vector<const BrowserItem *> all;
+    for (const BrowserItem &item : items)
+        all.push_back(&item);
+    for (const BrowserSortKey key : {BrowserSortKey::fileName, BrowserSortKey::volume, BrowserSortKey::fileType,
+                                     BrowserSortKey::creator}) {
+        BrowserItemSorter sorter;
+        sorter.sortKey = key;
+        ASSERT_TRUE(sorter.sortsByText());
+        const std::vector<std::optional<BrowserSortText>> texts = sorter.sortTexts(all);
+        const BrowserSortTextRanks ranks = BrowserSortTextRanks::of(texts);
+        for (const std::size_t stride : {1u, 2u, 7u}) {
+            std::vector<std::size_t> chosen;
+            std::vector<const BrowserItem *> subset;
+            std::vector<const std::optional<BrowserSortText> *> subsetTexts;
+            for (std::size_t i = stride / 2; i < items.size(); i += stride) {
+                chosen.push_back(i);
+                subset.push_back(&items[i]);
+                subsetTexts.push_back(&texts[i]);
+            }
+            for (const bool ascending : {true, false}) {
+                sorter.sortAscending = ascending;
+                EXPECT_EQ(sorter.sortedPositions(chosen, ranks), sorter.sortedPositions(subset, subsetTexts))
+                    << storedText(key) << " stride " << stride << (ascending ? " up" : " down");
+            }
+        }
+    }
+}
+
 TEST(BrowserViewModeTests, SpacebarModesAreCanonicalWithADefault)
 {
     using Mode = BrowserViewMode;
@@ -262,6 +294,34 @@ TEST(BrowserDisplayedItemsSnapshotTests, IndexKeepsFirstPositionsAndAppendExtend
     EXPECT_EQ(snapshot.revision, 9);
     snapshot.append({});
     EXPECT_EQ(snapshot.items.size(), 4u);
+}
+
+TEST(BrowserDisplayedItemsSnapshotTests, OrderedItemsRefillAPreviousSnapshotOfAnySize)
+{
+    std::vector<BrowserItem> source;
+    for (int i = 0; i < 9000; ++i)
+        source.push_back(named(QStringLiteral("item %1").arg(i)));
+    const auto everyOther = [&](std::size_t from, std::size_t count) {
+        std::vector<const BrowserItem *> ordered;
+        for (std::size_t k = 0; k < count; ++k)
+            ordered.push_back(&source[(from + 2 * k) % source.size()]);
+        return ordered;
+    };
+    BrowserDisplayedItemsSnapshot snapshot =
+        BrowserDisplayedItemsSnapshot::fromOrderedItems(everyOther(0, 100), BrowserDisplayedItemsSnapshot());
+    // Growing past the previous list and shrinking below it, in an order that is not the source's.
+    for (const std::size_t count : {8500u, 3u, 0u, 4500u}) {
+        const std::vector<const BrowserItem *> ordered = everyOther(count, count);
+        snapshot = BrowserDisplayedItemsSnapshot::fromOrderedItems(ordered, std::move(snapshot));
+        ASSERT_EQ(snapshot.items.size(), count);
+        ASSERT_EQ(snapshot.itemIDs.size(), count);
+        ASSERT_EQ(snapshot.indexByItemID.size(), std::min<std::size_t>(count, source.size() / 2));
+        for (std::size_t k = 0; k < count; ++k) {
+            ASSERT_TRUE(snapshot.items[k] == *ordered[k]) << k;
+            ASSERT_EQ(snapshot.itemIDs[k], ordered[k]->id);
+            ASSERT_EQ(snapshot.indexByItemID.at(ordered[k]->id), static_cast<std::int64_t>(k) % 4500);
+        }
+    }
 }
 
 } // namespace

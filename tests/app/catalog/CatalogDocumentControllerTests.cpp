@@ -1,6 +1,7 @@
 // A window's controller over real packages written by the catalog library: the open with its log
 // lines and summary, stale results, shared sessions, the browser reset and the command routing.
 #include "CatalogPackageFixture.h"
+#include "DocumentControllerWindow.h"
 #include "support/RecordingWindowOpener.h"
 #include "support/TemporaryDirectory.h"
 
@@ -24,23 +25,7 @@ namespace {
 using Command = PondlarkWindowCommandDispatcher::Command;
 using Kind = Command::Kind;
 
-// The log lines written since construction.
-class LogTail {
-public:
-    LogTail() : offset_(QFile(indexingLogURL()).size()) {}
-    QStringList lines() const
-    {
-        QFile file(indexingLogURL());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(offset_);
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QStringList matching(const QString &text) const { return lines().filter(text); }
-
-private:
-    qint64 offset_;
-};
+using testing::LogTail;
 
 void finishBackgroundWork()
 {

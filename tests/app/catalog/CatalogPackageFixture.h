@@ -7,12 +7,29 @@
 #include "database/CatalogPaths.h"
 #include "records/CatalogDocument.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace pondlark::testing {
+
+// A small JPEG of one colour, as a thumbnail held in memory.
+inline QByteArray jpegBytes(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
 
 inline void writeFile(const std::filesystem::path &path, std::size_t size)
 {

@@ -68,16 +68,7 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path &folder)
     return entries;
 }
 
-QByteArray jpegBytes(int width, int height, QColor colour)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
+using testing::jpegBytes;
 
 BrowserItem windowItem(const std::filesystem::path &originals, const std::string &name)
 {

@@ -108,14 +108,20 @@ TEST(MainWindow, ACommandWindowRunsItsRequestAndARestoredOneWithoutItOpensPlain)
     EXPECT_EQ(windows.windowNumber(plain), *windows.windowNumber(commanded) + 1);
 }
 
-TEST(MainWindow, PublishesTheWindowLevelCommandsAndNoOtherFlag)
+TEST(MainWindow, PublishesTheWindowLevelCommandsAndItsLayoutStates)
 {
     MainWindow window;
     window.show();
     const PondlarkCommandActions &record = window.commandActions().actions();
     EXPECT_TRUE(record.state.canOpenCatalogInCurrentWindow);
+    // An empty window offers nothing else, and tells the menus the layout it shows.
     PondlarkCommandActions::State expected;
     expected.canOpenCatalogInCurrentWindow = true;
+    expected.showsFileNames = true;
+    expected.includesItemsInSubfolders = true;
+    expected.isMetadataInspectorVisible = window.isMetadataVisible();
+    expected.sidePanelsVisibility = {window.isNavigationSidebarVisible(), window.isMetadataVisible()};
+    expected.canSnapshotSmartResults = true;
     expected.savedSlideshows = record.state.savedSlideshows;
     EXPECT_EQ(record.state, expected);
     ASSERT_TRUE(record.actions);

@@ -1,0 +1,163 @@
+// The state the window's edit commands are enabled by: the running tasks, the clipboard flag, the
+// selected original and the selected smart set.
+#include "editing/CatalogEditController.h"
+
+#include "browser/BrowserItem.h"
+#include "browser/CatalogBrowserModel.h"
+#include "browser/ItemPasteboardFormats.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "shell/WindowStatusModel.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPointer>
+
+namespace pondlark {
+
+namespace {
+
+bool mimeDataHoldsItemIDs(const QMimeData *data)
+{
+    if (!data)
+        return false;
+    // The bare identifier is taken as well as its MIME form.
+    for (const QString &type : {itemIDsMimeType(), QString::fromLatin1(itemIDsPasteboardType)}) {
+        if (data->hasFormat(type) && !decodeItemIDsFromData(data->data(type)).empty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CatalogEditController::CatalogEditController(CatalogBrowserModel &browser, WindowStatusModel &status,
+                                             CatalogUndoCoordinator &undo,
+                                             std::shared_ptr<CatalogDocumentSession> session)
+    : browser(browser), status(status), undo(undo), session(std::move(session))
+{
+    followClipboard();
+}
+
+// One flag for the process, read when the clipboard changes (and once at first use), so that
+// enabling Paste never waits on the clipboard's owner and a new window knows what an older one
+// copied.
+class ItemClipboardFlag : public QObject {
+public:
+    static ItemClipboardFlag *shared()
+    {
+        static QPointer<ItemClipboardFlag> flag;
+        if (!flag && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            flag = new ItemClipboardFlag(QCoreApplication::instance());
+        return flag.data();
+    }
+    bool holdsItemIDs() const { return holds_; }
+
+private:
+    explicit ItemClipboardFlag(QObject *parent) : QObject(parent)
+    {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        holds_ = mimeDataHoldsItemIDs(clipboard->mimeData());
+        connect(clipboard, &QClipboard::dataChanged, this,
+                [this, clipboard] { holds_ = mimeDataHoldsItemIDs(clipboard->mimeData()); });
+    }
+    bool holds_ = false;
+};
+
+void CatalogEditController::followClipboard()
+{
+    ItemClipboardFlag *flag = ItemClipboardFlag::shared();
+    if (!flag)
+        return;
+    setClipboardHoldsItemIDs(flag->holdsItemIDs());
+    // After the flag's own update of the same change, which was connected first.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this, flag] { setClipboardHoldsItemIDs(flag->holdsItemIDs()); });
+}
+
+void CatalogEditController::setClipboardHoldsItemIDs(bool holds)
+{
+    if (clipboardHoldsItemIDs_ == holds)
+        return;
+    Q_EMIT objectWillChange();
+    clipboardHoldsItemIDs_ = holds;
+}
+
+void CatalogEditController::setAutoRotateTask(std::shared_ptr<std::stop_source> task)
+{
+    Q_EMIT objectWillChange();
+    autoRotateTask_ = std::move(task);
+}
+
+void CatalogEditController::setCommunityForensicsTask(std::shared_ptr<std::stop_source> task)
+{
+    Q_EMIT objectWillChange();
+    communityForensicsTask_ = std::move(task);
+}
+
+void CatalogEditController::deleteSelectedItems(const QList<Uuid> &itemIDs, int mode)
+{
+    (void)itemIDs, (void)mode;
+    if (status.isWorking())
+        status.setStatusText(QStringLiteral("Wait for the current operation to finish before deleting"));
+}
+
+bool CatalogEditController::canPasteItemsIntoFolder() const
+{
+    return browser.activeSidebarFacet().kind == SidebarFacet::Kind::folder && !status.isWorking() &&
+           clipboardHoldsItemIDs_;
+}
+
+bool CatalogEditController::hasAvailableSelectedOriginal() const
+{
+    if (!browser.selectedItemID())
+        return false;
+    const std::optional<BrowserItem> item = browser.resolveSelectedItem();
+    return item && item->fileURL && item->originalStatus == BrowserItemOriginalStatus::available;
+}
+
+void CatalogEditController::flipSelected(FlipAxis axis)
+{
+    (void)axis;
+    if (!browser.hasSelection())
+        status.setStatusText(QStringLiteral("Select an image before flipping"));
+}
+
+void CatalogEditController::cancelCommunityForensicsEstimate()
+{
+    if (communityForensicsTask_) {
+        communityForensicsTask_->request_stop();
+        setCommunityForensicsTask(nullptr);
+    }
+}
+
+bool CatalogEditController::canEstimateAIOrigin() const
+{
+    return isCommunityForensicsModelAvailable() && session && !session->items().empty() && !status.isWorking() &&
+           !communityForensicsTask_;
+}
+
+void CatalogEditController::stopAutoRotate()
+{
+    if (autoRotateTask_) {
+        autoRotateTask_->request_stop();
+        setAutoRotateTask(nullptr);
+    }
+}
+
+std::optional<CatalogSmartSet> CatalogEditController::selectedSmartSet() const
+{
+    const SidebarFacet &facet = browser.activeSidebarFacet();
+    if (facet.kind != SidebarFacet::Kind::smartCatalogSet || !session)
+        return std::nullopt;
+    const Uuid *id = std::get_if<Uuid>(&facet.payload);
+    if (!id)
+        return std::nullopt;
+    for (const CatalogSmartSet &set : session->smartSets()) {
+        if (set.id == *id)
+            return set;
+    }
+    return std::nullopt;
+}
+
+} // namespace pondlark

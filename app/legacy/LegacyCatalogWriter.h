@@ -1,0 +1,47 @@
+// Items of a window to and from the older single-file JSON catalog, and the writer that refuses a
+// catalog whose smart sets or item data that file would lose, before it touches the destination.
+#pragma once
+
+#include "browser/BrowserItem.h"
+#include "legacy/PondlarkCatalogSnapshot.h"
+#include "records/CatalogError.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace pondlark {
+
+SavedBrowserItem savedBrowserItem(const BrowserItem &item);
+BrowserItem browserItem(const SavedBrowserItem &saved);
+
+namespace LegacyCatalogWriter {
+
+class WriteError : public CatalogError {
+public:
+    enum class Case { requiresPackage };
+    explicit WriteError(Case errorCase);
+    Case errorCase() const { return case_; }
+
+private:
+    Case case_;
+};
+
+// "Legacy JSON cannot preserve Smart Sets. Save As a Pondlark catalog instead."
+QString smartSetsRefusalText();
+
+// The items as the file holds them; fails with requiresPackage, before converting anything, for
+// an item whose original lies relative to a folder grant.
+std::vector<SavedBrowserItem> savedItems(const std::vector<BrowserItem> &items);
+// Fails with requiresPackage at the first item that holds what the file cannot keep.
+void checkPreservable(const std::vector<SavedBrowserItem> &items);
+// Writes the file whole or not at all, and returns its size in bytes. isCancelled is asked before
+// encoding and before writing; when it answers true, CancellationError is thrown.
+std::int64_t write(const PondlarkCatalogSnapshot &snapshot, const QUrl &destination,
+                   const std::function<bool()> &isCancelled = {});
+
+} // namespace LegacyCatalogWriter
+} // namespace pondlark

@@ -1,0 +1,435 @@
+// The window's record: closures made once over its controllers, flags computed on every build.
+#include "window/WindowCommandActionsHost.h"
+
+#include "browser/BrowserItem.h"
+#include "browser/CatalogBrowserModel.h"
+#include "catalog/CatalogDocumentController.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "diagnostics/PerformanceDiagnostics.h"
+#include "editing/CatalogEditController.h"
+#include "platform/OpenPanel.h"
+#include "platform/UndoManager.h"
+#include "preview/MediaImageZoomController.h"
+#include "presentations/SlideshowLibraryController.h"
+#include "shell/CommandRouter.h"
+#include "shell/MainWindowControllers.h"
+#include "shell/WindowStatusModel.h"
+#include "window/WindowCommandHandlers.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace pondlark {
+
+namespace {
+
+using Actions = PondlarkCommandActions::Actions;
+using Command = PondlarkWindowCommandDispatcher::Command;
+
+PresentationOrderMoves moveSet(const std::set<PresentationOrderMove> &moves)
+{
+    PresentationOrderMoves set;
+    for (const PresentationOrderMove move : moves)
+        set.insert(move);
+    return set;
+}
+
+// The window an import panel attaches to: the key window (none: a free-standing panel).
+QWidget *panelWindow()
+{
+    return QApplication::activeWindow();
+}
+
+// A saved presentation is open and one of its entries is among the selected entries; selected
+// catalog items do not count.
+bool hasSelectedEntriesInActivePresentation(const CatalogBrowserModel &browser, const SavedSlideshow *active)
+{
+    if (!active || (browser.selectedPresentationEntryIDs().empty() && !browser.selectedPresentationEntryID()))
+        return false;
+    const std::unordered_set<Uuid> entries = browser.effectiveSelectedPresentationEntryIDs();
+    for (const SavedSlideshowItem &entry : active->items) {
+        if (entries.contains(entry.id))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+WindowCommandActionsHost::WindowCommandActionsHost(MainWindowControllers &controllers,
+                                                   CommandActionsPublication &publication,
+                                                   WindowDocumentCommands document, WindowHandlers handlers,
+                                                   WindowState state, QObject *parent)
+    : QObject(parent), controllers_(controllers), publication_(publication), document_(std::move(document)),
+      handlers_(std::move(handlers)), state_(state)
+{
+    rebuildTimer_ = new QTimer(this);
+    rebuildTimer_->setSingleShot(true);
+    rebuildTimer_->setInterval(0);
+    connect(rebuildTimer_, &QTimer::timeout, this, &WindowCommandActionsHost::rebuild);
+
+    const auto schedule = [this] { scheduleRebuild(); };
+    connections_.push_back(connect(&controllers_.browser(), &CatalogBrowserModel::objectWillChange, this, schedule));
+    connections_.push_back(connect(&controllers_.status(), &WindowStatusModel::changed, this, schedule));
+    connections_.push_back(connect(&controllers_.edit(), &CatalogEditController::objectWillChange, this, schedule));
+    // The session's changes arrive through the document; only they can change the presentations.
+    connections_.push_back(connect(&controllers_.document(), &CatalogDocumentController::objectWillChange, this,
+                                   [this] {
+                                       catalogChanged_ = true;
+                                       scheduleRebuild();
+                                   }));
+    connections_.push_back(connect(&controllers_.document(), &CatalogDocumentController::sessionInstalled, this,
+                                   [this] {
+                                       catalogChanged_ = true;
+                                       scheduleRebuild();
+                                   }));
+    actions_ = makeActions();
+}
+
+WindowCommandActionsHost::~WindowCommandActionsHost() = default;
+
+void WindowCommandActionsHost::setUndoManager(UndoManager *manager)
+{
+    if (undoManager_)
+        disconnect(undoManager_, nullptr, this, nullptr);
+    undoManager_ = manager;
+    if (manager)
+        connect(manager, &UndoManager::changed, this, &WindowCommandActionsHost::scheduleRebuild);
+    scheduleRebuild();
+}
+
+void WindowCommandActionsHost::setWindowState(const WindowState &state)
+{
+    if (state == state_)
+        return;
+    state_ = state;
+    scheduleRebuild();
+}
+
+void WindowCommandActionsHost::scheduleRebuild()
+{
+    if (!rebuildTimer_->isActive())
+        rebuildTimer_->start();
+}
+
+void WindowCommandActionsHost::rebuild()
+{
+    rebuildTimer_->stop();
+    publication_.publish(buildRecord());
+    Q_EMIT rebuilt();
+}
+
+SavedSlideshowList WindowCommandActionsHost::slideshowList()
+{
+    const std::vector<SavedSlideshow> &current = controllers_.document().session()->savedSlideshows();
+    // Compared only after the catalog announced a change, and copied only when it differs, so an
+    // unchanged window rebuilds its record without touching the list.
+    if (!slideshows_ || (catalogChanged_ && *slideshows_ != current))
+        slideshows_ = std::make_shared<const std::vector<SavedSlideshow>>(current);
+    catalogChanged_ = false;
+    return SavedSlideshowList(slideshows_);
+}
+
+PondlarkCommandActions WindowCommandActionsHost::buildRecord()
+{
+    PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
+    if (diagnostics.isEnabled())
+        diagnostics.record(QStringLiteral("render.commands"), std::nullopt, PerformanceDiagnostics::currentUptime(),
+                           0.02);
+    ++rebuildCount_;
+
+    CatalogBrowserModel &browser = controllers_.browser();
+    CatalogDocumentController &document = controllers_.document();
+    CatalogEditController &edit = controllers_.edit();
+    SlideshowLibraryController &slideshow = controllers_.slideshow();
+    browser.scheduleSmartEvaluationIfNeeded();
+    const std::vector<BrowserItem> &displayed = browser.displayedSnapshot().items;
+
+    const CatalogDocumentSession &session = *document.session();
+    const bool hasItems = !session.items().empty();
+    const bool hasContent = session.hasContent();
+    const bool hasSelection = browser.hasSelection();
+    const bool working = controllers_.status().isWorking();
+
+    PondlarkCommandActions record;
+    record.actions = actions_;
+    PondlarkCommandActions::State &state = record.state;
+    state.canExportSelection = hasSelection;
+    state.canSaveCatalog = hasContent && !working && !document.isSavingCatalog();
+    state.canCloseCatalog = hasContent;
+    state.canOpenCatalogInCurrentWindow = document.canOpenCatalogInCurrentWindow();
+    state.canSelectAllVisibleItems = !displayed.empty() && browser.viewMode() != BrowserViewMode::media;
+    state.canDeleteSelectedItems = hasSelection && !working;
+    state.canPasteItems = edit.canPasteItemsIntoFolder();
+    state.showsFileNames = state_.showsFileNames;
+    state.includesItemsInSubfolders = state_.includesItemsInSubfolders;
+    state.isMetadataInspectorVisible = state_.isMetadataInspectorVisible;
+    state.sidePanelsVisibility = state_.sidePanelsVisibility;
+    state.savedSlideshows = slideshowList();
+    state.activeSavedSlideshowID = browser.activeSavedSlideshowID();
+    const SavedSlideshow *active = browser.activeSavedSlideshow();
+    state.canRemoveSelectedItemsFromActiveSlideshow = hasSelectedEntriesInActivePresentation(browser, active);
+    if (const auto &started = browser.presenterSessionStartedAt())
+        state.presenterSessionStartedAt = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*started * 1000));
+    state.canExportCurrentOrder = slideshow.canExportCurrentOrder();
+    state.canExportCurrentPresentationAsPowerPoint = slideshow.canExportPowerPointDeck();
+    state.canShuffleActiveSlideshowOrder = active && active->items.size() >= 2;
+    state.availablePresentationOrderMoves = moveSet(slideshow.availableOrderMoves());
+    state.canRenameSelectedOriginals = document_.canRenameOriginals();
+    state.canRotateSelected = hasSelection;
+    state.canUseBrowserState = hasItems;
+    state.canHideSelectedItems = hasSelection;
+    state.canGoBackBrowserState = !browser.browserStateBackStack.empty();
+    state.canGoForwardBrowserState = !browser.browserStateForwardStack.empty();
+    if (!working && browser.selectedItemID()) {
+        const std::optional<BrowserItem> selected = browser.resolveSelectedItem();
+        state.canFindSimilarImages = selected && !selected->isAudio();
+    }
+    state.canUseSelectedFileAction = edit.hasAvailableSelectedOriginal();
+    state.canExtractMetadata = edit.session && !edit.session->items().empty();
+    state.canEstimateAIOriginExperimental = edit.canEstimateAIOrigin();
+    state.canCancelAIOriginEstimate = edit.communityForensicsTask() != nullptr;
+    state.canSyncMetadata = hasItems;
+    // The effective selection is empty exactly when there is no selection.
+    state.canVerifyC2PA = hasSelection && !working;
+    state.c2paVerificationInProgress = document_.hasC2PAVerificationTask();
+    // The maintenance flags: nothing more is read for a catalog without items.
+    if (hasItems) {
+        state.canBackfillFileDates = !working;
+        state.canBuildCatalogThumbnailCache = !working;
+        state.canRebuildPresentationAssets = !session.savedSlideshows().empty() && !working;
+        state.canBuildSemanticIndex =
+            !working && !document_.hasSemanticIndexBuild() && !document_.hasSemanticEmbeddingBuild();
+    }
+    const std::optional<CatalogSmartSet> smartSet = edit.selectedSmartSet();
+    state.canEditSmartSet = smartSet && smartSet->isFullySupported();
+    state.canDeleteSmartSet = smartSet.has_value();
+    state.canSnapshotSmartResults =
+        browser.isSmartEvaluationCurrent() && (!smartSet || smartSet->isFullySupported());
+    state.isAutoRotateRunning = edit.autoRotateTask() != nullptr;
+    state.canWriteRotationToOriginals = hasSelection && !working;
+    if (browser.viewMode() == BrowserViewMode::media) {
+        const std::optional<BrowserItem> shown = browser.mediaViewItem(displayed);
+        state.canZoomMediaImage = shown && shown->isImage();
+    }
+    state.canActualSizeMediaImage = state.canZoomMediaImage;
+    if (undoManager_) {
+        state.canUndo = undoManager_->canUndo();
+        state.canRedo = undoManager_->canRedo();
+        state.undoActionName = undoManager_->undoActionName();
+        state.redoActionName = undoManager_->redoActionName();
+    }
+    return record;
+}
+
+std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost::makeActions()
+{
+    auto actions = std::make_shared<Actions>();
+    // The controllers live as long as the window, and the window outlives its record's users only
+    // through the router, which drops a record whose window went: weak references guard the rest.
+    QPointer<CatalogDocumentController> document(&controllers_.document());
+    QPointer<CatalogBrowserModel> browser(&controllers_.browser());
+    QPointer<CatalogEditController> edit(&controllers_.edit());
+    QPointer<SlideshowLibraryController> slideshow(&controllers_.slideshow());
+    QPointer<MediaImageZoomController> zoom(&controllers_.mediaZoom());
+    QPointer<WindowCommandActionsHost> host(this);
+    const auto commands = [host]() -> const WindowDocumentCommands * { return host ? &host->document_ : nullptr; };
+    const auto handlers = [host]() -> const WindowHandlers * { return host ? &host->handlers_ : nullptr; };
+    // A closure that runs the given call on the object while it is there.
+    const auto on = [](auto pointer, auto call) {
+        return [pointer, call](auto &&...arguments) {
+            if (pointer)
+                call(*pointer, std::forward<decltype(arguments)>(arguments)...);
+        };
+    };
+
+    actions->newCatalog = [document] {
+        return document && WindowCommandHandlers::newCatalogInCurrentWindow(*document);
+    };
+    actions->openSavedCatalog = on(document, [](CatalogDocumentController &d) { d.chooseCatalogToOpen(); });
+    actions->openIViewCatalog = on(document, [](CatalogDocumentController &d) { d.chooseIViewCatalogToOpen(); });
+    actions->openRecentCatalog = on(document, [](CatalogDocumentController &d, const QUrl &url) { d.openCatalog(url); });
+    actions->openCatalogIfAvailable = [document](const QUrl &url) {
+        if (!document || !document->canOpenCatalogInCurrentWindow())
+            return false;
+        document->openCatalog(url);
+        return true;
+    };
+    actions->importImages = [commands, document] {
+        if (!document)
+            return;
+        QPointer<CatalogDocumentController> weak = document;
+        OpenPanelCoordinator::shared().begin(OpenPanelKind::mediaImport, panelWindow(),
+                                             [weak, commands](QList<QUrl> urls) {
+                                                 if (!weak)
+                                                     return;
+                                                 if (const WindowDocumentCommands *each = commands())
+                                                     each->importMedia(std::move(urls));
+                                             });
+    };
+    const auto forward = [commands](auto call) {
+        return [commands, call](auto &&...arguments) {
+            if (const WindowDocumentCommands *each = commands())
+                call(*each, std::forward<decltype(arguments)>(arguments)...);
+        };
+    };
+    actions->saveCatalog = forward([](const WindowDocumentCommands &d) { d.saveCatalog(); });
+    actions->saveCatalogAs = forward([](const WindowDocumentCommands &d) { d.saveCatalogAs(); });
+    actions->exportCollection = forward(
+        [](const WindowDocumentCommands &d) { d.exportCollection(WindowDocumentCommands::exportScopeCurrentView); });
+    actions->exportSelection = forward(
+        [](const WindowDocumentCommands &d) { d.exportCollection(WindowDocumentCommands::exportScopeSelection); });
+    actions->exportMedia = forward([](const WindowDocumentCommands &d) { d.exportMedia(); });
+    actions->closeCatalog = forward([](const WindowDocumentCommands &d) { d.closeCatalog(); });
+    actions->sameCatalogWindowCommand = [document]() -> std::optional<Command> {
+        return document ? document->commandForNewWindow() : std::nullopt;
+    };
+    actions->selectAllVisibleItems = on(browser, [](CatalogBrowserModel &b) { b.selectAllVisible(); });
+    actions->deleteSelectedItems = on(edit, [](CatalogEditController &e) { WindowCommandHandlers::deleteSelectedItems(e); });
+    actions->pasteItems = on(edit, [](CatalogEditController &e) { e.pasteItemsIntoFolder(); });
+    actions->setBrowserViewMode =
+        on(browser, [](CatalogBrowserModel &b, BrowserViewMode mode) { b.setViewModeWithoutAnimation(mode); });
+
+    const auto handler = [handlers](auto call) {
+        return [handlers, call](auto &&...arguments) {
+            if (const WindowHandlers *each = handlers())
+                call(*each, std::forward<decltype(arguments)>(arguments)...);
+        };
+    };
+    actions->setShowsFileNames = handler([](const WindowHandlers &h, bool shows) { h.setShowsFileNames(shows); });
+    actions->setIncludesItemsInSubfolders =
+        handler([](const WindowHandlers &h, bool includes) { h.setIncludesItemsInSubfolders(includes); });
+    actions->showSlideshowOptions = handler([](const WindowHandlers &h) { h.showSlideshowOptions(); });
+    actions->toggleMetadataInspector = handler([](const WindowHandlers &h) { h.toggleMetadataInspector(); });
+    actions->toggleSidePanels = handler([](const WindowHandlers &h) { h.toggleSidePanels(); });
+    actions->removeMissingItems = handler([](const WindowHandlers &h) { h.removeMissingItems(); });
+    actions->removeItemsInsideCatalogPackage =
+        handler([](const WindowHandlers &h) { h.removeItemsInsideCatalogPackage(); });
+
+    using Library = SlideshowLibraryController;
+    actions->runSlideshow = on(slideshow, [](Library &s) { s.runPresentation(); });
+    actions->createSlideshowFromSelection = on(slideshow, [](Library &s) { s.createPresentationFromSelection(); });
+    actions->createSlideshowFromVisibleItems = on(slideshow, [](Library &s) { s.createPresentationFromVisibleItems(); });
+    actions->createMatrixSlideshowFromSelection =
+        on(slideshow, [](Library &s) { s.createMatrixPresentationFromSelection(); });
+    actions->createMatrixSlideshowFromVisibleItems =
+        on(slideshow, [](Library &s) { s.createMatrixPresentationFromVisibleItems(); });
+    actions->showSavedSlideshow = on(slideshow, [](Library &s, const Uuid &id) { s.showPresentation(id); });
+    actions->playSavedSlideshow = on(slideshow, [](Library &s, const Uuid &id) { s.playSavedPresentation(id); });
+    actions->replaceSavedSlideshowWithSelection =
+        on(slideshow, [](Library &s, const Uuid &id) { s.replaceItemsFromSelection(id); });
+    actions->replaceSavedSlideshowWithVisibleItems =
+        on(slideshow, [](Library &s, const Uuid &id) { s.replaceItemsFromVisibleItems(id); });
+    actions->removeSelectedItemsFromActiveSlideshow =
+        on(slideshow, [](Library &s) { s.removeSelectedEntriesFromPresentation(); });
+    actions->endPresentation = on(slideshow, [](Library &s) { s.slideshowPresenter.endPresentation(); });
+    actions->showPresenterControls =
+        on(slideshow, [](Library &s) { WindowCommandHandlers::showPresenterControls(s.slideshowPresenter); });
+    actions->copyCurrentOrderAsText = on(slideshow, [](Library &s) {
+        if (const auto order = s.currentOrderDocument())
+            s.copyOrderAsText(*order);
+    });
+    actions->exportCurrentOrderList = on(slideshow, [](Library &s) {
+        if (const auto order = s.currentOrderDocument())
+            s.exportOrderList(*order);
+    });
+    actions->exportCurrentPresentationAsPowerPoint = on(slideshow, [](Library &s) {
+        if (const auto &id = s.browser.activeSavedSlideshowID())
+            s.exportPowerPointDeck(*id);
+    });
+    actions->shuffleActiveSlideshowOrder = on(slideshow, [](Library &s) { s.shuffleActivePresentationOrder(); });
+    actions->moveSelectedPresentationEntries = on(slideshow, [](Library &s, PresentationOrderMove move) {
+        const std::unordered_set<Uuid> entries = s.browser.effectiveSelectedPresentationEntryIDs();
+        s.moveSelectedItems(std::vector<Uuid>(entries.begin(), entries.end()), move);
+    });
+    actions->duplicateSavedSlideshow = on(slideshow, [](Library &s, const Uuid &id) { s.duplicatePresentation(id); });
+    actions->renameSavedSlideshow = on(slideshow, [](Library &s, const Uuid &id) { s.renamePresentation(id); });
+    actions->setSavedSlideshowGroupPath =
+        on(slideshow, [](Library &s, const Uuid &id) { s.setPresentationGroupPath(id); });
+    actions->removeSavedSlideshow = on(slideshow, [](Library &s, const Uuid &id) { s.removePresentation(id); });
+
+    actions->grantOriginalFolderAccess = forward(
+        [](const WindowDocumentCommands &d) { d.grantOriginalAccess(d.suggestedAccessFolder()); });
+    actions->relinkOriginalFolder = forward([](const WindowDocumentCommands &d) { d.locateMissingOriginals(); });
+    actions->relinkOfflineOriginals = forward([](const WindowDocumentCommands &d) { d.resetOriginalPaths(std::nullopt); });
+    actions->renameSelectedOriginals = forward([](const WindowDocumentCommands &d) { d.renameOriginals(); });
+    using Edit = CatalogEditController;
+    actions->rotateSelectedLeft = on(edit, [](Edit &e) { e.rotateSelected(-90); });
+    actions->rotateSelectedRight = on(edit, [](Edit &e) { e.rotateSelected(90); });
+    actions->flipSelectedHorizontal = on(edit, [](Edit &e) { e.flipSelected(Edit::FlipAxis::horizontal); });
+    actions->flipSelectedVertical = on(edit, [](Edit &e) { e.flipSelected(Edit::FlipAxis::vertical); });
+    actions->resetSelectedOrientation = on(edit, [](Edit &e) { e.resetOrientation(); });
+
+    actions->previousBrowserState = on(browser, [](CatalogBrowserModel &b) { b.goBack(); });
+    actions->nextBrowserState = on(browser, [](CatalogBrowserModel &b) { b.goForward(); });
+    actions->showAllItems = on(browser, [](CatalogBrowserModel &b) { b.showAllItems(QStringLiteral("Showing all items")); });
+    actions->showVisibleItems = on(browser, [](CatalogBrowserModel &b) {
+        b.setVisibilityMode(CatalogVisibilityMode::visible, QStringLiteral("Showing visible items"));
+    });
+    actions->showHiddenItems = on(browser, [](CatalogBrowserModel &b) {
+        b.setVisibilityMode(CatalogVisibilityMode::hidden, QStringLiteral("Showing hidden items"));
+    });
+    actions->showSelectedItems = on(browser, [](CatalogBrowserModel &b) { WindowCommandHandlers::showSelectedItems(b); });
+    actions->hideSelectedItems = on(browser, [](CatalogBrowserModel &b) { b.hideSelected(); });
+    actions->showRatedItems = on(browser, [](CatalogBrowserModel &b) { b.applyQuickFilter(CatalogQuickFilter::rated); });
+    actions->showLabeledItems =
+        on(browser, [](CatalogBrowserModel &b) { b.applyQuickFilter(CatalogQuickFilter::labeled); });
+    actions->findMissingItems = on(browser, [](CatalogBrowserModel &b) { b.applyQuickFilter(CatalogQuickFilter::missing); });
+    actions->findDuplicateItems = on(browser, [](CatalogBrowserModel &b) { b.findExactDuplicates(); });
+    actions->findSimilarImages = on(browser, [](CatalogBrowserModel &b) { b.findSimilarToSelection(); });
+
+    actions->showMediaFile = on(edit, [](Edit &e) { e.revealInFinder(); });
+    actions->openSelectedMedia = on(edit, [](Edit &e) { e.openSelectedOriginal(); });
+    actions->openSelectedMediaWithApplication = on(edit, [](Edit &e) { e.openWithHelperApplication(); });
+    actions->extractMetadataForTargetItems = on(edit, [](Edit &e) { e.extractMetadata(); });
+    actions->estimateAIOriginExperimental = on(edit, [](Edit &e) { e.runCommunityForensicsEstimate(); });
+    actions->cancelAIOriginEstimate = on(edit, [](Edit &e) { e.cancelCommunityForensicsEstimate(); });
+    actions->verifyC2PA = [commands, browser] {
+        const WindowDocumentCommands *each = commands();
+        if (each && browser)
+            each->verifyC2PA(browser->effectiveSelectedItemIDs());
+    };
+    actions->cancelC2PA = forward([](const WindowDocumentCommands &d) { d.cancelC2PAVerification(); });
+    actions->readMetadataFromSidecars = on(edit, [](Edit &e) { e.readSidecars(); });
+    actions->writeMetadataToSidecars = on(edit, [](Edit &e) { e.writeSidecars(); });
+    actions->showMetadataConflicts = on(edit, [](Edit &e) { e.showMetadataConflicts(); });
+    actions->backfillFileDates = on(browser, [](CatalogBrowserModel &b) { b.backfillFileDates(); });
+    actions->buildCatalogThumbnailCache = forward([](const WindowDocumentCommands &d) { d.rebuildThumbnailCache(); });
+    actions->rebuildPresentationAssets = forward([](const WindowDocumentCommands &d) { d.rebuildPresentationAssets(); });
+    actions->buildSemanticIndex = forward([](const WindowDocumentCommands &d) { d.buildSemanticIndex(); });
+    actions->buildVisionTags = forward([](const WindowDocumentCommands &d) { d.buildVisionTags(); });
+    actions->clearSemanticIndexes = forward([](const WindowDocumentCommands &d) {
+        WindowCommandHandlers::confirmAndClearSemanticIndexes(d, WindowCommandHandlers::clearSemanticIndexes);
+    });
+    actions->rebuildAllSemanticIndexes = forward([](const WindowDocumentCommands &d) {
+        WindowCommandHandlers::confirmAndClearSemanticIndexes(d, WindowCommandHandlers::rebuildAllSemanticIndexes);
+    });
+    actions->newSmartSet = on(edit, [](Edit &e) { e.beginSmartSetEditing(std::nullopt); });
+    actions->editSmartSet = on(edit, [](Edit &e) {
+        if (std::optional<CatalogSmartSet> set = e.selectedSmartSet())
+            e.beginSmartSetEditing(std::move(set));
+    });
+    actions->deleteSmartSet = on(edit, [](Edit &e) {
+        if (const std::optional<CatalogSmartSet> set = e.selectedSmartSet())
+            e.deleteSmartSet(*set);
+    });
+    actions->snapshotSmartResults = on(edit, [](Edit &e) { e.saveResultsAsCatalogSet(); });
+    actions->autoRotateSelected = on(edit, [](Edit &e) { e.runAutoRotate(); });
+    actions->cancelAutoRotate = on(edit, [](Edit &e) { e.stopAutoRotate(); });
+    actions->writeRotationToOriginals = on(edit, [](Edit &e) { e.writeRotationToOriginals(); });
+    actions->zoomMediaImage = on(zoom, [](MediaImageZoomController &z, MediaImageZoomCommand command) {
+        WindowCommandHandlers::zoomMediaImage(z, command);
+    });
+    actions->undo = [host] {
+        if (host && host->undoManager_)
+            host->undoManager_->undo();
+    };
+    actions->redo = [host] {
+        if (host && host->undoManager_)
+            host->undoManager_->redo();
+    };
+    return actions;
+}
+
+} // namespace pondlark

@@ -1,0 +1,109 @@
+// The window commands with logic of their own.
+#include "window/WindowCommandHandlers.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "catalog/CatalogDocumentController.h"
+#include "editing/CatalogEditController.h"
+#include "preview/MediaImageZoomController.h"
+#include "shell/WindowStatusModel.h"
+#include "slideshow/SlideshowDualSession.h"
+#include "slideshow/SlideshowPresenter.h"
+#include "window/WindowDocumentCommands.h"
+
+#include <QPointF>
+
+namespace pondlark {
+
+namespace WindowCommandHandlers {
+
+const SemanticIndexConfirmation clearSemanticIndexes{
+    QStringLiteral("Clear semantic indexes?"),
+    QStringLiteral("Removes all semantic embeddings and Vision tags so the next build starts from scratch."),
+    QStringLiteral("Clear"), false};
+const SemanticIndexConfirmation rebuildAllSemanticIndexes{
+    QStringLiteral("Rebuild all semantic indexes?"),
+    QStringLiteral("Clears all semantic embeddings and Vision tags, then rebuilds both back to back. On a large "
+                   "catalog this runs for a few minutes."),
+    QStringLiteral("Rebuild"), true};
+
+bool newCatalogInCurrentWindow(CatalogDocumentController &document)
+{
+    if (!document.canOpenCatalogInCurrentWindow())
+        return false;
+    document.replaceWithNewCatalog(QStringLiteral("New catalog"));
+    return true;
+}
+
+void showSelectedItems(CatalogBrowserModel &browser)
+{
+    if (!browser.hasSelection()) {
+        browser.status().setStatusText(QStringLiteral("Select items before showing selected items"));
+        return;
+    }
+    browser.setVisibilityMode(CatalogVisibilityMode::selected, QStringLiteral("Showing selected items"));
+}
+
+void deleteSelectedItems(CatalogEditController &edit)
+{
+    const std::unordered_set<Uuid> selected = edit.browser.effectiveSelectedItemIDs();
+    edit.deleteSelectedItems(QList<Uuid>(selected.begin(), selected.end()), CatalogEditController::deleteModeKeyboard);
+}
+
+void showPresenterControls(const SlideshowPresenter &presenter)
+{
+    if (!presenter.dualSession || !presenter.dualSession->hud)
+        return;
+    // Raised, not activated: the keys stay with the presentation.
+    presenter.dualSession->hud->raise();
+}
+
+void confirmAndClearSemanticIndexes(const WindowDocumentCommands &document,
+                                    const SemanticIndexConfirmation &confirmation)
+{
+    const auto clear = document.clearSemanticIndexes;
+    const bool rebuilds = confirmation.rebuilds;
+    document.confirmClearSemanticIndexes(confirmation.title, confirmation.message, confirmation.confirmTitle,
+                                         [clear, rebuilds](std::optional<QUrl> package) {
+                                             if (package)
+                                                 clear(*package, rebuilds);
+                                         });
+}
+
+void zoomMediaImage(MediaImageZoomController &zoom, MediaImageZoomCommand command)
+{
+    ZoomCommandAnimation::shared().run([&zoom, command] { zoom.apply(command); });
+}
+
+} // namespace WindowCommandHandlers
+
+namespace {
+const ZoomCommandAnimation *runningAnimation = nullptr;
+} // namespace
+
+ZoomCommandAnimation::ZoomCommandAnimation() : curve_(QEasingCurve::BezierSpline)
+{
+    // The standard ease-out timing: control points (0, 0) and (0.58, 1).
+    curve_.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+}
+
+const ZoomCommandAnimation &ZoomCommandAnimation::shared()
+{
+    static const ZoomCommandAnimation animation;
+    return animation;
+}
+
+const ZoomCommandAnimation *ZoomCommandAnimation::current()
+{
+    return runningAnimation;
+}
+
+void ZoomCommandAnimation::run(const std::function<void()> &change) const
+{
+    struct Scope {
+        const ZoomCommandAnimation *outer;
+        ~Scope() { runningAnimation = outer; }
+    } scope{std::exchange(runningAnimation, this)};
+    change();
+}
+
+} // namespace pondlark

@@ -1,0 +1,71 @@
+// The window commands that do more than forward one call: they choose between this window and
+// another, pick the items to work on, compose status texts, ask before clearing, or animate.
+// Main thread only.
+#pragma once
+
+#include "browser/MediaImageZoom.h"
+
+#include <QEasingCurve>
+#include <QString>
+
+#include <functional>
+
+namespace pondlark {
+
+class CatalogBrowserModel;
+class CatalogDocumentController;
+class CatalogEditController;
+class MediaImageZoomController;
+class SlideshowPresenter;
+struct WindowDocumentCommands;
+
+namespace WindowCommandHandlers {
+
+// A new untitled catalog in this window when the window can take one; whether it did.
+bool newCatalogInCurrentWindow(CatalogDocumentController &document);
+// Shows only the selection, or asks for one.
+void showSelectedItems(CatalogBrowserModel &browser);
+// The effective selection, in any order, with the user choosing how far the removal goes.
+void deleteSelectedItems(CatalogEditController &edit);
+// Brings the presenter's floating control panel to the front without giving it the keys.
+void showPresenterControls(const SlideshowPresenter &presenter);
+
+struct SemanticIndexConfirmation {
+    QString title;
+    QString message;
+    QString confirmTitle;
+    bool rebuilds = false;
+};
+extern const SemanticIndexConfirmation clearSemanticIndexes;
+extern const SemanticIndexConfirmation rebuildAllSemanticIndexes;
+// Asks through the document, and clears (and rebuilds) the package it answers with.
+void confirmAndClearSemanticIndexes(const WindowDocumentCommands &document,
+                                    const SemanticIndexConfirmation &confirmation);
+
+} // namespace WindowCommandHandlers
+
+// The one animation the zoom commands run in: ease-out over 0.12 seconds, made once per process.
+// A zoom change made inside run() is published while current() names the animation, so that the
+// view drawing the zoom animates to the new value.
+class ZoomCommandAnimation {
+public:
+    static constexpr int durationMilliseconds = 120;
+
+    static const ZoomCommandAnimation &shared();
+    // The animation a change being published now runs in; none outside run().
+    static const ZoomCommandAnimation *current();
+
+    const QEasingCurve &curve() const { return curve_; }
+    void run(const std::function<void()> &change) const;
+
+private:
+    ZoomCommandAnimation();
+    QEasingCurve curve_;
+};
+
+namespace WindowCommandHandlers {
+// Applies the command to the zoom inside the shared animation, even when nothing changes.
+void zoomMediaImage(MediaImageZoomController &zoom, MediaImageZoomCommand command);
+} // namespace WindowCommandHandlers
+
+} // namespace pondlark

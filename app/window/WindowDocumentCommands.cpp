@@ -1,0 +1,70 @@
+// The document operations of a window's commands, over its controller.
+#include "window/WindowDocumentCommands.h"
+
+#include "catalog/CatalogDocumentController.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "platform/Alert.h"
+#include "platform/OpenPanel.h"
+#include "shell/WindowStatusModel.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace pondlark {
+
+QString clearSemanticIndexesInformativeText(const QString &message, const QUrl &package)
+{
+    return message + QStringLiteral(" Catalog: ") + QFileInfo(package.toLocalFile()).fileName() +
+           QStringLiteral(".");
+}
+
+WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentController &document)
+{
+    WindowDocumentCommands commands;
+    QPointer<CatalogDocumentController> weak(&document);
+
+    commands.canRenameOriginals = [weak] {
+        if (!weak)
+            return false;
+        const CatalogDocumentSession &session = *weak->session();
+        const bool canSave = session.hasContent() && !weak->status().isWorking() && !weak->isSavingCatalog();
+        return canSave && session.savedCatalogURL().has_value() && !session.hasUnsavedChanges();
+    };
+    commands.importMedia = [weak](QList<QUrl> urls) {
+        if (weak)
+            weak->performWindowCommand(CatalogDocumentController::Command::importMediaURLs(std::move(urls)));
+    };
+    commands.locateMissingOriginals = [weak] {
+        if (weak && weak->session()->items().empty())
+            weak->status().setStatusText(QStringLiteral("Open a catalog or import media before locating originals"));
+    };
+    commands.confirmClearSemanticIndexes = [weak](const QString &title, const QString &message,
+                                                  const QString &confirmTitle,
+                                                  std::function<void(std::optional<QUrl>)> answer) {
+        if (!weak)
+            return;
+        if (weak->isSavingCatalog() || weak->status().isWorking()) {
+            weak->status().setStatusText(QStringLiteral("Wait for the current operation to finish first"));
+            return;
+        }
+        const std::optional<QUrl> &saved = weak->session()->savedCatalogURL();
+        if (!saved || !saved->isLocalFile() || !isCatalogPackagePath(saved->toLocalFile())) {
+            weak->status().setStatusText(QStringLiteral("No saved catalog package to clear"));
+            return;
+        }
+        const QUrl package = *saved;
+        AlertContent content;
+        content.style = AlertStyle::warning;
+        content.messageText = title;
+        content.informativeText = clearSemanticIndexesInformativeText(message, package);
+        content.buttonTitles = {confirmTitle, QStringLiteral("Cancel")};
+        QWidget *window = QApplication::activeWindow();
+        Alert::show(content, window, [package, answer = std::move(answer)](int response) {
+            answer(response == alertFirstButtonReturn ? std::optional<QUrl>(package) : std::nullopt);
+        });
+    };
+    return commands;
+}
+
+} // namespace pondlark

@@ -1,0 +1,67 @@
+// What a window's command record asks of its document controller beyond opening catalogs: saving,
+// closing, exports, builds, originals access, C2PA checks and the semantic index maintenance. Each
+// is a closure, so that the controller's own operations can stand in as they arrive and tests can
+// put fakes in their place; forController() fills in what the controller offers today and, for
+// the rest, the refusals their contracts name.
+#pragma once
+
+#include "records/Uuid.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <unordered_set>
+
+namespace pondlark {
+
+class CatalogDocumentController;
+
+struct WindowDocumentCommands {
+    // The scopes of a collection export.
+    static constexpr int exportScopeCurrentView = 0;
+    static constexpr int exportScopeSelection = 1;
+
+    // State the record reads on every build: each is a cheap read.
+    std::function<bool()> hasC2PAVerificationTask = [] { return false; };
+    std::function<bool()> hasSemanticIndexBuild = [] { return false; };
+    std::function<bool()> hasSemanticEmbeddingBuild = [] { return false; };
+    // A saved catalog that can be saved, no rename plan pending and no operation running.
+    std::function<bool()> canRenameOriginals = [] { return false; };
+
+    std::function<void()> saveCatalog = [] {};
+    std::function<void()> saveCatalogAs = [] {};
+    std::function<void(int scope)> exportCollection = [](int) {};
+    std::function<void()> exportMedia = [] {};
+    std::function<void()> closeCatalog = [] {};
+    std::function<void(QList<QUrl>)> importMedia = [](QList<QUrl>) {};
+    std::function<void(std::unordered_set<Uuid>)> verifyC2PA = [](std::unordered_set<Uuid>) {};
+    std::function<void()> cancelC2PAVerification = [] {};
+    std::function<void()> rebuildThumbnailCache = [] {};
+    std::function<void()> rebuildPresentationAssets = [] {};
+    std::function<void()> buildSemanticIndex = [] {};
+    std::function<void()> buildVisionTags = [] {};
+    // Refuses with a status text, or asks; the answer (the package to clear, or none) arrives
+    // once, perhaps later.
+    std::function<void(const QString &title, const QString &message, const QString &confirmTitle,
+                       std::function<void(std::optional<QUrl>)> answer)>
+        confirmClearSemanticIndexes = [](const QString &, const QString &, const QString &,
+                                         std::function<void(std::optional<QUrl>)>) {};
+    std::function<void(const QUrl &package, bool rebuild)> clearSemanticIndexes = [](const QUrl &, bool) {};
+    std::function<std::optional<QUrl>()> suggestedAccessFolder = [] { return std::optional<QUrl>(); };
+    std::function<void(std::optional<QUrl> startingFolder)> grantOriginalAccess = [](std::optional<QUrl>) {};
+    std::function<void()> locateMissingOriginals = [] {};
+    std::function<void(std::optional<QUrl> folder)> resetOriginalPaths = [](std::optional<QUrl>) {};
+    std::function<void()> renameOriginals = [] {};
+
+    // Over the window's controller; each closure reaches it weakly and does nothing once it is
+    // gone.
+    static WindowDocumentCommands forController(CatalogDocumentController &document);
+};
+
+// The texts of the semantic index confirmation, as the alert shows them.
+QString clearSemanticIndexesInformativeText(const QString &message, const QUrl &package);
+
+} // namespace pondlark

@@ -1,0 +1,33 @@
+// A legacy JSON catalog comes from anywhere: reading must either succeed or fail with the
+// catalog's error, and what reads must be written and read again to the same document.
+#include "legacy/LegacyCatalogWriter.h"
+
+#include "records/CatalogError.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    pondlark::PondlarkCatalogSnapshot snapshot;
+    try {
+        snapshot = pondlark::PondlarkCatalogSnapshot::decoded(text);
+    } catch (const pondlark::CatalogError &) {
+        return 0;
+    }
+    for (const pondlark::SavedBrowserItem &saved : snapshot.items)
+        (void)pondlark::savedBrowserItem(pondlark::browserItem(saved));
+    std::string written;
+    try {
+        written = snapshot.encoded();
+    } catch (const pondlark::CatalogEncodingError &) {
+        // A number the file held that the records cannot write again, such as an endless interval.
+        return 0;
+    }
+    const pondlark::PondlarkCatalogSnapshot again = pondlark::PondlarkCatalogSnapshot::decoded(written);
+    if (again.encoded() != written)
+        __builtin_trap();
+    return 0;
+}

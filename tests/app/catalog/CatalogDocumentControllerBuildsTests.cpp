@@ -1,0 +1,428 @@
+// A window's background builds driven by test builders: preview builds that replace, drain and
+// summarise, the pixel size they ask for, builds of other subsystems, and the collection export
+// sources the window offers.
+#include "DocumentControllerWindow.h"
+#include "support/TemporaryDirectory.h"
+
+#include "catalog/CatalogDocumentControllerSaveTexts.h"
+#include "catalog/CatalogSaveArtifacts.h"
+#include "platform/UserDefaults.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+namespace pondlark {
+namespace {
+
+using testing::ControllerWindow;
+using testing::settleBackgroundWork;
+
+// A preview builder that runs until released or stopped and answers with the result it is given.
+struct FakePreviewBuilder {
+    struct State {
+        std::mutex mutex;
+        std::atomic<bool> released{false};
+        ThumbnailPreviewBuildResult result;
+        std::vector<std::vector<BrowserItem>> runs;
+        std::vector<int> pixelSizes;
+        bool reportProgress = false;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    CatalogDocumentController::PreviewBuildRunner runner() const
+    {
+        return [state = state](const std::vector<BrowserItem> &items, int pixelSize, int, QThread::Priority,
+                               std::stop_token stop, const ThumbnailPreviewBuilder::Progress &progress) {
+            {
+                const std::lock_guard lock(state->mutex);
+                state->runs.push_back(items);
+                state->pixelSizes.push_back(pixelSize);
+            }
+            if (progress && state->reportProgress)
+                progress(std::int64_t(items.size()), std::int64_t(items.size()), 0, 0);
+            while (!state->released && !stop.stop_requested())
+                QThread::msleep(1);
+            ThumbnailPreviewBuildResult result;
+            {
+                const std::lock_guard lock(state->mutex);
+                result = state->result;
+            }
+            result.wasCancelled = stop.stop_requested();
+            return result;
+        };
+    }
+};
+
+ThumbnailPreviewBuildResult built(std::int64_t total, std::int64_t ready, std::int64_t failed)
+{
+    ThumbnailPreviewBuildResult result;
+    result.totalItems = total;
+    result.processedItems = total;
+    result.readyItems = ready;
+    result.failedItems = failed;
+    return result;
+}
+
+BrowserItem previewableItem(const QString &title)
+{
+    BrowserItem item;
+    item.id = Uuid::random();
+    item.title = title;
+    item.thumbnailData = QByteArray("jpeg");
+    return item;
+}
+
+class CatalogDocumentControllerBuildsTests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::shared().remove(QStringLiteral("thumbnailSize"));
+        window.controller.setPreviewBuildRunner(builder.runner());
+        window.session().setItems({previewableItem(QStringLiteral("a.jpg")), previewableItem(QStringLiteral("b.jpg"))});
+    }
+    void TearDown() override
+    {
+        builder.state->released = true;
+        settleBackgroundWork();
+        UserDefaults::shared().remove(QStringLiteral("thumbnailSize"));
+    }
+
+    ControllerWindow window;
+    FakePreviewBuilder builder;
+};
+
+TEST_F(CatalogDocumentControllerBuildsTests, ANewBuildReplacesTheRunningOneWhichDrainsUntilItsTaskEnds)
+{
+    CatalogDocumentController &controller = window.controller;
+    controller.startPreviewBuild(window.session().items(), true);
+    const std::optional<Uuid> first = controller.previewBuildID();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(controller.previewBuildProgressText());
+    EXPECT_TRUE(controller.previewBuildProgressText()->startsWith(QStringLiteral("Building Previews")));
+    EXPECT_EQ(controller.previewBuildProgressFraction(), 0.0);
+
+    // Items of which none can get a preview leave the running build alone.
+    BrowserItem nothing;
+    nothing.id = Uuid::random();
+    controller.startPreviewBuild({nothing}, true);
+    EXPECT_EQ(controller.previewBuildID(), first);
+
+    controller.startPreviewBuild(window.session().items(), true);
+    ASSERT_TRUE(controller.previewBuildID());
+    EXPECT_NE(controller.previewBuildID(), first);
+    EXPECT_EQ(controller.drainingPreviewBuildIDs(), std::set<Uuid>{*first});
+
+    // The stopped build's end only leaves the draining set.
+    builder.state->result = built(2, 2, 0);
+    window.status.setStatusText(QStringLiteral("before"));
+    QThread::msleep(20);
+    QCoreApplication::processEvents();
+    while (!controller.drainingPreviewBuildIDs().empty())
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(controller.previewBuildID());
+    EXPECT_EQ(window.status.statusText(), QStringLiteral("before"));
+
+    builder.state->released = true;
+    settleBackgroundWork();
+    EXPECT_FALSE(controller.previewBuildID());
+    EXPECT_FALSE(controller.isPreviewBuildRunning());
+    EXPECT_FALSE(controller.previewBuildProgressText());
+    EXPECT_EQ(window.status.statusText(), QStringLiteral("Built previews for 2 items"));
+}
+
+TEST_F(CatalogDocumentControllerBuildsTests, OnlyAVisibleBuildThatWasNotCancelledAndOwnsTheStatusSummarises)
+{
+    struct Case {
+        ThumbnailPreviewBuildResult result;
+        bool showsProgress;
+        bool statusWorking;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {built(10, 8, 2), true, false, QStringLiteral("Built previews for 8 of 10 items; skipped 2")},
+        {built(1, 1, 0), true, false, QStringLiteral("Built previews for 1 item")},
+        {built(0, 0, 0), true, false, QStringLiteral("No previews needed")},
+        {built(2, 2, 0), false, false, QStringLiteral("before")},
+        {built(2, 2, 0), true, true, QStringLiteral("before")},
+    };
+    builder.state->released = true;
+    builder.state->reportProgress = true;
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.expected.toStdString());
+        builder.state->result = testCase.result;
+        window.status.setStatusText(QStringLiteral("before"));
+        window.status.setIsWorking(testCase.statusWorking);
+        window.controller.startPreviewBuild(window.session().items(), testCase.showsProgress);
+        if (!testCase.showsProgress) {
+            EXPECT_FALSE(window.controller.previewBuildProgressText());
+        }
+        settleBackgroundWork();
+        EXPECT_EQ(window.status.statusText(), testCase.expected);
+        EXPECT_FALSE(window.controller.previewBuildProgressText());
+        EXPECT_FALSE(window.controller.previewBuildProgressFraction());
+    }
+    window.status.setIsWorking(false);
+}
+
+TEST_F(CatalogDocumentControllerBuildsTests, CandidatesPixelSizesAndMissingOriginals)
+{
+    testing::TemporaryDirectory directory;
+    const QString present = QString::fromStdString((directory / "present.jpg").string());
+    QFile(present).open(QIODevice::WriteOnly);
+    BrowserItem onDisk;
+    onDisk.id = Uuid::random();
+    onDisk.fileURL = QUrl::fromLocalFile(present);
+    onDisk.originalStatus = BrowserItemOriginalStatus::available;
+    BrowserItem unreachable = previewableItem(QStringLiteral("gone.jpg"));
+    unreachable.fileURL = QUrl::fromLocalFile(QStringLiteral("/nowhere/gone.jpg"));
+    unreachable.originalStatus = BrowserItemOriginalStatus::available;
+    BrowserItem offlineWithoutThumbnail = onDisk;
+    offlineWithoutThumbnail.id = Uuid::random();
+    offlineWithoutThumbnail.originalStatus = BrowserItemOriginalStatus::offline;
+    window.session().setItems({onDisk, unreachable, offlineWithoutThumbnail});
+
+    builder.state->released = true;
+    builder.state->result = built(2, 1, 1);
+    builder.state->result.missingOriginalFileItemIDs = {onDisk.id};
+    window.controller.startPreviewBuild(window.session().items(), false);
+    settleBackgroundWork();
+    ASSERT_EQ(builder.state->runs.size(), 1u);
+    const auto &candidates = builder.state->runs.front();
+    ASSERT_EQ(candidates.size(), 2u);
+    EXPECT_EQ(candidates[0].originalStatus, BrowserItemOriginalStatus::available);
+    EXPECT_EQ(candidates[1].id, unreachable.id);
+    EXPECT_EQ(candidates[1].originalStatus, BrowserItemOriginalStatus::offline);
+    EXPECT_EQ(window.session().observedMissingOriginalItemIDs(), std::unordered_set<Uuid>{onDisk.id});
+
+    // Stored "thumbnailSize" points to the pixel size the build asks for.
+    for (const auto &[stored, pixels] : std::vector<std::pair<QString, int>>{
+             {QStringLiteral("100"), 180}, {QStringLiteral("1000"), 960}, {QStringLiteral("large"), 240},
+             {QStringLiteral("200.5"), 240}, {QStringLiteral("300"), 480}}) {
+        UserDefaults::shared().setString(QStringLiteral("thumbnailSize"), stored);
+        window.controller.startPreviewBuild({unreachable}, false);
+        settleBackgroundWork();
+        EXPECT_EQ(builder.state->pixelSizes.back(), pixels) << stored.toStdString();
+    }
+    UserDefaults::shared().remove(QStringLiteral("thumbnailSize"));
+    window.controller.startPreviewBuild({unreachable}, false);
+    settleBackgroundWork();
+    EXPECT_EQ(builder.state->pixelSizes.back(), 240);
+    EXPECT_EQ(previewBuildPointSize(QStringLiteral("100")), 120);
+    EXPECT_EQ(previewBuildPointSize(QStringLiteral("1000")), 640);
+    EXPECT_EQ(previewBuildPointSize(std::nullopt), 160);
+}
+
+TEST_F(CatalogDocumentControllerBuildsTests, ASaveStopsAVisibleBuildAndAFailedSaveStartsASilentOne)
+{
+    testing::TemporaryDirectory directory;
+    const QUrl package = QUrl::fromLocalFile(QString::fromStdString((directory / "Locked.plk").string()));
+    window.session().setSavedCatalogURL(package);
+    CatalogSaveArtifacts otherWriter(package);
+
+    window.controller.startPreviewBuild(window.session().items(), true);
+    const std::optional<Uuid> visible = window.controller.previewBuildID();
+    window.controller.saveCatalog();
+    EXPECT_NE(window.controller.previewBuildID(), visible);
+    EXPECT_TRUE(window.controller.drainingPreviewBuildIDs().count(*visible));
+    EXPECT_FALSE(window.controller.previewBuildProgressText());
+    while (window.controller.isSavingCatalog()) {
+        QThread::msleep(1);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Could not save Locked.plk: ")));
+    ASSERT_TRUE(window.controller.previewBuildID());
+    EXPECT_FALSE(window.controller.previewBuildProgressText());
+
+    // A silent build gives the save no way.
+    const std::optional<Uuid> silent = window.controller.previewBuildID();
+    window.controller.saveCatalog();
+    EXPECT_EQ(window.controller.previewBuildID(), silent);
+    builder.state->released = true;
+    settleBackgroundWork();
+    otherWriter.finish();
+}
+
+class RecordingBuilder : public CatalogBackgroundBuilder {
+public:
+    explicit RecordingBuilder(bool available) : available_(available) {}
+    bool isAvailable() const override { return available_; }
+    void run(const std::vector<BrowserItem> &items, std::stop_token stop,
+             const std::function<void(const QString &)> &progress) override
+    {
+        progress(QStringLiteral("Indexing %1").arg(items.size()));
+        while (!stop.stop_requested() && !released)
+            QThread::msleep(1);
+        sawStop = stop.stop_requested();
+    }
+    std::atomic<bool> released{false};
+    std::atomic<bool> sawStop{false};
+
+private:
+    bool available_;
+};
+
+TEST_F(CatalogDocumentControllerBuildsTests, BuildsOfOtherSubsystemsRunOnlyWhenTheirSubsystemIsThere)
+{
+    CatalogDocumentController &controller = window.controller;
+    EXPECT_FALSE(controller.startSemanticIndexBuild(window.session().items()));
+    controller.setSemanticIndexBuilder(std::make_shared<RecordingBuilder>(false));
+    EXPECT_FALSE(controller.startSemanticIndexBuild(window.session().items()));
+    EXPECT_FALSE(controller.semanticIndexBuild().isRunning());
+
+    auto verifier = std::make_shared<RecordingBuilder>(true);
+    controller.setC2PAVerifier(verifier);
+    window.status.setStatusText(QStringLiteral("before"));
+    ASSERT_TRUE(controller.startC2PAVerification(window.session().items()));
+    EXPECT_TRUE(controller.c2paVerification().isRunning());
+    while (!controller.c2paVerification().progressText)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(controller.c2paVerification().progressText, QStringLiteral("Indexing 2"));
+    controller.cancelC2PAVerification();
+    EXPECT_FALSE(controller.c2paVerification().isRunning());
+    settleBackgroundWork();
+    EXPECT_TRUE(verifier->sawStop);
+    EXPECT_EQ(window.status.statusText(), QStringLiteral("before"));
+
+    // One that ends on its own clears its record.
+    auto embeddings = std::make_shared<RecordingBuilder>(true);
+    embeddings->released = true;
+    controller.setSemanticEmbeddingBuilder(embeddings);
+    ASSERT_TRUE(controller.startSemanticEmbeddingBuild(window.session().items()));
+    settleBackgroundWork();
+    EXPECT_FALSE(controller.semanticEmbeddingBuild().isRunning());
+    EXPECT_FALSE(embeddings->sawStop);
+}
+
+class CatalogDocumentControllerExportTests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.controller.setCollectionExportPresenter(
+            [this](std::vector<CollectionExportSource> sources) { shown.push_back(std::move(sources)); });
+        for (int rating : {1, 3, 1}) {
+            BrowserItem item;
+            item.id = Uuid::random();
+            item.title = QStringLiteral("r%1.jpg").arg(rating);
+            item.rating = rating;
+            items.push_back(item);
+        }
+        window.session().setItems(items);
+    }
+
+    ControllerWindow window;
+    std::vector<BrowserItem> items;
+    std::vector<std::vector<CollectionExportSource>> shown;
+};
+
+TEST_F(CatalogDocumentControllerExportTests, ViewTitlesFollowTheirFacets)
+{
+    using Kind = SidebarFacet::Kind;
+    CatalogSmartSet smartSet;
+    smartSet.id = Uuid::random();
+    smartSet.name = "Favourites";
+    window.session().setSmartSets({smartSet});
+    const std::vector<std::pair<SidebarFacet, QString>> cases{
+        {SidebarFacet::withText(Kind::folder, QStringLiteral("/Photos/2019 Rome/")), QStringLiteral("2019 Rome")},
+        {SidebarFacet::withText(Kind::folder, QStringLiteral("/Photos/  ")), QStringLiteral("Folder")},
+        {SidebarFacet::withText(Kind::keyword, QStringLiteral("night")), QStringLiteral("night")},
+        {SidebarFacet::rating(1), QStringLiteral("1 Star")},
+        {SidebarFacet::rating(3), QStringLiteral("3 Stars")},
+        {SidebarFacet::rating(0), QStringLiteral("0 Stars")},
+        {SidebarFacet::smartCatalogSet(smartSet.id), QStringLiteral("Favourites")},
+        {SidebarFacet::smartCatalogSet(Uuid::random()), QStringLiteral("Smart Set")},
+        {SidebarFacet::withText(Kind::catalogSet, QStringLiteral("Travel|2019|Rome")),
+         QStringLiteral("Travel - 2019 - Rome")},
+        {SidebarFacet::of(Kind::catalog), QStringLiteral("Catalog")},
+        {SidebarFacet::of(Kind::offlineMedia), QStringLiteral("Missing Originals")},
+        {SidebarFacet::of(Kind::nonAIMedia), QStringLiteral("Non-AI Media")},
+    };
+    for (const auto &[facet, title] : cases)
+        EXPECT_EQ(window.controller.currentViewTitle(facet), title);
+}
+
+TEST_F(CatalogDocumentControllerExportTests, TheCurrentViewAndTheSelectionAreOffered)
+{
+    window.browser.setActiveSidebarFacet(SidebarFacet::rating(1));
+    window.browser.setSelectedItemIDs({items[2].id, items[1].id});
+    window.browser.setSelectedItemID(std::nullopt);
+    window.controller.exportCollection(false);
+    ASSERT_EQ(shown.size(), 1u);
+    const auto &sources = shown.front();
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0].id, QStringLiteral("current"));
+    EXPECT_EQ(sources[0].name, QStringLiteral("1 Star"));
+    ASSERT_EQ(sources[0].items.size(), 2u);
+    EXPECT_EQ(sources[0].items[0].id, items[0].id);
+    EXPECT_FALSE(sources[0].orderedPresentationEntries);
+    // Only what the view shows of the selection, in the view's order.
+    EXPECT_EQ(sources[1].id, QStringLiteral("selection"));
+    EXPECT_EQ(sources[1].name, QStringLiteral("Selection"));
+    ASSERT_EQ(sources[1].items.size(), 1u);
+    EXPECT_EQ(sources[1].items[0].id, items[2].id);
+
+    window.browser.setSelectedItemIDs({});
+    window.browser.setSelectedItemID(std::nullopt);
+    window.controller.exportCollection(true);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown.back().empty());
+
+    window.controller.setSavingCatalog(true);
+    window.status.setStatusText(QStringLiteral("before"));
+    window.controller.exportCollection(false);
+    window.controller.exportCollectionFromContext(SidebarFacet::rating(3));
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(window.status.statusText(), QStringLiteral("before"));
+    window.controller.setSavingCatalog(false);
+
+    window.controller.exportCollectionFromContext(SidebarFacet::rating(3));
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown.back().front().id, QStringLiteral("context"));
+    EXPECT_EQ(shown.back().front().items.size(), 1u);
+}
+
+TEST_F(CatalogDocumentControllerExportTests, APresentationIsNamedByItsGroupAndExportsEachItemOnce)
+{
+    SavedSlideshow presentation;
+    presentation.id = Uuid::random();
+    presentation.title = QStringLiteral("Rome");
+    presentation.groupPath = QStringLiteral(" Trips / 2024 /");
+    for (const Uuid &itemID : {items[0].id, items[1].id, items[0].id, Uuid::random()})
+        presentation.items.push_back(SavedSlideshowItem{Uuid::random(), itemID, std::nullopt, std::nullopt, std::nullopt});
+    SavedSlideshow ungrouped = presentation;
+    ungrouped.id = Uuid::random();
+    ungrouped.groupPath = QStringLiteral(" / /");
+    window.session().setSavedSlideshows({presentation, ungrouped});
+
+    const auto source = window.controller.presentationExportSource(presentation.id, false);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->id, QString::fromStdString(presentation.id.uuidString()));
+    EXPECT_EQ(source->name, QStringLiteral("Trips/2024/Rome"));
+    ASSERT_EQ(source->items.size(), 2u);
+    EXPECT_EQ(source->items[0].id, items[0].id);
+    EXPECT_EQ(source->items[1].id, items[1].id);
+    ASSERT_TRUE(source->orderedPresentationEntries);
+    EXPECT_EQ(source->orderedPresentationEntries->size(), 3u);
+    EXPECT_EQ(source->unresolvedEntryCount, 1);
+    EXPECT_EQ(window.controller.presentationExportSource(ungrouped.id, false)->name, QStringLiteral("Rome"));
+    EXPECT_FALSE(window.controller.presentationExportSource(Uuid::random(), false));
+
+    // The whole catalog exports every presentation, keeping the entries of exported items.
+    const auto [presentations, unresolved] = window.controller.contextExportPresentations(
+        SidebarFacet::of(SidebarFacet::Kind::catalog), {items[0].id});
+    ASSERT_EQ(presentations.size(), 2u);
+    EXPECT_EQ(presentations[0].items.size(), 2u);
+    EXPECT_EQ(unresolved, 4);
+    EXPECT_TRUE(window.controller.contextExportPresentations(SidebarFacet::rating(1), {items[0].id}).first.empty());
+
+    window.browser.setActiveSavedSlideshowID(presentation.id);
+    window.controller.exportCollection(false);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front().front().name, QStringLiteral("Trips/2024/Rome"));
+}
+
+} // namespace
+} // namespace pondlark

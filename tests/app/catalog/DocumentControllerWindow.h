@@ -1,0 +1,55 @@
+// One window's models and controller for the document-controller tests, the log lines written
+// while a test runs, and a wait for work that hops between the thread pool and the main thread.
+#pragma once
+
+#include "support/RecordingWindowOpener.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "catalog/CatalogDocumentController.h"
+#include "diagnostics/ApplicationLog.h"
+#include "shell/WindowStatusModel.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <QThreadPool>
+
+namespace pondlark::testing {
+
+class LogTail {
+public:
+    LogTail() : offset_(QFile(indexingLogURL()).size()) {}
+    QStringList lines() const
+    {
+        QFile file(indexingLogURL());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        file.seek(offset_);
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QStringList matching(const QString &text) const { return lines().filter(text); }
+
+private:
+    qint64 offset_;
+};
+
+// Until the pool is idle and nothing posted to the main thread is left.
+inline void settleBackgroundWork()
+{
+    for (int round = 0; round < 20; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+
+struct ControllerWindow {
+    WindowStatusModel status;
+    CatalogDocumentSession placeholder;
+    CatalogBrowserModel browser{status, placeholder};
+    CatalogDocumentController controller{browser, status};
+    RecordingWindowOpener opener;
+    ControllerWindow() { controller.setWindowOpener(&opener); }
+    CatalogDocumentSession &session() { return *controller.session(); }
+};
+
+} // namespace pondlark::testing
