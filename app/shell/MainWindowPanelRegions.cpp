@@ -3,6 +3,7 @@
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/MainWindowLayout.h"
+#include "catalog/CatalogBackgroundBuild.h"
 #include "catalog/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "platform/UserDefaults.h"
@@ -63,8 +64,14 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     CatalogDocumentController &document = controllers.document();
     WindowStatusModel &status = controllers.status();
     CatalogEditController &edit = controllers.edit();
-    // No background build reports to the window yet.
-    const DocumentBuildProgressSource builds = [] { return DocumentBuildProgress{}; };
+    const DocumentBuildProgressSource builds = [&document] {
+        DocumentBuildProgress progress;
+        progress.previewBuildProgressText = document.previewBuildProgressText();
+        progress.previewBuildProgressFraction = document.previewBuildProgressFraction();
+        progress.semanticEmbeddingProgressText = document.semanticEmbeddingBuild().progressText;
+        progress.semanticIndexProgressText = document.semanticIndexBuild().progressText;
+        return progress;
+    };
     QPointer<MainWindow> weak(&window);
     MainWindowPanelRegions regions;
 
@@ -94,6 +101,13 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
             weak->centralWidget()->setFocus();
     };
     toolbar.undoManager = &window.undoManager();
+    toolbar.saveCatalog = [&document] { document.saveCatalog(); };
+    toolbar.rotateSelected = [&edit](int degrees) { edit.rotateSelected(degrees); };
+    toolbar.flipSelected = [&edit](bool horizontal) {
+        edit.flipSelected(horizontal ? CatalogEditController::FlipAxis::horizontal
+                                     : CatalogEditController::FlipAxis::vertical);
+    };
+    toolbar.resetOrientation = [&edit] { edit.resetOrientation(); };
     regions.toolbar = new MainToolbarRegion(browser, document, status, builds, std::move(toolbar), &window);
     window.toolbarSlot()->addWidget(regions.toolbar);
 
@@ -101,7 +115,11 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
                                                 StatusBarActions{}, &window);
     window.statusBarSlot()->addWidget(regions.statusBar);
 
-    regions.sidebar = new MainSidebarRegion(browser, document, SidebarRegionOperations{}, nullptr, nullptr);
+    SidebarRegionOperations sidebar;
+    sidebar.direct.onExportFacetCatalog = [&document](const SidebarFacet &facet) {
+        document.exportCollectionFromContext(facet);
+    };
+    regions.sidebar = new MainSidebarRegion(browser, document, std::move(sidebar), nullptr, nullptr);
     columnLayout(window.sidebarColumn())->addWidget(regions.sidebar);
     regions.sidebar->setCover(new CatalogOpeningSidebarCover(&document));
 
