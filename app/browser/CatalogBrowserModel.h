@@ -232,6 +232,8 @@ public:
     {
         return transientSelectedMetadata_;
     }
+    // The item whose embedded metadata is being loaded, while a load runs.
+    const std::optional<Uuid> &metadataLoadingItemID() const { return metadataLoadingItemID_; }
     void setTransientMetadata(std::optional<Uuid> itemID, std::optional<BrowserItemMetadata> metadata,
                               std::optional<QString> loadError);
     void clearTransientMetadata();

@@ -21,14 +21,15 @@
 #include "shell/MainWindowControllers.h"
 #include "shell/PondlarkCommandActions.h"
 #include "shell/MainWindowItemRemoval.h"
+#include "shell/MainWindowPanelRegions.h"
 #include "shell/WindowCloseDecision.h"
 #include "shell/WindowStatusModel.h"
 #include "sidebar/AppPalette.h"
+#include "window/ContentRegionOperations.h"
+#include "window/MainBrowserContentRegion.h"
 #include "window/WindowCommandActionsHost.h"
 #include "window/WindowCommandHandlers.h"
 #include "window/WindowDocumentCommands.h"
-#include "window/ContentRegionOperations.h"
-#include "window/MainBrowserContentRegion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -155,6 +156,9 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     keyFilter_ = new MainWindowKeyFilter(std::move(targets), this);
 
     followSettings();
+    installPanelRegions(*this);
+    // The status bar shows the status line from now on.
+    statusLine_->hide();
     applyLayout();
 
     if (context_.dispatcher)
@@ -166,6 +170,8 @@ MainWindow::MainWindow(Context context, QWidget *parent)
 MainWindow::~MainWindow()
 {
     disappear();
+    // The regions read the controllers until they go: they go first.
+    delete takeCentralWidget();
 }
 
 UserDefaults &MainWindow::defaults() const
@@ -369,6 +375,7 @@ void MainWindow::applyLayout()
         controllers_->browser().setIncludesItemsInSubfolders(includes);
     if (commandActionsHost_)
         commandActionsHost_->setWindowState(commandWindowState());
+    Q_EMIT layoutApplied();
 }
 
 std::optional<Uuid> MainWindow::captureScrollAnchor() const

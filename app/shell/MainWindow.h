@@ -11,8 +11,8 @@
 #include "shell/MainWindowKeyHandling.h"
 #include "shell/MainWindowPanelLayout.h"
 #include "shell/PondlarkWindowCommand.h"
-#include "window/WindowCommandActionsHost.h"
 #include "window/MainBrowserContentViews.h"
+#include "window/WindowCommandActionsHost.h"
 #endif
 
 #include <QMainWindow>
@@ -123,6 +123,8 @@ public:
 Q_SIGNALS:
     // The window accepted its close and goes away.
     void windowClosed();
+    // The columns follow the settings as they are now (panel visibility, widths).
+    void layoutApplied();
 
 protected:
     void showEvent(QShowEvent *event) override;

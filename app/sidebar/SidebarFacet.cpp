@@ -20,6 +20,44 @@ QString SidebarFacet::text() const
     return {};
 }
 
+QString SidebarFacet::title() const
+{
+    switch (kind) {
+    case Kind::catalog:
+        return QStringLiteral("catalog");
+    case Kind::offlineMedia:
+        return QStringLiteral("Missing Originals");
+    case Kind::lastImport:
+        return QStringLiteral("Last Import");
+    case Kind::aiMedia:
+        return QStringLiteral("AI Media");
+    case Kind::nonAIMedia:
+        return QStringLiteral("Non-AI Media");
+    case Kind::folder: {
+        const QString path = text();
+        const QString last = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty).trimmed();
+        return last.isEmpty() ? path : last;
+    }
+    case Kind::rating: {
+        const auto *stars = std::get_if<std::int64_t>(&payload);
+        const std::int64_t count = stars ? *stars : 0;
+        return QString::number(count) + (count == 1 ? QStringLiteral(" Star") : QStringLiteral(" Stars"));
+    }
+    case Kind::smartCatalogSet:
+        return QStringLiteral("Smart Set");
+    case Kind::label:
+    case Kind::catalogSet:
+    case Kind::dateFinder:
+    case Kind::hierarchicalKeyword:
+    case Kind::keyword:
+    case Kind::person:
+    case Kind::place:
+    case Kind::fileType:
+        break;
+    }
+    return text();
+}
+
 QString SidebarFacet::description() const
 {
     static const char *const names[] = {"catalog",    "offlineMedia",    "lastImport", "aiMedia",

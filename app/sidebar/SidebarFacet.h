@@ -42,6 +42,8 @@ struct SidebarFacet {
     static SidebarFacet smartCatalogSet(const Uuid &id) { return {Kind::smartCatalogSet, id}; }
 
     QString text() const;
+    // The display title: "Missing Originals", "3 Stars", a folder's last component, the payload.
+    QString title() const;
     // The plain textual form: the case name, then the text in brackets for the text cases, as in
     // "folder(/Photos/2024)".
     QString description() const;

@@ -5,6 +5,7 @@
 #include "editing/CatalogEditController.h"
 #include "presentations/SlideshowLibraryController.h"
 #include "shell/MainWindowControllers.h"
+#include "window/WindowDocumentCommands.h"
 
 #include <QPointer>
 
@@ -62,10 +63,22 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
         if (weak)
             weak->slideshow().removeSelectedItemsFromPresentation(ids);
     };
-    // The import entry of the window: files and folders become a window command.
-    made.importMedia = [weak](const QList<QUrl> &urls) {
+    made.rotateSelected = [weak](int degrees) {
         if (weak)
-            weak->document().performWindowCommand(CatalogDocumentController::Command::importMediaURLs(urls));
+            weak->edit().rotateSelected(degrees);
+    };
+    made.flipSelected = [weak](bool horizontal) {
+        if (weak)
+            weak->edit().flipSelected(horizontal ? CatalogEditController::FlipAxis::horizontal
+                                                 : CatalogEditController::FlipAxis::vertical);
+    };
+    // The document's operations as the window's command record reaches them.
+    const WindowDocumentCommands document = WindowDocumentCommands::forController(controllers.document());
+    made.importMedia = [import = document.importMedia](const QList<QUrl> &urls) { import(urls); };
+    made.canRenameOriginals = document.canRenameOriginals;
+    made.renameOriginals = document.renameOriginals;
+    made.grantOriginalAccess = [grant = document.grantOriginalAccess](const std::optional<QUrl> &folder) {
+        grant(folder);
     };
     return made;
 }

@@ -427,18 +427,18 @@ PresentationEditorInputs MainBrowserContentRegion::editorInputs(ContentChildKind
                                                                 bool isInteractive)
 {
     CatalogBrowserModel &browser = controllers_.browser();
-    // Kept for the call: the editor copies what it keeps.
-    static thread_local CatalogBrowserModel::PresentationRows rows;
-    rows = browser.presentationBrowserItems(slideshow);
+    // Kept until the next evaluation: the editor copies what it keeps.
+    presentationRows_ = browser.presentationBrowserItems(slideshow).rows;
+    const std::vector<PresentationBrowserItem> &rows = presentationRows_;
     PresentationEditorInputs in;
     in.kind = kind;
-    in.rows = &rows.rows;
+    in.rows = &rows;
     if (kind == ContentChildKind::matrixEditor) {
         const CatalogDocumentSession &session = *controllers_.document().session();
         in.catalogItems = &session.items();
         in.catalogItemsRevision = session.itemsRevision();
-        in.slideshowItems.reserve(rows.rows.size());
-        for (const PresentationBrowserItem &row : rows.rows)
+        in.slideshowItems.reserve(rows.size());
+        for (const PresentationBrowserItem &row : rows)
             in.slideshowItems.push_back(row.slideshowItem);
     }
     in.selectedEntryID = browser.selectedPresentationEntryID();
@@ -453,8 +453,8 @@ PresentationEditorInputs MainBrowserContentRegion::editorInputs(ContentChildKind
     in.showsFileNames = settings_.showsFileNames;
     in.helperApps = settings_.helperApps;
     std::vector<BrowserItem> rowItems;
-    rowItems.reserve(rows.rows.size());
-    for (const PresentationBrowserItem &row : rows.rows)
+    rowItems.reserve(rows.size());
+    for (const PresentationBrowserItem &row : rows)
         rowItems.push_back(row.item);
     in.originalAccessibleItemIDs =
         std::make_shared<const std::unordered_set<Uuid>>(browser.accessibleOriginalItemIDs(rowItems));

@@ -127,6 +127,7 @@ private:
     BrowserEmptyStateView *noMedia_ = nullptr;
     PreviewCenterHost *previewCenter_ = nullptr;
     std::optional<BrowserItem> shownMediaItem_;
+    std::vector<PresentationBrowserItem> presentationRows_;
     QWidget *dropHighlight_ = nullptr;
     SelectionActionBar *actionBar_ = nullptr;
     QWidget *smartResultsCover_ = nullptr;

@@ -11,6 +11,7 @@
 #include "browser/BrowserMetadataField.h"
 #include "browser/BrowserSortKey.h"
 #include "browser/PresentationBrowserItem.h"
+#include "metadata/SelectedMetadataSync.h"
 #include "presentations/PresentationOrderMove.h"
 #include "presentations/SavedSlideshow.h"
 #include "settings/HelperApplication.h"
@@ -173,10 +174,10 @@ public:
     virtual void apply(const PreviewCenterInputs &inputs) = 0;
 };
 
-// The Sync Selected review as the metadata area makes it, and the fields its dialog returns;
-// the region only holds them and hands them back.
+// The Sync Selected review as the metadata area makes it, and the fields its dialog returns; the
+// region only holds the review and hands both back.
 using SelectedSyncReview = std::any;
-using SelectedSyncFields = std::any;
+using SelectedSyncFields = SelectedMetadataSync::Fields;
 
 struct MainBrowserContentViewFactory {
     std::function<ContentItemView *(ContentChildKind, QWidget *parent)> makeItemView;

@@ -150,6 +150,22 @@ TEST_F(CatalogOpeningCovers, ThePresenceViewLogsOncePerStayInAWindowAndTakesNoCl
         EXPECT_TRUE(lines[index].contains(index % 2 ? QStringLiteral(" hidden ") : QStringLiteral(" shown ")));
 }
 
+TEST_F(CatalogOpeningCovers, ALongNameWrapsOntoTwoCentredLinesAtMost)
+{
+    auto *panel = new CatalogOpeningPanel(nullptr, &host);
+    host.show();
+    panel->setOpeningState(opening(QStringLiteral("A catalog with a very long name that goes on and on about the "
+                                                  "summer holiday by the sea and the mountains after it.plk"),
+                                   std::nullopt));
+    settle();
+    const QLabel &title = *panel->titleLabel();
+    EXPECT_TRUE(title.wordWrap());
+    EXPECT_TRUE(title.alignment() & Qt::AlignHCenter);
+    EXPECT_LE(panel->card()->width(), CatalogOpeningPanel::cardMaximumWidth);
+    EXPECT_GT(title.height(), title.fontMetrics().lineSpacing());
+    EXPECT_LE(title.height(), 2 * title.fontMetrics().lineSpacing());
+}
+
 TEST(CatalogOpeningPanelLine, NamesFromOutsideCannotBreakTheLine)
 {
     CatalogOpeningState state{3, QStringLiteral("Evil\nCATALOG-OPEN PANEL shown \"x"), QStringLiteral("Sorting"),

@@ -118,7 +118,7 @@ struct ContentRegionFixture {
         views.makePreviewCenter = [this](QWidget *parent) -> PreviewCenterHost * { return new FakePreview(parent, preview); };
         views.presentSelectedSyncSheet = [this](const SelectedSyncReview &shown, auto apply, auto dismissed) {
             sheets.push_back(std::any_cast<QString>(shown));
-            calls << QStringLiteral("apply:%1").arg(apply(QStringLiteral("fields")));
+            calls << QStringLiteral("apply:%1").arg(apply(SelectedSyncFields{}));
             dismissed();
         };
         region = std::make_unique<MainBrowserContentRegion>(controllers, operations(), std::move(views), defaults);

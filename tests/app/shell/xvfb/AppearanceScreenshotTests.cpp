@@ -30,10 +30,10 @@ namespace {
 
 using testing::screenshot;
 
-// The grey of a column's background, read near its top left away from any text.
+// The grey of a column's background, read near its top left below the toolbar, away from any text.
 int columnGrey(const QImage &image, const QWidget &column)
 {
-    const QPoint probe = column.mapTo(column.window(), QPoint(20, 40));
+    const QPoint probe = column.mapTo(column.window(), QPoint(20, 100));
     return qGray(image.pixel(probe * image.devicePixelRatio()));
 }
 

@@ -1,0 +1,152 @@
+// Placing the panel regions in a catalog window and wiring them to its controllers.
+#include "shell/MainWindowPanelRegions.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "browser/MainWindowLayout.h"
+#include "catalog/CatalogBackgroundBuild.h"
+#include "catalog/CatalogDocumentController.h"
+#include "editing/CatalogEditController.h"
+#include "platform/UserDefaults.h"
+#include "settings/UpdateCheckCoordinator.h"
+#include "shell/MainWindow.h"
+#include "shell/MainWindowControllers.h"
+#include "shell/WindowStatusModel.h"
+#include "window/CatalogOpeningPanel.h"
+#include "window/MainMetadataRegion.h"
+#include "window/MainSidebarRegion.h"
+#include "window/MainStatusBarRegion.h"
+#include "window/MainToolbarRegion.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace pondlark {
+
+namespace {
+
+const QString thumbnailSizeKey = QStringLiteral("thumbnailSize");
+
+QVBoxLayout *columnLayout(QWidget *column)
+{
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// Tells the inspector the width its column was given.
+class ColumnWidthRelay : public QObject {
+public:
+    ColumnWidthRelay(QWidget *column, MainMetadataRegion *region) : QObject(column), region_(region)
+    {
+        column->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && region_)
+            region_->setPreviewWidth(static_cast<QWidget *>(watched)->width());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<MainMetadataRegion> region_;
+};
+
+} // namespace
+
+MainWindowPanelRegions installPanelRegions(MainWindow &window)
+{
+    MainWindowControllers &controllers = window.controllers();
+    CatalogBrowserModel &browser = controllers.browser();
+    CatalogDocumentController &document = controllers.document();
+    WindowStatusModel &status = controllers.status();
+    CatalogEditController &edit = controllers.edit();
+    const DocumentBuildProgressSource builds = [&document] {
+        DocumentBuildProgress progress;
+        progress.previewBuildProgressText = document.previewBuildProgressText();
+        progress.previewBuildProgressFraction = document.previewBuildProgressFraction();
+        progress.semanticEmbeddingProgressText = document.semanticEmbeddingBuild().progressText;
+        progress.semanticIndexProgressText = document.semanticIndexBuild().progressText;
+        return progress;
+    };
+    QPointer<MainWindow> weak(&window);
+    MainWindowPanelRegions regions;
+
+    ToolbarRegionOperations toolbar;
+    toolbar.isMetadataVisible = window.isMetadataVisible();
+    toolbar.isSidebarVisible = window.isNavigationSidebarVisible();
+    toolbar.thumbnailSize = qint64(UserDefaults::shared().doubleValue(thumbnailSizeKey, 160));
+    toolbar.onThumbnailSizeChange = [weak](qint64 size) {
+        if (weak)
+            weak->setThumbnailSize(int(size));
+    };
+    toolbar.onToggleMetadata = [weak] {
+        if (weak)
+            weak->toggleMetadataInspector();
+    };
+    toolbar.onToggleSidebar = [weak] {
+        if (weak)
+            weak->toggleNavigationSidebar();
+    };
+    toolbar.onSearchFocusChange = [weak](bool focused) {
+        if (weak)
+            weak->setSearchEditorFocused(focused);
+    };
+    // A submitted search hands the keys back to the browser.
+    toolbar.onSearchSubmitted = [weak] {
+        if (weak && weak->centralWidget())
+            weak->centralWidget()->setFocus();
+    };
+    toolbar.undoManager = &window.undoManager();
+    toolbar.saveCatalog = [&document] { document.saveCatalog(); };
+    toolbar.rotateSelected = [&edit](int degrees) { edit.rotateSelected(degrees); };
+    toolbar.flipSelected = [&edit](bool horizontal) {
+        edit.flipSelected(horizontal ? CatalogEditController::FlipAxis::horizontal
+                                     : CatalogEditController::FlipAxis::vertical);
+    };
+    toolbar.resetOrientation = [&edit] { edit.resetOrientation(); };
+    regions.toolbar = new MainToolbarRegion(browser, document, status, builds, std::move(toolbar), &window);
+    window.toolbarSlot()->addWidget(regions.toolbar);
+
+    regions.statusBar = new MainStatusBarRegion(browser, document, status, UpdateCheckCoordinator::shared(), builds,
+                                                StatusBarActions{}, &window);
+    window.statusBarSlot()->addWidget(regions.statusBar);
+
+    SidebarRegionOperations sidebar;
+    sidebar.direct.onExportFacetCatalog = [&document](const SidebarFacet &facet) {
+        document.exportCollectionFromContext(facet);
+    };
+    regions.sidebar = new MainSidebarRegion(browser, document, std::move(sidebar), nullptr, nullptr);
+    columnLayout(window.sidebarColumn())->addWidget(regions.sidebar);
+    regions.sidebar->setCover(new CatalogOpeningSidebarCover(&document));
+
+    MetadataRegionOperations metadata;
+    metadata.setRating = [&edit](int rating) { edit.setRating(rating); };
+    regions.metadata = new MainMetadataRegion(browser, document, std::move(metadata), nullptr);
+    columnLayout(window.inspectorColumn())->addWidget(regions.metadata);
+    new ColumnWidthRelay(window.inspectorColumn(), regions.metadata);
+
+    // The main window's settings, changed in this window or another.
+    const auto followSettings = [weak, toolbarRegion = QPointer<MainToolbarRegion>(regions.toolbar),
+                                 sidebarRegion = QPointer<MainSidebarRegion>(regions.sidebar)] {
+        if (!weak)
+            return;
+        if (toolbarRegion) {
+            toolbarRegion->setPanelVisibility(weak->isMetadataVisible(), weak->isNavigationSidebarVisible());
+            toolbarRegion->setThumbnailSize(qint64(UserDefaults::shared().doubleValue(thumbnailSizeKey, 160)));
+        }
+        if (sidebarRegion)
+            sidebarRegion->setIncludesItemsInSubfolders(includesItemsInSubfolders(), [weak](bool includes) {
+                if (weak)
+                    weak->setIncludesItemsInSubfolders(includes);
+            });
+    };
+    followSettings();
+    QObject::connect(&window, &MainWindow::layoutApplied, &window, followSettings);
+    return regions;
+}
+
+} // namespace pondlark

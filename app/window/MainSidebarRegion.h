@@ -1,0 +1,224 @@
+// The left column of a catalog window: the smart-set section above the sidebar, fed from the
+// window's models, with every sidebar action wired to one operation of the window. The region's
+// own rules: the folder of the selected item (memoised), the choice of the active facet ("Missing
+// Originals" clears the view with history and refreshes availability), hiding and showing a facet,
+// the order actions of a presentation that may be gone, and drops onto a catalog set.
+#pragma once
+
+// moc needs none of these, and cannot parse the standard concepts some of them reach.
+#ifndef Q_MOC_RUN
+#include "browser/BrowserItem.h"
+#include "browser/BrowserStateSnapshot.h"
+#include "browser/SmartOriginalObservation.h"
+#include "presentations/SavedSlideshow.h"
+#include "records/Uuid.h"
+#include "sidebar/SidebarFacet.h"
+#include "window/SelectedFolderPathCache.h"
+#endif
+
+#include "window/WindowRegion.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pondlark {
+
+class CatalogBrowserModel;
+class CatalogDocumentController;
+class UserDefaults;
+
+// What the sidebar shows. The collections point into the window's models and are valid during the
+// call that hands them over; a view that keeps them copies them.
+struct SidebarViewInputs {
+    const std::vector<BrowserItem> *items = nullptr;
+    std::int64_t itemsRevision = 0;
+    const QStringList *catalogSetPaths = nullptr;
+    const QStringList *catalogFolderPaths = nullptr;
+    const std::unordered_set<Uuid> *missingOriginalItemIDs = nullptr;
+    const std::unordered_map<Uuid, SmartOriginalObservation> *originalObservations = nullptr;
+    std::int64_t availabilityRevision = 0;
+    const std::vector<SavedSlideshow> *savedSlideshows = nullptr;
+    std::int64_t sidebarRevision = 0;
+    Uuid catalogSessionID;
+    // The saved catalog's path; none for an unsaved catalog.
+    std::optional<QString> catalogIdentityKey;
+    bool facetsDeferred = false;
+    std::int64_t selectedItemCount = 0;
+    std::unordered_set<Uuid> selectedItemIDs;
+    std::optional<QString> selectedImageFolderPath;
+    bool includesItemsInSubfolders = true;
+    SidebarFacet activeFacet;
+    std::optional<Uuid> activeSlideshowID;
+    QSet<QString> disabledFileTypes;
+    const SidebarFacetSet *excludedFacets = nullptr;
+    // Comma-separated section identifiers, kept under "sidebarCollapsedSections".
+    QString collapsedSectionsPayload;
+};
+
+// The sidebar's writes and actions. An empty member does nothing (or answers false / none).
+struct SidebarViewActions {
+    using IDs = std::vector<Uuid>;
+    // The bindings' writes.
+    std::function<void(bool)> setIncludesItemsInSubfolders;
+    std::function<void(const SidebarFacet &)> setActiveFacet;
+    std::function<void(const std::optional<Uuid> &)> setActiveSlideshowID;
+    std::function<void(const QSet<QString> &)> setDisabledFileTypes;
+    std::function<void(const QString &)> setCollapsedSectionsPayload;
+    // Presentations.
+    std::function<void()> onCreateSlideshowFromSelection;
+    std::function<void()> onCreateSlideshowFromVisibleItems;
+    std::function<void(const Uuid &)> onSelectSlideshow;
+    std::function<void(const Uuid &)> onPlaySlideshow;
+    std::function<void(const Uuid &)> onReplaceSlideshowWithSelection;
+    std::function<void(const Uuid &)> onReplaceSlideshowWithVisibleItems;
+    std::function<bool(const IDs &, const Uuid &)> onAddItemIDsToSlideshow;
+    std::function<void(const Uuid &)> onDuplicateSlideshow;
+    std::function<void(const Uuid &, SavedSlideshowLayout)> onConvertSlideshowLayout;
+    std::function<void(const Uuid &)> onRenameSlideshow;
+    std::function<void(const Uuid &)> onSetSlideshowGroupPath;
+    std::function<void(const Uuid &)> onCreateCatalogSetFromSlideshow;
+    std::function<void(const Uuid &)> onExportSlideshowCatalog;
+    std::function<void(const Uuid &)> onCopySlideshowOrderAsText;
+    std::function<void(const Uuid &)> onExportSlideshowOrderList;
+    std::function<void(const Uuid &)> onExportSlideshowAsPowerPoint;
+    std::function<void(const Uuid &)> onRemoveSlideshow;
+    std::function<void(const SidebarFacet &)> onExportFacetCatalog;
+    // Catalog sets ("set": levels joined with '|').
+    std::function<void()> onCreateCatalogSet;
+    std::function<void(const QString &)> onCreateChildCatalogSet;
+    std::function<void(const QString &)> onRenameCatalogSet;
+    std::function<void(const QString &)> onDeleteCatalogSet;
+    std::function<void(const QString &)> onCreateSlideshowFromCatalogSet;
+    std::function<void(const QString &)> onAddSelectedToCatalogSet;
+    std::function<void(const QString &)> onRemoveSelectedFromCatalogSet;
+    std::function<bool(const IDs &, const QString &)> onAssignItemIDsToCatalogSet;
+    std::function<bool(const QString &set, const QString &newParent)> onMoveCatalogSet;
+    // Folders.
+    std::function<bool(const IDs &, const QString &)> onMoveItemIDsToFolder;
+    std::function<bool(const IDs &, const QString &)> onCopyItemIDsToFolder;
+    std::function<void(const QString &)> onSyncFolder;
+    std::function<void(const QString &)> onResetFolderPath;
+    std::function<std::optional<QString>()> syncingFolderPath;
+    std::function<QString(const QString &)> folderDisplayName;
+    std::function<void(const QString &)> onStopFolderSync;
+    std::function<bool(const QString &)> isFolderWatched;
+    std::function<void(const QString &)> onToggleFolderWatch;
+    std::function<void(const QString &)> onCreateFolder;
+    std::function<void(const QString &)> onRenameFolder;
+    std::function<void(const QString &)> onPasteItemsIntoFolder;
+    std::function<void(const QString &)> onRemoveFolderFromCatalog;
+    std::function<void(const QString &)> onMoveFolderToTrash;
+    // Drops and labels.
+    std::function<bool(const QList<QUrl> &, const QString &)> onImportFileURLsToCatalogSet;
+    std::function<bool(const IDs &, const QString &)> onAssignItemIDsToLabel;
+    std::function<bool(const QList<QUrl> &, const QString &)> onImportFileURLsToLabel;
+    std::function<void(const SidebarFacet &)> onToggleExcludedFacet;
+};
+
+// The sidebar as the region hosts it.
+class SidebarViewHost {
+public:
+    virtual ~SidebarViewHost() = default;
+    virtual QWidget *widget() = 0;
+    // On every evaluation; the actions stay valid for as long as the region lives.
+    virtual void show(const SidebarViewInputs &inputs, const SidebarViewActions &actions) = 0;
+};
+
+// A presentation's order, as its copy and export take it.
+struct PresentationOrder {
+    QString title;
+    std::vector<SavedSlideshowItem> entries;
+};
+
+// The window's operations behind the region's own rules; empty members do nothing.
+struct SidebarRegionOperations {
+    // The sidebar actions that go straight to an operation of the window's controllers.
+    SidebarViewActions direct;
+    std::function<void(bool includingFileSizes)> refreshOriginalAvailability;
+    // None when no presentation of the session has the identifier.
+    std::function<std::optional<PresentationOrder>(const Uuid &)> presentationOrder;
+    std::function<void(const PresentationOrder &)> copyPresentationOrderAsText;
+    std::function<void(const PresentationOrder &)> exportPresentationOrderList;
+    // The collection export of a presentation's items; false when there is nothing to export.
+    std::function<bool(const Uuid &)> exportPresentationCatalog;
+    // An import of files, into a normalised catalog set when one is given.
+    std::function<void(const QList<QUrl> &, const std::optional<QString> &catalogSetPath)> importMedia;
+    std::function<void(const QList<QUrl> &, const QString &label)> importMediaWithLabel;
+    std::function<QStringList()> watchedFolderPaths;
+    std::function<void()> cancelFolderSync;
+};
+
+// The facet choice of the sidebar. "Missing Originals" clears the view with a history entry and
+// starts an availability refresh, reading file sizes too when the view is sorted by them.
+void chooseSidebarFacet(CatalogBrowserModel &browser, const SidebarFacet &facet,
+                        const std::function<void(bool includingFileSizes)> &refreshOriginalAvailability);
+// Hides a shown facet or shows a hidden one, with a history entry; the smart set, file type,
+// whole-catalog and last-import facets are never hidden.
+void toggleExcludedSidebarFacet(CatalogBrowserModel &browser, const SidebarFacet &facet);
+bool canExcludeSidebarFacet(const SidebarFacet &facet);
+// Starts an import into the set; false, importing nothing, without files or without a set left
+// after normalising its path.
+bool importFilesIntoCatalogSet(const QList<QUrl> &urls, const QString &setPath,
+                               const std::function<void(const QList<QUrl> &, const std::optional<QString> &)> &import);
+
+class MainSidebarRegion : public WindowRegion {
+    Q_OBJECT
+
+public:
+    static constexpr const char *collapsedSectionsKey = "sidebarCollapsedSections";
+    static constexpr const char *defaultCollapsedSections = "dateFinder";
+    static constexpr int smartSetsMaximumHeight = 240;
+
+    // smartSets, sidebar: none leaves their place empty in the sidebar's colour.
+    MainSidebarRegion(CatalogBrowserModel &browser, CatalogDocumentController &document,
+                      SidebarRegionOperations operations, QWidget *smartSets,
+                      std::unique_ptr<SidebarViewHost> sidebar, UserDefaults *defaults = nullptr,
+                      QWidget *parent = nullptr);
+    ~MainSidebarRegion() override;
+
+    // The main window's subfolder setting and its writer.
+    void setIncludesItemsInSubfolders(bool includes, std::function<void(bool)> write);
+    // The opening cover, laid centred over the whole column.
+    void setCover(QWidget *cover);
+
+    SidebarViewInputs currentInputs();
+    const SidebarViewActions &actions() const { return actions_; }
+    SidebarViewHost *sidebar() const { return sidebar_.get(); }
+    const SelectedFolderPathCache &selectedFolderCache() const { return selectedFolderCache_; }
+
+protected:
+    void evaluate() override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildActions();
+    void runPresentationOrder(const Uuid &id, const std::function<void(const PresentationOrder &)> &action);
+    void applyColors();
+    UserDefaults &defaults() const;
+
+    CatalogBrowserModel &browser_;
+    CatalogDocumentController &document_;
+    SidebarRegionOperations operations_;
+    std::unique_ptr<SidebarViewHost> sidebar_;
+    UserDefaults *defaults_;
+    SidebarViewActions actions_;
+    SelectedFolderPathCache selectedFolderCache_;
+    bool includesItemsInSubfolders_ = true;
+    std::function<void(bool)> writeIncludesItemsInSubfolders_;
+    QWidget *cover_ = nullptr;
+    QWidget *divider_ = nullptr;
+};
+
+} // namespace pondlark

@@ -1,0 +1,316 @@
+// The status bar's texts and their widgets.
+#include "window/MainStatusBarRegion.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "catalog/CatalogDocumentController.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "settings/UpdateCheckCoordinator.h"
+#include "shell/WindowStatusModel.h"
+#include "sidebar/AppPalette.h"
+#include "window/RegionColors.h"
+#include "window/PondlarkToolbar.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace pondlark {
+
+namespace {
+
+const QString matchHelp = QStringLiteral("Metadata includes titles, keywords, captions and generation prompts. "
+                                         "A prompt match does not establish what is visible in the image.");
+
+QString matchText(SemanticQueryRanker::ResultProvenance provenance)
+{
+    switch (provenance) {
+    case SemanticQueryRanker::ResultProvenance::image:
+        return QStringLiteral("Match: image");
+    case SemanticQueryRanker::ResultProvenance::metadata:
+        return QStringLiteral("Match: metadata");
+    case SemanticQueryRanker::ResultProvenance::both:
+        break;
+    }
+    return QStringLiteral("Match: image and metadata");
+}
+
+QString countsText(const StatusBarInputs &inputs)
+{
+    if (inputs.isOpeningCatalog) {
+        if (!inputs.openingItemCount)
+            return QStringLiteral("Reading catalog…");
+        return QLocale().toString(qlonglong(*inputs.openingItemCount)) + QStringLiteral(" items read");
+    }
+    const QString total = QString::number(inputs.catalogItemCount) + QStringLiteral(" items");
+    const QString base = inputs.isViewFiltered
+                             ? QString::number(inputs.displayedCount) + QStringLiteral(" shown / ") + total
+                             : total;
+    if (inputs.selectionCount >= 2)
+        return QString::number(inputs.selectionCount) + QStringLiteral(" selected / ") + base;
+    return base;
+}
+
+// The application font at 12 px, monospaced for the counts.
+QFont barFont(bool monospaced)
+{
+    QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QApplication::font();
+    font.setPixelSize(12);
+    return font;
+}
+
+// A one-line label that gives up the middle of its text first when narrowed.
+class MiddleElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setFullText(const QString &text)
+    {
+        if (text == fullText_)
+            return;
+        fullText_ = text;
+        updateGeometry();
+        update();
+    }
+    const QString &fullText() const { return fullText_; }
+
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(fullText_), fontMetrics().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideMiddle, width());
+        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    }
+
+private:
+    QString fullText_;
+};
+
+QPushButton *linkButton(QWidget *parent, const QString &help)
+{
+    auto *button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setFont(barFont(false));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(plainHelpText(help));
+    button->setFocusPolicy(Qt::NoFocus);
+    // A plain button: its title and nothing around it.
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px; background: transparent; }"));
+    button->hide();
+    return button;
+}
+
+} // namespace
+
+StatusBarContent statusBarContent(const StatusBarInputs &inputs)
+{
+    StatusBarContent content;
+    if (inputs.workProgressText)
+        content.statusLine = *inputs.workProgressText;
+    else if (const std::optional<QString> build = inputs.builds.firstText())
+        content.statusLine = *build;
+    else if (inputs.availabilityText)
+        content.statusLine = *inputs.availabilityText;
+    else
+        content.statusLine = inputs.statusText;
+
+    const std::optional<double> fraction =
+        inputs.progressFraction ? inputs.progressFraction : inputs.builds.previewBuildProgressFraction;
+    if (fraction) {
+        content.progressFraction = std::clamp(*fraction, 0.0, 1.0);
+        if (!inputs.progressFraction)
+            content.progressAccessibleName = QStringLiteral("Preview generation progress");
+        else if (inputs.workProgressText)
+            content.progressAccessibleName = *inputs.workProgressText;
+        else
+            content.progressAccessibleName = QStringLiteral("Operation progress");
+    }
+
+    if (inputs.selectedItemMatch)
+        content.matchLabel = matchText(*inputs.selectedItemMatch);
+    if (inputs.availableUpdateName)
+        content.updateLinkTitle = *inputs.availableUpdateName + QStringLiteral(" is available — Show…");
+    if (inputs.missingOriginalCount > 0)
+        content.unavailableOriginalsLinkTitle =
+            QString::number(inputs.missingOriginalCount) +
+            (inputs.missingOriginalCount == 1 ? QStringLiteral(" original") : QStringLiteral(" originals")) +
+            QStringLiteral(" unavailable");
+    content.countsText = countsText(inputs);
+    return content;
+}
+
+MainStatusBarRegion::MainStatusBarRegion(CatalogBrowserModel &browser, CatalogDocumentController &document,
+                                         WindowStatusModel &status, UpdateCheckCoordinator &updates,
+                                         DocumentBuildProgressSource builds, StatusBarActions actions,
+                                         QWidget *parent)
+    : WindowRegion(QStringLiteral("statusbar"), parent), browser_(browser), document_(document), status_(status),
+      updates_(updates), builds_(std::move(builds)), actions_(std::move(actions))
+{
+    setObjectName(QStringLiteral("statusBarRegion"));
+    setAutoFillBackground(true);
+    setFixedHeight(barHeight);
+    if (!actions_.showAvailableUpdate)
+        actions_.showAvailableUpdate = [&updates] { updates.showAvailableUpdate(); };
+
+    auto *row = new QHBoxLayout(this);
+    // The separator line takes the top point.
+    row->setContentsMargins(horizontalPadding, 1, horizontalPadding, 0);
+    row->setSpacing(spacing);
+
+    auto *statusLine = new MiddleElidedLabel(this);
+    statusLabel_ = statusLine;
+    statusLabel_->setFont(barFont(false));
+    // Its own width while there is room; the first to give way, from the middle, when there is not.
+    statusLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    row->addWidget(statusLabel_);
+
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setRange(0, 1000);
+    progressBar_->setTextVisible(false);
+    progressBar_->setFixedWidth(progressBarWidth);
+    progressBar_->setFixedHeight(6);
+    progressBar_->hide();
+    row->addWidget(progressBar_);
+
+    matchLabel_ = new QLabel(this);
+    matchLabel_->setFont(barFont(false));
+    matchLabel_->setToolTip(plainHelpText(matchHelp));
+    matchLabel_->hide();
+    row->addWidget(matchLabel_);
+
+    row->addStretch(1);
+
+    updateLink_ = linkButton(this, QStringLiteral("Open Check for Updates to read what changed and download it"));
+    connect(updateLink_, &QPushButton::clicked, this, [this] {
+        if (actions_.showAvailableUpdate)
+            actions_.showAvailableUpdate();
+    });
+    row->addWidget(updateLink_);
+
+    unavailableLink_ = linkButton(this, QStringLiteral("Review unavailable originals and locate replacement files"));
+    connect(unavailableLink_, &QPushButton::clicked, this, [this] {
+        if (actions_.locateMissingOriginals)
+            actions_.locateMissingOriginals();
+    });
+    row->addWidget(unavailableLink_);
+
+    countsLabel_ = new QLabel(this);
+    countsLabel_->setFont(barFont(true));
+    row->addWidget(countsLabel_);
+
+    observe(&browser_, &CatalogBrowserModel::objectWillChange);
+    observe(&document_, &CatalogDocumentController::objectWillChange);
+    observe(&document_.sessionHolder(), &CatalogDocumentSessionHolder::objectWillChange);
+    observe(&status_, &WindowStatusModel::changed);
+    observe(&updates_, &UpdateCheckCoordinator::changed);
+    applyColors();
+    evaluateNow();
+}
+
+MainStatusBarRegion::~MainStatusBarRegion() = default;
+
+QSize MainStatusBarRegion::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), barHeight};
+}
+
+StatusBarInputs MainStatusBarRegion::currentInputs()
+{
+    StatusBarInputs inputs;
+    inputs.statusText = status_.statusText();
+    inputs.workProgressText = status_.workProgressText();
+    inputs.progressFraction = status_.progressFraction();
+    if (builds_)
+        inputs.builds = builds_();
+    inputs.availabilityText = browser_.availabilityProgressText();
+    if (const std::optional<Uuid> &selected = browser_.selectedItemID()) {
+        const auto &provenance = browser_.semanticRankProvenanceByItemID();
+        if (const auto found = provenance.find(*selected); found != provenance.end())
+            inputs.selectedItemMatch = found->second;
+    }
+    if (const std::optional<UpdateRelease> &release = updates_.availableUpdate())
+        inputs.availableUpdateName = release->displayName();
+    inputs.missingOriginalCount = std::int64_t(browser_.missingOriginalFileItemIDs().size());
+    if (const std::optional<CatalogOpeningState> &opening = document_.openingCatalog()) {
+        inputs.isOpeningCatalog = true;
+        inputs.openingItemCount = opening->itemCount;
+    }
+    browser_.scheduleSmartEvaluationIfNeeded();
+    inputs.displayedCount = std::int64_t(browser_.displayedSnapshot().itemIDs.size());
+    inputs.catalogItemCount = std::int64_t(document_.session()->items().size());
+    inputs.selectionCount = browser_.selectionCount();
+    inputs.isViewFiltered = browser_.isCurrentViewNarrowed();
+    return inputs;
+}
+
+void MainStatusBarRegion::evaluate()
+{
+    StatusBarContent content = statusBarContent(currentInputs());
+    if (hasShown_ && content == content_)
+        return;
+    hasShown_ = true;
+    content_ = std::move(content);
+    showContent(content_);
+}
+
+void MainStatusBarRegion::showContent(const StatusBarContent &content)
+{
+    static_cast<MiddleElidedLabel *>(statusLabel_)->setFullText(content.statusLine);
+    statusLabel_->setAccessibleName(content.statusLine);
+    progressBar_->setVisible(content.progressFraction.has_value());
+    if (content.progressFraction) {
+        progressBar_->setValue(int(*content.progressFraction * 1000.0 + 0.5));
+        progressBar_->setAccessibleName(content.progressAccessibleName);
+    }
+    matchLabel_->setVisible(content.matchLabel.has_value());
+    matchLabel_->setText(content.matchLabel.value_or(QString()));
+    updateLink_->setVisible(content.updateLinkTitle.has_value());
+    updateLink_->setText(content.updateLinkTitle.value_or(QString()));
+    unavailableLink_->setVisible(content.unavailableOriginalsLinkTitle.has_value());
+    unavailableLink_->setText(content.unavailableOriginalsLinkTitle.value_or(QString()));
+    countsLabel_->setText(content.countsText);
+}
+
+void MainStatusBarRegion::applyColors()
+{
+    applyRegionColors(*this, SidebarBackgroundColor(), &SecondaryTextGray());
+    // The links' style sheet would otherwise draw them in the style's button colour.
+    const QString linkStyle = QStringLiteral("QPushButton { border: none; padding: 0px; background: transparent; "
+                                             "color: %1; }")
+                                  .arg(SecondaryTextGray().resolve(QApplication::palette()).name());
+    if (updateLink_->styleSheet() != linkStyle) {
+        updateLink_->setStyleSheet(linkStyle);
+        unavailableLink_->setStyleSheet(linkStyle);
+    }
+}
+
+void MainStatusBarRegion::changeEvent(QEvent *event)
+{
+    WindowRegion::changeEvent(event);
+    if (isPaletteChange(*event))
+        applyColors();
+}
+
+void MainStatusBarRegion::paintEvent(QPaintEvent *event)
+{
+    WindowRegion::paintEvent(event);
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, width(), 1), SeparatorGray().resolve(QApplication::palette()));
+}
+
+} // namespace pondlark
