@@ -84,6 +84,8 @@ void CatalogDocumentController::startPreviewBuild(const std::vector<BrowserItem>
                                            IndexingPerformances::rawValue(performance)));
     const Clock::time_point startedAt = Clock::now();
     previewBuildStartedAt_ = startedAt;
+    // The progress is published state: the status bar and the toolbar read it on a change.
+    Q_EMIT objectWillChange();
     if (showsProgress) {
         previewBuildProgressText_ = indexingProgressText(QStringLiteral("Building Previews"), 0, total, startedAt);
         previewBuildProgressFraction_ = 0.0;
@@ -133,6 +135,7 @@ void CatalogDocumentController::reportPreviewBuildProgress(const Uuid &buildID, 
     if (processed < total && now - lastPreviewProgressUIUpdate_ < previewProgressInterval)
         return;
     lastPreviewProgressUIUpdate_ = now;
+    Q_EMIT objectWillChange();
     previewBuildProgressText_ =
         indexingProgressText(QStringLiteral("Building Previews"), processed, total, previewBuildStartedAt_, now);
     previewBuildProgressFraction_ =
@@ -145,6 +148,7 @@ void CatalogDocumentController::finishPreviewBuild(const Uuid &buildID, const st
     drainingPreviewBuildIDs_.erase(buildID);
     if (previewBuildID_ != buildID)
         return;
+    Q_EMIT objectWillChange();
     previewBuildStop_.reset();
     previewBuildID_.reset();
     previewBuildProgressText_.reset();
@@ -166,6 +170,8 @@ void CatalogDocumentController::stopPreviewBuild(bool clearProgress)
         drainingPreviewBuildIDs_.insert(*previewBuildID_);
     if (previewBuildStop_)
         previewBuildStop_->request_stop();
+    if (previewBuildStop_ || (clearProgress && previewBuildProgressText_))
+        Q_EMIT objectWillChange();
     previewBuildStop_.reset();
     previewBuildID_.reset();
     if (clearProgress) {

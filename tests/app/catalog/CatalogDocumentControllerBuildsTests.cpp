@@ -134,6 +134,23 @@ TEST_F(CatalogDocumentControllerBuildsTests, ANewBuildReplacesTheRunningOneWhich
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Built previews for 2 items"));
 }
 
+TEST_F(CatalogDocumentControllerBuildsTests, EveryProgressChangeIsAnnouncedToTheWindow)
+{
+    CatalogDocumentController &controller = window.controller;
+    int announced = 0;
+    QObject::connect(&controller, &CatalogDocumentController::objectWillChange, [&] { ++announced; });
+    builder.state->reportProgress = true;
+    controller.startPreviewBuild(window.session().items(), true);
+    EXPECT_EQ(announced, 1) << "the start";
+    while (controller.previewBuildProgressFraction() != 1.0)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(announced, 2) << "the progress";
+    builder.state->released = true;
+    settleBackgroundWork();
+    EXPECT_FALSE(controller.previewBuildProgressText());
+    EXPECT_EQ(announced, 3) << "the end";
+}
+
 TEST_F(CatalogDocumentControllerBuildsTests, OnlyAVisibleBuildThatWasNotCancelledAndOwnsTheStatusSummarises)
 {
     struct Case {
