@@ -33,6 +33,30 @@ std::vector<BrowserMetadataField> canonical(const std::set<BrowserMetadataField>
 
 } // namespace
 
+QString metadataLineLabel(BrowserMetadataField field)
+{
+    switch (field) {
+    case BrowserMetadataField::date: return QStringLiteral("Date");
+    case BrowserMetadataField::captureDate: return QStringLiteral("Captured");
+    case BrowserMetadataField::createdDate: return QStringLiteral("Created");
+    case BrowserMetadataField::modifiedDate: return QStringLiteral("Modified");
+    case BrowserMetadataField::fileSize: return QStringLiteral("Size");
+    case BrowserMetadataField::dimensions: return QStringLiteral("Dimensions");
+    case BrowserMetadataField::rating: return QStringLiteral("Rating");
+    case BrowserMetadataField::label: return QStringLiteral("Label");
+    case BrowserMetadataField::keywords: return QStringLiteral("Keywords");
+    case BrowserMetadataField::catalogSets: return QStringLiteral("Sets");
+    case BrowserMetadataField::originalStatus: return QStringLiteral("Original");
+    case BrowserMetadataField::volume: return QStringLiteral("Volume");
+    case BrowserMetadataField::camera: return QStringLiteral("Camera");
+    case BrowserMetadataField::creator: return QStringLiteral("Creator");
+    case BrowserMetadataField::software: return QStringLiteral("Software");
+    case BrowserMetadataField::aiGenerator: return QStringLiteral("AI");
+    case BrowserMetadataField::path: return QStringLiteral("Path");
+    }
+    return {};
+}
+
 QString displayTitle(BrowserMetadataField field)
 {
     switch (field) {

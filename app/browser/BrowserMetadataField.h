@@ -66,6 +66,8 @@ template <> struct StoredTexts<BrowserMetadataField> {
 inline constexpr std::string_view visibleMetadataFieldsSettingsKey = "browserVisibleMetadataFields";
 
 QString displayTitle(BrowserMetadataField field);
+// The short label before a field's text in a metadata line under a thumbnail ("Captured", "Sets").
+QString metadataLineLabel(BrowserMetadataField field);
 // The key a list column of the field sorts by.
 BrowserSortKey sortKey(BrowserMetadataField field);
 

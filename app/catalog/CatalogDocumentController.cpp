@@ -11,6 +11,7 @@
 #include "catalog/PondlarkCatalogStore.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/MainStallMeter.h"
+#include "import/ImportSessionQueue.h"
 #include "legacy/CatalogPathCollections.h"
 #include "platform/OpenPanel.h"
 #include "shell/RecentCatalogStore.h"
@@ -93,13 +94,14 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     sessionConnection_ = connect(&holder_, &CatalogDocumentSessionHolder::objectWillChange, this,
                                  &CatalogDocumentController::objectWillChange);
     installSession(holder_.session());
+    observeApplicationActivation();
 }
 
 CatalogDocumentController::~CatalogDocumentController() = default;
 
 void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSession> session)
 {
-    const auto &outgoing = holder_.session();
+    const auto outgoing = holder_.session();
     if (outgoing->id() != session->id()) {
         // A save of the outgoing catalog can no longer end in this window.
         if (catalogSaveLifecycle_.isRunning())
@@ -107,11 +109,15 @@ void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSe
         settleBusyCloseForNewSession(*session);
         catalogOpenGate_.invalidate();
         clearOpeningState();
+        stopImports();
+        // Metadata an import read goes to the catalog it was read for.
+        flushImportMetadata();
         // The outgoing catalog keeps the metadata read for it, even when no window shows it now.
         if (outgoing->applyMetadataOverlay() > 0)
             Q_EMIT outgoing->itemsDidCommit();
         browser_.setBulkImporting(false);
     }
+    noteWindowShows(session->id());
     holder_.setSession(session);
     browser_.setSession(*session);
     observeGrantCommits();
@@ -127,8 +133,7 @@ void CatalogDocumentController::settleBusyCloseForNewSession(const CatalogDocume
         request->sessionID = session.id();
         return;
     }
-    busyCloseIntent_.take();
-    if (auto completion = std::exchange(busyCloseCompletion_, {}))
+    if (auto completion = endBusyClose())
         completion(false);
 }
 
@@ -161,8 +166,13 @@ bool CatalogDocumentController::canOpenCatalogInCurrentWindow() const
                               current.originalFolderAccessGrants().empty() &&
                               current.catalogSetLibrary().isEmpty() &&
                               current.catalogFolderLibrary().isEmpty() && current.smartSets().empty();
+    // Work that may not show in the status: an import waiting its turn, a build, a sync.
+    const bool runsNothing = !ImportSessionQueue::shared().hasJobs(importQueueOwnerID_) && !folderSyncTask_ &&
+                             !isPreviewBuildRunning() && !semanticIndexBuild_.isRunning() &&
+                             !semanticEmbeddingBuild_.isRunning() && !c2paVerification_.isRunning() &&
+                             !browser_.hasOriginalFileSizeRefreshTask() && !pendingRenameRestore_;
     return holdsNothing && !current.hasUnsavedChanges() && !current.savedCatalogURL() &&
-           !status_.isWorking() && !isSavingCatalog_;
+           !status_.isWorking() && !isSavingCatalog_ && runsNothing;
 }
 
 QString CatalogDocumentController::catalogDisplayName() const
@@ -191,11 +201,11 @@ void CatalogDocumentController::performWindowCommand(const Command &command)
             openInNewCommandWindow(Command::withURL(Kind::openCatalogFile, command.url));
         return;
     case Kind::importMediaURLs:
-        Q_EMIT mediaImportRequested(command.urls);
+        importMedia(command.urls);
         return;
     case Kind::newCatalog:
         if (canOpenCatalogInCurrentWindow())
-            replaceWithNewCatalog(QStringLiteral("New catalog"));
+            resetToNewCatalog(QStringLiteral("New catalog"));
         else
             openInNewCommandWindow(Command::of(Kind::newCatalog));
         return;
@@ -210,14 +220,6 @@ void CatalogDocumentController::openInNewCommandWindow(const Command &command)
     if (windowOpener_)
         windowOpener_->openWindow(mainBrowserCommandWindowGroup,
                                   PondlarkWindowRequest{Uuid::random(), command});
-}
-
-void CatalogDocumentController::replaceWithNewCatalog(const QString &statusText)
-{
-    installSession(std::make_shared<CatalogDocumentSession>());
-    resetBrowserForNewCatalog();
-    lastKnownCatalogStamp_.reset();
-    status_.setStatusText(statusText);
 }
 
 void CatalogDocumentController::stopBackgroundWorkForNewCatalog()

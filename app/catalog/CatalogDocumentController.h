@@ -26,23 +26,33 @@
 #include "records/CatalogEnumerations.h"
 #include "shell/PondlarkWindowCommand.h"
 #endif
+// New catalog, closing, the import entry and reloads.
+#ifndef Q_MOC_RUN
+#include "import/ImportRunDriver.h"
+#include "import/MetadataOverlay.h"
+#endif
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace pondlark {
 
 class CatalogBrowserModel;
 class WindowStatusModel;
 struct BrowserItemSorter;
+class ShownAlert;
+struct AlertContent;
 
 class CatalogDocumentController : public QObject {
     Q_OBJECT
@@ -86,7 +96,6 @@ public:
     void performWindowCommand(const Command &command);
     void openCatalogSession(const Uuid &sessionID);
     std::optional<Command> commandForNewWindow();
-    void replaceWithNewCatalog(const QString &statusText);
     void chooseCatalogToOpen();
     void chooseIViewCatalogToOpen();
     void commitOriginalFolderAccessGrants(std::vector<OriginalFolderAccessGrant> grants);
@@ -180,11 +189,64 @@ public:
     }
     // ---- end of saving ----
 
+    // ---- New catalog, closing, the import entry and reloads after outside changes ----
+    // Told true when the window may close, false when it stays; called exactly once.
+    using CloseCompletion = std::function<void(bool mayClose)>;
+    using ImportCompletion = std::function<void(const std::vector<BrowserItem> &)>;
+    // The stages of an import after its plan is ready (adding, previews, metadata, fingerprints);
+    // done runs once they have ended. Without one an import ends after its preparation.
+    using ProgressiveImportRunner = std::function<void(ImportRunValues values, std::function<void()> done)>;
+    // Moves renamed originals back; told whether that succeeded.
+    using RenameRestore = std::function<void(std::function<void(bool restored)>)>;
+
+    void resetToNewCatalog(const QString &statusText);
+    void closeCatalog();
+    void finishCloseRequest(bool saved);
+    void requestWindowClose(QWidget *window, BusyCloseIntent::Origin origin, bool skipsUnsavedPrompt,
+                            CloseCompletion completion);
+    void repeatWindowCloseRequest(QWidget *window);
+    BusyCloseWorkSnapshot busyCloseWorkSnapshot() const;
+    void releaseStaleWorkingState();
+    // The two 0.5 s ticks of a waiting close; each answers whether its timer goes on.
+    bool refreshBusyCloseAlertText(const Uuid &token);
+    bool pollBusyClose(const Uuid &token);
+    void stopProcessing();
+    bool isUnsavedCloseDecisionInFlight() const { return unsavedCloseDecisionInFlight_; }
+    // A rename applied to the originals but not yet saved; none once saved or restored.
+    void setPendingOriginalRenameRestore(RenameRestore restore) { pendingRenameRestore_ = std::move(restore); }
+    void restoreRenamedOriginalsBeforeClose(CloseCompletion completion);
+
+    void importMedia(const QList<QUrl> &urls, std::optional<QString> targetSetPath = std::nullopt,
+                     std::optional<QString> labelText = std::nullopt, ImportCompletion completion = {});
+    void stopImports();
+    // A batch of metadata an import read, for the session it ran against.
+    void receiveImportMetadataBatch(MetadataOverlay batch, std::unordered_map<Uuid, std::int64_t> positions,
+                                    const Uuid &sessionID);
+    void flushImportMetadata();
+    bool hasScheduledImportMetadataFlush() const { return !importMetadataFlushTask_.isNull(); }
+    const MetadataOverlay &pendingImportMetadata() const { return pendingImportMetadata_; }
+    const Uuid &importQueueOwnerID() const { return importQueueOwnerID_; }
+    void setProgressiveImportRunner(ProgressiveImportRunner runner) { progressiveImportRunner_ = std::move(runner); }
+    bool hasRunningImportTasks() const { return !mediaImportTasks_.empty(); }
+    // The folder sync that runs now, with the way to stop it.
+    void setFolderSyncTask(const QString &folderPath, std::function<void()> cancel);
+    bool hasFolderSyncTask() const { return static_cast<bool>(folderSyncTask_); }
+    const std::optional<QString> &syncingFolderPath() const { return syncingFolderPath_; }
+    const Uuid &folderSyncGeneration() const { return folderSyncGeneration_; }
+    void cancelFolderSync();
+    void endFolderSync();
+
+    void checkCatalogChangedOnDisk();
+    bool hasBackgroundCatalogWork() const;
+    // An outside change seen while background work ran, decided once that work has ended.
+    bool hasDeferredCatalogChangeCheck() const { return !deferredChangeCheck_.isNull(); }
+    // ---- end of new catalog, closing, import and reloads ----
+
 Q_SIGNALS:
     void objectWillChange();
     // After a session became the window's catalog, for the window's other controllers.
     void sessionInstalled();
-    // Handed on to the import, which the window wires.
+    // Each import the window accepted, before it is queued.
     void mediaImportRequested(const QList<QUrl> &urls);
     // Handed on to the legacy readers.
     void iViewCatalogOpenRequested(const QUrl &url);
@@ -275,6 +337,61 @@ private:
     std::shared_ptr<CatalogBackgroundBuilder> c2paVerifier_;
     CollectionExportPresenter collectionExportPresenter_;
     // ---- end of saving ----
+
+    // ---- New catalog, closing, the import entry and reloads after outside changes ----
+    struct ImportHost;
+    struct SessionViewing;
+    struct ReloadResult;
+
+    void presentBusyCloseAlert(const BusyCloseActivity &activity, const Uuid &token, QWidget *window);
+    void handleBusyCloseResponse(int response, const Uuid &token, const BusyCloseActivity &activity,
+                                 BusyCloseIntent::Origin origin, QPointer<QWidget> window);
+    // Hands back the completion of the ended close, uncalled.
+    CloseCompletion endBusyClose();
+    void confirmUnsavedChangesBeforeClose(QWidget *window, bool skipsUnsavedPrompt, CloseCompletion completion);
+    void handleUnsavedChangesResponse(int response, const Uuid &sessionID, CloseCompletion completion,
+                                      QPointer<QWidget> window);
+    void showCloseSaveFailedAlert(bool saved, const Uuid &sessionID, CloseCompletion completion,
+                                  QPointer<QWidget> window);
+    std::shared_ptr<ShownAlert> presentAlertSheet(const AlertContent &content, QWidget *window,
+                                                  std::function<void(int response)> completion);
+    void leaveSessionForNewCatalog();
+    void noteWindowShows(const Uuid &sessionID);
+    void startMediaImport(ImportRunArguments arguments);
+    void observeApplicationActivation();
+    void deferCatalogChangeCheck();
+    void reloadChangedCatalog(const QUrl &url);
+    void completeCatalogReload(std::shared_ptr<ReloadResult> result);
+    void failCatalogReload(const CatalogOpenRequestGate::Ticket &ticket, const QUrl &url, const std::exception &error);
+
+    RenameRestore pendingRenameRestore_;
+    QPointer<QWidget> busyCloseWindow_;
+    bool busyCloseSkipsUnsavedPrompt_ = false;
+    std::shared_ptr<ShownAlert> busyCloseAlert_;
+    QPointer<QTimer> busyClosePoll_;
+    QPointer<QTimer> busyCloseSheetTimer_;
+    bool unsavedCloseDecisionInFlight_ = false;
+    QString busyCloseAlertText_;
+
+    Uuid importQueueOwnerID_ = Uuid::random();
+    // Job ids whose run has started and not ended.
+    std::unordered_set<Uuid> mediaImportTasks_;
+    MetadataOverlay pendingImportMetadata_;
+    std::unordered_map<Uuid, std::int64_t> importMetadataIndexByID_;
+    Uuid importMetadataSessionID_ = Uuid::random();
+    QPointer<QTimer> importMetadataFlushTask_;
+    ProgressiveImportRunner progressiveImportRunner_;
+    std::function<void()> folderSyncTask_;
+    std::optional<QString> syncingFolderPath_;
+    Uuid folderSyncGeneration_ = Uuid::random();
+
+    QPointer<QTimer> deferredChangeCheck_;
+    QMetaObject::Connection appActivationConnection_;
+
+    // Last: the import runs and the window's place among a session's viewers end first.
+    std::shared_ptr<ImportHost> importHost_;
+    std::shared_ptr<SessionViewing> sessionViewing_;
+    // ---- end of new catalog, closing, import and reloads ----
 };
 
 } // namespace pondlark

@@ -3,6 +3,7 @@
 
 #include "browser/PondlarkError.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace pondlark {
@@ -61,6 +62,29 @@ std::shared_ptr<CatalogDocumentSession> CatalogDocumentSessionRegistry::sessionF
 std::shared_ptr<CatalogDocumentSession> CatalogDocumentSessionRegistry::sessionForID(const Uuid &id)
 {
     return lookUp(sessionsByID_, id);
+}
+
+void CatalogDocumentSessionRegistry::noteShown(const Uuid &sessionID, CatalogDocumentController *window)
+{
+    auto &windows = windowsBySession_[sessionID];
+    if (std::find(windows.begin(), windows.end(), window) == windows.end())
+        windows.push_back(window);
+}
+
+void CatalogDocumentSessionRegistry::noteLeft(const Uuid &sessionID, CatalogDocumentController *window)
+{
+    const auto found = windowsBySession_.find(sessionID);
+    if (found == windowsBySession_.end())
+        return;
+    std::erase(found->second, window);
+    if (found->second.empty())
+        windowsBySession_.erase(found);
+}
+
+std::vector<CatalogDocumentController *> CatalogDocumentSessionRegistry::windowsShowing(const Uuid &sessionID) const
+{
+    const auto found = windowsBySession_.find(sessionID);
+    return found == windowsBySession_.end() ? std::vector<CatalogDocumentController *>{} : found->second;
 }
 
 } // namespace pondlark

@@ -9,8 +9,11 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace pondlark {
+
+class CatalogDocumentController;
 
 class CatalogDocumentSessionRegistry {
 public:
@@ -33,12 +36,19 @@ public:
     std::shared_ptr<CatalogDocumentSession> sessionForPath(const QUrl &catalogURL);
     std::shared_ptr<CatalogDocumentSession> sessionForID(const Uuid &id);
 
+    // The windows that show each session, so that a session leaves the tables only with the last
+    // of them and a reload of its catalog reaches them all. A window is listed once per session.
+    void noteShown(const Uuid &sessionID, CatalogDocumentController *window);
+    void noteLeft(const Uuid &sessionID, CatalogDocumentController *window);
+    std::vector<CatalogDocumentController *> windowsShowing(const Uuid &sessionID) const;
+
     std::size_t pathEntryCount() const { return sessionsByCatalogPath_.size(); }
     std::size_t idEntryCount() const { return sessionsByID_.size(); }
 
 private:
     std::unordered_map<QString, WeakSession> sessionsByCatalogPath_;
     std::unordered_map<Uuid, WeakSession> sessionsByID_;
+    std::unordered_map<Uuid, std::vector<CatalogDocumentController *>> windowsBySession_;
 };
 
 } // namespace pondlark

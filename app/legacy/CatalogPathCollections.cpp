@@ -57,4 +57,15 @@ QStringList collectCatalogFolderPaths(const std::vector<BrowserItem> &items, con
     return paths;
 }
 
+QStringList uniquedIgnoringCase(const QStringList &texts)
+{
+    std::unordered_set<QString> seen;
+    QStringList kept;
+    for (const QString &text : texts) {
+        if (seen.insert(lowercasedText(text)).second)
+            kept.push_back(text);
+    }
+    return kept;
+}
+
 } // namespace pondlark

@@ -19,4 +19,7 @@ QStringList collectCatalogSetPaths(const std::vector<BrowserItem> &items, const 
 // in letter case dropped (the first kept), in natural order.
 QStringList collectCatalogFolderPaths(const std::vector<BrowserItem> &items, const QStringList &storedPaths);
 
+// The texts without those whose lower-cased form came earlier; order kept, the first form met stays.
+QStringList uniquedIgnoringCase(const QStringList &texts);
+
 } // namespace pondlark

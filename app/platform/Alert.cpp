@@ -18,6 +18,15 @@ public:
         if (box_)
             box_->setInformativeText(text);
     }
+    bool isShown() const override { return box_ && box_->isVisible(); }
+    void dismiss() override
+    {
+        // A message box without an escape button refuses close(); its end answers no button.
+        if (box_) {
+            box_->hide();
+            box_->deleteLater();
+        }
+    }
 
 private:
     QPointer<QMessageBox> box_;

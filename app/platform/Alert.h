@@ -32,6 +32,10 @@ class ShownAlert {
 public:
     virtual ~ShownAlert() = default;
     virtual void setInformativeText(const QString &text) = 0;
+    // Still on screen: neither answered nor taken down.
+    virtual bool isShown() const = 0;
+    // Takes the alert down without an answer; its response is the no-button one.
+    virtual void dismiss() = 0;
 };
 
 class AlertPresenter {

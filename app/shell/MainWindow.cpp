@@ -24,11 +24,11 @@
 #include "shell/WindowCloseDecision.h"
 #include "shell/WindowStatusModel.h"
 #include "sidebar/AppPalette.h"
-#include "window/ContentRegionOperations.h"
-#include "window/MainBrowserContentRegion.h"
 #include "window/WindowCommandActionsHost.h"
 #include "window/WindowCommandHandlers.h"
 #include "window/WindowDocumentCommands.h"
+#include "window/ContentRegionOperations.h"
+#include "window/MainBrowserContentRegion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -587,7 +587,7 @@ void MainWindow::configureCloseCoordinator()
     configuration.sessionID = document.session()->id();
     configuration.hasBusyWorkForQuit = [&document] { return windowHasBusyWorkForQuit(document); };
     configuration.onCloseRequest = windowCloseDecision(document);
-    configuration.onRepeatedCloseRequest = [](QWidget *) {};
+    configuration.onRepeatedCloseRequest = repeatedWindowCloseRequest(document);
     closeCoordinator_->configure(std::move(configuration));
 }
 
@@ -686,6 +686,11 @@ void MainWindow::disappear()
     if (hasAppeared_)
         ExternalOpenCoordinator::shared().windowDisappeared();
     controllers_->edit().cancelImageCopy();
+    CatalogDocumentController &document = controllers_->document();
+    document.stopImports();
+    document.endFolderSync();
+    document.stopSaving();
+    document.stopPreviewBuild(true);
 }
 
 } // namespace pondlark

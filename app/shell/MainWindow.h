@@ -11,8 +11,8 @@
 #include "shell/MainWindowKeyHandling.h"
 #include "shell/MainWindowPanelLayout.h"
 #include "shell/PondlarkWindowCommand.h"
-#include "window/MainBrowserContentViews.h"
 #include "window/WindowCommandActionsHost.h"
+#include "window/MainBrowserContentViews.h"
 #endif
 
 #include <QMainWindow>

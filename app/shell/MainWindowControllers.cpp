@@ -65,11 +65,12 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     };
     CatalogDocumentController *documentController = document_.get();
     edit_->importCopiedFileURLsHandler = [documentController](const QList<QUrl> &urls,
-                                                              CatalogEditController::ImportCompletion) {
-        // The import reports the items it added when it exists; the request itself goes through the
-        // window's import entry.
-        documentController->performWindowCommand(
-            PondlarkWindowCommandDispatcher::Command::importMediaURLs(urls));
+                                                              CatalogEditController::ImportCompletion completion) {
+        documentController->importMedia(urls, std::nullopt, std::nullopt,
+                                        [completion = std::move(completion)](const std::vector<BrowserItem> &items) {
+                                            if (completion)
+                                                completion(items);
+                                        });
     };
 }
 

@@ -7,6 +7,7 @@
 #include "platform/SHA256.h"
 #include "platform/StandardLocations.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -270,8 +271,13 @@ ThumbnailImageLoader::ThumbnailImageLoader(int workerCount, ThumbnailViewportPri
 
 ThumbnailImageLoader &ThumbnailImageLoader::shared()
 {
-    // Never destroyed: decodes may still run while the process exits, after Qt's own globals.
-    static ThumbnailImageLoader *const loader = new ThumbnailImageLoader(4, ThumbnailViewportPriority::shared());
+    // Never destroyed, since a caller may still ask for an image while the process exits; its
+    // decodes end with the application object, before the globals they read are destroyed.
+    static ThumbnailImageLoader *const loader = [] {
+        auto *made = new ThumbnailImageLoader(4, ThumbnailViewportPriority::shared());
+        qAddPostRoutine([] { shared().decoder_.shutdown(); });
+        return made;
+    }();
     return *loader;
 }
 

@@ -5,8 +5,10 @@ namespace pondlark {
 
 ThumbnailViewportPriority &ThumbnailViewportPriority::shared()
 {
-    static ThumbnailViewportPriority viewport;
-    return viewport;
+    // Never destroyed, like the loader whose decode workers read it: they may still choose a job
+    // while the process exits.
+    static ThumbnailViewportPriority *const viewport = new ThumbnailViewportPriority;
+    return *viewport;
 }
 
 void ThumbnailViewportPriority::setDemand(const QUuid &owner, Demand demand)

@@ -42,6 +42,14 @@ public:
     void decode(QString key, QUuid itemID, int rank, Work work, Completion completion)
     {
         const std::lock_guard guard(lock_);
+        if (stopped_) {
+            // Still answered on a worker, as a caller may hold a lock its completion takes.
+            workers_.start([completion = std::move(completion)] {
+                if (completion)
+                    completion(Result{});
+            });
+            return;
+        }
         pending_.push_back(Job{std::move(key), itemID, rank, std::move(work), std::move(completion)});
         schedule();
     }
@@ -67,6 +75,24 @@ public:
             job->rank = std::max(job->rank, rank);
     }
 
+    // For the end of the process: jobs not yet started, and any queued later, are answered with an
+    // empty result without running, and the running ones are waited for, so that no decode is
+    // still at work while the process's globals are destroyed.
+    void shutdown()
+    {
+        std::vector<Job> unstarted;
+        {
+            const std::lock_guard guard(lock_);
+            stopped_ = true;
+            unstarted.swap(pending_);
+        }
+        for (Job &job : unstarted) {
+            if (job.completion)
+                job.completion(Result{});
+        }
+        workers_.waitForDone();
+    }
+
 private:
     struct Job {
         QString key;
@@ -79,7 +105,7 @@ private:
     // With lock_ held; the viewport's lock is taken inside it, never the other way round.
     void schedule()
     {
-        if (running_ >= limit_ || pending_.empty())
+        if (stopped_ || running_ >= limit_ || pending_.empty())
             return;
         const ThumbnailViewportPriority::Snapshot snapshot = viewport_.snapshot();
         const QSet<QUuid> visible(snapshot.visible.begin(), snapshot.visible.end());
@@ -138,6 +164,7 @@ private:
     std::vector<Job> pending_;
     int running_ = 0;
     int priorityAdmissions_ = 0;
+    bool stopped_ = false;
     // Declared last, so that its threads have finished before the state they use goes.
     QThreadPool workers_;
 };

@@ -30,7 +30,7 @@ bool newCatalogInCurrentWindow(CatalogDocumentController &document)
 {
     if (!document.canOpenCatalogInCurrentWindow())
         return false;
-    document.replaceWithNewCatalog(QStringLiteral("New catalog"));
+    document.resetToNewCatalog(QStringLiteral("New catalog"));
     return true;
 }
 

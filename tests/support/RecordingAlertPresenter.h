@@ -10,23 +10,49 @@
 
 namespace pondlark {
 
+// The shown alert as the caller sees it: its current informative text, and whether it is still up.
+class RecordingShownAlert final : public ShownAlert {
+public:
+    explicit RecordingShownAlert(QString informativeText) : informativeText(std::move(informativeText)) {}
+    void setInformativeText(const QString &text) override
+    {
+        informativeText = text;
+        ++textChanges;
+    }
+    bool isShown() const override { return !dismissed && !answered; }
+    void dismiss() override { dismissed = true; }
+
+    QString informativeText;
+    int textChanges = 0;
+    bool dismissed = false;
+    bool answered = false;
+};
+
 class RecordingAlertPresenter final : public AlertPresenter {
 public:
     struct Shown {
         AlertContent content;
         QWidget *window = nullptr;
         std::function<void(int)> onResponse;
+        std::shared_ptr<RecordingShownAlert> alert;
     };
 
     std::shared_ptr<ShownAlert> present(const AlertContent &content, QWidget *window,
                                         std::function<void(int)> onResponse) override
     {
-        shown.push_back({content, window, std::move(onResponse)});
-        return nullptr;
+        auto alert = std::make_shared<RecordingShownAlert>(content.informativeText);
+        shown.push_back({content, window, std::move(onResponse), alert});
+        return alert;
     }
 
     // Answers the latest alert with the button at that position (or alertNoButtonReturn).
-    void answer(int response) { shown.back().onResponse(response); }
+    void answer(int response)
+    {
+        shown.back().alert->answered = true;
+        // A copy: the answer may show the next alert, which moves the list.
+        const auto respond = shown.back().onResponse;
+        respond(response);
+    }
 
     std::vector<Shown> shown;
 };

@@ -34,7 +34,7 @@ TEST(MainWindowControllers, ANewWindowStartsEmptyWithOneSessionEverywhere)
     EXPECT_EQ(&controllers.browser().session(), session.get());
 
     // The window takes another catalog: every controller follows.
-    controllers.document().replaceWithNewCatalog(QStringLiteral("New catalog"));
+    controllers.document().resetToNewCatalog(QStringLiteral("New catalog"));
     EXPECT_NE(controllers.document().session(), session);
     EXPECT_EQ(controllers.edit().session, controllers.document().session());
     EXPECT_EQ(controllers.slideshow().session, controllers.document().session());

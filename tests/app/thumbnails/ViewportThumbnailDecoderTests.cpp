@@ -6,9 +6,11 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace pondlark;
@@ -170,6 +172,28 @@ TEST(ViewportThumbnailDecoder, AThrowingJobDeliversAnEmptyResult)
     auto failed = decoder.decode("bad", QUuid::createUuid(), 2, []() -> QString { throw std::bad_alloc(); });
     EXPECT_EQ(failed.get(), QString());
     EXPECT_EQ(decoder.decode("good", QUuid::createUuid(), 2, [] { return QStringLiteral("ok"); }).get(), "ok");
+}
+
+TEST(ViewportThumbnailDecoder, AShutdownFinishesTheRunningJobAndAnswersTheRestWithoutRunningThem)
+{
+    Harness harness;
+    harness.block();
+    std::atomic<int> ran{0};
+    auto waiting = harness.decoder.decode("waiting", QUuid::createUuid(), 2, [&] {
+        ++ran;
+        return QStringLiteral("decoded");
+    });
+    std::thread stopper([&] { harness.decoder.shutdown(); });
+    // The queued job is answered at once; the shutdown waits for the running one.
+    EXPECT_EQ(waiting.get(), QString());
+    EXPECT_EQ(harness.release(), std::vector<QString>{});
+    stopper.join();
+    auto later = harness.decoder.decode("later", QUuid::createUuid(), 2, [&] {
+        ++ran;
+        return QStringLiteral("decoded");
+    });
+    EXPECT_EQ(later.get(), QString());
+    EXPECT_EQ(ran.load(), 0);
 }
 
 TEST(ThumbnailViewportPriority, DemandsOfSeveralViews)

@@ -1,0 +1,194 @@
+#include "grid/BrowserRowContentViews.h"
+
+#include "grid/LegacyMediaGridView.h"
+#include "grid/MediaListView.h"
+
+#include <QVBoxLayout>
+
+namespace pondlark {
+
+namespace {
+
+QList<Uuid> idList(const std::vector<Uuid> &ids)
+{
+    return QList<Uuid>(ids.begin(), ids.end());
+}
+
+template <class T> T copyOf(const T *value)
+{
+    return value ? *value : T{};
+}
+
+template <class T> T copyOf(const std::shared_ptr<const T> &value)
+{
+    return value ? *value : T{};
+}
+
+MediaGridActions actionsFrom(const ContentViewCallbacks &cb)
+{
+    MediaGridActions actions;
+    const auto items = [](const std::function<void(const QList<Uuid> &)> &callback) {
+        return [callback](const std::vector<Uuid> &ids) {
+            if (callback)
+                callback(idList(ids));
+        };
+    };
+    const auto plain = [](const std::function<void()> &callback) {
+        return [callback] {
+            if (callback)
+                callback();
+        };
+    };
+    if (cb.onOpenPreview)
+        actions.openPreview = cb.onOpenPreview;
+    actions.openItems = items(cb.onOpenItems);
+    actions.revealItemsInFinder = items(cb.onRevealItemsInFinder);
+    actions.exportMedia = items(cb.onExportMedia);
+    actions.copyPathnames = items(cb.onCopyPathnames);
+    actions.copyImages = items(cb.onCopyImages);
+    if (cb.onFindSimilarImages)
+        actions.findSimilarImages = cb.onFindSimilarImages;
+    actions.addItemsToCatalogSet = [callback = cb.onAddItemsToCatalogSet](const std::vector<Uuid> &ids,
+                                                                           const QString &path) {
+        if (callback)
+            callback(idList(ids), path);
+    };
+    actions.removeItemsFromCatalogSet = [callback = cb.onRemoveItemsFromCatalogSet](const std::vector<Uuid> &ids,
+                                                                                     const QString &path) {
+        if (callback)
+            callback(idList(ids), path);
+    };
+    actions.addItemsToSlideshow = [callback = cb.onAddItemsToSlideshow](const std::vector<Uuid> &ids, const Uuid &id) {
+        if (callback)
+            callback(idList(ids), id);
+    };
+    actions.removeItemsFromSlideshow = items(cb.onRemoveItemsFromSlideshow);
+    actions.removeItemsFromCurrentView = items(cb.onRemoveItemsFromCurrentView);
+    actions.removeItemsFromCatalog = items(cb.onRemoveItemsFromCatalog);
+    actions.moveItemsToTrash = items(cb.onMoveItemsToTrash);
+    actions.openItemsWithHelperApp = [callback = cb.onOpenItemsWithHelperApp](const std::vector<Uuid> &ids,
+                                                                               const HelperApplication &app) {
+        if (callback)
+            callback(idList(ids), app);
+    };
+    actions.openItemsWithOtherApplication = items(cb.onOpenItemsWithOtherApplication);
+    if (cb.onSetShowsFileNames)
+        actions.setShowsFileNames = cb.onSetShowsFileNames;
+    if (cb.onSetVisibleMetadataFields)
+        actions.setVisibleMetadataFields = cb.onSetVisibleMetadataFields;
+    actions.rotateSelectedLeft = plain(cb.onRotateLeft);
+    actions.rotateSelectedRight = plain(cb.onRotateRight);
+    actions.flipSelectedHorizontal = plain(cb.onFlipHorizontal);
+    actions.flipSelectedVertical = plain(cb.onFlipVertical);
+    return actions;
+}
+
+SelectionBindings selectionFrom(const ContentViewCallbacks &cb)
+{
+    SelectionBindings bindings;
+    bindings.onSelectedItemID = [callback = cb.setSelectedItemID](const std::optional<Uuid> &id) {
+        if (callback)
+            callback(id);
+    };
+    bindings.onSelectedItemIDs = [callback = cb.setSelectedItemIDs](const std::unordered_set<Uuid> &ids) {
+        if (callback)
+            callback(ids);
+    };
+    bindings.onSelectionAnchorItemID = [callback = cb.setSelectionAnchorItemID](const std::optional<Uuid> &id) {
+        if (callback)
+            callback(id);
+    };
+    return bindings;
+}
+
+BrowserRowViewBindings viewBindingsFrom(const ContentViewCallbacks &cb)
+{
+    BrowserRowViewBindings bindings;
+    if (cb.setScrollTargetItemID)
+        bindings.setScrollTargetItemID = cb.setScrollTargetItemID;
+    if (cb.setVisibleAnchorItemID)
+        bindings.setVisibleAnchorItemID = cb.setVisibleAnchorItemID;
+    return bindings;
+}
+
+} // namespace
+
+ContentItemView *makeBrowserRowContentView(ContentChildKind kind, QWidget *parent)
+{
+    if (kind != ContentChildKind::list && kind != ContentChildKind::legacyGrid)
+        return nullptr;
+    return new BrowserRowContentView(kind, parent);
+}
+
+BrowserRowContentView::BrowserRowContentView(ContentChildKind kind, QWidget *parent) : ContentItemView(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (kind == ContentChildKind::list) {
+        list_ = new MediaListView(this);
+        layout->addWidget(list_);
+    } else {
+        grid_ = new LegacyMediaGridView(this);
+        layout->addWidget(grid_);
+    }
+}
+
+void BrowserRowContentView::apply(const ContentItemViewInputs &in, const ContentViewCallbacks &cb)
+{
+    // The region's lists live only during this call: the items are copied once per revision.
+    const BrowserDisplayedItemsSnapshot &shown = in.snapshot ? *in.snapshot : BrowserDisplayedItemsSnapshot::empty();
+    if (!snapshot_ || snapshot_->revision != shown.revision || snapshot_->items.size() != shown.items.size())
+        snapshot_ = std::make_shared<const BrowserDisplayedItemsSnapshot>(shown);
+    MediaGridState state;
+    state.itemsInput = BrowserItemsInput::fromSnapshot(snapshot_);
+    if (!in.providesIndex)
+        state.itemsInput = BrowserItemsInput(state.itemsInput.sharedItems(), state.itemsInput.revision());
+    state.selectedItemID = in.selectedItemID;
+    state.selectedItemIDs = copyOf(in.selectedItemIDs);
+    state.selectionAnchorItemID = in.selectionAnchorItemID;
+    state.thumbnailSize = in.thumbnailSize.value_or(state.thumbnailSize);
+    state.showsFileNames = in.showsFileNames;
+    state.visibleMetadataFields = in.visibleMetadataFields;
+    state.metadataDateFormat = in.metadataDateFormat;
+    state.originalAccessibleItemIDs = copyOf(in.originalAccessibleItemIDs);
+    state.missingOriginalItemIDs = copyOf(in.missingOriginalItemIDs);
+    state.catalogSetPaths = copyOf(in.catalogSetPaths);
+    state.savedSlideshows = copyOf(in.savedSlideshows);
+    state.activeSlideshowID = in.activeSlideshowID;
+    state.activeSlideshowItemIDs = copyOf(in.activeSlideshowItemIDs);
+    state.currentViewRemovalLabel = in.currentViewRemovalLabel;
+    state.helperApps = in.helperApps;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !in.isInteractive);
+
+    if (list_) {
+        MediaListBindings bindings;
+        bindings.selection = selectionFrom(cb);
+        bindings.view = viewBindingsFrom(cb);
+        if (cb.setSortKey)
+            bindings.setSortKey = cb.setSortKey;
+        if (cb.setSortAscending)
+            bindings.setSortAscending = cb.setSortAscending;
+        list_->setBindings(std::move(bindings));
+        list_->setActions(actionsFrom(cb));
+        MediaListInputs inputs;
+        inputs.state = std::move(state);
+        inputs.sortKey = in.sortKey.value_or(inputs.sortKey);
+        inputs.sortAscending = in.sortAscending.value_or(inputs.sortAscending);
+        inputs.canSort = in.canSort.value_or(inputs.canSort);
+        inputs.scrollTargetItemID = in.scrollTargetItemID;
+        inputs.visibleAnchorItemID = in.visibleAnchorItemID;
+        list_->setInputs(inputs);
+    } else {
+        grid_->setBindings({selectionFrom(cb), viewBindingsFrom(cb)});
+        grid_->setActions(actionsFrom(cb));
+        LegacyMediaGridInputs inputs;
+        inputs.state = std::move(state);
+        inputs.scrollTargetItemID = in.scrollTargetItemID;
+        inputs.visibleAnchorItemID = in.visibleAnchorItemID;
+        inputs.gridPadding = in.gridPadding.value_or(inputs.gridPadding);
+        inputs.gridSpacing = in.gridSpacing.value_or(inputs.gridSpacing);
+        grid_->setInputs(inputs);
+    }
+}
+
+} // namespace pondlark

@@ -1,0 +1,500 @@
+// The tile's rebuild, thumbnail request and painting.
+#include "grid/MediaGridTileView.h"
+
+#include "diagnostics/ApplicationLog.h"
+#include "grid/MediaGridPalette.h"
+#include "thumbnails/ThumbnailMemoryCache.h"
+#include "window/TintedIcon.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pondlark {
+
+namespace {
+
+QFont systemFont(double pixelSize, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(int(pixelSize));
+    font.setWeight(weight);
+    return font;
+}
+
+const QFont &titleFont(bool semibold)
+{
+    static const QFont regular = systemFont(12, QFont::Normal);
+    static const QFont bold = systemFont(12, QFont::DemiBold);
+    return semibold ? bold : regular;
+}
+
+const QFont &lineFont(bool semibold)
+{
+    static const QFont regular = systemFont(11, QFont::Normal);
+    static const QFont bold = systemFont(11, QFont::DemiBold);
+    return semibold ? bold : regular;
+}
+
+// Tinted symbols are drawn once per name, size, colour and scale; painting only looks them up.
+const QPixmap &symbolPixmap(const QString &name, double side, const QColor &color, double scale)
+{
+    static QHash<QString, QPixmap> pixmaps;
+    const QString key = name + QLatin1Char('|') + QString::number(side) + QLatin1Char('|') +
+                        QString::number(color.rgba()) + QLatin1Char('|') + QString::number(scale);
+    auto found = pixmaps.find(key);
+    if (found == pixmaps.end()) {
+        const int pixels = int(std::ceil(side));
+        found = pixmaps.insert(key, TintedIcon::make(name, pixels, color).pixmap(QSize(pixels, pixels), scale));
+    }
+    return found.value();
+}
+
+// Thumbnails fitted to image areas, shared by every tile: scrolling back over items, or two tiles
+// of one item, scale each image once. Keyed by the image's data and the fitted size.
+ThumbnailMemoryCache<QPixmap> &fittedImages()
+{
+    static ThumbnailMemoryCache<QPixmap> cache(600, std::int64_t(64) << 20);
+    return cache;
+}
+
+QPixmap fittedImage(const QImage &image, QSize box, double scale)
+{
+    const QSize size = image.size().scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QString key = QString::number(image.cacheKey()) + QLatin1Char('|') + QString::number(size.width()) +
+                        QLatin1Char('x') + QString::number(size.height()) + QLatin1Char('|') + QString::number(scale);
+    if (auto cached = fittedImages().value(key))
+        return *cached;
+    // Bucketed decodes are at most about twice the area they fill, where bilinear filtering is
+    // sharp enough and several times cheaper than a box filter.
+    QPixmap pixmap(size);
+    if (image.hasAlphaChannel())
+        pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), size), image);
+    painter.end();
+    pixmap.setDevicePixelRatio(scale);
+    fittedImages().insert(key, pixmap, std::int64_t(size.width()) * size.height() * 4);
+    return pixmap;
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// A square border drawn inside its rectangle, as a layer draws it: four filled edges, several
+// times cheaper to rasterise than a stroked outline.
+void strokeInside(QPainter &painter, const QRectF &rect, const QColor &color, double width)
+{
+    if (width <= 0)
+        return;
+    painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), width), color);
+    painter.fillRect(QRectF(rect.left(), rect.bottom() - width, rect.width(), width), color);
+    painter.fillRect(QRectF(rect.left(), rect.top() + width, width, rect.height() - 2 * width), color);
+    painter.fillRect(QRectF(rect.right() - width, rect.top() + width, width, rect.height() - 2 * width), color);
+}
+
+// The selected tile's rounded background or border, drawn once per size, colour and scale:
+// antialiased rounded shapes are the costliest part of painting a selection otherwise.
+const QPixmap &selectionShape(QSizeF size, const QColor &color, double borderWidth, double scale)
+{
+    static QHash<QString, QPixmap> shapes;
+    const QString key = QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height()) +
+                        QLatin1Char('|') + QString::number(color.rgba()) + QLatin1Char('|') +
+                        QString::number(borderWidth) + QLatin1Char('|') + QString::number(scale);
+    auto found = shapes.find(key);
+    if (found != shapes.end())
+        return found.value();
+    if (shapes.size() > 64)
+        shapes.clear();
+    QPixmap pixmap(QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale))));
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF rect(QPointF(0, 0), size);
+    constexpr double radius = 4;
+    if (borderWidth > 0) {
+        painter.setPen(QPen(color, borderWidth));
+        painter.setBrush(Qt::NoBrush);
+        const double inset = borderWidth / 2;
+        painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(rect, radius, radius);
+    }
+    painter.end();
+    return shapes.insert(key, pixmap).value();
+}
+
+} // namespace
+
+MediaGridTileView::MediaGridTileView() : loader_(std::make_shared<DefaultMediaGridThumbnailLoader>()) {}
+
+MediaGridTileView::~MediaGridTileView()
+{
+    cancelLoadTask();
+}
+
+void MediaGridTileView::configure(const BrowserItem &item, const MediaGridMetrics &metrics,
+                                  const MediaGridTileConfiguration &configuration, bool isSelected, bool isPrimary,
+                                  std::shared_ptr<MediaGridThumbnailLoading> loader)
+{
+    if (loader)
+        loader_ = std::move(loader);
+    const bool rebuild = !metrics_ || metrics_->thumbnailSize != metrics.thumbnailSize ||
+                         metrics_->cellWidth() != metrics.cellWidth() ||
+                         metrics_->textLineCount() != metrics.textLineCount() || !configuration_ ||
+                         *configuration_ != configuration || !displayedItem_ || !(*displayedItem_ == item);
+    metrics_ = metrics;
+    itemID_ = item.id;
+    if (rebuild) {
+        ++rebuildCount_;
+        displayedItem_ = item;
+        configuration_ = configuration;
+        applyGeometry();
+        updateTextLines();
+        missingBadgeHidden_ = !configuration.isMissingOriginal;
+        updatePlaceholderSymbol();
+        requestThumbnail(item, configuration);
+    }
+    isSelected_ = isSelected;
+    isPrimary_ = isPrimary;
+    updateTitleFonts();
+}
+
+void MediaGridTileView::prepareForReuse()
+{
+    cancelLoadTask();
+    requestKey_.reset();
+    displayedImageKey_.reset();
+    configuration_.reset();
+    displayedItem_.reset();
+    itemID_.reset();
+    isSelected_ = false;
+    isPrimary_ = false;
+    currentImage_.reset();
+    scaledImage_ = QPixmap();
+}
+
+double MediaGridTileView::missingBadgeSide(double thumbnailSize)
+{
+    if (thumbnailSize >= 220)
+        return 22;
+    return thumbnailSize >= 140 ? 18 : 15;
+}
+
+double MediaGridTileView::missingBadgeInset(double thumbnailSize)
+{
+    return thumbnailSize >= 140 ? 5 : 3;
+}
+
+void MediaGridTileView::applyGeometry()
+{
+    const double t = metrics_->thumbnailSize;
+    const double width = metrics_->cellWidth();
+    const double height = metrics_->imageAreaHeight();
+    const double margin = MediaGridMetrics::cellMargin;
+    imageHostFrame_ = QRectF(margin, margin, width - 2 * margin, height);
+    placeholderFrame_ = QRectF(margin + (width - 2 * margin - placeholderSide) / 2,
+                               margin + (height - placeholderSide) / 2, placeholderSide, placeholderSide);
+    // The badge sits in the lower right corner of the image area, inset from both edges.
+    const double side = missingBadgeSide(t);
+    const double inset = missingBadgeInset(t);
+    missingBadgeFrame_ = QRectF(margin + width - 2 * margin - side - inset, margin + height - inset - side, side, side);
+    rescaleImage();
+}
+
+void MediaGridTileView::updateTextLines()
+{
+    const BrowserItem &item = *displayedItem_;
+    const MediaGridTileConfiguration &configuration = *configuration_;
+    struct Line {
+        QString text;
+        TextRole role;
+        const QFont *font;
+    };
+    std::vector<Line> lines;
+    std::vector<QString> metadataLines;
+    for (const BrowserMetadataField field : configuration.metadataFields) {
+        if (const auto text = metadataFieldText(item, field, configuration.metadataDateFormat))
+            metadataLines.push_back(metadataLineLabel(field) + QStringLiteral(": ") + *text);
+    }
+    const QString status = item.statusDetailText(configuration.isMissingOriginal);
+    if (configuration.showsFileNames) {
+        lines.push_back({item.title, TextRole::title, &titleFont(false)});
+        for (QString &text : metadataLines)
+            lines.push_back({std::move(text), TextRole::secondary, &lineFont(false)});
+        if (metadataLines.empty() && configuration.thumbnailSize >= MediaGridMetrics::secondLineThreshold) {
+            if (configuration.isMissingOriginal)
+                lines.push_back({status, TextRole::missing, &lineFont(true)});
+            else
+                lines.push_back({status, TextRole::secondary, &lineFont(false)});
+        }
+    } else {
+        for (QString &text : metadataLines)
+            lines.push_back({std::move(text), TextRole::secondary, &lineFont(false)});
+    }
+    // The cell's height was computed for this many lines: the surplus is dropped, not squeezed.
+    const auto lineCount = std::size_t(std::max<std::int64_t>(0, metrics_->textLineCount()));
+    if (lines.size() > lineCount)
+        lines.resize(lineCount);
+    while (labels_.size() < lines.size())
+        labels_.emplace_back();
+
+    textRoles_.clear();
+    const double width = metrics_->cellWidth() - 2 * MediaGridMetrics::cellMargin;
+    const double top = metrics_->imageAreaHeight() + 14;
+    for (std::size_t index = 0; index < labels_.size(); ++index) {
+        Label &label = labels_[index];
+        if (index >= lines.size()) {
+            label.hidden = true;
+            continue;
+        }
+        label.hidden = false;
+        label.string = lines[index].text;
+        label.frame = QRectF(MediaGridMetrics::cellMargin, top + 22 * double(index), width,
+                             MediaGridMetrics::textLineHeight);
+        label.font = QFont();
+        label.otherWeight.reset();
+        setLabelFont(label, *lines[index].font);
+        textRoles_.push_back(lines[index].role);
+    }
+
+    // Titles come from outside (file names, catalog names): they are kept as plain text here and
+    // shown as plain text by the grid's tooltip.
+    accessibilityLabel_ = item.title;
+    const QString source = item.source.isIViewCatalog() ? QStringLiteral("iView: ") + item.source.name
+                                                        : QStringLiteral("Imported file");
+    accessibilityHelp_ = source + QStringLiteral(". ") + status;
+    toolTip_ = source + QLatin1Char('\n') + status;
+}
+
+void MediaGridTileView::setLabelFont(Label &label, const QFont &font)
+{
+    if (label.font == font && !label.text.text().isEmpty())
+        return;
+    if (label.otherWeight && label.otherWeight->first == font) {
+        std::swap(label.font, label.otherWeight->first);
+        std::swap(label.text, label.otherWeight->second);
+        return;
+    }
+    if (!label.text.text().isEmpty() && label.font != QFont())
+        label.otherWeight.emplace(label.font, label.text);
+    label.font = font;
+    const auto laidOut = [&font](const QString &text) {
+        QStaticText made(text);
+        made.setTextFormat(Qt::PlainText);
+        made.setPerformanceHint(QStaticText::AggressiveCaching);
+        made.prepare(QTransform(), font);
+        return made;
+    };
+    // Most lines fit: they are laid out once, and only a longer one again, elided.
+    label.text = laidOut(label.string);
+    if (label.text.size().width() > label.frame.width())
+        label.text = laidOut(QFontMetricsF(font).elidedText(label.string, Qt::ElideRight, label.frame.width()));
+}
+
+void MediaGridTileView::updatePlaceholderSymbol()
+{
+    const BrowserItem &item = *displayedItem_;
+    QString name = QStringLiteral("photo");
+    if (item.kindDisplayName() == QLatin1String("Movie"))
+        name = QStringLiteral("film");
+    else if (item.isAudio())
+        name = QStringLiteral("waveform");
+    if (placeholderName_ == name)
+        return;
+    placeholderName_ = name;
+}
+
+void MediaGridTileView::updateTitleFonts()
+{
+    for (std::size_t index = 0; index < textRoles_.size() && index < labels_.size(); ++index) {
+        if (textRoles_[index] == TextRole::title)
+            setLabelFont(labels_[index], titleFont(isSelected_));
+    }
+}
+
+void MediaGridTileView::requestThumbnail(const BrowserItem &item, const MediaGridTileConfiguration &configuration)
+{
+    const ThumbnailImageRequest request =
+        mediaGridThumbnailRequest(item, thumbnailPixelSizeBucket(configuration.thumbnailSize),
+                                  configuration.allowsOriginalFileFallback, true);
+    const QString key = mediaGridThumbnailRequestKey(request);
+    // The image on screen or the load under way already serves this request.
+    if (requestKey_ == key)
+        return;
+    cancelLoadTask();
+    requestKey_ = key;
+    if (auto image = loader_->cachedImage(request, false)) {
+        displayImage(*image, key);
+        return;
+    }
+    if (auto smaller = loader_->cachedImage(request, true))
+        displayImage(*smaller, key);
+    else
+        clearImage();
+
+    auto task = std::make_shared<LoadTask>();
+    loadTask_ = task;
+    const auto delay = std::chrono::milliseconds(request.loadDelayNanoseconds() / 1'000'000);
+    // The debounce: a tile that scrolls past within it is reused or destroyed, which stops the
+    // task before any decode starts. A stopped task never touches the tile again.
+    QTimer::singleShot(delay, [this, task, request, key, loader = loader_] {
+        if (task->stop.stop_requested())
+            return;
+        loader->loadImage(request, ThumbnailImageLoadPriority::grid, task->stop.get_token(),
+                          [this, task, key](std::optional<QImage> image) {
+                              if (!image || task->stop.stop_requested() || requestKey_ != key)
+                                  return;
+                              ++loadedImageApplyCount_;
+                              displayImage(*image, key);
+                              logFirstVisibleThumbnail();
+                              if (onImageChanged)
+                                  onImageChanged();
+                          });
+    });
+}
+
+void MediaGridTileView::cancelLoadTask()
+{
+    if (loadTask_)
+        loadTask_->stop.request_stop();
+    loadTask_.reset();
+}
+
+void MediaGridTileView::displayImage(const QImage &image, const QString &key)
+{
+    currentImage_ = image;
+    rescaleImage();
+    placeholderHidden_ = true;
+    displayedImageKey_ = key;
+}
+
+void MediaGridTileView::clearImage()
+{
+    currentImage_.reset();
+    scaledImage_ = QPixmap();
+    placeholderHidden_ = false;
+    displayedImageKey_.reset();
+}
+
+void MediaGridTileView::setBackingScale(double scale)
+{
+    if (scale <= 0 || scale == backingScale_)
+        return;
+    backingScale_ = scale;
+    rescaleImage();
+}
+
+void MediaGridTileView::rescaleImage()
+{
+    if (!currentImage_ || currentImage_->isNull() || imageHostFrame_.isEmpty()) {
+        scaledImage_ = QPixmap();
+        return;
+    }
+    // Fitted into the image area at the screen's pixel density, once; painting draws it 1:1.
+    const QSize target(int(std::ceil(imageHostFrame_.width() * backingScale_)),
+                       int(std::ceil(imageHostFrame_.height() * backingScale_)));
+    scaledImage_ = fittedImage(*currentImage_, target, backingScale_);
+}
+
+QStringList MediaGridTileView::lineTexts() const
+{
+    QStringList texts;
+    for (const Label &label : labels_) {
+        if (!label.hidden)
+            texts.append(label.string);
+    }
+    return texts;
+}
+
+MediaGridTileView::Look MediaGridTileView::look(const QPalette &palette) const
+{
+    const bool dark = AppPalette::isDark(palette);
+    const QColor accent = palette.color(QPalette::Highlight);
+    const bool missing = configuration_ && configuration_->isMissingOriginal;
+    Look look;
+    look.tileBackground = isSelected_ ? withAlpha(accent, 0.12) : QColor(Qt::transparent);
+    look.tileBorder = withAlpha(accent, isPrimary_ ? 0.85 : 0.62);
+    look.tileBorderWidth = isSelected_ ? 2 : 0;
+    look.imageWell = MediaGridPalette::imageWell().resolve(dark);
+    if (isSelected_ && isPrimary_)
+        look.imageBorder = MediaGridPalette::strongText().resolve(dark);
+    else if (isSelected_)
+        look.imageBorder = accent;
+    else
+        look.imageBorder = MediaGridPalette::imageBorder().resolve(dark);
+    look.imageBorderWidth = isSelected_ ? 2 : 0.5;
+    look.missingBorder = MediaGridPalette::missingOriginal().resolve(dark);
+    look.missingBorderWidth = missing ? (isSelected_ ? 1 : 1.5) : 0;
+    look.titleText = isSelected_ ? MediaGridPalette::strongText().resolve(dark) : MediaGridPalette::titleText().resolve(dark);
+    look.secondaryText = MediaGridPalette::secondaryText().resolve(dark);
+    look.missingText = MediaGridPalette::missingOriginal().resolve(dark);
+    look.placeholderTint = MediaGridPalette::secondaryText().resolve(dark);
+    return look;
+}
+
+void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette &palette) const
+{
+    if (!metrics_)
+        return;
+    const Look colours = look(palette);
+    const QRectF tile(origin, QSizeF(metrics_->cellWidth(), metrics_->cellHeight()));
+    if (isSelected_)
+        painter.drawPixmap(tile.topLeft(), selectionShape(tile.size(), colours.tileBackground, 0, backingScale_));
+
+    const QRectF host = imageHostFrame_.translated(origin);
+    painter.fillRect(host, colours.imageWell);
+    if (!scaledImage_.isNull()) {
+        const QSizeF size = scaledImage_.deviceIndependentSize();
+        painter.drawPixmap(QPointF(host.x() + (host.width() - size.width()) / 2,
+                                   host.y() + (host.height() - size.height()) / 2),
+                           scaledImage_);
+    }
+    if (!placeholderHidden_ && placeholderName_)
+        painter.drawPixmap(placeholderFrame_.translated(origin).topLeft(),
+                           symbolPixmap(*placeholderName_, placeholderSide, colours.placeholderTint, backingScale_));
+    strokeInside(painter, host, colours.imageBorder, colours.imageBorderWidth);
+    strokeInside(painter, host, colours.missingBorder, colours.missingBorderWidth);
+    if (!missingBadgeHidden_) {
+        const QRectF badge = missingBadgeFrame_.translated(origin);
+        const double side = badge.width();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.35f));
+        painter.drawEllipse(badge.adjusted(side / 16, side / 16 + 0.5, -side / 16, -side / 16 + 0.5));
+        // The cross of the symbol is cut out of its disc: white behind it shows it white.
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(badge.adjusted(side * 0.22, side * 0.22, -side * 0.22, -side * 0.22));
+        painter.drawPixmap(badge.topLeft(), symbolPixmap(QStringLiteral("xmark.circle.fill"), side,
+                                                         colours.missingBorder, backingScale_));
+    }
+
+    for (std::size_t index = 0; index < textRoles_.size() && index < labels_.size(); ++index) {
+        const Label &label = labels_[index];
+        if (label.hidden)
+            continue;
+        switch (textRoles_[index]) {
+        case TextRole::title: painter.setPen(colours.titleText); break;
+        case TextRole::secondary: painter.setPen(colours.secondaryText); break;
+        case TextRole::missing: painter.setPen(colours.missingText); break;
+        }
+        painter.setFont(label.font);
+        painter.drawStaticText(label.frame.topLeft() + origin, label.text);
+    }
+    if (isSelected_)
+        painter.drawPixmap(tile.topLeft(),
+                           selectionShape(tile.size(), colours.tileBorder, colours.tileBorderWidth, backingScale_));
+}
+
+} // namespace pondlark

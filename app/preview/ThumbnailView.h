@@ -1,0 +1,62 @@
+// One browser cell of the row grid: the item's thumbnail in a well, its title, chosen metadata
+// lines or status line, the selected and primary looks and the missing-original mark.
+#pragma once
+
+#include "browser/BrowserItem.h"
+#include "browser/BrowserMetadataDateFormat.h"
+#include "browser/BrowserMetadataField.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace pondlark {
+
+class ThumbnailImageLoader;
+class ThumbnailImageView;
+
+struct ThumbnailViewInputs {
+    BrowserItem item;
+    bool isSelected = false;
+    bool isPrimary = false;
+    double thumbnailSize = 160;
+    std::optional<double> displayWidth;
+    bool allowsOriginalFileFallback = false;
+    bool showsFileNames = true;
+    bool isMissingOriginal = false;
+    std::vector<BrowserMetadataField> metadataFields;
+    BrowserMetadataDateFormat metadataDateFormat = BrowserMetadataDateFormat::standard();
+};
+
+class ThumbnailView : public QWidget {
+public:
+    explicit ThumbnailView(QWidget *parent = nullptr, ThumbnailImageLoader *loader = nullptr);
+
+    void setInputs(const ThumbnailViewInputs &inputs);
+    const ThumbnailViewInputs &inputs() const { return inputs_; }
+
+    // "Label: text" for each field that has a text for the item, in the given order.
+    static QStringList metadataLines(const ThumbnailViewInputs &inputs);
+    // The iView source or "Imported file", and the original's status.
+    static QString helpText(const ThumbnailViewInputs &inputs);
+    // Shown only under a title without metadata lines, from 140 points up.
+    static bool showsStatusLine(const ThumbnailViewInputs &inputs);
+    // The thumbnail block's rect inside the cell.
+    static QRectF thumbnailRect(const ThumbnailViewInputs &inputs);
+    static QSize naturalSize(const ThumbnailViewInputs &inputs);
+    // The height of a cell with a line for every one of the fields: no cell of these options is
+    // taller.
+    static double tallestHeight(double thumbnailSize, bool showsFileNames, std::size_t metadataFieldCount);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ThumbnailViewInputs inputs_;
+    ThumbnailImageView *image_;
+};
+
+} // namespace pondlark

@@ -1,0 +1,73 @@
+// Packages written by the catalog library for a window's document controller, and a widget for the
+// window that close requests name.
+#pragma once
+
+#include "CatalogPackageFixture.h"
+#include "DocumentControllerWindow.h"
+#include "support/TemporaryDirectory.h"
+
+#include <QThread>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace pondlark::testing {
+
+// A controller window with a widget that close requests name as the window.
+struct Window : ControllerWindow {
+    QWidget widget;
+};
+
+// A preview build of the window that runs until the test lets it end or the window stops it.
+class HeldPreviewBuild {
+public:
+    HeldPreviewBuild(CatalogDocumentController &controller, int itemCount)
+    {
+        controller.setPreviewBuildRunner([released = released_](const std::vector<BrowserItem> &items, int, int,
+                                                                QThread::Priority, std::stop_token stop,
+                                                                const ThumbnailPreviewBuilder::Progress &) {
+            while (!*released && !stop.stop_requested())
+                QThread::msleep(1);
+            ThumbnailPreviewBuildResult result;
+            result.totalItems = result.processedItems = std::int64_t(items.size());
+            result.wasCancelled = stop.stop_requested();
+            return result;
+        });
+        std::vector<BrowserItem> items(static_cast<std::size_t>(itemCount));
+        for (BrowserItem &item : items) {
+            item.id = Uuid::random();
+            item.thumbnailData = QByteArray("jpeg");
+        }
+        controller.startPreviewBuild(items, true);
+    }
+    ~HeldPreviewBuild() { release(); }
+    void release() { *released_ = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+class DocumentControllerTest : public ::testing::Test {
+protected:
+    QUrl writeCatalog(const QString &name, int itemCount)
+    {
+        CatalogDocument document;
+        for (int index = 0; index < itemCount; ++index)
+            document.items.push_back(storedItem("photo" + std::to_string(index) + ".jpg"));
+        const auto path = directory.path() / name.toStdString();
+        writePackage(path, document);
+        return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    }
+    void openAndWait(Window &window, const QUrl &url)
+    {
+        window.controller.openCatalog(url);
+        settleBackgroundWork();
+    }
+
+    TemporaryDirectory directory;
+};
+
+} // namespace pondlark::testing

@@ -1,0 +1,132 @@
+#include "preview/ThumbnailImageView.h"
+#include "preview/ThumbnailView.h"
+
+#include "grid/BrowserItemDragPreview.h"
+#include "thumbnails/ThumbnailImageLoader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace pondlark;
+
+namespace {
+
+BrowserItem item(const QString &name)
+{
+    BrowserItem item;
+    item.id = Uuid::random();
+    item.title = name;
+    item.fileURL = QUrl::fromLocalFile(QStringLiteral("/media/") + name);
+    return item;
+}
+
+ThumbnailViewInputs cell(const QString &name, double size, bool showsFileNames)
+{
+    ThumbnailViewInputs inputs;
+    inputs.item = item(name);
+    inputs.thumbnailSize = size;
+    inputs.showsFileNames = showsFileNames;
+    return inputs;
+}
+
+TEST(ThumbnailView, CaptionRowsFollowNamesFieldsAndSize)
+{
+    const ThumbnailViewInputs bare = cell("a.jpg", 160, false);
+    EXPECT_EQ(ThumbnailView::naturalSize(bare), QSize(172, 132)) << "the thumbnail block alone, padded by 6";
+
+    ThumbnailViewInputs missing = cell("a.jpg", 160, true);
+    missing.isMissingOriginal = true;
+    EXPECT_TRUE(ThumbnailView::showsStatusLine(missing));
+    EXPECT_EQ(missing.item.statusDetailText(true), "Original missing");
+    missing.thumbnailSize = 120;
+    EXPECT_FALSE(ThumbnailView::showsStatusLine(missing));
+
+    ThumbnailViewInputs empty = cell("a.jpg", 160, true);
+    empty.metadataFields = {BrowserMetadataField::rating, BrowserMetadataField::keywords};
+    EXPECT_TRUE(ThumbnailView::metadataLines(empty).isEmpty()) << "rating 0 and no keywords give no lines";
+    EXPECT_TRUE(ThumbnailView::showsStatusLine(empty));
+    empty.item.rating = 3;
+    EXPECT_EQ(ThumbnailView::metadataLines(empty), QStringList{"Rating: 3"});
+    EXPECT_FALSE(ThumbnailView::showsStatusLine(empty));
+    EXPECT_LE(ThumbnailView::naturalSize(empty).height(), ThumbnailView::tallestHeight(160, true, 2));
+}
+
+TEST(ThumbnailView, WidthsAndWellHeights)
+{
+    ThumbnailViewInputs wide = cell("a.jpg", 200, false);
+    wide.displayWidth = 300;
+    EXPECT_EQ(ThumbnailView::thumbnailRect(wide), QRectF(6, 6, 300, 150));
+    EXPECT_EQ(ThumbnailView::naturalSize(wide).width(), 312);
+    wide.displayWidth = 100;
+    EXPECT_EQ(ThumbnailView::thumbnailRect(wide).width(), 200) << "a narrower display width is ignored";
+    const ThumbnailViewInputs small = cell("a.jpg", 60, true);
+    EXPECT_EQ(ThumbnailView::thumbnailRect(small).height(), 60);
+
+    BrowserItem found = item("a.jpg");
+    found.originalStatus = BrowserItemOriginalStatus::available;
+    ThumbnailViewInputs foundCell;
+    foundCell.item = found;
+    EXPECT_EQ(ThumbnailView::helpText(foundCell), "Imported file\nOriginal found");
+}
+
+TEST(ThumbnailImageView, RequestsFollowTheItemAndTheSizeBucket)
+{
+    BrowserItem movie = item("clip.mov");
+    movie.originalStatus = BrowserItemOriginalStatus::available;
+    const auto request = thumbnailImageRequest(movie, 160, true, thumbnailPrefersOriginalFile(movie, true));
+    EXPECT_TRUE(request.prefersOriginalFile);
+    EXPECT_TRUE(request.originalFileIsAvailable);
+    EXPECT_EQ(request.loadDelayNanoseconds(), 80'000'000u);
+    EXPECT_EQ(request.sourceDisplayName, "clip.mov");
+    EXPECT_FALSE(thumbnailPrefersOriginalFile(movie, false));
+    EXPECT_EQ(thumbnailImageRequest(movie, 150, true, true).memoryCacheKey(), request.memoryCacheKey())
+        << "150 and 160 points share the 240-pixel bucket";
+    EXPECT_EQ(thumbnailImageRequest(movie, 44, false, false).maxPixelSize, 180);
+}
+
+TEST(ThumbnailImageView, ShowsTheLoadedImageAndKeepsThePlaceholderOnFailure)
+{
+    ThumbnailViewportPriority viewport;
+    const BrowserItem good = item("good.jpg");
+    ThumbnailImageLoader loader(1, viewport, [&](const ThumbnailImageRequest &request) -> std::optional<QImage> {
+        if (request.sourceDisplayName != "good.jpg")
+            return std::nullopt;
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    });
+    ThumbnailImageView view(nullptr, &loader);
+    view.setItem(good, 160, true);
+    QElapsedTimer timer;
+    timer.start();
+    while (!view.slot().currentImage() && timer.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(view.slot().currentImage());
+
+    view.setItem(item("bad.jpg"), 160, true);
+    EXPECT_FALSE(view.slot().currentImage()) << "a new key drops the old item's image";
+    timer.restart();
+    while (timer.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(view.slot().currentImage());
+}
+
+TEST(BrowserItemDragPreview, TheBadgeShowsOnlyForMoreThanOneItem)
+{
+    ThumbnailViewportPriority viewport;
+    ThumbnailImageLoader loader(1, viewport, [](const ThumbnailImageRequest &) { return std::optional<QImage>(); });
+    const QPoint badge(80, 8);
+    const BrowserItemDragPreview single{item("a.jpg"), 1, false};
+    EXPECT_EQ(single.render(false, 1, &loader).pixelColor(badge).alpha(), 0);
+    const BrowserItemDragPreview many{item("a.jpg"), 1234, false};
+    const QImage light = many.render(false, 1, &loader);
+    EXPECT_EQ(light.size(), QSize(82, 64));
+    EXPECT_LT(light.pixelColor(badge).lightness(), 40) << "a black capsule in the light appearance";
+    EXPECT_GT(many.render(true, 1, &loader).pixelColor(badge).lightness(), 200) << "a light capsule in the dark";
+    EXPECT_EQ(single.render(true, 1, &loader).pixel(41, 32), QColor::fromRgbF(0.205f, 0.205f, 0.205f).rgb())
+        << "the dark backdrop without an image";
+}
+
+} // namespace
