@@ -2,6 +2,7 @@
 // while a test runs, and a wait for work that hops between the thread pool and the main thread.
 #pragma once
 
+#include "support/LogTail.h"
 #include "support/RecordingWindowOpener.h"
 
 #include "browser/CatalogBrowserModel.h"
@@ -15,23 +16,6 @@
 #include <QThreadPool>
 
 namespace pondlark::testing {
-
-class LogTail {
-public:
-    LogTail() : offset_(QFile(indexingLogURL()).size()) {}
-    QStringList lines() const
-    {
-        QFile file(indexingLogURL());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(offset_);
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QStringList matching(const QString &text) const { return lines().filter(text); }
-
-private:
-    qint64 offset_;
-};
 
 // Until the pool is idle and nothing posted to the main thread is left.
 inline void settleBackgroundWork()

@@ -4,6 +4,7 @@
 #include "commands/PondlarkAppCommands.h"
 
 #include "app/catalog/CatalogPackageFixture.h"
+#include "support/LogTail.h"
 #include "support/TemporaryDirectory.h"
 
 #include "catalog/CatalogDocumentController.h"
@@ -30,21 +31,7 @@
 namespace pondlark {
 namespace {
 
-class LogTail {
-public:
-    LogTail() : offset_(QFile(indexingLogURL()).size()) {}
-    QStringList matching(const QString &text) const
-    {
-        QFile file(indexingLogURL());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(offset_);
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(text);
-    }
-
-private:
-    qint64 offset_;
-};
+using testing::LogTail;
 
 void settle()
 {
