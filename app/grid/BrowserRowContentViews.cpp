@@ -1,8 +1,10 @@
 #include "grid/BrowserRowContentViews.h"
 
 #include "grid/LegacyMediaGridView.h"
+#include "grid/MediaGridView.h"
 #include "grid/MediaListView.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace pondlark {
@@ -115,16 +117,27 @@ BrowserRowViewBindings viewBindingsFrom(const ContentViewCallbacks &cb)
 
 ContentItemView *makeBrowserRowContentView(ContentChildKind kind, QWidget *parent)
 {
-    if (kind != ContentChildKind::list && kind != ContentChildKind::legacyGrid)
+    if (kind != ContentChildKind::collectionGrid && kind != ContentChildKind::list &&
+        kind != ContentChildKind::legacyGrid)
         return nullptr;
     return new BrowserRowContentView(kind, parent);
+}
+
+MainBrowserContentViewFactory standardBrowserContentViews()
+{
+    MainBrowserContentViewFactory factory;
+    factory.makeItemView = makeBrowserRowContentView;
+    return factory;
 }
 
 BrowserRowContentView::BrowserRowContentView(ContentChildKind kind, QWidget *parent) : ContentItemView(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (kind == ContentChildKind::list) {
+    if (kind == ContentChildKind::collectionGrid) {
+        collectionGrid_ = new MediaGridView(this);
+        layout->addWidget(collectionGrid_->widget());
+    } else if (kind == ContentChildKind::list) {
         list_ = new MediaListView(this);
         layout->addWidget(list_);
     } else {
@@ -160,6 +173,36 @@ void BrowserRowContentView::apply(const ContentItemViewInputs &in, const Content
     state.helperApps = in.helperApps;
     setAttribute(Qt::WA_TransparentForMouseEvents, !in.isInteractive);
 
+    if (collectionGrid_) {
+        if (in.scrollTargetItemID && in.scrollTargetSerial)
+            state.scrollRequest = MediaGridScrollRequest{*in.scrollTargetSerial, *in.scrollTargetItemID};
+        scrollTargetItemID_ = in.scrollTargetItemID;
+        MediaGridActions actions = actionsFrom(cb);
+        actions.setSelection = [primary = cb.setSelectedItemID, selected = cb.setSelectedItemIDs,
+                                anchor = cb.setSelectionAnchorItemID](const std::optional<Uuid> &id,
+                                                                      const std::unordered_set<Uuid> &ids,
+                                                                      const std::optional<Uuid> &anchorID) {
+            if (selected)
+                selected(ids);
+            if (primary)
+                primary(id);
+            if (anchor)
+                anchor(anchorID);
+        };
+        QPointer<BrowserRowContentView> self(this);
+        actions.scrollRequestHandled = MediaGridActions::clearingScrollTarget(
+            [self] { return self ? self->scrollTargetItemID_ : std::nullopt; },
+            [callback = cb.setScrollTargetItemID] {
+                if (callback)
+                    callback(std::nullopt);
+            });
+        actions.setVisibleAnchor = [callback = cb.setVisibleAnchorItemID](const Uuid &id) {
+            if (callback)
+                callback(id);
+        };
+        collectionGrid_->update(std::move(state), std::move(actions));
+        return;
+    }
     if (list_) {
         MediaListBindings bindings;
         bindings.selection = selectionFrom(cb);

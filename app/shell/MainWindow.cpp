@@ -17,6 +17,7 @@
 #include "platform/UserDefaultsChanges.h"
 #include "shell/CatalogWindowCoordinator.h"
 #include "shell/ExternalOpenCoordinator.h"
+#include "grid/BrowserRowContentViews.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindowControllers.h"
 #include "shell/PondlarkCommandActions.h"
@@ -230,8 +231,12 @@ void MainWindow::buildColumns()
 
 void MainWindow::buildContentRegion()
 {
+    // A window given no views of its own hosts the standard ones.
+    MainBrowserContentViewFactory views = context_.contentViews;
+    if (!views.makeItemView)
+        views = standardBrowserContentViews();
     contentRegion_ = new MainBrowserContentRegion(*controllers_, ContentRegionOperations::forControllers(*controllers_),
-                                                  context_.contentViews, defaults(), browserColumn_);
+                                                  std::move(views), defaults(), browserColumn_);
     // Between the toolbar and the status line, taking the column's height.
     auto *column = static_cast<QVBoxLayout *>(browserColumn_->layout());
     column->insertWidget(column->indexOf(statusLine_), contentRegion_, 1);

@@ -17,7 +17,9 @@ namespace {
 
 TEST(BrowserRowContentViews, TheRegionsInputsAndCallbacksReachTheViews)
 {
-    EXPECT_EQ(makeBrowserRowContentView(ContentChildKind::collectionGrid, nullptr), nullptr);
+    EXPECT_EQ(makeBrowserRowContentView(ContentChildKind::gridEditor, nullptr), nullptr);
+    std::unique_ptr<ContentItemView> collection(makeBrowserRowContentView(ContentChildKind::collectionGrid, nullptr));
+    ASSERT_NE(dynamic_cast<BrowserRowContentView *>(collection.get())->collectionGrid(), nullptr);
     std::unique_ptr<ContentItemView> grid(makeBrowserRowContentView(ContentChildKind::legacyGrid, nullptr));
     ASSERT_NE(dynamic_cast<BrowserRowContentView *>(grid.get())->grid(), nullptr);
 

@@ -91,7 +91,10 @@ TEST_F(MainWindowPanels, TabTogglesBothPanelsWithItsTexts)
 
 TEST_F(MainWindowPanels, ADividerDragCommitsOnceClampedAndKeepsTheBrowserOnItsItem)
 {
-    MainWindow window(context());
+    // No item view, which would take the scroll target in and clear it: the target is the proof.
+    MainWindow::Context viewless = context();
+    viewless.contentViews.makeItemView = [](ContentChildKind, QWidget *) -> ContentItemView * { return nullptr; };
+    MainWindow window(viewless);
     window.setAvailableWidthForTesting(2560);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
