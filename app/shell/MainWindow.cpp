@@ -26,6 +26,7 @@
 #include "shell/WindowCloseDecision.h"
 #include "shell/WindowStatusModel.h"
 #include "sidebar/AppPalette.h"
+#include "window/CatalogWindowChromeHost.h"
 #include "window/ContentRegionOperations.h"
 #include "window/MainBrowserContentRegion.h"
 #include "window/WindowCommandActionsHost.h"
@@ -121,8 +122,7 @@ MainWindow::MainWindow(Context context, QWidget *parent)
         new WindowCommandActionsHost(*controllers_, *publication_, WindowDocumentCommands::forController(document),
                                      std::move(handlers), commandWindowState(), this);
     commandActionsHost_->setUndoManager(undoManager_);
-    // The frame follows every rebuild of the record, on the same turn.
-    connect(commandActionsHost_, &WindowCommandActionsHost::rebuilt, this, &MainWindow::refreshFrame);
+    chromeHost_ = new CatalogWindowChromeHost(*this, document, *closeCoordinator_);
     WindowStatusModel &status = controllers_->status();
     connect(&status, &WindowStatusModel::changed, this, [this] {
         statusLine_->setText(controllers_->status().statusText());
@@ -133,11 +133,11 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     connect(&document, &CatalogDocumentController::sessionInstalled, this, [this] {
         // No step of one catalog may run against another.
         undoManager_->removeAllActions();
-        configureCloseCoordinator();
+        // The close rules name the new session before anything can ask them.
+        chromeHost_->evaluateNow();
         schedulePublish();
     });
     statusLine_->setText(status.statusText());
-    configureCloseCoordinator();
 
     publishCommandActions();
 
@@ -592,17 +592,6 @@ void MainWindow::performKey(const MainWindowKeyDecision &decision)
     }
 }
 
-void MainWindow::configureCloseCoordinator()
-{
-    CatalogDocumentController &document = controllers_->document();
-    CatalogWindowCoordinator::Configuration configuration;
-    configuration.sessionID = document.session()->id();
-    configuration.hasBusyWorkForQuit = [&document] { return windowHasBusyWorkForQuit(document); };
-    configuration.onCloseRequest = windowCloseDecision(document);
-    configuration.onRepeatedCloseRequest = repeatedWindowCloseRequest(document);
-    closeCoordinator_->configure(std::move(configuration));
-}
-
 QString MainWindow::emptyStateText() const
 {
     return statusLine_->text();
@@ -627,19 +616,6 @@ void MainWindow::publishCommandActions()
 {
     commandActionsHost_->setWindowState(commandWindowState());
     commandActionsHost_->rebuild();
-}
-
-void MainWindow::refreshFrame()
-{
-    // The frame follows the catalog: its name, its location, and the session the quit asks.
-    CatalogDocumentController &document = controllers_->document();
-    const QString title = document.catalogDisplayName();
-    if (windowTitle() != title)
-        setWindowTitle(title);
-    const std::optional<QUrl> &saved = document.session()->savedCatalogURL();
-    setWindowFilePath(saved && saved->isLocalFile() ? saved->toLocalFile() : QString());
-    if (closeCoordinator_->quitSessionID() != document.session()->id())
-        configureCloseCoordinator();
 }
 
 void MainWindow::offerPendingCommand()

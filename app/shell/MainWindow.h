@@ -28,6 +28,8 @@ class QVBoxLayout;
 
 namespace pondlark {
 
+class CatalogWindowChromeHost;
+
 class CatalogWindowCoordinator;
 class CommandActionsPublication;
 class MainBrowserContentRegion;
@@ -134,12 +136,10 @@ protected:
 private:
     void schedulePublish();
     WindowCommandActionsHost::WindowState commandWindowState() const;
-    void refreshFrame();
     void buildColumns();
     void applyLayout();
     void applyColors();
     void followSettings();
-    void configureCloseCoordinator();
     double availableWidth() const;
     double contentWidth() const;
     std::optional<Uuid> captureScrollAnchor() const;
@@ -154,6 +154,7 @@ private:
     Context context_;
     std::unique_ptr<MainWindowControllers> controllers_;
     std::shared_ptr<CatalogWindowCoordinator> closeCoordinator_;
+    CatalogWindowChromeHost *chromeHost_ = nullptr;
     CommandActionsPublication *publication_ = nullptr;
     UndoManager *undoManager_ = nullptr;
     MainWindowKeyFilter *keyFilter_ = nullptr;

@@ -5,6 +5,7 @@
 #include "diagnostics/ApplicationLog.h"
 #include "sidebar/AppPalette.h"
 #include "window/ActivitySpinner.h"
+#include "window/CatalogWindowChromeHost.h"
 #include "window/OverlayFill.h"
 
 #include <QDateTime>
@@ -37,7 +38,7 @@ CatalogOpeningPanelPresenceView::~CatalogOpeningPanelPresenceView()
 
 QString CatalogOpeningPanelPresenceView::windowLabel(const QWidget &window)
 {
-    const QString title = window.windowTitle();
+    const QString title = displayedWindowTitle(window);
     const WId number = window.windowHandle() ? window.winId() : 0;
     return (title.isEmpty() ? QStringLiteral("untitled") : title) + QLatin1Char('#') +
            QString::number(static_cast<qulonglong>(number));

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include "window/CatalogWindowChromeHost.h"
+
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -36,7 +38,7 @@ TEST(MainWindow, IsDrawnAtDefaultSizeWithTitle)
     window.show();
     QApplication::processEvents();
     const QPixmap shot = window.grab();
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Pondlark"));
+    EXPECT_EQ(displayedWindowTitle(window), QStringLiteral("Pondlark"));
     EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1180, 760));
     EXPECT_EQ(window.emptyStateText(), QStringLiteral("No catalog loaded"));
     const QImage image = shot.toImage();

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include "window/CatalogWindowChromeHost.h"
+
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -50,7 +52,8 @@ TEST_F(WindowClosing, TwoClicksAskOnceAndYesClosesWithoutAskingAgain)
 {
     auto window = editedWindow();
     QApplication::processEvents();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled Catalog"));
+    // The edited mark follows the unsaved changes.
+    EXPECT_EQ(displayedWindowTitle(*window), QStringLiteral("Untitled Catalog*"));
     window->close();
     window->close();
     ASSERT_EQ(alerts->shown.size(), 1u);
