@@ -773,6 +773,10 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
     // 10-11. The write returns only once COMMIT returned done: a throw before that is a failed save,
     // and whatever it reports after it is a warning.
     const CatalogTime savedAt = catalogNow();
+    // The writer prepares itself, knowing from the rows as read whether any holds notes: the
+    // entry's own preparation would look through every row for them.
+    CatalogConnectionOptions connection;
+    connection.workPreparesWriter = true;
     CatalogWriteResult<CatalogBulkWriter::WriteResult> written = CatalogConnection::openQueue(
         database, [&](const CatalogWriteHandle &catalog) {
             pass(checkpoint, CatalogSaveCheckpoint::insideDatabaseWrite);
@@ -781,7 +785,8 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
                 options.writeDatabaseInPlace ? options.previousRows : CatalogRowDigest{});
             pass(checkpoint, CatalogSaveCheckpoint::insideDatabaseWrite);
             return result;
-        });
+        },
+        connection);
     summary.rows = std::move(written.value.rows);
     summary.databaseChangesOnly = written.value.changesOnly;
     if (options.writeDatabaseInPlace) {
