@@ -378,15 +378,28 @@ void CatalogSaveArtifacts::removeUnreferencedPreviousFiles(const std::unordered_
         if (standard != path)
             restandardized.insert(std::move(standard));
     }
-    std::unordered_map<QString, bool> safeFolders;
+    std::vector<QString> unreferenced;
     for (const auto &[path, recorded] : previousFiles_) {
-        if (keepPaths.contains(path) || restandardized.contains(path))
+        if (!keepPaths.contains(path) && !restandardized.contains(path))
+            unreferenced.push_back(path);
+    }
+    removePreviousFiles(unreferenced);
+}
+
+void CatalogSaveArtifacts::removePreviousFiles(const std::vector<QString> &paths)
+{
+    if (!databaseCommitted_)
+        return;
+    std::unordered_map<QString, bool> safeFolders;
+    for (const QString &path : paths) {
+        const auto recorded = previousFiles_.find(path);
+        if (recorded == previousFiles_.end())
             continue;
         const QString folder = parentPath(path);
         auto safe = safeFolders.find(folder);
         if (safe == safeFolders.end())
             safe = safeFolders.emplace(folder, isSafeArtifactDirectory(folder)).first;
-        if (safe->second && fileIdentity(path) == recorded)
+        if (safe->second && fileIdentity(path) == recorded->second)
             ::unlink(encoded(path).constData());
     }
 }
