@@ -843,33 +843,51 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
         summary.warnings.push_back(QStringLiteral("Catalog saved, but database cleanup failed: ") + describe(error));
     }
 
-    // 13. What the new catalog still names, in the standard form the previous files were recorded
-    // in: the paths this save made are standard already; only an item's own way to a file it keeps
-    // in place may not be. Only files a save found before it can be superseded.
+    // 13. The files the package had that the new catalog no longer names, in the standard form
+    // they were recorded in. Nearly every item of a save in place keeps its own previous thumbnail,
+    // found by its id: only the other files are looked for among the paths the catalog names (which
+    // this save made standard, all but an item's own way to a file it keeps).
     std::unordered_set<QString> keep;
-    const bool supersedes = !artifacts.previousFiles().empty();
-    if (supersedes)
-        keep.reserve(summary.thumbnailFilePathByItemID.size() + assetPackagePaths.size());
-    for (std::size_t index = 0; supersedes && index < document.items.size(); ++index) {
-        if (index < preparation.reusedInPlace.size() && preparation.reusedInPlace[index]) {
-            const ThumbnailPreparation::ReusedInPlace &reused = *preparation.reusedInPlace[index];
-            keep.insert(reused.packagePath);
-            if (reused.itemPath != reused.packagePath)
-                keep.insert(standardizedPath(reused.itemPath));
-        } else if (document.items[index].thumbnailFilename) {
-            if (const auto found = summary.thumbnailFilePathByItemID.find(document.items[index].id);
-                found != summary.thumbnailFilePathByItemID.end())
-                keep.insert(standardizedPath(found->second));
-        }
-    }
-    for (const auto &[id, path] : assetPackagePaths) {
-        if (supersedes)
-            keep.insert(standardizedPath(path));
-    }
     std::vector<QString> candidates;
-    for (const auto &[path, identity] : artifacts.previousFiles()) {
-        if (!keep.contains(path))
-            candidates.push_back(path);
+    if (!artifacts.previousFiles().empty()) {
+        std::unordered_set<Uuid> keptOwnFile;
+        keptOwnFile.reserve(static_cast<std::size_t>(preparation.reusedInPlaceCount));
+        for (std::size_t index = 0; index < document.items.size(); ++index) {
+            const CatalogItem &stored = document.items[index];
+            if (index < preparation.reusedInPlace.size() && preparation.reusedInPlace[index]) {
+                const ThumbnailPreparation::ReusedInPlace &reused = *preparation.reusedInPlace[index];
+                keptOwnFile.insert(stored.id);
+                if (reused.itemPath != reused.packagePath)
+                    keep.insert(standardizedPath(reused.itemPath));
+            } else if (stored.thumbnailFilename) {
+                if (const auto found = summary.thumbnailFilePathByItemID.find(stored.id);
+                    found != summary.thumbnailFilePathByItemID.end())
+                    keep.insert(standardizedPath(found->second));
+            }
+        }
+        for (const auto &[id, path] : assetPackagePaths)
+            keep.insert(standardizedPath(path));
+        std::unordered_set<QString> unnamed;
+        for (const auto &[id, path] : previous.thumbnails) {
+            if (!keptOwnFile.contains(id) && !keep.contains(path))
+                unnamed.insert(path);
+        }
+        const QUrl packageFolderURL = QUrl::fromLocalFile(packagePath);
+        for (const PresentationAssetRecord &record : previous.assets) {
+            QString path = standardizedPath(record.fileURL(packageFolderURL).toLocalFile());
+            if (!keep.contains(path))
+                unnamed.insert(std::move(path));
+        }
+        // A file one item kept in place may have been another's too.
+        for (std::size_t index = 0; !unnamed.empty() && index < preparation.reusedInPlace.size(); ++index) {
+            if (preparation.reusedInPlace[index])
+                unnamed.erase(preparation.reusedInPlace[index]->packagePath);
+        }
+        // Only files found as they were recorded can go.
+        for (const QString &path : unnamed) {
+            if (artifacts.previousFiles().contains(path))
+                candidates.push_back(path);
+        }
     }
     // Originals can only matter when one of them is a file about to go; they are compared by
     // what they lead to, so a link or a second name of the same file keeps it too.
