@@ -311,6 +311,38 @@ TEST(CatalogPackageSaveTests, ChangedThumbnailReplacesItsPreviousFile)
     EXPECT_EQ(loaded.orphanThumbnailCount, 0);
 }
 
+// Two rows another writer left naming one file: the item that takes a new thumbnail does not take
+// the file from the item that keeps it.
+TEST(CatalogPackageSaveTests, AThumbnailFileTwoItemsNamedStaysWhileOneOfThemKeepsIt)
+{
+    testing::TemporaryDirectory folder;
+    const std::filesystem::path package = folder / "Shared.plk";
+    const std::string shared = Uuid::random().uuidString() + ".jpg";
+    CatalogDocument document;
+    for (const char *title : {"a.jpg", "b.jpg"}) {
+        CatalogItem item = testing::storedItem(title);
+        item.thumbnailFilename = shared;
+        document.items.push_back(item);
+    }
+    testing::writePackage(package, document);
+    const QByteArray bytes = jpegBytes(20, 10, Qt::green);
+    {
+        QFile file(qPath(package / "thumbnails" / shared));
+        std::filesystem::create_directories(package / "thumbnails");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    SaveContent content = PondlarkCatalogStore::load(urlOf(package));
+    ASSERT_EQ(content.items.size(), 2U);
+    content.items[0].thumbnailData = jpegBytes(40, 30, Qt::blue);
+    const PondlarkCatalogWriteSummary summary = PondlarkCatalogStore::savePackage(content, urlOf(package), {});
+    EXPECT_EQ(summary.thumbnailsReusedInPlace, 1);
+    EXPECT_TRUE(std::filesystem::exists(package / "thumbnails" / shared));
+    const PondlarkCatalogDocument loaded = PondlarkCatalogStore::load(urlOf(package));
+    EXPECT_EQ(loaded.thumbnailCacheCount, 2);
+    EXPECT_EQ(loaded.missingThumbnailReferenceCount, 0);
+}
+
 TEST(CatalogPackageSaveTests, SecondSaveOfTheSamePackageIsRefusedWhileOneRuns)
 {
     testing::TemporaryDirectory folder;
