@@ -19,6 +19,14 @@ std::filesystem::path freshFile(const char *name)
     return database;
 }
 
+// The writers prepare themselves, as the program's saves let them.
+CatalogConnectionOptions selfPreparing()
+{
+    CatalogConnectionOptions options;
+    options.workPreparesWriter = true;
+    return options;
+}
+
 void BM_OpenQueueAndWriteAll(benchmark::State &state)
 {
     const CatalogDocument &document = cachedDocument(static_cast<std::uint32_t>(state.range(0)));
@@ -27,7 +35,8 @@ void BM_OpenQueueAndWriteAll(benchmark::State &state)
         const auto database = freshFile("write.sqlite");
         state.ResumeTiming();
         CatalogConnection::openQueue(
-            database, [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db); });
+            database, [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db); },
+            selfPreparing());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -44,7 +53,8 @@ void BM_OpenQueueAndWriteAllOverExisting(benchmark::State &state)
         copyCatalogToDisk(existing, database);
         state.ResumeTiming();
         CatalogConnection::openQueue(
-            database, [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db); });
+            database, [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db); },
+            selfPreparing());
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
@@ -69,9 +79,13 @@ void BM_SaveInPlaceAfterEditing100Items(benchmark::State &state)
         }
         state.ResumeTiming();
         const CatalogBulkWriter::WriteResult result =
-            CatalogConnection::openQueue(database, [&](const auto &db) {
-                return CatalogBulkWriter::writeChanges(read.document, {}, 1700000000, db, read.rows);
-            }).value;
+            CatalogConnection::openQueue(
+                database,
+                [&](const auto &db) {
+                    return CatalogBulkWriter::writeChanges(read.document, {}, 1700000000, db, read.rows);
+                },
+                selfPreparing())
+                .value;
         changesOnly = result.changesOnly;
         state.PauseTiming();
         read = {};

@@ -82,6 +82,8 @@ struct CatalogDocumentController::SaveContext {
     PondlarkCatalogDocument content;
     bool generateMissingThumbnails = false;
     bool rebuildPresentationAssets = false;
+    // The destination's rows as the session last read or saved them.
+    CatalogRowDigest previousRows;
     // JSON saves.
     PondlarkCatalogSnapshot snapshot;
     std::int64_t itemCount = 0;
@@ -323,6 +325,7 @@ void CatalogDocumentController::saveCatalogPackage(const QUrl &url, bool generat
     if (current.applyMetadataOverlay() > 0)
         Q_EMIT current.itemsDidCommit();
     content.items = current.items();
+    context->previousRows = current.storedRows(url);
     context->generateMissingThumbnails = generateMissingThumbnails;
     context->rebuildPresentationAssets = rebuildPresentationAssets;
 
@@ -388,6 +391,7 @@ void CatalogDocumentController::runPackageSave(std::shared_ptr<SaveContext> cont
             options.workerCount = workers;
             options.generateMissingThumbnails = context->generateMissingThumbnails;
             options.forceRebuildPresentationAssets = context->rebuildPresentationAssets;
+            options.previousRows = context->previousRows;
             options.progress = progress;
             options.checkpoint = task->checkpoint();
             options.willPrepareThumbnails = [&] {
@@ -460,6 +464,7 @@ bool CatalogDocumentController::completePackageSave(PreparedSavePatch patch,
     const std::optional<std::vector<BrowserItem>> missingPreviews =
         installSavePatch(std::move(patch), summary, *current, browser_);
     current->setSavedCatalogURL(context.destination);
+    current->setStoredRows(context.destination, summary.rows);
     CatalogDocumentSessionRegistry::shared().registerSession(current, context.destination);
     if (context.destination.isLocalFile())
         lastKnownCatalogStamp_ =

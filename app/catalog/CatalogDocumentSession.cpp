@@ -26,6 +26,19 @@ void CatalogDocumentSession::setSavedCatalogURL(std::optional<QUrl> url)
     savedCatalogURL_ = std::move(url);
 }
 
+CatalogRowDigest CatalogDocumentSession::storedRows(const QUrl &packageURL) const
+{
+    // Only for the very package they were read from: any other database would be written from a
+    // comparison with rows it never held. A second spelling of the same place writes everything.
+    return packageURL == storedRowsURL_ ? storedRows_ : CatalogRowDigest{};
+}
+
+void CatalogDocumentSession::setStoredRows(const QUrl &packageURL, CatalogRowDigest rows)
+{
+    storedRowsURL_ = rows.empty() ? QUrl() : packageURL;
+    storedRows_ = std::move(rows);
+}
+
 void CatalogDocumentSession::setHasUnsavedChanges(bool hasUnsavedChanges)
 {
     Q_EMIT objectWillChange();

@@ -4,6 +4,7 @@
 
 #include "browser/BrowserItem.h"
 #include "browser/SmartOriginalObservation.h"
+#include "database/CatalogRowDigest.h"
 #include "import/MetadataOverlay.h"
 #include "originals/AdaptiveRelinkLearning.h"
 #include "presentations/OriginalFolderAccessGrant.h"
@@ -52,6 +53,10 @@ public:
 
     const std::optional<QUrl> &savedCatalogURL() const { return savedCatalogURL_; }
     void setSavedCatalogURL(std::optional<QUrl> url);
+    // The rows of a package's database as this session last read or saved them, which let the next
+    // save in place write only what changed; empty for any other package. Not observable.
+    CatalogRowDigest storedRows(const QUrl &packageURL) const;
+    void setStoredRows(const QUrl &packageURL, CatalogRowDigest rows);
     bool hasUnsavedChanges() const { return hasUnsavedChanges_; }
     void setHasUnsavedChanges(bool hasUnsavedChanges);
     // Raised by every mark as unsaved, also by one that leaves changeRevision alone, so that a
@@ -123,6 +128,8 @@ private:
     std::int64_t itemsRevision_ = 0;
     std::vector<BrowserItem> items_;
     std::optional<QUrl> savedCatalogURL_;
+    QUrl storedRowsURL_;
+    CatalogRowDigest storedRows_;
     std::vector<Uuid> pendingWriteRotationJournalIDs_;
     bool hasUnsavedChanges_ = false;
     std::int64_t unsavedChangeMarks_ = 0;

@@ -34,6 +34,7 @@ void fillOpenedSession(CatalogDocumentSession &session, PondlarkCatalogDocument 
     session.setItems(std::move(document.items));
     session.commitSmartSets(std::move(document.smartSets));
     session.setSavedCatalogURL(catalogURL);
+    session.setStoredRows(catalogURL, std::move(document.rows));
     session.setHasUnsavedChanges(false);
     session.setChangeRevision(0);
     session.setSlideshowSettings(std::move(document.slideshowSettings));

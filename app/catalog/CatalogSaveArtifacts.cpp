@@ -226,31 +226,23 @@ void CatalogSaveArtifacts::ensureArtifactDirectory(const QString &folder)
 
 void CatalogSaveArtifacts::recordPreviousFiles(const std::vector<QString> &paths)
 {
-    // Folders are checked once per call: a package has three artifact folders and many files.
-    std::unordered_map<QString, bool> safeFolders;
-    std::vector<QString> candidates;
-    candidates.reserve(paths.size());
-    for (const QString &path : paths) {
-        if (!isArtifactFileName(lastComponent(path)))
-            continue;
-        QString file = standardized(path);
-        const QString folder = parentPath(file);
-        auto safe = safeFolders.find(folder);
-        if (safe == safeFolders.end())
-            safe = safeFolders.emplace(folder, isSafeArtifactDirectory(folder)).first;
-        if (safe->second)
-            candidates.push_back(std::move(file));
-    }
-    // One lstat per file, the bulk of the work for a large package: taken in parallel chunks.
-    std::vector<std::optional<Identity>> identities(candidates.size());
+    // Each path's name check, standard form and lstat, the bulk of the work for a large package,
+    // run in parallel chunks; an lstat changes nothing, so it may come before the folder check.
+    std::vector<QString> files(paths.size());
+    std::vector<std::optional<Identity>> identities(paths.size());
     constexpr std::size_t chunk = 4096;
     std::vector<std::size_t> starts;
-    for (std::size_t start = 0; start < candidates.size(); start += chunk)
+    for (std::size_t start = 0; start < paths.size(); start += chunk)
         starts.push_back(start);
     std::atomic<std::size_t> done{0};
     const auto identify = [&](std::size_t start) {
-        for (std::size_t index = start; index < std::min(candidates.size(), start + chunk); ++index)
-            identities[index] = fileIdentity(candidates[index]);
+        for (std::size_t index = start; index < std::min(paths.size(), start + chunk); ++index) {
+            const QString &path = paths[index];
+            if (!isArtifactFileName(lastComponent(path)))
+                continue;
+            files[index] = standardized(path);
+            identities[index] = fileIdentity(files[index]);
+        }
         done.fetch_add(1, std::memory_order_release);
     };
     if (starts.size() <= 1)
@@ -258,10 +250,28 @@ void CatalogSaveArtifacts::recordPreviousFiles(const std::vector<QString> &paths
     else
         QtConcurrent::blockingMap(starts, identify);
     [[maybe_unused]] const std::size_t finished = done.load(std::memory_order_acquire);
-    previousFiles_.reserve(previousFiles_.size() + candidates.size());
-    for (std::size_t index = 0; index < candidates.size(); ++index) {
-        if (identities[index])
-            previousFiles_.insert_or_assign(std::move(candidates[index]), *identities[index]);
+    // Folders are checked once per call: a package has three artifact folders and many files,
+    // which mostly come folder by folder.
+    std::unordered_map<QString, bool> safeFolders;
+    QString lastFolder;
+    bool lastSafe = false;
+    previousFiles_.reserve(previousFiles_.size() + paths.size());
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        if (!identities[index])
+            continue;
+        const QString &file = files[index];
+        // As parentPath gives it, without a copy per file.
+        const qsizetype slash = file.lastIndexOf(u'/');
+        const QStringView folder = slash <= 0 ? QStringView(u"/") : QStringView(file).left(slash);
+        if (lastFolder.isNull() || folder != lastFolder) {
+            lastFolder = folder.toString();
+            auto safe = safeFolders.find(lastFolder);
+            if (safe == safeFolders.end())
+                safe = safeFolders.emplace(lastFolder, isSafeArtifactDirectory(lastFolder)).first;
+            lastSafe = safe->second;
+        }
+        if (lastSafe)
+            previousFiles_.insert_or_assign(std::move(files[index]), *identities[index]);
     }
 }
 
@@ -378,15 +388,28 @@ void CatalogSaveArtifacts::removeUnreferencedPreviousFiles(const std::unordered_
         if (standard != path)
             restandardized.insert(std::move(standard));
     }
-    std::unordered_map<QString, bool> safeFolders;
+    std::vector<QString> unreferenced;
     for (const auto &[path, recorded] : previousFiles_) {
-        if (keepPaths.contains(path) || restandardized.contains(path))
+        if (!keepPaths.contains(path) && !restandardized.contains(path))
+            unreferenced.push_back(path);
+    }
+    removePreviousFiles(unreferenced);
+}
+
+void CatalogSaveArtifacts::removePreviousFiles(const std::vector<QString> &paths)
+{
+    if (!databaseCommitted_)
+        return;
+    std::unordered_map<QString, bool> safeFolders;
+    for (const QString &path : paths) {
+        const auto recorded = previousFiles_.find(path);
+        if (recorded == previousFiles_.end())
             continue;
         const QString folder = parentPath(path);
         auto safe = safeFolders.find(folder);
         if (safe == safeFolders.end())
             safe = safeFolders.emplace(folder, isSafeArtifactDirectory(folder)).first;
-        if (safe->second && fileIdentity(path) == recorded)
+        if (safe->second && fileIdentity(path) == recorded->second)
             ::unlink(encoded(path).constData());
     }
 }

@@ -98,6 +98,9 @@ public:
     // Only after the commit: removes recorded previous files outside the keep set that are still
     // the very file recorded. Never throws.
     void removeUnreferencedPreviousFiles(const std::unordered_set<QString> &keepPaths);
+    // The same for the given previous files, as recorded (standard paths): each goes only when it
+    // is a recorded previous file, still the very file recorded, in a real artifact folder.
+    void removePreviousFiles(const std::vector<QString> &paths);
     // Rolls back what this save installed unless the database was committed, removes the staging
     // folder and releases the lock. Runs once; never throws.
     void finish();

@@ -16,6 +16,7 @@
 #include "database/CatalogPackageError.h"
 #include "database/CatalogPackageLayout.h"
 #include "database/CatalogPaths.h"
+#include "database/ParallelFor.h"
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
 #include "platform/FileValues.h"
@@ -329,8 +330,16 @@ struct ThumbnailOutcome {
     QString packagePath;
     QString itemPath;
     std::int64_t byteCount = 0;
+    // The thumbnail_filename the item's row names, worked out where the outcome is.
+    std::string storedName;
     bool decided = false;
 };
+
+// The name a row gives the package file an item keeps.
+std::string keptFileName(const QString &packagePath)
+{
+    return QStringView(packagePath).mid(packagePath.lastIndexOf(u'/') + 1).toUtf8().toStdString();
+}
 
 // A run of items for one worker: handing items over one at a time would make the hand-over,
 // not the files, the cost of a save that writes every thumbnail.
@@ -376,7 +385,8 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
             preparation.catalogItems[index] = catalogItem(item, static_cast<std::int64_t>(index));
             // Only what cannot stay in place goes on to a worker job.
             if (const auto kept = keptInPlace(item, existingFor(item)))
-                outcomes[index] = {kept->kind, kept->packagePath, kept->itemPath, kept->byteCount, true};
+                outcomes[index] = {kept->kind, kept->packagePath, kept->itemPath, kept->byteCount,
+                                   keptFileName(kept->packagePath), true};
         }
         finishedChunks.fetch_add(1, std::memory_order_release);
     };
@@ -420,6 +430,7 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
         return job;
     };
     const bool generate = options.generateMissingThumbnails;
+    const std::string stagedNamePrefix = options.stagedNamePrefix.toStdString();
     // Each job writes only the outcomes of its own items; the runner's hand-back orders those
     // writes before the reads below. At most one payload per worker is held at a time.
     std::function<ThumbnailJobResult(ThumbnailJob)> work = [&, generate, syncEachFile](ThumbnailJob job) {
@@ -432,8 +443,9 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
                 outcome.kind = payload.kind;
                 outcome.decided = true;
                 if (payload.kind == ThumbnailPayload::Kind::data) {
-                    const QString staged = stagingThumbnailsFolder + u'/' + options.stagedNamePrefix +
-                                           QString::fromStdString(CatalogPaths::thumbnailFilename(item.id));
+                    outcome.storedName = stagedNamePrefix + CatalogPaths::thumbnailFilename(item.id);
+                    const QString staged =
+                        stagingThumbnailsFolder + u'/' + QString::fromStdString(outcome.storedName);
                     writeStagedFile(staged, payload.bytes, syncEachFile);
                     outcome.itemPath = staged;
                     outcome.byteCount = payload.bytes.size();
@@ -441,6 +453,7 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
                     outcome.packagePath = payload.packagePath;
                     outcome.itemPath = payload.itemPath;
                     outcome.byteCount = payload.byteCount;
+                    outcome.storedName = keptFileName(payload.packagePath);
                 }
             }
         } catch (...) {
@@ -460,34 +473,28 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
 
     // Applied in item order, so counters, names and progress read as one pass over the items.
     preparation.thumbnailFilePathByItemID.reserve(items.size());
-    preparation.referencedThumbnailFilenames.reserve(items.size());
-    const std::string stagedNamePrefix = options.stagedNamePrefix.toStdString();
+    preparation.reusedInPlace.resize(items.size());
     for (std::size_t index = 0; index < items.size(); ++index) {
         const BrowserItem &item = items[index];
         CatalogItem &stored = preparation.catalogItems[index];
         ThumbnailOutcome &outcome = outcomes[index];
         switch (outcome.kind) {
-        case ThumbnailPayload::Kind::data: {
-            const std::string name = stagedNamePrefix + CatalogPaths::thumbnailFilename(item.id);
+        case ThumbnailPayload::Kind::data:
             ++preparation.thumbnailCount;
             preparation.thumbnailByteCount += outcome.byteCount;
             preparation.thumbnailBytesWritten += outcome.byteCount;
-            preparation.thumbnailFilePathByItemID.insert_or_assign(item.id, outcome.itemPath);
-            preparation.referencedThumbnailFilenames.insert(name);
-            stored.thumbnailFilename = name;
+            preparation.thumbnailFilePathByItemID.insert_or_assign(item.id, std::move(outcome.itemPath));
+            stored.thumbnailFilename = std::move(outcome.storedName);
             break;
-        }
-        case ThumbnailPayload::Kind::existing: {
-            const std::string name = lastComponent(outcome.packagePath).toStdString();
+        case ThumbnailPayload::Kind::existing:
             ++preparation.thumbnailCount;
+            ++preparation.reusedInPlaceCount;
             preparation.thumbnailByteCount += outcome.byteCount;
             preparation.thumbnailFilePathByItemID.insert_or_assign(item.id, outcome.itemPath);
-            preparation.referencedThumbnailFilenames.insert(name);
-            preparation.reusedInPlace.insert_or_assign(
-                item.id, ThumbnailPreparation::ReusedInPlace{outcome.packagePath, outcome.itemPath});
-            stored.thumbnailFilename = name;
+            preparation.reusedInPlace[index] = ThumbnailPreparation::ReusedInPlace{
+                std::move(outcome.packagePath), std::move(outcome.itemPath)};
+            stored.thumbnailFilename = std::move(outcome.storedName);
             break;
-        }
         case ThumbnailPayload::Kind::none:
             stored.thumbnailFilename.reset();
             break;
@@ -648,13 +655,21 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
     PondlarkCatalogWriteSummary summary;
     std::vector<CatalogItem> &catalogItems = preparation.catalogItems;
 
-    // 1. A catalog saved to a new place keeps finding its originals.
-    RelativePaths relativePaths(package);
-    for (std::size_t index = 0; index < catalogItems.size() && index < content.items.size(); ++index) {
-        CatalogItem &stored = catalogItems[index];
-        if (stored.originalRelativePath && content.items[index].fileURL)
-            stored.originalRelativePath = relativePaths.of(content.items[index].fileURL->toLocalFile());
-    }
+    // 1. A catalog saved to a new place keeps finding its originals. In runs, each with its own
+    // folders resolved, as every item's path is taken apart.
+    const std::size_t relativeCount = std::min(catalogItems.size(), content.items.size());
+    const std::size_t relativeRuns = (relativeCount + conversionChunkSize - 1) / conversionChunkSize;
+    parallelFor(relativeRuns, std::min<unsigned>(workerCountOrDefault(0), static_cast<unsigned>(relativeRuns)),
+                [&](std::size_t run) {
+                    RelativePaths relativePaths(package);
+                    const std::size_t end = std::min(relativeCount, (run + 1) * conversionChunkSize);
+                    for (std::size_t index = run * conversionChunkSize; index < end; ++index) {
+                        CatalogItem &stored = catalogItems[index];
+                        if (stored.originalRelativePath && content.items[index].fileURL)
+                            stored.originalRelativePath =
+                                relativePaths.of(content.items[index].fileURL->toLocalFile());
+                    }
+                });
 
     // 2-3. Presentation assets into staging.
     const auto withThumbnails = [&](PondlarkCatalogWriteProgress value) {
@@ -674,15 +689,16 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
     summary.thumbnailFilePathByItemID = std::move(preparation.thumbnailFilePathByItemID);
     // A package without a thumbnails folder (a new one, as a rule) takes the staged folder whole, in
     // one move instead of one per file: nothing is there to be replaced or reused.
-    const bool installsFolderWhole = preparation.thumbnailCount > 0 && preparation.reusedInPlace.empty() &&
+    const bool installsFolderWhole = preparation.thumbnailCount > 0 && preparation.reusedInPlaceCount == 0 &&
                                      !CatalogSaveArtifacts::entryExists(thumbnailsFolder);
     if (installsFolderWhole)
         artifacts.installFolder(stagingThumbnails, thumbnailsFolder);
-    for (CatalogItem &stored : catalogItems) {
+    for (std::size_t index = 0; index < catalogItems.size(); ++index) {
+        CatalogItem &stored = catalogItems[index];
         if (!stored.thumbnailFilename)
             continue;
         pass(checkpoint, CatalogSaveCheckpoint::installingThumbnail);
-        if (preparation.reusedInPlace.contains(stored.id))
+        if (index < preparation.reusedInPlace.size() && preparation.reusedInPlace[index])
             continue;
         if (installsFolderWhole) {
             summary.thumbnailFilePathByItemID.insert_or_assign(
@@ -773,6 +789,10 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
     // 10-11. The write returns only once COMMIT returned done: a throw before that is a failed save,
     // and whatever it reports after it is a warning.
     const CatalogTime savedAt = catalogNow();
+    // The writer prepares itself, knowing from the rows as read whether any holds notes: the
+    // entry's own preparation would look through every row for them.
+    CatalogConnectionOptions connection;
+    connection.workPreparesWriter = true;
     CatalogWriteResult<CatalogBulkWriter::WriteResult> written = CatalogConnection::openQueue(
         database, [&](const CatalogWriteHandle &catalog) {
             pass(checkpoint, CatalogSaveCheckpoint::insideDatabaseWrite);
@@ -781,7 +801,8 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
                 options.writeDatabaseInPlace ? options.previousRows : CatalogRowDigest{});
             pass(checkpoint, CatalogSaveCheckpoint::insideDatabaseWrite);
             return result;
-        });
+        },
+        connection);
     summary.rows = std::move(written.value.rows);
     summary.databaseChangesOnly = written.value.changesOnly;
     if (options.writeDatabaseInPlace) {
@@ -822,24 +843,54 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
         summary.warnings.push_back(QStringLiteral("Catalog saved, but database cleanup failed: ") + describe(error));
     }
 
-    // 13. What the new catalog still names.
+    // 13. The files the package had that the new catalog no longer names, in the standard form
+    // they were recorded in. Nearly every item of a save in place keeps its own previous thumbnail,
+    // found by its id: only the other files are looked for among the paths the catalog names (which
+    // this save made standard, all but an item's own way to a file it keeps).
     std::unordered_set<QString> keep;
-    keep.reserve(summary.thumbnailFilePathByItemID.size() + assetPackagePaths.size());
-    for (const auto &[id, path] : summary.thumbnailFilePathByItemID)
-        keep.insert(path);
-    for (const auto &[id, reused] : preparation.reusedInPlace) {
-        if (reused.packagePath != reused.itemPath)
-            keep.insert(reused.packagePath);
+    std::vector<QString> candidates;
+    if (!artifacts.previousFiles().empty()) {
+        std::unordered_set<Uuid> keptOwnFile;
+        keptOwnFile.reserve(static_cast<std::size_t>(preparation.reusedInPlaceCount));
+        for (std::size_t index = 0; index < document.items.size(); ++index) {
+            const CatalogItem &stored = document.items[index];
+            if (index < preparation.reusedInPlace.size() && preparation.reusedInPlace[index]) {
+                const ThumbnailPreparation::ReusedInPlace &reused = *preparation.reusedInPlace[index];
+                keptOwnFile.insert(stored.id);
+                if (reused.itemPath != reused.packagePath)
+                    keep.insert(standardizedPath(reused.itemPath));
+            } else if (stored.thumbnailFilename) {
+                if (const auto found = summary.thumbnailFilePathByItemID.find(stored.id);
+                    found != summary.thumbnailFilePathByItemID.end())
+                    keep.insert(standardizedPath(found->second));
+            }
+        }
+        for (const auto &[id, path] : assetPackagePaths)
+            keep.insert(standardizedPath(path));
+        std::unordered_set<QString> unnamed;
+        for (const auto &[id, path] : previous.thumbnails) {
+            if (!keptOwnFile.contains(id) && !keep.contains(path))
+                unnamed.insert(path);
+        }
+        const QUrl packageFolderURL = QUrl::fromLocalFile(packagePath);
+        for (const PresentationAssetRecord &record : previous.assets) {
+            QString path = standardizedPath(record.fileURL(packageFolderURL).toLocalFile());
+            if (!keep.contains(path))
+                unnamed.insert(std::move(path));
+        }
+        // A file one item kept in place may have been another's too.
+        for (std::size_t index = 0; !unnamed.empty() && index < preparation.reusedInPlace.size(); ++index) {
+            if (preparation.reusedInPlace[index])
+                unnamed.erase(preparation.reusedInPlace[index]->packagePath);
+        }
+        // Only files found as they were recorded can go.
+        for (const QString &path : unnamed) {
+            if (artifacts.previousFiles().contains(path))
+                candidates.push_back(path);
+        }
     }
-    for (const auto &[id, path] : assetPackagePaths)
-        keep.insert(path);
     // Originals can only matter when one of them is a file about to go; they are compared by
     // what they lead to, so a link or a second name of the same file keeps it too.
-    std::vector<QString> candidates;
-    for (const auto &[path, identity] : artifacts.previousFiles()) {
-        if (!keep.contains(path))
-            candidates.push_back(path);
-    }
     if (!candidates.empty()) {
         std::map<std::pair<dev_t, ino_t>, QString> candidateByIdentity;
         for (const QString &path : candidates) {
@@ -858,12 +909,13 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
             if (item.fileURL)
                 keepOriginal(item.fileURL->toLocalFile());
         }
+        std::erase_if(candidates, [&](const QString &path) { return keep.contains(path); });
     }
 
     // 14-15.
     stepReport(QStringLiteral("Finishing catalog save"));
     if (summary.warnings.isEmpty())
-        artifacts.removeUnreferencedPreviousFiles(keep);
+        artifacts.removePreviousFiles(candidates);
 
     // 16.
     try {
@@ -878,7 +930,7 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
     summary.itemCount = itemCount;
     summary.thumbnailCount = preparation.thumbnailCount;
     summary.thumbnailByteCount = preparation.thumbnailByteCount;
-    summary.thumbnailsReusedInPlace = static_cast<std::int64_t>(preparation.reusedInPlace.size());
+    summary.thumbnailsReusedInPlace = preparation.reusedInPlaceCount;
     summary.thumbnailBytesWritten = preparation.thumbnailBytesWritten;
     summary.presentationAssetCount = static_cast<std::int64_t>(build.records.size());
     summary.presentationAssetByteCount = build.byteCount;

@@ -130,8 +130,9 @@ struct ThumbnailPreparation {
     std::int64_t thumbnailByteCount = 0;
     std::int64_t thumbnailBytesWritten = 0;
     std::unordered_map<Uuid, QString> thumbnailFilePathByItemID;
-    std::unordered_set<std::string> referencedThumbnailFilenames;
-    std::unordered_map<Uuid, ReusedInPlace> reusedInPlace;
+    // By item position: the package file an item keeps in place, if it does.
+    std::vector<std::optional<ReusedInPlace>> reusedInPlace;
+    std::int64_t reusedInPlaceCount = 0;
     // Each staged file was synced as it was written; when many are staged, the save syncs the
     // file system once instead, before its commit.
     bool stagedFilesSynced = true;

@@ -283,20 +283,22 @@ struct PreparedPaths {
     std::vector<std::string> folderPaths;
 };
 
-// A page cache large enough for a full write for as long as it runs: with the default one, the
-// pages of the indexes, filled in another order than the table, are written out and read back
-// again and again. The size the connection had is restored afterwards.
-class FullWriteCache {
+// A page cache large enough for a write of many rows for as long as it runs: with the default one,
+// the pages of the indexes, filled in another order than the table, are written out and read back
+// again and again, and a save in place that rewrites rows all over the file spills its changed
+// pages early, each spill syncing the journal first. The size the connection had is restored
+// afterwards.
+class LargeWriteCache {
 public:
-    explicit FullWriteCache(SQLiteDatabase &database)
+    explicit LargeWriteCache(SQLiteDatabase &database)
         : database_(database), previous_(database.int64Value("PRAGMA cache_size"))
     {
         if (previous_)
             database_.executeScript("PRAGMA cache_size = -" + std::to_string(cacheKibibytes));
     }
-    FullWriteCache(const FullWriteCache &) = delete;
-    FullWriteCache &operator=(const FullWriteCache &) = delete;
-    ~FullWriteCache()
+    LargeWriteCache(const LargeWriteCache &) = delete;
+    LargeWriteCache &operator=(const LargeWriteCache &) = delete;
+    ~LargeWriteCache()
     {
         try {
             restore();
@@ -341,7 +343,7 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
     const std::size_t count = document.items.size();
     const auto encodeSlice = [&](std::size_t begin) { encode(begin, std::min(count, begin + sliceSize)); };
     SQLiteDatabase &database = detail::databaseOf(catalog);
-    FullWriteCache cache(database);
+    LargeWriteCache cache(database);
     // The future waits for the work even when the deletion throws.
     std::future<PreparedPaths> preparing = std::async(std::launch::async, [&] {
         PreparedPaths paths = prepare();
@@ -554,6 +556,7 @@ void writeDifferences(const CatalogDocument &document, const std::vector<Catalog
                       const ItemRowsToWrite &rows)
 {
     SQLiteDatabase &database = detail::databaseOf(catalog);
+    LargeWriteCache cache(database);
     CatalogSmartSet::writeAll(document.smartSets, catalog);
     for (const std::string_view table : {"original_folder_access_grants", "presentation_assets",
                                          "slideshow_items", "slideshows", "catalog_metadata"})
@@ -619,6 +622,7 @@ void writeDifferences(const CatalogDocument &document, const std::vector<Catalog
         database.execute("DELETE FROM volumes WHERE name = ?", name);
 
     insertDocumentRows(document, assets, encoder, catalog);
+    cache.release();
 }
 
 } // namespace

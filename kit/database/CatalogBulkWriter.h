@@ -26,7 +26,8 @@ struct WriteResult {
     bool changesOnly = false;
 };
 
-// The first error ends the call and is passed on unchanged.
+// Both writers run the writer preparation themselves, so that their callers can open the queue
+// with workPreparesWriter. The first error ends the call and is passed on unchanged.
 void writeAll(const CatalogDocument &document,
               const std::vector<CatalogPresentationAsset> &presentationAssets, CatalogTime savedAt,
               const CatalogWriteHandle &catalog, const WriteOptions &options = {});

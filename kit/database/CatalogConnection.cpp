@@ -113,8 +113,12 @@ std::optional<std::string> openQueueWith(const std::filesystem::path &databaseUR
     CatalogSchema::migrator().migrate(database);
     {
         SQLiteTransaction write(database, SQLiteTransaction::Kind::immediate);
-        CatalogWriteGuard::prepareWriter(database, false, false);
+        if (!options.workPreparesWriter)
+            CatalogWriteGuard::prepareWriter(database, false, false);
         work(detail::CatalogHandleAccess::writeHandle(database));
+        // Nothing a work wrote unguarded is ever committed.
+        if (options.workPreparesWriter && !CatalogWriteGuard::isWriterPrepared(database))
+            throw CatalogError("The catalog write did not prepare its writer; nothing was saved.");
         write.commit();
     }
     try {

@@ -39,6 +39,10 @@ template <> struct CatalogWriteResult<void> {
 struct CatalogConnectionOptions {
     // How long a statement waits for a lock another connection holds before it fails as busy.
     std::chrono::milliseconds busyTimeout{5000};
+    // Write entry only: the work runs the writer preparation itself (CatalogWriteGuard) before it
+    // writes, knowing more than the entry would (whether any row holds notes, say), so the entry
+    // skips its own. A work that ends without having prepared fails, and its transaction with it.
+    bool workPreparesWriter = false;
 };
 
 namespace CatalogConnection {
@@ -70,7 +74,7 @@ auto open(const std::filesystem::path &databaseURL, F &&work, const CatalogConne
 }
 
 // Write access: gate, migrate, then one IMMEDIATE write transaction in which the writer
-// preparation runs before the work.
+// preparation runs before the work (or in it, with workPreparesWriter).
 template <class F>
 auto openQueue(const std::filesystem::path &databaseURL, F &&work,
                const CatalogConnectionOptions &options = {})

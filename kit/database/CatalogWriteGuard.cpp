@@ -166,4 +166,14 @@ void prepareWriterKnowingNotes(SQLiteDatabase &database, bool writesSmartSets, b
     prepare(database, writesSmartSets, writesNotes, notesStored, writerCapability);
 }
 
+bool isWriterPrepared(SQLiteDatabase &database)
+{
+    // The capability function exists on a connection only once a preparation registered it.
+    try {
+        return database.int64Value("SELECT " + std::string(capabilityFunctionName) + "()").has_value();
+    } catch (const SQLiteError &) {
+        return false;
+    }
+}
+
 } // namespace pondlark::CatalogWriteGuard

@@ -35,5 +35,7 @@ void prepareWriter(SQLiteDatabase &database, bool writesSmartSets, bool writesNo
 // holds notes.
 void prepareWriterKnowingNotes(SQLiteDatabase &database, bool writesSmartSets, bool writesNotes,
                                bool notesStored);
+// Whether a preparation ran on this connection: the guard triggers can only answer once it has.
+bool isWriterPrepared(SQLiteDatabase &database);
 
 } // namespace pondlark::CatalogWriteGuard

@@ -116,6 +116,9 @@ TEST_F(CatalogDocumentControllerSaveTests, APackageSaveWritesLogsAndPatchesTheIt
     EXPECT_EQ(window.session().savedCatalogURL(), package);
     EXPECT_FALSE(window.session().hasUnsavedChanges());
     EXPECT_TRUE(window.controller.lastKnownCatalogStamp());
+    // The rows as saved, for the next save in place there and nowhere else.
+    EXPECT_FALSE(window.session().storedRows(package).empty());
+    EXPECT_TRUE(window.session().storedRows(url(QStringLiteral("D.plk"))).empty());
     const QString text = window.status.statusText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Saved 3 items, 3 thumbnails (")) &&
                 text.contains(QStringLiteral(" cache), and 0 presentation assets (")) &&

@@ -1,11 +1,14 @@
 // Saving packages: the round trip, the no-op save, the lock, every step before the commit undone
 // byte for byte, warnings after it, durability of what the database names, and the thumbnail and
 // presentation-asset decisions of a save.
+#include "catalog/CatalogDocumentSession.h"
+#include "catalog/CatalogOpenPreparation.h"
 #include "catalog/CatalogSaveArtifacts.h"
 #include "catalog/PondlarkCatalogSave.h"
 #include "catalog/PondlarkCatalogStore.h"
 
 #include "app/catalog/CatalogPackageFixture.h"
+#include "kit/database/CatalogDatabaseComparison.h"
 #include "browser/CatalogRecordConversions.h"
 #include "database/CatalogPackageError.h"
 #include "platform/CancellationError.h"
@@ -220,6 +223,79 @@ TEST(CatalogPackageSaveTests, NoOpSaveWritesNoThumbnailAndRemovesNothingReferenc
     EXPECT_EQ(again.missingThumbnailReferenceCount, 0);
 }
 
+// The open's rows travel with the session to the next save in place, and each save's rows to the
+// one after it: only the changed rows are written, and the database equals the one a full write of
+// the same catalog over the same package gives. A database written since falls back to a full write.
+TEST(CatalogPackageSaveTests, TheSessionsStoredRowsLetASaveInPlaceWriteOnlyWhatChanged)
+{
+    // Enough items for the read to step them on several connections, the read that keeps its rows.
+    SaveFixture fixture(2);
+    for (int index = 0; index < 8400; ++index) {
+        BrowserItem item;
+        item.id = Uuid::random();
+        item.title = QStringLiteral("photo%1.jpg").arg(index);
+        item.subtitle = QStringLiteral("/originals");
+        fixture.content.items.push_back(std::move(item));
+    }
+    fixture.save();
+    const QUrl url = urlOf(fixture.package);
+    CatalogDocumentSession session;
+    {
+        PondlarkCatalogDocument loaded = PondlarkCatalogStore::load(url);
+        CatalogOpenPreparation preparation = CatalogOpenPreparation::make(
+            loaded.items, loaded.catalogSetPaths, loaded.catalogFolderPaths, std::nullopt);
+        fillOpenedSession(session, std::move(loaded), preparation, url);
+    }
+    ASSERT_FALSE(session.storedRows(url).empty());
+    EXPECT_TRUE(session.storedRows(urlOf(fixture.folder / "Other.plk")).empty());
+
+    const auto saveFromSession = [&](CatalogRowDigest rows) {
+        SaveContent content;
+        content.items = session.items();
+        content.catalogSetPaths = session.catalogSetLibrary();
+        content.catalogFolderPaths = session.catalogFolderLibrary();
+        PackageSaveOptions options;
+        options.previousRows = std::move(rows);
+        return PondlarkCatalogStore::savePackage(content, url, options);
+    };
+    // The reference is a full write over a byte copy of the package as it is before the save.
+    const auto saveAndCompare = [&] {
+        const std::filesystem::path backup = fixture.folder / "Backup.plk";
+        const std::filesystem::path reference = fixture.folder / "reference.sqlite";
+        std::filesystem::copy(fixture.package, backup, std::filesystem::copy_options::recursive);
+        EXPECT_FALSE(saveFromSession({}).databaseChangesOnly);
+        std::filesystem::copy_file(fixture.package / "catalog.sqlite", reference,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove_all(fixture.package);
+        std::filesystem::rename(backup, fixture.package);
+        PondlarkCatalogWriteSummary summary = saveFromSession(session.storedRows(url));
+        EXPECT_TRUE(summary.warnings.isEmpty());
+        EXPECT_EQ(testing::firstCatalogDifference(reference, fixture.package / "catalog.sqlite"), std::nullopt);
+        session.setStoredRows(url, summary.rows);
+        return summary.databaseChangesOnly;
+    };
+
+    session.changeItems([](std::vector<BrowserItem> &items) {
+        items[2].rating = 4;
+        items[7].title = QStringLiteral("renamed.jpg");
+    });
+    EXPECT_TRUE(saveAndCompare());
+
+    session.changeItems([](std::vector<BrowserItem> &items) {
+        items.pop_back();
+        std::swap(items[20], items[21]);
+        items[10].catalogSets = {QStringLiteral("Trips|Coast")};
+    });
+    EXPECT_TRUE(saveAndCompare());
+
+    // Another writer commits: the rows the session holds no longer describe the file.
+    EXPECT_FALSE(saveFromSession({}).databaseChangesOnly);
+    session.changeItems([](std::vector<BrowserItem> &items) { items[3].rating = 1; });
+    EXPECT_FALSE(saveAndCompare());
+    session.changeItems([](std::vector<BrowserItem> &items) { items[4].rating = 2; });
+    EXPECT_TRUE(saveAndCompare());
+}
+
 TEST(CatalogPackageSaveTests, ChangedThumbnailReplacesItsPreviousFile)
 {
     SaveFixture fixture;
@@ -233,6 +309,38 @@ TEST(CatalogPackageSaveTests, ChangedThumbnailReplacesItsPreviousFile)
     const PondlarkCatalogDocument loaded = PondlarkCatalogStore::load(urlOf(fixture.package));
     EXPECT_EQ(loaded.thumbnailCacheCount, 4);
     EXPECT_EQ(loaded.orphanThumbnailCount, 0);
+}
+
+// Two rows another writer left naming one file: the item that takes a new thumbnail does not take
+// the file from the item that keeps it.
+TEST(CatalogPackageSaveTests, AThumbnailFileTwoItemsNamedStaysWhileOneOfThemKeepsIt)
+{
+    testing::TemporaryDirectory folder;
+    const std::filesystem::path package = folder / "Shared.plk";
+    const std::string shared = Uuid::random().uuidString() + ".jpg";
+    CatalogDocument document;
+    for (const char *title : {"a.jpg", "b.jpg"}) {
+        CatalogItem item = testing::storedItem(title);
+        item.thumbnailFilename = shared;
+        document.items.push_back(item);
+    }
+    testing::writePackage(package, document);
+    const QByteArray bytes = jpegBytes(20, 10, Qt::green);
+    {
+        QFile file(qPath(package / "thumbnails" / shared));
+        std::filesystem::create_directories(package / "thumbnails");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    SaveContent content = PondlarkCatalogStore::load(urlOf(package));
+    ASSERT_EQ(content.items.size(), 2U);
+    content.items[0].thumbnailData = jpegBytes(40, 30, Qt::blue);
+    const PondlarkCatalogWriteSummary summary = PondlarkCatalogStore::savePackage(content, urlOf(package), {});
+    EXPECT_EQ(summary.thumbnailsReusedInPlace, 1);
+    EXPECT_TRUE(std::filesystem::exists(package / "thumbnails" / shared));
+    const PondlarkCatalogDocument loaded = PondlarkCatalogStore::load(urlOf(package));
+    EXPECT_EQ(loaded.thumbnailCacheCount, 2);
+    EXPECT_EQ(loaded.missingThumbnailReferenceCount, 0);
 }
 
 TEST(CatalogPackageSaveTests, SecondSaveOfTheSamePackageIsRefusedWhileOneRuns)

@@ -241,6 +241,52 @@ TEST(CatalogConnection, FailingWorkLeavesNeitherRowsNorARaisedRequirement)
     EXPECT_EQ(CatalogWriteGuard::currentMinimumWriter(database), 10);
 }
 
+// A work that prepares its writer itself commits what it wrote; one that only says so and writes
+// unprepared fails, with or without guard triggers to stop it, and leaves nothing behind.
+TEST(CatalogConnection, AWorkThatPreparesItsOwnWriterMustHaveDoneSo)
+{
+    CatalogConnectionOptions selfPrepared;
+    selfPrepared.workPreparesWriter = true;
+    for (const bool withTriggers : {true, false}) {
+        SCOPED_TRACE(withTriggers ? "guard triggers" : "no triggers");
+        testing::TemporaryDirectory folder;
+        const auto file = folder / "catalog.sqlite";
+        CatalogConnection::openQueue(file, [](const auto &) {});
+        if (!withTriggers) {
+            SQLiteDatabase database = openRaw(file);
+            SQLiteStatement triggers = database.prepare("SELECT name FROM sqlite_master WHERE type = 'trigger'");
+            std::vector<std::string> names;
+            while (triggers.step())
+                names.push_back(triggers.textAt(0));
+            for (const std::string &name : names)
+                database.executeScript("DROP TRIGGER " + SQLiteDatabase::quotedIdentifier(name));
+        }
+        EXPECT_THROW(CatalogConnection::openQueue(
+                         file,
+                         [](const auto &catalog) {
+                             testing::raw(catalog).execute("INSERT INTO volumes (name) VALUES ('Unguarded')");
+                         },
+                         selfPrepared),
+                     CatalogError);
+        {
+            SQLiteDatabase database = openRaw(file);
+            EXPECT_EQ(testing::count(database, "volumes"), 0);
+        }
+        CatalogConnection::openQueue(
+            file,
+            [](const auto &catalog) {
+                SQLiteDatabase &database = testing::raw(catalog);
+                CatalogWriteGuard::prepareWriterKnowingNotes(database, false, true, false);
+                database.execute("INSERT INTO volumes (name) VALUES ('Guarded')");
+            },
+            selfPrepared);
+        SQLiteDatabase database = openRaw(file);
+        EXPECT_EQ(testing::count(database, "volumes"), 1);
+        EXPECT_EQ(CatalogWriteGuard::currentMinimumWriter(database), 12);
+        EXPECT_TRUE(CatalogWriteGuard::holdsOnlyGuardTriggers(database));
+    }
+}
+
 TEST(CatalogConnection, NewerCatalogsAreRefusedByBothEntriesBeforeAnyChange)
 {
     struct Case {
