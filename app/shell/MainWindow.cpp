@@ -129,8 +129,6 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     // Announced before the change: the record and the close rules are renewed on the next turn.
     connect(&document, &CatalogDocumentController::objectWillChange, this, [this] { schedulePublish(); });
     connect(&document, &CatalogDocumentController::sessionInstalled, this, [this] {
-        // No step of one catalog may run against another.
-        undoManager_->removeAllActions();
         configureCloseCoordinator();
         schedulePublish();
     });
