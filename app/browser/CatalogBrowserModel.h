@@ -417,6 +417,11 @@ public:
     const std::optional<Uuid> &browserReturnItemID() const { return browserReturnItemID_; }
     const std::optional<Uuid> &previewItemID() const { return previewItemID_; }
     void setPreviewItemID(std::optional<Uuid> id);
+    // A newly installed catalog starts from these; nothing else sets them directly.
+    void setBrowserReturnItemID(std::optional<Uuid> id) { assign(browserReturnItemID_, std::move(id)); }
+    void setSavedSlideshowReturnItemID(std::optional<Uuid> id) { assign(savedSlideshowReturnItemID_, std::move(id)); }
+    void clearVisualFeaturePrintCache() { assign(visualFeaturePrintCacheByItemID_, std::make_shared<FeaturePrintCache>()); }
+    void noteSidebarChanged() { assign(sidebarRevision_, sidebarRevision_ + 1); }
     const std::optional<QString> &transientMetadataLoadError() const { return transientMetadataLoadError_; }
 
     // MARK: presentation entry selection and rows

@@ -11,9 +11,12 @@
 #include "catalog/PondlarkCatalogStore.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/MainStallMeter.h"
+#include "editing/CatalogEditController.h"
 #include "import/ImportSessionQueue.h"
 #include "legacy/CatalogPathCollections.h"
 #include "platform/OpenPanel.h"
+#include "platform/SecurityScopedBookmark.h"
+#include "presentations/SlideshowLibraryController.h"
 #include "shell/RecentCatalogStore.h"
 #include "shell/WindowStatusModel.h"
 
@@ -120,6 +123,10 @@ void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSe
     noteWindowShows(session->id());
     holder_.setSession(session);
     browser_.setSession(*session);
+    if (edit_)
+        edit_->session = session;
+    if (slideshow_)
+        slideshow_->session = session;
     observeGrantCommits();
     Q_EMIT sessionInstalled();
 }
@@ -226,6 +233,7 @@ void CatalogDocumentController::stopBackgroundWorkForNewCatalog()
 {
     catalogOpenGate_.invalidate();
     clearOpeningState();
+    stopBuildsForAnotherCatalog();
 }
 
 void CatalogDocumentController::takeOverSession(std::shared_ptr<CatalogDocumentSession> session)
@@ -427,6 +435,8 @@ void CatalogDocumentController::openCatalogPackage(const QUrl &url)
     if (showAlreadyOpenCatalog(url))
         return;
     beginOpeningState(ticket);
+    // A refused or failed open leaves them stopped: they belonged to the catalog being replaced.
+    stopBuildsForAnotherCatalog();
 
     const QString name = lastPathComponent(url);
     status_.setWorkActivityName(catalogOpeningActivity);
@@ -468,8 +478,10 @@ void CatalogDocumentController::openCatalogPackage(const QUrl &url)
             });
         };
         try {
-            result->document = PondlarkCatalogStore::load(
-                RecentCatalogStore::resolvedURL(result->catalogURL), [&](const QString &phase, std::optional<std::int64_t> count) {
+            const QUrl resolved = RecentCatalogStore::resolvedURL(result->catalogURL);
+            const SecurityScopedBookmark::ScopedAccess access(resolved.toLocalFile());
+            result->document =
+                PondlarkCatalogStore::load(resolved, [&](const QString &phase, std::optional<std::int64_t> count) {
                     logPhase(phase, count);
                     post(phase, count);
                 });
@@ -522,8 +534,9 @@ void CatalogDocumentController::completeCatalogOpen(std::shared_ptr<PackageOpenR
         return;
     const auto mainStart = Clock::now();
     const auto itemCount = static_cast<std::int64_t>(result->document.items.size());
-    // The summary needs the counts after the items have moved into the session.
-    PondlarkCatalogDocument counts = result->document;
+    // Made before the items move into the session, and shown once the installation is done.
+    const QString summary = catalogOpenSummaryText(result->document, result->catalogURL);
+    WorkAfterOpen work = workAfterOpen(result->document, result->preparation);
     installLoadedCatalog(std::move(result->document), result->catalogURL, std::move(result->preparation),
                          result->sorter, result->fileSizeRevision);
     appendIndexingLog(QStringLiteral("CATALOG-OPEN END total=") + ms(millisecondsSince(result->openStart)) +
@@ -533,11 +546,14 @@ void CatalogDocumentController::completeCatalogOpen(std::shared_ptr<PackageOpenR
                       QStringLiteral(" items=") + QString::number(itemCount) + QStringLiteral(" catalog=") +
                       quotedLogValue(lastPathComponent(result->catalogURL)));
     MainStallMeter::shared().takeSummary(QStringLiteral("open"));
-    RecentCatalogStore::recordCatalogURL(result->catalogURL);
-    status_.setStatusText(catalogOpenSummaryText(counts, result->catalogURL));
+    status_.setStatusText(summary);
     finishOpeningState(result->ticket);
-    if (busyCloseIntent_.request && busyCloseIntent_.request->awaitsCatalogOpen)
+    if (busyCloseIntent_.request && busyCloseIntent_.request->awaitsCatalogOpen) {
+        // The window is about to close.
         appendIndexingLog(QStringLiteral("CATALOG-OPEN BACKGROUND-HELD reason=close-pending"));
+        return;
+    }
+    startWorkAfterOpen(std::move(work));
 }
 
 void CatalogDocumentController::installLoadedCatalog(PondlarkCatalogDocument document, const QUrl &catalogURL,
@@ -577,11 +593,16 @@ void CatalogDocumentController::installLoadedCatalog(PondlarkCatalogDocument doc
         browser_.installPreparedDisplayedSnapshot(*preparation->displayed, sorter,
                                                   fileSizeRevision + ownRaises);
     lastKnownCatalogStamp_ = databaseStamp(catalogURL);
+    RecentCatalogStore::recordCatalogURL(catalogURL);
+    startRenameRecoveryAtOpen(catalogURL, preparation ? std::move(preparation->referencesByItemID)
+                                                      : std::unordered_map<Uuid, QUrl>{});
+    startWriteRotationRecoveryAtOpen(catalogURL);
 }
 
 void CatalogDocumentController::resetBrowserForNewCatalog()
 {
     CatalogBrowserModel &browser = browser_;
+    endFolderSync();
     browser.clearTransientMetadata();
     browser.setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
     browser.setDisabledFileTypes({});
@@ -592,9 +613,8 @@ void CatalogDocumentController::resetBrowserForNewCatalog()
     browser.setHiddenItemIDs({});
     browser.setDuplicateItemIDs({});
     browser.setDuplicateGroupKeyByItemID({});
-    browser.setVisualSimilarItemIDs({});
-    browser.setVisualSimilarityRankByItemID({});
-    browser.setVisualSimilarityReference(std::nullopt, std::nullopt);
+    browser.clearVisualSimilarity();
+    browser.clearVisualFeaturePrintCache();
     browser.setCachedSemanticLabelsByItemID({});
     browser.setOriginalFileSizeByItemID({});
     browser.setMissingOriginalFileItemIDs(session()->observedMissingOriginalItemIDs());
@@ -602,16 +622,24 @@ void CatalogDocumentController::resetBrowserForNewCatalog()
     browser.displayedItemsCache().reset();
     browser.browserStateBackStack.clear();
     browser.browserStateForwardStack.clear();
+    browser.refreshDerivedCachesIfNeeded();
     browser.rebuildSearchCachesIfNeeded();
+    browser.noteSidebarChanged();
     browser.setViewMode(BrowserViewMode::thumbnails);
+    browser.setPreviousBrowserViewMode(BrowserViewMode::thumbnails);
     const auto &items = session()->items();
-    browser.setSelectedItemIDs({});
-    browser.setSelectedItemID(items.empty() ? std::nullopt : std::optional<Uuid>(items.front().id));
+    const std::optional<Uuid> first = items.empty() ? std::nullopt : std::optional<Uuid>(items.front().id);
+    browser.selectItem(first);
+    browser.setBrowserReturnItemID(first);
+    browser.setPreviewItemID(std::nullopt);
     browser.setActiveSavedSlideshowID(std::nullopt);
+    browser.setSavedSlideshowReturnItemID(std::nullopt);
     activateOriginalFolderAccess();
     status_.setIsWorking(false);
     status_.setWorkProgressText(std::nullopt);
     status_.setProgressFraction(std::nullopt);
+    // Undo never reaches into the catalog shown before.
+    clearWindowUndo();
     browser.loadSelectedItemMetadata();
 }
 

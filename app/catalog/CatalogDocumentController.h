@@ -50,6 +50,9 @@ namespace pondlark {
 
 class CatalogBrowserModel;
 class WindowStatusModel;
+class CatalogEditController;
+class CatalogUndoCoordinator;
+class SlideshowLibraryController;
 struct BrowserItemSorter;
 class ShownAlert;
 struct AlertContent;
@@ -242,6 +245,54 @@ public:
     bool hasDeferredCatalogChangeCheck() const { return !deferredChangeCheck_.isNull(); }
     // ---- end of new catalog, closing, import and reloads ----
 
+    // ---- The window's other controllers, the work after an open, recoveries and folder access ----
+    // The window's controllers: the edit and presentation controllers follow the installed session,
+    // and the window's undo is emptied whenever a catalog replaces another.
+    CatalogDocumentController(CatalogBrowserModel &browser, CatalogEditController &edit,
+                              SlideshowLibraryController &slideshow, WindowStatusModel &status,
+                              CatalogUndoCoordinator &undo, QObject *parent = nullptr);
+    // Reconcile what an interrupted batch rename or rotation write left of the catalog at the URL;
+    // the subsystems that keep those journals fill them in. Without one nothing is reconciled.
+    using RenameRecovery =
+        std::function<void(const QUrl &catalogURL, const std::unordered_map<Uuid, QUrl> &referencesByItemID)>;
+    using WriteRotationRecovery = std::function<void(const QUrl &catalogURL)>;
+    void setRenameRecovery(RenameRecovery recovery) { renameRecovery_ = std::move(recovery); }
+    void setWriteRotationRecovery(WriteRotationRecovery recovery) { writeRotationRecovery_ = std::move(recovery); }
+    // Both return at once; the recovery runs on a later turn of the main thread.
+    void startRenameRecoveryAtOpen(const QUrl &catalogURL, std::unordered_map<Uuid, QUrl> referencesByItemID);
+    void startWriteRotationRecoveryAtOpen(const QUrl &catalogURL);
+
+    // What an open or reload starts once its catalog is installed: previews, stored labels,
+    // indexing and the availability of the originals.
+    struct WorkAfterOpen {
+        std::int64_t thumbnailCacheCount = 0;
+        std::int64_t itemCount = 0;
+        std::vector<BrowserItem> missingPreviewItems;
+        std::vector<Uuid> itemIDs;
+    };
+    static WorkAfterOpen workAfterOpen(const PondlarkCatalogDocument &document,
+                                       std::optional<CatalogOpenPreparation> &preparation);
+    void startWorkAfterOpen(WorkAfterOpen work);
+    // Whether an open builds the previews still missing: always up to 100 of them, and more unless
+    // the package's thumbnails cover at least 99 % of the items.
+    static bool buildsPreviewsAtOpen(std::int64_t missingPreviews, std::int64_t thumbnailCount,
+                                     std::int64_t itemCount);
+    void loadSemanticLabelsAfterOpen(std::vector<Uuid> itemIDs);
+    void scheduleSemanticIndexAfterOpen();
+    void refreshOriginalAvailabilityAfterOpen();
+
+    // A folder sync's progress; dropped once no sync runs.
+    void reportWorkProgress(std::optional<QString> text, std::optional<double> fraction);
+    // Where the panel that grants access to a folder of originals starts.
+    std::optional<QUrl> suggestedOriginalAccessFolder(const std::optional<BrowserItem> &item) const;
+    // The deepest folder holding every available original, compared ignoring case.
+    std::optional<QUrl> commonOriginalsFolder() const;
+    // Whether at least half of the available originals lie in the folder or below it.
+    bool countOriginalsInsideFolder(const QUrl &folder) const;
+    // Deep enough to suggest: four components or more, and not the users folder or a home folder.
+    static bool isSuggestibleAccessFolder(const QUrl &folder);
+    // ---- end of the work after an open ----
+
 Q_SIGNALS:
     void objectWillChange();
     // After a session became the window's catalog, for the window's other controllers.
@@ -392,6 +443,17 @@ private:
     std::shared_ptr<ImportHost> importHost_;
     std::shared_ptr<SessionViewing> sessionViewing_;
     // ---- end of new catalog, closing, import and reloads ----
+
+    // ---- The window's other controllers, the work after an open, recoveries and folder access ----
+    void stopBuildsForAnotherCatalog();
+    void clearWindowUndo();
+
+    CatalogEditController *edit_ = nullptr;
+    SlideshowLibraryController *slideshow_ = nullptr;
+    CatalogUndoCoordinator *undo_ = nullptr;
+    RenameRecovery renameRecovery_;
+    WriteRotationRecovery writeRotationRecovery_;
+    // ---- end of the work after an open ----
 };
 
 } // namespace pondlark

@@ -124,11 +124,7 @@ void CatalogDocumentController::deferCatalogChangeCheck()
 
 void CatalogDocumentController::reloadChangedCatalog(const QUrl &url)
 {
-    stopPreviewBuild(true);
-    stopSemanticIndexBuild();
-    stopSemanticEmbeddingBuild();
-    if (browser_.hasOriginalFileSizeRefreshTask())
-        browser_.stopAvailabilityRefresh();
+    stopBuildsForAnotherCatalog();
     const QString name = lastPathComponent(url);
     status_.setStatusText(QStringLiteral("Reloading ") + name + QStringLiteral(" (changed on disk)..."));
 
@@ -202,9 +198,9 @@ void CatalogDocumentController::completeCatalogReload(std::shared_ptr<ReloadResu
         return;
     const Uuid reloadedID = session()->id();
     const auto itemCount = static_cast<std::int64_t>(result->document.items.size());
+    WorkAfterOpen work = workAfterOpen(result->document, result->preparation);
     installLoadedCatalog(std::move(result->document), result->catalogURL, std::move(result->preparation),
                          result->sorter, result->fileSizeRevision);
-    RecentCatalogStore::recordCatalogURL(result->catalogURL);
     const QString reloadedText = QStringLiteral("Reloaded ") + QString::number(itemCount) +
                                  QStringLiteral(" items from ") + result->catalogURL.toLocalFile() +
                                  QStringLiteral(" (changed on disk)");
@@ -217,6 +213,8 @@ void CatalogDocumentController::completeCatalogReload(std::shared_ptr<ReloadResu
         quotedLogValue(lastPathComponent(result->catalogURL)));
     if (busyCloseIntent_.request && busyCloseIntent_.request->awaitsCatalogOpen)
         appendIndexingLog(QStringLiteral("CATALOG-OPEN BACKGROUND-HELD reason=close-pending"));
+    else
+        startWorkAfterOpen(std::move(work));
 
     // Windows that shared the old session take the reloaded one, so that they go on editing one
     // catalog together instead of each its own copy. Their own reloads, if any, are now stale.

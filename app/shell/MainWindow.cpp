@@ -131,9 +131,8 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     // Announced before the change: the record and the close rules are renewed on the next turn.
     connect(&document, &CatalogDocumentController::objectWillChange, this, [this] { schedulePublish(); });
     connect(&document, &CatalogDocumentController::sessionInstalled, this, [this] {
-        // No step of one catalog may run against another.
-        undoManager_->removeAllActions();
-        // The close rules name the new session before anything can ask them.
+        // The close rules name the new session before anything can ask them; the controller's
+        // browser reset empties the undo steps of another catalog.
         chromeHost_->evaluateNow();
         schedulePublish();
     });

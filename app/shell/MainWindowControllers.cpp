@@ -22,7 +22,7 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     auto browser = std::make_unique<CatalogBrowserModel>(*status, *firstSession);
     auto slideshow = std::make_unique<SlideshowLibraryController>(*browser, *status, *undo, firstSession);
     auto edit = std::make_unique<CatalogEditController>(*browser, *status, *undo, firstSession);
-    auto document = std::make_unique<CatalogDocumentController>(*browser, *status);
+    auto document = std::make_unique<CatalogDocumentController>(*browser, *edit, *slideshow, *status, *undo);
 
     // Installing the document controller's session reports a cancelled availability refresh,
     // though none can have run in a window still being made: a new window says what it shows.
@@ -35,15 +35,6 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     edit_ = std::move(edit);
     document_ = std::move(document);
     mediaZoom_ = std::move(mediaZoom);
-
-    // The edit and presentation controllers work on the session the window shows, from now on and
-    // whenever the document controller installs another.
-    const auto followSession = [this] {
-        slideshow_->session = document_->session();
-        edit_->session = document_->session();
-    };
-    followSession();
-    connect(document_.get(), &CatalogDocumentController::sessionInstalled, this, followSession);
 
     CatalogEditController *editController = edit_.get();
     slideshow_->updateItemOrientationHandler = [editController](const Uuid &itemID, int degrees, bool horizontal,

@@ -61,7 +61,7 @@ TEST_F(CatalogDocumentControllerReload, AChangedPackageIsReadAgainIntoANewSessio
 
     EXPECT_NE(window.controller.session(), before);
     EXPECT_EQ(window.controller.session()->items().size(), 3u);
-    EXPECT_EQ(window.status.statusText(), reloadedText(url, 3));
+    EXPECT_TRUE(window.showed(reloadedText(url, 3)));
     EXPECT_FALSE(window.controller.openingCatalog());
     EXPECT_TRUE(window.browser.searchQuery().isEmpty());
     EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN START reload=true catalog=")).size(), 1);
@@ -69,14 +69,15 @@ TEST_F(CatalogDocumentControllerReload, AChangedPackageIsReadAgainIntoANewSessio
     EXPECT_TRUE(log.matching(QStringLiteral("CATALOG-OPEN PHASE")).isEmpty());
 
     // In step again: the next activation does nothing.
+    const QString shown = window.status.statusText();
     window.controller.checkCatalogChangedOnDisk();
-    EXPECT_EQ(window.status.statusText(), reloadedText(url, 3));
+    EXPECT_EQ(window.status.statusText(), shown);
 
     // A save in progress changes the file itself and is not taken for another program.
     rewrite(url, 1);
     window.controller.setSavingCatalog(true);
     window.controller.checkCatalogChangedOnDisk();
-    EXPECT_EQ(window.status.statusText(), reloadedText(url, 3));
+    EXPECT_EQ(window.status.statusText(), shown);
     window.controller.setSavingCatalog(false);
 }
 
@@ -174,7 +175,7 @@ TEST_F(CatalogDocumentControllerReload, AChangeDuringPreviewsOrAnImportIsDecided
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     settleBackgroundWork();
     EXPECT_EQ(window.controller.session()->items().size(), 3u);
-    EXPECT_EQ(window.status.statusText(), reloadedText(url, 3));
+    EXPECT_TRUE(window.showed(reloadedText(url, 3)));
 }
 
 TEST_F(CatalogDocumentControllerReload, WindowsSharingACatalogShareTheReloadedOne)
@@ -193,7 +194,7 @@ TEST_F(CatalogDocumentControllerReload, WindowsSharingACatalogShareTheReloadedOn
     settleBackgroundWork();
     EXPECT_EQ(first.controller.session()->items().size(), 3u);
     EXPECT_EQ(second.controller.session(), first.controller.session());
-    EXPECT_EQ(second.status.statusText(), reloadedText(url, 3));
+    EXPECT_TRUE(second.showed(reloadedText(url, 3)));
     EXPECT_EQ(second.controller.lastKnownCatalogStamp(), first.controller.lastKnownCatalogStamp());
 
     // An edit in one window is the other's too, and both warn at the next outside change.

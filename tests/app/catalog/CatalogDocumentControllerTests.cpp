@@ -26,22 +26,14 @@ using Command = PondlarkWindowCommandDispatcher::Command;
 using Kind = Command::Kind;
 
 using testing::LogTail;
+using testing::settleBackgroundWork;
 
 void finishBackgroundWork()
 {
-    QThreadPool::globalInstance()->waitForDone();
-    for (int round = 0; round < 5; ++round)
-        QCoreApplication::processEvents();
+    testing::settleBackgroundWork();
 }
 
-struct Window {
-    WindowStatusModel status;
-    CatalogDocumentSession placeholder;
-    CatalogBrowserModel browser{status, placeholder};
-    CatalogDocumentController controller{browser, status};
-    RecordingWindowOpener opener;
-    Window() { controller.setWindowOpener(&opener); }
-};
+using Window = testing::ControllerWindow;
 
 class CatalogDocumentControllerTests : public ::testing::Test {
 protected:
@@ -74,8 +66,11 @@ TEST_F(CatalogDocumentControllerTests, OpeningAPackageLogsItsLinesAndShowsTheSum
     EXPECT_EQ(session.items().size(), 3u);
     EXPECT_EQ(session.savedCatalogURL(), url);
     EXPECT_FALSE(session.hasUnsavedChanges());
-    EXPECT_EQ(window.status.statusText(), QStringLiteral("Opened 3 items from ") + url.toLocalFile() +
-                                              QStringLiteral("; no package thumbnails cached"));
+    EXPECT_TRUE(window.showed(QStringLiteral("Opened 3 items from ") + url.toLocalFile() +
+                              QStringLiteral("; no package thumbnails cached")))
+        << window.statusTexts.join(QLatin1Char('|')).toStdString();
+    // Then the check of the originals the open started, all of them missing here.
+    EXPECT_EQ(window.status.statusText(), QStringLiteral("Checked 3 originals: 3 missing, 0 unknown"));
     EXPECT_FALSE(window.status.isWorking());
     EXPECT_FALSE(window.controller.openingCatalog());
     EXPECT_EQ(window.browser.selectedItemID(), session.items().front().id);
@@ -170,7 +165,9 @@ TEST_F(CatalogDocumentControllerTests, StaleResultsAreRefusedWithTheirReasons)
         finishBackgroundWork();
         EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN REJECTED reason=superseded")).size(), 1);
         EXPECT_EQ(window.controller.session()->savedCatalogURL(), second);
-        EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Opened 1 items from ")));
+        EXPECT_EQ(window.statusTexts.filter(QStringLiteral("Opened ")),
+                  QStringList{QStringLiteral("Opened 1 items from ") + second.toLocalFile() +
+                              QStringLiteral("; no package thumbnails cached")});
     }
     {
         // An unsupported file ends the open in progress.
@@ -250,19 +247,35 @@ TEST_F(CatalogDocumentControllerTests, TheInstallResetsTheBrowserAndAdoptsThePre
     EXPECT_TRUE(window.browser.hiddenItemIDs().empty());
     EXPECT_TRUE(window.browser.browserStateBackStack.empty());
     EXPECT_EQ(window.browser.viewMode(), BrowserViewMode::thumbnails);
-    // Adopted: the displayed items are there without a computation.
-    const auto rebuilds = window.browser.displayedItemsCache().rebuildCount();
-    EXPECT_TRUE(window.browser.displayedItemsCache().sourceKey());
-    EXPECT_EQ(window.browser.displayedSnapshot().items.size(), 3u);
-    EXPECT_EQ(window.browser.displayedItemsCache().rebuildCount(), rebuilds);
+
+    // Installed straight from a read, before the work an open starts afterwards can change what
+    // is displayed: the prepared snapshot is adopted, and the displayed items need no computation.
+    const auto install = [&](Window &target) {
+        PondlarkCatalogDocument document = PondlarkCatalogStore::load(url, {});
+        BrowserItemSorter sorter;
+        sorter.sortKey = BrowserSortKey::captureDate;
+        sorter.sortAscending = target.browser.sortAscending();
+        sorter.randomSeed = target.browser.randomSortSeed();
+        auto preparation = CatalogOpenPreparation::make(document.items, document.catalogSetPaths,
+                                                        document.catalogFolderPaths, sorter);
+        target.controller.installLoadedCatalog(std::move(document), url, std::move(preparation), sorter,
+                                               target.browser.originalFileSizeRevision());
+    };
+    Window adopting;
+    adopting.browser.setSortKey(BrowserSortKey::captureDate);
+    install(adopting);
+    const auto rebuilds = adopting.browser.displayedItemsCache().rebuildCount();
+    EXPECT_TRUE(adopting.browser.displayedItemsCache().sourceKey());
+    EXPECT_EQ(adopting.browser.displayedSnapshot().items.size(), 3u);
+    EXPECT_EQ(adopting.browser.displayedItemsCache().rebuildCount(), rebuilds);
 
     // A sort changed while the package is read makes the snapshot stale.
     Window sorted;
-    sorted.controller.openCatalog(writeCatalog(QStringLiteral("Sorted.plk"), 3));
     sorted.browser.setSortKey(BrowserSortKey::fileName);
-    finishBackgroundWork();
+    install(sorted);
     EXPECT_EQ(sorted.controller.session()->items().size(), 3u);
     EXPECT_FALSE(sorted.browser.displayedItemsCache().sourceKey());
+    settleBackgroundWork();
 }
 
 TEST_F(CatalogDocumentControllerTests, WindowCommandsRouteByWhetherTheWindowIsFree)

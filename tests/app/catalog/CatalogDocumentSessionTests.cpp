@@ -1,4 +1,6 @@
 // The session's write order and overlay, observed missing originals, the holder and the registry.
+#include "CatalogPackageFixture.h"
+
 #include "catalog/CatalogDocumentSession.h"
 #include "catalog/CatalogDocumentSessionHolder.h"
 #include "catalog/CatalogDocumentSessionRegistry.h"
@@ -27,14 +29,7 @@ struct SignalLog {
     }
 };
 
-BrowserItem itemAt(const QString &path)
-{
-    BrowserItem item;
-    item.id = Uuid::random();
-    item.fileURL = QUrl::fromLocalFile(path);
-    item.originalStatus = BrowserItemOriginalStatus::available;
-    return item;
-}
+using testing::itemAt;
 
 TEST(CatalogDocumentSessionTests, NewSessionIsEmptyWithDefaults)
 {

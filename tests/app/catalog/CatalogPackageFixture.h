@@ -2,6 +2,7 @@
 // outside thumbnails and assets, with orphan files beside them.
 #pragma once
 
+#include "browser/BrowserItem.h"
 #include "database/CatalogBulkWriter.h"
 #include "database/CatalogConnection.h"
 #include "database/CatalogPaths.h"
@@ -44,6 +45,16 @@ inline CatalogItem storedItem(const std::string &title)
     item.title = title;
     item.subtitle = "/originals";
     item.filePath = "/originals/" + title;
+    return item;
+}
+
+// An item of the browser whose original was last seen at the path.
+inline BrowserItem itemAt(const QString &path)
+{
+    BrowserItem item;
+    item.id = Uuid::random();
+    item.fileURL = QUrl::fromLocalFile(path);
+    item.originalStatus = BrowserItemOriginalStatus::available;
     return item;
 }
 

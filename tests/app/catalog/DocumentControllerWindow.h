@@ -32,8 +32,19 @@ struct ControllerWindow {
     CatalogBrowserModel browser{status, placeholder};
     CatalogDocumentController controller{browser, status};
     RecordingWindowOpener opener;
-    ControllerWindow() { controller.setWindowOpener(&opener); }
+    // Every status text shown, in order: an open's own text is soon followed by the counts of the
+    // availability check it starts.
+    QStringList statusTexts;
+    ControllerWindow()
+    {
+        controller.setWindowOpener(&opener);
+        QObject::connect(&status, &WindowStatusModel::changed, &status, [this] {
+            if (statusTexts.isEmpty() || statusTexts.last() != status.statusText())
+                statusTexts.append(status.statusText());
+        });
+    }
     CatalogDocumentSession &session() { return *controller.session(); }
+    bool showed(const QString &text) const { return statusTexts.contains(text); }
 };
 
 } // namespace pondlark::testing
