@@ -9,6 +9,8 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -163,21 +165,45 @@ std::optional<std::int64_t> MediaGridCollectionView::indexAt(QPointF viewportPoi
     return gridController_->currentMetrics().itemIndex(content);
 }
 
-void MediaGridCollectionView::paintEvent(QPaintEvent *)
+void MediaGridCollectionView::paintEvent(QPaintEvent *event)
 {
     layoutIfNeeded();
     QPainter painter(viewport());
     const QPalette &colours = palette();
-    painter.fillRect(viewport()->rect(), MediaGridPalette::background().resolve(colours));
     painter.setRenderHint(QPainter::Antialiasing);
     const double scale = viewport()->devicePixelRatioF();
     const double top = double(verticalScrollBar()->value());
     const MediaGridMetrics &metrics = layout_.metrics();
+    // After a scroll only the exposed strip is painted; the rest was moved on screen.
+    const QRect exposed = event->rect();
+    // Tiles cover their rectangles with opaque pixels, so the background is filled only around
+    // them (where the rectangles fall on whole pixels, which they do at a whole pixel density).
+    QRegion background(exposed);
+    const bool subtractTiles = scale == 1;
+    struct Placed {
+        const MediaGridCollectionItem *cell;
+        QPointF origin;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(cells_.size());
     for (const auto &cell : cells_) {
         cell->tile.setBackingScale(scale);
         const QRectF frame = metrics.itemFrame(cell->itemIndex);
-        cell->tile.paint(painter, QPointF(frame.x(), frame.y() - top), colours);
+        const QPointF origin(frame.x(), frame.y() - top);
+        if (!frame.translated(0, -top).intersects(QRectF(exposed)))
+            continue;
+        placed.push_back({cell.get(), origin});
+        if (subtractTiles) {
+            const QRectF opaque = cell->tile.opaqueRect(origin, colours);
+            if (!opaque.isEmpty())
+                background -= opaque.toAlignedRect();
+        }
     }
+    const QColor fill = MediaGridPalette::background().resolve(colours);
+    for (const QRect &rect : background)
+        painter.fillRect(rect, fill);
+    for (const Placed &each : placed)
+        each.cell->tile.paint(painter, each.origin, colours);
 }
 
 void MediaGridCollectionView::resizeEvent(QResizeEvent *event)
@@ -200,10 +226,11 @@ void MediaGridCollectionView::showEvent(QShowEvent *event)
         gridController_->viewportDidChange();
 }
 
-void MediaGridCollectionView::scrollContentsBy(int, int)
+void MediaGridCollectionView::scrollContentsBy(int dx, int dy)
 {
     cellsNeedLayout_ = true;
-    viewport()->update();
+    // What stays in view moves as pixels; only the newly exposed rows are painted.
+    viewport()->scroll(dx, dy);
     if (gridController_)
         gridController_->viewportDidChange();
 }

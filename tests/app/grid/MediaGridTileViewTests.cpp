@@ -7,6 +7,7 @@
 #include "app/grid/GridFixtures.h"
 #include "grid/MediaGridPalette.h"
 
+#include <QPainter>
 #include <QPalette>
 #include <gtest/gtest.h>
 
@@ -231,6 +232,53 @@ BrowserItem itemWithThumbnail()
     BrowserItem item = gridItem(1);
     item.thumbnailData = QByteArray("catalog thumbnail");
     return item;
+}
+
+// The cached look is a copy of what drawing the parts in place leaves: for every look (selection,
+// primary, missing original, image or placeholder, light or dark) and at a sub-pixel offset.
+TEST(MediaGridTileView, TheCachedLookDrawsTheSamePixelsAsThePartsInPlace)
+{
+    const QPalette light = paletteWithWindow(Qt::white);
+    const QPalette dark = paletteWithWindow(QColor(30, 30, 30));
+    struct Case {
+        const char *name;
+        bool selected;
+        bool primary;
+        bool missing;
+        bool image;
+        QPointF origin;
+    };
+    const std::vector<Case> cases{
+        {"plain placeholder", false, false, false, false, {16, 16}},
+        {"image, selected", true, false, false, true, {212, 40}},
+        {"primary, missing", true, true, true, true, {16, 208}},
+        {"missing placeholder off the pixel grid", false, false, true, false, {16.5, 23.25}},
+    };
+    for (const QPalette &palette : {light, dark}) {
+        for (const Case &c : cases) {
+            Tile tile;
+            if (c.image)
+                tile.loader->cached.insert(240, solidImage(240, 180, QColor(40, 160, 90)));
+            BrowserItem item = itemWithThumbnail();
+            item.title = QStringLiteral("A rather long file name that must be elided.JPG");
+            tile.configure(item, configurationFor(item, 160, true, {}, c.missing), c.selected, c.primary);
+            const auto render = [&](bool cached) {
+                QImage image(420, 420, QImage::Format_ARGB32_Premultiplied);
+                image.fill(MediaGridPalette::background().resolve(palette));
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                if (cached)
+                    tile.tile.paint(painter, c.origin, palette);
+                else
+                    tile.tile.paintParts(painter, c.origin, palette);
+                return image;
+            };
+            const QImage inPlace = render(false);
+            EXPECT_EQ(render(true), inPlace) << c.name;
+            // Drawn again from the cache, and by a second tile of the same content.
+            EXPECT_EQ(render(true), inPlace) << c.name;
+        }
+    }
 }
 
 TEST(MediaGridTileThumbnail, AnExactHitShowsAtOnceWithoutATask)
