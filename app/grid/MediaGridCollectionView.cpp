@@ -174,36 +174,25 @@ void MediaGridCollectionView::paintEvent(QPaintEvent *event)
     const double scale = viewport()->devicePixelRatioF();
     const double top = double(verticalScrollBar()->value());
     const MediaGridMetrics &metrics = layout_.metrics();
-    // After a scroll only the exposed strip is painted; the rest was moved on screen.
+    // Only the tiles of the part to repaint are drawn.
     const QRect exposed = event->rect();
-    // Tiles cover their rectangles with opaque pixels, so the background is filled only around
-    // them (where the rectangles fall on whole pixels, which they do at a whole pixel density).
-    QRegion background(exposed);
-    const bool subtractTiles = scale == 1;
-    struct Placed {
-        const MediaGridCollectionItem *cell;
-        QPointF origin;
-    };
-    std::vector<Placed> placed;
-    placed.reserve(cells_.size());
+    const QColor fill = MediaGridPalette::background().resolve(colours);
+    // At a whole pixel density tiles copy only the pixels that differ from the background and
+    // say where; the background is then filled around them. Otherwise it is filled first.
+    const bool fillAround = scale == 1;
+    if (!fillAround)
+        painter.fillRect(exposed, fill);
+    QRegion covered;
     for (const auto &cell : cells_) {
         cell->tile.setBackingScale(scale);
-        const QRectF frame = metrics.itemFrame(cell->itemIndex);
-        const QPointF origin(frame.x(), frame.y() - top);
-        if (!frame.translated(0, -top).intersects(QRectF(exposed)))
-            continue;
-        placed.push_back({cell.get(), origin});
-        if (subtractTiles) {
-            const QRectF opaque = cell->tile.opaqueRect(origin, colours);
-            if (!opaque.isEmpty())
-                background -= opaque.toAlignedRect();
-        }
+        const QRectF frame = metrics.itemFrame(cell->itemIndex).translated(0, -top);
+        if (frame.intersects(QRectF(exposed)))
+            cell->tile.paint(painter, frame.topLeft(), colours, fillAround ? &covered : nullptr);
     }
-    const QColor fill = MediaGridPalette::background().resolve(colours);
-    for (const QRect &rect : background)
-        painter.fillRect(rect, fill);
-    for (const Placed &each : placed)
-        each.cell->tile.paint(painter, each.origin, colours);
+    if (fillAround) {
+        for (const QRect &rect : QRegion(exposed) - covered)
+            painter.fillRect(rect, fill);
+    }
 }
 
 void MediaGridCollectionView::resizeEvent(QResizeEvent *event)
@@ -226,11 +215,12 @@ void MediaGridCollectionView::showEvent(QShowEvent *event)
         gridController_->viewportDidChange();
 }
 
-void MediaGridCollectionView::scrollContentsBy(int dx, int dy)
+void MediaGridCollectionView::scrollContentsBy(int, int)
 {
     cellsNeedLayout_ = true;
-    // What stays in view moves as pixels; only the newly exposed rows are painted.
-    viewport()->scroll(dx, dy);
+    // A full repaint of cached looks costs about what moving the window's pixels does, so the
+    // viewport is repainted rather than scrolled.
+    viewport()->update();
     if (gridController_)
         gridController_->viewportDidChange();
 }

@@ -187,7 +187,7 @@ void MediaGridTileView::prepareForReuse()
     scaledImage_ = QPixmap();
     contentChanged();
     lookState_.reset();
-    lookPixmap_ = QPixmap();
+    look_ = {};
 }
 
 double MediaGridTileView::missingBadgeSide(double thumbnailSize)
@@ -512,21 +512,50 @@ namespace {
 
 // Finished tile looks, shared by every tile: a row scrolled back into view, or shown by a recycled
 // tile, is one lookup. Keyed by what the look is drawn from.
-ThumbnailMemoryCache<QPixmap> &tileLooks()
+template <typename Look> ThumbnailMemoryCache<Look> &tileLooks()
 {
-    static ThumbnailMemoryCache<QPixmap> cache(1024, std::int64_t(48) << 20);
+    static ThumbnailMemoryCache<Look> cache(1024, std::int64_t(48) << 20);
     return cache;
+}
+
+// The bands of consecutive rows that hold a pixel other than the background, each as wide as its
+// leftmost to rightmost such pixel: margins, gaps between lines and the ends of short lines are
+// background, which the host fills more cheaply than a copy.
+std::vector<QRect> inkBands(const QImage &image, QRgb background)
+{
+    std::vector<QRect> bands;
+    std::optional<QRect> band;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int left = 0;
+        while (left < image.width() && line[left] == background)
+            ++left;
+        if (left == image.width()) {
+            if (band)
+                bands.push_back(*std::exchange(band, std::nullopt));
+            continue;
+        }
+        int right = image.width() - 1;
+        while (line[right] == background)
+            --right;
+        const QRect row(left, y, right - left + 1, 1);
+        band = band ? band->united(row) : row;
+    }
+    if (band)
+        bands.push_back(*band);
+    return bands;
 }
 
 } // namespace
 
-const QPixmap &MediaGridTileView::lookPixmap(QPointF fraction, const QPalette &palette, const QColor &background) const
+const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF fraction, const QPalette &palette,
+                                                                       const QColor &background) const
 {
     const QColor accent = palette.color(QPalette::Highlight);
     const LookState state{contentGeneration_, isSelected_, isPrimary_, background.rgba(), accent.rgba(),
                           AppPalette::isDark(palette), fraction};
-    if (lookState_ && *lookState_ == state && !lookPixmap_.isNull())
-        return lookPixmap_;
+    if (lookState_ && *lookState_ == state && !look_.pixmap.isNull())
+        return look_;
     lookState_ = state;
     QString key = contentKey();
     appendNumber(key, std::uint32_t((state.isSelected ? 1 : 0) | (state.isPrimary ? 2 : 0) | (state.isDark ? 4 : 0)));
@@ -534,12 +563,12 @@ const QPixmap &MediaGridTileView::lookPixmap(QPointF fraction, const QPalette &p
     appendNumber(key, std::uint32_t(state.accent));
     appendNumber(key, fraction.x());
     appendNumber(key, fraction.y());
-    if (auto cached = tileLooks().value(key)) {
-        lookPixmap_ = std::move(*cached);
-        return lookPixmap_;
+    if (auto cached = tileLooks<FinishedLook>().value(key)) {
+        look_ = std::move(*cached);
+        return look_;
     }
     // Drawn on the background it will cover, in the format a window or an image target blends
-    // into, at the same sub-pixel offset: the blit then leaves the same pixels as drawing the
+    // into, at the same sub-pixel offset: the copy then leaves the same pixels as drawing the
     // parts in place would.
     const double scale = backingScale_;
     const QSize pixels(int(std::ceil(metrics_->cellWidth() * scale + fraction.x())),
@@ -551,38 +580,41 @@ const QPixmap &MediaGridTileView::lookPixmap(QPointF fraction, const QPalette &p
     painter.setRenderHint(QPainter::Antialiasing);
     paintParts(painter, fraction / scale, palette);
     painter.end();
+    look_.pieces = inkBands(image, background.rgba());
     // Opaque, so it becomes a pixmap without alpha and draws as a plain copy.
-    lookPixmap_ = QPixmap::fromImage(std::move(image));
-    tileLooks().insert(key, lookPixmap_, std::int64_t(pixels.width()) * pixels.height() * 4);
-    return lookPixmap_;
+    look_.pixmap = QPixmap::fromImage(std::move(image));
+    tileLooks<FinishedLook>().insert(key, look_, std::int64_t(pixels.width()) * pixels.height() * 4);
+    return look_;
 }
 
-QRectF MediaGridTileView::opaqueRect(QPointF origin, const QPalette &palette) const
-{
-    if (!metrics_ || MediaGridPalette::background().resolve(palette).alpha() != 255)
-        return {};
-    const double scale = backingScale_;
-    const QPointF device = origin * scale;
-    const QPointF whole(std::floor(device.x()), std::floor(device.y()));
-    const QPointF fraction = device - whole;
-    const QSizeF size(std::ceil(metrics_->cellWidth() * scale + fraction.x()),
-                      std::ceil(metrics_->cellHeight() * scale + fraction.y()));
-    return {whole / scale, size / scale};
-}
-
-void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette &palette) const
+void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette &palette, QRegion *covered) const
 {
     if (!metrics_)
         return;
     const QColor background = MediaGridPalette::background().resolve(palette);
     // A translucent background would show what lies beneath, which a cached look cannot know.
     if (background.alpha() != 255) {
+        if (covered) {
+            const QRect cell = QRectF(origin, QSizeF(metrics_->cellWidth(), metrics_->cellHeight())).toAlignedRect();
+            painter.fillRect(cell, background);
+            *covered += cell;
+        }
         paintParts(painter, origin, palette);
         return;
     }
-    const QRectF rect = opaqueRect(origin, palette);
-    const QPointF fraction = origin * backingScale_ - rect.topLeft() * backingScale_;
-    painter.drawPixmap(rect.topLeft(), lookPixmap(fraction, palette, background));
+    const double scale = backingScale_;
+    const QPointF device = origin * scale;
+    const QPointF whole(std::floor(device.x()), std::floor(device.y()));
+    const FinishedLook &look = finishedLook(device - whole, palette, background);
+    if (!covered || scale != 1) {
+        painter.drawPixmap(whole / scale, look.pixmap);
+        return;
+    }
+    const QPoint at = whole.toPoint();
+    for (const QRect &piece : look.pieces) {
+        painter.drawPixmap(at + piece.topLeft(), look.pixmap, piece);
+        *covered += piece.translated(at);
+    }
 }
 
 void MediaGridTileView::paintParts(QPainter &painter, QPointF origin, const QPalette &palette) const

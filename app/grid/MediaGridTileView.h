@@ -17,6 +17,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QRectF>
+#include <QRegion>
 #include <QStaticText>
 #include <QString>
 
@@ -88,13 +89,13 @@ public:
 
     // The device pixels per point of the screen the tile is shown on; images are scaled for it.
     void setBackingScale(double scale);
-    // Draws the tile with its top left corner at origin; colours resolve from the palette.
-    void paint(QPainter &painter, QPointF origin, const QPalette &palette) const;
+    // Draws the tile with its top left corner at origin, over the grid's background; colours
+    // resolve from the palette. With covered, the background is not there yet: the tile draws
+    // only the pixels that differ from it and adds what it drew (in device pixels, at a
+    // density of 1 only) to covered, for the host to fill the rest.
+    void paint(QPainter &painter, QPointF origin, const QPalette &palette, QRegion *covered = nullptr) const;
     // The same drawing part by part, without the look cache: what the cached look holds.
     void paintParts(QPainter &painter, QPointF origin, const QPalette &palette) const;
-    // The rectangle paint covers with opaque pixels (its look, aligned to device pixels), so the
-    // host need not fill the background beneath; empty when paint would blend.
-    QRectF opaqueRect(QPointF origin, const QPalette &palette) const;
 
     // Run when a finished load changed the image, so that the host repaints the tile.
     std::function<void()> onImageChanged;
@@ -161,7 +162,13 @@ private:
     static const QStaticText &laidOutText(const Label &label);
     void contentChanged() { ++contentGeneration_; contentKey_.clear(); }
     const QString &contentKey() const;
-    const QPixmap &lookPixmap(QPointF deviceFraction, const QPalette &palette, const QColor &background) const;
+    // A finished look: the tile drawn on the background, and the bands of rows (device pixels)
+    // holding every pixel that differs from the background.
+    struct FinishedLook {
+        QPixmap pixmap;
+        std::vector<QRect> pieces;
+    };
+    const FinishedLook &finishedLook(QPointF deviceFraction, const QPalette &palette, const QColor &background) const;
 
     std::vector<Label> labels_;
     std::optional<Uuid> itemID_;
@@ -206,7 +213,7 @@ private:
     std::uint64_t contentGeneration_ = 1;
     mutable QString contentKey_;
     mutable std::optional<LookState> lookState_;
-    mutable QPixmap lookPixmap_;
+    mutable FinishedLook look_;
 };
 
 } // namespace pondlark

@@ -262,21 +262,31 @@ TEST(MediaGridTileView, TheCachedLookDrawsTheSamePixelsAsThePartsInPlace)
             BrowserItem item = itemWithThumbnail();
             item.title = QStringLiteral("A rather long file name that must be elided.JPG");
             tile.configure(item, configurationFor(item, 160, true, {}, c.missing), c.selected, c.primary);
-            const auto render = [&](bool cached) {
+            enum class Mode { parts, cached, fillAround };
+            const auto render = [&](Mode mode) {
                 QImage image(420, 420, QImage::Format_ARGB32_Premultiplied);
-                image.fill(MediaGridPalette::background().resolve(palette));
+                const QColor background = MediaGridPalette::background().resolve(palette);
+                // Filling around the tile starts from anything but the background.
+                image.fill(mode == Mode::fillAround ? QColor(Qt::magenta) : background);
                 QPainter painter(&image);
                 painter.setRenderHint(QPainter::Antialiasing);
-                if (cached)
-                    tile.tile.paint(painter, c.origin, palette);
-                else
-                    tile.tile.paintParts(painter, c.origin, palette);
+                QRegion covered;
+                switch (mode) {
+                case Mode::parts: tile.tile.paintParts(painter, c.origin, palette); break;
+                case Mode::cached: tile.tile.paint(painter, c.origin, palette); break;
+                case Mode::fillAround: tile.tile.paint(painter, c.origin, palette, &covered); break;
+                }
+                if (mode == Mode::fillAround) {
+                    for (const QRect &rect : QRegion(image.rect()) - covered)
+                        painter.fillRect(rect, background);
+                }
                 return image;
             };
-            const QImage inPlace = render(false);
-            EXPECT_EQ(render(true), inPlace) << c.name;
-            // Drawn again from the cache, and by a second tile of the same content.
-            EXPECT_EQ(render(true), inPlace) << c.name;
+            const QImage inPlace = render(Mode::parts);
+            EXPECT_EQ(render(Mode::cached), inPlace) << c.name;
+            // Drawn again from the cache, and only where it differs from the background.
+            EXPECT_EQ(render(Mode::cached), inPlace) << c.name;
+            EXPECT_EQ(render(Mode::fillAround), inPlace) << c.name;
         }
     }
 }
