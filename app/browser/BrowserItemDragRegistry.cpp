@@ -5,8 +5,11 @@
 #include "browser/PondlarkError.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
+
+#include <memory>
 
 namespace pondlark {
 namespace {
@@ -54,6 +57,69 @@ std::optional<QByteArray> thumbnailBytes(const BrowserItem &item)
         return std::nullopt;
     return bytes;
 }
+
+// The files of one drag. An original or presentation asset is named at once; a catalog thumbnail
+// is only named, at the path it will have, and written when a receiver first asks for the files,
+// so that starting a drag of many items writes nothing.
+class DragFiles {
+public:
+    struct File {
+        Uuid itemID;
+        QUrl url;
+        // The item whose thumbnail is still to be written to url.
+        std::optional<BrowserItem> thumbnailOf;
+    };
+
+    void add(const BrowserItem &item)
+    {
+        if (item.fileURL && item.originalStatus == BrowserItemOriginalStatus::available && fileExists(*item.fileURL)) {
+            files_.push_back({item.id, QUrl::fromLocalFile(standardizedPath(*item.fileURL)), std::nullopt});
+            return;
+        }
+        if (item.presentationAssetFileURL && fileExists(*item.presentationAssetFileURL)) {
+            files_.push_back({item.id, QUrl::fromLocalFile(standardizedPath(*item.presentationAssetFileURL)), std::nullopt});
+            return;
+        }
+        if (!item.thumbnailData && !(item.thumbnailFileURL && item.thumbnailFileURL->isLocalFile()))
+            return;
+        const QString path = QDir(dragImageFolder().path()).filePath(BrowserItemDragRegistry::dragImageFileName(item));
+        files_.push_back({item.id, QUrl::fromLocalFile(path), item});
+    }
+
+    const std::vector<File> &named() const { return files_; }
+
+    // The files as a receiver gets them, in item order: a thumbnail that cannot be read or
+    // written is left out, as if it had never been offered.
+    const QList<QUrl> &written()
+    {
+        if (written_)
+            return *written_;
+        QList<QUrl> urls;
+        for (File &file : files_) {
+            if (file.thumbnailOf) {
+                const BrowserItem item = *std::exchange(file.thumbnailOf, std::nullopt);
+                const std::optional<QByteArray> bytes = thumbnailBytes(item);
+                const std::optional<QString> path =
+                    bytes ? dragImageFolder().write(BrowserItemDragRegistry::dragImageFileName(item), *bytes)
+                          : std::nullopt;
+                if (!path) {
+                    file.url = QUrl();
+                    continue;
+                }
+                file.url = QUrl::fromLocalFile(*path);
+            }
+            if (file.url.isEmpty())
+                continue;
+            urls.append(file.url);
+        }
+        written_ = std::move(urls);
+        return *written_;
+    }
+
+private:
+    std::vector<File> files_;
+    std::optional<QList<QUrl>> written_;
+};
 
 } // namespace
 
@@ -166,22 +232,38 @@ void BrowserItemDragRegistry::registerFilenames(const QList<QUrl> &urls, LazyMim
         data.setFileURLs(urls);
 }
 
-LazyMimeData *BrowserItemDragRegistry::makeDragData(const std::vector<Uuid> &itemIDs,
-                                                    const QList<QUrl> &files)
+namespace {
+
+// Registers the drag under the files' final paths and makes its data; the thumbnails among the
+// files are written when a receiver first asks for the file list or the first file's content.
+LazyMimeData *makeLazyDragData(const std::vector<Uuid> &itemIDs, const std::shared_ptr<DragFiles> &files,
+                               BrowserItemDragRegistry::Clock::time_point now)
 {
+    std::map<Uuid, QUrl> fileURLByItemID;
+    for (const DragFiles::File &file : files->named())
+        fileURLByItemID.emplace(file.itemID, file.url);
+    BrowserItemDragRegistry::registerDrag(itemIDs, fileURLByItemID, now);
     auto *data = new LazyMimeData;
     data->setProvider(itemIDsMimeType(), [itemIDs] { return std::optional(itemIDsPasteboardData(itemIDs)); });
     data->setProvider(QStringLiteral("text/plain"),
                       [itemIDs] { return std::optional(itemIDsPasteboardText(itemIDs).toUtf8()); });
-    if (files.isEmpty())
+    if (files->named().empty())
         return data;
-    registerFilenames(files, *data);
+    data->setProvider(QStringLiteral("text/uri-list"), [files]() -> std::optional<QByteArray> {
+        const QList<QUrl> &written = files->written();
+        if (written.isEmpty())
+            return std::nullopt;
+        return uriListBytes(written);
+    });
     // Only the first file travels as content too; the others as names in the list.
-    const QUrl first = files.first();
-    const QString contentType = contentTypeIdentifier(first);
+    const QUrl first = files->named().front().url;
+    const QString contentType = BrowserItemDragRegistry::contentTypeIdentifier(first);
     if (!data->hasFormat(contentType)) {
-        data->setProvider(contentType, [path = first.toLocalFile()]() -> std::optional<QByteArray> {
-            QFile file(path);
+        data->setProvider(contentType, [files, first]() -> std::optional<QByteArray> {
+            const QList<QUrl> &written = files->written();
+            if (written.isEmpty() || written.front() != first)
+                return std::nullopt;
+            QFile file(first.toLocalFile());
             if (!file.open(QIODevice::ReadOnly))
                 return std::nullopt;
             return file.readAll();
@@ -190,20 +272,16 @@ LazyMimeData *BrowserItemDragRegistry::makeDragData(const std::vector<Uuid> &ite
     return data;
 }
 
+} // namespace
+
 LazyMimeData *BrowserItemDragRegistry::makePasteboardItems(const std::vector<Uuid> &itemIDs,
                                                            const std::vector<BrowserItem> &items,
                                                            Clock::time_point now)
 {
-    std::map<Uuid, QUrl> fileURLByItemID;
-    QList<QUrl> files;
-    for (const BrowserItem &item : items) {
-        if (auto url = dragFileURL(item)) {
-            fileURLByItemID[item.id] = *url;
-            files.append(*url);
-        }
-    }
-    registerDrag(itemIDs, fileURLByItemID, now);
-    return makeDragData(itemIDs, files);
+    auto files = std::make_shared<DragFiles>();
+    for (const BrowserItem &item : items)
+        files->add(item);
+    return makeLazyDragData(itemIDs, files, now);
 }
 
 LazyMimeData *BrowserItemDragRegistry::makeItemProviders(const BrowserItem &item,
@@ -229,18 +307,13 @@ LazyMimeData *BrowserItemDragRegistry::makeItemProviders(const BrowserItem &item
         ids.push_back(each.id);
 
     // One file per ID: a repeated ID keeps its first file, and files follow the dragged order.
-    std::map<Uuid, QUrl> fileURLByItemID;
-    QList<QUrl> files;
+    auto files = std::make_shared<DragFiles>();
+    std::unordered_set<Uuid> named;
     for (const BrowserItem &each : dragged) {
-        if (fileURLByItemID.contains(each.id))
-            continue;
-        if (auto url = dragFileURL(each)) {
-            fileURLByItemID[each.id] = *url;
-            files.append(*url);
-        }
+        if (named.insert(each.id).second)
+            files->add(each);
     }
-    registerDrag(ids, fileURLByItemID, now);
-    LazyMimeData *data = makeDragData(ids, files);
+    LazyMimeData *data = makeLazyDragData(ids, files, now);
     data->setProperty("suggestedName", dragged.size() == 1 ? dragged.front().title
                                                            : QString::number(dragged.size()) +
                                                                  QStringLiteral(" selected items"));

@@ -70,9 +70,6 @@ public:
 
     // Where thumbnails are written; tests hand their own folder (none restores the shared one).
     static void setDragImageFolder(DragImageFolder *folder);
-
-private:
-    static LazyMimeData *makeDragData(const std::vector<Uuid> &itemIDs, const QList<QUrl> &files);
 };
 
 } // namespace pondlark

@@ -9,6 +9,8 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -163,20 +165,33 @@ std::optional<std::int64_t> MediaGridCollectionView::indexAt(QPointF viewportPoi
     return gridController_->currentMetrics().itemIndex(content);
 }
 
-void MediaGridCollectionView::paintEvent(QPaintEvent *)
+void MediaGridCollectionView::paintEvent(QPaintEvent *event)
 {
     layoutIfNeeded();
     QPainter painter(viewport());
     const QPalette &colours = palette();
-    painter.fillRect(viewport()->rect(), MediaGridPalette::background().resolve(colours));
     painter.setRenderHint(QPainter::Antialiasing);
     const double scale = viewport()->devicePixelRatioF();
     const double top = double(verticalScrollBar()->value());
     const MediaGridMetrics &metrics = layout_.metrics();
+    // Only the tiles of the part to repaint are drawn.
+    const QRect exposed = event->rect();
+    const QColor fill = MediaGridPalette::background().resolve(colours);
+    // At a whole pixel density tiles copy only the pixels that differ from the background and
+    // say where; the background is then filled around them. Otherwise it is filled first.
+    const bool fillAround = scale == 1;
+    if (!fillAround)
+        painter.fillRect(exposed, fill);
+    QRegion covered;
     for (const auto &cell : cells_) {
         cell->tile.setBackingScale(scale);
-        const QRectF frame = metrics.itemFrame(cell->itemIndex);
-        cell->tile.paint(painter, QPointF(frame.x(), frame.y() - top), colours);
+        const QRectF frame = metrics.itemFrame(cell->itemIndex).translated(0, -top);
+        if (frame.intersects(QRectF(exposed)))
+            cell->tile.paint(painter, frame.topLeft(), colours, fillAround ? &covered : nullptr);
+    }
+    if (fillAround) {
+        for (const QRect &rect : QRegion(exposed) - covered)
+            painter.fillRect(rect, fill);
     }
 }
 
@@ -203,6 +218,8 @@ void MediaGridCollectionView::showEvent(QShowEvent *event)
 void MediaGridCollectionView::scrollContentsBy(int, int)
 {
     cellsNeedLayout_ = true;
+    // A full repaint of cached looks costs about what moving the window's pixels does, so the
+    // viewport is repainted rather than scrolled.
     viewport()->update();
     if (gridController_)
         gridController_->viewportDidChange();

@@ -159,6 +159,7 @@ void MediaGridTileView::configure(const BrowserItem &item, const MediaGridMetric
     itemID_ = item.id;
     if (rebuild) {
         ++rebuildCount_;
+        contentChanged();
         displayedItem_ = item;
         configuration_ = configuration;
         applyGeometry();
@@ -184,6 +185,9 @@ void MediaGridTileView::prepareForReuse()
     isPrimary_ = false;
     currentImage_.reset();
     scaledImage_ = QPixmap();
+    contentChanged();
+    lookState_.reset();
+    look_ = {};
 }
 
 double MediaGridTileView::missingBadgeSide(double thumbnailSize)
@@ -264,7 +268,7 @@ void MediaGridTileView::updateTextLines()
         label.string = lines[index].text;
         label.frame = QRectF(MediaGridMetrics::cellMargin, top + 22 * double(index), width,
                              MediaGridMetrics::textLineHeight);
-        label.font = QFont();
+        label.laidOut.reset();
         label.otherWeight.reset();
         setLabelFont(label, *lines[index].font);
         textRoles_.push_back(lines[index].role);
@@ -281,16 +285,20 @@ void MediaGridTileView::updateTextLines()
 
 void MediaGridTileView::setLabelFont(Label &label, const QFont &font)
 {
-    if (label.font == font && !label.text.text().isEmpty())
-        return;
-    if (label.otherWeight && label.otherWeight->first == font) {
-        std::swap(label.font, label.otherWeight->first);
-        std::swap(label.text, label.otherWeight->second);
-        return;
-    }
-    if (!label.text.text().isEmpty() && label.font != QFont())
-        label.otherWeight.emplace(label.font, label.text);
     label.font = font;
+}
+
+const QStaticText &MediaGridTileView::laidOutText(const Label &label)
+{
+    if (label.laidOut && label.laidOut->first == label.font)
+        return label.laidOut->second;
+    if (label.otherWeight && label.otherWeight->first == label.font) {
+        std::swap(label.laidOut, label.otherWeight);
+        return label.laidOut->second;
+    }
+    if (label.laidOut)
+        label.otherWeight = std::move(label.laidOut);
+    const QFont &font = label.font;
     const auto laidOut = [&font](const QString &text) {
         QStaticText made(text);
         made.setTextFormat(Qt::PlainText);
@@ -299,9 +307,11 @@ void MediaGridTileView::setLabelFont(Label &label, const QFont &font)
         return made;
     };
     // Most lines fit: they are laid out once, and only a longer one again, elided.
-    label.text = laidOut(label.string);
-    if (label.text.size().width() > label.frame.width())
-        label.text = laidOut(QFontMetricsF(font).elidedText(label.string, Qt::ElideRight, label.frame.width()));
+    QStaticText text = laidOut(label.string);
+    if (text.size().width() > label.frame.width())
+        text = laidOut(QFontMetricsF(font).elidedText(label.string, Qt::ElideRight, label.frame.width()));
+    label.laidOut.emplace(font, std::move(text));
+    return label.laidOut->second;
 }
 
 void MediaGridTileView::updatePlaceholderSymbol()
@@ -379,6 +389,7 @@ void MediaGridTileView::displayImage(const QImage &image, const QString &key)
     rescaleImage();
     placeholderHidden_ = true;
     displayedImageKey_ = key;
+    contentChanged();
 }
 
 void MediaGridTileView::clearImage()
@@ -387,6 +398,7 @@ void MediaGridTileView::clearImage()
     scaledImage_ = QPixmap();
     placeholderHidden_ = false;
     displayedImageKey_.reset();
+    contentChanged();
 }
 
 void MediaGridTileView::setBackingScale(double scale)
@@ -399,6 +411,7 @@ void MediaGridTileView::setBackingScale(double scale)
 
 void MediaGridTileView::rescaleImage()
 {
+    contentChanged();
     if (!currentImage_ || currentImage_->isNull() || imageHostFrame_.isEmpty()) {
         scaledImage_ = QPixmap();
         return;
@@ -445,7 +458,166 @@ MediaGridTileView::Look MediaGridTileView::look(const QPalette &palette) const
     return look;
 }
 
-void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette &palette) const
+namespace {
+
+// Exact numbers in a cache key as raw code units: no formatting, and no two values alike.
+void appendRaw(QString &key, const void *data, std::size_t size)
+{
+    key.append(reinterpret_cast<const QChar *>(data), qsizetype(size / sizeof(QChar)));
+}
+
+void appendNumber(QString &key, double value)
+{
+    appendRaw(key, &value, sizeof value);
+}
+
+void appendNumber(QString &key, std::uint32_t value)
+{
+    appendRaw(key, &value, sizeof value);
+}
+
+} // namespace
+
+const QString &MediaGridTileView::contentKey() const
+{
+    if (!contentKey_.isEmpty())
+        return contentKey_;
+    // Everything the look is drawn from but the selection and the palette, which the look cache
+    // adds: two tiles with equal keys draw the same pixels.
+    QString key;
+    key.reserve(96);
+    appendNumber(key, metrics_->thumbnailSize);
+    appendNumber(key, metrics_->cellWidth());
+    appendNumber(key, metrics_->cellHeight());
+    appendNumber(key, backingScale_);
+    appendNumber(key, std::uint32_t((configuration_ && configuration_->isMissingOriginal ? 1 : 0) |
+                                    (missingBadgeHidden_ ? 2 : 0) | (placeholderHidden_ ? 4 : 0)));
+    const qint64 image = scaledImage_.isNull() ? 0 : scaledImage_.cacheKey();
+    appendRaw(key, &image, sizeof image);
+    // Names and lines are counted, so no text can pose as another field.
+    const QString placeholder = placeholderName_.value_or(QString());
+    appendNumber(key, std::uint32_t(placeholder.size()));
+    key += placeholder;
+    for (std::size_t index = 0; index < textRoles_.size() && index < labels_.size(); ++index) {
+        if (labels_[index].hidden)
+            continue;
+        appendNumber(key, std::uint32_t(int(textRoles_[index]) << 24) | std::uint32_t(labels_[index].string.size()));
+        key += labels_[index].string;
+    }
+    contentKey_ = std::move(key);
+    return contentKey_;
+}
+
+namespace {
+
+// Finished tile looks, shared by every tile: a row scrolled back into view, or shown by a recycled
+// tile, is one lookup. Keyed by what the look is drawn from.
+template <typename Look> ThumbnailMemoryCache<Look> &tileLooks()
+{
+    static ThumbnailMemoryCache<Look> cache(1024, std::int64_t(48) << 20);
+    return cache;
+}
+
+// The bands of consecutive rows that hold a pixel other than the background, each as wide as its
+// leftmost to rightmost such pixel: margins, gaps between lines and the ends of short lines are
+// background, which the host fills more cheaply than a copy.
+std::vector<QRect> inkBands(const QImage &image, QRgb background)
+{
+    std::vector<QRect> bands;
+    std::optional<QRect> band;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int left = 0;
+        while (left < image.width() && line[left] == background)
+            ++left;
+        if (left == image.width()) {
+            if (band)
+                bands.push_back(*std::exchange(band, std::nullopt));
+            continue;
+        }
+        int right = image.width() - 1;
+        while (line[right] == background)
+            --right;
+        const QRect row(left, y, right - left + 1, 1);
+        band = band ? band->united(row) : row;
+    }
+    if (band)
+        bands.push_back(*band);
+    return bands;
+}
+
+} // namespace
+
+const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF fraction, const QPalette &palette,
+                                                                       const QColor &background) const
+{
+    const QColor accent = palette.color(QPalette::Highlight);
+    const LookState state{contentGeneration_, isSelected_, isPrimary_, background.rgba(), accent.rgba(),
+                          AppPalette::isDark(palette), fraction};
+    if (lookState_ && *lookState_ == state && !look_.pixmap.isNull())
+        return look_;
+    lookState_ = state;
+    QString key = contentKey();
+    appendNumber(key, std::uint32_t((state.isSelected ? 1 : 0) | (state.isPrimary ? 2 : 0) | (state.isDark ? 4 : 0)));
+    appendNumber(key, std::uint32_t(state.background));
+    appendNumber(key, std::uint32_t(state.accent));
+    appendNumber(key, fraction.x());
+    appendNumber(key, fraction.y());
+    if (auto cached = tileLooks<FinishedLook>().value(key)) {
+        look_ = std::move(*cached);
+        return look_;
+    }
+    // Drawn on the background it will cover, in the format a window or an image target blends
+    // into, at the same sub-pixel offset: the copy then leaves the same pixels as drawing the
+    // parts in place would.
+    const double scale = backingScale_;
+    const QSize pixels(int(std::ceil(metrics_->cellWidth() * scale + fraction.x())),
+                       int(std::ceil(metrics_->cellHeight() * scale + fraction.y())));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintParts(painter, fraction / scale, palette);
+    painter.end();
+    look_.pieces = inkBands(image, background.rgba());
+    // Opaque, so it becomes a pixmap without alpha and draws as a plain copy.
+    look_.pixmap = QPixmap::fromImage(std::move(image));
+    tileLooks<FinishedLook>().insert(key, look_, std::int64_t(pixels.width()) * pixels.height() * 4);
+    return look_;
+}
+
+void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette &palette, QRegion *covered) const
+{
+    if (!metrics_)
+        return;
+    const QColor background = MediaGridPalette::background().resolve(palette);
+    // A translucent background would show what lies beneath, which a cached look cannot know.
+    if (background.alpha() != 255) {
+        if (covered) {
+            const QRect cell = QRectF(origin, QSizeF(metrics_->cellWidth(), metrics_->cellHeight())).toAlignedRect();
+            painter.fillRect(cell, background);
+            *covered += cell;
+        }
+        paintParts(painter, origin, palette);
+        return;
+    }
+    const double scale = backingScale_;
+    const QPointF device = origin * scale;
+    const QPointF whole(std::floor(device.x()), std::floor(device.y()));
+    const FinishedLook &look = finishedLook(device - whole, palette, background);
+    if (!covered || scale != 1) {
+        painter.drawPixmap(whole / scale, look.pixmap);
+        return;
+    }
+    const QPoint at = whole.toPoint();
+    for (const QRect &piece : look.pieces) {
+        painter.drawPixmap(at + piece.topLeft(), look.pixmap, piece);
+        *covered += piece.translated(at);
+    }
+}
+
+void MediaGridTileView::paintParts(QPainter &painter, QPointF origin, const QPalette &palette) const
 {
     if (!metrics_)
         return;
@@ -490,7 +662,7 @@ void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette 
         case TextRole::missing: painter.setPen(colours.missingText); break;
         }
         painter.setFont(label.font);
-        painter.drawStaticText(label.frame.topLeft() + origin, label.text);
+        painter.drawStaticText(label.frame.topLeft() + origin, laidOutText(label));
     }
     if (isSelected_)
         painter.drawPixmap(tile.topLeft(),

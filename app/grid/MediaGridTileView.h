@@ -1,7 +1,8 @@
 // One cell of the collection grid, as a light object the grid's viewport paints: the thumbnail in
 // its image area (or a placeholder symbol), the missing-original badge and frame, the name,
-// metadata and status lines, and the selection look. Everything costly (text layout and eliding,
-// image scaling, symbol lookup) happens when the tile rebuilds, so painting only draws.
+// metadata and status lines, and the selection look. Lines and images are prepared when the tile
+// rebuilds; the finished look is drawn once into an opaque pixmap per content, size, selection
+// and palette, shared by every tile, so painting a tile is mostly one blit.
 #pragma once
 
 #include "browser/BrowserItem.h"
@@ -16,6 +17,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QRectF>
+#include <QRegion>
 #include <QStaticText>
 #include <QString>
 
@@ -54,11 +56,12 @@ public:
         // Tile coordinates.
         QRectF frame;
         bool hidden = true;
-        // Elided to the frame; plain text, never markup.
-        QStaticText text;
+        // Elided to the frame in the font it was laid out in; plain text, never markup. Laid out
+        // only when a look is drawn, which a look already drawn by any tile spares.
+        mutable std::optional<std::pair<QFont, QStaticText>> laidOut;
         // The same line laid out in the other title weight, kept so that selecting and
         // deselecting a tile lays out nothing again.
-        std::optional<std::pair<QFont, QStaticText>> otherWeight;
+        mutable std::optional<std::pair<QFont, QStaticText>> otherWeight;
     };
 
     // The running thumbnail load; stopping it drops its answer.
@@ -86,8 +89,13 @@ public:
 
     // The device pixels per point of the screen the tile is shown on; images are scaled for it.
     void setBackingScale(double scale);
-    // Draws the tile with its top left corner at origin; colours resolve from the palette.
-    void paint(QPainter &painter, QPointF origin, const QPalette &palette) const;
+    // Draws the tile with its top left corner at origin, over the grid's background; colours
+    // resolve from the palette. With covered, the background is not there yet: the tile draws
+    // only the pixels that differ from it and adds what it drew (in device pixels, at a
+    // density of 1 only) to covered, for the host to fill the rest.
+    void paint(QPainter &painter, QPointF origin, const QPalette &palette, QRegion *covered = nullptr) const;
+    // The same drawing part by part, without the look cache: what the cached look holds.
+    void paintParts(QPainter &painter, QPointF origin, const QPalette &palette) const;
 
     // Run when a finished load changed the image, so that the host repaints the tile.
     std::function<void()> onImageChanged;
@@ -151,6 +159,16 @@ private:
     void cancelLoadTask();
     void rescaleImage();
     void setLabelFont(Label &label, const QFont &font);
+    static const QStaticText &laidOutText(const Label &label);
+    void contentChanged() { ++contentGeneration_; contentKey_.clear(); }
+    const QString &contentKey() const;
+    // A finished look: the tile drawn on the background, and the bands of rows (device pixels)
+    // holding every pixel that differs from the background.
+    struct FinishedLook {
+        QPixmap pixmap;
+        std::vector<QRect> pieces;
+    };
+    const FinishedLook &finishedLook(QPointF deviceFraction, const QPalette &palette, const QColor &background) const;
 
     std::vector<Label> labels_;
     std::optional<Uuid> itemID_;
@@ -180,6 +198,22 @@ private:
     QString toolTip_;
     QString accessibilityLabel_;
     QString accessibilityHelp_;
+
+    // The look last drawn: what it was drawn for, and the pixmap.
+    struct LookState {
+        std::uint64_t contentGeneration = 0;
+        bool isSelected = false;
+        bool isPrimary = false;
+        QRgb background = 0;
+        QRgb accent = 0;
+        bool isDark = false;
+        QPointF fraction;
+        friend bool operator==(const LookState &, const LookState &) = default;
+    };
+    std::uint64_t contentGeneration_ = 1;
+    mutable QString contentKey_;
+    mutable std::optional<LookState> lookState_;
+    mutable FinishedLook look_;
 };
 
 } // namespace pondlark

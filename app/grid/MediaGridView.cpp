@@ -1,10 +1,14 @@
 // The glue between the content region and the grid controller.
 #include "grid/MediaGridView.h"
 
+#include "grid/MediaGridItemMenu.h"
+
 namespace pondlark {
 
 MediaGridView::MediaGridView(QObject *parent) : QObject(parent), controller_(std::make_unique<MediaGridController>())
 {
+    // A right click on a tile shows the item menu, acting through the latest callbacks.
+    controller_->setContextMenuProvider(mediaGridItemMenuProvider());
 }
 
 MediaGridView::~MediaGridView()

@@ -265,8 +265,9 @@ void BM_GridAnchorAndDemandPerScrollStep(benchmark::State &state)
 }
 
 // The items and pasteboard data of a drag of 1,000 selected items, each of which has only its
-// catalog thumbnail to offer, so every one is written out as a file.
-void BM_GridDragPayloadOfAThousandItems(benchmark::State &state)
+// catalog thumbnail to offer: the start of the drag names the files; with `receive`, a receiver
+// then asks for the file list, which writes every thumbnail out as a file.
+void dragPayload(benchmark::State &state, bool receive)
 {
     ShownGrid grid(10'000);
     std::unordered_set<Uuid> selected;
@@ -278,9 +279,14 @@ void BM_GridDragPayloadOfAThousandItems(benchmark::State &state)
     for (auto _ : state) {
         const MediaGridController::DraggedItems dragged = grid.controller.draggedItems(500);
         std::unique_ptr<LazyMimeData> data(BrowserItemDragRegistry::makePasteboardItems(dragged.itemIDs, dragged.items));
+        if (receive)
+            benchmark::DoNotOptimize(data->urls());
         benchmark::DoNotOptimize(data.get());
     }
 }
+
+void BM_GridDragPayloadOfAThousandItems(benchmark::State &state) { dragPayload(state, false); }
+void BM_GridDragPayloadOfAThousandItemsReceived(benchmark::State &state) { dragPayload(state, true); }
 
 BENCHMARK(BM_ReferenceCachedPixmapPaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridOneRowScrollStep)->Arg(1000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
@@ -294,6 +300,7 @@ BENCHMARK(BM_GridSelectionChange)->Arg(1)->Arg(1000)->Arg(100'000)->Unit(benchma
 BENCHMARK(BM_GridClickSelection)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridAnchorAndDemandPerScrollStep)->Arg(1000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridDragPayloadOfAThousandItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridDragPayloadOfAThousandItemsReceived)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,49 @@ TEST_F(BrowserItemDragRegistryTests, GridDragCarriesIDsTextAndFiles)
     EXPECT_EQ(BrowserItemDragRegistry::itemIDs(dropped, {first.id, second.id}),
               (std::vector{second.id, first.id}));
     EXPECT_EQ(BrowserItemDragRegistry::itemIDs(dropped, {first.id}), std::vector{first.id});
+}
+
+// Thumbnails are written when a receiver asks for the files, not when the drag starts; the
+// receiver gets what an eager write would have given: the written files in item order, without
+// the thumbnail that cannot be read, the first file's content, and drops mapping back.
+TEST_F(BrowserItemDragRegistryTests, ThumbnailFilesAreWrittenWhenTheReceiverAsks)
+{
+    const BrowserItem original = itemWithOriginal(QStringLiteral("one.jpg"));
+    BrowserItem thumbnail;
+    thumbnail.id = Uuid::random();
+    thumbnail.title = QStringLiteral("Two.JPG");
+    thumbnail.thumbnailData = QByteArray("two thumbnail");
+    BrowserItem unreadable;
+    unreadable.id = Uuid::random();
+    unreadable.title = QStringLiteral("Three.JPG");
+    unreadable.thumbnailFileURL = QUrl::fromLocalFile(temporary.filePath(QStringLiteral("missing.bin")));
+
+    for (const bool thumbnailFirst : {false, true}) {
+        QDir(folder->path()).removeRecursively();
+        const std::vector<BrowserItem> items =
+            thumbnailFirst ? std::vector{thumbnail, unreadable, original} : std::vector{original, unreadable, thumbnail};
+        std::vector<Uuid> ids;
+        for (const BrowserItem &item : items)
+            ids.push_back(item.id);
+        std::unique_ptr<LazyMimeData> data(BrowserItemDragRegistry::makePasteboardItems(ids, items));
+        const QString written = folder->path() + QStringLiteral("/Two-catalog-thumbnail.jpg");
+        EXPECT_FALSE(QFileInfo::exists(written)) << thumbnailFirst;
+        EXPECT_TRUE(data->hasUrls());
+
+        const QList<QUrl> expected = thumbnailFirst
+                                         ? QList<QUrl>{QUrl::fromLocalFile(written), *original.fileURL}
+                                         : QList<QUrl>{*original.fileURL, QUrl::fromLocalFile(written)};
+        EXPECT_EQ(data->urls(), expected) << thumbnailFirst;
+        EXPECT_EQ(data->bytes(QStringLiteral("image/jpeg")),
+                  thumbnailFirst ? QByteArray("two thumbnail") : QByteArray("original"));
+        EXPECT_EQ(BrowserItemDragRegistry::itemIDs(expected, {original.id, thumbnail.id, unreadable.id}),
+                  thumbnailFirst ? (std::vector{thumbnail.id, original.id}) : (std::vector{original.id, thumbnail.id}));
+    }
+
+    // Nothing could be written: the list carries nothing, and neither does the content.
+    std::unique_ptr<LazyMimeData> data(BrowserItemDragRegistry::makePasteboardItems({unreadable.id}, {unreadable}));
+    EXPECT_EQ(data->bytes(QStringLiteral("text/uri-list")), std::nullopt);
+    EXPECT_EQ(data->bytes(QStringLiteral("image/jpeg")), std::nullopt);
 }
 
 TEST_F(BrowserItemDragRegistryTests, DragWithoutFilesOffersOnlyIDs)

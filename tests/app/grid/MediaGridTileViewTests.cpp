@@ -7,6 +7,7 @@
 #include "app/grid/GridFixtures.h"
 #include "grid/MediaGridPalette.h"
 
+#include <QPainter>
 #include <QPalette>
 #include <gtest/gtest.h>
 
@@ -231,6 +232,63 @@ BrowserItem itemWithThumbnail()
     BrowserItem item = gridItem(1);
     item.thumbnailData = QByteArray("catalog thumbnail");
     return item;
+}
+
+// The cached look is a copy of what drawing the parts in place leaves: for every look (selection,
+// primary, missing original, image or placeholder, light or dark) and at a sub-pixel offset.
+TEST(MediaGridTileView, TheCachedLookDrawsTheSamePixelsAsThePartsInPlace)
+{
+    const QPalette light = paletteWithWindow(Qt::white);
+    const QPalette dark = paletteWithWindow(QColor(30, 30, 30));
+    struct Case {
+        const char *name;
+        bool selected;
+        bool primary;
+        bool missing;
+        bool image;
+        QPointF origin;
+    };
+    const std::vector<Case> cases{
+        {"plain placeholder", false, false, false, false, {16, 16}},
+        {"image, selected", true, false, false, true, {212, 40}},
+        {"primary, missing", true, true, true, true, {16, 208}},
+        {"missing placeholder off the pixel grid", false, false, true, false, {16.5, 23.25}},
+    };
+    for (const QPalette &palette : {light, dark}) {
+        for (const Case &c : cases) {
+            Tile tile;
+            if (c.image)
+                tile.loader->cached.insert(240, solidImage(240, 180, QColor(40, 160, 90)));
+            BrowserItem item = itemWithThumbnail();
+            item.title = QStringLiteral("A rather long file name that must be elided.JPG");
+            tile.configure(item, configurationFor(item, 160, true, {}, c.missing), c.selected, c.primary);
+            enum class Mode { parts, cached, fillAround };
+            const auto render = [&](Mode mode) {
+                QImage image(420, 420, QImage::Format_ARGB32_Premultiplied);
+                const QColor background = MediaGridPalette::background().resolve(palette);
+                // Filling around the tile starts from anything but the background.
+                image.fill(mode == Mode::fillAround ? QColor(Qt::magenta) : background);
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                QRegion covered;
+                switch (mode) {
+                case Mode::parts: tile.tile.paintParts(painter, c.origin, palette); break;
+                case Mode::cached: tile.tile.paint(painter, c.origin, palette); break;
+                case Mode::fillAround: tile.tile.paint(painter, c.origin, palette, &covered); break;
+                }
+                if (mode == Mode::fillAround) {
+                    for (const QRect &rect : QRegion(image.rect()) - covered)
+                        painter.fillRect(rect, background);
+                }
+                return image;
+            };
+            const QImage inPlace = render(Mode::parts);
+            EXPECT_EQ(render(Mode::cached), inPlace) << c.name;
+            // Drawn again from the cache, and only where it differs from the background.
+            EXPECT_EQ(render(Mode::cached), inPlace) << c.name;
+            EXPECT_EQ(render(Mode::fillAround), inPlace) << c.name;
+        }
+    }
 }
 
 TEST(MediaGridTileThumbnail, AnExactHitShowsAtOnceWithoutATask)

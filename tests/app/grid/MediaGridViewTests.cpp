@@ -6,7 +6,10 @@
 #include "app/grid/GridFixtures.h"
 #include "grid/MediaGridPalette.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -76,6 +79,56 @@ TEST(MediaGridView, TooltipsShowOutsideTextAsPlainText)
     EXPECT_TRUE(shown.contains(QStringLiteral("iView: &lt;b&gt;Trip&lt;/b&gt; &amp; more<br>Imported file \u00B7 Original found")))
         << shown.toStdString();
     EXPECT_TRUE(grid.controller.collectionView()->toolTipText(QPoint(2, 2)).isEmpty());
+}
+
+TEST(MediaGridView, ARightClickOnATileOpensTheItemMenuForThatItem)
+{
+    const auto items = gridItems(8);
+    MediaGridView view;
+    QWidget &widget = *view.widget();
+    widget.resize(800, 600);
+    widget.show();
+    testing::processEventsFor(10);
+    std::vector<std::vector<Uuid>> opened;
+    int selections = 0;
+    MediaGridActions actions;
+    actions.openItems = [&](const std::vector<Uuid> &ids) { opened.push_back(ids); };
+    actions.setSelection = [&](const auto &, const auto &, const auto &) { ++selections; };
+    view.update(stateWith(items), actions);
+    QWidget &viewport = *view.controller().collectionView()->viewport();
+    const auto shownMenus = [&] {
+        std::vector<QMenu *> shown;
+        for (QMenu *menu : widget.findChildren<QMenu *>())
+            if (menu->isVisible())
+                shown.push_back(menu);
+        return shown;
+    };
+
+    // A right click as the window system delivers it: the press and release, then the request
+    // for a context menu at the same place.
+    const auto rightClick = [&](QPoint point) {
+        QTest::mouseClick(&viewport, Qt::RightButton, {}, point);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, point, viewport.mapToGlobal(point));
+        QCoreApplication::sendEvent(&viewport, &request);
+        testing::processEventsFor(10);
+    };
+    // Empty space below the last row shows nothing.
+    rightClick(QPoint(400, 590));
+    EXPECT_TRUE(shownMenus().empty());
+
+    rightClick(view.controller().currentMetrics().itemFrame(3).center().toPoint());
+    const auto menus = shownMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(selections, 0); // a right click never selects
+    QAction *open = nullptr;
+    for (QAction *action : menus[0]->actions())
+        if (action->text() == QStringLiteral("Open"))
+            open = action;
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::vector<Uuid>{items[3].id});
+    menus[0]->close();
 }
 
 QImage renderGrid(MediaGridController &controller, const QPalette &palette, const QString &name)
