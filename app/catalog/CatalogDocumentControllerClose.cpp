@@ -20,8 +20,8 @@ namespace {
 using Origin = BusyCloseIntent::Origin;
 
 constexpr double busyCloseTickSeconds = 0.5;
+// The buttons in their order: "Save", "Cancel", "Don't Save"; any other answer cancels.
 const int saveButton = alertFirstButtonReturn;
-const int cancelButton = alertFirstButtonReturn + 1;
 const int dontSaveButton = alertFirstButtonReturn + 2;
 
 QString closedCatalogText()

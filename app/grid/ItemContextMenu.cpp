@@ -158,8 +158,8 @@ struct Builder : std::enable_shared_from_this<Builder> {
         for (const auto &[field, name] : StoredTexts<BrowserMetadataField>::table) {
             const bool shown = std::find(visible.begin(), visible.end(), field) != visible.end();
             QAction *entry = command(fields, plainMenuTitle(displayTitle(field)),
-                                     [set = actions.setVisibleMetadataFields, field, shown, visible] {
-                                         set(toggleVisibleMetadataField(field, !shown, visible));
+                                     [set = actions.setVisibleMetadataFields, toggled = field, shown, visible] {
+                                         set(toggleVisibleMetadataField(toggled, !shown, visible));
                                      });
             entry->setCheckable(true);
             entry->setChecked(shown);

@@ -461,7 +461,7 @@ void MediaListView::openPreview(int row)
     actions_.openPreview(item);
 }
 
-void MediaListView::startDrag(int row)
+void MediaListView::startRowDrag(int row)
 {
     const auto &items = model_.items();
     BrowserRowViews::startDrag(bindings_.selection, items[static_cast<std::size_t>(row)], items,
@@ -486,7 +486,7 @@ void MediaListView::mouseMoveEvent(QMouseEvent *event)
         return;
     const int row = *pressRow_;
     pressRow_.reset();
-    startDrag(row);
+    startRowDrag(row);
 }
 
 void MediaListView::mouseReleaseEvent(QMouseEvent *event)

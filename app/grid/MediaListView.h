@@ -134,7 +134,7 @@ private:
     void scrollToTarget(const Uuid &id);
     void click(int row, Qt::KeyboardModifiers modifiers);
     void openPreview(int row);
-    void startDrag(int row);
+    void startRowDrag(int row);
     std::optional<QImage> thumbnail(const BrowserItem &item) const;
 
     MediaListInputs inputs_;
