@@ -110,6 +110,7 @@ void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSe
         catalogOpenGate_.invalidate();
         clearOpeningState();
         stopImports();
+        stopFolderWatches();
         // Metadata an import read goes to the catalog it was read for.
         flushImportMetadata();
         // The outgoing catalog keeps the metadata read for it, even when no window shows it now.
@@ -121,6 +122,7 @@ void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSe
     holder_.setSession(session);
     browser_.setSession(*session);
     observeGrantCommits();
+    restartFolderWatches();
     Q_EMIT sessionInstalled();
 }
 
