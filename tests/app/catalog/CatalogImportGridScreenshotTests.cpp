@@ -81,8 +81,7 @@ TEST(CatalogImportGridScreenshot, ADropIntoAnEmptyCatalogFillsTheGridWithThumbna
     // Camera frames and the quiet setting's single preview worker, so that the previews are still
     // being made when the grid's first loads start, as they are on a real card.
     for (int index = 0; index < 6; ++index)
-        testing::makeSmallCameraJPEG(card / ("IMG_" + std::to_string(index) + ".JPG"), index,
-                                     index < 3 ? 6000 : 320, index < 3 ? 4000 : 240);
+        testing::makeSmallCameraJPEG(card / ("IMG_" + std::to_string(index) + ".JPG"), index, 6000, 4000);
     UserDefaults::shared().setString(QStringLiteral("indexingPerformance"), QStringLiteral("quiet"));
     const std::shared_ptr<void> restore(nullptr, [](void *) {
         UserDefaults::shared().remove(QStringLiteral("indexingPerformance"));
