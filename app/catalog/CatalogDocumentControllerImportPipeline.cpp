@@ -28,6 +28,9 @@ struct CatalogDocumentController::ImportPipeline final : ImportPipelineHost, Fol
                          &CatalogDocumentController::watchedFolderPathsChanged);
     }
 
+    // The controller is being taken apart when this goes: its watches end without telling it.
+    ~ImportPipeline() override { QObject::disconnect(&watches, nullptr, &controller, nullptr); }
+
     // Both hosts.
     CatalogDocumentSession *currentSession() override { return controller.session().get(); }
     WindowStatusModel &status() override { return controller.status_; }
