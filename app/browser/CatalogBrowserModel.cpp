@@ -631,7 +631,9 @@ BrowserDisplayedItemsSourceKey CatalogBrowserModel::displayedItemsSourceKey() co
     key.aiMediaCacheReady = isAIMediaCacheReady_;
     key.aiMediaCacheCount = static_cast<std::int64_t>(cachedAIMediaItemIDs_.size());
     key.originalFileSizeRevision = originalFileSizeRevision_;
-    key.smartMembershipRevision = smartMembershipRevision_;
+    // Smart membership (smart sets, Last Import) narrows only a view that is narrowed: raising it,
+    // as each import's Last Import does, leaves the whole catalog's view as it is.
+    key.smartMembershipRevision = isUnfilteredCatalogView() ? 0 : smartMembershipRevision_;
     key.smartRulesRevision = session_->smartSetsRevision();
     key.availabilityRevision = session_->availabilityRevision();
     if (state_.visibilityMode == CatalogVisibilityMode::selected)

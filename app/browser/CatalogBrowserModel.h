@@ -679,11 +679,13 @@ private:
         std::unordered_set<Uuid> previousAIMediaItemIDs;
         QStringList catalogSetLibrary;
         QStringList catalogFolderLibrary;
+        // Only a full build reads the items; an incremental one has its appended items.
         std::shared_ptr<const std::vector<BrowserItem>> items;
+        std::int64_t itemCount = 0;
         double requestedAtUptime = 0;
         bool incremental = false;
     };
-    DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation) const;
+    DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation, bool withItems = true) const;
     void startDerivedCacheBuild(DerivedCacheBuildRequest request);
     void applyDerivedCacheBuild(std::int64_t generation, DerivedItemCaches caches,
                                 std::unordered_set<Uuid> aiMediaItemIDs, double requestedAtUptime,

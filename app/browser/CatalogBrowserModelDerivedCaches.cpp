@@ -38,14 +38,32 @@ void CatalogBrowserModel::noteCatalogChanged()
     assign(sidebarRevision_, sidebarRevision_ + 1);
 }
 
+namespace {
+
+// Whether ids are the ids of the first items, in the items' order.
+bool listsInStorageOrder(const std::vector<Uuid> &ids, const std::vector<BrowserItem> &items)
+{
+    if (ids.size() > items.size())
+        return false;
+    for (std::size_t index = 0; index < ids.size(); ++index) {
+        if (ids[index] != items[index].id)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 CatalogBrowserModel::DerivedCacheBuildRequest CatalogBrowserModel::derivedCacheBuildRequest(
-    std::int64_t generation) const
+    std::int64_t generation, bool withItems) const
 {
     DerivedCacheBuildRequest request;
     request.generation = generation;
     request.catalogSetLibrary = session_->catalogSetLibrary();
     request.catalogFolderLibrary = session_->catalogFolderLibrary();
-    request.items = std::make_shared<const std::vector<BrowserItem>>(session_->items());
+    if (withItems)
+        request.items = std::make_shared<const std::vector<BrowserItem>>(session_->items());
+    request.itemCount = static_cast<std::int64_t>(session_->items().size());
     request.requestedAtUptime = PerformanceDiagnostics::currentUptime();
     return request;
 }
@@ -93,7 +111,7 @@ void CatalogBrowserModel::startDerivedCacheBuild(DerivedCacheBuildRequest reques
                         caches.addItems(*request.items);
                         aiMedia = aiMediaItemIDsOf(*request.items);
                     }
-                    const auto itemCount = static_cast<std::int64_t>(request.items->size());
+                    const std::int64_t itemCount = request.itemCount;
                     QMetaObject::invokeMethod(
                         QCoreApplication::instance(),
                         [weak, generation = request.generation, caches = std::move(caches),
@@ -139,15 +157,26 @@ void CatalogBrowserModel::noteItemsAppended(const std::vector<BrowserItem> &appe
     if (appendedItems.empty())
         return;
     if (isBulkImporting_ && isUnfilteredCatalogView()) {
-        BrowserDisplayedItemsSourceKey previousKey = displayedItemsSourceKey();
+        const BrowserDisplayedItemsSourceKey newKey = displayedItemsSourceKey();
+        BrowserDisplayedItemsSourceKey previousKey = newKey;
         previousKey.itemCount -= static_cast<std::int64_t>(appendedItems.size());
-        displayedItemsCache_.extend(previousKey, displayedItemsSourceKey(), appendedItems);
+        if (!displayedItemsCache_.extend(previousKey, newKey, appendedItems)) {
+            // The view before the import: computed over exactly the items before this append (one
+            // revision ago) and, when it lists them in storage order, what the bulk-import view of
+            // them shows too.
+            previousKey.bulkImporting = false;
+            previousKey.itemsRevision = session_->itemsRevision() - 1;
+            const BrowserDisplayedItemsSnapshot *before = displayedItemsCache_.cachedSnapshot(previousKey);
+            if (before && listsInStorageOrder(before->itemIDs, session_->items()))
+                displayedItemsCache_.extend(previousKey, newKey, appendedItems);
+        }
     }
     if (cachesWereCurrent && !derivedCachesPendingGeneration_ && derivedItemCaches_) {
         assign(derivedMetadataCacheSourceKey_, std::optional<BrowserCacheSourceKey>(currentCacheSourceKey()));
         const std::int64_t generation = ++derivedCacheGeneration_;
         derivedCachesPendingGeneration_ = generation;
-        DerivedCacheBuildRequest request = derivedCacheBuildRequest(generation);
+        // The appended items are all it reads: a copy of the whole catalog would cost the commit.
+        DerivedCacheBuildRequest request = derivedCacheBuildRequest(generation, false);
         request.previousCaches = derivedItemCaches_;
         request.newFolderPaths = newFolderPaths;
         request.appendedItems = appendedItems;

@@ -113,6 +113,7 @@ void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSe
         catalogOpenGate_.invalidate();
         clearOpeningState();
         stopImports();
+        stopFolderWatches();
         // Metadata an import read goes to the catalog it was read for.
         flushImportMetadata();
         // The outgoing catalog keeps the metadata read for it, even when no window shows it now.
@@ -128,6 +129,7 @@ void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSe
     if (slideshow_)
         slideshow_->session = session;
     observeGrantCommits();
+    restartFolderWatches();
     Q_EMIT sessionInstalled();
 }
 

@@ -35,6 +35,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -226,8 +227,8 @@ public:
     void receiveImportMetadataBatch(MetadataOverlay batch, std::unordered_map<Uuid, std::int64_t> positions,
                                     const Uuid &sessionID);
     void flushImportMetadata();
-    bool hasScheduledImportMetadataFlush() const { return !importMetadataFlushTask_.isNull(); }
-    const MetadataOverlay &pendingImportMetadata() const { return pendingImportMetadata_; }
+    bool hasScheduledImportMetadataFlush() const;
+    const MetadataOverlay &pendingImportMetadata() const;
     const Uuid &importQueueOwnerID() const { return importQueueOwnerID_; }
     void setProgressiveImportRunner(ProgressiveImportRunner runner) { progressiveImportRunner_ = std::move(runner); }
     bool hasRunningImportTasks() const { return !mediaImportTasks_.empty(); }
@@ -427,10 +428,6 @@ private:
     Uuid importQueueOwnerID_ = Uuid::random();
     // Job ids whose run has started and not ended.
     std::unordered_set<Uuid> mediaImportTasks_;
-    MetadataOverlay pendingImportMetadata_;
-    std::unordered_map<Uuid, std::int64_t> importMetadataIndexByID_;
-    Uuid importMetadataSessionID_ = Uuid::random();
-    QPointer<QTimer> importMetadataFlushTask_;
     ProgressiveImportRunner progressiveImportRunner_;
     std::function<void()> folderSyncTask_;
     std::optional<QString> syncingFolderPath_;
@@ -454,6 +451,33 @@ private:
     RenameRecovery renameRecovery_;
     WriteRotationRecovery writeRotationRecovery_;
     // ---- end of the work after an open ----
+    // ---- The import's stages after preparation, and watched folders ----
+public:
+    // Stops every watch of the window; done before another session becomes its catalog.
+    void stopFolderWatches();
+    // Starts the watches stored for the current catalog, when it is saved.
+    void restartFolderWatches();
+    // The sidebar's folder row menu: watching of one catalog folder on or off, remembered.
+    void toggleFolderWatch(const QString &folderPath);
+    const QSet<QString> &watchedFolderPaths() const;
+    bool isFolderWatched(const QString &folderPath) const;
+
+Q_SIGNALS:
+    void watchedFolderPathsChanged();
+
+private:
+    struct ImportPipeline;
+    // The stages after preparation, unless a runner was set in their place.
+    void runImportStages(ImportRunValues values, std::function<void()> done);
+    // None until the window's first import.
+    ImportRunDriver *importRunDriver() const;
+    // Adds a catalog-set path to the library unless it holds it.
+    void addImportCatalogSetLibraryPath(const QString &path);
+    ImportPipeline &importPipeline();
+    const ImportPipeline &importPipeline() const;
+    // Made on first use; last, so its runs hear their stop before the driver that started them goes.
+    std::shared_ptr<ImportPipeline> importPipeline_;
+    // ---- end of the import's stages and watched folders ----
 };
 
 } // namespace pondlark

@@ -1,7 +1,6 @@
 // Every import of the window enters here: the request is checked, made into one job of the
 // process-wide queue, where a catalog runs one import at a time, and started or reported waiting.
-// Also the window's stop of its imports, the batched metadata they read, and the end of a folder
-// sync.
+// Also the window's stop of its imports and the end of a folder sync.
 #include "catalog/CatalogDocumentController.h"
 
 #include "browser/CatalogBrowserModel.h"
@@ -17,10 +16,6 @@
 namespace pondlark {
 
 namespace {
-
-// Pending metadata reaches the session at most this long after the first batch of a run of them.
-constexpr int importMetadataFlushMilliseconds = 10'000;
-constexpr std::int64_t importViewSyncNanoseconds = 10'000'000'000;
 
 std::optional<QString> normalizedCatalogSetPath(const std::optional<QString> &path)
 {
@@ -78,21 +73,13 @@ struct CatalogDocumentController::ImportHost final : ImportRunHost {
         return saved ? QFileInfo(saved->path()).fileName() : QStringLiteral("Untitled Catalog");
     }
     bool hasPreviewBuild() const override { return controller.previewBuildID_.has_value(); }
-    void addCatalogSetLibraryPath(const QString &path) override
-    {
-        CatalogDocumentSession &session = *controller.session();
-        if (session.catalogSetLibrary().contains(path))
-            return;
-        QStringList paths = session.catalogSetLibrary();
-        paths.append(path);
-        session.commitCatalogSetLibrary(std::move(paths));
-    }
+    void addCatalogSetLibraryPath(const QString &path) override { controller.addImportCatalogSetLibraryPath(path); }
     void runProgressiveImport(ImportRunValues values, std::function<void()> done) override
     {
         if (controller.progressiveImportRunner_)
             controller.progressiveImportRunner_(std::move(values), std::move(done));
         else
-            done();
+            controller.runImportStages(std::move(values), std::move(done));
     }
     void finishQueuedJob(const Uuid &jobID) override
     {
@@ -153,6 +140,11 @@ void CatalogDocumentController::importMedia(const QList<QUrl> &urls, std::option
     });
 }
 
+ImportRunDriver *CatalogDocumentController::importRunDriver() const
+{
+    return importHost_ ? importHost_->driver.get() : nullptr;
+}
+
 void CatalogDocumentController::startMediaImport(ImportRunArguments arguments)
 {
     mediaImportTasks_.insert(arguments.jobID);
@@ -181,50 +173,6 @@ void CatalogDocumentController::stopImports()
     }
     // The stopped run's end must not clear a busy status that is no longer its own.
     driver.setImportOwnsBusyStatus(false);
-}
-
-void CatalogDocumentController::receiveImportMetadataBatch(MetadataOverlay batch,
-                                                           std::unordered_map<Uuid, std::int64_t> positions,
-                                                           const Uuid &sessionID)
-{
-    if (session()->id() != sessionID || batch.empty())
-        return;
-    importMetadataIndexByID_ = std::move(positions);
-    importMetadataSessionID_ = sessionID;
-    for (auto &[itemID, metadata] : batch)
-        pendingImportMetadata_.insert_or_assign(itemID, std::move(metadata));
-    if (importMetadataFlushTask_)
-        return;
-    auto *timer = new QTimer(this);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, timer] {
-        timer->deleteLater();
-        importMetadataFlushTask_.clear();
-        flushImportMetadata();
-    });
-    importMetadataFlushTask_ = timer;
-    timer->start(importMetadataFlushMilliseconds);
-}
-
-void CatalogDocumentController::flushImportMetadata()
-{
-    if (importMetadataFlushTask_) {
-        importMetadataFlushTask_->stop();
-        importMetadataFlushTask_->deleteLater();
-        importMetadataFlushTask_.clear();
-    }
-    if (pendingImportMetadata_.empty())
-        return;
-    MetadataOverlay taken = std::exchange(pendingImportMetadata_, {});
-    // Read for a catalog this window no longer shows.
-    if (session()->id() != importMetadataSessionID_)
-        return;
-    CatalogDocumentSession &current = *session();
-    for (auto &[itemID, metadata] : taken)
-        current.metadataOverlay().insert_or_assign(itemID, std::move(metadata));
-    current.setHasUnsavedChanges(true);
-    browser_.clearSearchCacheSourceKey();
-    browser_.scheduleImportViewSync(importViewSyncNanoseconds);
 }
 
 void CatalogDocumentController::setFolderSyncTask(const QString &folderPath, std::function<void()> cancel)

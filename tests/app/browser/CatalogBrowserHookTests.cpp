@@ -242,6 +242,57 @@ TEST_F(BrowserHookTest, ABulkImportBatchExtendsTheUnfilteredViewInsteadOfRebuild
     model->setBulkImporting(false);
 }
 
+// The import's commit into a catalog that is already shown: the view computed before the import
+// is extended when it lists the items in storage order, as the bulk view does, and recomputed when
+// it sorts them otherwise; a new Last Import leaves the whole catalog's view alone.
+TEST_F(BrowserHookTest, AnImportIntoAShownCatalogExtendsItsViewWhenItShowsStorageOrder)
+{
+    struct Case {
+        BrowserSortKey sortKey;
+        bool extended;
+    };
+    for (const Case &test : {Case{BrowserSortKey::manual, true}, Case{BrowserSortKey::fileName, false}}) {
+        SCOPED_TRACE(int(test.sortKey));
+        std::vector<BrowserItem> items{item(QStringLiteral("/Photos/b.jpg")), item(QStringLiteral("/Photos/a.jpg"))};
+        session.setItems(items);
+        model->setSortKey(test.sortKey);
+        ASSERT_EQ(model->displayedSnapshot().items.size(), 2U);
+        const std::int64_t extensions = model->displayedItemsCache().extensionCount();
+        const std::int64_t rebuilds = model->displayedItemsCache().rebuildCount();
+
+        model->setBulkImporting(true);
+        const std::vector<BrowserItem> batch{item(QStringLiteral("/Imports/c.jpg"))};
+        items.insert(items.end(), batch.begin(), batch.end());
+        session.setSuppressesItemsCommit(true);
+        model->commitItems(items);
+        session.setSuppressesItemsCommit(false);
+        model->noteItemsAppended(batch, {}, model->derivedItemCachesAreCurrent());
+        EXPECT_EQ(model->displayedItemsCache().extensionCount(), extensions + int(test.extended));
+        LastImportMembership membership;
+        membership.record({batch[0].id}, LastImportMembership::Source::drop(), 0);
+        model->setLastImportMembership(std::move(membership));
+
+        // Either way the bulk view lists the items as stored, the new one last.
+        const BrowserDisplayedItemsSnapshot &shown = model->displayedSnapshot();
+        ASSERT_EQ(shown.items.size(), 3U);
+        EXPECT_EQ(shown.itemIDs, (std::vector<Uuid>{items[0].id, items[1].id, items[2].id}));
+        EXPECT_EQ(shown.indexByItemID.at(batch[0].id), 2);
+        EXPECT_EQ(model->displayedItemsCache().rebuildCount(), rebuilds + 1)
+            << "one extension or one recomputation, and none for the Last Import";
+        model->setBulkImporting(false);
+        model->setSortKey(BrowserSortKey::manual);
+    }
+
+    // A view of the Last Import follows it.
+    model->setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::lastImport));
+    const std::size_t before = model->displayedSnapshot().items.size();
+    LastImportMembership membership;
+    membership.record({session.items()[0].id, session.items()[1].id}, LastImportMembership::Source::drop(), 0);
+    model->setLastImportMembership(std::move(membership));
+    EXPECT_NE(model->displayedSnapshot().items.size(), before);
+    EXPECT_EQ(model->displayedSnapshot().items.size(), 2U);
+}
+
 TEST_F(BrowserHookTest, ImportViewSyncsCoalesceIntoOne)
 {
     const std::int64_t sidebar = model->sidebarRevision();

@@ -7,6 +7,8 @@
 #include "database/CatalogConnection.h"
 #include "database/CatalogPaths.h"
 #include "records/CatalogDocument.h"
+// itemAt: an item of the browser whose original was last seen at a path.
+#include "app/import/ImportTestSupport.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -45,16 +47,6 @@ inline CatalogItem storedItem(const std::string &title)
     item.title = title;
     item.subtitle = "/originals";
     item.filePath = "/originals/" + title;
-    return item;
-}
-
-// An item of the browser whose original was last seen at the path.
-inline BrowserItem itemAt(const QString &path)
-{
-    BrowserItem item;
-    item.id = Uuid::random();
-    item.fileURL = QUrl::fromLocalFile(path);
-    item.originalStatus = BrowserItemOriginalStatus::available;
     return item;
 }
 

@@ -1,0 +1,127 @@
+// A drop into an empty catalog as the user sees it: the collection grid, fed from the browser's
+// displayed items the way the window's content region feeds it, fills with thumbnails; drawn
+// offscreen and saved as a screenshot.
+#include "DocumentControllerFixture.h"
+
+#include "../import/ImportMediaFixtures.h"
+
+#include "grid/MediaGridView.h"
+#include "platform/UserDefaults.h"
+#include "support/Screenshots.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace pondlark {
+namespace {
+
+using testing::fileURL;
+using testing::LogCapture;
+using testing::waitUntil;
+using testing::Window;
+namespace fs = std::filesystem;
+
+// The grid shows what the browser displays, brought up to date once per turn after a change.
+class GridOfWindow {
+public:
+    explicit GridOfWindow(CatalogBrowserModel &browser) : browser_(browser)
+    {
+        view.widget()->resize(900, 600);
+        view.widget()->show();
+        QObject::connect(&browser, &CatalogBrowserModel::objectWillChange, &view, [this] {
+            if (std::exchange(scheduled_, true))
+                return;
+            QTimer::singleShot(0, &view, [this] {
+                scheduled_ = false;
+                sync();
+            });
+        });
+        sync();
+    }
+    void sync()
+    {
+        const BrowserDisplayedItemsSnapshot &snapshot = browser_.displayedSnapshot();
+        // As the window does: a grid whose items are unchanged is not given them again.
+        if (snapshot.revision == shownRevision_ && browser_.selectedItemID() == shownSelection_)
+            return;
+        shownRevision_ = snapshot.revision;
+        shownSelection_ = browser_.selectedItemID();
+        MediaGridState state;
+        state.itemsInput =
+            BrowserItemsInput(std::make_shared<const std::vector<BrowserItem>>(snapshot.items), snapshot.revision);
+        state.originalAccessibleItemIDs =
+            MediaGridItemIDSet(std::unordered_set<Uuid>(snapshot.itemIDs.begin(), snapshot.itemIDs.end()));
+        state.selectedItemID = browser_.selectedItemID();
+        view.update(std::move(state), {});
+    }
+    // Visible tiles that show their image.
+    int tilesWithImages()
+    {
+        int shown = 0;
+        for (MediaGridCollectionItem *cell : view.controller().collectionView()->visibleItems())
+            shown += cell->tile.displayedImageKey().has_value();
+        return shown;
+    }
+
+    MediaGridView view;
+
+private:
+    CatalogBrowserModel &browser_;
+    bool scheduled_ = false;
+    std::int64_t shownRevision_ = -1;
+    std::optional<Uuid> shownSelection_;
+};
+
+TEST(CatalogImportGridScreenshot, ADropIntoAnEmptyCatalogFillsTheGridWithThumbnails)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    testing::TemporaryDirectory directory;
+    const fs::path card = directory / "Card";
+    // Camera frames and the quiet setting's single preview worker, so that the previews are still
+    // being made when the grid's first loads start, as they are on a real card.
+    for (int index = 0; index < 6; ++index)
+        testing::makeSmallCameraJPEG(card / ("IMG_" + std::to_string(index) + ".JPG"), index, 6000, 4000);
+    UserDefaults::shared().setString(QStringLiteral("indexingPerformance"), QStringLiteral("quiet"));
+    const std::shared_ptr<void> restore(nullptr, [](void *) {
+        UserDefaults::shared().remove(QStringLiteral("indexingPerformance"));
+        QLocale::setDefault(QLocale::system());
+    });
+    testing::makeDNGWithPreview(card / "IMG_0.DNG", 3);
+    constexpr int imageCount = 7;
+    testing::makeSmallPDF(card / "Sheet.pdf");
+    const bool hasVideo = testing::makeSmallMP4(card / "CLIP_1.MP4");
+
+    Window window;
+    window.controller.installSession(std::make_shared<CatalogDocumentSession>());
+    window.browser.setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::lastImport));
+    GridOfWindow grid(window.browser);
+    EXPECT_EQ(grid.tilesWithImages(), 0);
+
+    const LogCapture log;
+    window.controller.importMedia({fileURL(card)});
+    ASSERT_TRUE(waitUntil([&] { return !log.linesStartingWith(QStringLiteral("END   fingerprint")).isEmpty(); },
+                          std::chrono::seconds(120)));
+    ASSERT_TRUE(waitUntil([&] { return grid.tilesWithImages() >= imageCount; }, std::chrono::seconds(30)))
+        << grid.tilesWithImages() << " tiles show an image";
+
+    // The empty catalog switched to the whole catalog, all of it in view.
+    EXPECT_EQ(window.browser.activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
+    EXPECT_EQ(grid.view.controller().collectionView()->visibleItems().size(), std::size_t(imageCount + 1 + hasVideo));
+    const QStringList firstThumbs = log.linesStartingWith(QStringLiteral("FIRST-VISIBLE-THUMB seconds="));
+    ASSERT_EQ(firstThumbs.size(), 1);
+    const QStringList order = log.lines();
+    const auto commitAt = order.indexOf(QRegularExpression(QStringLiteral("^IMPORT-COMMIT ")));
+    EXPECT_GT(order.indexOf(firstThumbs[0]), commitAt);
+
+    grid.view.controller().collectionView()->viewport()->update();
+    const QImage shot = testing::screenshot(*grid.view.widget(), QStringLiteral("import-grid-filled"));
+    ASSERT_FALSE(shot.isNull());
+    // The first tile's thumbnail carries its JPEG's colour, not the empty tile's.
+    const QRectF frame = grid.view.controller().currentMetrics().itemFrame(0);
+    const QColor centre = shot.pixelColor(frame.center().toPoint() * shot.devicePixelRatio());
+    EXPECT_GT(centre.saturation(), 60) << centre.name().toStdString();
+}
+
+} // namespace
+} // namespace pondlark
