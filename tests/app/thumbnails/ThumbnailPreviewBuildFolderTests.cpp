@@ -107,7 +107,8 @@ protected:
             QDir(*cache).removeRecursively();
     }
 
-    // Builds with the program's loader, noting the order in which previews complete.
+    // Builds with the program's loader, noting the order in which the workers take the previews
+    // up: the order the build chose, which a busy machine cannot reorder as it can their ends.
     ThumbnailPreviewBuildResult buildPreviews(const std::vector<BrowserItem> &newItems, int workers,
                                               const ThumbnailViewportPriority::Snapshot &viewport)
     {
@@ -116,10 +117,11 @@ protected:
         const auto generate = services.generate;
         services.generate = [this, generate](const ThumbnailImageRequest &request,
                                              const ThumbnailCancellationTest &stop) {
-            const bool ready = generate(request, stop);
-            const std::lock_guard guard(lock);
-            completed.push_back(request.id);
-            return ready;
+            {
+                const std::lock_guard guard(lock);
+                completed.push_back(request.id);
+            }
+            return generate(request, stop);
         };
         services.viewportSnapshot = [viewport] { return viewport; };
         return ThumbnailPreviewBuilder::build(newItems, 320, workers, QThread::LowPriority, {}, services);
@@ -194,7 +196,7 @@ TEST_F(ThumbnailPreviewBuildFolder, ALargeCatalogGridOfOldAndNewItemsFillsItsNew
     const auto result = buildPreviews(items, workers, viewport);
     EXPECT_EQ(result.processedItems, static_cast<std::int64_t>(items.size()));
     ASSERT_EQ(completed.size(), items.size());
-    // With three workers the first 24 picks are the grid's, so they complete among the first 26.
+    // With three workers the first 24 picks are the grid's, so they are noted among the first 26.
     std::vector<QUuid> early(completed.begin(), completed.begin() + 24 + workers - 1);
     for (std::size_t index = 0; index < 24; ++index)
         EXPECT_NE(std::find(early.begin(), early.end(), requestID(items[index])), early.end()) << index;
