@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -24,6 +25,9 @@ public:
         diagnostics_ = std::make_unique<PerformanceDiagnostics>(std::move(sources));
         diagnostics_->makeShared();
     }
+
+    // Pool tasks a test started (search texts, previews) may still record into these diagnostics.
+    ~RecordingDiagnostics() { QThreadPool::globalInstance()->waitForDone(); }
 
     void setEnabled(bool enabled) { defaults_.setBool(PerformanceDiagnostics::enabledKey, enabled); }
     // The details of the records of that name, "(none)" for a record without any.

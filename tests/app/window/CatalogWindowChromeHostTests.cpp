@@ -8,7 +8,6 @@
 #include "support/RecordingDiagnostics.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -57,8 +56,6 @@ TEST(CatalogWindowChromeHost, TheFrameFollowsTheSessionAndTheCloseRulesItsSave)
     document.setSavingCatalog(true);
     EXPECT_TRUE(coordinator->hasBusyWorkForQuit()) << "a running save alone keeps the quit waiting";
     document.setSavingCatalog(false);
-    // The items' search texts are made on the pool, which records into these diagnostics.
-    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST(CatalogWindowChromeHost, AMarkInACatalogNameIsShownAsItStands)
