@@ -12,24 +12,33 @@ const BrowserDisplayedItemsSnapshot &
 BrowserDisplayedItemsCache::snapshot(const BrowserDisplayedItemsSourceKey &key, CatalogBrowserModel &model)
 {
     if (sourceKey_ && *sourceKey_ == key)
-        return snapshot_;
+        return *snapshot_;
     // The old lists' memory is already mapped in; refilling it spares a large catalog tens of
-    // megabytes of fresh pages on every recomputation.
-    BrowserDisplayedItemsSnapshot previous = std::move(snapshot_);
-    snapshot_ = {};
+    // megabytes of fresh pages on every recomputation. A view that keeps them keeps them whole.
+    BrowserDisplayedItemsSnapshot previous;
+    if (snapshot_.use_count() == 1)
+        previous = std::move(*snapshot_);
+    snapshot_ = std::make_shared<BrowserDisplayedItemsSnapshot>();
     BrowserDisplayedItemsSnapshot computed = model.computeDisplayedSnapshot(std::move(previous));
     ++rebuildCount_;
     computed.revision = rebuildCount_;
     sourceKey_ = key;
-    snapshot_ = std::move(computed);
-    return snapshot_;
+    *snapshot_ = std::move(computed);
+    return *snapshot_;
+}
+
+BrowserDisplayedItemsSnapshot &BrowserDisplayedItemsCache::ownSnapshot()
+{
+    if (snapshot_.use_count() != 1)
+        snapshot_ = std::make_shared<BrowserDisplayedItemsSnapshot>(*snapshot_);
+    return *snapshot_;
 }
 
 const BrowserDisplayedItemsSnapshot *
 BrowserDisplayedItemsCache::cachedSnapshot(const BrowserDisplayedItemsSourceKey &key) const
 {
     if (sourceKey_ && *sourceKey_ == key)
-        return &snapshot_;
+        return snapshot_.get();
     return nullptr;
 }
 
@@ -39,10 +48,12 @@ void BrowserDisplayedItemsCache::store(const BrowserDisplayedItemsSourceKey &key
 {
     ++rebuildCount_;
     sourceKey_ = key;
-    snapshot_.items = std::move(items);
-    snapshot_.itemIDs = std::move(itemIDs);
-    snapshot_.indexByItemID = std::move(indexByItemID);
-    snapshot_.revision = rebuildCount_;
+    auto stored = std::make_shared<BrowserDisplayedItemsSnapshot>();
+    stored->items = std::move(items);
+    stored->itemIDs = std::move(itemIDs);
+    stored->indexByItemID = std::move(indexByItemID);
+    stored->revision = rebuildCount_;
+    snapshot_ = std::move(stored);
 }
 
 bool BrowserDisplayedItemsCache::extend(const BrowserDisplayedItemsSourceKey &previousKey,
@@ -51,12 +62,13 @@ bool BrowserDisplayedItemsCache::extend(const BrowserDisplayedItemsSourceKey &pr
 {
     if (!sourceKey_ || !(*sourceKey_ == previousKey))
         return false;
-    if (static_cast<std::int64_t>(snapshot_.items.size() + appendedItems.size()) != newKey.itemCount)
+    if (static_cast<std::int64_t>(snapshot_->items.size() + appendedItems.size()) != newKey.itemCount)
         return false;
     const auto start = std::chrono::steady_clock::now();
-    snapshot_.append(appendedItems);
+    BrowserDisplayedItemsSnapshot &extended = ownSnapshot();
+    extended.append(appendedItems);
     ++rebuildCount_;
-    snapshot_.revision = rebuildCount_;
+    extended.revision = rebuildCount_;
     sourceKey_ = newKey;
     ++extensionCount_;
     extensionSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -66,7 +78,7 @@ bool BrowserDisplayedItemsCache::extend(const BrowserDisplayedItemsSourceKey &pr
 void BrowserDisplayedItemsCache::reset()
 {
     sourceKey_.reset();
-    snapshot_ = BrowserDisplayedItemsSnapshot::empty();
+    snapshot_ = std::make_shared<BrowserDisplayedItemsSnapshot>();
 }
 
 } // namespace pondlark

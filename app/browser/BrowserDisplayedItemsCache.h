@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 
@@ -62,14 +63,20 @@ public:
     void reset();
 
     const std::optional<BrowserDisplayedItemsSourceKey> &sourceKey() const { return sourceKey_; }
-    const BrowserDisplayedItemsSnapshot &currentSnapshot() const { return snapshot_; }
+    const BrowserDisplayedItemsSnapshot &currentSnapshot() const { return *snapshot_; }
+    // The stored snapshot for a view to keep without copying; a later recomputation or extension
+    // leaves a kept one as it was.
+    std::shared_ptr<const BrowserDisplayedItemsSnapshot> sharedSnapshot() const { return snapshot_; }
     std::int64_t rebuildCount() const { return rebuildCount_; }
     std::int64_t extensionCount() const { return extensionCount_; }
     double extensionSeconds() const { return extensionSeconds_; }
 
 private:
     std::optional<BrowserDisplayedItemsSourceKey> sourceKey_;
-    BrowserDisplayedItemsSnapshot snapshot_ = BrowserDisplayedItemsSnapshot::empty();
+    // Only the cache changes it, and only while no view keeps it.
+    std::shared_ptr<BrowserDisplayedItemsSnapshot> snapshot_ = std::make_shared<BrowserDisplayedItemsSnapshot>();
+    // The snapshot to change in place: the stored one, or a copy of it while a view keeps it.
+    BrowserDisplayedItemsSnapshot &ownSnapshot();
     std::int64_t rebuildCount_ = 0;
     std::int64_t extensionCount_ = 0;
     double extensionSeconds_ = 0;

@@ -242,6 +242,12 @@ public:
     BrowserDisplayedItemsSourceKey displayedItemsSourceKey() const;
     BrowserStateSnapshot captureBrowserState() const { return state_; }
     const BrowserDisplayedItemsSnapshot &displayedSnapshot();
+    // The same, for a view to keep without copying the items.
+    std::shared_ptr<const BrowserDisplayedItemsSnapshot> sharedDisplayedSnapshot()
+    {
+        displayedSnapshot();
+        return displayedItemsCache_.sharedSnapshot();
+    }
     bool installPreparedDisplayedSnapshot(const BrowserDisplayedItemsSnapshot &snapshot,
                                           const BrowserItemSorter &sorter,
                                           std::int64_t expectedFileSizeRevision);

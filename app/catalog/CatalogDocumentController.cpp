@@ -6,6 +6,7 @@
 #include "browser/CatalogOpenFailureAlert.h"
 #include "browser/CatalogRecordConversions.h"
 #include "browser/PondlarkError.h"
+#include "catalog/CatalogDocumentControllerSupport.h"
 #include "catalog/CatalogDocumentSessionRegistry.h"
 #include "catalog/CatalogOpenSummary.h"
 #include "catalog/PondlarkCatalogStore.h"
@@ -32,17 +33,14 @@
 
 namespace pondlark {
 
+using namespace documentcontroller;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Ticket = CatalogOpenRequestGate::Ticket;
 
 const QString catalogOpeningActivity = QStringLiteral("catalog opening");
-
-QString lastPathComponent(const QUrl &url)
-{
-    return QFileInfo(url.path()).fileName();
-}
 
 double millisecondsSince(Clock::time_point start)
 {
@@ -52,13 +50,6 @@ double millisecondsSince(Clock::time_point start)
 QString ms(double milliseconds)
 {
     return QString::number(milliseconds, 'f', 0) + QStringLiteral("ms");
-}
-
-std::optional<CatalogFileStamp> databaseStamp(const std::optional<QUrl> &catalogURL)
-{
-    if (!catalogURL || !catalogURL->isLocalFile())
-        return std::nullopt;
-    return CatalogFileStamp::ofDatabase(std::filesystem::path(catalogURL->toLocalFile().toStdString()));
 }
 
 void logOpeningStateLine(const char *event, const CatalogOpeningState &state)
@@ -71,11 +62,6 @@ void logOpeningStateLine(const char *event, const CatalogOpeningState &state)
 }
 
 // Runs on the main thread, after everything posted before it.
-template <class Work> void postToMainThread(Work &&work)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<Work>(work), Qt::QueuedConnection);
-}
-
 } // namespace
 
 struct CatalogDocumentController::PackageOpenResult {

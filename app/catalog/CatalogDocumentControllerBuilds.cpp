@@ -5,6 +5,7 @@
 
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentControllerSaveTexts.h"
+#include "catalog/CatalogDocumentControllerSupport.h"
 #include "diagnostics/ApplicationLog.h"
 #include "import/ImportStageLog.h"
 #include "import/IndexingPerformance.h"
@@ -20,6 +21,8 @@
 
 namespace pondlark {
 
+using namespace documentcontroller;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -27,22 +30,12 @@ using Clock = std::chrono::steady_clock;
 // Visible progress is redrawn at most this often, plus the final report.
 constexpr auto previewProgressInterval = std::chrono::milliseconds(250);
 
-template <class Work> void postToMainThread(Work &&work)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<Work>(work), Qt::QueuedConnection);
-}
-
 ThumbnailPreviewBuildResult runStandardPreviewBuild(const std::vector<BrowserItem> &items, int pixelSize,
                                                     int workerCount, QThread::Priority priority, std::stop_token stop,
                                                     const ThumbnailPreviewBuilder::Progress &progress)
 {
     return ThumbnailPreviewBuilder::build(items, pixelSize, workerCount, priority, std::move(stop),
                                           ThumbnailPreviewServices::standard(), progress);
-}
-
-bool isPackageURL(const std::optional<QUrl> &url)
-{
-    return url && QFileInfo(url->path()).suffix().toLower() == QStringLiteral("plk");
 }
 
 } // namespace

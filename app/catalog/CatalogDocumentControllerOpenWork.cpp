@@ -4,6 +4,7 @@
 #include "catalog/CatalogDocumentController.h"
 
 #include "browser/CatalogBrowserModel.h"
+#include "catalog/CatalogDocumentControllerSupport.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
@@ -16,12 +17,9 @@
 
 namespace pondlark {
 
-namespace {
+using namespace documentcontroller;
 
-template <class Work> void laterOnMainThread(Work &&work)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<Work>(work), Qt::QueuedConnection);
-}
+namespace {
 
 // Up to this many missing previews are built at every open, however well the package is cached.
 constexpr std::int64_t alwaysBuiltPreviews = 100;
@@ -107,8 +105,7 @@ namespace {
 
 bool showsPackage(const CatalogDocumentSession &session)
 {
-    const auto &url = session.savedCatalogURL();
-    return url && QFileInfo(url->path()).suffix().toLower() == QStringLiteral("plk") && !session.items().empty();
+    return isPackageURL(session.savedCatalogURL()) && !session.items().empty();
 }
 
 } // namespace
@@ -135,7 +132,7 @@ void CatalogDocumentController::loadSemanticLabelsAfterOpen(std::vector<Uuid> it
             }
             if (texts.empty())
                 return;
-            laterOnMainThread([weak, texts = std::move(texts), catalogURL, sessionID] {
+            postToMainThread([weak, texts = std::move(texts), catalogURL, sessionID] {
                 // A later open or close has made them another catalog's.
                 if (!weak || weak->session()->id() != sessionID || weak->session()->savedCatalogURL() != catalogURL)
                     return;
@@ -166,7 +163,7 @@ void CatalogDocumentController::startRenameRecoveryAtOpen(const QUrl &catalogURL
     if (!renameRecovery_)
         return;
     QPointer<CatalogDocumentController> weak(this);
-    laterOnMainThread([weak, catalogURL, references = std::move(referencesByItemID)] {
+    postToMainThread([weak, catalogURL, references = std::move(referencesByItemID)] {
         if (weak && weak->renameRecovery_)
             weak->renameRecovery_(catalogURL, references);
     });
@@ -177,7 +174,7 @@ void CatalogDocumentController::startWriteRotationRecoveryAtOpen(const QUrl &cat
     if (!writeRotationRecovery_)
         return;
     QPointer<CatalogDocumentController> weak(this);
-    laterOnMainThread([weak, catalogURL] {
+    postToMainThread([weak, catalogURL] {
         if (weak && weak->writeRotationRecovery_)
             weak->writeRotationRecovery_(catalogURL);
     });

@@ -6,6 +6,7 @@
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/CatalogOpenFailureAlert.h"
+#include "catalog/CatalogDocumentControllerSupport.h"
 #include "catalog/CatalogDocumentSessionRegistry.h"
 #include "catalog/CatalogOpenSummary.h"
 #include "catalog/PondlarkCatalogStore.h"
@@ -25,29 +26,14 @@
 
 namespace pondlark {
 
+using namespace documentcontroller;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Ticket = CatalogOpenRequestGate::Ticket;
 
 constexpr double deferredCheckSeconds = 0.5;
-
-QString lastPathComponent(const QUrl &url)
-{
-    return QFileInfo(url.path()).fileName();
-}
-
-std::optional<CatalogFileStamp> databaseStampOf(const QUrl &catalogURL)
-{
-    if (!catalogURL.isLocalFile())
-        return std::nullopt;
-    return CatalogFileStamp::ofDatabase(std::filesystem::path(catalogURL.toLocalFile().toStdString()));
-}
-
-template <class Work> void onMainThread(Work &&work)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<Work>(work), Qt::QueuedConnection);
-}
 
 } // namespace
 
@@ -87,7 +73,7 @@ void CatalogDocumentController::checkCatalogChangedOnDisk()
     const auto &catalogURL = session()->savedCatalogURL();
     if (!catalogURL || !lastKnownCatalogStamp_)
         return;
-    const auto stamp = databaseStampOf(*catalogURL);
+    const auto stamp = databaseStamp(*catalogURL);
     if (!stamp || *stamp == *lastKnownCatalogStamp_)
         return;
     // Previews and imports never write the database, and the builds that do record the stamp of
@@ -148,7 +134,7 @@ void CatalogDocumentController::reloadChangedCatalog(const QUrl &url)
             const SecurityScopedBookmark::ScopedAccess access(resolved.toLocalFile());
             result->document =
                 PondlarkCatalogStore::load(resolved, [weak, ticket](const QString &phase, std::optional<std::int64_t> count) {
-                    onMainThread([weak, ticket, phase, count] {
+                    postToMainThread([weak, ticket, phase, count] {
                         if (weak)
                             weak->advanceOpeningState(ticket, phase, count);
                     });
@@ -156,7 +142,7 @@ void CatalogDocumentController::reloadChangedCatalog(const QUrl &url)
         } catch (const std::exception &error) {
             logCatalogOpenFailure(error, result->catalogURL, true);
             auto failure = std::current_exception();
-            onMainThread([weak, result, failure] {
+            postToMainThread([weak, result, failure] {
                 if (!weak)
                     return;
                 try {
@@ -168,13 +154,13 @@ void CatalogDocumentController::reloadChangedCatalog(const QUrl &url)
             return;
         }
         const auto itemCount = static_cast<std::int64_t>(result->document.items.size());
-        onMainThread([weak, ticket, itemCount] {
+        postToMainThread([weak, ticket, itemCount] {
             if (weak)
                 weak->advanceOpeningState(ticket, QStringLiteral("Sorting"), itemCount);
         });
         result->preparation = CatalogOpenPreparation::make(result->document.items, result->document.catalogSetPaths,
                                                            result->document.catalogFolderPaths, result->sorter);
-        onMainThread([weak, result] {
+        postToMainThread([weak, result] {
             if (weak)
                 weak->completeCatalogReload(result);
         });

@@ -7,6 +7,7 @@
 #include "browser/PondlarkError.h"
 #include "browser/SmartCatalogSetEvaluator.h"
 #include "catalog/CatalogDocumentControllerSaveTexts.h"
+#include "catalog/CatalogDocumentControllerSupport.h"
 #include "catalog/CatalogDocumentSessionRegistry.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/MainStallMeter.h"
@@ -29,14 +30,11 @@
 
 namespace pondlark {
 
+using namespace documentcontroller;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-QString lastPathComponent(const QUrl &url)
-{
-    return QFileInfo(url.path()).fileName();
-}
 
 bool hasJSONExtension(const QUrl &url)
 {
@@ -46,11 +44,6 @@ bool hasJSONExtension(const QUrl &url)
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-template <class Work> void postToMainThread(Work &&work)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<Work>(work), Qt::QueuedConnection);
 }
 
 // The settings, presentations and grants as every save writes them.

@@ -148,9 +148,12 @@ BrowserRowContentView::BrowserRowContentView(ContentChildKind kind, QWidget *par
 
 void BrowserRowContentView::apply(const ContentItemViewInputs &in, const ContentViewCallbacks &cb)
 {
-    // The region's lists live only during this call: the items are copied once per revision.
+    // The view keeps the window's snapshot itself; a caller that hands only the lists, which live
+    // during this call alone, has them copied once per revision.
     const BrowserDisplayedItemsSnapshot &shown = in.snapshot ? *in.snapshot : BrowserDisplayedItemsSnapshot::empty();
-    if (!snapshot_ || snapshot_->revision != shown.revision || snapshot_->items.size() != shown.items.size())
+    if (in.sharedSnapshot && in.sharedSnapshot.get() == in.snapshot)
+        snapshot_ = in.sharedSnapshot;
+    else if (!snapshot_ || snapshot_->revision != shown.revision || snapshot_->items.size() != shown.items.size())
         snapshot_ = std::make_shared<const BrowserDisplayedItemsSnapshot>(shown);
     MediaGridState state;
     state.itemsInput = BrowserItemsInput::fromSnapshot(snapshot_);

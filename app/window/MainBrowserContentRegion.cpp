@@ -386,6 +386,7 @@ ContentItemViewInputs MainBrowserContentRegion::itemViewInputs(ContentChildKind 
     ContentItemViewInputs in;
     in.kind = kind;
     in.snapshot = &snapshot;
+    in.sharedSnapshot = browser.sharedDisplayedSnapshot();
     in.providesIndex = !isList;
     in.selectedItemID = browser.selectedItemID();
     in.selectedItemIDs = &browser.selectedItemIDs();

@@ -85,6 +85,8 @@ struct ContentItemViewInputs {
     ContentChildKind kind = ContentChildKind::collectionGrid;
     // The displayed snapshot: items, revision and (except for the list) the index.
     const BrowserDisplayedItemsSnapshot *snapshot = nullptr;
+    // The same snapshot, for a view that keeps it between updates; none where the caller has none.
+    std::shared_ptr<const BrowserDisplayedItemsSnapshot> sharedSnapshot;
     bool providesIndex = true;
     std::optional<Uuid> selectedItemID;
     const std::unordered_set<Uuid> *selectedItemIDs = nullptr;

@@ -285,8 +285,13 @@ TEST_F(BrowserModelTest, CacheRecomputesOnlyWhenItsKeyChanges)
     model->setVisibilityMode(CatalogVisibilityMode::all);
     defaults.setBool(QStringLiteral("searchByMeaningByDefault"), true);
     const std::int64_t before = model->displayedSnapshot().revision;
+    const std::shared_ptr<const BrowserDisplayedItemsSnapshot> kept = model->sharedDisplayedSnapshot();
+    const std::vector<Uuid> keptIDs = kept->itemIDs;
     defaults.setBool(QStringLiteral("searchByMeaningByDefault"), false);
     EXPECT_EQ(model->displayedSnapshot().revision, before + 1);
+    // A recomputation does not refill the lists a view keeps.
+    EXPECT_EQ(kept->itemIDs, keptIDs);
+    EXPECT_EQ(kept->revision, before);
     EXPECT_EQ(model->displayedItemsCache().rebuildCount(), before + 1);
 }
 
@@ -306,7 +311,12 @@ TEST_F(BrowserModelTest, ExtendAndPreparedSnapshotsAreChecked)
     EXPECT_FALSE(cache.extend(next, next, {added, items[0]}));
     EXPECT_FALSE(cache.extend(previous, next, {added}));
     EXPECT_EQ(cache.extensionCount(), 0);
+    // A view keeping the snapshot keeps it as it was; the extension goes to a copy.
+    const std::shared_ptr<const BrowserDisplayedItemsSnapshot> kept = cache.sharedSnapshot();
+    const std::size_t keptCount = kept->items.size();
     ASSERT_TRUE(cache.extend(previous, next, {added, items[0]}));
+    EXPECT_EQ(kept->items.size(), keptCount);
+    EXPECT_NE(kept.get(), &cache.currentSnapshot());
     EXPECT_EQ(cache.extensionCount(), 1);
     EXPECT_EQ(cache.currentSnapshot().items.size(), 6u);
     EXPECT_EQ(cache.currentSnapshot().indexByItemID.at(items[0].id), 0);
