@@ -78,7 +78,16 @@ bool BrowserDisplayedItemsCache::extend(const BrowserDisplayedItemsSourceKey &pr
 void BrowserDisplayedItemsCache::reset()
 {
     sourceKey_.reset();
-    snapshot_ = std::make_shared<BrowserDisplayedItemsSnapshot>();
+    // Emptied in place, its lists keep their memory for the next computation; one a view keeps
+    // is left to the view.
+    if (snapshot_.use_count() == 1) {
+        snapshot_->items.clear();
+        snapshot_->itemIDs.clear();
+        snapshot_->indexByItemID.clear();
+        snapshot_->revision = 0;
+    } else {
+        snapshot_ = std::make_shared<BrowserDisplayedItemsSnapshot>();
+    }
 }
 
 } // namespace pondlark
