@@ -52,12 +52,9 @@ private:
     ::evp_md_ctx_st *context_;
 };
 
-// Streams the rest of an open file into the context in chunks of buffer.size() bytes, the chunks
-// reads of that size would give (a large rest is hashed from a mapping of the file instead of
-// copied out by reads). beforeChunk runs before each non-empty chunk is added and may throw to
-// stop (a cancellation); when the file shrinks under its mapping the rest is read again from where
-// it started, and beforeChunk runs again for those chunks. None on a read error; the context is
-// then restarted.
+// Streams the rest of an open file into the context, one read of buffer.size() bytes at a time.
+// beforeChunk runs before each non-empty chunk is added and may throw to stop (a cancellation).
+// None on a read error; the context is then restarted.
 std::optional<SHA256Digest> sha256OfFile(RegularFile &file, SHA256Context &context, std::span<std::byte> buffer,
                                          const std::function<void()> &beforeChunk = {});
 
