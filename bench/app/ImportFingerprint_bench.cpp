@@ -1,8 +1,10 @@
 // Fingerprinting originals against the limit of the same machine, measured in the same run: the
 // smaller of a plain 1 MiB read loop over the same files (R, with the same number of threads)
 // and the workers times OpenSSL's single-core SHA-256 rate (C x h). Warm, and after the files
-// were dropped from the page cache. PONDLARK_BENCH_FINGERPRINT_FILES (1,000) files of 8 MB, and
-// PONDLARK_BENCH_FINGERPRINT_WORKERS (4) workers; the files are removed at the end.
+// were dropped from the page cache. Warm runs also say what C threads reach hashing memory that
+// is in no cache, as the bytes of 1,000 files of 8 MB are, read or not.
+// PONDLARK_BENCH_FINGERPRINT_FILES (1,000) files of 8 MB, and PONDLARK_BENCH_FINGERPRINT_WORKERS
+// (4) workers; the files are removed at the end.
 #include "QtBenchmarkMain.h"
 #include "browser/BrowserItem.h"
 #include "database/ParallelFor.h"
@@ -130,6 +132,31 @@ double parallelSHA256Rate(unsigned workers)
     return double(workers) * 1024.0 * double(1 << 20) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// What C threads reach hashing data that is in memory but in no cache, as bytes from the page
+// cache are: each its own 64 MiB (four of them are well past the shared L3), summed over the
+// threads, since the pass shares its files out as the threads come free. Context for the ratio,
+// which keeps the limit above.
+double parallelUncachedSHA256Rate(unsigned workers)
+{
+    constexpr std::size_t bufferBytes = 64 << 20;
+    constexpr int passes = 4;
+    std::vector<double> rates(workers);
+    parallelFor(workers, workers, [&](std::size_t worker) {
+        std::vector<char> buffer(bufferBytes, 'u');
+        SHA256Context context;
+        const auto start = Clock::now();
+        for (int pass = 0; pass < passes; ++pass)
+            for (std::size_t offset = 0; offset < bufferBytes; offset += 1 << 20)
+                context.update(buffer.data() + offset, 1 << 20);
+        benchmark::DoNotOptimize(context.finish());
+        rates[worker] = double(passes) * double(bufferBytes) / std::chrono::duration<double>(Clock::now() - start).count();
+    });
+    double sum = 0;
+    for (const double rate : rates)
+        sum += rate;
+    return sum;
+}
+
 void fingerprintOriginals(benchmark::State &state, bool cold)
 {
     Files &made = files();
@@ -159,6 +186,11 @@ void fingerprintOriginals(benchmark::State &state, bool cold)
         state.counters["fingerprint_GBps"] = rate / 1e9;
         state.counters["ratio"] = rate / limit;
         state.counters["C_hashing_GBps"] = parallelSHA256Rate(workers) / 1e9;
+        if (!cold) {
+            const double uncached = parallelUncachedSHA256Rate(workers);
+            state.counters["C_uncached_hashing_GBps"] = uncached / 1e9;
+            state.counters["ratio_to_uncached"] = rate / uncached;
+        }
         state.counters["workers"] = workers;
         state.counters["files"] = double(made.items.size());
     }
