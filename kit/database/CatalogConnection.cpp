@@ -107,8 +107,9 @@ void openWith(const std::filesystem::path &databaseURL, const ReadWork &work,
 std::optional<std::string> openQueueWith(const std::filesystem::path &databaseURL, const WriteWork &work,
                                          const CatalogConnectionOptions &options)
 {
-    SQLiteDatabase database =
-        SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate, options.busyTimeout);
+    // A save journals every page it changes, a full one every page of the catalog.
+    SQLiteDatabase database = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate,
+                                                   options.busyTimeout, false, true);
     runGate(database);
     CatalogSchema::migrator().migrate(database);
     {

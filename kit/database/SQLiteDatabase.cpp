@@ -1,6 +1,8 @@
 // The wrapper over SQLite's C API.
 #include "database/SQLiteDatabase.h"
 
+#include "database/JournalWriteBuffer.h"
+
 #include <algorithm>
 #include <set>
 #include <sqlite3.h>
@@ -319,7 +321,8 @@ SQLiteBlob SQLiteStatement::blobAt(int column) const
 // MARK: connections
 
 SQLiteDatabase SQLiteDatabase::open(const std::filesystem::path &file, OpenMode mode,
-                                    std::chrono::milliseconds busyTimeout, bool serialized)
+                                    std::chrono::milliseconds busyTimeout, bool serialized,
+                                    bool gatherJournalWrites)
 {
     // SQLite's memory statistics take a global lock on every allocation, which parallel reads feel;
     // the setting must come before SQLite initialises, and fails harmlessly after.
@@ -341,7 +344,9 @@ SQLiteDatabase SQLiteDatabase::open(const std::filesystem::path &file, OpenMode 
         break;
     }
     sqlite3 *handle = nullptr;
-    const int code = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
+    // After the configuration above: the layer's registration initialises SQLite.
+    const char *fileLayer = gatherJournalWrites ? JournalWriteBuffer::fileLayerName() : nullptr;
+    const int code = sqlite3_open_v2(file.c_str(), &handle, flags, fileLayer);
     SQLiteDatabase database(handle);
     if (code != SQLITE_OK) {
         if (handle == nullptr)

@@ -124,9 +124,10 @@ public:
 
     // Every connection runs defensive, with trusted_schema off, extension loading off and foreign
     // keys on: catalogs come from outside.
+    // gatherJournalWrites opens it through JournalWriteBuffer's file layer.
     static SQLiteDatabase open(const std::filesystem::path &file, OpenMode mode,
                                std::chrono::milliseconds busyTimeout = defaultBusyTimeout,
-                               bool serialized = false);
+                               bool serialized = false, bool gatherJournalWrites = false);
 
     SQLiteDatabase(SQLiteDatabase &&other) noexcept;
     SQLiteDatabase &operator=(SQLiteDatabase &&other) noexcept;

@@ -1,0 +1,18 @@
+// A file layer for write connections that gathers the small writes SQLite makes to a rollback
+// journal (a page number, the page, a checksum: three calls for every page a transaction changes)
+// into large ones. A save over a large catalog journals every old page, hundreds of thousands of
+// calls otherwise.
+//
+// Nothing the journal protects depends on it: what is gathered reaches the file before the
+// journal is synced, read, sized, truncated or closed, and SQLite syncs the journal before it
+// writes any database page the journal holds the old content of (at every synchronous setting but
+// OFF, which no catalog connection uses). Until that sync the gathered writes are no more at risk
+// than writes the system has not yet put on disk, which a journal already must survive losing.
+#pragma once
+
+namespace pondlark::JournalWriteBuffer {
+
+// The name of the layer to open a connection with; made once, over the default file layer.
+const char *fileLayerName();
+
+} // namespace pondlark::JournalWriteBuffer
