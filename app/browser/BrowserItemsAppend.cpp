@@ -45,7 +45,13 @@ void appendBrowserItems(std::vector<BrowserItem> &items, std::span<const Browser
 {
     const std::size_t before = items.size();
     const std::size_t after = before + more.size();
-    if (after <= items.capacity() || after < 2 * itemsPerSlice) {
+    if (after <= items.capacity()) {
+        items.insert(items.end(), more.begin(), more.end());
+        return;
+    }
+    // Few items to move: the threads would cost more than they spare.
+    if (before < 2 * itemsPerSlice) {
+        items.reserve(std::max(browserItemCapacityWithHeadroom(after), 2 * items.capacity()));
         items.insert(items.end(), more.begin(), more.end());
         return;
     }

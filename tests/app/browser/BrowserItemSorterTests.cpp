@@ -311,8 +311,8 @@ TEST(BrowserDisplayedItemsSnapshotTests, AppendingMatchesAnInsertAtTheEnd)
         std::size_t appended;
     };
     // Below and above the size spread over the cores, into storage that fits or must grow.
-    for (const Case test : {Case{0, 0, 3}, Case{3, 0, 2}, Case{8000, 0, 191}, Case{8000, 0, 192},
-                            Case{9000, 0, 9000}, Case{9000, 5000, 4000}, Case{12'000, 0, 1}}) {
+    for (const Case test : {Case{0, 0, 3}, Case{3, 0, 2}, Case{0, 0, 10'000}, Case{8000, 0, 192},
+                            Case{8192, 0, 1}, Case{9000, 0, 9000}, Case{9000, 5000, 4000}, Case{12'000, 0, 1}}) {
         std::vector<BrowserItem> items;
         items.reserve(test.held + test.spare);
         items.assign(source.begin(), source.begin() + std::ptrdiff_t(test.held));
