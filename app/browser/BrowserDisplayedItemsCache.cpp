@@ -29,8 +29,18 @@ BrowserDisplayedItemsCache::snapshot(const BrowserDisplayedItemsSourceKey &key, 
 
 BrowserDisplayedItemsSnapshot &BrowserDisplayedItemsCache::ownSnapshot()
 {
-    if (snapshot_.use_count() != 1)
-        snapshot_ = std::make_shared<BrowserDisplayedItemsSnapshot>(*snapshot_);
+    if (snapshot_.use_count() != 1) {
+        // A copy as the snapshot's own computation makes one: over every core, into storage with
+        // headroom, its index built beside the copies.
+        std::vector<const BrowserItem *> kept;
+        kept.reserve(snapshot_->items.size());
+        for (const BrowserItem &item : snapshot_->items)
+            kept.push_back(&item);
+        auto copy = std::make_shared<BrowserDisplayedItemsSnapshot>(
+            BrowserDisplayedItemsSnapshot::fromOrderedItems(kept, BrowserDisplayedItemsSnapshot()));
+        copy->revision = snapshot_->revision;
+        snapshot_ = std::move(copy);
+    }
     return *snapshot_;
 }
 

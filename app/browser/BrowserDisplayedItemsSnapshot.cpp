@@ -1,6 +1,7 @@
 // The displayed items of a window with their position index.
 #include "browser/BrowserDisplayedItemsSnapshot.h"
 
+#include "browser/BrowserItemsAppend.h"
 #include "database/ParallelFor.h"
 
 #include <algorithm>
@@ -42,10 +43,17 @@ BrowserDisplayedItemsSnapshot BrowserDisplayedItemsSnapshot::fromOrderedItems(st
     constexpr std::size_t itemsPerSlice = 4096;
     const std::size_t count = ordered.size();
     std::vector<BrowserItem> &items = snapshot.items;
+    // Storage too small is replaced at once, with headroom for an import to append into; the
+    // previous items would only be moved into it to be overwritten.
+    if (items.capacity() < count) {
+        items = std::vector<BrowserItem>();
+        items.reserve(browserItemCapacityWithHeadroom(count));
+        populateBrowserItemStorage(items, count);
+    }
     const unsigned workers = count + items.size() >= 2 * itemsPerSlice ? physicalCoreCount() : 1;
     auto buildIndex = [&, previousIndex = std::move(previous.indexByItemID)]() mutable {
         previousIndex = {};
-        snapshot.indexByItemID.reserve(count);
+        snapshot.indexByItemID.reserve(browserItemCapacityWithHeadroom(count));
         for (std::size_t i = 0; i < count; ++i)
             snapshot.indexByItemID.try_emplace(snapshot.itemIDs[i], static_cast<std::int64_t>(i));
     };
@@ -83,8 +91,11 @@ BrowserDisplayedItemsSnapshot BrowserDisplayedItemsSnapshot::fromOrderedItems(st
 void BrowserDisplayedItemsSnapshot::append(const std::vector<BrowserItem> &moreItems)
 {
     const std::size_t before = items.size();
+    appendBrowserItems(items, moreItems);
+    // Rehashed once if at all, and never to fewer buckets than it has.
+    if (float(before + moreItems.size()) > float(indexByItemID.bucket_count()) * indexByItemID.max_load_factor())
+        indexByItemID.reserve(browserItemCapacityWithHeadroom(before + moreItems.size()));
     for (std::size_t j = 0; j < moreItems.size(); ++j) {
-        items.push_back(moreItems[j]);
         itemIDs.push_back(moreItems[j].id);
         indexByItemID.try_emplace(moreItems[j].id, static_cast<std::int64_t>(before + j));
     }

@@ -2,6 +2,7 @@
 // computation, the item tests of the view and the search-text caches.
 #include "browser/CatalogBrowserModel.h"
 
+#include "browser/BrowserItemsAppend.h"
 #include "browser/BrowserSearchPlan.h"
 #include "browser/BrowserText.h"
 #include "browser/SidebarFacetMatching.h"
@@ -663,7 +664,11 @@ bool CatalogBrowserModel::installPreparedDisplayedSnapshot(const BrowserDisplaye
         return false;
     if (snapshot.items.size() != session_->items().size())
         return false;
-    displayedItemsCache_.store(displayedItemsSourceKey(), snapshot.items, snapshot.itemIDs,
+    // Copied into storage with headroom, so that the next import's append moves nothing.
+    std::vector<BrowserItem> items;
+    items.reserve(browserItemCapacityWithHeadroom(snapshot.items.size()));
+    items.assign(snapshot.items.begin(), snapshot.items.end());
+    displayedItemsCache_.store(displayedItemsSourceKey(), std::move(items), snapshot.itemIDs,
                                snapshot.indexByItemID);
     return true;
 }

@@ -12,7 +12,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pondlark {
 
@@ -55,21 +60,78 @@ bool walkLimitReached(const ImageIOTextPayloadBudget &budget)
 
 const QString traversalLimit = QStringLiteral("ImageIO metadata traversal limit reached");
 
+bool isPrintableASCII(unsigned char byte)
+{
+    return unsigned(byte) - 0x20u <= 0x7eu - 0x20u;
+}
+
 // Few data-dependent branches: in compressed image data printable and other bytes alternate at
 // random, so a branch per byte would be mispredicted every few bytes.
-template <class Visit> void forEachPrintableRun(QByteArrayView bytes, int minimumLength, Visit visit)
+template <class Visit> void forEachPrintableRunByByte(QByteArrayView bytes, int minimumLength, Visit &visit)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype size = bytes.size();
     qsizetype length = 0;
     for (qsizetype index = 0; index < size; ++index) {
-        const bool printable = unsigned(data[index]) - 0x20u <= 0x7eu - 0x20u;
+        const bool printable = isPrintableASCII(data[index]);
         if (int(!printable) & int(length >= minimumLength))
             visit(bytes.sliced(index - length, length));
         length = (length + 1) & -qsizetype(printable);
     }
     if (length >= minimumLength)
         visit(bytes.sliced(size - length, length));
+}
+
+// The maximal runs of printable ASCII of at least minimumLength bytes, in order. Every run of 7
+// bytes or more holds a whole group of 4 printable bytes at a position divisible by 4, so only
+// such groups, found 16 bytes at a time, lead to a look at the bytes around them: in image data
+// few do, and the scan reads a 4 MiB prefix of every imported original.
+template <class Visit> void forEachPrintableRun(QByteArrayView bytes, int minimumLength, Visit visit)
+{
+    if (minimumLength < 7) {
+        forEachPrintableRunByByte(bytes, minimumLength, visit);
+        return;
+    }
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype size = bytes.size();
+    // Everything before it belongs to a run already looked at, or to none.
+    qsizetype settled = 0;
+    const auto runAround = [&](qsizetype group) {
+        qsizetype start = group;
+        while (start > settled && isPrintableASCII(data[start - 1]))
+            --start;
+        qsizetype end = group + 4;
+        while (end < size && isPrintableASCII(data[end]))
+            ++end;
+        if (end - start >= minimumLength)
+            visit(bytes.sliced(start, end - start));
+        settled = end;
+    };
+    qsizetype block = 0;
+#if defined(__SSE2__)
+    const __m128i offset = _mm_set1_epi8(0x20);
+    const __m128i span = _mm_set1_epi8(0x7e - 0x20);
+    for (; block + 16 <= size; block += 16) {
+        if (block + 16 <= settled)
+            continue;
+        const __m128i shifted =
+            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + block)), offset);
+        const auto printable =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(shifted, span), shifted)));
+        unsigned groups = printable & (printable >> 1) & (printable >> 2) & (printable >> 3) & 0x1111u;
+        while (groups != 0) {
+            const qsizetype group = block + std::countr_zero(groups);
+            groups &= groups - 1;
+            if (group >= settled)
+                runAround(group);
+        }
+    }
+#endif
+    for (qsizetype group = block; group + 4 <= size; group += 4) {
+        if (group >= settled && isPrintableASCII(data[group]) && isPrintableASCII(data[group + 1]) &&
+            isPrintableASCII(data[group + 2]) && isPrintableASCII(data[group + 3]))
+            runAround(group);
+    }
 }
 
 QString cleanedText(const QString &text)

@@ -348,6 +348,8 @@ void MediaGridTileView::requestThumbnail(const BrowserItem &item, const MediaGri
     requestKey_ = key;
     if (auto image = loader_->cachedImage(request, false)) {
         displayImage(*image, key);
+        // A thumbnail shown from memory becomes visible as much as one that had to load.
+        logFirstVisibleThumbnail();
         return;
     }
     if (auto smaller = loader_->cachedImage(request, true))

@@ -3,6 +3,7 @@
 // window's preparation status); a step that finds otherwise drops its result quietly.
 #include "import/ProgressiveImport.h"
 
+#include "browser/BrowserItemsAppend.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/ApplicationLog.h"
@@ -333,9 +334,7 @@ void ProgressiveImport::runProgressiveImport(ImportRunValues values, std::functi
     const bool wasMutating = browser.isPerformingLocalMutation();
     browser.setPerformingLocalMutation(true);
     session->setSuppressesItemsCommit(true);
-    session->changeItems([&](std::vector<BrowserItem> &items) {
-        items.insert(items.end(), plan.items.begin(), plan.items.end());
-    });
+    session->changeItems([&](std::vector<BrowserItem> &items) { appendBrowserItems(items, plan.items); });
     session->setSuppressesItemsCommit(false);
     browser.setPerformingLocalMutation(wasMutating);
     QStringList addedFolders;

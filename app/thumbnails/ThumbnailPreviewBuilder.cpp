@@ -386,8 +386,10 @@ ThumbnailPreviewBuildResult build(const std::vector<BrowserItem> &items, int max
         }
         if (progress && (processed < 11 || processed == total || processed % 25 == 0))
             progress(processed, total, result.readyItems, result.failedItems);
-        // The runner takes the next job only after this returns, so the pause paces the build.
-        if (processed % 10 == 0)
+        // The runner takes the next job only after this returns, so the pause paces the build:
+        // it leaves the cores to the grid's own thumbnail decodes. With none waiting there is
+        // nothing to yield to, and a pause would only leave the workers idle.
+        if (processed % 10 == 0 && services.gridThumbnailDecodeCount && services.gridThumbnailDecodeCount() >= 1)
             cancellation.sleep(std::chrono::milliseconds(20));
     };
 

@@ -1,7 +1,9 @@
 // Sorting: every key total and repeatable, missing values placed by the rules, the special orders.
 #include "browser/BrowserItemSorter.h"
 
+#include "browser/BrowserDisplayedItemsCache.h"
 #include "browser/BrowserDisplayedItemsSnapshot.h"
+#include "browser/BrowserItemsAppend.h"
 #include "browser/BrowserViewMode.h"
 
 #include "app/browser/EditMetadata.h"
@@ -294,6 +296,65 @@ TEST(BrowserDisplayedItemsSnapshotTests, IndexKeepsFirstPositionsAndAppendExtend
     EXPECT_EQ(snapshot.revision, 9);
     snapshot.append({});
     EXPECT_EQ(snapshot.items.size(), 4u);
+}
+
+TEST(BrowserDisplayedItemsSnapshotTests, AppendingMatchesAnInsertAtTheEnd)
+{
+    std::vector<BrowserItem> source;
+    for (int i = 0; i < 20'000; ++i) {
+        source.push_back(named(QStringLiteral("item %1").arg(i)));
+        source.back().keywords = {QStringLiteral("k%1").arg(i % 7)};
+    }
+    struct Case {
+        std::size_t held;
+        std::size_t spare; // capacity beyond the held items
+        std::size_t appended;
+    };
+    // Below and above the size spread over the cores, into storage that fits or must grow.
+    for (const Case test : {Case{0, 0, 3}, Case{3, 0, 2}, Case{0, 0, 10'000}, Case{8000, 0, 192},
+                            Case{8192, 0, 1}, Case{9000, 0, 9000}, Case{9000, 5000, 4000}, Case{12'000, 0, 1}}) {
+        std::vector<BrowserItem> items;
+        items.reserve(test.held + test.spare);
+        items.assign(source.begin(), source.begin() + std::ptrdiff_t(test.held));
+        const std::span<const BrowserItem> more(source.data() + test.held, test.appended);
+        std::vector<BrowserItem> expected = items;
+        expected.insert(expected.end(), more.begin(), more.end());
+        appendBrowserItems(items, more);
+        EXPECT_EQ(items, expected) << test.held << " + " << test.appended;
+        EXPECT_EQ(source[test.held].title, QStringLiteral("item %1").arg(test.held));
+    }
+}
+
+// A view keeps the snapshot it shows; extending the cache's must leave that one as it was.
+TEST(BrowserDisplayedItemsSnapshotTests, AnExtensionLeavesAKeptSnapshotAsItWas)
+{
+    std::vector<BrowserItem> items;
+    for (int i = 0; i < 9000; ++i)
+        items.push_back(named(QStringLiteral("item %1").arg(i)));
+    const std::vector<BrowserItem> added(items.begin(), items.begin() + 3000);
+    for (std::size_t i = 0; i < 3000; ++i)
+        items[i].id = Uuid::random();
+    BrowserDisplayedItemsCache cache;
+    BrowserDisplayedItemsSourceKey key;
+    key.itemCount = 9000;
+    const BrowserDisplayedItemsSnapshot stored = BrowserDisplayedItemsSnapshot::fromItems(items);
+    cache.store(key, stored.items, stored.itemIDs, stored.indexByItemID);
+    const std::shared_ptr<const BrowserDisplayedItemsSnapshot> kept = cache.sharedSnapshot();
+    const std::int64_t keptRevision = kept->revision;
+    BrowserDisplayedItemsSourceKey next = key;
+    next.itemCount = 12'000;
+    ASSERT_TRUE(cache.extend(key, next, added));
+    EXPECT_EQ(kept->items, stored.items);
+    EXPECT_EQ(kept->itemIDs, stored.itemIDs);
+    EXPECT_EQ(kept->indexByItemID, stored.indexByItemID);
+    EXPECT_EQ(kept->revision, keptRevision);
+    std::vector<BrowserItem> all = items;
+    all.insert(all.end(), added.begin(), added.end());
+    const BrowserDisplayedItemsSnapshot expected = BrowserDisplayedItemsSnapshot::fromItems(all);
+    EXPECT_EQ(cache.currentSnapshot().items, expected.items);
+    EXPECT_EQ(cache.currentSnapshot().itemIDs, expected.itemIDs);
+    EXPECT_EQ(cache.currentSnapshot().indexByItemID, expected.indexByItemID);
+    EXPECT_GT(cache.currentSnapshot().revision, keptRevision);
 }
 
 TEST(BrowserDisplayedItemsSnapshotTests, OrderedItemsRefillAPreviousSnapshotOfAnySize)

@@ -112,15 +112,13 @@ TEST(CatalogImportGridScreenshot, ADropIntoAnEmptyCatalogFillsTheGridWithThumbna
     EXPECT_EQ(window.browser.activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
     EXPECT_EQ(grid.view.controller().collectionView()->visibleItems().size(), std::size_t(imageCount + 1 + hasVideo));
     const QStringList firstThumbs = log.linesStartingWith(QStringLiteral("FIRST-VISIBLE-THUMB seconds="));
-    // At most one, after the commit: the grid notes it when a load ends, so on a busy machine
-    // whose previews reached memory first there may be none.
-    ASSERT_LE(firstThumbs.size(), 1);
+    // One after the commit, whether the first tile's image had to load or was in memory already
+    // (the previews reach memory first on a busy machine). Other test processes share the log.
+    ASSERT_FALSE(firstThumbs.isEmpty());
     const QStringList order = log.lines();
     const auto commitAt = order.indexOf(QRegularExpression(QStringLiteral("IMPORT-COMMIT .*")));
     EXPECT_GE(commitAt, 0);
-    if (!firstThumbs.isEmpty()) {
-        EXPECT_GT(order.indexOf(firstThumbs[0]), commitAt);
-    }
+    EXPECT_GT(order.lastIndexOf(firstThumbs.back()), commitAt);
 
     grid.view.controller().collectionView()->viewport()->update();
     const QImage shot = testing::screenshot(*grid.view.widget(), QStringLiteral("import-grid-filled"));

@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 using namespace pondlark;
@@ -95,6 +97,48 @@ TEST(EmbeddedTextSegments, RunsMarkersAndReadLimits)
     EXPECT_TRUE(embeddedTextSegments(nef).isEmpty());
     EXPECT_EQ(embeddedTextSegments(tiff).size(), 1);
     EXPECT_TRUE(embeddedTextSegments(directory.filePath(QStringLiteral("missing"))).isEmpty());
+}
+
+// The runs as a plain byte-by-byte reading finds them, to hold the scan to.
+QStringList printableRunsByByte(const QByteArray &bytes, int minimumLength)
+{
+    QStringList runs;
+    qsizetype start = 0;
+    for (qsizetype index = 0; index <= bytes.size(); ++index) {
+        const bool printable = index < bytes.size() && bytes[index] >= 0x20 && bytes[index] <= 0x7e;
+        if (printable)
+            continue;
+        if (index - start >= minimumLength)
+            runs.append(QString::fromLatin1(bytes.mid(start, index - start)));
+        start = index + 1;
+    }
+    return runs;
+}
+
+TEST(EmbeddedTextSegments, RunsMatchAByteByByteReading)
+{
+    // From image-like noise to mostly text, over every alignment of the block scan, with runs of
+    // 6 to 9 bytes (around the group size), runs across 16-byte blocks and at both ends.
+    std::mt19937 random(7);
+    for (const int percentPrintable : {0, 37, 60, 90, 100}) {
+        for (const int size : {0, 3, 7, 8, 15, 16, 17, 31, 33, 64, 1000, 65'536}) {
+            QByteArray bytes(size, '\0');
+            for (char &byte : bytes)
+                byte = int(random() % 100) < percentPrintable ? char(0x20 + random() % 95)
+                                                              : char(random() % 2 ? random() % 0x20 : 0x7f + random() % 129);
+            for (const int minimumLength : {1, 6, 7, 8, 9, 12})
+                EXPECT_EQ(printableASCIIRuns(bytes, minimumLength), printableRunsByByte(bytes, minimumLength))
+                    << percentPrintable << "% printable, " << size << " bytes, runs of " << minimumLength;
+        }
+    }
+    for (int length = 5; length <= 10; ++length) {
+        for (int at = 0; at < 20; ++at) {
+            QByteArray bytes(40, '\x01');
+            bytes.replace(at, length, QByteArray(length, 'a'));
+            bytes.truncate(40);
+            EXPECT_EQ(printableASCIIRuns(bytes, 8), printableRunsByByte(bytes, 8)) << length << " at " << at;
+        }
+    }
 }
 
 TEST(EmbeddedTextSegments, PayloadListAndLookupTexts)
