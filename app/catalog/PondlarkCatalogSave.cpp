@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <future>
 #include <mutex>
 #include <numeric>
 #include <sys/stat.h>
@@ -98,7 +99,12 @@ std::optional<QByteArray> readWholeFile(const QString &path)
 void writeStagedFile(const QString &path, const QByteArray &bytes, bool sync)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+    int descriptor = ::open(name.constData(), flags, 0644);
+    // Another item with the same id staged first: this file takes the name, and the bytes under
+    // the old one, which may be a package's own file, are never written.
+    if (descriptor < 0 && errno == EEXIST && ::unlink(name.constData()) == 0)
+        descriptor = ::open(name.constData(), flags, 0644);
     if (descriptor < 0)
         throw CatalogFileSystemError(errno, errorNumberDescription(errno));
     qsizetype written = 0;
@@ -127,6 +133,57 @@ void syncOrThrow(const QString &path)
 {
     if (const auto failure = syncToStableStorage(path))
         throw CatalogFileSystemError(failure->errorNumber, failure->description);
+}
+
+// Whether a folder is the thumbnails folder of a package (a real folder, not a link to one beside
+// a database), asked once per folder in a row.
+class PackageThumbnailFolders {
+public:
+    bool contains(QStringView folder)
+    {
+        if (folder != lastFolder_) {
+            lastFolder_ = folder.toString();
+            const qsizetype slash = lastFolder_.lastIndexOf(u'/');
+            struct stat status {};
+            lastIsPackage_ = slash > 0 &&
+                             QStringView(lastFolder_).mid(slash + 1) ==
+                                 QLatin1StringView(CatalogPackageLayout::thumbnailsDirectoryName) &&
+                             ::lstat(QFile::encodeName(lastFolder_).constData(), &status) == 0 &&
+                             S_ISDIR(status.st_mode) &&
+                             CatalogSaveArtifacts::fileIdentity(
+                                 lastFolder_.left(slash + 1) +
+                                 QLatin1StringView(CatalogPackageLayout::databaseFilename))
+                                 .has_value();
+        }
+        return lastIsPackage_;
+    }
+
+private:
+    QString lastFolder_;
+    bool lastIsPackage_ = false;
+};
+
+// A package's thumbnail file is never written again once it is in its folder: saves bring new ones
+// in under new names and remove superseded ones, and a staged file only ever takes a name, never
+// the bytes under it. A second name for it therefore reads as a copy would, and costs no read, no
+// write and no new file. The byte count of the staged file, or none when the file is not such a
+// file or cannot be linked (another file system, a link, a missing file): then it is copied.
+std::optional<std::int64_t> linkPackageThumbnail(const QString &source, const QString &staged,
+                                                 PackageThumbnailFolders &folders)
+{
+    const qsizetype slash = source.lastIndexOf(u'/');
+    if (slash <= 0 || !CatalogSaveArtifacts::isArtifactFileName(source.mid(slash + 1)) ||
+        !folders.contains(QStringView(source).left(slash)))
+        return std::nullopt;
+    const QByteArray stagedName = QFile::encodeName(staged);
+    if (::link(QFile::encodeName(source).constData(), stagedName.constData()) != 0)
+        return std::nullopt;
+    const auto identity = CatalogSaveArtifacts::fileIdentity(staged);
+    if (!identity) {
+        ::unlink(stagedName.constData());
+        return std::nullopt;
+    }
+    return identity->size;
 }
 
 ThumbnailImageRequest loaderRequest(const BrowserItem &item)
@@ -228,6 +285,177 @@ std::vector<QString> PreviousSaveReferences::originals(const QUrl &packageURL) c
     }
     return resolved;
 }
+
+namespace {
+
+// The path of file relative to the package, with the links of its folder resolved once per folder.
+class RelativePaths {
+public:
+    explicit RelativePaths(const std::filesystem::path &package) : package_(package) {}
+
+    std::string of(const QString &file)
+    {
+        const qsizetype slash = file.lastIndexOf(u'/');
+        const QString folder = slash <= 0 ? QStringLiteral("/") : file.left(slash);
+        auto found = folders_.find(folder);
+        if (found == folders_.end())
+            found = folders_.emplace(folder, CatalogPaths::relativePath(fsPath(folder), package_)).first;
+        const std::string name = file.mid(slash + 1).toStdString();
+        if (found->second.empty())
+            return name;
+        return found->second + '/' + name;
+    }
+
+private:
+    std::filesystem::path package_;
+    std::unordered_map<QString, std::string> folders_;
+};
+
+// A catalog saved to a new place keeps finding its originals. In runs, each with its own folders
+// resolved, as every item's path is taken apart.
+void relativiseOriginals(std::vector<CatalogItem> &catalogItems, const std::vector<BrowserItem> &items,
+                         const std::filesystem::path &package)
+{
+    const std::size_t relativeCount = std::min(catalogItems.size(), items.size());
+    const std::size_t relativeRuns = (relativeCount + conversionChunkSize - 1) / conversionChunkSize;
+    parallelFor(relativeRuns, std::min<unsigned>(workerCountOrDefault(0), static_cast<unsigned>(relativeRuns)),
+                [&](std::size_t run) {
+                    RelativePaths relativePaths(package);
+                    const std::size_t end = std::min(relativeCount, (run + 1) * conversionChunkSize);
+                    for (std::size_t index = run * conversionChunkSize; index < end; ++index) {
+                        CatalogItem &stored = catalogItems[index];
+                        if (stored.originalRelativePath && items[index].fileURL)
+                            stored.originalRelativePath = relativePaths.of(items[index].fileURL->toLocalFile());
+                    }
+                });
+}
+
+// What the database of a save holds besides its presentation assets.
+CatalogDocument documentToSave(const SaveContent &content, const QString &packagePath,
+                               std::vector<CatalogItem> catalogItems)
+{
+    CatalogDocument document;
+    document.name = QFileInfo(packagePath).completeBaseName().toStdString();
+    document.items = std::move(catalogItems);
+    document.catalogSetPaths = utf8Texts(content.catalogSetPaths);
+    document.catalogFolderPaths = utf8Texts(content.catalogFolderPaths);
+    document.smartSets = content.smartSets;
+    document.slideshowSettings = catalogSlideshowSettings(content.slideshowSettings);
+    for (const SavedSlideshow &slideshow : content.savedSlideshows)
+        document.savedSlideshows.push_back(catalogSlideshow(slideshow));
+    for (const OriginalFolderAccessGrant &grant : content.originalFolderAccessGrants)
+        document.folderAccessGrants.push_back(catalogFolderAccessGrant(grant));
+    return document;
+}
+
+using DatabaseWrite = CatalogWriteResult<CatalogBulkWriter::WriteResult>;
+
+// The writer prepares itself, knowing from the rows as read whether any holds notes: the entry's
+// own preparation would look through every row for them.
+CatalogConnectionOptions databaseWriteConnection()
+{
+    CatalogConnectionOptions connection;
+    connection.workPreparesWriter = true;
+    return connection;
+}
+
+struct WriteSetAside {};
+
+} // namespace
+
+// ---- The database of a new package, beside the thumbnails ----
+
+// A new package's rows depend on its thumbnails only through the names they get, and an item with
+// a thumbnail of its own to copy gets the name its staged file bears: when every item has one (and
+// no presentation asset is to be built), the staged database is written while the thumbnails are
+// staged. Nothing of it is in the package before the save installs it as it always does. It stands
+// only while no item changes: the first change waits for the write, sets it aside and the save
+// writes its database itself.
+class EarlyDatabaseWrite {
+public:
+    EarlyDatabaseWrite(const SaveContent &content, QString packagePath, std::filesystem::path database)
+        : content_(content), packagePath_(std::move(packagePath)), database_(std::move(database))
+    {
+    }
+    ~EarlyDatabaseWrite()
+    {
+        setAside_ = true;
+        wait();
+    }
+    EarlyDatabaseWrite(const EarlyDatabaseWrite &) = delete;
+    EarlyDatabaseWrite &operator=(const EarlyDatabaseWrite &) = delete;
+
+    bool started() const { return started_; }
+    bool stands() const { return started_ && !setAside_; }
+    const QString &packagePath() const { return packagePath_; }
+    // The items with their originals from the package and the names their staged thumbnails get;
+    // the write reads them until it ends.
+    void start(std::vector<CatalogItem> catalogItems)
+    {
+        document_ = documentToSave(content_, packagePath_, std::move(catalogItems));
+        started_ = true;
+        written_ = std::async(std::launch::async, [this, savedAt = catalogNow()] {
+            return CatalogConnection::openQueue(
+                database_,
+                [&](const CatalogWriteHandle &catalog) {
+                    if (setAside_)
+                        throw WriteSetAside{};
+                    CatalogBulkWriter::WriteResult result =
+                        CatalogBulkWriter::writeChanges(document_, {}, savedAt, catalog, CatalogRowDigest{});
+                    // Rolled back instead of committed when nothing will stand on it.
+                    if (setAside_)
+                        throw WriteSetAside{};
+                    return result;
+                },
+                databaseWriteConnection());
+        });
+    }
+    CatalogDocument &document() { return document_; }
+    // Before the first change to an item: the staged database goes, and the save writes its own.
+    void setAside()
+    {
+        if (!started_ || setAside_)
+            return;
+        setAside_ = true;
+        wait();
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
+            std::filesystem::path file = database_;
+            file += suffix;
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
+    }
+    // The write's result, or its error, once it ended.
+    DatabaseWrite result()
+    {
+        wait();
+        if (error_)
+            std::rethrow_exception(error_);
+        return std::move(*result_);
+    }
+
+private:
+    void wait()
+    {
+        if (!written_.valid())
+            return;
+        try {
+            result_.emplace(written_.get());
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    }
+
+    const SaveContent &content_;
+    QString packagePath_;
+    std::filesystem::path database_;
+    CatalogDocument document_;
+    bool started_ = false;
+    std::atomic<bool> setAside_{false};
+    std::future<DatabaseWrite> written_;
+    std::optional<DatabaseWrite> result_;
+    std::exception_ptr error_;
+};
 
 // ---- Thumbnails ----
 
@@ -353,9 +581,13 @@ struct ThumbnailJobResult {
 
 } // namespace
 
+namespace {
+
+// With an early write, the items are converted, given the names they are expected to get and handed
+// to it before any thumbnail is read; from then on an item changes only once it was set aside.
 ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, const QString &stagingThumbnailsFolder,
                                        const std::unordered_map<Uuid, QString> &previousThumbnails,
-                                       const ThumbnailPreparationOptions &options)
+                                       const ThumbnailPreparationOptions &options, EarlyDatabaseWrite *early)
 {
     pass(options.checkpoint, CatalogSaveCheckpoint::preparingThumbnails);
     const auto total = static_cast<std::int64_t>(items.size());
@@ -370,23 +602,46 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
         return std::nullopt;
     };
 
+    const std::string stagedNamePrefix = options.stagedNamePrefix.toStdString();
+    const auto stagedName = [&](const BrowserItem &item) {
+        return stagedNamePrefix + CatalogPaths::thumbnailFilename(item.id);
+    };
     // First, in parallel chunks: every item converted, and every thumbnail that stays in place
-    // found by its identity alone. Only the rest needs a worker job.
+    // found by its identity alone. Only the rest needs a worker job. For an early write, also each
+    // item's originals from the package and the name it is expected to get: whichever source a
+    // thumbnail of its own comes from, the item gets a staged file under that name.
     preparation.catalogItems.resize(items.size());
     std::vector<ThumbnailOutcome> outcomes(items.size());
     const std::size_t chunkCount = (items.size() + conversionChunkSize - 1) / conversionChunkSize;
     std::vector<std::size_t> chunks(chunkCount);
     std::iota(chunks.begin(), chunks.end(), std::size_t{0});
     std::atomic<std::size_t> finishedChunks{0};
+    std::atomic<bool> namesAreUnknown{false};
+    const std::filesystem::path package = early ? fsPath(early->packagePath()) : std::filesystem::path();
     const auto convertChunk = [&](std::size_t chunk) {
+        const std::size_t begin = chunk * conversionChunkSize;
         const std::size_t end = std::min(items.size(), (chunk + 1) * conversionChunkSize);
-        for (std::size_t index = chunk * conversionChunkSize; index < end; ++index) {
+        std::optional<RelativePaths> relativePaths;
+        if (early)
+            relativePaths.emplace(package);
+        for (std::size_t index = begin; index < end; ++index) {
             const BrowserItem &item = items[index];
-            preparation.catalogItems[index] = catalogItem(item, static_cast<std::int64_t>(index));
+            CatalogItem &stored = preparation.catalogItems[index];
+            stored = catalogItem(item, static_cast<std::int64_t>(index));
             // Only what cannot stay in place goes on to a worker job.
             if (const auto kept = keptInPlace(item, existingFor(item)))
                 outcomes[index] = {kept->kind, kept->packagePath, kept->itemPath, kept->byteCount,
                                    keptFileName(kept->packagePath), true};
+            if (!early)
+                continue;
+            if (stored.originalRelativePath && item.fileURL)
+                stored.originalRelativePath = relativePaths->of(item.fileURL->toLocalFile());
+            if (outcomes[index].decided)
+                stored.thumbnailFilename = outcomes[index].storedName;
+            else if (item.thumbnailData || item.thumbnailFileURL)
+                stored.thumbnailFilename = stagedName(item);
+            else
+                namesAreUnknown.store(true, std::memory_order_relaxed);
         }
         finishedChunks.fetch_add(1, std::memory_order_release);
     };
@@ -395,10 +650,16 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
     else
         QtConcurrent::blockingMap(chunks, convertChunk);
     [[maybe_unused]] const std::size_t finished = finishedChunks.load(std::memory_order_acquire);
+    if (early && !namesAreUnknown.load(std::memory_order_relaxed)) {
+        early->start(std::move(preparation.catalogItems));
+        preparation.catalogItems.clear();
+    }
 
     pass(options.checkpoint, CatalogSaveCheckpoint::preparingThumbnails);
     const auto jobCount = static_cast<std::size_t>(
         std::count_if(outcomes.begin(), outcomes.end(), [](const ThumbnailOutcome &outcome) { return !outcome.decided; }));
+    std::vector<CatalogItem> &catalogItems =
+        early && early->started() ? early->document().items : preparation.catalogItems;
     const bool syncEachFile = jobCount <= perFileSyncLimit;
     preparation.stagedFilesSynced = syncEachFile;
     std::size_t nextIndex = 0;
@@ -430,20 +691,35 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
         return job;
     };
     const bool generate = options.generateMissingThumbnails;
-    const std::string stagedNamePrefix = options.stagedNamePrefix.toStdString();
     // Each job writes only the outcomes of its own items; the runner's hand-back orders those
     // writes before the reads below. At most one payload per worker is held at a time.
     std::function<ThumbnailJobResult(ThumbnailJob)> work = [&, generate, syncEachFile](ThumbnailJob job) {
         ThumbnailJobResult result;
+        PackageThumbnailFolders packageFolders;
         try {
             for (const std::size_t index : job.indexes) {
                 const BrowserItem &item = items[index];
-                ThumbnailPayload payload = thumbnailPayload(item, existingFor(item), generate);
                 ThumbnailOutcome &outcome = outcomes[index];
+                // The file its bytes would be read from, linked instead when it is a package's own.
+                // Only where the file system is synced as a whole: a linked file has no sync of its own.
+                if (!syncEachFile && !item.thumbnailData && item.thumbnailFileURL && !item.thumbnailByteRange) {
+                    std::string name = stagedName(item);
+                    const QString staged = stagingThumbnailsFolder + u'/' + QString::fromStdString(name);
+                    if (const auto byteCount =
+                            linkPackageThumbnail(item.thumbnailFileURL->toLocalFile(), staged, packageFolders)) {
+                        outcome.kind = ThumbnailPayload::Kind::data;
+                        outcome.decided = true;
+                        outcome.storedName = std::move(name);
+                        outcome.itemPath = staged;
+                        outcome.byteCount = *byteCount;
+                        continue;
+                    }
+                }
+                ThumbnailPayload payload = thumbnailPayload(item, existingFor(item), generate);
                 outcome.kind = payload.kind;
                 outcome.decided = true;
                 if (payload.kind == ThumbnailPayload::Kind::data) {
-                    outcome.storedName = stagedNamePrefix + CatalogPaths::thumbnailFilename(item.id);
+                    outcome.storedName = stagedName(item);
                     const QString staged =
                         stagingThumbnailsFolder + u'/' + QString::fromStdString(outcome.storedName);
                     writeStagedFile(staged, payload.bytes, syncEachFile);
@@ -474,9 +750,16 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
     // Applied in item order, so counters, names and progress read as one pass over the items.
     preparation.thumbnailFilePathByItemID.reserve(items.size());
     preparation.reusedInPlace.resize(items.size());
+    const auto name = [&](CatalogItem &stored, std::optional<std::string> storedName) {
+        if (stored.thumbnailFilename == storedName)
+            return;
+        if (early)
+            early->setAside();
+        stored.thumbnailFilename = std::move(storedName);
+    };
     for (std::size_t index = 0; index < items.size(); ++index) {
         const BrowserItem &item = items[index];
-        CatalogItem &stored = preparation.catalogItems[index];
+        CatalogItem &stored = catalogItems[index];
         ThumbnailOutcome &outcome = outcomes[index];
         switch (outcome.kind) {
         case ThumbnailPayload::Kind::data:
@@ -484,7 +767,7 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
             preparation.thumbnailByteCount += outcome.byteCount;
             preparation.thumbnailBytesWritten += outcome.byteCount;
             preparation.thumbnailFilePathByItemID.insert_or_assign(item.id, std::move(outcome.itemPath));
-            stored.thumbnailFilename = std::move(outcome.storedName);
+            name(stored, std::move(outcome.storedName));
             break;
         case ThumbnailPayload::Kind::existing:
             ++preparation.thumbnailCount;
@@ -493,10 +776,10 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
             preparation.thumbnailFilePathByItemID.insert_or_assign(item.id, outcome.itemPath);
             preparation.reusedInPlace[index] = ThumbnailPreparation::ReusedInPlace{
                 std::move(outcome.packagePath), std::move(outcome.itemPath)};
-            stored.thumbnailFilename = std::move(outcome.storedName);
+            name(stored, std::move(outcome.storedName));
             break;
         case ThumbnailPayload::Kind::none:
-            stored.thumbnailFilename.reset();
+            name(stored, std::nullopt);
             break;
         }
         const auto done = static_cast<std::int64_t>(index + 1);
@@ -505,6 +788,15 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
                                       preparation.thumbnailCount, preparation.thumbnailByteCount});
     }
     return preparation;
+}
+
+} // namespace
+
+ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, const QString &stagingThumbnailsFolder,
+                                       const std::unordered_map<Uuid, QString> &previousThumbnails,
+                                       const ThumbnailPreparationOptions &options)
+{
+    return prepareThumbnails(items, stagingThumbnailsFolder, previousThumbnails, options, nullptr);
 }
 
 // ---- Presentation assets ----
@@ -604,29 +896,6 @@ void updateModificationDate(const QUrl &packageURL)
 
 namespace {
 
-// The path of file relative to the package, with the links of its folder resolved once per folder.
-class RelativePaths {
-public:
-    explicit RelativePaths(const std::filesystem::path &package) : package_(package) {}
-
-    std::string of(const QString &file)
-    {
-        const qsizetype slash = file.lastIndexOf(u'/');
-        const QString folder = slash <= 0 ? QStringLiteral("/") : file.left(slash);
-        auto found = folders_.find(folder);
-        if (found == folders_.end())
-            found = folders_.emplace(folder, CatalogPaths::relativePath(fsPath(folder), package_)).first;
-        const std::string name = file.mid(slash + 1).toStdString();
-        if (found->second.empty())
-            return name;
-        return found->second + '/' + name;
-    }
-
-private:
-    std::filesystem::path package_;
-    std::unordered_map<QString, std::string> folders_;
-};
-
 QString describe(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
@@ -653,23 +922,13 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
     const QString packagePath = standardizedPath(packageURL);
     const std::filesystem::path package = fsPath(packagePath);
     PondlarkCatalogWriteSummary summary;
-    std::vector<CatalogItem> &catalogItems = preparation.catalogItems;
+    EarlyDatabaseWrite *const early =
+        options.earlyDatabaseWrite && options.earlyDatabaseWrite->started() ? options.earlyDatabaseWrite : nullptr;
+    std::vector<CatalogItem> &catalogItems = early ? early->document().items : preparation.catalogItems;
 
-    // 1. A catalog saved to a new place keeps finding its originals. In runs, each with its own
-    // folders resolved, as every item's path is taken apart.
-    const std::size_t relativeCount = std::min(catalogItems.size(), content.items.size());
-    const std::size_t relativeRuns = (relativeCount + conversionChunkSize - 1) / conversionChunkSize;
-    parallelFor(relativeRuns, std::min<unsigned>(workerCountOrDefault(0), static_cast<unsigned>(relativeRuns)),
-                [&](std::size_t run) {
-                    RelativePaths relativePaths(package);
-                    const std::size_t end = std::min(relativeCount, (run + 1) * conversionChunkSize);
-                    for (std::size_t index = run * conversionChunkSize; index < end; ++index) {
-                        CatalogItem &stored = catalogItems[index];
-                        if (stored.originalRelativePath && content.items[index].fileURL)
-                            stored.originalRelativePath =
-                                relativePaths.of(content.items[index].fileURL->toLocalFile());
-                    }
-                });
+    // 1. Done in the preparation for an early write.
+    if (!options.earlyDatabaseWrite)
+        relativiseOriginals(catalogItems, content.items, package);
 
     // 2-3. Presentation assets into staging.
     const auto withThumbnails = [&](PondlarkCatalogWriteProgress value) {
@@ -710,7 +969,12 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
             previousFile = found->second;
         const QString installed = artifacts.installFile(
             stagingThumbnails + u'/' + qtText(*stored.thumbnailFilename), thumbnailsFolder, previousFile);
-        stored.thumbnailFilename = lastComponent(installed).toStdString();
+        std::string installedName = lastComponent(installed).toStdString();
+        if (stored.thumbnailFilename != installedName) {
+            if (early)
+                early->setAside();
+            stored.thumbnailFilename = std::move(installedName);
+        }
         summary.thumbnailFilePathByItemID.insert_or_assign(stored.id, installed);
     }
 
@@ -752,17 +1016,10 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
         artifacts.syncFileSystem();
 
     // 6. The document.
-    CatalogDocument document;
-    document.name = QFileInfo(packagePath).completeBaseName().toStdString();
-    document.items = std::move(catalogItems);
-    document.catalogSetPaths = utf8Texts(content.catalogSetPaths);
-    document.catalogFolderPaths = utf8Texts(content.catalogFolderPaths);
-    document.smartSets = content.smartSets;
-    document.slideshowSettings = catalogSlideshowSettings(content.slideshowSettings);
-    for (const SavedSlideshow &slideshow : content.savedSlideshows)
-        document.savedSlideshows.push_back(catalogSlideshow(slideshow));
-    for (const OriginalFolderAccessGrant &grant : content.originalFolderAccessGrants)
-        document.folderAccessGrants.push_back(catalogFolderAccessGrant(grant));
+    CatalogDocument ownDocument;
+    if (!early)
+        ownDocument = documentToSave(content, packagePath, std::move(catalogItems));
+    CatalogDocument &document = early ? early->document() : ownDocument;
     std::vector<CatalogPresentationAsset> assets;
     assets.reserve(build.records.size());
     for (const PresentationAssetRecord &record : build.records)
@@ -788,21 +1045,30 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
 
     // 10-11. The write returns only once COMMIT returned done: a throw before that is a failed save,
     // and whatever it reports after it is a warning.
-    const CatalogTime savedAt = catalogNow();
-    // The writer prepares itself, knowing from the rows as read whether any holds notes: the
-    // entry's own preparation would look through every row for them.
-    CatalogConnectionOptions connection;
-    connection.workPreparesWriter = true;
-    CatalogWriteResult<CatalogBulkWriter::WriteResult> written = CatalogConnection::openQueue(
-        database, [&](const CatalogWriteHandle &catalog) {
+    const auto writeDatabase = [&]() -> DatabaseWrite {
+        // Staged and not in the package yet: a stop now undoes it as a stop inside it would.
+        if (early && early->stands() && !options.writeDatabaseInPlace) {
+            DatabaseWrite result = early->result();
             pass(checkpoint, CatalogSaveCheckpoint::insideDatabaseWrite);
-            CatalogBulkWriter::WriteResult result = CatalogBulkWriter::writeChanges(
-                document, assets, savedAt, catalog,
-                options.writeDatabaseInPlace ? options.previousRows : CatalogRowDigest{});
             pass(checkpoint, CatalogSaveCheckpoint::insideDatabaseWrite);
             return result;
-        },
-        connection);
+        }
+        if (early)
+            early->setAside();
+        const CatalogTime savedAt = catalogNow();
+        return CatalogConnection::openQueue(
+            database,
+            [&](const CatalogWriteHandle &catalog) {
+                pass(checkpoint, CatalogSaveCheckpoint::insideDatabaseWrite);
+                CatalogBulkWriter::WriteResult result = CatalogBulkWriter::writeChanges(
+                    document, assets, savedAt, catalog,
+                    options.writeDatabaseInPlace ? options.previousRows : CatalogRowDigest{});
+                pass(checkpoint, CatalogSaveCheckpoint::insideDatabaseWrite);
+                return result;
+            },
+            databaseWriteConnection());
+    };
+    DatabaseWrite written = writeDatabase();
     summary.rows = std::move(written.value.rows);
     summary.databaseChangesOnly = written.value.changesOnly;
     if (options.writeDatabaseInPlace) {
@@ -972,8 +1238,14 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
     thumbnailOptions.checkpoint = options.checkpoint;
     if (options.willPrepareThumbnails)
         options.willPrepareThumbnails();
+    // Declared after the artifacts, so that it has ended before their clean-up removes its folder.
+    std::unique_ptr<EarlyDatabaseWrite> early;
+    if (!previous->databaseExisted && presentationItemIDs(content.savedSlideshows).empty())
+        early = std::make_unique<EarlyDatabaseWrite>(
+            content, artifacts.packagePath(),
+            fsPath(artifacts.stagingPath()) / std::string(CatalogPackageLayout::databaseFilename));
     ThumbnailPreparation preparation =
-        prepareThumbnails(content.items, stagingThumbnails, previous->thumbnails, thumbnailOptions);
+        prepareThumbnails(content.items, stagingThumbnails, previous->thumbnails, thumbnailOptions, early.get());
 
     SaveOptions saveOptions;
     saveOptions.forceRebuildPresentationAssets = options.forceRebuildPresentationAssets;
@@ -981,6 +1253,7 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
     saveOptions.previousRows = options.previousRows;
     saveOptions.progress = options.progress;
     saveOptions.checkpoint = options.checkpoint;
+    saveOptions.earlyDatabaseWrite = early.get();
     PondlarkCatalogWriteSummary summary =
         save(content, packageURL, std::move(preparation), artifacts, *previous, saveOptions);
     artifacts.finish();

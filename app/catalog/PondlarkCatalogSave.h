@@ -186,6 +186,9 @@ PresentationAssetBuild buildPresentationAssets(const std::vector<BrowserItem> &i
 // its load counts are not read.
 using SaveContent = PondlarkCatalogDocument;
 
+// The staged database of a new package, written while its thumbnails are staged (see the source).
+class EarlyDatabaseWrite;
+
 struct SaveOptions {
     bool forceRebuildPresentationAssets = false;
     bool writeDatabaseInPlace = false;
@@ -194,6 +197,9 @@ struct SaveOptions {
     CatalogRowDigest previousRows;
     PondlarkCatalogWriteProgressHandler progress;
     CatalogSaveCheckpointHandler checkpoint;
+    // When it was started, it holds the items the preparation converted, and the save stands on it
+    // instead of writing its database itself, unless an item changed since.
+    EarlyDatabaseWrite *earlyDatabaseWrite = nullptr;
 };
 
 PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &packageURL, ThumbnailPreparation preparation,

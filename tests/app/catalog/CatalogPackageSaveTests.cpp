@@ -11,6 +11,7 @@
 #include "kit/database/CatalogDatabaseComparison.h"
 #include "browser/CatalogRecordConversions.h"
 #include "database/CatalogPackageError.h"
+#include "database/CatalogWriteGuard.h"
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
 #include "support/TemporaryDirectory.h"
@@ -19,15 +20,19 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 
+#include <sqlite3.h>
+
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace pondlark {
 namespace {
@@ -384,6 +389,156 @@ TEST(CatalogPackageSaveTests, PackagePathsThatAreNoRealFolderAreRefused)
     EXPECT_TRUE(std::filesystem::is_empty(folder / "Real.plk"));
 }
 
+// A copy of a package database with each thumbnail_filename stripped of its save's token, which is
+// all that tells two saves of one catalog apart.
+std::filesystem::path withoutSaveTokens(const std::filesystem::path &database, const std::filesystem::path &copy)
+{
+    std::filesystem::copy_file(database, copy, std::filesystem::copy_options::overwrite_existing);
+    sqlite3 *handle = nullptr;
+    EXPECT_EQ(sqlite3_open(copy.c_str(), &handle), SQLITE_OK);
+    // The guard triggers ask what this writer can do: everything.
+    sqlite3_create_function(
+        handle, std::string(CatalogWriteGuard::capabilityFunctionName).c_str(), 0, SQLITE_UTF8, nullptr,
+        [](sqlite3_context *context, int, sqlite3_value **) { sqlite3_result_int64(context, 1'000'000); }, nullptr,
+        nullptr);
+    EXPECT_EQ(sqlite3_exec(handle,
+                           "UPDATE browser_items SET thumbnail_filename = substr(thumbnail_filename, 38) "
+                           "WHERE length(thumbnail_filename) > 41",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+    return copy;
+}
+
+// The thumbnails folder by item name: the bytes of each file, its save's token left out.
+std::map<std::string, std::string> thumbnailsWithoutTokens(const std::filesystem::path &package)
+{
+    std::map<std::string, std::string> files;
+    for (const auto &[name, bytes] : snapshot(package / "thumbnails"))
+        files[name.size() > 41 ? name.substr(37) : name] = bytes;
+    return files;
+}
+
+// The save as it runs without a database written beside the thumbnails: one step after the other.
+PondlarkCatalogWriteSummary saveOneStepAfterTheOther(const SaveContent &content, const QUrl &url)
+{
+    CatalogSaveArtifacts artifacts(url);
+    const PondlarkCatalogStore::PreviousSaveReferences previous = PondlarkCatalogStore::readPreviousSaveReferences(url);
+    const QString staging = artifacts.stagingPath() + QStringLiteral("/thumbnails");
+    EXPECT_TRUE(QDir().mkdir(staging));
+    PondlarkCatalogStore::ThumbnailPreparationOptions thumbnails;
+    thumbnails.stagedNamePrefix = artifacts.token() + u'-';
+    PondlarkCatalogStore::ThumbnailPreparation preparation =
+        PondlarkCatalogStore::prepareThumbnails(content.items, staging, previous.thumbnails, thumbnails);
+    PondlarkCatalogStore::SaveOptions options;
+    options.writeDatabaseInPlace = previous.databaseExisted;
+    PondlarkCatalogWriteSummary summary =
+        PondlarkCatalogStore::save(content, url, std::move(preparation), artifacts, previous, options);
+    artifacts.finish();
+    return summary;
+}
+
+// A new package's database may be written while its thumbnails are staged; whether that write
+// stands, or is set aside because an item's thumbnail did not turn up, the package holds what the
+// save gives when it writes its database after the thumbnails.
+TEST(CatalogPackageSaveTests, ANewPackageHoldsTheSameWhetherItsDatabaseWasWrittenBesideItsThumbnails)
+{
+    enum class Case { ownBytes, aThumbnailFileMissing, copiedFromAPackage };
+    for (const Case sourceCase : {Case::ownBytes, Case::aThumbnailFileMissing, Case::copiedFromAPackage}) {
+        SCOPED_TRACE(static_cast<int>(sourceCase));
+        // Enough thumbnails, when copied, for the file system to be synced as a whole.
+        SaveFixture fixture(sourceCase == Case::copiedFromAPackage ? 140 : 5);
+        if (sourceCase == Case::aThumbnailFileMissing) {
+            fixture.content.items[2].thumbnailData.reset();
+            fixture.content.items[2].thumbnailFileURL = urlOf(fixture.folder / "gone.jpg");
+        }
+        if (sourceCase == Case::copiedFromAPackage)
+            fixture.content.items = fixture.saveAndLoad().items;
+        // One name at one depth: the name is stored, and so are the originals' paths from the package.
+        const std::filesystem::path beside = fixture.folder / "beside" / "Copy.plk";
+        const std::filesystem::path after = fixture.folder / "after" / "Copy.plk";
+        PackageSaveOptions besideOptions;
+        // The early write has read every item long before the missing thumbnail turns up.
+        if (sourceCase == Case::aThumbnailFileMissing)
+            besideOptions.checkpoint = [](CatalogSaveCheckpoint point) {
+                if (point == CatalogSaveCheckpoint::preparingThumbnails)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            };
+        const PondlarkCatalogWriteSummary besideSummary =
+            PondlarkCatalogStore::savePackage(fixture.content, urlOf(beside), besideOptions);
+        const PondlarkCatalogWriteSummary afterSummary = saveOneStepAfterTheOther(fixture.content, urlOf(after));
+        EXPECT_TRUE(besideSummary.warnings.isEmpty());
+        EXPECT_EQ(besideSummary.thumbnailCount, afterSummary.thumbnailCount);
+        EXPECT_EQ(besideSummary.thumbnailByteCount, afterSummary.thumbnailByteCount);
+        EXPECT_EQ(besideSummary.thumbnailBytesWritten, afterSummary.thumbnailBytesWritten);
+        EXPECT_EQ(testing::firstCatalogDifference(
+                      withoutSaveTokens(beside / "catalog.sqlite", fixture.folder / "beside.sqlite"),
+                      withoutSaveTokens(after / "catalog.sqlite", fixture.folder / "after.sqlite")),
+                  std::nullopt);
+        EXPECT_EQ(thumbnailsWithoutTokens(beside), thumbnailsWithoutTokens(after));
+        std::set<std::string> besideFiles;
+        for (const auto &entry : std::filesystem::directory_iterator(beside))
+            besideFiles.insert(entry.path().filename().string());
+        EXPECT_EQ(besideFiles, (std::set<std::string>{"catalog.sqlite", "thumbnails"}));
+        if (sourceCase == Case::aThumbnailFileMissing) {
+            const PondlarkCatalogDocument loaded = PondlarkCatalogStore::load(urlOf(beside));
+            EXPECT_EQ(loaded.thumbnailCacheCount, 4);
+            EXPECT_FALSE(loaded.items[2].thumbnailFileURL);
+        }
+    }
+}
+
+// A thumbnail a package already has may go into a new package without being read and written
+// again, but the two packages never share a change: a later save of either, or a save that fails
+// half-way, leaves the other's files as they were.
+TEST(CatalogPackageSaveTests, ASavedAsPackageAndItsSourceNeverChangeEachOthersThumbnails)
+{
+    SaveFixture fixture(140);
+    fixture.content.items = fixture.saveAndLoad().items;
+    const std::filesystem::path copy = fixture.folder / "Copy.plk";
+    ASSERT_TRUE(PondlarkCatalogStore::savePackage(fixture.content, urlOf(copy), {}).warnings.isEmpty());
+    const auto copyBefore = snapshot(copy);
+
+    // A second item with the first one's id stages its own bytes under the same name, then fails.
+    const auto sourceBefore = snapshot(fixture.package);
+    SaveContent twice = fixture.content;
+    twice.items.push_back(twice.items[0]);
+    twice.items.back().thumbnailFileURL.reset();
+    twice.items.back().thumbnailData = jpegBytes(8, 8, Qt::blue);
+    EXPECT_THROW(PondlarkCatalogStore::savePackage(twice, urlOf(fixture.folder / "Twice.plk"), {}), CatalogError);
+    EXPECT_FALSE(std::filesystem::exists(fixture.folder / "Twice.plk"));
+    EXPECT_EQ(snapshot(fixture.package), sourceBefore);
+
+    // The source replaces every thumbnail and drops the old files.
+    for (BrowserItem &item : fixture.content.items) {
+        item.thumbnailFileURL.reset();
+        item.thumbnailData = jpegBytes(12, 12, Qt::green);
+    }
+    ASSERT_TRUE(fixture.save().warnings.isEmpty());
+    EXPECT_NE(snapshot(fixture.package), sourceBefore);
+    EXPECT_EQ(snapshot(copy), copyBefore);
+    const PondlarkCatalogDocument loaded = PondlarkCatalogStore::load(urlOf(copy));
+    EXPECT_EQ(loaded.thumbnailCacheCount, 140);
+    EXPECT_EQ(loaded.missingThumbnailReferenceCount, 0);
+}
+
+// Files reached through a thumbnails folder that is a link may be written in place by whatever
+// owns the folder: a new package gets copies of them.
+TEST(CatalogPackageSaveTests, ThumbnailsReachedThroughALinkedFolderAreCopied)
+{
+    SaveFixture fixture(140);
+    fixture.content.items = fixture.saveAndLoad().items;
+    const std::filesystem::path shared = fixture.folder / "Shared";
+    std::filesystem::rename(fixture.package / "thumbnails", shared);
+    std::filesystem::create_directory_symlink(shared, fixture.package / "thumbnails");
+    const std::filesystem::path copy = fixture.folder / "Copy.plk";
+    ASSERT_TRUE(PondlarkCatalogStore::savePackage(fixture.content, urlOf(copy), {}).warnings.isEmpty());
+    const auto copyBefore = snapshot(copy);
+    for (const auto &entry : std::filesystem::directory_iterator(shared))
+        std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << "rewritten";
+    EXPECT_EQ(snapshot(copy), copyBefore);
+}
+
 // Every checkpoint before the commit, for a first save into a new folder and for a save in place.
 TEST(CatalogPackageSaveTests, FailureAtAnyStepBeforeTheCommitLeavesThePreviousPackage)
 {
@@ -396,19 +551,24 @@ TEST(CatalogPackageSaveTests, FailureAtAnyStepBeforeTheCommitLeavesThePreviousPa
         {CatalogSaveCheckpoint::beforeDatabaseWrite, 1},     {CatalogSaveCheckpoint::insideDatabaseWrite, 1},
         {CatalogSaveCheckpoint::insideDatabaseWrite, 2},     {CatalogSaveCheckpoint::installingDatabase, 1},
     };
-    for (const bool inPlace : {false, true}) {
+    // Without a presentation, a new package's database is written beside its thumbnails.
+    for (const auto &[inPlace, presentation] : {std::pair{false, true}, std::pair{false, false}, std::pair{true, true}}) {
         for (const auto &[point, n] : steps) {
             // A save in place never moves a database.
             if (inPlace && point == CatalogSaveCheckpoint::installingDatabase)
                 continue;
-            SCOPED_TRACE(::testing::Message() << "in place " << inPlace << " checkpoint "
-                                              << static_cast<int>(point) << " pass " << n);
+            if (!presentation && (point == CatalogSaveCheckpoint::buildingPresentationAssets ||
+                                  point == CatalogSaveCheckpoint::installingPresentationAsset))
+                continue;
+            SCOPED_TRACE(::testing::Message() << "in place " << inPlace << " presentation " << presentation
+                                              << " checkpoint " << static_cast<int>(point) << " pass " << n);
             SaveFixture fixture;
             // A presentation so that the asset steps are reached.
             SavedSlideshow show;
             show.id = Uuid::random();
             show.items.push_back({Uuid::random(), fixture.content.items[0].id, std::nullopt, std::nullopt, std::nullopt});
-            fixture.content.savedSlideshows = {show};
+            if (presentation)
+                fixture.content.savedSlideshows = {show};
             if (inPlace) {
                 fixture.saveAndLoad();
                 for (BrowserItem &item : fixture.content.items)
