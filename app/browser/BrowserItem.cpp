@@ -253,7 +253,7 @@ std::optional<QString> BrowserItem::cameraText() const
     if (!metadata)
         return std::nullopt;
     QStringList parts;
-    for (const std::optional<QString> *part : {&metadata->cameraMake, &metadata->cameraModel}) {
+    for (const OptionalText *part : {&metadata->cameraMake, &metadata->cameraModel}) {
         if (auto trimmed = trimmedOrAbsent(*part))
             parts.push_back(*trimmed);
     }

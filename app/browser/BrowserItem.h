@@ -101,10 +101,10 @@ struct BrowserItem {
     std::optional<Uuid> representedCatalogItemID;
     QString title;
     QString subtitle;
-    std::optional<QString> volumeName;
-    std::optional<QString> originalRelativePath;
+    OptionalText volumeName;
+    OptionalText originalRelativePath;
     std::optional<QUrl> fileURL;
-    std::optional<QByteArray> thumbnailData;
+    OutOfLineOptional<QByteArray> thumbnailData;
     std::optional<QUrl> thumbnailFileURL;
     std::optional<BrowserItemByteRange> thumbnailByteRange;
     std::optional<QUrl> presentationAssetFileURL;
@@ -114,31 +114,31 @@ struct BrowserItem {
     BrowserItemSource source;
     std::int64_t rating = 0;
     std::optional<ColorLabel> colorLabel;
-    std::optional<QString> labelText;
+    OptionalText labelText;
     QStringList keywords;
     QStringList people;
     QStringList categories;
     QStringList catalogSets;
     std::map<QString, std::int64_t> catalogSetSortIndexes;
     QStringList hierarchicalKeywords;
-    std::optional<QString> sidecarPath;
+    OptionalText sidecarPath;
     MetadataSyncStatus metadataSyncStatus = MetadataSyncStatus::inSync;
     std::optional<CatalogTime> sidecarLastReadAt;
     std::optional<CatalogTime> sidecarLastWrittenAt;
     std::optional<CatalogTime> sidecarModifiedAt;
     std::optional<CatalogTime> metadataModifiedAt;
     std::optional<CatalogTime> filesystemCreatedAt;
-    std::optional<QString> originalContentSHA256;
+    OptionalText originalContentSHA256;
     std::optional<CatalogTime> filesystemModifiedAt;
     std::int64_t rotationDegrees = 0;
     bool isFlippedHorizontally = false;
     bool isFlippedVertically = false;
     SharedOptional<BrowserItemMetadata> metadata;
-    std::optional<QString> metadataLoadError;
+    OptionalText metadataLoadError;
     // Stored metadata this program could not read, kept byte for byte so that a save writes it
     // back unchanged while metadata stays absent.
-    std::optional<QByteArray> undecodedMetadataJSON;
-    std::optional<QString> notes;
+    OutOfLineOptional<QByteArray> undecodedMetadataJSON;
+    OptionalText notes;
 
     // Lower-cased extension of fileURL, else of subtitle, else of title; empty when none has one.
     QString fileExtension() const;

@@ -22,7 +22,7 @@ BrowserItemMetadataUIComparisonSignature BrowserItemMetadata::uiComparisonSignat
     signature.provenanceImport = provenanceImport;
     signature.familyReview = familyReview;
     // Presence counts, not wording: an empty text is present.
-    for (const std::optional<QString> *text :
+    for (const OptionalText *text :
          {&title, &headline, &caption, &creator, &copyright, &location, &city, &state, &country, &credit,
           &digitalSourceType, &software, &userComment, &makerNote, &exportTransformation, &aiGenerator,
           &aiGenerationID, &aiPrompt, &aiMetadataSource}) {

@@ -2,6 +2,8 @@
 // AI-origin verdict, imported provenance and family decision attached later.
 #pragma once
 
+#include "browser/CompactOptional.h"
+#include "browser/ImplicitlyShared.h"
 #include "records/AIOriginAssessment.h"
 #include "records/AIProvenanceImport.h"
 #include "records/CatalogJSONValue.h"
@@ -43,49 +45,49 @@ struct BrowserItemMetadataUIComparisonSignature {
 };
 
 struct BrowserItemMetadata {
-    std::optional<QString> sourcePath;
+    OptionalText sourcePath;
     CatalogTime loadedAt = 0;
     std::optional<std::int64_t> fileSizeBytes;
     std::optional<CatalogTime> createdAt;
     std::optional<CatalogTime> modifiedAt;
     std::optional<std::int64_t> pixelWidth;
     std::optional<std::int64_t> pixelHeight;
-    std::optional<QString> colorSpace;
-    std::optional<QString> cameraMake;
-    std::optional<QString> cameraModel;
-    std::optional<QString> lens;
+    OptionalText colorSpace;
+    OptionalText cameraMake;
+    OptionalText cameraModel;
+    OptionalText lens;
     std::optional<double> focalLengthMillimeters;
     std::optional<double> aperture;
-    std::optional<QString> shutterSpeed;
+    OptionalText shutterSpeed;
     std::optional<std::int64_t> iso;
     std::optional<CatalogTime> captureDate;
     std::optional<double> gpsLatitude;
     std::optional<double> gpsLongitude;
-    std::optional<QString> title;
-    std::optional<QString> headline;
-    std::optional<QString> caption;
-    std::optional<QString> creator;
-    std::optional<QString> copyright;
-    std::optional<QString> location;
-    std::optional<QString> city;
-    std::optional<QString> state;
-    std::optional<QString> country;
+    OptionalText title;
+    OptionalText headline;
+    OptionalText caption;
+    OptionalText creator;
+    OptionalText copyright;
+    OptionalText location;
+    OptionalText city;
+    OptionalText state;
+    OptionalText country;
     QStringList keywords;
-    std::optional<QString> credit;
-    std::optional<QString> digitalSourceType;
-    std::optional<QString> software;
-    std::optional<QString> userComment;
-    std::optional<QString> makerNote;
-    std::optional<QString> exportTransformation;
-    std::optional<AIOriginAssessment> aiOriginAssessment;
-    std::optional<QString> aiGenerator;
-    std::optional<QString> aiGenerationID;
-    std::optional<QString> aiPrompt;
-    std::optional<QString> aiMetadataSource;
-    std::optional<AIProvenanceImport> provenanceImport;
-    std::optional<ImageFamilyReviewDecision> familyReview;
+    OptionalText credit;
+    OptionalText digitalSourceType;
+    OptionalText software;
+    OptionalText userComment;
+    OptionalText makerNote;
+    OptionalText exportTransformation;
+    OutOfLineOptional<AIOriginAssessment> aiOriginAssessment;
+    OptionalText aiGenerator;
+    OptionalText aiGenerationID;
+    OptionalText aiPrompt;
+    OptionalText aiMetadataSource;
+    OutOfLineOptional<AIProvenanceImport> provenanceImport;
+    OutOfLineOptional<ImageFamilyReviewDecision> familyReview;
     // Keys of the stored JSON this version does not know, written back unchanged.
-    CatalogJSONObject unknownFields;
+    ImplicitlyShared<CatalogJSONObject> unknownFields;
 
     BrowserItemMetadataUIComparisonSignature uiComparisonSignature() const;
 

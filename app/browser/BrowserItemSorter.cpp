@@ -108,7 +108,7 @@ QStringList placePath(const BrowserItem &item)
     if (!item.metadata)
         return {};
     QStringList parts;
-    for (const std::optional<QString> *part :
+    for (const OptionalText *part :
          {&item.metadata->country, &item.metadata->state, &item.metadata->city, &item.metadata->location}) {
         if (auto trimmed = trimmedOrAbsent(*part))
             parts.push_back(*trimmed);

@@ -174,7 +174,7 @@ std::optional<QString> metadataFieldText(const BrowserItem &item, BrowserMetadat
         if (!metadata)
             return std::nullopt;
         QStringList parts;
-        for (const std::optional<QString> *part : {&metadata->cameraMake, &metadata->cameraModel}) {
+        for (const OptionalText *part : {&metadata->cameraMake, &metadata->cameraModel}) {
             if (*part)
                 parts.push_back(**part);
         }

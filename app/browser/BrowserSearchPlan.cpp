@@ -158,7 +158,7 @@ QString browserSearchText(const BrowserItem &item, const QStringList &classifica
     addPresent(pieces, item.notes);
     if (item.metadata) {
         const BrowserItemMetadata &metadata = *item.metadata;
-        for (const std::optional<QString> *text : {&metadata.title,
+        for (const OptionalText *text : {&metadata.title,
                                                    &metadata.headline,
                                                    &metadata.caption,
                                                    &metadata.creator,

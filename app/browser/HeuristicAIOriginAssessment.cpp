@@ -206,7 +206,7 @@ std::optional<std::string> heuristicSourceFingerprint(const BrowserItemMetadata 
                                                       const AIOriginAssessment::Evidence &evidence)
 {
     std::vector<std::string> parts;
-    for (const std::optional<QString> *text :
+    for (const OptionalText *text :
          {&metadata.sourcePath, &metadata.aiGenerator, &metadata.aiGenerationID, &metadata.aiPrompt,
           &metadata.aiMetadataSource, &metadata.digitalSourceType, &metadata.software, &metadata.userComment,
           &metadata.makerNote, &metadata.exportTransformation}) {

@@ -28,6 +28,14 @@ public:
     auto end() const { return get().end(); }
     template <class K> bool contains(const K &key) const { return value_ && value_->contains(key); }
     template <class K> auto find(const K &key) const { return get().find(key); }
+    template <class K> const auto &at(const K &key) const { return get().at(key); }
+
+    // Holds other's value when the two are equal, so that one copy stays.
+    void shareWith(const ImplicitlyShared &other)
+    {
+        if (value_ != other.value_ && get() == other.get())
+            value_ = other.value_;
+    }
 
     friend bool operator==(const ImplicitlyShared &a, const ImplicitlyShared &b)
     {

@@ -221,9 +221,13 @@ BrowserItem prepareItem(CatalogItem &stored, const ItemPreparationContext &conte
         std::exchange(stored.metadata, std::nullopt).unpackedCopy();
     BrowserItem item = browserItem(stored, fileURL);
     if (storedMetadata) {
+        // Taken out before the conversion, which would copy it: most items repeat a map seen before.
+        CatalogJSONObject unknownFields = std::move(storedMetadata->unknownFields);
+        storedMetadata->unknownFields.clear();
         BrowserItemMetadata metadata = browserItemMetadata(*storedMetadata);
         storedMetadata.reset();
         sharedTexts.shareTexts(metadata);
+        metadata.unknownFields = sharedTexts.shared(std::move(unknownFields));
         item.metadata = std::move(metadata);
         item.undecodedMetadataJSON.reset();
     }

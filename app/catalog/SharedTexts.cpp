@@ -2,7 +2,9 @@
 // left out, as a table entry would only cost time.
 #include "catalog/SharedTexts.h"
 
+#include <functional>
 #include <map>
+#include <string_view>
 
 namespace pondlark {
 
@@ -13,7 +15,7 @@ void SharedTexts::share(QString &text)
     text = *texts_.insert(text);
 }
 
-void SharedTexts::share(std::optional<QString> &text)
+void SharedTexts::share(OptionalText &text)
 {
     if (text)
         share(*text);
@@ -30,6 +32,71 @@ void SharedTexts::share(QStringList &texts)
     for (QString &text : texts)
         share(text);
     lists_.insert(texts);
+}
+
+namespace {
+
+// Equal values hash alike (numbers are held normalised, so equal numbers give equal doubles);
+// the table compares whole values, so a coarse hash costs only time.
+std::size_t jsonHash(const CatalogJSONValue &value)
+{
+    const auto mix = [](std::size_t seed, std::size_t hash) {
+        return seed ^ (hash + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+    };
+    std::size_t hash = static_cast<std::size_t>(value.kind());
+    if (const bool *boolean = value.asBoolean())
+        return mix(hash, *boolean ? 1 : 2);
+    if (const CatalogDecimal *number = value.asNumber())
+        return mix(hash, std::hash<double>{}(number->toDouble()));
+    if (const std::string *text = value.asString())
+        return mix(hash, std::hash<std::string_view>{}(*text));
+    if (const CatalogJSONValue::Array *array = value.asArray()) {
+        for (const CatalogJSONValue &element : *array)
+            hash = mix(hash, jsonHash(element));
+        return hash;
+    }
+    if (const CatalogJSONObject *object = value.asObject()) {
+        for (const auto &[key, element] : *object)
+            hash = mix(mix(hash, std::hash<std::string_view>{}(key)), jsonHash(element));
+    }
+    return hash;
+}
+
+std::size_t fieldsHash(const CatalogJSONObject &fields)
+{
+    std::size_t hash = fields.size();
+    for (const auto &[key, value] : fields)
+        hash ^= std::hash<std::string_view>{}(key) + 0x9e3779b97f4a7c15ULL + jsonHash(value) + (hash << 6);
+    return hash;
+}
+
+} // namespace
+
+void SharedTexts::share(ImplicitlyShared<CatalogJSONObject> &fields)
+{
+    if (fields.empty())
+        return;
+    std::vector<ImplicitlyShared<CatalogJSONObject>> &seen = fieldMaps_[fieldsHash(fields)];
+    for (const ImplicitlyShared<CatalogJSONObject> &earlier : seen) {
+        if (earlier == fields) {
+            fields.shareWith(earlier);
+            return;
+        }
+    }
+    seen.push_back(fields);
+}
+
+ImplicitlyShared<CatalogJSONObject> SharedTexts::shared(CatalogJSONObject &&fields)
+{
+    if (fields.empty())
+        return {};
+    std::vector<ImplicitlyShared<CatalogJSONObject>> &seen = fieldMaps_[fieldsHash(fields)];
+    for (const ImplicitlyShared<CatalogJSONObject> &earlier : seen) {
+        if (earlier.get() == fields)
+            return earlier;
+    }
+    seen.emplace_back(std::move(fields));
+    return seen.back();
 }
 
 void SharedTexts::shareTexts(BrowserItem &item)
@@ -56,7 +123,7 @@ void SharedTexts::shareTexts(BrowserItem &item)
 
 void SharedTexts::shareTexts(BrowserItemMetadata &metadata)
 {
-    for (std::optional<QString> *text :
+    for (OptionalText *text :
          {&metadata.colorSpace, &metadata.cameraMake, &metadata.cameraModel, &metadata.lens,
           &metadata.headline, &metadata.creator, &metadata.copyright, &metadata.location, &metadata.city,
           &metadata.state, &metadata.country, &metadata.credit, &metadata.digitalSourceType,
@@ -64,6 +131,7 @@ void SharedTexts::shareTexts(BrowserItemMetadata &metadata)
           &metadata.aiMetadataSource})
         share(*text);
     share(metadata.keywords);
+    share(metadata.unknownFields);
 }
 
 } // namespace pondlark

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace pondlark {
 
@@ -16,9 +18,13 @@ class SharedTexts {
 public:
     // Each text becomes the equal one seen first; a caller that changes it later detaches as usual.
     void share(QString &text);
-    void share(std::optional<QString> &text);
+    void share(OptionalText &text);
     // An equal list is shared whole, else its texts one by one.
     void share(QStringList &texts);
+    // Equal maps of unknown stored fields become one; the second form takes a map not yet held,
+    // so that a map seen before is not copied at all.
+    void share(ImplicitlyShared<CatalogJSONObject> &fields);
+    ImplicitlyShared<CatalogJSONObject> shared(CatalogJSONObject &&fields);
 
     // The texts that items tend to repeat; metadata is shared before it is set on its item, as the
     // item holds it unchangeable.
@@ -28,6 +34,7 @@ public:
 private:
     QSet<QString> texts_;
     QSet<QStringList> lists_;
+    std::unordered_map<std::size_t, std::vector<ImplicitlyShared<CatalogJSONObject>>> fieldMaps_;
 };
 
 } // namespace pondlark

@@ -52,5 +52,28 @@ TEST(SharedTexts, EqualTextsBecomeOneCopyWithTheirValuesKept)
     EXPECT_EQ(a, b);
 }
 
+TEST(SharedTexts, EqualUnknownFieldsBecomeOneMap)
+{
+    SharedTexts table;
+    const auto fields = [](int score) {
+        return CatalogJSONObject{
+            {"rating", CatalogJSONValue::object(
+                           {{"score", CatalogJSONValue::number(CatalogDecimal::fromInteger(score))}})}};
+    };
+    const ImplicitlyShared<CatalogJSONObject> first = table.shared(fields(1));
+    const ImplicitlyShared<CatalogJSONObject> second = table.shared(fields(1));
+    const ImplicitlyShared<CatalogJSONObject> other = table.shared(fields(2));
+    EXPECT_EQ(&first.get(), &second.get());
+    EXPECT_EQ(first, fields(1));
+    EXPECT_EQ(other, fields(2));
+    EXPECT_NE(&first.get(), &other.get());
+    EXPECT_TRUE(table.shared(CatalogJSONObject{}).empty());
+
+    BrowserItemMetadata metadata;
+    metadata.unknownFields = fields(2);
+    table.shareTexts(metadata);
+    EXPECT_EQ(&metadata.unknownFields.get(), &other.get());
+}
+
 } // namespace
 } // namespace pondlark

@@ -132,7 +132,7 @@ TEST_F(LegacyJSONCatalogTests, WhatTheFileCannotKeepIsRefusedAndTheOldFileStays)
         {"unknown metadata key",
          [](BrowserItem &item) {
              BrowserItemMetadata metadata;
-             metadata.unknownFields.emplace("fromElsewhere", CatalogJSONValue::boolean(true));
+             metadata.unknownFields = CatalogJSONObject{{"fromElsewhere", CatalogJSONValue::boolean(true)}};
              item.metadata = metadata;
          }},
         {"unread metadata", [](BrowserItem &item) { item.undecodedMetadataJSON = QByteArray("{bad"); }},

@@ -1,0 +1,233 @@
+// Optional values in the layout a large catalog can afford: every item of a window holds dozens of
+// optional fields, most of them absent or rare, so each one's inline size counts a hundred
+// thousand times. Both types read and assign like std::optional, so code that uses the fields
+// does not change.
+#pragma once
+
+#include <QString>
+
+#include <compare>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace pondlark {
+
+// An optional text in the size of one QString: absent is the null string. A present text is
+// never null, so an empty text stays apart from an absent one.
+class OptionalText {
+public:
+    OptionalText() = default;
+    OptionalText(std::nullopt_t) {}
+    OptionalText(const QString &text) : text_(present(text)) {}
+    OptionalText(QString &&text) : text_(present(std::move(text))) {}
+    template <class U>
+    requires(std::is_constructible_v<QString, U &&> && !std::is_same_v<std::remove_cvref_t<U>, QString> &&
+             !std::is_same_v<std::remove_cvref_t<U>, OptionalText> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::optional<QString>>) OptionalText(U &&text)
+        : OptionalText(QString(std::forward<U>(text)))
+    {
+    }
+    OptionalText(const std::optional<QString> &text)
+    {
+        if (text)
+            text_ = present(*text);
+    }
+    OptionalText(std::optional<QString> &&text)
+    {
+        if (text)
+            text_ = present(std::move(*text));
+    }
+
+    OptionalText &operator=(std::nullopt_t)
+    {
+        text_ = QString();
+        return *this;
+    }
+    template <class U>
+    requires(std::is_constructible_v<OptionalText, U &&> &&
+             !std::is_same_v<std::remove_cvref_t<U>, OptionalText>) OptionalText &
+    operator=(U &&value)
+    {
+        *this = OptionalText(std::forward<U>(value));
+        return *this;
+    }
+
+    bool has_value() const { return !text_.isNull(); }
+    explicit operator bool() const { return has_value(); }
+    const QString &operator*() const & { return text_; }
+    QString &operator*() & { return text_; }
+    QString &&operator*() && { return std::move(text_); }
+    const QString *operator->() const { return &text_; }
+    QString *operator->() { return &text_; }
+    const QString &value() const &
+    {
+        if (!has_value())
+            throw std::bad_optional_access();
+        return text_;
+    }
+    QString &value() &
+    {
+        if (!has_value())
+            throw std::bad_optional_access();
+        return text_;
+    }
+    template <class U> QString value_or(U &&fallback) const
+    {
+        return has_value() ? text_ : QString(std::forward<U>(fallback));
+    }
+    void reset() { text_ = QString(); }
+    template <class... Args> QString &emplace(Args &&...args)
+    {
+        text_ = present(QString(std::forward<Args>(args)...));
+        return text_;
+    }
+
+    operator std::optional<QString>() const
+    {
+        if (!has_value())
+            return std::nullopt;
+        return text_;
+    }
+
+    // QString holds the null and the empty text equal; these do not.
+    friend bool operator==(const OptionalText &a, const OptionalText &b)
+    {
+        return a.has_value() == b.has_value() && a.text_ == b.text_;
+    }
+    friend bool operator==(const OptionalText &a, std::nullopt_t) { return !a.has_value(); }
+    // Whatever a text compares with (another text, a literal, a view), as std::optional does.
+    template <class U>
+    requires(!std::is_same_v<U, OptionalText> && !std::is_same_v<U, std::nullopt_t> &&
+             !std::is_same_v<U, std::optional<QString>> &&
+             requires(const QString &text, const U &other) { text == other; }) friend bool
+    operator==(const OptionalText &a, const U &b)
+    {
+        return a.has_value() && a.text_ == b;
+    }
+    friend bool operator==(const OptionalText &a, const std::optional<QString> &b)
+    {
+        return b ? a == *b : !a.has_value();
+    }
+    // Absent first, as for std::optional.
+    friend bool operator<(const OptionalText &a, const OptionalText &b)
+    {
+        if (!b.has_value())
+            return false;
+        return !a.has_value() || a.text_ < b.text_;
+    }
+
+private:
+    static QString present(QString text)
+    {
+        if (text.isNull()) {
+            // An empty text in static storage: not null, and nothing allocated.
+            static const QChar empty;
+            return QString(&empty, 0);
+        }
+        return text;
+    }
+
+    QString text_;
+};
+
+// An optional value of a large record that most items do not have: absent costs one pointer.
+// Copies are deep, so it reads, changes and compares like std::optional.
+template <class T> class OutOfLineOptional {
+public:
+    OutOfLineOptional() = default;
+    OutOfLineOptional(std::nullopt_t) {}
+    OutOfLineOptional(const T &value) : value_(std::make_unique<T>(value)) {}
+    OutOfLineOptional(T &&value) : value_(std::make_unique<T>(std::move(value))) {}
+    OutOfLineOptional(const std::optional<T> &value)
+    {
+        if (value)
+            value_ = std::make_unique<T>(*value);
+    }
+    OutOfLineOptional(std::optional<T> &&value)
+    {
+        if (value)
+            value_ = std::make_unique<T>(std::move(*value));
+    }
+    OutOfLineOptional(const OutOfLineOptional &other)
+        : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr)
+    {
+    }
+    OutOfLineOptional(OutOfLineOptional &&) noexcept = default;
+    OutOfLineOptional &operator=(const OutOfLineOptional &other)
+    {
+        if (this != &other)
+            value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+        return *this;
+    }
+    OutOfLineOptional &operator=(OutOfLineOptional &&) noexcept = default;
+    OutOfLineOptional &operator=(std::nullopt_t)
+    {
+        value_.reset();
+        return *this;
+    }
+    template <class U>
+    requires(std::is_constructible_v<OutOfLineOptional, U &&> &&
+             !std::is_same_v<std::remove_cvref_t<U>, OutOfLineOptional>) OutOfLineOptional &
+    operator=(U &&value)
+    {
+        *this = OutOfLineOptional(std::forward<U>(value));
+        return *this;
+    }
+
+    bool has_value() const { return value_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const T &operator*() const { return *value_; }
+    T &operator*() { return *value_; }
+    const T *operator->() const { return value_.get(); }
+    T *operator->() { return value_.get(); }
+    const T &value() const
+    {
+        if (!has_value())
+            throw std::bad_optional_access();
+        return *value_;
+    }
+    T &value()
+    {
+        if (!has_value())
+            throw std::bad_optional_access();
+        return *value_;
+    }
+    template <class U> T value_or(U &&fallback) const
+    {
+        return has_value() ? *value_ : static_cast<T>(std::forward<U>(fallback));
+    }
+    void reset() { value_.reset(); }
+    template <class... Args> T &emplace(Args &&...args)
+    {
+        value_ = std::make_unique<T>(std::forward<Args>(args)...);
+        return *value_;
+    }
+
+    operator std::optional<T>() const
+    {
+        if (!value_)
+            return std::nullopt;
+        return *value_;
+    }
+
+    friend bool operator==(const OutOfLineOptional &a, const OutOfLineOptional &b)
+    {
+        if (a.value_ == b.value_)
+            return true;
+        return a.value_ && b.value_ && *a.value_ == *b.value_;
+    }
+    friend bool operator==(const OutOfLineOptional &a, std::nullopt_t) { return !a.has_value(); }
+    friend bool operator==(const OutOfLineOptional &a, const T &b) { return a.has_value() && *a.value_ == b; }
+    friend bool operator==(const OutOfLineOptional &a, const std::optional<T> &b)
+    {
+        return b ? a == *b : !a.has_value();
+    }
+
+private:
+    std::unique_ptr<T> value_;
+};
+
+} // namespace pondlark
