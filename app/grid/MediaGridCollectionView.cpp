@@ -177,11 +177,16 @@ void MediaGridCollectionView::paintEvent(QPaintEvent *event)
     // Only the tiles of the part to repaint are drawn.
     const QRect exposed = event->rect();
     const QColor fill = MediaGridPalette::background().resolve(colours);
-    // At a whole pixel density tiles copy only the pixels that differ from the background and
-    // say where; the background is then filled around them. Otherwise it is filled first.
+    // At a whole pixel density tiles copy their looks, background included, and say where; the
+    // gaps between them are then filled. Otherwise the background is filled first. Its
+    // rectangles lie on whole pixels, where an aliased fill covers the same pixels as an
+    // antialiased one and takes the raster engine's plain fill instead of its rasteriser.
     const bool fillAround = scale == 1;
-    if (!fillAround)
+    if (!fillAround) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.fillRect(exposed, fill);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+    }
     QRegion covered;
     for (const auto &cell : cells_) {
         cell->tile.setBackingScale(scale);
@@ -190,6 +195,7 @@ void MediaGridCollectionView::paintEvent(QPaintEvent *event)
             cell->tile.paint(painter, frame.topLeft(), colours, fillAround ? &covered : nullptr);
     }
     if (fillAround) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
         for (const QRect &rect : QRegion(exposed) - covered)
             painter.fillRect(rect, fill);
     }

@@ -16,6 +16,13 @@ std::optional<QImage> DefaultMediaGridThumbnailLoader::cachedImage(const Thumbna
     return ThumbnailImageLoader::shared().cachedImage(request, allowsSmaller);
 }
 
+std::optional<QImage> DefaultMediaGridThumbnailLoader::cachedImageOfSource(const ThumbnailImageRequest &request,
+                                                                           const QString &sourceKey,
+                                                                           bool allowsSmaller) const
+{
+    return ThumbnailImageLoader::shared().cachedImage(request, allowsSmaller, sourceKey);
+}
+
 void DefaultMediaGridThumbnailLoader::loadImage(const ThumbnailImageRequest &request,
                                                 ThumbnailImageLoadPriority priority, std::stop_token stop,
                                                 Completion completion)
@@ -53,7 +60,13 @@ ThumbnailImageRequest mediaGridThumbnailRequest(const BrowserItem &item, int max
 
 QString mediaGridThumbnailRequestKey(const ThumbnailImageRequest &request)
 {
-    return request.sourceCacheKey() + QLatin1Char('|') + QString::number(request.maxPixelSize);
+    return mediaGridThumbnailRequestKey(request.sourceCacheKey(), request.maxPixelSize);
+}
+
+QString mediaGridThumbnailRequestKey(const QString &sourceKey, int maxPixelSize)
+{
+    // The memory key of a request without the strict limit, which grid requests never set.
+    return ThumbnailImageRequest::memoryCacheKey(sourceKey, maxPixelSize, false);
 }
 
 } // namespace pondlark

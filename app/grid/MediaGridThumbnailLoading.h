@@ -22,6 +22,13 @@ public:
 
     // Memory only: the exact size, then larger cached sizes, then, when allowed, smaller ones.
     virtual std::optional<QImage> cachedImage(const ThumbnailImageRequest &request, bool allowsSmaller) const = 0;
+    // The same, for a caller that has made the request's source key already; a loader keyed by
+    // it spares making it again.
+    virtual std::optional<QImage> cachedImageOfSource(const ThumbnailImageRequest &request, const QString & /*sourceKey*/,
+                                                      bool allowsSmaller) const
+    {
+        return cachedImage(request, allowsSmaller);
+    }
     // Decodes when needed. completion runs once, on the main thread, unless stop is requested
     // before; it gets nothing when no image can be had.
     virtual void loadImage(const ThumbnailImageRequest &request, ThumbnailImageLoadPriority priority,
@@ -32,6 +39,8 @@ public:
 class DefaultMediaGridThumbnailLoader final : public MediaGridThumbnailLoading {
 public:
     std::optional<QImage> cachedImage(const ThumbnailImageRequest &request, bool allowsSmaller) const override;
+    std::optional<QImage> cachedImageOfSource(const ThumbnailImageRequest &request, const QString &sourceKey,
+                                              bool allowsSmaller) const override;
     void loadImage(const ThumbnailImageRequest &request, ThumbnailImageLoadPriority priority, std::stop_token stop,
                    Completion completion) override;
 };
@@ -44,5 +53,7 @@ ThumbnailImageRequest mediaGridThumbnailRequest(const BrowserItem &item, int max
 
 // The source key, a vertical bar and the pixel size: equal keys are served by the same image.
 QString mediaGridThumbnailRequestKey(const ThumbnailImageRequest &request);
+// The same from the request's source key and size.
+QString mediaGridThumbnailRequestKey(const QString &sourceKey, int maxPixelSize);
 
 } // namespace pondlark

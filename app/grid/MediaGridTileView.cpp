@@ -19,6 +19,22 @@ namespace pondlark {
 
 namespace {
 
+// Exact numbers in a cache key as raw code units: no formatting, and no two values alike.
+void appendRaw(QString &key, const void *data, std::size_t size)
+{
+    key.append(reinterpret_cast<const QChar *>(data), qsizetype(size / sizeof(QChar)));
+}
+
+void appendNumber(QString &key, double value)
+{
+    appendRaw(key, &value, sizeof value);
+}
+
+void appendNumber(QString &key, std::uint32_t value)
+{
+    appendRaw(key, &value, sizeof value);
+}
+
 QFont systemFont(double pixelSize, QFont::Weight weight)
 {
     QFont font = QApplication::font();
@@ -66,8 +82,13 @@ ThumbnailMemoryCache<QPixmap> &fittedImages()
 QPixmap fittedImage(const QImage &image, QSize box, double scale)
 {
     const QSize size = image.size().scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    const QString key = QString::number(image.cacheKey()) + QLatin1Char('|') + QString::number(size.width()) +
-                        QLatin1Char('x') + QString::number(size.height()) + QLatin1Char('|') + QString::number(scale);
+    QString key;
+    key.reserve(16);
+    const qint64 source = image.cacheKey();
+    appendRaw(key, &source, sizeof source);
+    appendNumber(key, std::uint32_t(size.width()));
+    appendNumber(key, std::uint32_t(size.height()));
+    appendNumber(key, scale);
     if (auto cached = fittedImages().value(key))
         return *cached;
     // Bucketed decodes are at most about twice the area they fill, where bilinear filtering is
@@ -187,7 +208,7 @@ void MediaGridTileView::prepareForReuse()
     scaledImage_ = QPixmap();
     contentChanged();
     lookState_.reset();
-    look_ = {};
+    look_.reset();
 }
 
 double MediaGridTileView::missingBadgeSide(double thumbnailSize)
@@ -340,19 +361,20 @@ void MediaGridTileView::requestThumbnail(const BrowserItem &item, const MediaGri
     const ThumbnailImageRequest request =
         mediaGridThumbnailRequest(item, thumbnailPixelSizeBucket(configuration.thumbnailSize),
                                   configuration.allowsOriginalFileFallback, true);
-    const QString key = mediaGridThumbnailRequestKey(request);
+    const QString sourceKey = request.sourceCacheKey();
+    const QString key = mediaGridThumbnailRequestKey(sourceKey, request.maxPixelSize);
     // The image on screen or the load under way already serves this request.
     if (requestKey_ == key)
         return;
     cancelLoadTask();
     requestKey_ = key;
-    if (auto image = loader_->cachedImage(request, false)) {
+    if (auto image = loader_->cachedImageOfSource(request, sourceKey, false)) {
         displayImage(*image, key);
         // A thumbnail shown from memory becomes visible as much as one that had to load.
         logFirstVisibleThumbnail();
         return;
     }
-    if (auto smaller = loader_->cachedImage(request, true))
+    if (auto smaller = loader_->cachedImageOfSource(request, sourceKey, true))
         displayImage(*smaller, key);
     else
         clearImage();
@@ -460,26 +482,6 @@ MediaGridTileView::Look MediaGridTileView::look(const QPalette &palette) const
     return look;
 }
 
-namespace {
-
-// Exact numbers in a cache key as raw code units: no formatting, and no two values alike.
-void appendRaw(QString &key, const void *data, std::size_t size)
-{
-    key.append(reinterpret_cast<const QChar *>(data), qsizetype(size / sizeof(QChar)));
-}
-
-void appendNumber(QString &key, double value)
-{
-    appendRaw(key, &value, sizeof value);
-}
-
-void appendNumber(QString &key, std::uint32_t value)
-{
-    appendRaw(key, &value, sizeof value);
-}
-
-} // namespace
-
 const QString &MediaGridTileView::contentKey() const
 {
     if (!contentKey_.isEmpty())
@@ -520,34 +522,6 @@ template <typename Look> ThumbnailMemoryCache<Look> &tileLooks()
     return cache;
 }
 
-// The bands of consecutive rows that hold a pixel other than the background, each as wide as its
-// leftmost to rightmost such pixel: margins, gaps between lines and the ends of short lines are
-// background, which the host fills more cheaply than a copy.
-std::vector<QRect> inkBands(const QImage &image, QRgb background)
-{
-    std::vector<QRect> bands;
-    std::optional<QRect> band;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        int left = 0;
-        while (left < image.width() && line[left] == background)
-            ++left;
-        if (left == image.width()) {
-            if (band)
-                bands.push_back(*std::exchange(band, std::nullopt));
-            continue;
-        }
-        int right = image.width() - 1;
-        while (line[right] == background)
-            --right;
-        const QRect row(left, y, right - left + 1, 1);
-        band = band ? band->united(row) : row;
-    }
-    if (band)
-        bands.push_back(*band);
-    return bands;
-}
-
 } // namespace
 
 const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF fraction, const QPalette &palette,
@@ -556,8 +530,8 @@ const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF f
     const QColor accent = palette.color(QPalette::Highlight);
     const LookState state{contentGeneration_, isSelected_, isPrimary_, background.rgba(), accent.rgba(),
                           AppPalette::isDark(palette), fraction};
-    if (lookState_ && *lookState_ == state && !look_.pixmap.isNull())
-        return look_;
+    if (lookState_ && *lookState_ == state && look_)
+        return *look_;
     lookState_ = state;
     QString key = contentKey();
     appendNumber(key, std::uint32_t((state.isSelected ? 1 : 0) | (state.isPrimary ? 2 : 0) | (state.isDark ? 4 : 0)));
@@ -565,9 +539,9 @@ const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF f
     appendNumber(key, std::uint32_t(state.accent));
     appendNumber(key, fraction.x());
     appendNumber(key, fraction.y());
-    if (auto cached = tileLooks<FinishedLook>().value(key)) {
+    if (auto cached = tileLooks<std::shared_ptr<const FinishedLook>>().value(key)) {
         look_ = std::move(*cached);
-        return look_;
+        return *look_;
     }
     // Drawn on the background it will cover, in the format a window or an image target blends
     // into, at the same sub-pixel offset: the copy then leaves the same pixels as drawing the
@@ -582,11 +556,13 @@ const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF f
     painter.setRenderHint(QPainter::Antialiasing);
     paintParts(painter, fraction / scale, palette);
     painter.end();
-    look_.pieces = inkBands(image, background.rgba());
+    auto made = std::make_shared<FinishedLook>();
     // Opaque, so it becomes a pixmap without alpha and draws as a plain copy.
-    look_.pixmap = QPixmap::fromImage(std::move(image));
-    tileLooks<FinishedLook>().insert(key, look_, std::int64_t(pixels.width()) * pixels.height() * 4);
-    return look_;
+    made->pixmap = QPixmap::fromImage(std::move(image));
+    look_ = std::move(made);
+    tileLooks<std::shared_ptr<const FinishedLook>>().insert(key, look_,
+                                                            std::int64_t(pixels.width()) * pixels.height() * 4);
+    return *look_;
 }
 
 void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette &palette, QRegion *covered) const
@@ -608,15 +584,11 @@ void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette 
     const QPointF device = origin * scale;
     const QPointF whole(std::floor(device.x()), std::floor(device.y()));
     const FinishedLook &look = finishedLook(device - whole, palette, background);
-    if (!covered || scale != 1) {
-        painter.drawPixmap(whole / scale, look.pixmap);
-        return;
-    }
-    const QPoint at = whole.toPoint();
-    for (const QRect &piece : look.pieces) {
-        painter.drawPixmap(at + piece.topLeft(), look.pixmap, piece);
-        *covered += piece.translated(at);
-    }
+    painter.drawPixmap(whole / scale, look.pixmap);
+    // The whole look is one copy: its margins hold the background already, and the host fills
+    // only the gaps between tiles, in a few large rectangles.
+    if (covered && scale == 1)
+        *covered += QRect(whole.toPoint(), look.pixmap.size());
 }
 
 void MediaGridTileView::paintParts(QPainter &painter, QPointF origin, const QPalette &palette) const

@@ -91,8 +91,8 @@ public:
     void setBackingScale(double scale);
     // Draws the tile with its top left corner at origin, over the grid's background; colours
     // resolve from the palette. With covered, the background is not there yet: the tile draws
-    // only the pixels that differ from it and adds what it drew (in device pixels, at a
-    // density of 1 only) to covered, for the host to fill the rest.
+    // its whole rectangle, background included, and adds it (in device pixels, at a density of
+    // 1 only) to covered, for the host to fill the rest.
     void paint(QPainter &painter, QPointF origin, const QPalette &palette, QRegion *covered = nullptr) const;
     // The same drawing part by part, without the look cache: what the cached look holds.
     void paintParts(QPainter &painter, QPointF origin, const QPalette &palette) const;
@@ -162,11 +162,9 @@ private:
     static const QStaticText &laidOutText(const Label &label);
     void contentChanged() { ++contentGeneration_; contentKey_.clear(); }
     const QString &contentKey() const;
-    // A finished look: the tile drawn on the background, and the bands of rows (device pixels)
-    // holding every pixel that differs from the background.
+    // A finished look: the tile drawn on the background.
     struct FinishedLook {
         QPixmap pixmap;
-        std::vector<QRect> pieces;
     };
     const FinishedLook &finishedLook(QPointF deviceFraction, const QPalette &palette, const QColor &background) const;
 
@@ -213,7 +211,8 @@ private:
     std::uint64_t contentGeneration_ = 1;
     mutable QString contentKey_;
     mutable std::optional<LookState> lookState_;
-    mutable FinishedLook look_;
+    // Shared with the look cache, which never changes a look it holds.
+    mutable std::shared_ptr<const FinishedLook> look_;
 };
 
 } // namespace pondlark

@@ -284,21 +284,27 @@ ThumbnailImageLoader &ThumbnailImageLoader::shared()
 std::optional<QImage> ThumbnailImageLoader::cachedImage(const ThumbnailImageRequest &request,
                                                         bool allowingSmallerSizes) const
 {
-    if (auto image = cache_.value(request.memoryCacheKey()))
+    return cachedImage(request, allowingSmallerSizes, request.sourceCacheKey());
+}
+
+std::optional<QImage> ThumbnailImageLoader::cachedImage(const ThumbnailImageRequest &request,
+                                                        bool allowingSmallerSizes, const QString &sourceKey) const
+{
+    const auto keyOfSize = [&](int size) {
+        return ThumbnailImageRequest::memoryCacheKey(sourceKey, size, request.enforcesPixelLimit);
+    };
+    if (auto image = cache_.value(keyOfSize(request.maxPixelSize)))
         return image;
-    ThumbnailImageRequest candidate = request;
     if (!request.enforcesPixelLimit) {
         // Larger sizes are keyed without the strict suffix, which a non-strict request lacks anyway.
         for (const int larger : largerThumbnailPixelSizeBuckets(request.maxPixelSize)) {
-            candidate.maxPixelSize = larger;
-            if (auto image = cache_.value(candidate.memoryCacheKey()))
+            if (auto image = cache_.value(keyOfSize(larger)))
                 return image;
         }
     }
     if (allowingSmallerSizes) {
         for (const int smaller : smallerThumbnailPixelSizeBuckets(request.maxPixelSize)) {
-            candidate.maxPixelSize = smaller;
-            if (auto image = cache_.value(candidate.memoryCacheKey()))
+            if (auto image = cache_.value(keyOfSize(smaller)))
                 return image;
         }
     }
@@ -307,6 +313,12 @@ std::optional<QImage> ThumbnailImageLoader::cachedImage(const ThumbnailImageRequ
 
 std::optional<QImage> ThumbnailImageLoader::cachedNearbyImage(const ThumbnailImageRequest &request) const
 {
+    return cachedNearbyImage(request, request.sourceCacheKey());
+}
+
+std::optional<QImage> ThumbnailImageLoader::cachedNearbyImage(const ThumbnailImageRequest &request,
+                                                              const QString &sourceKey) const
+{
     if (request.enforcesPixelLimit)
         return std::nullopt;
     const int size = request.maxPixelSize;
@@ -314,16 +326,14 @@ std::optional<QImage> ThumbnailImageLoader::cachedNearbyImage(const ThumbnailIma
     std::vector<int> sizes;
     {
         const std::lock_guard guard(lock_);
-        const auto recorded = cachedPixelSizesBySourceKey_.constFind(request.sourceCacheKey());
+        const auto recorded = cachedPixelSizesBySourceKey_.constFind(sourceKey);
         if (recorded == cachedPixelSizesBySourceKey_.constEnd())
             return std::nullopt;
         for (auto at = recorded->upper_bound(size); at != recorded->end() && *at <= limit; ++at)
             sizes.push_back(*at);
     }
-    ThumbnailImageRequest candidate = request;
     for (const int recordedSize : sizes) {
-        candidate.maxPixelSize = recordedSize;
-        if (auto image = cache_.value(candidate.memoryCacheKey()))
+        if (auto image = cache_.value(ThumbnailImageRequest::memoryCacheKey(sourceKey, recordedSize, false)))
             return image;
     }
     return std::nullopt;
@@ -368,14 +378,15 @@ bool ThumbnailImageLoader::preloadImage(const ThumbnailImageRequest &request,
 
 std::optional<std::optional<QImage>> ThumbnailImageLoader::answerWithoutLoading(const ThumbnailImageRequest &request)
 {
-    const QString key = request.memoryCacheKey();
+    const QString sourceKey = request.sourceCacheKey();
+    const QString key = ThumbnailImageRequest::memoryCacheKey(sourceKey, request.maxPixelSize, request.enforcesPixelLimit);
     if (auto image = cache_.value(key))
         return image;
     if (!request.enforcesPixelLimit) {
-        if (auto image = cachedNearbyImage(request))
+        if (auto image = cachedNearbyImage(request, sourceKey))
             return image;
     }
-    if (auto image = cachedImage(request, false))
+    if (auto image = cachedImage(request, false, sourceKey))
         return image;
     if (const auto until = failedRequests_.value(key); until && *until > clock_())
         return std::optional<QImage>();
@@ -469,9 +480,11 @@ void ThumbnailImageLoader::loadImage(const ThumbnailImageRequest &request, Thumb
 
 void ThumbnailImageLoader::storeImage(const QImage &image, const ThumbnailImageRequest &request)
 {
-    cache_.insert(request.memoryCacheKey(), image, thumbnailImageCost(image));
+    QString sourceKey = request.sourceCacheKey();
+    cache_.insert(ThumbnailImageRequest::memoryCacheKey(sourceKey, request.maxPixelSize, request.enforcesPixelLimit),
+                  image, thumbnailImageCost(image));
     const std::lock_guard guard(lock_);
-    cachedPixelSizesBySourceKey_[request.sourceCacheKey()].insert(request.maxPixelSize);
+    cachedPixelSizesBySourceKey_[std::move(sourceKey)].insert(request.maxPixelSize);
 }
 
 std::optional<QImage> ThumbnailImageLoader::runDecode(const ThumbnailImageRequest &request,

@@ -95,6 +95,9 @@ public:
     // Memory only, any thread: the exact key, then unless the request is strict the larger ladder
     // sizes, then when allowed the smaller ones from the nearest down.
     std::optional<QImage> cachedImage(const ThumbnailImageRequest &request, bool allowingSmallerSizes) const;
+    // The same for a caller that has already made the request's source key.
+    std::optional<QImage> cachedImage(const ThumbnailImageRequest &request, bool allowingSmallerSizes,
+                                      const QString &sourceKey) const;
     // JPEG bytes from the disk cache, else encoded from the memory cache; never decodes. Any thread.
     std::optional<QByteArray> cachedJPEGData(const ThumbnailImageRequest &request, bool allowingSmallerSizes) const;
     // The same, decoding on the calling thread when nothing is cached.
@@ -152,6 +155,7 @@ private:
                    std::function<void(LoadedThumbnailImage)> completion);
     // Steps 1 to 5 of the main entry: an answer without loading, or none to say a load is needed.
     std::optional<std::optional<QImage>> answerWithoutLoading(const ThumbnailImageRequest &request);
+    std::optional<QImage> cachedNearbyImage(const ThumbnailImageRequest &request, const QString &sourceKey) const;
 
     mutable ThumbnailMemoryCache<QImage> cache_;
     mutable ThumbnailMemoryCache<std::chrono::steady_clock::time_point> failedRequests_;

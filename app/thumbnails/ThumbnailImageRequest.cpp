@@ -2,7 +2,7 @@
 #include "thumbnails/ThumbnailImageRequest.h"
 
 #include <QHashFunctions>
-#include <QStringList>
+#include <QLatin1StringView>
 
 #include <algorithm>
 #include <array>
@@ -12,13 +12,6 @@
 namespace pondlark {
 
 namespace {
-
-const QString absent = QStringLiteral("-");
-
-QString optionalText(const std::optional<QString> &value)
-{
-    return value ? *value : absent;
-}
 
 // Hashes an optional as a "none" marker or as a marker followed by the value, so that an absent
 // value and a present empty one differ.
@@ -30,9 +23,44 @@ template <typename T> std::size_t hashOptional(std::size_t seed, const std::opti
     return seed;
 }
 
-} // namespace
+// Keys are made for every tile that scrolls into view: they are written into one buffer, without
+// a list of parts or a text per number.
+void appendLatin1(QString &key, const char *text, std::size_t length)
+{
+    key.append(QLatin1StringView(text, qsizetype(length)));
+}
 
-QString shortestDoubleText(double value)
+void appendInteger(QString &key, std::int64_t value)
+{
+    std::array<char, 24> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    appendLatin1(key, buffer.data(), std::size_t(result.ptr - buffer.data()));
+}
+
+// As QUuid writes it without braces, in capitals.
+void appendUpperUuid(QString &key, const QUuid &id)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::array<char, 36> text{};
+    std::size_t at = 0;
+    const auto put = [&](std::uint64_t value, int hexDigits) {
+        for (int shift = (hexDigits - 1) * 4; shift >= 0; shift -= 4)
+            text[at++] = digits[(value >> shift) & 0xF];
+    };
+    put(id.data1, 8);
+    text[at++] = '-';
+    put(id.data2, 4);
+    text[at++] = '-';
+    put(id.data3, 4);
+    text[at++] = '-';
+    put((std::uint64_t(id.data4[0]) << 8) | id.data4[1], 4);
+    text[at++] = '-';
+    for (int index = 2; index < 8; ++index)
+        put(id.data4[index], 2);
+    appendLatin1(key, text.data(), text.size());
+}
+
+void appendShortestDouble(QString &key, double value)
 {
     // Plain digits for the magnitudes of dates and sizes, exponent form beyond them, as the
     // format these keys were first written in does.
@@ -41,41 +69,111 @@ QString shortestDoubleText(double value)
     std::array<char, 400> buffer{};
     const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                             fixed ? std::chars_format::fixed : std::chars_format::scientific);
-    if (error != std::errc())
-        return QString::number(value, 'g', 17);
-    QString text = QString::fromLatin1(buffer.data(), int(end - buffer.data()));
-    if (fixed && !text.contains(QLatin1Char('.')))
-        text += QStringLiteral(".0");
+    if (error != std::errc()) {
+        key += QString::number(value, 'g', 17);
+        return;
+    }
+    const auto length = std::size_t(end - buffer.data());
+    appendLatin1(key, buffer.data(), length);
+    if (fixed && std::find(buffer.data(), end, '.') == end)
+        key += QLatin1StringView(".0");
+}
+
+void appendSeparator(QString &key)
+{
+    key += QLatin1Char('|');
+}
+
+void appendOptional(QString &key, const std::optional<QString> &value)
+{
+    appendSeparator(key);
+    if (value)
+        key += *value;
+    else
+        key += QLatin1Char('-');
+}
+
+void appendFlag(QString &key, bool isSet, QLatin1StringView set, QLatin1StringView unset)
+{
+    appendSeparator(key);
+    key += isSet ? set : unset;
+}
+
+// The size part of a memory key, after its source key.
+void appendSizePart(QString &key, int maxPixelSize, bool enforcesPixelLimit)
+{
+    appendSeparator(key);
+    appendInteger(key, maxPixelSize);
+    if (enforcesPixelLimit)
+        key += QLatin1StringView("|strict-pixel-limit");
+}
+
+constexpr qsizetype sizePartReserve = 24;
+
+} // namespace
+
+QString shortestDoubleText(double value)
+{
+    QString text;
+    appendShortestDouble(text, value);
     return text;
 }
 
 QString ThumbnailImageRequest::sourceCacheKey() const
 {
-    const QString range = thumbnailRange ? QString::number(thumbnailRange->lowerBound) + QLatin1Char('-') +
-                                               QString::number(thumbnailRange->upperBound)
-                                         : absent;
-    const QStringList parts{
-        id.toString(QUuid::WithoutBraces).toUpper(),
-        optionalText(thumbnailFilePath),
-        range,
-        optionalText(filePath),
-        originalFileIsAvailable ? QStringLiteral("online") : QStringLiteral("offline"),
-        originalFileModifiedAt ? shortestDoubleText(*originalFileModifiedAt) : absent,
-        originalFileByteCount ? QString::number(*originalFileByteCount) : absent,
-        prefersOriginalFile ? QStringLiteral("original-first") : QStringLiteral("preview-first"),
-        QString::number(thumbnailData ? thumbnailData->size() : 0),
-        QString::number(rotationDegrees),
-        isFlippedHorizontally ? QStringLiteral("fh") : absent,
-        isFlippedVertically ? QStringLiteral("fv") : absent,
-    };
-    return parts.join(QLatin1Char('|'));
+    return sourceCacheKey(0);
+}
+
+QString ThumbnailImageRequest::sourceCacheKey(qsizetype extraCapacity) const
+{
+    const auto length = [](const std::optional<QString> &value) { return value ? value->size() : 1; };
+    QString key;
+    key.reserve(120 + length(thumbnailFilePath) + length(filePath) + extraCapacity);
+    appendUpperUuid(key, id);
+    appendOptional(key, thumbnailFilePath);
+    appendSeparator(key);
+    if (thumbnailRange) {
+        appendInteger(key, thumbnailRange->lowerBound);
+        key += QLatin1Char('-');
+        appendInteger(key, thumbnailRange->upperBound);
+    } else {
+        key += QLatin1Char('-');
+    }
+    appendOptional(key, filePath);
+    appendFlag(key, originalFileIsAvailable, QLatin1StringView("online"), QLatin1StringView("offline"));
+    appendSeparator(key);
+    if (originalFileModifiedAt)
+        appendShortestDouble(key, *originalFileModifiedAt);
+    else
+        key += QLatin1Char('-');
+    appendSeparator(key);
+    if (originalFileByteCount)
+        appendInteger(key, *originalFileByteCount);
+    else
+        key += QLatin1Char('-');
+    appendFlag(key, prefersOriginalFile, QLatin1StringView("original-first"), QLatin1StringView("preview-first"));
+    appendSeparator(key);
+    appendInteger(key, thumbnailData ? thumbnailData->size() : 0);
+    appendSeparator(key);
+    appendInteger(key, rotationDegrees);
+    appendFlag(key, isFlippedHorizontally, QLatin1StringView("fh"), QLatin1StringView("-"));
+    appendFlag(key, isFlippedVertically, QLatin1StringView("fv"), QLatin1StringView("-"));
+    return key;
 }
 
 QString ThumbnailImageRequest::memoryCacheKey() const
 {
-    QString key = sourceCacheKey() + QLatin1Char('|') + QString::number(maxPixelSize);
-    if (enforcesPixelLimit)
-        key += QStringLiteral("|strict-pixel-limit");
+    QString key = sourceCacheKey(sizePartReserve);
+    appendSizePart(key, maxPixelSize, enforcesPixelLimit);
+    return key;
+}
+
+QString ThumbnailImageRequest::memoryCacheKey(const QString &sourceKey, int maxPixelSize, bool enforcesPixelLimit)
+{
+    QString key;
+    key.reserve(sourceKey.size() + sizePartReserve);
+    key += sourceKey;
+    appendSizePart(key, maxPixelSize, enforcesPixelLimit);
     return key;
 }
 

@@ -49,10 +49,17 @@ struct ThumbnailImageRequest {
     QString sourceCacheKey() const;
     // The source key and the size; names memory-cache entries, in-flight loads and decode jobs.
     QString memoryCacheKey() const;
+    // The memory key of the request of this source key at a size: what memoryCacheKey() gives,
+    // for callers that look up several sizes of one source.
+    static QString memoryCacheKey(const QString &sourceKey, int maxPixelSize, bool enforcesPixelLimit);
     // How long a tile's load task sleeps before asking: short when a catalog thumbnail can serve.
     std::uint64_t loadDelayNanoseconds() const;
     // The label of the decode timing record.
     QString sourceDescription() const;
+
+private:
+    // The source key in a buffer with room for extraCapacity more characters.
+    QString sourceCacheKey(qsizetype extraCapacity) const;
 };
 
 std::size_t qHash(const ThumbnailImageRequest &request, std::size_t seed = 0) noexcept;

@@ -196,6 +196,18 @@ TEST(MediaGridView, LightAndDarkScreenshotsMatchThePalette)
         const QColor red = image.pixelColor(missingFrame2);
         EXPECT_GT(red.red(), 150) << name.toStdString();
         EXPECT_LT(red.green(), 120) << name.toStdString();
+
+        // The viewport's copies of cached looks and its fills between them leave the pixels of
+        // the background with every tile drawn part by part in place.
+        QImage inPlace(image.size(), QImage::Format_ARGB32_Premultiplied);
+        const QPalette &shown = grid.controller.collectionView()->palette();
+        inPlace.fill(MediaGridPalette::background().resolve(shown));
+        QPainter painter(&inPlace);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const MediaGridCollectionItem *cell : grid.controller.collectionView()->visibleItems())
+            cell->tile.paintParts(painter, metrics.itemFrame(cell->itemIndex).topLeft(), shown);
+        painter.end();
+        EXPECT_EQ(image, inPlace) << name.toStdString();
     }
 }
 

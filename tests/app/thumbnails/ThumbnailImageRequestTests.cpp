@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <QStringList>
 
 #include <limits>
+#include <vector>
 
 using namespace pondlark;
 
@@ -22,6 +24,31 @@ ThumbnailImageRequest originalOnly()
     request.sourceDisplayName = QStringLiteral("a.jpg");
     request.maxPixelSize = 320;
     return request;
+}
+
+// The key as a list of parts joined by bars, the way it was first written: the key written into
+// one buffer must give the same text for every kind of value.
+QString joinedSourceKey(const ThumbnailImageRequest &request)
+{
+    const QString absent = QStringLiteral("-");
+    const auto optional = [&](const std::optional<QString> &value) { return value ? *value : absent; };
+    const QStringList parts{
+        request.id.toString(QUuid::WithoutBraces).toUpper(),
+        optional(request.thumbnailFilePath),
+        request.thumbnailRange ? QString::number(request.thumbnailRange->lowerBound) + QLatin1Char('-') +
+                                     QString::number(request.thumbnailRange->upperBound)
+                               : absent,
+        optional(request.filePath),
+        request.originalFileIsAvailable ? QStringLiteral("online") : QStringLiteral("offline"),
+        request.originalFileModifiedAt ? shortestDoubleText(*request.originalFileModifiedAt) : absent,
+        request.originalFileByteCount ? QString::number(*request.originalFileByteCount) : absent,
+        request.prefersOriginalFile ? QStringLiteral("original-first") : QStringLiteral("preview-first"),
+        QString::number(request.thumbnailData ? request.thumbnailData->size() : 0),
+        QString::number(request.rotationDegrees),
+        request.isFlippedHorizontally ? QStringLiteral("fh") : absent,
+        request.isFlippedVertically ? QStringLiteral("fv") : absent,
+    };
+    return parts.join(QLatin1Char('|'));
 }
 
 } // namespace
@@ -46,6 +73,55 @@ TEST(ThumbnailImageRequest, SourceKeyWritesEveryPartInOrder)
     EXPECT_EQ(missing.sourceCacheKey(),
               "0F8E2B6C-1D3A-4E5F-9A7B-8C6D5E4F3A2B|-|-|-|offline|-|-|preview-first|0|0|-|-");
     EXPECT_TRUE(missing.sourceDescription().startsWith("missing source, "));
+}
+
+TEST(ThumbnailImageRequest, TheKeyWrittenInOneBufferEqualsTheJoinedParts)
+{
+    const auto with = [](auto change) {
+        ThumbnailImageRequest request = originalOnly();
+        change(request);
+        return request;
+    };
+    const std::vector<ThumbnailImageRequest> requests{
+        originalOnly(),
+        ThumbnailImageRequest{},
+        with([](auto &r) { r.id = QUuid::fromString(QStringLiteral("{ffffffff-abcd-ef01-a0b1-c2d3e4f5a6b7}")); }),
+        with([](auto &r) { r.id = QUuid::createUuid(); }),
+        with([](auto &r) {
+            r.thumbnailFilePath = QStringLiteral("/cat.plk/thumbnails/p\u00e4ck|1");
+            r.thumbnailRange = ThumbnailByteRange{-1, std::numeric_limits<std::int64_t>::max()};
+        }),
+        with([](auto &r) { r.thumbnailFilePath = QString(); r.filePath = QString(); }),
+        with([](auto &r) { r.filePath.reset(); r.originalFileIsAvailable = false; }),
+        with([](auto &r) { r.originalFileModifiedAt = 1700000000.123456; }),
+        with([](auto &r) { r.originalFileModifiedAt = -0.0; }),
+        with([](auto &r) { r.originalFileModifiedAt = 1e-7; }),
+        with([](auto &r) { r.originalFileModifiedAt = 3e17; }),
+        with([](auto &r) { r.originalFileModifiedAt = std::numeric_limits<double>::infinity(); }),
+        with([](auto &r) { r.originalFileModifiedAt = std::numeric_limits<double>::quiet_NaN(); }),
+        with([](auto &r) { r.originalFileModifiedAt.reset(); r.originalFileByteCount.reset(); }),
+        with([](auto &r) { r.originalFileByteCount = std::numeric_limits<std::int64_t>::min(); }),
+        with([](auto &r) {
+            r.prefersOriginalFile = true;
+            r.thumbnailData = QByteArray(70000, 'x');
+            r.rotationDegrees = -270;
+            r.isFlippedHorizontally = true;
+            r.isFlippedVertically = true;
+        }),
+        with([](auto &r) { r.maxPixelSize = 960; r.enforcesPixelLimit = true; }),
+    };
+    for (std::size_t index = 0; index < requests.size(); ++index) {
+        const ThumbnailImageRequest &request = requests[index];
+        const QString joined = joinedSourceKey(request);
+        EXPECT_EQ(request.sourceCacheKey(), joined) << index;
+        QString memoryKey = joined + QLatin1Char('|') + QString::number(request.maxPixelSize);
+        if (request.enforcesPixelLimit)
+            memoryKey += QStringLiteral("|strict-pixel-limit");
+        EXPECT_EQ(request.memoryCacheKey(), memoryKey) << index;
+        EXPECT_EQ(ThumbnailImageRequest::memoryCacheKey(joined, request.maxPixelSize, request.enforcesPixelLimit),
+                  memoryKey)
+            << index;
+    }
 }
 
 TEST(ThumbnailImageRequest, DatesAreWrittenAsTheShortestTextThatReadsBack)
