@@ -311,8 +311,15 @@ private:
     std::unordered_map<QString, std::string> folders_;
 };
 
-// A catalog saved to a new place keeps finding its originals. In runs, each with its own folders
-// resolved, as every item's path is taken apart.
+// A catalog saved to a new place keeps finding its originals.
+void relativiseOriginal(CatalogItem &stored, const BrowserItem &item, RelativePaths &relativePaths)
+{
+    if (stored.originalRelativePath && item.fileURL)
+        stored.originalRelativePath = relativePaths.of(item.fileURL->toLocalFile());
+}
+
+// Every item's original, in runs, each with its own folders resolved, as every item's path is
+// taken apart.
 void relativiseOriginals(std::vector<CatalogItem> &catalogItems, const std::vector<BrowserItem> &items,
                          const std::filesystem::path &package)
 {
@@ -322,11 +329,8 @@ void relativiseOriginals(std::vector<CatalogItem> &catalogItems, const std::vect
                 [&](std::size_t run) {
                     RelativePaths relativePaths(package);
                     const std::size_t end = std::min(relativeCount, (run + 1) * conversionChunkSize);
-                    for (std::size_t index = run * conversionChunkSize; index < end; ++index) {
-                        CatalogItem &stored = catalogItems[index];
-                        if (stored.originalRelativePath && items[index].fileURL)
-                            stored.originalRelativePath = relativePaths.of(items[index].fileURL->toLocalFile());
-                    }
+                    for (std::size_t index = run * conversionChunkSize; index < end; ++index)
+                        relativiseOriginal(catalogItems[index], items[index], relativePaths);
                 });
 }
 
@@ -456,6 +460,21 @@ private:
     std::optional<DatabaseWrite> result_;
     std::exception_ptr error_;
 };
+
+namespace {
+
+// Gives an item its stored thumbnail name. The early write took the name the item was expected
+// to get; the first name that differs sets it aside.
+void nameThumbnail(EarlyDatabaseWrite *early, CatalogItem &stored, std::optional<std::string> name)
+{
+    if (stored.thumbnailFilename == name)
+        return;
+    if (early)
+        early->setAside();
+    stored.thumbnailFilename = std::move(name);
+}
+
+} // namespace
 
 // ---- Thumbnails ----
 
@@ -634,8 +653,7 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
                                    keptFileName(kept->packagePath), true};
             if (!early)
                 continue;
-            if (stored.originalRelativePath && item.fileURL)
-                stored.originalRelativePath = relativePaths->of(item.fileURL->toLocalFile());
+            relativiseOriginal(stored, item, *relativePaths);
             if (outcomes[index].decided)
                 stored.thumbnailFilename = outcomes[index].storedName;
             else if (item.thumbnailData || item.thumbnailFileURL)
@@ -750,13 +768,6 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
     // Applied in item order, so counters, names and progress read as one pass over the items.
     preparation.thumbnailFilePathByItemID.reserve(items.size());
     preparation.reusedInPlace.resize(items.size());
-    const auto name = [&](CatalogItem &stored, std::optional<std::string> storedName) {
-        if (stored.thumbnailFilename == storedName)
-            return;
-        if (early)
-            early->setAside();
-        stored.thumbnailFilename = std::move(storedName);
-    };
     for (std::size_t index = 0; index < items.size(); ++index) {
         const BrowserItem &item = items[index];
         CatalogItem &stored = catalogItems[index];
@@ -767,7 +778,7 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
             preparation.thumbnailByteCount += outcome.byteCount;
             preparation.thumbnailBytesWritten += outcome.byteCount;
             preparation.thumbnailFilePathByItemID.insert_or_assign(item.id, std::move(outcome.itemPath));
-            name(stored, std::move(outcome.storedName));
+            nameThumbnail(early, stored, std::move(outcome.storedName));
             break;
         case ThumbnailPayload::Kind::existing:
             ++preparation.thumbnailCount;
@@ -776,10 +787,10 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
             preparation.thumbnailFilePathByItemID.insert_or_assign(item.id, outcome.itemPath);
             preparation.reusedInPlace[index] = ThumbnailPreparation::ReusedInPlace{
                 std::move(outcome.packagePath), std::move(outcome.itemPath)};
-            name(stored, std::move(outcome.storedName));
+            nameThumbnail(early, stored, std::move(outcome.storedName));
             break;
         case ThumbnailPayload::Kind::none:
-            name(stored, std::nullopt);
+            nameThumbnail(early, stored, std::nullopt);
             break;
         }
         const auto done = static_cast<std::int64_t>(index + 1);
@@ -969,12 +980,7 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
             previousFile = found->second;
         const QString installed = artifacts.installFile(
             stagingThumbnails + u'/' + qtText(*stored.thumbnailFilename), thumbnailsFolder, previousFile);
-        std::string installedName = lastComponent(installed).toStdString();
-        if (stored.thumbnailFilename != installedName) {
-            if (early)
-                early->setAside();
-            stored.thumbnailFilename = std::move(installedName);
-        }
+        nameThumbnail(early, stored, lastComponent(installed).toStdString());
         summary.thumbnailFilePathByItemID.insert_or_assign(stored.id, installed);
     }
 
