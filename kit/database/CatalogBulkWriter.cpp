@@ -19,6 +19,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -168,14 +169,24 @@ std::optional<std::string> metadataText(const CatalogItem &item, const CatalogJS
 // The rows that hang off one item, worked out without the database, so that a full write can make
 // them on other threads ahead of the inserts.
 struct ItemSideRows {
-    std::string id;
+    // The id's text held in place: one heap block less for every item made on another thread.
+    std::array<char, 36> id{};
+    std::size_t idSize = 0;
     std::vector<CatalogItemColumns::Membership> memberships;
     std::vector<CatalogItemColumns::Term> terms;
+
+    std::string_view idText() const { return {id.data(), idSize}; }
 };
 
 ItemSideRows sideRowsOf(const CatalogItem &item)
 {
-    return {item.id.uuidString(), CatalogItemColumns::memberships(item), CatalogItemColumns::terms(item)};
+    ItemSideRows rows{{}, 0, CatalogItemColumns::memberships(item), CatalogItemColumns::terms(item)};
+    const std::string id = item.id.uuidString();
+    if (id.size() > rows.id.size())
+        throw std::logic_error("An item id's text is longer than a UUID's");
+    rows.idSize = id.size();
+    std::copy(id.begin(), id.end(), rows.id.begin());
+    return rows;
 }
 
 // Every row of one item: its browser_items row at the given position, its volume, sets and terms.
@@ -204,14 +215,14 @@ void insertItem(const CatalogItem &item, std::int64_t position,
         }
         SQLiteStatement &insert = statements.insertMembership;
         insert.reset();
-        insert.bindAll(side.id, membership.path, membership.sortIndex);
+        insert.bindAll(side.idText(), membership.path, membership.sortIndex);
         insert.run();
     }
 
     SQLiteStatement &insert = statements.insertTerm;
     for (const CatalogItemColumns::Term &term : side.terms) {
         insert.reset();
-        insert.bindAll(side.id, term.kind, term.value);
+        insert.bindAll(side.idText(), term.kind, term.value);
         insert.run();
     }
 }
@@ -355,14 +366,20 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
 {
     constexpr std::size_t sliceSize = 4096;
     const std::size_t count = document.items.size();
-    // Each item's side rows, made with its metadata text and freed once its rows are in.
-    std::vector<ItemSideRows> sideRows(count);
+    // The side rows of the slice being inserted and of the one made ahead of it, each made with
+    // its slice's metadata texts and freed once its rows are in. Two slices' worth, not one entry
+    // for every item: a block that large, freed after the memory is given back, stayed resident.
+    std::array<std::vector<ItemSideRows>, 2> sideRows;
+    const auto sideRowsOfSlice = [&](std::size_t begin) -> std::vector<ItemSideRows> & {
+        return sideRows[(begin / sliceSize) % 2];
+    };
     const auto encodeSlice = [&](std::size_t begin) {
         const std::size_t end = std::min(count, begin + sliceSize);
         encode(begin, end);
-        parallelFor(end - begin, workers, [&](std::size_t slot) {
-            sideRows[begin + slot] = sideRowsOf(document.items[begin + slot]);
-        });
+        std::vector<ItemSideRows> &slice = sideRowsOfSlice(begin);
+        slice.resize(end - begin);
+        parallelFor(end - begin, workers,
+                    [&](std::size_t slot) { slice[slot] = sideRowsOf(document.items[begin + slot]); });
     };
     SQLiteDatabase &database = detail::databaseOf(catalog);
     LargeWriteCache cache(database);
@@ -385,15 +402,17 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
         std::future<void> next;
         if (end < count)
             next = std::async(std::launch::async, encodeSlice, end);
+        std::vector<ItemSideRows> &slice = sideRowsOfSlice(begin);
         for (std::size_t index = begin; index < end; ++index) {
             insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index],
-                       sideRows[index], statements);
+                       slice[index - begin], statements);
             metadataTexts[index].reset();
-            sideRows[index] = {};
+            slice[index - begin] = {};
         }
         if (next.valid())
             next.get();
     }
+    sideRows = {};
     insertDocumentRows(document, assets, encoder, catalog);
     cache.release();
 }
