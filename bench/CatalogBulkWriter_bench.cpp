@@ -1,6 +1,7 @@
 // A full save: openQueue plus writeAll into a new catalog and over an existing one, beside a plain
 // insert of the same rows into the same tables without the guard triggers.
 #include "CatalogBenchSupport.h"
+#include "database/CatalogPaths.h"
 #include "database/CatalogReading.h"
 #include "database/CatalogSchema.h"
 #include "database/CatalogScopedWriter.h"
@@ -95,8 +96,9 @@ void BM_SaveInPlaceAfterEditing100Items(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// The same item, term and membership rows with their texts made beforehand, into a migrated
-// database that has no guard triggers: what SQLite itself costs.
+// The same rows the full write stores (items, terms, memberships, sets, folders, the volume and the
+// catalog's own row) with their texts made beforehand, into a migrated database that has no guard
+// triggers: what SQLite itself costs.
 void BM_RawInsert(benchmark::State &state)
 {
     const CatalogDocument &document = cachedDocument(static_cast<std::uint32_t>(state.range(0)));
@@ -109,6 +111,10 @@ void BM_RawInsert(benchmark::State &state)
         ids.push_back(item.id.uuidString());
         metadata.push_back(encoder.text(item.metadata->toJSON(encoder)));
     }
+    const std::vector<std::string> folderPaths =
+        CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths);
+    const std::string slideshowSettings =
+        encoder.text(document.slideshowSettings.normalized().toJSON(encoder));
     for (auto _ : state) {
         state.PauseTiming();
         const auto path = freshFile("raw.sqlite");
@@ -128,7 +134,12 @@ void BM_RawInsert(benchmark::State &state)
             " notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
             "?, ?,"
             " ?, ?, ?, ?)");
+        db.execute("INSERT INTO catalog_metadata (id, name, saved_at, schema_version, "
+                   "slideshow_settings_json) VALUES (?, ?, ?, ?, ?)",
+                   "main", document.name, 1700000000.0, CatalogSchema::currentSchemaVersion,
+                   slideshowSettings);
         SQLiteStatement insertSet = db.prepare("INSERT INTO catalog_sets (path) VALUES (?)");
+        SQLiteStatement insertFolder = db.prepare("INSERT INTO catalog_folders (path) VALUES (?)");
         SQLiteStatement insertMembership =
             db.prepare("INSERT INTO browser_item_catalog_sets (item_id, path, sort_index) VALUES (?, ?, ?)");
         SQLiteStatement insertTerm =
@@ -139,6 +150,11 @@ void BM_RawInsert(benchmark::State &state)
             insertSet.reset();
             insertSet.bind(1, path);
             insertSet.run();
+        }
+        for (const std::string &path : folderPaths) {
+            insertFolder.reset();
+            insertFolder.bind(1, path);
+            insertFolder.run();
         }
         const std::optional<std::string> none;
         const std::optional<double> noTime;

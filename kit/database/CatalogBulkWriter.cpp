@@ -19,6 +19,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -165,11 +166,34 @@ std::optional<std::string> metadataText(const CatalogItem &item, const CatalogJS
     return item.undecodedMetadataJSON;
 }
 
+// The rows that hang off one item, worked out without the database, so that a full write can make
+// them on other threads ahead of the inserts.
+struct ItemSideRows {
+    // The id's text held in place: one heap block less for every item made on another thread.
+    std::array<char, 36> id{};
+    std::size_t idSize = 0;
+    std::vector<CatalogItemColumns::Membership> memberships;
+    std::vector<CatalogItemColumns::Term> terms;
+
+    std::string_view idText() const { return {id.data(), idSize}; }
+};
+
+ItemSideRows sideRowsOf(const CatalogItem &item)
+{
+    ItemSideRows rows{{}, 0, CatalogItemColumns::memberships(item), CatalogItemColumns::terms(item)};
+    const std::string id = item.id.uuidString();
+    if (id.size() > rows.id.size())
+        throw std::logic_error("An item id's text is longer than a UUID's");
+    rows.idSize = id.size();
+    std::copy(id.begin(), id.end(), rows.id.begin());
+    return rows;
+}
+
 // Every row of one item: its browser_items row at the given position, its volume, sets and terms.
 void insertItem(const CatalogItem &item, std::int64_t position,
-                const std::optional<std::string> &metadataJSON, ItemStatements &statements)
+                const std::optional<std::string> &metadataJSON, const ItemSideRows &side,
+                ItemStatements &statements)
 {
-    const std::string id = item.id.uuidString();
     SQLiteStatement &row = statements.insertItem;
     row.reset();
     CatalogItemColumns::bindInsert(row, {item, position, metadataJSON});
@@ -182,7 +206,7 @@ void insertItem(const CatalogItem &item, std::int64_t position,
         volume.run();
     }
 
-    for (const CatalogItemColumns::Membership &membership : CatalogItemColumns::memberships(item)) {
+    for (const CatalogItemColumns::Membership &membership : side.memberships) {
         if (statements.writtenSets.insert(membership.path).second) {
             SQLiteStatement &set = statements.insertCatalogSet;
             set.reset();
@@ -191,14 +215,14 @@ void insertItem(const CatalogItem &item, std::int64_t position,
         }
         SQLiteStatement &insert = statements.insertMembership;
         insert.reset();
-        insert.bindAll(id, membership.path, membership.sortIndex);
+        insert.bindAll(side.idText(), membership.path, membership.sortIndex);
         insert.run();
     }
 
     SQLiteStatement &insert = statements.insertTerm;
-    for (const CatalogItemColumns::Term &term : CatalogItemColumns::terms(item)) {
+    for (const CatalogItemColumns::Term &term : side.terms) {
         insert.reset();
-        insert.bindAll(id, term.kind, term.value);
+        insert.bindAll(side.idText(), term.kind, term.value);
         insert.run();
     }
 }
@@ -337,11 +361,26 @@ template <class Prepare, class Encode>
 void writeEverything(const CatalogDocument &document, const std::vector<CatalogPresentationAsset> &assets,
                      CatalogTime savedAt, const CatalogWriteHandle &catalog,
                      const CatalogJSONEncoder &encoder, Prepare &&prepare,
-                     std::vector<std::optional<std::string>> &metadataTexts, const Encode &encode)
+                     std::vector<std::optional<std::string>> &metadataTexts, const Encode &encode,
+                     unsigned workers)
 {
     constexpr std::size_t sliceSize = 4096;
     const std::size_t count = document.items.size();
-    const auto encodeSlice = [&](std::size_t begin) { encode(begin, std::min(count, begin + sliceSize)); };
+    // The side rows of the slice being inserted and of the one made ahead of it, each made with
+    // its slice's metadata texts and freed once its rows are in. Two slices' worth, not one entry
+    // for every item: a block that large, freed after the memory is given back, stayed resident.
+    std::array<std::vector<ItemSideRows>, 2> sideRows;
+    const auto sideRowsOfSlice = [&](std::size_t begin) -> std::vector<ItemSideRows> & {
+        return sideRows[(begin / sliceSize) % 2];
+    };
+    const auto encodeSlice = [&](std::size_t begin) {
+        const std::size_t end = std::min(count, begin + sliceSize);
+        encode(begin, end);
+        std::vector<ItemSideRows> &slice = sideRowsOfSlice(begin);
+        slice.resize(end - begin);
+        parallelFor(end - begin, workers,
+                    [&](std::size_t slot) { slice[slot] = sideRowsOf(document.items[begin + slot]); });
+    };
     SQLiteDatabase &database = detail::databaseOf(catalog);
     LargeWriteCache cache(database);
     // The future waits for the work even when the deletion throws.
@@ -363,14 +402,17 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
         std::future<void> next;
         if (end < count)
             next = std::async(std::launch::async, encodeSlice, end);
+        std::vector<ItemSideRows> &slice = sideRowsOfSlice(begin);
         for (std::size_t index = begin; index < end; ++index) {
             insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index],
-                       statements);
+                       slice[index - begin], statements);
             metadataTexts[index].reset();
+            slice[index - begin] = {};
         }
         if (next.valid())
             next.get();
     }
+    sideRows = {};
     insertDocumentRows(document, assets, encoder, catalog);
     cache.release();
 }
@@ -602,7 +644,7 @@ void writeDifferences(const CatalogDocument &document, const std::vector<Catalog
         statements.writtenVolumes.insert(name);
     for (const std::size_t index : changes.written)
         insertItem(document.items[index], static_cast<std::int64_t>(index), rows.metadataTexts[index],
-                   statements);
+                   sideRowsOf(document.items[index]), statements);
 
     // A volume's row follows the first item naming it; when that changed, so does the row.
     std::map<std::string, std::optional<std::string>> stored(asRead.volumes.begin(), asRead.volumes.end());
@@ -649,7 +691,8 @@ void writeAll(const CatalogDocument &document,
             parallelFor(end - begin, encodingWorkers(document.items.size(), options), [&](std::size_t slot) {
                 texts[begin + slot] = metadataText(document.items[begin + slot], encoder);
             });
-        });
+        },
+        encodingWorkers(document.items.size(), options));
     triggers.resume();
 }
 
@@ -722,7 +765,8 @@ WriteResult writeChanges(const CatalogDocument &document,
                 std::vector<std::size_t> slice(end - begin);
                 std::iota(slice.begin(), slice.end(), begin);
                 encodeMissingTexts(rows, document.items, slice, encoder, options);
-            });
+            },
+            encodingWorkers(document.items.size(), options));
     }
     triggers.resume();
     if (rollbackJournal && changeCounter) {

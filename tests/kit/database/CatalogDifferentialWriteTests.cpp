@@ -298,9 +298,10 @@ TEST(CatalogDifferentialWrite, ReassignedAndChangedMetadataRecordsAreStoredAsAFu
     EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
 }
 
-// A full write encodes the metadata texts a slice at a time beside the inserts: with more items
-// than fit in two slices, every row still holds its own item's text, whether all texts are
-// encoded or only those the read could not vouch for.
+// A full write encodes the metadata texts and works out the term and set rows a slice at a time
+// beside the inserts: with more items than fit in two slices, every row still holds its own item's
+// text, keywords and sets, whether all texts are encoded or only those the read could not vouch
+// for.
 TEST(CatalogDifferentialWrite, FullWritesOfManyItemsStoreEachItemsOwnMetadataText)
 {
     testing::TemporaryDirectory folder;
@@ -311,12 +312,17 @@ TEST(CatalogDifferentialWrite, FullWritesOfManyItemsStoreEachItemsOwnMetadataTex
         CatalogItemMetadata metadata = *document.items[index].metadata;
         metadata.caption = "frame " + std::to_string(index);
         document.items[index].metadata = metadata;
+        document.items[index].keywords = {"keyword " + std::to_string(index)};
+        document.items[index].catalogSets = {"Roll " + std::to_string(index)};
     }
     saveAll(inPlace, document, {});
     CatalogReading::ReadResult read = load(inPlace);
     ASSERT_EQ(read.document.items.size(), document.items.size());
-    for (std::size_t index = 0; index < document.items.size(); ++index)
+    for (std::size_t index = 0; index < document.items.size(); ++index) {
         ASSERT_EQ(read.document.items[index].metadata, document.items[index].metadata) << index;
+        ASSERT_EQ(read.document.items[index].keywords, document.items[index].keywords) << index;
+        ASSERT_EQ(read.document.items[index].catalogSets, document.items[index].catalogSets) << index;
+    }
 
     // Enough edits for a full write, which reuses the read's proof for the untouched items.
     document = read.document;
