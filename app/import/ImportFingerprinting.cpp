@@ -88,13 +88,20 @@ std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const I
 {
     if (isCancelled())
         throw CancellationError();
-    std::optional<RegularFile> file = RegularFile::open(url.toLocalFile());
+    const QString path = url.toLocalFile();
+    std::optional<RegularFile> file;
+    if (worker.opened && worker.openedPath == path) {
+        file = std::exchange(worker.opened, std::nullopt);
+    } else {
+        file = RegularFile::open(path);
+        if (file)
+            file->adviseSequentialRead();
+    }
     if (!file)
         return std::nullopt;
     const std::optional<ImportFingerprintStat> before = statOf(file->openedValues());
     if (!before)
         return std::nullopt;
-    file->adviseSequentialRead();
     const std::optional<SHA256Digest> digest = sha256OfFile(*file, worker.context, worker.buffer, [&] {
         if (isCancelled())
             throw CancellationError();
@@ -123,32 +130,60 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
     const auto total = std::int64_t(items.size());
     const auto workers = unsigned(std::max(workerCount, 1));
 
+    // An item's file as the skip test saw it, opened once for the test and the hashing.
+    struct Opened {
+        std::size_t index = 0;
+        QString path;
+        std::optional<RegularFile> file;
+        bool hashes = false;
+    };
+    const auto claim = [&]() -> std::optional<Opened> {
+        Opened opened;
+        {
+            std::lock_guard guard(state.lock);
+            if (state.next >= items.size())
+                return std::nullopt;
+            opened.index = state.next++;
+        }
+        const BrowserItem &item = items[opened.index];
+        if (item.fileURL) {
+            opened.path = item.fileURL->toLocalFile();
+            opened.file = RegularFile::open(opened.path);
+            const std::optional<ImportFingerprintStat> current =
+                opened.file ? statOf(opened.file->openedValues()) : std::optional<ImportFingerprintStat>();
+            opened.hashes = !fingerprintSkipReason(item, current);
+            if (opened.hashes) {
+                opened.file->adviseSequentialRead();
+                opened.file->adviseReadSoon();
+            }
+        }
+        return opened;
+    };
+
     const auto workerLoop = [&](std::size_t) {
         Worker worker;
         if (isStopped())
             return;
-        for (;;) {
-            std::size_t index = 0;
-            {
-                std::lock_guard guard(state.lock);
-                if (state.next >= items.size())
-                    return;
-                index = state.next++;
-            }
-            const BrowserItem &item = items[index];
+        // Each worker opens its next file before it hashes the one at hand, and has the kernel
+        // read it meanwhile, so the device is not left idle between one file and the next.
+        std::optional<Opened> current = claim();
+        while (current) {
+            std::optional<Opened> next = claim();
+            const BrowserItem &item = items[current->index];
             Outcome outcome = Outcome::skipped;
             std::optional<ImportFingerprintObservation> observation;
-            if (item.fileURL) {
-                const std::optional<ImportFingerprintStat> current = ImportFingerprintStat::readOpened(*item.fileURL);
-                if (!fingerprintSkipReason(item, current)) {
-                    try {
-                        observation = fingerprintOne(*item.fileURL, isStopped, worker);
-                        outcome = observation ? Outcome::recorded : Outcome::discarded;
-                    } catch (...) {
-                        outcome = Outcome::cancelled;
-                    }
+            if (item.fileURL && current->hashes) {
+                worker.opened = std::move(current->file);
+                worker.openedPath = std::move(current->path);
+                try {
+                    observation = fingerprintOne(*item.fileURL, isStopped, worker);
+                    outcome = observation ? Outcome::recorded : Outcome::discarded;
+                } catch (...) {
+                    outcome = Outcome::cancelled;
                 }
+                worker.opened.reset();
             }
+            current.reset();
             if (outcome == Outcome::cancelled)
                 return;
             std::optional<ImportFingerprintBatch> batch =
@@ -164,6 +199,7 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
                 onProgress(processed, total);
             if (isStopped())
                 return;
+            current = std::move(next);
         }
     };
     if (!items.empty())

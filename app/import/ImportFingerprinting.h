@@ -5,6 +5,7 @@
 
 #include "browser/BrowserItem.h"
 #include "originals/FolderSyncProgressUpdate.h"
+#include "platform/RegularFile.h"
 #include "platform/SHA256.h"
 
 #include <QString>
@@ -57,10 +58,14 @@ namespace ImportFingerprinting {
 
 constexpr std::size_t chunkSize = 1 << 20;
 
-// What one worker keeps for all its files: a digest context and one chunk buffer.
+// What one worker keeps for all its files: a digest context and one chunk buffer. fingerprintAll
+// leaves the file it opened for the skip test in opened, and fingerprint reads that one instead
+// of opening the path again.
 struct Worker {
     SHA256Context context;
     std::vector<std::byte> buffer = std::vector<std::byte>(chunkSize);
+    std::optional<RegularFile> opened;
+    QString openedPath;
 };
 
 enum class Outcome { recorded, skipped, discarded, cancelled };
