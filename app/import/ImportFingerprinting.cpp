@@ -1,6 +1,7 @@
-// Hashing reads each original once in 1 MiB chunks through one digest context per worker. The
-// stats before and after come from the open file itself, so the size and date compared are those
-// of the bytes hashed, also when the original is reached through a symbolic link.
+// Hashing reads each original once in 1 MiB chunks through one digest context per worker, the
+// reads done ahead on the worker's reader. The stats before and after come from the open file
+// itself, so the size and date compared are those of the bytes hashed, also when the original is
+// reached through a symbolic link.
 #include "import/ImportFingerprinting.h"
 
 #include "browser/PondlarkError.h"
@@ -89,29 +90,55 @@ std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const I
     if (isCancelled())
         throw CancellationError();
     const QString path = url.toLocalFile();
-    std::optional<RegularFile> file;
-    if (worker.opened && worker.openedPath == path) {
-        file = std::exchange(worker.opened, std::nullopt);
-    } else {
-        file = RegularFile::open(path);
-        if (file)
-            file->adviseSequentialRead();
+    // A call of its own, or another for the same file, opens and queues its file here, on a
+    // reader of its own when the worker's holds another file.
+    ImportFingerprintReader *reader = &worker.reader;
+    std::optional<ImportFingerprintReader> ownReader;
+    const bool queuesHere = !reader->takeFront(path);
+    if (queuesHere) {
+        std::optional<RegularFile> file = RegularFile::open(path);
+        if (!file)
+            return std::nullopt;
+        file->adviseSequentialRead();
+        if (!reader->empty())
+            reader = &ownReader.emplace(chunkSize);
+        reader->enqueue(std::move(*file), path);
+        reader->takeFront(path);
     }
-    if (!file)
-        return std::nullopt;
-    const std::optional<ImportFingerprintStat> before = statOf(file->openedValues());
+    struct PopsWhatItQueued {
+        ImportFingerprintReader *reader;
+        bool pops;
+        ~PopsWhatItQueued()
+        {
+            if (pops)
+                reader->popFront();
+        }
+    } const popsWhatItQueued{reader, queuesHere};
+
+    const RegularFile &file = reader->frontFile();
+    const std::optional<ImportFingerprintStat> before = statOf(file.openedValues());
     if (!before)
         return std::nullopt;
-    const std::optional<SHA256Digest> digest = sha256OfFile(*file, worker.context, worker.buffer, [&] {
-        if (isCancelled())
+    // The stop test runs before each non-empty chunk is added, as it comes.
+    for (;;) {
+        const std::optional<std::span<const std::byte>> chunk = reader->nextChunk();
+        if (!chunk) {
+            worker.context.finish();
+            return std::nullopt;
+        }
+        if (chunk->empty())
+            break;
+        if (isCancelled()) {
+            worker.context.finish();
             throw CancellationError();
-    });
-    if (!digest)
-        return std::nullopt;
-    const std::optional<ImportFingerprintStat> after = statOf(file->currentValues());
+        }
+        worker.context.update(chunk->data(), chunk->size());
+    }
+    const SHA256Digest digest = worker.context.finish();
+    const std::optional<ImportFingerprintStat> after = statOf(file.currentValues());
     if (!after || after->size != before->size || !datesAgree(after->modified, before->modified))
         return std::nullopt;
-    return ImportFingerprintObservation{url, sha256HexString(*digest), before->size, before->modified};
+    return ImportFingerprintObservation{url, sha256HexString(digest), before->size, before->modified};
 }
 
 std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const IsStopped &isCancelled)
@@ -130,60 +157,57 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
     const auto total = std::int64_t(items.size());
     const auto workers = unsigned(std::max(workerCount, 1));
 
-    // An item's file as the skip test saw it, opened once for the test and the hashing.
-    struct Opened {
+    // An item as the skip test saw it; the file to hash, opened once for the test and the
+    // hashing, is on the worker's reader.
+    struct Claimed {
         std::size_t index = 0;
-        QString path;
-        std::optional<RegularFile> file;
         bool hashes = false;
     };
-    const auto claim = [&]() -> std::optional<Opened> {
-        Opened opened;
+    const auto claim = [&](Worker &worker) -> std::optional<Claimed> {
+        Claimed claimed;
         {
             std::lock_guard guard(state.lock);
             if (state.next >= items.size())
                 return std::nullopt;
-            opened.index = state.next++;
+            claimed.index = state.next++;
         }
-        const BrowserItem &item = items[opened.index];
+        const BrowserItem &item = items[claimed.index];
         if (item.fileURL) {
-            opened.path = item.fileURL->toLocalFile();
-            opened.file = RegularFile::open(opened.path);
+            QString path = item.fileURL->toLocalFile();
+            std::optional<RegularFile> file = RegularFile::open(path);
             const std::optional<ImportFingerprintStat> current =
-                opened.file ? statOf(opened.file->openedValues()) : std::optional<ImportFingerprintStat>();
-            opened.hashes = !fingerprintSkipReason(item, current);
-            if (opened.hashes) {
-                opened.file->adviseSequentialRead();
-                opened.file->adviseReadSoon();
+                file ? statOf(file->openedValues()) : std::optional<ImportFingerprintStat>();
+            claimed.hashes = !fingerprintSkipReason(item, current);
+            if (claimed.hashes) {
+                file->adviseSequentialRead();
+                file->adviseReadSoon();
+                worker.reader.enqueue(std::move(*file), std::move(path));
             }
         }
-        return opened;
+        return claimed;
     };
 
     const auto workerLoop = [&](std::size_t) {
         Worker worker;
         if (isStopped())
             return;
-        // Each worker opens its next file before it hashes the one at hand, and has the kernel
-        // read it meanwhile, so the device is not left idle between one file and the next.
-        std::optional<Opened> current = claim();
+        // Each worker opens its next file before it hashes the one at hand, and has it read
+        // meanwhile, so neither the device nor the hashing waits between one file and the next.
+        std::optional<Claimed> current = claim(worker);
         while (current) {
-            std::optional<Opened> next = claim();
+            const std::optional<Claimed> next = claim(worker);
             const BrowserItem &item = items[current->index];
             Outcome outcome = Outcome::skipped;
             std::optional<ImportFingerprintObservation> observation;
-            if (item.fileURL && current->hashes) {
-                worker.opened = std::move(current->file);
-                worker.openedPath = std::move(current->path);
+            if (current->hashes) {
                 try {
                     observation = fingerprintOne(*item.fileURL, isStopped, worker);
                     outcome = observation ? Outcome::recorded : Outcome::discarded;
                 } catch (...) {
                     outcome = Outcome::cancelled;
                 }
-                worker.opened.reset();
+                worker.reader.popFront();
             }
-            current.reset();
             if (outcome == Outcome::cancelled)
                 return;
             std::optional<ImportFingerprintBatch> batch =
@@ -199,7 +223,7 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
                 onProgress(processed, total);
             if (isStopped())
                 return;
-            current = std::move(next);
+            current = next;
         }
     };
     if (!items.empty())

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "browser/BrowserItem.h"
+#include "import/ImportFingerprintReader.h"
 #include "originals/FolderSyncProgressUpdate.h"
-#include "platform/RegularFile.h"
 #include "platform/SHA256.h"
 
 #include <QString>
@@ -58,14 +58,12 @@ namespace ImportFingerprinting {
 
 constexpr std::size_t chunkSize = 1 << 20;
 
-// What one worker keeps for all its files: a digest context and one chunk buffer. fingerprintAll
-// leaves the file it opened for the skip test in opened, and fingerprint reads that one instead
-// of opening the path again.
+// What one worker keeps for all its files: a digest context and the reader that reads them ahead.
+// fingerprintAll queues the file it opened for the skip test on the reader, and fingerprint hashes
+// that one instead of opening the path again.
 struct Worker {
     SHA256Context context;
-    std::vector<std::byte> buffer = std::vector<std::byte>(chunkSize);
-    std::optional<RegularFile> opened;
-    QString openedPath;
+    ImportFingerprintReader reader{chunkSize};
 };
 
 enum class Outcome { recorded, skipped, discarded, cancelled };

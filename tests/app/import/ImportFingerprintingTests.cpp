@@ -288,6 +288,54 @@ TEST(ImportFingerprintingTests, AListGivesWhatEachFileGivesOnItsOwn)
     EXPECT_EQ(ImportFingerprinting::fingerprint(*items[0].fileURL, [] { return false; })->sha256, emptyDigest);
 }
 
+TEST(ImportFingerprintingTests, AListStaysWholeWhateverEachHashReads)
+{
+    // Each worker's next file is being read while the one before is hashed: a hash that reads
+    // another file, or none, or stops halfway must neither stall the list nor mix up its files.
+    TemporaryDirectory folder;
+    const std::vector<BrowserItem> items =
+        writeOriginals(folder, 12, [](int index) { return std::string(std::size_t(3 << 20) + std::size_t(index), char('a' + index)); });
+    const QUrl other = *items[5].fileURL;
+    const auto expected = ImportFingerprinting::fingerprint(other, [] { return false; });
+    ASSERT_TRUE(expected);
+    const std::vector<std::pair<const char *, ImportFingerprinting::FingerprintOne>> hashes{
+        {"another file",
+         [&](const QUrl &, const ImportFingerprinting::IsStopped &isStopped, ImportFingerprinting::Worker &worker) {
+             return ImportFingerprinting::fingerprint(other, isStopped, worker);
+         }},
+        {"no file",
+         [&](const QUrl &url, const ImportFingerprinting::IsStopped &, ImportFingerprinting::Worker &) {
+             return std::optional<ImportFingerprintObservation>(ImportFingerprintObservation{url, QStringLiteral("x")});
+         }},
+        {"half a file",
+         [&](const QUrl &url, const ImportFingerprinting::IsStopped &, ImportFingerprinting::Worker &worker) {
+             int chunks = 0;
+             EXPECT_THROW(ImportFingerprinting::fingerprint(url, [&] { return ++chunks == 3; }, worker),
+                          CancellationError);
+             return ImportFingerprinting::fingerprint(url, [] { return false; }, worker);
+         }},
+    };
+    for (const auto &[name, hash] : hashes) {
+        std::mutex lock;
+        ImportFingerprintBatch all;
+        const ImportFingerprintStats stats = ImportFingerprinting::fingerprintAll(
+            items, [] { return false; }, 3, 500, hash, {}, [&](ImportFingerprintBatch batch) {
+                std::lock_guard guard(lock);
+                all.merge(batch);
+            });
+        EXPECT_EQ(stats.recorded, 12) << name;
+        ASSERT_EQ(all.size(), 12U) << name;
+        for (const BrowserItem &item : items) {
+            const ImportFingerprintObservation &observation = all.at(item.id);
+            if (std::string_view(name) == "another file") {
+                EXPECT_EQ(observation, *expected);
+            } else if (std::string_view(name) == "half a file") {
+                EXPECT_EQ(observation, ImportFingerprinting::fingerprint(*item.fileURL, [] { return false; }));
+            }
+        }
+    }
+}
+
 TEST(ImportFingerprintingTests, AppliesObservationsOnlyToItemsThatStayed)
 {
     BrowserItem stayed = itemAt(QStringLiteral("/p/a.jpg"));
