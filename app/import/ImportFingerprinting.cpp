@@ -1,6 +1,7 @@
-// Hashing reads each original once in 1 MiB chunks through one digest context per worker. The
-// stats before and after come from the open file itself, so the size and date compared are those
-// of the bytes hashed, also when the original is reached through a symbolic link.
+// Hashing reads each original once in 1 MiB chunks through one digest context per worker, the
+// reads done ahead on the worker's reader. The stats before and after come from the open file
+// itself, so the size and date compared are those of the bytes hashed, also when the original is
+// reached through a symbolic link.
 #include "import/ImportFingerprinting.h"
 
 #include "browser/PondlarkError.h"
@@ -88,23 +89,56 @@ std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const I
 {
     if (isCancelled())
         throw CancellationError();
-    std::optional<RegularFile> file = RegularFile::open(url.toLocalFile());
-    if (!file)
-        return std::nullopt;
-    const std::optional<ImportFingerprintStat> before = statOf(file->openedValues());
+    const QString path = url.toLocalFile();
+    // A call of its own, or another for the same file, opens and queues its file here, on a
+    // reader of its own when the worker's holds another file.
+    ImportFingerprintReader *reader = &worker.reader;
+    std::optional<ImportFingerprintReader> ownReader;
+    const bool queuesHere = !reader->takeFront(path);
+    if (queuesHere) {
+        std::optional<RegularFile> file = RegularFile::open(path);
+        if (!file)
+            return std::nullopt;
+        file->adviseSequentialRead();
+        if (!reader->empty())
+            reader = &ownReader.emplace(chunkSize);
+        reader->enqueue(std::move(*file), path);
+        reader->takeFront(path);
+    }
+    struct PopsWhatItQueued {
+        ImportFingerprintReader *reader;
+        bool pops;
+        ~PopsWhatItQueued()
+        {
+            if (pops)
+                reader->popFront();
+        }
+    } const popsWhatItQueued{reader, queuesHere};
+
+    const RegularFile &file = reader->frontFile();
+    const std::optional<ImportFingerprintStat> before = statOf(file.openedValues());
     if (!before)
         return std::nullopt;
-    file->adviseSequentialRead();
-    const std::optional<SHA256Digest> digest = sha256OfFile(*file, worker.context, worker.buffer, [&] {
-        if (isCancelled())
+    // The stop test runs before each non-empty chunk is added, as it comes.
+    for (;;) {
+        const std::optional<std::span<const std::byte>> chunk = reader->nextChunk();
+        if (!chunk) {
+            worker.context.finish();
+            return std::nullopt;
+        }
+        if (chunk->empty())
+            break;
+        if (isCancelled()) {
+            worker.context.finish();
             throw CancellationError();
-    });
-    if (!digest)
-        return std::nullopt;
-    const std::optional<ImportFingerprintStat> after = statOf(file->currentValues());
+        }
+        worker.context.update(chunk->data(), chunk->size());
+    }
+    const SHA256Digest digest = worker.context.finish();
+    const std::optional<ImportFingerprintStat> after = statOf(file.currentValues());
     if (!after || after->size != before->size || !datesAgree(after->modified, before->modified))
         return std::nullopt;
-    return ImportFingerprintObservation{url, sha256HexString(*digest), before->size, before->modified};
+    return ImportFingerprintObservation{url, sha256HexString(digest), before->size, before->modified};
 }
 
 std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const IsStopped &isCancelled)
@@ -123,31 +157,56 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
     const auto total = std::int64_t(items.size());
     const auto workers = unsigned(std::max(workerCount, 1));
 
+    // An item as the skip test saw it; the file to hash, opened once for the test and the
+    // hashing, is on the worker's reader.
+    struct Claimed {
+        std::size_t index = 0;
+        bool hashes = false;
+    };
+    const auto claim = [&](Worker &worker) -> std::optional<Claimed> {
+        Claimed claimed;
+        {
+            std::lock_guard guard(state.lock);
+            if (state.next >= items.size())
+                return std::nullopt;
+            claimed.index = state.next++;
+        }
+        const BrowserItem &item = items[claimed.index];
+        if (item.fileURL) {
+            QString path = item.fileURL->toLocalFile();
+            std::optional<RegularFile> file = RegularFile::open(path);
+            const std::optional<ImportFingerprintStat> current =
+                file ? statOf(file->openedValues()) : std::optional<ImportFingerprintStat>();
+            claimed.hashes = !fingerprintSkipReason(item, current);
+            if (claimed.hashes) {
+                file->adviseSequentialRead();
+                file->adviseReadSoon();
+                worker.reader.enqueue(std::move(*file), std::move(path));
+            }
+        }
+        return claimed;
+    };
+
     const auto workerLoop = [&](std::size_t) {
         Worker worker;
         if (isStopped())
             return;
-        for (;;) {
-            std::size_t index = 0;
-            {
-                std::lock_guard guard(state.lock);
-                if (state.next >= items.size())
-                    return;
-                index = state.next++;
-            }
-            const BrowserItem &item = items[index];
+        // Each worker opens its next file before it hashes the one at hand, and has it read
+        // meanwhile, so neither the device nor the hashing waits between one file and the next.
+        std::optional<Claimed> current = claim(worker);
+        while (current) {
+            const std::optional<Claimed> next = claim(worker);
+            const BrowserItem &item = items[current->index];
             Outcome outcome = Outcome::skipped;
             std::optional<ImportFingerprintObservation> observation;
-            if (item.fileURL) {
-                const std::optional<ImportFingerprintStat> current = ImportFingerprintStat::readOpened(*item.fileURL);
-                if (!fingerprintSkipReason(item, current)) {
-                    try {
-                        observation = fingerprintOne(*item.fileURL, isStopped, worker);
-                        outcome = observation ? Outcome::recorded : Outcome::discarded;
-                    } catch (...) {
-                        outcome = Outcome::cancelled;
-                    }
+            if (current->hashes) {
+                try {
+                    observation = fingerprintOne(*item.fileURL, isStopped, worker);
+                    outcome = observation ? Outcome::recorded : Outcome::discarded;
+                } catch (...) {
+                    outcome = Outcome::cancelled;
                 }
+                worker.reader.popFront();
             }
             if (outcome == Outcome::cancelled)
                 return;
@@ -164,6 +223,7 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
                 onProgress(processed, total);
             if (isStopped())
                 return;
+            current = next;
         }
     };
     if (!items.empty())

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "browser/BrowserItem.h"
+#include "import/ImportFingerprintReader.h"
 #include "originals/FolderSyncProgressUpdate.h"
 #include "platform/SHA256.h"
 
@@ -57,10 +58,12 @@ namespace ImportFingerprinting {
 
 constexpr std::size_t chunkSize = 1 << 20;
 
-// What one worker keeps for all its files: a digest context and one chunk buffer.
+// What one worker keeps for all its files: a digest context and the reader that reads them ahead.
+// fingerprintAll queues the file it opened for the skip test on the reader, and fingerprint hashes
+// that one instead of opening the path again.
 struct Worker {
     SHA256Context context;
-    std::vector<std::byte> buffer = std::vector<std::byte>(chunkSize);
+    ImportFingerprintReader reader{chunkSize};
 };
 
 enum class Outcome { recorded, skipped, discarded, cancelled };

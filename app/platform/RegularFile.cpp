@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace pondlark {
@@ -120,6 +121,19 @@ void RegularFile::adviseSequentialRead()
 {
     if (descriptor_ >= 0)
         ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+void RegularFile::adviseReadSoon()
+{
+    if (descriptor_ < 0 || size() <= 0)
+        return;
+    // Asking costs about as much as a look at every page, so a file already in memory, told by a
+    // read of its last byte that may not wait for the device, is left alone.
+    char last = 0;
+    iovec vector{&last, 1};
+    if (::preadv2(descriptor_, &vector, 1, off_t(size() - 1), RWF_NOWAIT) == 1)
+        return;
+    ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_WILLNEED);
 }
 
 bool RegularFile::moveInto(QFile &file)

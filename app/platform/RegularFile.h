@@ -48,6 +48,10 @@ public:
     std::ptrdiff_t readNext(void *buffer, std::size_t size);
     // The file will be read once from start to end.
     void adviseSequentialRead();
+    // The file will be read soon: unless its last byte is in memory already, the kernel starts
+    // reading it now (as far as its read-ahead reaches), so that a reader busy with another file
+    // finds it there.
+    void adviseReadSoon();
 
     // Hands the descriptor to file, opened read-only, which closes it; this value is left empty.
     bool moveInto(QFile &file);

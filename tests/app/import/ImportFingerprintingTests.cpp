@@ -222,6 +222,120 @@ TEST(ImportFingerprintingTests, RunsAListInBatchesOf500WithProgressAndReuse)
     EXPECT_EQ(fingerprintProgressUpdate(0, 0).fraction, std::nullopt);
 }
 
+TEST(ImportFingerprintingTests, AListGivesWhatEachFileGivesOnItsOwn)
+{
+    // A list opens each file once, for the skip test and the hashing, and has the next one read
+    // ahead: the outcome of every kind of item must be what hashing it on its own gives.
+    TemporaryDirectory folder;
+    std::vector<BrowserItem> items = writeOriginals(folder, 7, [](int index) {
+        const std::size_t sizes[] = {0, 1, (1 << 20) - 1, 1 << 20, (1 << 20) + 1, (3 << 20) + 5, 4096};
+        std::string bytes(sizes[index], '\0');
+        for (std::size_t offset = 0; offset < bytes.size(); ++offset)
+            bytes[offset] = char((offset * 131 + std::size_t(index)) % 251);
+        return bytes;
+    });
+    ASSERT_EQ(::mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
+    items.push_back(itemAt(qpath(folder / "pipe.jpg")));
+    items.push_back(itemAt(qpath(folder / "missing.jpg")));
+    fs::create_symlink(folder / "f5.jpg", folder / "link.jpg");
+    items.push_back(itemAt(qpath(folder / "link.jpg")));
+    BrowserItem noFile = itemAt(qpath(folder / "f1.jpg"));
+    noFile.fileURL.reset();
+    items.push_back(noFile);
+    // Unchanged since its last hash: reused, never read.
+    BrowserItem known = itemAt(qpath(folder / "f6.jpg"));
+    const auto stat = ImportFingerprintStat::read(*known.fileURL);
+    ASSERT_TRUE(stat);
+    known.originalContentSHA256 = QStringLiteral("known");
+    BrowserItemMetadata metadata;
+    metadata.fileSizeBytes = stat->size;
+    known.metadata = metadata;
+    known.filesystemModifiedAt = stat->modified;
+    items.push_back(known);
+
+    for (const int workers : {1, 3}) {
+        std::mutex lock;
+        ImportFingerprintBatch all;
+        std::vector<QUrl> hashed;
+        const ImportFingerprintStats stats = ImportFingerprinting::fingerprintAll(
+            items, [] { return false; }, workers, 500,
+            [&](const QUrl &url, const ImportFingerprinting::IsStopped &isStopped, ImportFingerprinting::Worker &worker) {
+                {
+                    std::lock_guard guard(lock);
+                    hashed.push_back(url);
+                }
+                return ImportFingerprinting::fingerprint(url, isStopped, worker);
+            },
+            {},
+            [&](ImportFingerprintBatch batch) {
+                std::lock_guard guard(lock);
+                all.merge(batch);
+            });
+        EXPECT_EQ(stats.recorded, 8) << workers;
+        EXPECT_EQ(stats.skipped, 4) << workers;
+        EXPECT_EQ(stats.discarded, 0) << workers;
+        EXPECT_EQ(hashed.size(), 8U) << workers;
+        for (const BrowserItem &item : items) {
+            const auto found = all.find(item.id);
+            const bool hashable = item.fileURL && item.id != known.id &&
+                                  ImportFingerprintStat::readOpened(*item.fileURL).has_value();
+            ASSERT_EQ(found != all.end(), hashable) << qPrintable(item.fileURL ? item.fileURL->toLocalFile() : QString());
+            if (hashable) {
+                EXPECT_EQ(found->second, ImportFingerprinting::fingerprint(*item.fileURL, [] { return false; }));
+            }
+        }
+    }
+    EXPECT_EQ(ImportFingerprinting::fingerprint(*items[0].fileURL, [] { return false; })->sha256, emptyDigest);
+}
+
+TEST(ImportFingerprintingTests, AListStaysWholeWhateverEachHashReads)
+{
+    // Each worker's next file is being read while the one before is hashed: a hash that reads
+    // another file, or none, or stops halfway must neither stall the list nor mix up its files.
+    TemporaryDirectory folder;
+    const std::vector<BrowserItem> items =
+        writeOriginals(folder, 12, [](int index) { return std::string(std::size_t(3 << 20) + std::size_t(index), char('a' + index)); });
+    const QUrl other = *items[5].fileURL;
+    const auto expected = ImportFingerprinting::fingerprint(other, [] { return false; });
+    ASSERT_TRUE(expected);
+    const std::vector<std::pair<const char *, ImportFingerprinting::FingerprintOne>> hashes{
+        {"another file",
+         [&](const QUrl &, const ImportFingerprinting::IsStopped &isStopped, ImportFingerprinting::Worker &worker) {
+             return ImportFingerprinting::fingerprint(other, isStopped, worker);
+         }},
+        {"no file",
+         [&](const QUrl &url, const ImportFingerprinting::IsStopped &, ImportFingerprinting::Worker &) {
+             return std::optional<ImportFingerprintObservation>(ImportFingerprintObservation{url, QStringLiteral("x")});
+         }},
+        {"half a file",
+         [&](const QUrl &url, const ImportFingerprinting::IsStopped &, ImportFingerprinting::Worker &worker) {
+             int chunks = 0;
+             EXPECT_THROW(ImportFingerprinting::fingerprint(url, [&] { return ++chunks == 3; }, worker),
+                          CancellationError);
+             return ImportFingerprinting::fingerprint(url, [] { return false; }, worker);
+         }},
+    };
+    for (const auto &[name, hash] : hashes) {
+        std::mutex lock;
+        ImportFingerprintBatch all;
+        const ImportFingerprintStats stats = ImportFingerprinting::fingerprintAll(
+            items, [] { return false; }, 3, 500, hash, {}, [&](ImportFingerprintBatch batch) {
+                std::lock_guard guard(lock);
+                all.merge(batch);
+            });
+        EXPECT_EQ(stats.recorded, 12) << name;
+        ASSERT_EQ(all.size(), 12U) << name;
+        for (const BrowserItem &item : items) {
+            const ImportFingerprintObservation &observation = all.at(item.id);
+            if (std::string_view(name) == "another file") {
+                EXPECT_EQ(observation, *expected);
+            } else if (std::string_view(name) == "half a file") {
+                EXPECT_EQ(observation, ImportFingerprinting::fingerprint(*item.fileURL, [] { return false; }));
+            }
+        }
+    }
+}
+
 TEST(ImportFingerprintingTests, AppliesObservationsOnlyToItemsThatStayed)
 {
     BrowserItem stayed = itemAt(QStringLiteral("/p/a.jpg"));

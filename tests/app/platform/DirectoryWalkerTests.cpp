@@ -156,8 +156,11 @@ TEST(RegularFileTests, RefusesAFIFOWithoutBlockingAndReadsThroughALink)
     ASSERT_TRUE(file);
     EXPECT_EQ(file->openedValues().kind, FileKind::regularFile);
     EXPECT_EQ(file->openedValues().values.sizeBytes, 3);
+    // Advice to read soon reads nothing of its own: the reads still start at the first byte.
+    file->adviseReadSoon();
     char buffer[8];
     EXPECT_EQ(file->readNext(buffer, sizeof buffer), 3);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
     EXPECT_EQ(file->readNext(buffer, sizeof buffer), 0);
 }
 

@@ -1,0 +1,161 @@
+// One lock guards the queue and the buffers; the reader lets go of it for each read(), the worker
+// for the hashing. Files are read one after another, never two at once, as a plain read loop
+// would: a worker's files keep their order on the device.
+#include "import/ImportFingerprintReader.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace pondlark {
+
+ImportFingerprintReader::ImportFingerprintReader(std::size_t chunkBytes, std::size_t chunkCount)
+    : chunkBytes_(std::max<std::size_t>(chunkBytes, 1)), chunkCount_(std::max<std::size_t>(chunkCount, 1))
+{
+}
+
+ImportFingerprintReader::~ImportFingerprintReader()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    readerWakes_.notify_one();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void ImportFingerprintReader::enqueue(RegularFile file, QString path)
+{
+    {
+        std::lock_guard lock(mutex_);
+        Job &job = jobs_.emplace_back();
+        job.path = std::move(path);
+        job.file = std::move(file);
+    }
+    // Started with the first file, so a worker that never reads costs no thread and no buffers.
+    if (!thread_.joinable()) {
+        buffers_.resize(chunkCount_);
+        for (std::size_t slot = 0; slot < chunkCount_; ++slot) {
+            buffers_[slot].resize(chunkBytes_);
+            freeSlots_.push_back(chunkCount_ - 1 - slot);
+        }
+        thread_ = std::thread([this] { run(); });
+    } else {
+        readerWakes_.notify_one();
+    }
+}
+
+bool ImportFingerprintReader::empty() const
+{
+    return jobs_.empty();
+}
+
+bool ImportFingerprintReader::takeFront(const QString &path)
+{
+    if (jobs_.empty() || jobs_.front().taken || jobs_.front().path != path)
+        return false;
+    jobs_.front().taken = true;
+    return true;
+}
+
+RegularFile &ImportFingerprintReader::frontFile()
+{
+    return *jobs_.front().file;
+}
+
+void ImportFingerprintReader::releaseHeld()
+{
+    if (held_) {
+        freeSlots_.push_back(*held_);
+        held_.reset();
+        readerWakes_.notify_one();
+    }
+}
+
+std::optional<std::span<const std::byte>> ImportFingerprintReader::nextChunk()
+{
+    std::unique_lock lock(mutex_);
+    releaseHeld();
+    Job &job = jobs_.front();
+    workerWakes_.wait(lock, [&] { return !job.chunks.empty() || job.finished; });
+    if (job.chunks.empty())
+        return std::nullopt;
+    const Chunk chunk = job.chunks.front();
+    job.chunks.pop_front();
+    if (chunk.count < 0)
+        return std::nullopt;
+    if (chunk.count == 0)
+        return std::span<const std::byte>();
+    held_ = chunk.slot;
+    return std::span<const std::byte>(buffers_[chunk.slot].data(), std::size_t(chunk.count));
+}
+
+void ImportFingerprintReader::popFront()
+{
+    std::optional<RegularFile> file;
+    {
+        std::unique_lock lock(mutex_);
+        releaseHeld();
+        Job &job = jobs_.front();
+        job.abandoned = true;
+        readerWakes_.notify_one();
+        // At most one read() long: the reader looks at abandoned before each.
+        workerWakes_.wait(lock, [&] { return job.finished; });
+        for (const Chunk &chunk : job.chunks) {
+            if (chunk.count > 0)
+                freeSlots_.push_back(chunk.slot);
+        }
+        if (!job.chunks.empty())
+            readerWakes_.notify_one();
+        file = std::move(job.file);
+        jobs_.pop_front();
+    }
+    // Closed outside the lock.
+    file.reset();
+}
+
+ImportFingerprintReader::Job *ImportFingerprintReader::firstUnfinished()
+{
+    for (Job &job : jobs_) {
+        if (!job.finished)
+            return &job;
+    }
+    return nullptr;
+}
+
+void ImportFingerprintReader::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        Job *job = nullptr;
+        readerWakes_.wait(lock, [&] { return stopping_ || (job = firstUnfinished()) != nullptr; });
+        if (stopping_)
+            return;
+        if (job->abandoned) {
+            job->finished = true;
+            workerWakes_.notify_one();
+            continue;
+        }
+        readerWakes_.wait(lock, [&] { return stopping_ || job->abandoned || !freeSlots_.empty(); });
+        if (stopping_)
+            return;
+        if (job->abandoned)
+            continue;
+        const std::size_t slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        RegularFile &file = *job->file;
+        lock.unlock();
+        const std::ptrdiff_t count = file.readNext(buffers_[slot].data(), chunkBytes_);
+        lock.lock();
+        if (count > 0) {
+            job->chunks.push_back({slot, count});
+        } else {
+            freeSlots_.push_back(slot);
+            job->chunks.push_back({0, count});
+            job->finished = true;
+        }
+        workerWakes_.notify_one();
+    }
+}
+
+} // namespace pondlark
