@@ -1,9 +1,12 @@
 // JSON form of item metadata, the metadata_json text.
 #include "records/CatalogItemMetadata.h"
 
+#include "records/CatalogISO8601.h"
 #include "records/CatalogMetadataExtensions.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 
 namespace pondlark {
@@ -26,6 +29,164 @@ void setNested(JSONObjectWriter &writer, std::string_view key, const std::option
 {
     if (record)
         writer.set(key, record->toJSON(writer.encoder(), writer.pathTo(key)));
+}
+
+// The direct form of toJSON for records without nested records: each known key's writer, in the
+// byte order of the keys, merged with the unknown fields as the sorted object of toJSON is.
+class FlatWriter {
+public:
+    explicit FlatWriter(std::string &out) : out_(out) {}
+
+    bool ok = true;
+
+    void key(std::string_view key)
+    {
+        if (!first_)
+            out_.push_back(',');
+        first_ = false;
+        json::appendText(out_, key, false);
+        out_.push_back(':');
+    }
+    void string(std::string_view key, const std::optional<std::string> &value)
+    {
+        if (value) {
+            this->key(key);
+            json::appendText(out_, *value, false);
+        }
+    }
+    void integer(std::string_view key, const std::optional<std::int64_t> &value)
+    {
+        if (value) {
+            this->key(key);
+            out_ += CatalogDecimal::fromInteger(*value).text();
+        }
+    }
+    void representableDouble(std::string_view key, const std::optional<double> &value)
+    {
+        if (!value)
+            return;
+        if (const auto decimal = CatalogDecimal::fromDouble(*value)) {
+            this->key(key);
+            out_ += decimal->text();
+        }
+    }
+    void date(std::string_view key, const std::optional<CatalogTime> &value)
+    {
+        if (!value)
+            return;
+        const std::optional<std::string> text =
+            std::isfinite(*value) ? CatalogISO8601::string(*value) : std::nullopt;
+        if (!text) {
+            ok = false;
+            return;
+        }
+        this->key(key);
+        json::appendText(out_, *text, false);
+    }
+    void strings(std::string_view key, const std::vector<std::string> &values)
+    {
+        this->key(key);
+        out_.push_back('[');
+        for (std::size_t index = 0; index < values.size(); ++index) {
+            if (index != 0)
+                out_.push_back(',');
+            json::appendText(out_, values[index], false);
+        }
+        out_.push_back(']');
+    }
+    template <class Record> void nested(const std::optional<Record> &record)
+    {
+        if (record)
+            ok = false;
+    }
+    void value(std::string_view key, const CatalogJSONValue &value)
+    {
+        this->key(key);
+        json::appendText(out_, value, false);
+    }
+
+private:
+    std::string &out_;
+    bool first_ = true;
+};
+
+using M = CatalogItemMetadata;
+
+struct FlatField {
+    std::string_view key;
+    void (*write)(const CatalogItemMetadata &, std::string_view, FlatWriter &);
+};
+
+// Each field as toJSON sets it.
+template <auto field, auto how>
+void writeFlat(const CatalogItemMetadata &metadata, std::string_view key, FlatWriter &writer)
+{
+    (writer.*how)(key, metadata.*field);
+}
+
+template <auto field>
+void writeNested(const CatalogItemMetadata &metadata, std::string_view, FlatWriter &writer)
+{
+    writer.nested(metadata.*field);
+}
+
+void writeLoadedAt(const CatalogItemMetadata &metadata, std::string_view key, FlatWriter &writer)
+{
+    writer.date(key, std::optional<CatalogTime>(metadata.loadedAt));
+}
+
+const std::array<FlatField, 41> &flatFields()
+{
+    static const std::array<FlatField, 41> fields = [] {
+        std::array<FlatField, 41> unsorted{
+            FlatField{"sourcePath", &writeFlat<&M::sourcePath, &FlatWriter::string>},
+            FlatField{"loadedAt", &writeLoadedAt},
+            FlatField{"fileSizeBytes", &writeFlat<&M::fileSizeBytes, &FlatWriter::integer>},
+            FlatField{"createdAt", &writeFlat<&M::createdAt, &FlatWriter::date>},
+            FlatField{"modifiedAt", &writeFlat<&M::modifiedAt, &FlatWriter::date>},
+            FlatField{"pixelWidth", &writeFlat<&M::pixelWidth, &FlatWriter::integer>},
+            FlatField{"pixelHeight", &writeFlat<&M::pixelHeight, &FlatWriter::integer>},
+            FlatField{"colorSpace", &writeFlat<&M::colorSpace, &FlatWriter::string>},
+            FlatField{"cameraMake", &writeFlat<&M::cameraMake, &FlatWriter::string>},
+            FlatField{"cameraModel", &writeFlat<&M::cameraModel, &FlatWriter::string>},
+            FlatField{"lens", &writeFlat<&M::lens, &FlatWriter::string>},
+            FlatField{"focalLengthMillimeters",
+                      &writeFlat<&M::focalLengthMillimeters, &FlatWriter::representableDouble>},
+            FlatField{"aperture", &writeFlat<&M::aperture, &FlatWriter::representableDouble>},
+            FlatField{"shutterSpeed", &writeFlat<&M::shutterSpeed, &FlatWriter::string>},
+            FlatField{"iso", &writeFlat<&M::iso, &FlatWriter::integer>},
+            FlatField{"captureDate", &writeFlat<&M::captureDate, &FlatWriter::date>},
+            FlatField{"gpsLatitude", &writeFlat<&M::gpsLatitude, &FlatWriter::representableDouble>},
+            FlatField{"gpsLongitude", &writeFlat<&M::gpsLongitude, &FlatWriter::representableDouble>},
+            FlatField{"title", &writeFlat<&M::title, &FlatWriter::string>},
+            FlatField{"headline", &writeFlat<&M::headline, &FlatWriter::string>},
+            FlatField{"caption", &writeFlat<&M::caption, &FlatWriter::string>},
+            FlatField{"creator", &writeFlat<&M::creator, &FlatWriter::string>},
+            FlatField{"copyright", &writeFlat<&M::copyright, &FlatWriter::string>},
+            FlatField{"location", &writeFlat<&M::location, &FlatWriter::string>},
+            FlatField{"city", &writeFlat<&M::city, &FlatWriter::string>},
+            FlatField{"state", &writeFlat<&M::state, &FlatWriter::string>},
+            FlatField{"country", &writeFlat<&M::country, &FlatWriter::string>},
+            FlatField{"keywords", &writeFlat<&M::keywords, &FlatWriter::strings>},
+            FlatField{"credit", &writeFlat<&M::credit, &FlatWriter::string>},
+            FlatField{"digitalSourceType", &writeFlat<&M::digitalSourceType, &FlatWriter::string>},
+            FlatField{"software", &writeFlat<&M::software, &FlatWriter::string>},
+            FlatField{"userComment", &writeFlat<&M::userComment, &FlatWriter::string>},
+            FlatField{"makerNote", &writeFlat<&M::makerNote, &FlatWriter::string>},
+            FlatField{"exportTransformation", &writeFlat<&M::exportTransformation, &FlatWriter::string>},
+            FlatField{"aiOriginAssessment", &writeNested<&M::aiOriginAssessment>},
+            FlatField{"aiGenerator", &writeFlat<&M::aiGenerator, &FlatWriter::string>},
+            FlatField{"aiGenerationID", &writeFlat<&M::aiGenerationID, &FlatWriter::string>},
+            FlatField{"aiPrompt", &writeFlat<&M::aiPrompt, &FlatWriter::string>},
+            FlatField{"aiMetadataSource", &writeFlat<&M::aiMetadataSource, &FlatWriter::string>},
+            FlatField{"provenanceImport", &writeNested<&M::provenanceImport>},
+            FlatField{"familyReview", &writeNested<&M::familyReview>},
+        };
+        std::sort(unsorted.begin(), unsorted.end(),
+                  [](const FlatField &left, const FlatField &right) { return left.key < right.key; });
+        return unsorted;
+    }();
+    return fields;
 }
 
 } // namespace
@@ -182,6 +343,30 @@ std::string CatalogItemMetadata::jsonText() const
 {
     const CatalogJSONEncoder encoder = CatalogJSONEncoder::catalog();
     return encoder.text(toJSON(encoder));
+}
+
+bool CatalogItemMetadata::appendFlatJSONText(std::string &out) const
+{
+    FlatWriter writer(out);
+    out.push_back('{');
+    const std::array<FlatField, 41> &fields = flatFields();
+    auto field = fields.begin();
+    auto unknown = unknownFields.begin();
+    while (writer.ok && (field != fields.end() || unknown != unknownFields.end())) {
+        if (unknown != unknownFields.end() &&
+            (field == fields.end() || std::string_view(unknown->first) < field->key)) {
+            writer.value(unknown->first, unknown->second);
+            ++unknown;
+            continue;
+        }
+        // An unknown entry under a known key gives way to the record's own value.
+        if (unknown != unknownFields.end() && std::string_view(unknown->first) == field->key)
+            ++unknown;
+        field->write(*this, field->key, writer);
+        ++field;
+    }
+    out.push_back('}');
+    return writer.ok;
 }
 
 CatalogItemMetadata CatalogItemMetadata::fromJSONText(std::string_view text)

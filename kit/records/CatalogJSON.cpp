@@ -33,7 +33,7 @@ bool isPlain(char c, bool escapeSlashes)
     return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\' && (c != '/' || !escapeSlashes);
 }
 
-void appendEscaped(std::string &out, const std::string &text, bool escapeSlashes)
+void appendEscaped(std::string &out, std::string_view text, bool escapeSlashes)
 {
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
@@ -181,6 +181,16 @@ std::string CatalogJSONEncoder::text(const CatalogJSONValue &value) const
 }
 
 namespace json {
+
+void appendText(std::string &out, std::string_view string, bool escapeSlashes)
+{
+    appendEscaped(out, string, escapeSlashes);
+}
+
+void appendText(std::string &out, const CatalogJSONValue &value, bool escapeSlashes)
+{
+    appendValue(out, value, escapeSlashes);
+}
 
 std::string decodeString(const CatalogJSONValue &value, const JSONCodingPath &path)
 {

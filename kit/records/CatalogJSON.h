@@ -84,6 +84,10 @@ std::string serializeCatalogJSON(const CatalogJSONValue &value, bool escapeSlash
 
 // Single values, for records that read a value rather than an object.
 namespace json {
+// A string, or any value, appended to out as serializeCatalogJSON writes it: for records that
+// write their text directly.
+void appendText(std::string &out, std::string_view string, bool escapeSlashes);
+void appendText(std::string &out, const CatalogJSONValue &value, bool escapeSlashes);
 std::string decodeString(const CatalogJSONValue &value, const JSONCodingPath &path);
 std::int64_t decodeInteger(const CatalogJSONValue &value, const JSONCodingPath &path);
 double decodeDouble(const CatalogJSONValue &value, const JSONCodingPath &path);

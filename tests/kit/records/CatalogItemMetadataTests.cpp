@@ -154,5 +154,85 @@ TEST(CatalogItemMetadata, NumbersWithoutAJSONFormAreLeftOut)
     EXPECT_EQ(read.title, "kept");
 }
 
+// The text written field by field is the text of the JSON value, for every kind of value a
+// record without nested records holds; records it cannot write say so, and jsonText decides.
+TEST(CatalogItemMetadata, FlatTextIsTheTextOfTheJSONValue)
+{
+    const auto flat = [] {
+        CatalogItemMetadata metadata = fullMetadata();
+        metadata.aiOriginAssessment.reset();
+        metadata.provenanceImport.reset();
+        metadata.familyReview.reset();
+        return metadata;
+    };
+    const auto with = [&](auto change) {
+        CatalogItemMetadata metadata = flat();
+        change(metadata);
+        return metadata;
+    };
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<const char *, CatalogItemMetadata>> cases{
+        {"only the required keys", loadedOn(march5)},
+        {"every flat field and an unknown key", flat()},
+        {"unknown keys before, between and after the known ones, and one shadowing a field",
+         with([](CatalogItemMetadata &m) {
+             m.unknownFields = {{"AAA", parseCatalogJSON(R"([1,"two",{"b":null,"a":[true,false]}])")},
+                                {"isoish", parseCatalogJSON("-0.50e3")},
+                                {"title", parseCatalogJSON(R"("not the title")")},
+                                {"zz\n\"key/", parseCatalogJSON(R"({"x":"\u0001\/"})")},
+                                {"", parseCatalogJSON("{}")}};
+         })},
+        {"an unknown key under an absent field", with([](CatalogItemMetadata &m) {
+             m.title.reset();
+             m.unknownFields = {{"title", parseCatalogJSON("1")}, {"keywords", parseCatalogJSON("2")}};
+         })},
+        {"texts that need escapes", with([](CatalogItemMetadata &m) {
+             m.caption = std::string("quote \" backslash \\ slash / tab \t nul ") + '\0' + " \x1f \x7f é 🌊";
+             m.title = "";
+             m.keywords = {"", "a\"b", "\n"};
+         })},
+        {"no keywords", with([](CatalogItemMetadata &m) { m.keywords.clear(); })},
+        {"numbers at their limits", with([](CatalogItemMetadata &m) {
+             m.fileSizeBytes = std::numeric_limits<std::int64_t>::max();
+             m.iso = std::numeric_limits<std::int64_t>::min();
+             m.pixelWidth = 0;
+             m.aperture = -0.0;
+             m.focalLengthMillimeters = 1e300;
+             m.gpsLatitude = 5e-324;
+             m.gpsLongitude = 0.1 + 0.2;
+         })},
+        {"numbers without a JSON form", with([&](CatalogItemMetadata &m) {
+             m.aperture = nan;
+             m.gpsLatitude = infinity;
+             m.gpsLongitude = -infinity;
+         })},
+        {"times with fractions and before 1970", with([](CatalogItemMetadata &m) {
+             m.loadedAt = march5 + 0.75;
+             m.createdAt = -86400.25;
+             m.captureDate = 0;
+         })},
+    };
+    for (const auto &[name, metadata] : cases) {
+        SCOPED_TRACE(name);
+        std::string text = "kept ";
+        ASSERT_TRUE(metadata.appendFlatJSONText(text));
+        EXPECT_EQ(text, "kept " + metadata.jsonText());
+    }
+
+    const std::vector<std::pair<const char *, CatalogItemMetadata>> unwritable{
+        {"nested records", fullMetadata()},
+        {"a family review alone",
+         with([](CatalogItemMetadata &m) { m.familyReview = fullMetadata().familyReview; })},
+        {"a time that is no number", with([&](CatalogItemMetadata &m) { m.modifiedAt = nan; })},
+        {"a time past the year 9999", with([](CatalogItemMetadata &m) { m.loadedAt = 1e12; })},
+    };
+    for (const auto &[name, metadata] : unwritable) {
+        SCOPED_TRACE(name);
+        std::string text;
+        EXPECT_FALSE(metadata.appendFlatJSONText(text));
+    }
+}
+
 } // namespace
 } // namespace pondlark
