@@ -1037,27 +1037,33 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
         itemCount += reads[index].items.size();
     }
     report(progress, "Decoding items", rowCount);
-    std::vector<CatalogItem> items;
-    items.reserve(itemCount);
-    SortIndexOrder order;
-    for (PieceRead &read : reads) {
-        for (CatalogItem &item : read.items) {
-            order.note(item.sortIndex);
-            items.push_back(std::move(item));
-        }
-        read.items = {};
+    // Each piece's items are moved to their place on the workers, where the term lists, which came
+    // in ranges and unsorted, are joined and sorted.
+    std::vector<std::size_t> offsets;
+    offsets.reserve(reads.size());
+    std::size_t offset = 0;
+    for (const PieceRead &read : reads) {
+        offsets.push_back(offset);
+        offset += read.items.size();
     }
-    // The term lists came in ranges, unsorted: each item's are joined and sorted here, on the
-    // workers.
-    parallelFor(items.size(), workers, [&](std::size_t index) {
-        CatalogItem &item = items[index];
-        memberships->apply(item);
-        for (const ItemOverlays *range : termRanges)
-            appendTermLists(item, *range);
-        for (std::vector<std::string> *list :
-             {&item.keywords, &item.people, &item.categories, &item.hierarchicalKeywords})
-            std::stable_sort(list->begin(), list->end(), lessIgnoringAsciiCase);
+    std::vector<CatalogItem> items(itemCount);
+    parallelFor(reads.size(), workers, [&](std::size_t index) {
+        std::size_t position = offsets[index];
+        for (CatalogItem &read : reads[index].items) {
+            CatalogItem &item = items[position++];
+            item = std::move(read);
+            memberships->apply(item);
+            for (const ItemOverlays *range : termRanges)
+                appendTermLists(item, *range);
+            for (std::vector<std::string> *list :
+                 {&item.keywords, &item.people, &item.categories, &item.hierarchicalKeywords})
+                std::stable_sort(list->begin(), list->end(), lessIgnoringAsciiCase);
+        }
+        reads[index].items = {};
     });
+    SortIndexOrder order;
+    for (const CatalogItem &item : items)
+        order.note(item.sortIndex);
     order.apply(items);
     ReadStatistics statistics = statisticsOf(rowCount, items);
     CatalogRowDigest digest = rowDigest(database, pieces, reads, changeCounter, workers);

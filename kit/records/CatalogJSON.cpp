@@ -521,10 +521,14 @@ std::vector<std::string> JSONObjectReader::requiredStringArray(std::string_view 
 
 CatalogJSONObject JSONObjectReader::unknownFields(const std::set<std::string, std::less<>> &knownKeys) const
 {
+    // Both are in the same order, so one walk along the known keys finds every key's place.
     CatalogJSONObject unknown;
+    auto known = knownKeys.begin();
     for (const auto &[key, value] : *object_) {
-        if (!knownKeys.contains(key))
-            unknown.emplace(key, value);
+        while (known != knownKeys.end() && *known < key)
+            ++known;
+        if (known == knownKeys.end() || *known != key)
+            unknown.emplace_hint(unknown.end(), key, value);
     }
     return unknown;
 }
