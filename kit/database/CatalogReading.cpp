@@ -250,8 +250,15 @@ std::optional<CatalogItem> makeItemKeepingMetadata(RawItemRow raw, const Catalog
     item.isFlippedHorizontally = raw.isFlippedHorizontally;
     item.isFlippedVertically = raw.isFlippedVertically;
     if (raw.metadataJSON) {
-        std::optional<CatalogItemMetadata> metadata = decodeOrNone(
-            [&] { return CatalogItemMetadata::fromJSON(parseCatalogJSON(*raw.metadataJSON), {}, decoder); });
+        // Most texts are flat objects of the record's own keys, read without a JSON value.
+        std::optional<CatalogItemMetadata> metadata;
+        if (decoder.dates == CatalogDateCoding::iso8601)
+            metadata = CatalogItemMetadata::fromFlatJSONText(*raw.metadataJSON);
+        if (!metadata) {
+            metadata = decodeOrNone([&] {
+                return CatalogItemMetadata::fromJSON(parseCatalogJSON(*raw.metadataJSON), {}, decoder);
+            });
+        }
         item.metadata = metadata;
         // Kept verbatim for the next save, which would otherwise drop what it cannot read.
         if (!item.metadata)

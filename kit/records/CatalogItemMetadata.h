@@ -76,6 +76,10 @@ struct CatalogItemMetadata {
     // that toJSON refuses: those go through jsonText.
     bool appendFlatJSONText(std::string &out) const;
     static CatalogItemMetadata fromJSONText(std::string_view text);
+    // The record of a metadata_json text whose own keys are flat (no nested record, no repeated
+    // key, no null), read as the catalog decoder reads it but building a JSON value only for the
+    // keys it does not know; none for any other text, which fromJSON then reads.
+    static std::optional<CatalogItemMetadata> fromFlatJSONText(std::string_view text);
 
     friend bool operator==(const CatalogItemMetadata &, const CatalogItemMetadata &) = default;
 };

@@ -234,5 +234,71 @@ TEST(CatalogItemMetadata, FlatTextIsTheTextOfTheJSONValue)
     }
 }
 
+// A flat text is read directly exactly as the parsed value would be read; any other text is left
+// to that general path.
+TEST(CatalogItemMetadata, FlatTextsReadAsTheirParsedValues)
+{
+    CatalogItemMetadata written = fullMetadata();
+    written.aiOriginAssessment.reset();
+    written.provenanceImport.reset();
+    written.familyReview.reset();
+    const std::string loaded = R"("loadedAt":"2024-03-05T14:07:09Z")";
+    const std::vector<std::pair<std::string, bool>> texts{
+        {written.jsonText(), true},
+        {" {\n \"title\" : \"a\\u00e9\\n\\/\" , " + loaded + R"( , "keywords" : [ "x" , "y\"" , "" ] } )",
+         true},
+        {"{" + loaded +
+             R"(,"aperture":2.80,"fileSizeBytes":1e3,"iso":-0,"gpsLatitude":1E-5,"pixelWidth":12E+1})",
+         true},
+        {"{" + loaded + R"(,"keywords":[],"gpsLongitude":-1234567890123456789012345678901234567.5})", true},
+        {R"({"loadedAt":"2024-03-05T14:07:09.25+01:00","createdAt":"2024-03-05T14:07:09Z"})", true},
+        {"{" + loaded + R"(,"title":null})", false},
+        {"{" + loaded + R"(,"rating":5,"zz":null,"AA":{"b":[1,{"c":"\u00e9"}],"a":-0.0},"keywords ":[1]})",
+         true},
+        {"{" + loaded + R"(,"rating":5,"rating":6})", false},
+        {"{" + loaded + R"(,"rating":01})", false},
+        {"{" + loaded + R"(,"rating":[})", false},
+        {"{" + loaded + R"(,"title":"a","title":"b"})", false},
+        {"{" + loaded + R"(,"keywords":["a"],"keywords":[]})", false},
+        {"{" + loaded +
+             R"(,"familyReview":{"childID":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
+             R"("reviewedAt":"2024-03-05T14:07:09Z","status":"accepted"}})",
+         false},
+        {"\xEF\xBB\xBF{" + loaded + "}", false},
+        {"{" + loaded + R"(,"keywords":["a",1]})", false},
+        {"{" + loaded + R"(,"keywords":"a"})", false},
+        {"{" + loaded + R"(,"title":true})", false},
+        {"{" + loaded + R"(,"title":7})", false},
+        {"{" + loaded + R"(,"iso":"7"})", false},
+        {"{" + loaded + R"(,"iso":1.5})", false},
+        {"{" + loaded + R"(,"iso":99999999999999999999})", false},
+        {"{" + loaded + R"(,"iso":01})", false},
+        {"{" + loaded + R"(,"aperture":1e400})", false},
+        {R"({"loadedAt":"5 March 2024"})", false},
+        {R"({"loadedAt":1700000000})", false},
+        {"[{" + loaded + "}]", false},
+        {"{" + loaded + "} {}", false},
+        {"{" + loaded + "}]", false},
+        {"{" + loaded, false},
+        {"{" + loaded + ",\"title\":\"\xFF\"}", false},
+    };
+    for (const auto &[text, flat] : texts) {
+        SCOPED_TRACE(text);
+        const std::optional<CatalogItemMetadata> direct = CatalogItemMetadata::fromFlatJSONText(text);
+        EXPECT_EQ(direct.has_value(), flat);
+        if (direct) {
+            EXPECT_EQ(*direct, CatalogItemMetadata::fromJSONText(text));
+        }
+    }
+
+    const CatalogTime before = catalogNow();
+    const std::optional<CatalogItemMetadata> empty =
+        CatalogItemMetadata::fromFlatJSONText(R"({"keywords":[]})");
+    ASSERT_TRUE(empty);
+    EXPECT_GE(empty->loadedAt, before);
+    EXPECT_LE(empty->loadedAt, catalogNow());
+    EXPECT_EQ(*empty, loadedOn(empty->loadedAt));
+}
+
 } // namespace
 } // namespace pondlark
