@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace pondlark::CatalogReading {
@@ -372,6 +374,11 @@ ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &def
     report(progress, "Reading catalog indexes");
 
     ItemsRead itemsRead = readItemsAndOverlays(database, progress, options);
+    // What the row reading freed goes back to the system on a thread of its own while the rest is
+    // read; what is freed after it is small.
+    std::jthread release;
+    if (options.releaseFreedMemory)
+        release = std::jthread([] { releaseFreedMemory(); });
     document.items = std::move(itemsRead.items);
     document.savedSlideshows = readSlideshows(decoder, catalog);
     document.folderAccessGrants = readFolderAccessGrants(catalog);
@@ -379,12 +386,24 @@ ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &def
         database.textValue("SELECT name FROM catalog_metadata WHERE id = ?", "main").value_or(defaultName);
     report(progress, "Preparing catalog libraries", static_cast<std::int64_t>(document.items.size()));
 
-    document.catalogSetPaths = CatalogPaths::normalizedCatalogSetPaths(document.items, storedSetPaths);
-    document.catalogFolderPaths =
-        CatalogPaths::normalizedCatalogFolderPaths(document.items, storedFolderPaths);
+    // The two path lists are made side by side.
+    std::exception_ptr folderFailure;
+    {
+        std::jthread folders([&] {
+            try {
+                document.catalogFolderPaths =
+                    CatalogPaths::normalizedCatalogFolderPaths(document.items, storedFolderPaths);
+            } catch (...) {
+                folderFailure = std::current_exception();
+            }
+        });
+        document.catalogSetPaths = CatalogPaths::normalizedCatalogSetPaths(document.items, storedSetPaths);
+    }
+    if (folderFailure)
+        std::rethrow_exception(folderFailure);
     document.smartSets = CatalogSmartSet::readAll(catalog);
-    if (options.releaseFreedMemory)
-        releaseFreedMemory();
+    if (release.joinable())
+        release.join();
     return {std::move(document), itemsRead.statistics, std::move(itemsRead.rows)};
 }
 
@@ -972,6 +991,9 @@ CatalogRowDigest rowDigest(SQLiteDatabase &database, const std::vector<ReadPiece
     return detail::CatalogRowDigestAccess::make(std::move(data));
 }
 
+// The most item places the parallel read makes before it knows how many items there are.
+constexpr std::uint64_t maximumPreparedItems = 1 << 24;
+
 // The side tables and the item rows, read on several connections at once where the catalog
 // allows it; otherwise, or for a small catalog, one after the other on the reading connection.
 ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progress, const ReadOptions &options)
@@ -1005,12 +1027,20 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
     const auto changeCounter = detail::fileChangeCounter(*file);
     const std::vector<ReadPiece> pieces = readPieces(database, firstRowID, lastRowID, workers);
     SideConnections connections(*file);
+    // The items' places, one for each rowid in the range, made by this thread once every piece is
+    // handed out, while the workers read the last ones. A save stores rowids without gaps; a table
+    // with many gets a vector of its own size below.
+    std::vector<CatalogItem> items;
+    const auto span = static_cast<std::uint64_t>(lastRowID - firstRowID) + 1;
     std::size_t next = 0;
     std::vector<PieceRead> reads = parallelTransform(
         workers,
         [&]() -> std::optional<ReadPiece> {
-            if (next == pieces.size())
+            if (next == pieces.size()) {
+                if (items.empty() && span <= maximumPreparedItems)
+                    items.resize(static_cast<std::size_t>(span));
                 return std::nullopt;
+            }
             return pieces[next++];
         },
         [&](const ReadPiece &piece) {
@@ -1053,7 +1083,10 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
         offsets.push_back(offset);
         offset += read.items.size();
     }
-    std::vector<CatalogItem> items(itemCount);
+    if (items.size() < itemCount || items.size() - itemCount > itemCount / 16)
+        items = std::vector<CatalogItem>(itemCount);
+    else
+        items.resize(itemCount);
     parallelFor(reads.size(), workers, [&](std::size_t index) {
         std::size_t position = offsets[index];
         for (CatalogItem &read : reads[index].items) {
