@@ -991,8 +991,16 @@ CatalogRowDigest rowDigest(SQLiteDatabase &database, const std::vector<ReadPiece
     return detail::CatalogRowDigestAccess::make(std::move(data));
 }
 
-// The most item places the parallel read makes before it knows how many items there are.
-constexpr std::uint64_t maximumPreparedItems = 1 << 24;
+// The number of item rows, or 0 when SQLite cannot count them: only a guess at the items to come.
+std::size_t rowCountOrZero(SQLiteDatabase &database)
+{
+    try {
+        const std::optional<std::int64_t> count = database.int64Value("SELECT count(*) FROM browser_items");
+        return count && *count > 0 ? static_cast<std::size_t>(*count) : 0;
+    } catch (const SQLiteError &) {
+        return 0;
+    }
+}
 
 // The side tables and the item rows, read on several connections at once where the catalog
 // allows it; otherwise, or for a small catalog, one after the other on the reading connection.
@@ -1027,18 +1035,19 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
     const auto changeCounter = detail::fileChangeCounter(*file);
     const std::vector<ReadPiece> pieces = readPieces(database, firstRowID, lastRowID, workers);
     SideConnections connections(*file);
-    // The items' places, one for each rowid in the range, made by this thread once every piece is
-    // handed out, while the workers read the last ones. A save stores rowids without gaps; a table
-    // with many gets a vector of its own size below.
+    // The items' places, one for each row, made by this thread once every piece is handed out,
+    // while the workers read the last ones (this connection is idle until they are done).
     std::vector<CatalogItem> items;
-    const auto span = static_cast<std::uint64_t>(lastRowID - firstRowID) + 1;
+    bool placesMade = false;
     std::size_t next = 0;
     std::vector<PieceRead> reads = parallelTransform(
         workers,
         [&]() -> std::optional<ReadPiece> {
             if (next == pieces.size()) {
-                if (items.empty() && span <= maximumPreparedItems)
-                    items.resize(static_cast<std::size_t>(span));
+                if (!placesMade) {
+                    placesMade = true;
+                    items.resize(rowCountOrZero(database));
+                }
                 return std::nullopt;
             }
             return pieces[next++];
@@ -1083,6 +1092,7 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
         offsets.push_back(offset);
         offset += read.items.size();
     }
+    // Rows whose id is no UUID leave places over.
     if (items.size() < itemCount || items.size() - itemCount > itemCount / 16)
         items = std::vector<CatalogItem>(itemCount);
     else
