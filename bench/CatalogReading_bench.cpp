@@ -1,5 +1,5 @@
 // Opening a catalog: the whole read, split into side tables, row stepping and decoding, beside a
-// plain scan of the same rows through the SQLite wrapper.
+// single-connection scan of the same rows that copies every column (the open's reference).
 #include "CatalogBenchSupport.h"
 #include "database/CatalogItemRows.h"
 #include "database/CatalogReading.h"
@@ -7,6 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace pondlark::bench {
 namespace {
@@ -83,9 +86,75 @@ void BM_ReadItems(benchmark::State &state)
     setItemsPerSecond(state);
 }
 
-// The reference: SELECT * stepped with every column read in its declared type, nothing copied
-// or decoded.
-void BM_RawScan(benchmark::State &state)
+// The open's reference: one connection, in one read transaction, steps every row readDocument
+// reads (the item rows, their catalog-set and term rows, and the catalog-wide tables) and copies
+// every column into an owned value: texts and blobs into strings, numbers as numbers. Nothing is
+// decoded, sorted or joined; the copies are kept until the timed read ends, as a document is.
+void BM_CopyingScan(benchmark::State &state)
+{
+    const auto database = cachedCatalog(static_cast<std::uint32_t>(state.range(0)));
+    SQLiteDatabase db = SQLiteDatabase::open(database, SQLiteDatabase::OpenMode::readOnly);
+    struct Table {
+        std::string select;
+        std::size_t cells = 0;
+    };
+    std::vector<Table> tables;
+    for (const char *name : {"browser_items", "browser_item_catalog_sets", "browser_item_terms",
+                             "catalog_metadata", "catalog_sets", "catalog_folders", "volumes", "slideshows",
+                             "slideshow_items", "original_folder_access_grants", "smart_catalog_sets"}) {
+        if (db.int64Value("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", name)
+                .value_or(0) == 0)
+            continue;
+        Table table{std::string("SELECT * FROM ") + name};
+        SQLiteStatement rows = db.prepare(table.select);
+        const auto columns = static_cast<std::size_t>(rows.columnCount());
+        const auto count = db.int64Value(std::string("SELECT count(*) FROM ") + name);
+        table.cells = columns * static_cast<std::size_t>(count.value_or(0));
+        tables.push_back(std::move(table));
+    }
+    using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+    using Kind = SQLiteStatement::StorageClass;
+    for (auto _ : state) {
+        std::vector<std::vector<Value>> copies;
+        copies.reserve(tables.size());
+        db.executeScript("BEGIN");
+        for (const Table &table : tables) {
+            std::vector<Value> &cells = copies.emplace_back();
+            cells.reserve(table.cells);
+            SQLiteStatement rows = db.prepare(table.select);
+            const int columns = rows.columnCount();
+            while (rows.step()) {
+                for (int column = 0; column < columns; ++column) {
+                    switch (rows.storageClassAt(column)) {
+                    case Kind::null:
+                        cells.emplace_back();
+                        break;
+                    case Kind::integer:
+                        cells.emplace_back(rows.int64At(column));
+                        break;
+                    case Kind::real:
+                        cells.emplace_back(rows.doubleAt(column));
+                        break;
+                    case Kind::text:
+                    case Kind::blob:
+                        cells.emplace_back(std::string(rows.textViewAt(column)));
+                        break;
+                    }
+                }
+            }
+        }
+        db.executeScript("COMMIT");
+        benchmark::DoNotOptimize(copies);
+        state.PauseTiming();
+        copies = {};
+        state.ResumeTiming();
+    }
+    setItemsPerSecond(state);
+}
+
+// Not the open's reference (that is BM_CopyingScan): SELECT * over the item rows alone, every
+// column read as a view in its declared type, nothing copied and no side table read.
+void BM_ViewScanOfItemRows(benchmark::State &state)
 {
     const auto database = cachedCatalog(static_cast<std::uint32_t>(state.range(0)));
     SQLiteDatabase db = SQLiteDatabase::open(database, SQLiteDatabase::OpenMode::readOnly);
@@ -145,7 +214,8 @@ BENCHMARK(BM_OpenAndReadDocument)->Apply(sizes);
 BENCHMARK(BM_ReadSideTables)->Apply(plainSizes);
 BENCHMARK(BM_StepItemRows)->Apply(plainSizes);
 BENCHMARK(BM_ReadItems)->Apply(sizes);
-BENCHMARK(BM_RawScan)->Apply(plainSizes);
+BENCHMARK(BM_CopyingScan)->Apply(plainSizes);
+BENCHMARK(BM_ViewScanOfItemRows)->Apply(plainSizes);
 
 } // namespace
 } // namespace pondlark::bench

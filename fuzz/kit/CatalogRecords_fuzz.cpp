@@ -35,6 +35,31 @@ void checkRoundTrip(std::string_view text, Decode &&decode, Encode &&encode)
         __builtin_trap();
 }
 
+// The direct reading and writing of flat metadata texts must agree with the general path wherever
+// they answer.
+void checkFlatMetadata(std::string_view text)
+{
+    const std::optional<CatalogItemMetadata> flat = CatalogItemMetadata::fromFlatJSONText(text);
+    std::optional<CatalogItemMetadata> general;
+    try {
+        general = CatalogItemMetadata::fromJSONText(text);
+    } catch (const CatalogDecodingError &) {
+    }
+    if (flat) {
+        if (!general)
+            __builtin_trap();
+        CatalogItemMetadata expected = *general;
+        // A text without loadedAt takes the time of each read.
+        if (text.find("loadedAt") == std::string_view::npos)
+            expected.loadedAt = flat->loadedAt;
+        if (!(*flat == expected))
+            __builtin_trap();
+    }
+    std::string written;
+    if (general && general->appendFlatJSONText(written) && written != general->jsonText())
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -50,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             text,
             [&](const CatalogJSONValue &value) { return CatalogItemMetadata::fromJSON(value, {}, decoder); },
             [](const CatalogItemMetadata &metadata) { return metadata.jsonText(); });
+        checkFlatMetadata(text);
         break;
     case 1:
         checkRoundTrip(

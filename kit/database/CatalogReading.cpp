@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace pondlark::CatalogReading {
@@ -63,14 +65,23 @@ public:
             lastText_.assign(text);
             last_ = Uuid::parse(text);
             hasLast_ = true;
+            canonical_.reset();
         }
         return last_;
+    }
+    // Whether the last text parsed is a UUID in the form a save writes it.
+    bool lastIsCanonical()
+    {
+        if (!canonical_)
+            canonical_ = last_ && last_->uuidString() == lastText_;
+        return *canonical_;
     }
 
 private:
     bool hasLast_ = false;
     std::string lastText_;
     std::optional<Uuid> last_;
+    std::optional<bool> canonical_;
 };
 
 std::int64_t reducedRotation(std::int64_t degrees)
@@ -193,7 +204,12 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
 
 // MARK: rows and items
 
-std::optional<CatalogItem> makeItem(RawItemRow raw, const CatalogJSONDecoder &decoder)
+namespace {
+
+// The item of a row; decoded, when given, receives the metadata record as it was decoded, before
+// it is packed.
+std::optional<CatalogItem> makeItemKeepingMetadata(RawItemRow raw, const CatalogJSONDecoder &decoder,
+                                                   std::optional<CatalogItemMetadata> *decoded)
 {
     const std::optional<Uuid> id = Uuid::parse(raw.id);
     if (!id)
@@ -236,14 +252,31 @@ std::optional<CatalogItem> makeItem(RawItemRow raw, const CatalogJSONDecoder &de
     item.isFlippedHorizontally = raw.isFlippedHorizontally;
     item.isFlippedVertically = raw.isFlippedVertically;
     if (raw.metadataJSON) {
-        item.metadata = decodeOrNone(
-            [&] { return CatalogItemMetadata::fromJSON(parseCatalogJSON(*raw.metadataJSON), {}, decoder); });
+        // Most texts are flat objects of the record's own keys, read without a JSON value.
+        std::optional<CatalogItemMetadata> metadata;
+        if (decoder.dates == CatalogDateCoding::iso8601)
+            metadata = CatalogItemMetadata::fromFlatJSONText(*raw.metadataJSON);
+        if (!metadata) {
+            metadata = decodeOrNone([&] {
+                return CatalogItemMetadata::fromJSON(parseCatalogJSON(*raw.metadataJSON), {}, decoder);
+            });
+        }
+        item.metadata = metadata;
         // Kept verbatim for the next save, which would otherwise drop what it cannot read.
         if (!item.metadata)
             item.undecodedMetadataJSON = std::move(raw.metadataJSON);
+        if (decoded)
+            *decoded = std::move(metadata);
     }
     item.notes = nonBlankText(raw.notes);
     return item;
+}
+
+} // namespace
+
+std::optional<CatalogItem> makeItem(RawItemRow raw, const CatalogJSONDecoder &decoder)
+{
+    return makeItemKeepingMetadata(std::move(raw), decoder, nullptr);
 }
 
 std::optional<CatalogItem> makeItem(const SQLiteStatement &namedRow, const CatalogJSONDecoder &decoder)
@@ -341,6 +374,11 @@ ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &def
     report(progress, "Reading catalog indexes");
 
     ItemsRead itemsRead = readItemsAndOverlays(database, progress, options);
+    // What the row reading freed goes back to the system on a thread of its own while the rest is
+    // read; what is freed after it is small.
+    std::jthread release;
+    if (options.releaseFreedMemory)
+        release = std::jthread([] { releaseFreedMemory(); });
     document.items = std::move(itemsRead.items);
     document.savedSlideshows = readSlideshows(decoder, catalog);
     document.folderAccessGrants = readFolderAccessGrants(catalog);
@@ -348,12 +386,24 @@ ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &def
         database.textValue("SELECT name FROM catalog_metadata WHERE id = ?", "main").value_or(defaultName);
     report(progress, "Preparing catalog libraries", static_cast<std::int64_t>(document.items.size()));
 
-    document.catalogSetPaths = CatalogPaths::normalizedCatalogSetPaths(document.items, storedSetPaths);
-    document.catalogFolderPaths =
-        CatalogPaths::normalizedCatalogFolderPaths(document.items, storedFolderPaths);
+    // The two path lists are made side by side.
+    std::exception_ptr folderFailure;
+    {
+        std::jthread folders([&] {
+            try {
+                document.catalogFolderPaths =
+                    CatalogPaths::normalizedCatalogFolderPaths(document.items, storedFolderPaths);
+            } catch (...) {
+                folderFailure = std::current_exception();
+            }
+        });
+        document.catalogSetPaths = CatalogPaths::normalizedCatalogSetPaths(document.items, storedSetPaths);
+    }
+    if (folderFailure)
+        std::rethrow_exception(folderFailure);
     document.smartSets = CatalogSmartSet::readAll(catalog);
-    if (options.releaseFreedMemory)
-        releaseFreedMemory();
+    if (release.joinable())
+        release.join();
     return {std::move(document), itemsRead.statistics, std::move(itemsRead.rows)};
 }
 
@@ -531,8 +581,9 @@ std::unordered_map<Uuid, std::vector<std::string>> readItemTerms(const CatalogRe
 
 namespace {
 
-// The sums of the side-row digests per stored item id, for a row digest; certain turns false at a
-// value of a kind the writer never stores.
+// The sums of the side-row digests per item id, for a row digest; certain turns false at a value
+// of a kind the writer never stores or an item id not in the form the writer gives it (such a row
+// could belong to no item the digest describes).
 struct SideRowDigests {
     detail::SideRowSums sums;
     bool certain = true;
@@ -548,17 +599,24 @@ void readMembershipOverlays(SQLiteDatabase &database, ItemOverlays &overlays,
     SQLiteStatement rows =
         database.prepare("SELECT item_id, path, sort_index FROM browser_item_catalog_sets ORDER BY rowid");
     while (rows.step()) {
-        if (digests) {
+        // The storage classes are asked before any value is read: reading one as text converts it.
+        bool digestible = false;
+        if (digests && digests->certain) {
             using Kind = SQLiteStatement::StorageClass;
             const Kind sortIndexKind = rows.storageClassAt(2);
-            if (rows.storageClassAt(0) != Kind::text || rows.storageClassAt(1) != Kind::text ||
-                (sortIndexKind != Kind::integer && sortIndexKind != Kind::null))
-                digests->certain = false;
-            digests->sums.add(
-                rows.textViewAt(0),
-                detail::membershipDigest(rows.textViewAt(0), rows.textViewAt(1), rows.optionalInt64At(2)));
+            digestible = rows.storageClassAt(0) == Kind::text && rows.storageClassAt(1) == Kind::text &&
+                         (sortIndexKind == Kind::integer || sortIndexKind == Kind::null);
+            digests->certain = digestible;
         }
         const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0));
+        if (digestible) {
+            if (parser.lastIsCanonical()) {
+                digests->sums.add(*id, detail::membershipDigest(rows.textViewAt(0), rows.textViewAt(1),
+                                                                rows.optionalInt64At(2)));
+            } else {
+                digests->certain = false;
+            }
+        }
         if (!id)
             continue;
         std::string path = rows.textAt(1);
@@ -599,20 +657,27 @@ void readTermOverlays(SQLiteDatabase &database, ItemOverlays &overlays, SideRowD
     if (range)
         rows.bindAll(range->first, range->second);
     while (rows.step()) {
-        const std::string_view kind = rows.textViewAt(1);
-        if (digests) {
+        // The storage classes are asked before any value is read: reading one as text converts it.
+        bool digestible = false;
+        if (digests && digests->certain) {
             using Kind = SQLiteStatement::StorageClass;
-            if (rows.storageClassAt(0) != Kind::text || rows.storageClassAt(1) != Kind::text ||
-                rows.storageClassAt(2) != Kind::text)
+            digestible = rows.storageClassAt(0) == Kind::text && rows.storageClassAt(1) == Kind::text &&
+                         rows.storageClassAt(2) == Kind::text;
+            digests->certain = digestible;
+        }
+        const std::string_view kind = rows.textViewAt(1);
+        const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0));
+        if (digestible) {
+            if (parser.lastIsCanonical())
+                digests->sums.add(*id, detail::termDigest(rows.textViewAt(0), kind, rows.textViewAt(2)));
+            else
                 digests->certain = false;
-            digests->sums.add(rows.textViewAt(0),
-                              detail::termDigest(rows.textViewAt(0), kind, rows.textViewAt(2)));
         }
         const auto found =
             std::find_if(kinds.begin(), kinds.end(), [&](const auto &entry) { return entry.first == kind; });
         if (found == kinds.end())
             continue;
-        if (const std::optional<Uuid> &id = parser.parse(rows.textViewAt(0)))
+        if (id)
             found->second.at(*id).push_back(rows.textAt(2));
     }
     if (!range)
@@ -647,10 +712,11 @@ struct PieceRead {
     ItemOverlays overlays;
     std::vector<CatalogItem> items;
     std::int64_t rowCount = 0;
-    // For the row digest: each row's stored id with the hashes of its stored values, and the side
-    // rows' sums.
+    // For the row digest: each row's id with the hashes of its stored values, and the side rows'
+    // sums. A row whose id is not stored in the form the writer gives it makes sideDigests
+    // uncertain.
     struct RowDigest {
-        std::string storedID;
+        Uuid id;
         std::uint64_t row = 0;
         std::uint64_t metadata = 0;
         std::optional<std::uint64_t> metadataRecord;
@@ -662,18 +728,27 @@ struct PieceRead {
 
 // The packed hash of an item's metadata record when the stored metadata_json text is exactly
 // what a save would encode from that record, so that a save of the unchanged record can reuse the
-// stored text's hash; none otherwise.
-std::optional<std::uint64_t> canonicalMetadataRecord(const CatalogItem &item, bool storedAsText,
-                                                     const SQLiteStatement &row, int column,
-                                                     const CatalogJSONEncoder &encoder)
+// stored text's hash; none otherwise. The record as decoded encodes as its packed form does, since
+// a record with a packed hash packs every field it has.
+std::optional<std::uint64_t> canonicalMetadataRecord(const CatalogItem &item,
+                                                     const std::optional<CatalogItemMetadata> &decoded,
+                                                     bool storedAsText, const SQLiteStatement &row,
+                                                     int column, const CatalogJSONEncoder &encoder)
 {
-    if (!storedAsText)
+    if (!storedAsText || !decoded)
         return std::nullopt;
     const std::optional<std::uint64_t> record = item.metadata.packedHash();
     if (!record)
         return std::nullopt;
-    const std::optional<CatalogItemMetadata> metadata = item.metadata.unpackedCopy();
-    if (encoder.text(metadata->toJSON(encoder)) != row.textViewAt(column))
+    // One buffer per worker: the texts are written and compared one after another.
+    thread_local std::string encoded;
+    encoded.clear();
+    if (!decoded->appendFlatJSONText(encoded))
+        encoded = encoder.text(decoded->toJSON(encoder));
+    const bool canonical = encoded == row.textViewAt(column);
+    if (encoded.capacity() > (std::size_t{1} << 20))
+        encoded = std::string();
+    if (!canonical)
         return std::nullopt;
     return record;
 }
@@ -717,15 +792,21 @@ void readPiece(SQLiteDatabase &database, const ItemColumnIndexes &columns, const
             // is not known after that.
             const bool metadataIsText = metadataColumn != -1 && rows.storageClassAt(metadataColumn) ==
                                                                     SQLiteStatement::StorageClass::text;
-            PieceRead::RowDigest digest{rows.textAt(columns.positions.front()),
+            const std::string_view storedID = rows.textViewAt(columns.positions.front());
+            const std::optional<Uuid> id = Uuid::parse(storedID);
+            if (!id || id->uuidString() != storedID)
+                read.sideDigests.certain = false;
+            PieceRead::RowDigest digest{id.value_or(Uuid()),
                                         detail::rowDigest(hasher.value(), metadataHasher.value()),
                                         metadataHasher.value(),
                                         {}};
             if (notesColumn != -1 && !rows.isNull(notesColumn))
                 read.notesStored = true;
-            if (std::optional<CatalogItem> item = makeItem(RawItemRow::fromRow(rows, columns), decoder)) {
+            std::optional<CatalogItemMetadata> decoded;
+            if (std::optional<CatalogItem> item =
+                    makeItemKeepingMetadata(RawItemRow::fromRow(rows, columns), decoder, &decoded)) {
                 digest.metadataRecord =
-                    canonicalMetadataRecord(*item, metadataIsText, rows, metadataColumn, encoder);
+                    canonicalMetadataRecord(*item, decoded, metadataIsText, rows, metadataColumn, encoder);
                 read.items.push_back(std::move(*item));
             }
             read.rowDigests.push_back(std::move(digest));
@@ -813,7 +894,10 @@ std::vector<ReadPiece> readPieces(SQLiteDatabase &database, std::int64_t firstRo
                                   unsigned workers)
 {
     std::vector<ReadPiece> pieces{{ReadPiece::Kind::memberships}};
-    SQLiteStatement terms = database.prepare("SELECT min(rowid), max(rowid) FROM browser_item_terms");
+    // Two subqueries: SQLite looks up a lone min() or max() of the rowid, but scans the whole table
+    // for both in one.
+    SQLiteStatement terms = database.prepare(
+        "SELECT (SELECT min(rowid) FROM browser_item_terms), (SELECT max(rowid) FROM browser_item_terms)");
     terms.step();
     if (terms.isNull(0))
         pieces.push_back({ReadPiece::Kind::terms, 1, 0});
@@ -838,57 +922,84 @@ void appendTermLists(CatalogItem &item, const ItemOverlays &range)
 }
 
 // What the pieces saw of the rows, put together; empty when anything about it is uncertain: a
-// value of a kind the writer never stores, an id not in the form the writer gives it, side rows of
-// no item, or an unreadable file header.
+// value of a kind the writer never stores, an id not in the form the writer gives it, two rows of
+// one item, side rows of no item, or an unreadable file header. Each row's side sums are looked up
+// on the workers; every side entry taken by exactly one row means none is left without an item.
 CatalogRowDigest rowDigest(SQLiteDatabase &database, const std::vector<ReadPiece> &pieces,
-                           std::vector<PieceRead> &reads, const std::optional<std::uint32_t> &changeCounter)
+                           const std::vector<PieceRead> &reads,
+                           const std::optional<std::uint32_t> &changeCounter, unsigned workers)
 {
     if (!changeCounter)
         return {};
-    std::unordered_map<std::string, std::uint64_t> memberships;
-    std::unordered_map<std::string, std::uint64_t> terms;
+    using Sums = std::unordered_map<Uuid, std::uint64_t>;
+    const Sums *memberships = nullptr;
+    std::vector<const Sums *> termRanges;
+    std::size_t sideEntries = 0;
+    std::vector<std::size_t> offsets;
+    std::size_t rowCount = 0;
     for (std::size_t index = 0; index < reads.size(); ++index) {
         if (!reads[index].sideDigests.certain)
             return {};
-    }
-    for (std::size_t index = 0; index < reads.size(); ++index) {
+        const Sums &sums = reads[index].sideDigests.sums.sums();
         if (pieces[index].kind == ReadPiece::Kind::memberships) {
-            memberships = std::move(reads[index].sideDigests.sums).take();
+            memberships = &sums;
+            sideEntries += sums.size();
         } else if (pieces[index].kind == ReadPiece::Kind::terms) {
-            for (const auto &[storedID, sum] : std::move(reads[index].sideDigests.sums).take())
-                terms[storedID] += sum;
+            termRanges.push_back(&sums);
+            sideEntries += sums.size();
         }
+        offsets.push_back(rowCount);
+        rowCount += reads[index].rowDigests.size();
     }
     detail::CatalogRowDigestData data;
     data.changeCounter = *changeCounter;
-    for (PieceRead &read : reads) {
-        data.notesStored = data.notesStored || read.notesStored;
-        for (const PieceRead::RowDigest &row : read.rowDigests) {
-            const std::string &storedID = row.storedID;
-            const std::optional<Uuid> id = Uuid::parse(storedID);
-            if (!id || id->uuidString() != storedID)
-                return {};
-            // A structured binding is named in the capture, as C++20 allows and older compilers need.
-            const auto take = [&](std::unordered_map<std::string, std::uint64_t> &sums) {
-                const auto found = sums.find(storedID);
-                if (found == sums.end())
-                    return std::uint64_t{0};
-                const std::uint64_t sum = found->second;
-                sums.erase(found);
-                return sum;
-            };
-            const std::uint64_t membershipSum = take(memberships);
-            data.items.push_back({*id, detail::itemDigest(row.row, membershipSum, take(terms)), row.metadata,
-                                  row.metadataRecord});
+    data.items.resize(rowCount);
+    std::vector<std::size_t> taken(reads.size());
+    parallelFor(reads.size(), workers, [&](std::size_t index) {
+        const auto sumOf = [&](const Sums &sums, const Uuid &id) {
+            const auto found = sums.find(id);
+            if (found == sums.end())
+                return std::uint64_t{0};
+            ++taken[index];
+            return found->second;
+        };
+        std::size_t position = offsets[index];
+        for (const PieceRead::RowDigest &row : reads[index].rowDigests) {
+            const std::uint64_t membershipSum = memberships ? sumOf(*memberships, row.id) : 0;
+            std::uint64_t termSum = 0;
+            for (const Sums *range : termRanges)
+                termSum += sumOf(*range, row.id);
+            data.items[position++] = {row.id, detail::itemDigest(row.row, membershipSum, termSum),
+                                      row.metadata, row.metadataRecord};
         }
-        read.rowDigests = {};
-    }
-    if (!memberships.empty() || !terms.empty())
-        return {};
+    });
+    for (const PieceRead &read : reads)
+        data.notesStored = data.notesStored || read.notesStored;
+    std::size_t takenEntries = 0;
+    for (const std::size_t count : taken)
+        takenEntries += count;
     std::sort(data.items.begin(), data.items.end());
+    const auto sameID = [](const detail::StoredItemRows &left, const detail::StoredItemRows &right) {
+        return left.id == right.id;
+    };
+    if (std::adjacent_find(data.items.begin(), data.items.end(), sameID) != data.items.end())
+        return {};
+    if (takenEntries != sideEntries)
+        return {};
     if (!detail::readCatalogTables(database, data))
         return {};
     return detail::CatalogRowDigestAccess::make(std::move(data));
+}
+
+// The number of item rows, or 0 when SQLite cannot count them: only a guess at the items to come.
+std::size_t rowCountOrZero(SQLiteDatabase &database)
+{
+    try {
+        const std::optional<std::int64_t> count = database.int64Value("SELECT count(*) FROM browser_items");
+        return count && *count > 0 ? static_cast<std::size_t>(*count) : 0;
+    } catch (const SQLiteError &) {
+        return 0;
+    }
 }
 
 // The side tables and the item rows, read on several connections at once where the catalog
@@ -906,7 +1017,8 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
         if (first.step())
             columns = ItemColumnIndexes::fromRow(first);
         if (columns) {
-            SQLiteStatement bounds = database.prepare("SELECT min(rowid), max(rowid) FROM browser_items");
+            SQLiteStatement bounds = database.prepare(
+                "SELECT (SELECT min(rowid) FROM browser_items), (SELECT max(rowid) FROM browser_items)");
             bounds.step();
             firstRowID = bounds.int64At(0);
             lastRowID = bounds.int64At(1);
@@ -923,12 +1035,21 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
     const auto changeCounter = detail::fileChangeCounter(*file);
     const std::vector<ReadPiece> pieces = readPieces(database, firstRowID, lastRowID, workers);
     SideConnections connections(*file);
+    // The items' places, one for each row, made by this thread once every piece is handed out,
+    // while the workers read the last ones (this connection is idle until they are done).
+    std::vector<CatalogItem> items;
+    bool placesMade = false;
     std::size_t next = 0;
     std::vector<PieceRead> reads = parallelTransform(
         workers,
         [&]() -> std::optional<ReadPiece> {
-            if (next == pieces.size())
+            if (next == pieces.size()) {
+                if (!placesMade) {
+                    placesMade = true;
+                    items.resize(rowCountOrZero(database));
+                }
                 return std::nullopt;
+            }
             return pieces[next++];
         },
         [&](const ReadPiece &piece) {
@@ -962,30 +1083,43 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
         itemCount += reads[index].items.size();
     }
     report(progress, "Decoding items", rowCount);
-    std::vector<CatalogItem> items;
-    items.reserve(itemCount);
-    SortIndexOrder order;
-    for (PieceRead &read : reads) {
-        for (CatalogItem &item : read.items) {
-            order.note(item.sortIndex);
-            items.push_back(std::move(item));
-        }
-        read.items = {};
+    // Each piece's items are moved to their place on the workers, where the term lists, which came
+    // in ranges and unsorted, are joined and sorted.
+    std::vector<std::size_t> offsets;
+    offsets.reserve(reads.size());
+    std::size_t offset = 0;
+    for (const PieceRead &read : reads) {
+        offsets.push_back(offset);
+        offset += read.items.size();
     }
-    // The term lists came in ranges, unsorted: each item's are joined and sorted here, on the
-    // workers.
-    parallelFor(items.size(), workers, [&](std::size_t index) {
-        CatalogItem &item = items[index];
-        memberships->apply(item);
-        for (const ItemOverlays *range : termRanges)
-            appendTermLists(item, *range);
-        for (std::vector<std::string> *list :
-             {&item.keywords, &item.people, &item.categories, &item.hierarchicalKeywords})
-            std::stable_sort(list->begin(), list->end(), lessIgnoringAsciiCase);
+    // Rows whose id is no UUID leave places over.
+    if (items.size() < itemCount || items.size() - itemCount > itemCount / 16)
+        items = std::vector<CatalogItem>(itemCount);
+    else
+        items.resize(itemCount);
+    parallelFor(reads.size(), workers, [&](std::size_t index) {
+        std::size_t position = offsets[index];
+        for (CatalogItem &read : reads[index].items) {
+            CatalogItem &item = items[position++];
+            item = std::move(read);
+            memberships->apply(item);
+            for (const ItemOverlays *range : termRanges)
+                appendTermLists(item, *range);
+            for (std::vector<std::string> *list :
+                 {&item.keywords, &item.people, &item.categories, &item.hierarchicalKeywords})
+                std::stable_sort(list->begin(), list->end(), lessIgnoringAsciiCase);
+        }
+        reads[index].items = {};
     });
+    SortIndexOrder order;
+    for (const CatalogItem &item : items)
+        order.note(item.sortIndex);
     order.apply(items);
     ReadStatistics statistics = statisticsOf(rowCount, items);
-    return {std::move(items), statistics, rowDigest(database, pieces, reads, changeCounter)};
+    CatalogRowDigest digest = rowDigest(database, pieces, reads, changeCounter, workers);
+    // What the pieces leave behind is freed on the workers rather than one map after another here.
+    parallelFor(reads.size(), workers, [&](std::size_t index) { reads[index] = {}; });
+    return {std::move(items), statistics, std::move(digest)};
 }
 
 } // namespace

@@ -147,27 +147,24 @@ inline std::uint64_t termDigest(std::string_view itemID, std::string_view kind, 
     return hasher.value();
 }
 
-// The sums of side-row digests per stored item id. The rows of one item mostly come one after the
-// other, so the entry is looked up once per item rather than once per row.
+// The sums of side-row digests per item id (ids stored in the form a save writes them). The rows
+// of one item mostly come one after the other, so the entry is looked up once per item rather
+// than once per row.
 class SideRowSums {
 public:
-    void add(std::string_view storedID, std::uint64_t digest)
+    void add(const Uuid &id, std::uint64_t digest)
     {
-        if (current_ == nullptr || storedID != currentID_) {
-            currentID_.assign(storedID);
-            current_ = &sums_[currentID_];
+        if (current_ == nullptr || id != currentID_) {
+            currentID_ = id;
+            current_ = &sums_[id];
         }
         *current_ += digest;
     }
-    std::unordered_map<std::string, std::uint64_t> take() &&
-    {
-        current_ = nullptr;
-        return std::move(sums_);
-    }
+    const std::unordered_map<Uuid, std::uint64_t> &sums() const { return sums_; }
 
 private:
-    std::unordered_map<std::string, std::uint64_t> sums_;
-    std::string currentID_;
+    std::unordered_map<Uuid, std::uint64_t> sums_;
+    Uuid currentID_;
     std::uint64_t *current_ = nullptr;
 };
 

@@ -71,7 +71,15 @@ struct CatalogItemMetadata {
 
     // The metadata_json text: the catalog encoder's compact, sorted form.
     std::string jsonText() const;
+    // The same text appended to out, written field by field without building the JSON value
+    // first. False, with out left partly written, for a record with nested records or with a date
+    // that toJSON refuses: those go through jsonText.
+    bool appendFlatJSONText(std::string &out) const;
     static CatalogItemMetadata fromJSONText(std::string_view text);
+    // The record of a metadata_json text whose own keys are flat (no nested record, no repeated
+    // key, no null), read as the catalog decoder reads it but building a JSON value only for the
+    // keys it does not know; none for any other text, which fromJSON then reads.
+    static std::optional<CatalogItemMetadata> fromFlatJSONText(std::string_view text);
 
     friend bool operator==(const CatalogItemMetadata &, const CatalogItemMetadata &) = default;
 };

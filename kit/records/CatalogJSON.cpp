@@ -33,7 +33,7 @@ bool isPlain(char c, bool escapeSlashes)
     return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\' && (c != '/' || !escapeSlashes);
 }
 
-void appendEscaped(std::string &out, const std::string &text, bool escapeSlashes)
+void appendEscaped(std::string &out, std::string_view text, bool escapeSlashes)
 {
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
@@ -181,6 +181,16 @@ std::string CatalogJSONEncoder::text(const CatalogJSONValue &value) const
 }
 
 namespace json {
+
+void appendText(std::string &out, std::string_view string, bool escapeSlashes)
+{
+    appendEscaped(out, string, escapeSlashes);
+}
+
+void appendText(std::string &out, const CatalogJSONValue &value, bool escapeSlashes)
+{
+    appendValue(out, value, escapeSlashes);
+}
 
 std::string decodeString(const CatalogJSONValue &value, const JSONCodingPath &path)
 {
@@ -511,10 +521,14 @@ std::vector<std::string> JSONObjectReader::requiredStringArray(std::string_view 
 
 CatalogJSONObject JSONObjectReader::unknownFields(const std::set<std::string, std::less<>> &knownKeys) const
 {
+    // Both are in the same order, so one walk along the known keys finds every key's place.
     CatalogJSONObject unknown;
+    auto known = knownKeys.begin();
     for (const auto &[key, value] : *object_) {
-        if (!knownKeys.contains(key))
-            unknown.emplace(key, value);
+        while (known != knownKeys.end() && *known < key)
+            ++known;
+        if (known == knownKeys.end() || *known != key)
+            unknown.emplace_hint(unknown.end(), key, value);
     }
     return unknown;
 }

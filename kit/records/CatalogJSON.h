@@ -82,8 +82,35 @@ CatalogJSONValue parseCatalogJSON(std::string_view text);
 // Compact JSON, object keys in ascending byte order at every level.
 std::string serializeCatalogJSON(const CatalogJSONValue &value, bool escapeSlashes);
 
+// Takes the members of a JSON object as parseCatalogJSON reads them, without building the whole
+// value: strings unescaped, numbers as their checked tokens, arrays of strings one element at a
+// time, and the members whose key the visitor calls general as parsed values. Any call may return
+// false to give up. The views last until the call returns.
+class FlatCatalogJSONObjectVisitor {
+public:
+    virtual bool isGeneral(std::string_view key) = 0;
+    virtual bool general(std::string_view key, CatalogJSONValue value) = 0;
+    virtual bool string(std::string_view key, std::string_view value) = 0;
+    virtual bool number(std::string_view key, std::string_view token) = 0;
+    virtual bool beginStrings(std::string_view key) = 0;
+    virtual bool element(std::string_view value) = 0;
+
+protected:
+    ~FlatCatalogJSONObjectVisitor() = default;
+};
+
+// True when the text is one JSON object whose members are all general or strings, numbers or
+// arrays of strings, and the visitor took each of them. False when the text is anything else (including
+// invalid JSON, a byte-order mark or a large text) or the visitor gave up: parseCatalogJSON then
+// decides.
+bool visitFlatCatalogJSONObject(std::string_view text, FlatCatalogJSONObjectVisitor &visitor);
+
 // Single values, for records that read a value rather than an object.
 namespace json {
+// A string, or any value, appended to out as serializeCatalogJSON writes it: for records that
+// write their text directly.
+void appendText(std::string &out, std::string_view string, bool escapeSlashes);
+void appendText(std::string &out, const CatalogJSONValue &value, bool escapeSlashes);
 std::string decodeString(const CatalogJSONValue &value, const JSONCodingPath &path);
 std::int64_t decodeInteger(const CatalogJSONValue &value, const JSONCodingPath &path);
 double decodeDouble(const CatalogJSONValue &value, const JSONCodingPath &path);

@@ -65,6 +65,17 @@ bool overflowsDouble(std::string_view token)
     return std::isinf(strtod_l(text.c_str(), nullptr, cLocale));
 }
 
+// The number token of a value, without the white space after it; empty when it is no JSON number.
+std::string_view numberToken(ondemand::value &value)
+{
+    std::string_view token = value.raw_json_token();
+    // The token runs up to the next structural character, white space included.
+    while (!token.empty() &&
+           (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+        token.remove_suffix(1);
+    return isJSONNumber(token) ? token : std::string_view();
+}
+
 class ValueBuilder {
 public:
     bool outOfRange = false;
@@ -144,12 +155,8 @@ private:
 
     bool buildNumber(ondemand::value value, CatalogJSONValue &out)
     {
-        std::string_view token = value.raw_json_token();
-        // The token runs up to the next structural character, white space included.
-        while (!token.empty() &&
-               (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
-            token.remove_suffix(1);
-        if (!isJSONNumber(token))
+        const std::string_view token = numberToken(value);
+        if (token.empty())
             return false;
         auto decimal = CatalogDecimal::fromText(token);
         if (!decimal) {
@@ -161,18 +168,45 @@ private:
     }
 };
 
-// The text is parsed as the one element of an array around it: On Demand then treats a scalar like
-// any nested value, and the closing check of the array catches any trailing content.
-bool parseWrapped(ondemand::parser &parser, std::string &buffer, std::string_view text, ValueBuilder &builder,
-                  CatalogJSONValue &result)
+// The text as the one element of an array around it: On Demand then treats a scalar like any
+// nested value, and the closing check of the array catches any trailing content.
+bool iterateWrapped(ondemand::parser &parser, std::string &buffer, std::string_view text,
+                    ondemand::document &document)
 {
     buffer.clear();
     buffer.reserve(text.size() + 2 + simdjson::SIMDJSON_PADDING);
     buffer.push_back('[');
     buffer.append(text);
     buffer.push_back(']');
+    return !parser.iterate(buffer.data(), buffer.size(), buffer.capacity()).get(document);
+}
+
+// Anything after the closing bracket, such as the rest of "1],[2", leaves tokens behind.
+bool consumedWhole(ondemand::document &document)
+{
+    const char *rest = nullptr;
+    return document.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
+}
+
+// The parser and buffer of this thread, for texts up to largeTextSize.
+ondemand::parser &threadParser()
+{
+    thread_local ondemand::parser parser;
+    return parser;
+}
+
+std::string &threadBuffer()
+{
+    thread_local std::string buffer;
+    return buffer;
+}
+
+// take(value) reads the one value of the text.
+template <class Take>
+bool readWrapped(ondemand::parser &parser, std::string &buffer, std::string_view text, Take &&take)
+{
     ondemand::document document;
-    if (parser.iterate(buffer.data(), buffer.size(), buffer.capacity()).get(document))
+    if (!iterateWrapped(parser, buffer, text, document))
         return false;
     ondemand::array array;
     if (document.get_array().get(array))
@@ -180,15 +214,82 @@ bool parseWrapped(ondemand::parser &parser, std::string &buffer, std::string_vie
     std::size_t count = 0;
     for (auto element : array) {
         ondemand::value value;
-        if (element.get(value) || ++count > 1 || !builder.build(value, 0, result))
+        if (element.get(value) || ++count > 1 || !take(value))
             return false;
     }
-    // Anything after the closing bracket, such as the rest of "1],[2", leaves tokens behind.
-    const char *rest = nullptr;
-    return count == 1 && document.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
+    return count == 1 && consumedWhole(document);
+}
+
+bool parseWrapped(ondemand::parser &parser, std::string &buffer, std::string_view text, ValueBuilder &builder,
+                  CatalogJSONValue &result)
+{
+    return readWrapped(parser, buffer, text,
+                       [&](ondemand::value value) { return builder.build(value, 0, result); });
+}
+
+bool visitMembers(ondemand::object object, FlatCatalogJSONObjectVisitor &visitor)
+{
+    for (auto result : object) {
+        ondemand::field field;
+        std::string_view key;
+        if (std::move(result).get(field) || field.unescaped_key().get(key))
+            return false;
+        ondemand::value value = field.value();
+        if (visitor.isGeneral(key)) {
+            // At the depth parseCatalogJSON builds an object's members.
+            ValueBuilder builder;
+            CatalogJSONValue member;
+            if (!builder.build(value, 1, member) || !visitor.general(key, std::move(member)))
+                return false;
+            continue;
+        }
+        ondemand::json_type type;
+        if (value.type().get(type))
+            return false;
+        switch (type) {
+        case ondemand::json_type::string: {
+            std::string_view text;
+            if (value.get_string().get(text) || !visitor.string(key, text))
+                return false;
+            break;
+        }
+        case ondemand::json_type::number: {
+            const std::string_view token = numberToken(value);
+            if (token.empty() || !visitor.number(key, token))
+                return false;
+            break;
+        }
+        case ondemand::json_type::array: {
+            ondemand::array elements;
+            if (value.get_array().get(elements) || !visitor.beginStrings(key))
+                return false;
+            for (auto element : elements) {
+                ondemand::value elementValue;
+                std::string_view text;
+                if (element.get(elementValue) || elementValue.get_string().get(text) ||
+                    !visitor.element(text))
+                    return false;
+            }
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
+
+bool visitFlatCatalogJSONObject(std::string_view text, FlatCatalogJSONObjectVisitor &visitor)
+{
+    if (text.size() > largeTextSize || text.starts_with("\xEF\xBB\xBF"))
+        return false;
+    return readWrapped(threadParser(), threadBuffer(), text, [&](ondemand::value value) {
+        ondemand::object object;
+        return !value.get_object().get(object) && visitMembers(object, visitor);
+    });
+}
 
 CatalogJSONValue parseCatalogJSON(std::string_view text)
 {
@@ -202,9 +303,7 @@ CatalogJSONValue parseCatalogJSON(std::string_view text)
         std::string buffer;
         parsed = parseWrapped(parser, buffer, text, builder, result);
     } else {
-        thread_local ondemand::parser parser;
-        thread_local std::string buffer;
-        parsed = parseWrapped(parser, buffer, text, builder, result);
+        parsed = parseWrapped(threadParser(), threadBuffer(), text, builder, result);
     }
     if (!parsed) {
         throw CatalogDecodingError(CatalogDecodingError::Case::dataCorrupted, {},

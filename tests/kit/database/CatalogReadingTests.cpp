@@ -8,6 +8,7 @@
 #include "database/CatalogConnection.h"
 #include "database/CatalogItemRows.h"
 #include "database/CatalogPackageError.h"
+#include "database/CatalogRowDigestData.h"
 #include "database/CatalogWriteGuard.h"
 #include "support/TemporaryDirectory.h"
 
@@ -679,6 +680,125 @@ TEST(CatalogReading, OlderCatalogsWithoutOptionalTablesAndColumnsRead)
         SQLiteDatabase::open(folder / "bare.sqlite", SQLiteDatabase::OpenMode::readWriteCreate);
     EXPECT_TRUE(CatalogReading::readCatalogFolderPaths(testing::readerOf(bare)).empty());
     EXPECT_TRUE(CatalogReading::readPresentationAssets(testing::readerOf(bare)).empty());
+}
+
+// A catalog of count items with metadata, written as a save writes it, then read in parallel.
+std::filesystem::path savedCatalog(const testing::TemporaryDirectory &folder, int count)
+{
+    const auto database = makeCatalog(folder);
+    CatalogDocument document;
+    for (int n = 0; n < count; ++n) {
+        CatalogItem item;
+        item.id = uuid(n + 1);
+        item.title = "IMG_" + std::to_string(n);
+        item.keywords = {"sea"};
+        item.catalogSets = {"Trips"};
+        CatalogItemMetadata metadata = testing::richMetadata();
+        metadata.caption = "frame " + std::to_string(n);
+        item.metadata = metadata;
+        document.items.push_back(std::move(item));
+    }
+    document.catalogSetPaths = {"Trips"};
+    CatalogConnection::openQueue(
+        database, [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 1714600000, db); });
+    return database;
+}
+
+CatalogReading::ReadResult readInParallel(const std::filesystem::path &database)
+{
+    return CatalogConnection::open(database, [&](const auto &db) {
+        return CatalogReading::readDocument(db, "x", {}, {4, 16});
+    });
+}
+
+// The read vouches for a stored metadata text (so that a save may keep it) exactly when it is the
+// text the record read from it encodes to.
+TEST(CatalogReading, MetadataTextsAreVouchedForExactlyWhenTheyAreTheirRecordsEncoding)
+{
+    testing::TemporaryDirectory folder;
+    const auto database = savedCatalog(folder, 60);
+    const std::string loaded = R"("loadedAt":"2024-05-01T12:20:00Z")";
+    const std::vector<std::string> texts{
+        R"({"keywords":[],)" + loaded + "}",
+        R"({"keywords":[],)" + loaded + R"(,"zz":[1,{"a":"\u0001"}]})",
+        "{" + loaded + R"(,"keywords":[]})",
+        R"({"keywords": [],)" + loaded + "}",
+        R"({"aperture":2.80,"keywords":[],)" + loaded + "}",
+        R"({"aperture":2.8,"keywords":[],)" + loaded + "}",
+        R"({"keywords":[],"loadedAt":"2024-05-01T12:20:00.5Z"})",
+        R"({"keywords":[],)" + loaded + R"(,"title":"a\/b"})",
+        R"({"keywords":[],)" + loaded + R"(,"title":"\u0041"})",
+        R"({"keywords":[],)" + loaded + R"(,"title":null})",
+        R"({"keywords":[],"keywords":[],)" + loaded + "}",
+        "{" + loaded + "}",
+        R"({"fileSizeBytes":1e3,"keywords":[],)" + loaded + "}",
+        R"({"keywords":[],)" + loaded + R"(,"zz":1.0})",
+        R"({"keywords":[],)" + loaded +
+            R"(,"familyReview":{"childID":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
+            R"("reviewedAt":"2024-05-01T12:20:00Z","status":"accepted"}})",
+    };
+    {
+        SQLiteDatabase raw = openAsWriter(database);
+        for (std::size_t index = 0; index < texts.size(); ++index) {
+            raw.execute("UPDATE browser_items SET metadata_json = ? WHERE rowid = ?", texts[index],
+                        static_cast<std::int64_t>(3 * index + 1));
+        }
+    }
+    const CatalogReading::ReadResult read = readInParallel(database);
+    const detail::CatalogRowDigestData *rows = detail::CatalogRowDigestAccess::data(read.rows);
+    ASSERT_NE(rows, nullptr);
+    SQLiteDatabase raw = SQLiteDatabase::open(database, SQLiteDatabase::OpenMode::readOnly);
+    int vouched = 0;
+    for (const CatalogItem &item : read.document.items) {
+        SCOPED_TRACE(item.title);
+        const std::optional<std::string> stored =
+            raw.textValue("SELECT metadata_json FROM browser_items WHERE id = ?", item.id.uuidString());
+        ASSERT_TRUE(stored && item.metadata);
+        const std::optional<std::uint64_t> record = item.metadata.packedHash();
+        const bool canonical = record && *stored == item.metadata.unpackedCopy()->jsonText();
+        const detail::StoredItemRows *entry = detail::findStoredItem(rows->items, item.id);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->metadataRecord, canonical ? record : std::nullopt) << *stored;
+        vouched += canonical;
+    }
+    // The rows a save wrote and the three canonical texts among the replaced ones.
+    EXPECT_EQ(vouched, 60 - static_cast<int>(texts.size()) + 3);
+}
+
+// Side rows the digest cannot give to exactly one item, and ids not in the form a save writes,
+// leave no digest: the next save writes everything.
+TEST(CatalogReading, RowDigestIsLeftOutWhenSideRowsOrIDsAreNotAsASaveWritesThem)
+{
+    const std::vector<std::pair<const char *, const char *>> cases{
+        {"a term row of an item id in lower case",
+         "INSERT INTO browser_item_terms (item_id, kind, value) "
+         "SELECT lower(id), 'keyword', 'lower' FROM browser_items WHERE id GLOB '*[A-F]*' LIMIT 1"},
+        {"a term row of no item", "INSERT INTO browser_item_terms (item_id, kind, value) "
+                                  "VALUES ('FFFFFFFF-0000-4000-8000-000000000000', 'person', 'Ann')"},
+        {"a membership row of no item", "INSERT INTO browser_item_catalog_sets (item_id, path, sort_index) "
+                                        "VALUES ('FFFFFFFF-0000-4000-8000-000000000000', 'Trips', 1)"},
+        {"a membership row that is no UUID", "INSERT INTO browser_item_catalog_sets (item_id, path) "
+                                             "VALUES ('not-a-uuid', 'Trips')"},
+        {"an item id in lower case",
+         "UPDATE browser_items SET id = lower(id) WHERE rowid = (SELECT max(rowid) FROM browser_items)"},
+        {"a term value stored as a blob", "UPDATE browser_item_terms SET value = x'41' WHERE rowid = (SELECT "
+                                          "max(rowid) FROM browser_item_terms)"},
+    };
+    {
+        testing::TemporaryDirectory folder;
+        EXPECT_FALSE(readInParallel(savedCatalog(folder, 60)).rows.empty());
+    }
+    for (const auto &[name, tampering] : cases) {
+        SCOPED_TRACE(name);
+        testing::TemporaryDirectory folder;
+        const auto database = savedCatalog(folder, 60);
+        {
+            SQLiteDatabase raw = openAsWriter(database);
+            raw.executeScript("PRAGMA foreign_keys = OFF");
+            raw.executeScript(tampering);
+        }
+        EXPECT_TRUE(readInParallel(database).rows.empty());
+    }
 }
 
 } // namespace

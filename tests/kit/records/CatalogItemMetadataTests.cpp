@@ -154,5 +154,151 @@ TEST(CatalogItemMetadata, NumbersWithoutAJSONFormAreLeftOut)
     EXPECT_EQ(read.title, "kept");
 }
 
+// The text written field by field is the text of the JSON value, for every kind of value a
+// record without nested records holds; records it cannot write say so, and jsonText decides.
+TEST(CatalogItemMetadata, FlatTextIsTheTextOfTheJSONValue)
+{
+    const auto flat = [] {
+        CatalogItemMetadata metadata = fullMetadata();
+        metadata.aiOriginAssessment.reset();
+        metadata.provenanceImport.reset();
+        metadata.familyReview.reset();
+        return metadata;
+    };
+    const auto with = [&](auto change) {
+        CatalogItemMetadata metadata = flat();
+        change(metadata);
+        return metadata;
+    };
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<const char *, CatalogItemMetadata>> cases{
+        {"only the required keys", loadedOn(march5)},
+        {"every flat field and an unknown key", flat()},
+        {"unknown keys before, between and after the known ones, and one shadowing a field",
+         with([](CatalogItemMetadata &m) {
+             m.unknownFields = {{"AAA", parseCatalogJSON(R"([1,"two",{"b":null,"a":[true,false]}])")},
+                                {"isoish", parseCatalogJSON("-0.50e3")},
+                                {"title", parseCatalogJSON(R"("not the title")")},
+                                {"zz\n\"key/", parseCatalogJSON(R"({"x":"\u0001\/"})")},
+                                {"", parseCatalogJSON("{}")}};
+         })},
+        {"an unknown key under an absent field", with([](CatalogItemMetadata &m) {
+             m.title.reset();
+             m.unknownFields = {{"title", parseCatalogJSON("1")}, {"keywords", parseCatalogJSON("2")}};
+         })},
+        {"texts that need escapes", with([](CatalogItemMetadata &m) {
+             m.caption = std::string("quote \" backslash \\ slash / tab \t nul ") + '\0' + " \x1f \x7f é 🌊";
+             m.title = "";
+             m.keywords = {"", "a\"b", "\n"};
+         })},
+        {"no keywords", with([](CatalogItemMetadata &m) { m.keywords.clear(); })},
+        {"numbers at their limits", with([](CatalogItemMetadata &m) {
+             m.fileSizeBytes = std::numeric_limits<std::int64_t>::max();
+             m.iso = std::numeric_limits<std::int64_t>::min();
+             m.pixelWidth = 0;
+             m.aperture = -0.0;
+             m.focalLengthMillimeters = 1e300;
+             m.gpsLatitude = 5e-324;
+             m.gpsLongitude = 0.1 + 0.2;
+         })},
+        {"numbers without a JSON form", with([&](CatalogItemMetadata &m) {
+             m.aperture = nan;
+             m.gpsLatitude = infinity;
+             m.gpsLongitude = -infinity;
+         })},
+        {"times with fractions and before 1970", with([](CatalogItemMetadata &m) {
+             m.loadedAt = march5 + 0.75;
+             m.createdAt = -86400.25;
+             m.captureDate = 0;
+         })},
+    };
+    for (const auto &[name, metadata] : cases) {
+        SCOPED_TRACE(name);
+        std::string text = "kept ";
+        ASSERT_TRUE(metadata.appendFlatJSONText(text));
+        EXPECT_EQ(text, "kept " + metadata.jsonText());
+    }
+
+    const std::vector<std::pair<const char *, CatalogItemMetadata>> unwritable{
+        {"nested records", fullMetadata()},
+        {"a family review alone",
+         with([](CatalogItemMetadata &m) { m.familyReview = fullMetadata().familyReview; })},
+        {"a time that is no number", with([&](CatalogItemMetadata &m) { m.modifiedAt = nan; })},
+        {"a time past the year 9999", with([](CatalogItemMetadata &m) { m.loadedAt = 1e12; })},
+    };
+    for (const auto &[name, metadata] : unwritable) {
+        SCOPED_TRACE(name);
+        std::string text;
+        EXPECT_FALSE(metadata.appendFlatJSONText(text));
+    }
+}
+
+// A flat text is read directly exactly as the parsed value would be read; any other text is left
+// to that general path.
+TEST(CatalogItemMetadata, FlatTextsReadAsTheirParsedValues)
+{
+    CatalogItemMetadata written = fullMetadata();
+    written.aiOriginAssessment.reset();
+    written.provenanceImport.reset();
+    written.familyReview.reset();
+    const std::string loaded = R"("loadedAt":"2024-03-05T14:07:09Z")";
+    const std::vector<std::pair<std::string, bool>> texts{
+        {written.jsonText(), true},
+        {" {\n \"title\" : \"a\\u00e9\\n\\/\" , " + loaded + R"( , "keywords" : [ "x" , "y\"" , "" ] } )",
+         true},
+        {"{" + loaded +
+             R"(,"aperture":2.80,"fileSizeBytes":1e3,"iso":-0,"gpsLatitude":1E-5,"pixelWidth":12E+1})",
+         true},
+        {"{" + loaded + R"(,"keywords":[],"gpsLongitude":-1234567890123456789012345678901234567.5})", true},
+        {R"({"loadedAt":"2024-03-05T14:07:09.25+01:00","createdAt":"2024-03-05T14:07:09Z"})", true},
+        {"{" + loaded + R"(,"title":null})", false},
+        {"{" + loaded + R"(,"rating":5,"zz":null,"AA":{"b":[1,{"c":"\u00e9"}],"a":-0.0},"keywords ":[1]})",
+         true},
+        {"{" + loaded + R"(,"rating":5,"rating":6})", false},
+        {"{" + loaded + R"(,"rating":01})", false},
+        {"{" + loaded + R"(,"rating":[})", false},
+        {"{" + loaded + R"(,"title":"a","title":"b"})", false},
+        {"{" + loaded + R"(,"keywords":["a"],"keywords":[]})", false},
+        {"{" + loaded +
+             R"(,"familyReview":{"childID":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
+             R"("reviewedAt":"2024-03-05T14:07:09Z","status":"accepted"}})",
+         false},
+        {"\xEF\xBB\xBF{" + loaded + "}", false},
+        {"{" + loaded + R"(,"keywords":["a",1]})", false},
+        {"{" + loaded + R"(,"keywords":"a"})", false},
+        {"{" + loaded + R"(,"title":true})", false},
+        {"{" + loaded + R"(,"title":7})", false},
+        {"{" + loaded + R"(,"iso":"7"})", false},
+        {"{" + loaded + R"(,"iso":1.5})", false},
+        {"{" + loaded + R"(,"iso":99999999999999999999})", false},
+        {"{" + loaded + R"(,"iso":01})", false},
+        {"{" + loaded + R"(,"aperture":1e400})", false},
+        {R"({"loadedAt":"5 March 2024"})", false},
+        {R"({"loadedAt":1700000000})", false},
+        {"[{" + loaded + "}]", false},
+        {"{" + loaded + "} {}", false},
+        {"{" + loaded + "}]", false},
+        {"{" + loaded, false},
+        {"{" + loaded + ",\"title\":\"\xFF\"}", false},
+    };
+    for (const auto &[text, flat] : texts) {
+        SCOPED_TRACE(text);
+        const std::optional<CatalogItemMetadata> direct = CatalogItemMetadata::fromFlatJSONText(text);
+        EXPECT_EQ(direct.has_value(), flat);
+        if (direct) {
+            EXPECT_EQ(*direct, CatalogItemMetadata::fromJSONText(text));
+        }
+    }
+
+    const CatalogTime before = catalogNow();
+    const std::optional<CatalogItemMetadata> empty =
+        CatalogItemMetadata::fromFlatJSONText(R"({"keywords":[]})");
+    ASSERT_TRUE(empty);
+    EXPECT_GE(empty->loadedAt, before);
+    EXPECT_LE(empty->loadedAt, catalogNow());
+    EXPECT_EQ(*empty, loadedOn(empty->loadedAt));
+}
+
 } // namespace
 } // namespace pondlark

@@ -104,6 +104,18 @@ TEST(CatalogJSON, TypedReadsAreStrict)
     EXPECT_EQ(CatalogISO8601::string(*reader.optionalDate("d")), "2024-03-05T14:07:09Z");
 }
 
+TEST(CatalogJSON, UnknownFieldsAreEveryKeyOutsideTheKnownSet)
+{
+    const std::set<std::string, std::less<>> known{"b", "d", "dd", "f"};
+    const CatalogJSONValue value = parseCatalogJSON(
+        R"({"":0,"B":1,"a":2,"b":3,"c":4,"d":5,"d ":6,"dd":7,"de":8,"f":9,"g":10,"\u00e9":11})");
+    const JSONObjectReader reader(value, {}, CatalogJSONDecoder::catalog());
+    EXPECT_EQ(serializeCatalogJSON(CatalogJSONValue::object(reader.unknownFields(known)), false),
+              R"({"":0,"B":1,"a":2,"c":4,"d ":6,"de":8,"g":10,"é":11})");
+    EXPECT_TRUE(reader.unknownFields({"", "B", "a", "b", "c", "d", "d ", "dd", "de", "f", "g", "é"}).empty());
+    EXPECT_EQ(reader.unknownFields({}).size(), 12u);
+}
+
 TEST(CatalogISO8601, FastAndGeneralForms)
 {
     EXPECT_EQ(CatalogISO8601::date("1970-01-01T00:00:00Z"), 0.0);
