@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <unordered_map>
 
 namespace pondlark {
 
@@ -159,6 +161,170 @@ const QPixmap &selectionShape(QSizeF size, const QColor &color, double borderWid
 
 } // namespace
 
+struct MediaGridTileView::Setup {
+    // What it was made from.
+    std::optional<std::int64_t> itemsRevision;
+    BrowserItem item;
+    MediaGridTileConfiguration configuration;
+    double thumbnailSize = 0;
+    double cellWidth = 0;
+    std::int64_t textLineCount = 0;
+
+    // The visible lines, in order.
+    struct Line {
+        QString text;
+        TextRole role = TextRole::title;
+        const QFont *font = nullptr;
+        QRectF frame;
+    };
+    std::vector<Line> lines;
+    QString toolTip;
+    QString accessibilityLabel;
+    QString accessibilityHelp;
+    QString placeholderName;
+    ThumbnailImageRequest request;
+    QString sourceKey;
+    QString requestKey;
+
+    // The look last drawn from this set-up and what else it was drawn for. Held weakly: the look
+    // cache alone decides how long a look lives.
+    struct LookState {
+        qint64 image = 0;
+        double scale = 1;
+        bool placeholderHidden = false;
+        bool isSelected = false;
+        bool isPrimary = false;
+        bool isDark = false;
+        QRgb background = 0;
+        QRgb accent = 0;
+        QPointF fraction;
+        friend bool operator==(const LookState &, const LookState &) = default;
+    };
+    mutable std::optional<LookState> lookState;
+    mutable std::weak_ptr<const FinishedLook> look;
+
+    bool isFor(std::int64_t revision, const BrowserItem &other, const MediaGridTileConfiguration &otherConfiguration,
+               const MediaGridMetrics &metrics) const
+    {
+        return itemsRevision == revision && thumbnailSize == metrics.thumbnailSize &&
+               cellWidth == metrics.cellWidth() && textLineCount == metrics.textLineCount() &&
+               configuration == otherConfiguration && item == other;
+    }
+
+    static std::shared_ptr<const Setup> make(const BrowserItem &item, const MediaGridTileConfiguration &configuration,
+                                             const MediaGridMetrics &metrics, std::optional<std::int64_t> revision);
+};
+
+namespace {
+
+// The set-ups of the items shown lately, one per item identifier: scrolling back over a page, or
+// a page step between two places, makes no line, text or request again. Only the main thread
+// configures tiles.
+class TileSetups {
+public:
+    using Setup = MediaGridTileView::Setup;
+
+    static TileSetups &shared()
+    {
+        static TileSetups setups;
+        return setups;
+    }
+
+    std::shared_ptr<const Setup> setup(const BrowserItem &item, const MediaGridTileConfiguration &configuration,
+                                       const MediaGridMetrics &metrics, std::int64_t revision)
+    {
+        const auto found = index_.find(item.id);
+        if (found != index_.end()) {
+            const std::shared_ptr<const Setup> &known = *found->second;
+            if (known->isFor(revision, item, configuration, metrics)) {
+                order_.splice(order_.begin(), order_, found->second);
+                return known;
+            }
+            order_.erase(found->second);
+            index_.erase(found);
+        }
+        auto made = Setup::make(item, configuration, metrics, revision);
+        order_.push_front(made);
+        index_.emplace(item.id, order_.begin());
+        while (order_.size() > limit) {
+            index_.erase(order_.back()->item.id);
+            order_.pop_back();
+        }
+        return made;
+    }
+
+private:
+    static constexpr std::size_t limit = 256;
+    std::list<std::shared_ptr<const Setup>> order_;
+    std::unordered_map<Uuid, std::list<std::shared_ptr<const Setup>>::iterator> index_;
+};
+
+} // namespace
+
+std::shared_ptr<const MediaGridTileView::Setup>
+MediaGridTileView::Setup::make(const BrowserItem &item, const MediaGridTileConfiguration &configuration,
+                               const MediaGridMetrics &metrics, std::optional<std::int64_t> revision)
+{
+    auto setup = std::make_shared<Setup>();
+    setup->itemsRevision = revision;
+    setup->item = item;
+    setup->configuration = configuration;
+    setup->thumbnailSize = metrics.thumbnailSize;
+    setup->cellWidth = metrics.cellWidth();
+    setup->textLineCount = metrics.textLineCount();
+
+    std::vector<Line> &lines = setup->lines;
+    std::vector<QString> metadataLines;
+    for (const BrowserMetadataField field : configuration.metadataFields) {
+        if (const auto text = metadataFieldText(item, field, configuration.metadataDateFormat))
+            metadataLines.push_back(metadataLineLabel(field) + QStringLiteral(": ") + *text);
+    }
+    const QString status = item.statusDetailText(configuration.isMissingOriginal);
+    if (configuration.showsFileNames) {
+        lines.push_back({item.title, TextRole::title, &titleFont(false), {}});
+        for (QString &text : metadataLines)
+            lines.push_back({std::move(text), TextRole::secondary, &lineFont(false), {}});
+        if (metadataLines.empty() && configuration.thumbnailSize >= MediaGridMetrics::secondLineThreshold) {
+            if (configuration.isMissingOriginal)
+                lines.push_back({status, TextRole::missing, &lineFont(true), {}});
+            else
+                lines.push_back({status, TextRole::secondary, &lineFont(false), {}});
+        }
+    } else {
+        for (QString &text : metadataLines)
+            lines.push_back({std::move(text), TextRole::secondary, &lineFont(false), {}});
+    }
+    // The cell's height was computed for this many lines: the surplus is dropped, not squeezed.
+    const auto lineCount = std::size_t(std::max<std::int64_t>(0, metrics.textLineCount()));
+    if (lines.size() > lineCount)
+        lines.resize(lineCount);
+    const double width = metrics.cellWidth() - 2 * MediaGridMetrics::cellMargin;
+    const double top = metrics.imageAreaHeight() + 14;
+    for (std::size_t index = 0; index < lines.size(); ++index)
+        lines[index].frame = QRectF(MediaGridMetrics::cellMargin, top + 22 * double(index), width,
+                                    MediaGridMetrics::textLineHeight);
+
+    // Titles come from outside (file names, catalog names): they are kept as plain text here and
+    // shown as plain text by the grid's tooltip.
+    setup->accessibilityLabel = item.title;
+    const QString source = item.source.isIViewCatalog() ? QStringLiteral("iView: ") + item.source.name
+                                                        : QStringLiteral("Imported file");
+    setup->accessibilityHelp = source + QStringLiteral(". ") + status;
+    setup->toolTip = source + QLatin1Char('\n') + status;
+
+    setup->placeholderName = QStringLiteral("photo");
+    if (item.kindDisplayName() == QLatin1String("Movie"))
+        setup->placeholderName = QStringLiteral("film");
+    else if (item.isAudio())
+        setup->placeholderName = QStringLiteral("waveform");
+
+    setup->request = mediaGridThumbnailRequest(item, thumbnailPixelSizeBucket(configuration.thumbnailSize),
+                                               configuration.allowsOriginalFileFallback, true);
+    setup->sourceKey = setup->request.sourceCacheKey();
+    setup->requestKey = mediaGridThumbnailRequestKey(setup->sourceKey, setup->request.maxPixelSize);
+    return setup;
+}
+
 MediaGridTileView::MediaGridTileView() : loader_(std::make_shared<DefaultMediaGridThumbnailLoader>()) {}
 
 MediaGridTileView::~MediaGridTileView()
@@ -168,7 +334,8 @@ MediaGridTileView::~MediaGridTileView()
 
 void MediaGridTileView::configure(const BrowserItem &item, const MediaGridMetrics &metrics,
                                   const MediaGridTileConfiguration &configuration, bool isSelected, bool isPrimary,
-                                  std::shared_ptr<MediaGridThumbnailLoading> loader)
+                                  std::shared_ptr<MediaGridThumbnailLoading> loader,
+                                  std::optional<std::int64_t> itemsRevision)
 {
     if (loader)
         loader_ = std::move(loader);
@@ -184,10 +351,11 @@ void MediaGridTileView::configure(const BrowserItem &item, const MediaGridMetric
         displayedItem_ = item;
         configuration_ = configuration;
         applyGeometry();
-        updateTextLines();
+        setup_ = itemsRevision ? TileSetups::shared().setup(item, configuration, metrics, *itemsRevision)
+                               : Setup::make(item, configuration, metrics, std::nullopt);
+        applySetup(*setup_);
         missingBadgeHidden_ = !configuration.isMissingOriginal;
-        updatePlaceholderSymbol();
-        requestThumbnail(item, configuration);
+        requestThumbnail(*setup_);
     }
     isSelected_ = isSelected;
     isPrimary_ = isPrimary;
@@ -209,6 +377,7 @@ void MediaGridTileView::prepareForReuse()
     contentChanged();
     lookState_.reset();
     look_.reset();
+    setup_.reset();
 }
 
 double MediaGridTileView::missingBadgeSide(double thumbnailSize)
@@ -239,46 +408,12 @@ void MediaGridTileView::applyGeometry()
     rescaleImage();
 }
 
-void MediaGridTileView::updateTextLines()
+void MediaGridTileView::applySetup(const Setup &setup)
 {
-    const BrowserItem &item = *displayedItem_;
-    const MediaGridTileConfiguration &configuration = *configuration_;
-    struct Line {
-        QString text;
-        TextRole role;
-        const QFont *font;
-    };
-    std::vector<Line> lines;
-    std::vector<QString> metadataLines;
-    for (const BrowserMetadataField field : configuration.metadataFields) {
-        if (const auto text = metadataFieldText(item, field, configuration.metadataDateFormat))
-            metadataLines.push_back(metadataLineLabel(field) + QStringLiteral(": ") + *text);
-    }
-    const QString status = item.statusDetailText(configuration.isMissingOriginal);
-    if (configuration.showsFileNames) {
-        lines.push_back({item.title, TextRole::title, &titleFont(false)});
-        for (QString &text : metadataLines)
-            lines.push_back({std::move(text), TextRole::secondary, &lineFont(false)});
-        if (metadataLines.empty() && configuration.thumbnailSize >= MediaGridMetrics::secondLineThreshold) {
-            if (configuration.isMissingOriginal)
-                lines.push_back({status, TextRole::missing, &lineFont(true)});
-            else
-                lines.push_back({status, TextRole::secondary, &lineFont(false)});
-        }
-    } else {
-        for (QString &text : metadataLines)
-            lines.push_back({std::move(text), TextRole::secondary, &lineFont(false)});
-    }
-    // The cell's height was computed for this many lines: the surplus is dropped, not squeezed.
-    const auto lineCount = std::size_t(std::max<std::int64_t>(0, metrics_->textLineCount()));
-    if (lines.size() > lineCount)
-        lines.resize(lineCount);
+    const std::vector<Setup::Line> &lines = setup.lines;
     while (labels_.size() < lines.size())
         labels_.emplace_back();
-
     textRoles_.clear();
-    const double width = metrics_->cellWidth() - 2 * MediaGridMetrics::cellMargin;
-    const double top = metrics_->imageAreaHeight() + 14;
     for (std::size_t index = 0; index < labels_.size(); ++index) {
         Label &label = labels_[index];
         if (index >= lines.size()) {
@@ -287,21 +422,16 @@ void MediaGridTileView::updateTextLines()
         }
         label.hidden = false;
         label.string = lines[index].text;
-        label.frame = QRectF(MediaGridMetrics::cellMargin, top + 22 * double(index), width,
-                             MediaGridMetrics::textLineHeight);
+        label.frame = lines[index].frame;
         label.laidOut.reset();
         label.otherWeight.reset();
         setLabelFont(label, *lines[index].font);
         textRoles_.push_back(lines[index].role);
     }
-
-    // Titles come from outside (file names, catalog names): they are kept as plain text here and
-    // shown as plain text by the grid's tooltip.
-    accessibilityLabel_ = item.title;
-    const QString source = item.source.isIViewCatalog() ? QStringLiteral("iView: ") + item.source.name
-                                                        : QStringLiteral("Imported file");
-    accessibilityHelp_ = source + QStringLiteral(". ") + status;
-    toolTip_ = source + QLatin1Char('\n') + status;
+    accessibilityLabel_ = setup.accessibilityLabel;
+    accessibilityHelp_ = setup.accessibilityHelp;
+    toolTip_ = setup.toolTip;
+    placeholderName_ = setup.placeholderName;
 }
 
 void MediaGridTileView::setLabelFont(Label &label, const QFont &font)
@@ -335,19 +465,6 @@ const QStaticText &MediaGridTileView::laidOutText(const Label &label)
     return label.laidOut->second;
 }
 
-void MediaGridTileView::updatePlaceholderSymbol()
-{
-    const BrowserItem &item = *displayedItem_;
-    QString name = QStringLiteral("photo");
-    if (item.kindDisplayName() == QLatin1String("Movie"))
-        name = QStringLiteral("film");
-    else if (item.isAudio())
-        name = QStringLiteral("waveform");
-    if (placeholderName_ == name)
-        return;
-    placeholderName_ = name;
-}
-
 void MediaGridTileView::updateTitleFonts()
 {
     for (std::size_t index = 0; index < textRoles_.size() && index < labels_.size(); ++index) {
@@ -356,13 +473,11 @@ void MediaGridTileView::updateTitleFonts()
     }
 }
 
-void MediaGridTileView::requestThumbnail(const BrowserItem &item, const MediaGridTileConfiguration &configuration)
+void MediaGridTileView::requestThumbnail(const Setup &setup)
 {
-    const ThumbnailImageRequest request =
-        mediaGridThumbnailRequest(item, thumbnailPixelSizeBucket(configuration.thumbnailSize),
-                                  configuration.allowsOriginalFileFallback, true);
-    const QString sourceKey = request.sourceCacheKey();
-    const QString key = mediaGridThumbnailRequestKey(sourceKey, request.maxPixelSize);
+    const ThumbnailImageRequest &request = setup.request;
+    const QString &sourceKey = setup.sourceKey;
+    const QString &key = setup.requestKey;
     // The image on screen or the load under way already serves this request.
     if (requestKey_ == key)
         return;
@@ -533,6 +648,32 @@ const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF f
     if (lookState_ && *lookState_ == state && look_)
         return *look_;
     lookState_ = state;
+    // The set-up holds everything the look is drawn from but the image, the scale, the
+    // selection and the palette: with those equal, the look last drawn from it is this one.
+    std::optional<Setup::LookState> setupState;
+    if (setup_) {
+        setupState = Setup::LookState{scaledImage_.isNull() ? 0 : scaledImage_.cacheKey(),
+                                      backingScale_,
+                                      placeholderHidden_,
+                                      state.isSelected,
+                                      state.isPrimary,
+                                      state.isDark,
+                                      state.background,
+                                      state.accent,
+                                      fraction};
+        if (setup_->lookState == setupState) {
+            if (auto known = setup_->look.lock()) {
+                look_ = std::move(known);
+                return *look_;
+            }
+        }
+    }
+    const auto remember = [&] {
+        if (setupState) {
+            setup_->lookState = setupState;
+            setup_->look = look_;
+        }
+    };
     QString key = contentKey();
     appendNumber(key, std::uint32_t((state.isSelected ? 1 : 0) | (state.isPrimary ? 2 : 0) | (state.isDark ? 4 : 0)));
     appendNumber(key, std::uint32_t(state.background));
@@ -541,6 +682,7 @@ const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF f
     appendNumber(key, fraction.y());
     if (auto cached = tileLooks<std::shared_ptr<const FinishedLook>>().value(key)) {
         look_ = std::move(*cached);
+        remember();
         return *look_;
     }
     // Drawn on the background it will cover, in the format a window or an image target blends
@@ -562,6 +704,7 @@ const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF f
     look_ = std::move(made);
     tileLooks<std::shared_ptr<const FinishedLook>>().insert(key, look_,
                                                             std::int64_t(pixels.width()) * pixels.height() * 4);
+    remember();
     return *look_;
 }
 

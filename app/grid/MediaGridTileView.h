@@ -78,10 +78,13 @@ public:
 
     // The one update call, made whenever the grid supplies this tile for an index. Rebuilds only
     // when the metrics that shape the cell, the configuration or the item changed; otherwise it
-    // only takes the selection.
+    // only takes the selection. With the revision of the items the item belongs to, a rebuild
+    // takes the lines, texts and request that a tile made for the same item, configuration and
+    // cell shape in that revision, instead of making them again.
     void configure(const BrowserItem &item, const MediaGridMetrics &metrics,
                    const MediaGridTileConfiguration &configuration, bool isSelected, bool isPrimary,
-                   std::shared_ptr<MediaGridThumbnailLoading> loader);
+                   std::shared_ptr<MediaGridThumbnailLoading> loader,
+                   std::optional<std::int64_t> itemsRevision = std::nullopt);
     void prepareForReuse();
 
     void displayImage(const QImage &image, const QString &key);
@@ -150,12 +153,14 @@ public:
     static double missingBadgeSide(double thumbnailSize);
     static double missingBadgeInset(double thumbnailSize);
 
+    // What a rebuild makes of an item, its configuration and the cell's shape.
+    struct Setup;
+
 private:
     void applyGeometry();
-    void updateTextLines();
-    void updatePlaceholderSymbol();
+    void applySetup(const Setup &setup);
     void updateTitleFonts();
-    void requestThumbnail(const BrowserItem &item, const MediaGridTileConfiguration &configuration);
+    void requestThumbnail(const Setup &setup);
     void cancelLoadTask();
     void rescaleImage();
     void setLabelFont(Label &label, const QFont &font);
@@ -209,6 +214,8 @@ private:
         friend bool operator==(const LookState &, const LookState &) = default;
     };
     std::uint64_t contentGeneration_ = 1;
+    // The set-up of the current item; it also remembers the look last drawn from it.
+    std::shared_ptr<const Setup> setup_;
     mutable QString contentKey_;
     mutable std::optional<LookState> lookState_;
     // Shared with the look cache, which never changes a look it holds.
