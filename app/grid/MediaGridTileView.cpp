@@ -629,6 +629,37 @@ const QString &MediaGridTileView::contentKey() const
 
 namespace {
 
+// The bands of consecutive rows that hold a pixel other than the background, each spanning its
+// rows' leftmost to rightmost such pixel.
+std::vector<QRect> contentBands(const QImage &image, QRgb background)
+{
+    std::vector<QRect> bands;
+    const int width = image.width();
+    std::optional<QRect> band;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int left = 0;
+        while (left < width && row[left] == background)
+            ++left;
+        if (left == width) {
+            if (band)
+                bands.push_back(*band);
+            band.reset();
+            continue;
+        }
+        int right = width - 1;
+        while (row[right] == background)
+            --right;
+        if (band)
+            *band = band->united(QRect(left, y, right - left + 1, 1));
+        else
+            band = QRect(left, y, right - left + 1, 1);
+    }
+    if (band)
+        bands.push_back(*band);
+    return bands;
+}
+
 // Finished tile looks, shared by every tile: a row scrolled back into view, or shown by a recycled
 // tile, is one lookup. Keyed by what the look is drawn from.
 template <typename Look> ThumbnailMemoryCache<Look> &tileLooks()
@@ -699,6 +730,7 @@ const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF f
     paintParts(painter, fraction / scale, palette);
     painter.end();
     auto made = std::make_shared<FinishedLook>();
+    made->content = contentBands(image, background.rgba());
     // Opaque, so it becomes a pixmap without alpha and draws as a plain copy.
     made->pixmap = QPixmap::fromImage(std::move(image));
     look_ = std::move(made);
@@ -710,6 +742,25 @@ const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF f
 
 void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette &palette, QRegion *covered) const
 {
+    if (!covered) {
+        paintLook(painter, origin, palette, nullptr);
+        return;
+    }
+    std::vector<QRect> rects;
+    paintLook(painter, origin, palette, &rects);
+    for (const QRect &rect : rects)
+        *covered += rect;
+}
+
+void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette &palette,
+                              std::vector<QRect> &covered) const
+{
+    paintLook(painter, origin, palette, &covered);
+}
+
+void MediaGridTileView::paintLook(QPainter &painter, QPointF origin, const QPalette &palette,
+                                  std::vector<QRect> *covered) const
+{
     if (!metrics_)
         return;
     const QColor background = MediaGridPalette::background().resolve(palette);
@@ -718,7 +769,7 @@ void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette 
         if (covered) {
             const QRect cell = QRectF(origin, QSizeF(metrics_->cellWidth(), metrics_->cellHeight())).toAlignedRect();
             painter.fillRect(cell, background);
-            *covered += cell;
+            covered->push_back(cell);
         }
         paintParts(painter, origin, palette);
         return;
@@ -727,11 +778,17 @@ void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette 
     const QPointF device = origin * scale;
     const QPointF whole(std::floor(device.x()), std::floor(device.y()));
     const FinishedLook &look = finishedLook(device - whole, palette, background);
-    painter.drawPixmap(whole / scale, look.pixmap);
-    // The whole look is one copy: its margins hold the background already, and the host fills
-    // only the gaps between tiles, in a few large rectangles.
-    if (covered && scale == 1)
-        *covered += QRect(whole.toPoint(), look.pixmap.size());
+    if (!covered || scale != 1) {
+        painter.drawPixmap(whole / scale, look.pixmap);
+        return;
+    }
+    // Only the bands that differ from the background are copied; the host fills the rest, with
+    // the gaps between tiles, in rectangles of whole pixels.
+    const QPoint at = whole.toPoint();
+    for (const QRect &band : look.content) {
+        painter.drawPixmap(at + band.topLeft(), look.pixmap, band);
+        covered->push_back(band.translated(at));
+    }
 }
 
 void MediaGridTileView::paintParts(QPainter &painter, QPointF origin, const QPalette &palette) const

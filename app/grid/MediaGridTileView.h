@@ -97,6 +97,9 @@ public:
     // its whole rectangle, background included, and adds it (in device pixels, at a density of
     // 1 only) to covered, for the host to fill the rest.
     void paint(QPainter &painter, QPointF origin, const QPalette &palette, QRegion *covered = nullptr) const;
+    // The same, listing the covered rectangles (disjoint, in device pixels) instead: a host that
+    // paints many tiles makes one region of them at the end.
+    void paint(QPainter &painter, QPointF origin, const QPalette &palette, std::vector<QRect> &covered) const;
     // The same drawing part by part, without the look cache: what the cached look holds.
     void paintParts(QPainter &painter, QPointF origin, const QPalette &palette) const;
 
@@ -170,7 +173,11 @@ private:
     // A finished look: the tile drawn on the background.
     struct FinishedLook {
         QPixmap pixmap;
+        // Device pixels of the pixmap: the row bands that hold anything but the background, each
+        // as wide as its widest row. Copying only these leaves the rest to the host's fill.
+        std::vector<QRect> content;
     };
+    void paintLook(QPainter &painter, QPointF origin, const QPalette &palette, std::vector<QRect> *covered) const;
     const FinishedLook &finishedLook(QPointF deviceFraction, const QPalette &palette, const QColor &background) const;
 
     std::vector<Label> labels_;
