@@ -75,13 +75,13 @@ const QPixmap &symbolPixmap(const QString &name, double side, const QColor &colo
 
 // Thumbnails fitted to image areas, shared by every tile: scrolling back over items, or two tiles
 // of one item, scale each image once. Keyed by the image's data and the fitted size.
-ThumbnailMemoryCache<QPixmap> &fittedImages()
+ThumbnailMemoryCache<std::shared_ptr<const QPixmap>> &fittedImages()
 {
-    static ThumbnailMemoryCache<QPixmap> cache(600, std::int64_t(64) << 20);
+    static ThumbnailMemoryCache<std::shared_ptr<const QPixmap>> cache(600, std::int64_t(64) << 20);
     return cache;
 }
 
-QPixmap fittedImage(const QImage &image, QSize box, double scale)
+std::shared_ptr<const QPixmap> fittedImage(const QImage &image, QSize box, double scale)
 {
     const QSize size = image.size().scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     QString key;
@@ -92,7 +92,7 @@ QPixmap fittedImage(const QImage &image, QSize box, double scale)
     appendNumber(key, std::uint32_t(size.height()));
     appendNumber(key, scale);
     if (auto cached = fittedImages().value(key))
-        return *cached;
+        return std::move(*cached);
     // Bucketed decodes are at most about twice the area they fill, where bilinear filtering is
     // sharp enough and several times cheaper than a box filter.
     QPixmap pixmap(size);
@@ -103,8 +103,9 @@ QPixmap fittedImage(const QImage &image, QSize box, double scale)
     painter.drawImage(QRect(QPoint(0, 0), size), image);
     painter.end();
     pixmap.setDevicePixelRatio(scale);
-    fittedImages().insert(key, pixmap, std::int64_t(size.width()) * size.height() * 4);
-    return pixmap;
+    auto made = std::make_shared<const QPixmap>(std::move(pixmap));
+    fittedImages().insert(key, made, std::int64_t(size.width()) * size.height() * 4);
+    return made;
 }
 
 QColor withAlpha(QColor color, double alpha)
@@ -202,6 +203,16 @@ struct MediaGridTileView::Setup {
     };
     mutable std::optional<LookState> lookState;
     mutable std::weak_ptr<const FinishedLook> look;
+    // The image last fitted for a tile of this set-up, and what it was fitted from; held weakly
+    // as well.
+    struct Fitted {
+        qint64 image = 0;
+        QSize box;
+        double scale = 1;
+        friend bool operator==(const Fitted &, const Fitted &) = default;
+    };
+    mutable std::optional<Fitted> fittedFrom;
+    mutable std::weak_ptr<const QPixmap> fitted;
 
     bool isFor(std::int64_t revision, const BrowserItem &other, const MediaGridTileConfiguration &otherConfiguration,
                const MediaGridMetrics &metrics) const
@@ -558,7 +569,19 @@ void MediaGridTileView::rescaleImage()
     // Fitted into the image area at the screen's pixel density, once; painting draws it 1:1.
     const QSize target(int(std::ceil(imageHostFrame_.width() * backingScale_)),
                        int(std::ceil(imageHostFrame_.height() * backingScale_)));
-    scaledImage_ = fittedImage(*currentImage_, target, backingScale_);
+    const Setup::Fitted wanted{currentImage_->cacheKey(), target, backingScale_};
+    if (setup_ && setup_->fittedFrom == wanted) {
+        if (auto known = setup_->fitted.lock()) {
+            scaledImage_ = *known;
+            return;
+        }
+    }
+    auto fitted = fittedImage(*currentImage_, target, backingScale_);
+    scaledImage_ = *fitted;
+    if (setup_) {
+        setup_->fittedFrom = wanted;
+        setup_->fitted = std::move(fitted);
+    }
 }
 
 QStringList MediaGridTileView::lineTexts() const

@@ -371,6 +371,15 @@ TEST(MediaGridTileView, ATileThatTakesAnEarlierSetUpEqualsOneThatMakesItsOwn)
         EXPECT_EQ(pixels(taken.tile), expected) << step.name;
         // Drawn again, now from the look remembered with the set-up.
         EXPECT_EQ(pixels(taken.tile), expected) << step.name;
+        // On a screen of another density, and back: the image is fitted for each.
+        for (const double scale : {2.0, 1.0}) {
+            made.tile.setBackingScale(scale);
+            taken.tile.setBackingScale(scale);
+            EXPECT_EQ(taken.tile.scaledImage().toImage(), made.tile.scaledImage().toImage()) << step.name;
+            EXPECT_EQ(taken.tile.scaledImage().devicePixelRatio(), made.tile.scaledImage().devicePixelRatio())
+                << step.name;
+        }
+        EXPECT_EQ(pixels(taken.tile), expected) << step.name;
     }
 }
 
