@@ -743,17 +743,30 @@ const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF f
     // into, at the same sub-pixel offset: the copy then leaves the same pixels as drawing the
     // parts in place would.
     const double scale = backingScale_;
-    const QSize pixels(int(std::ceil(metrics_->cellWidth() * scale + fraction.x())),
+    const int lead = lookLead();
+    const QSize pixels(lead + int(std::ceil(metrics_->cellWidth() * scale + fraction.x())),
                        int(std::ceil(metrics_->cellHeight() * scale + fraction.y())));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(background);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintParts(painter, fraction / scale, palette);
+    const QPointF origin = QPointF(lead, 0) + fraction / scale;
+    paintParts(painter, origin, palette);
     painter.end();
     auto made = std::make_shared<FinishedLook>();
     made->content = contentBands(image, background.rgba());
+    if (lead > 0) {
+        // The image area's rows run from the gap's left edge to the cell's right edge, so that
+        // those of a row of tiles join into one.
+        const QRectF host = imageHostFrame_.translated(origin);
+        for (QRect &band : made->content) {
+            if (band.top() < std::ceil(host.bottom()) && band.bottom() + 1 > std::floor(host.top())) {
+                band.setLeft(0);
+                band.setRight(pixels.width() - 1);
+            }
+        }
+    }
     // Opaque, so it becomes a pixmap without alpha and draws as a plain copy.
     made->pixmap = QPixmap::fromImage(std::move(image));
     look_ = std::move(made);
@@ -801,17 +814,29 @@ void MediaGridTileView::paintLook(QPainter &painter, QPointF origin, const QPale
     const QPointF device = origin * scale;
     const QPointF whole(std::floor(device.x()), std::floor(device.y()));
     const FinishedLook &look = finishedLook(device - whole, palette, background);
+    const int lead = lookLead();
     if (!covered || scale != 1) {
-        painter.drawPixmap(whole / scale, look.pixmap);
+        if (lead > 0)
+            painter.drawPixmap(whole / scale, look.pixmap,
+                               QRectF(lead, 0, look.pixmap.width() - lead, look.pixmap.height()));
+        else
+            painter.drawPixmap(whole / scale, look.pixmap);
         return;
     }
     // Only the bands that differ from the background are copied; the host fills the rest, with
     // the gaps between tiles, in rectangles of whole pixels.
-    const QPoint at = whole.toPoint();
+    const QPoint at = whole.toPoint() - QPoint(lead, 0);
     for (const QRect &band : look.content) {
         painter.drawPixmap(at + band.topLeft(), look.pixmap, band);
         covered->push_back(band.translated(at));
     }
+}
+
+int MediaGridTileView::lookLead() const
+{
+    // The first column's gap is the outer inset, background all the same.
+    static_assert(MediaGridMetrics::outerInset >= MediaGridMetrics::gap);
+    return backingScale_ == 1 ? int(MediaGridMetrics::gap) : 0;
 }
 
 void MediaGridTileView::paintParts(QPainter &painter, QPointF origin, const QPalette &palette) const

@@ -93,9 +93,10 @@ public:
     // The device pixels per point of the screen the tile is shown on; images are scaled for it.
     void setBackingScale(double scale);
     // Draws the tile with its top left corner at origin, over the grid's background; colours
-    // resolve from the palette. With covered, the background is not there yet: the tile draws
-    // its whole rectangle, background included, and adds it (in device pixels, at a density of
-    // 1 only) to covered, for the host to fill the rest.
+    // resolve from the palette. With covered, at a density of 1, the background is not there
+    // yet: the tile draws the parts of its rectangle that differ from the background, those of
+    // the image area widened over the gap to its left, and adds them (in device pixels) to
+    // covered, for the host to fill the rest.
     void paint(QPainter &painter, QPointF origin, const QPalette &palette, QRegion *covered = nullptr) const;
     // The same, listing the covered rectangles (disjoint, in device pixels) instead: a host that
     // paints many tiles makes one region of them at the end.
@@ -178,6 +179,9 @@ private:
         std::vector<QRect> content;
     };
     void paintLook(QPainter &painter, QPointF origin, const QPalette &palette, std::vector<QRect> *covered) const;
+    // Device pixels of background a look holds left of its cell: at a density of 1, the gap
+    // before it, which a host of tiles in the grid's columns fills with the background anyway.
+    int lookLead() const;
     const FinishedLook &finishedLook(QPointF deviceFraction, const QPalette &palette, const QColor &background) const;
 
     std::vector<Label> labels_;
