@@ -187,16 +187,28 @@ void MediaGridCollectionView::paintEvent(QPaintEvent *event)
         painter.fillRect(exposed, fill);
         painter.setRenderHint(QPainter::Antialiasing, true);
     }
-    QRegion covered;
+    std::vector<QRect> covered;
     for (const auto &cell : cells_) {
         cell->tile.setBackingScale(scale);
         const QRectF frame = metrics.itemFrame(cell->itemIndex).translated(0, -top);
-        if (frame.intersects(QRectF(exposed)))
-            cell->tile.paint(painter, frame.topLeft(), colours, fillAround ? &covered : nullptr);
+        if (!frame.intersects(QRectF(exposed)))
+            continue;
+        if (fillAround)
+            cell->tile.paint(painter, frame.topLeft(), colours, covered);
+        else
+            cell->tile.paint(painter, frame.topLeft(), colours);
     }
     if (fillAround) {
+        // Added top to bottom and left to right, each rectangle extends the region's last band
+        // or starts a new one below, instead of merging into the whole region.
+        std::sort(covered.begin(), covered.end(), [](const QRect &a, const QRect &b) {
+            return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+        });
+        QRegion region;
+        for (const QRect &rect : covered)
+            region += rect;
         painter.setRenderHint(QPainter::Antialiasing, false);
-        for (const QRect &rect : QRegion(exposed) - covered)
+        for (const QRect &rect : QRegion(exposed) - region)
             painter.fillRect(rect, fill);
     }
 }

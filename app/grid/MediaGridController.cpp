@@ -107,7 +107,8 @@ void MediaGridController::configureCell(MediaGridCollectionItem &item, std::int6
                                              state_.originalAccessibleItemIDs.contains(browserItem.id)};
     const bool isSelected = state_.selectedItemIDs.contains(browserItem.id);
     const bool isPrimary = state_.selectedItemID == browserItem.id;
-    item.tile.configure(browserItem, metrics, configuration, isSelected, isPrimary, thumbnailLoader_);
+    item.tile.configure(browserItem, metrics, configuration, isSelected, isPrimary, thumbnailLoader_,
+                        state_.itemsInput.revision());
 }
 
 std::unique_ptr<MediaGridCollectionItem>

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <unordered_map>
 
 namespace pondlark {
 
@@ -73,13 +75,13 @@ const QPixmap &symbolPixmap(const QString &name, double side, const QColor &colo
 
 // Thumbnails fitted to image areas, shared by every tile: scrolling back over items, or two tiles
 // of one item, scale each image once. Keyed by the image's data and the fitted size.
-ThumbnailMemoryCache<QPixmap> &fittedImages()
+ThumbnailMemoryCache<std::shared_ptr<const QPixmap>> &fittedImages()
 {
-    static ThumbnailMemoryCache<QPixmap> cache(600, std::int64_t(64) << 20);
+    static ThumbnailMemoryCache<std::shared_ptr<const QPixmap>> cache(600, std::int64_t(64) << 20);
     return cache;
 }
 
-QPixmap fittedImage(const QImage &image, QSize box, double scale)
+std::shared_ptr<const QPixmap> fittedImage(const QImage &image, QSize box, double scale)
 {
     const QSize size = image.size().scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     QString key;
@@ -90,7 +92,7 @@ QPixmap fittedImage(const QImage &image, QSize box, double scale)
     appendNumber(key, std::uint32_t(size.height()));
     appendNumber(key, scale);
     if (auto cached = fittedImages().value(key))
-        return *cached;
+        return std::move(*cached);
     // Bucketed decodes are at most about twice the area they fill, where bilinear filtering is
     // sharp enough and several times cheaper than a box filter.
     QPixmap pixmap(size);
@@ -101,8 +103,9 @@ QPixmap fittedImage(const QImage &image, QSize box, double scale)
     painter.drawImage(QRect(QPoint(0, 0), size), image);
     painter.end();
     pixmap.setDevicePixelRatio(scale);
-    fittedImages().insert(key, pixmap, std::int64_t(size.width()) * size.height() * 4);
-    return pixmap;
+    auto made = std::make_shared<const QPixmap>(std::move(pixmap));
+    fittedImages().insert(key, made, std::int64_t(size.width()) * size.height() * 4);
+    return made;
 }
 
 QColor withAlpha(QColor color, double alpha)
@@ -159,6 +162,180 @@ const QPixmap &selectionShape(QSizeF size, const QColor &color, double borderWid
 
 } // namespace
 
+struct MediaGridTileView::Setup {
+    // What it was made from.
+    std::optional<std::int64_t> itemsRevision;
+    BrowserItem item;
+    MediaGridTileConfiguration configuration;
+    double thumbnailSize = 0;
+    double cellWidth = 0;
+    std::int64_t textLineCount = 0;
+
+    // The visible lines, in order.
+    struct Line {
+        QString text;
+        TextRole role = TextRole::title;
+        const QFont *font = nullptr;
+        QRectF frame;
+    };
+    std::vector<Line> lines;
+    QString toolTip;
+    QString accessibilityLabel;
+    QString accessibilityHelp;
+    QString placeholderName;
+    ThumbnailImageRequest request;
+    QString sourceKey;
+    QString requestKey;
+
+    // The look last drawn from this set-up and what else it was drawn for. Held weakly: the look
+    // cache alone decides how long a look lives.
+    struct LookState {
+        qint64 image = 0;
+        double scale = 1;
+        bool placeholderHidden = false;
+        bool isSelected = false;
+        bool isPrimary = false;
+        bool isDark = false;
+        QRgb background = 0;
+        QRgb accent = 0;
+        QPointF fraction;
+        friend bool operator==(const LookState &, const LookState &) = default;
+    };
+    mutable std::optional<LookState> lookState;
+    mutable std::weak_ptr<const FinishedLook> look;
+    // The image last fitted for a tile of this set-up, and what it was fitted from; held weakly
+    // as well.
+    struct Fitted {
+        qint64 image = 0;
+        QSize box;
+        double scale = 1;
+        friend bool operator==(const Fitted &, const Fitted &) = default;
+    };
+    mutable std::optional<Fitted> fittedFrom;
+    mutable std::weak_ptr<const QPixmap> fitted;
+
+    bool isFor(std::int64_t revision, const BrowserItem &other, const MediaGridTileConfiguration &otherConfiguration,
+               const MediaGridMetrics &metrics) const
+    {
+        return itemsRevision == revision && thumbnailSize == metrics.thumbnailSize &&
+               cellWidth == metrics.cellWidth() && textLineCount == metrics.textLineCount() &&
+               configuration == otherConfiguration && item == other;
+    }
+
+    static std::shared_ptr<const Setup> make(const BrowserItem &item, const MediaGridTileConfiguration &configuration,
+                                             const MediaGridMetrics &metrics, std::optional<std::int64_t> revision);
+};
+
+namespace {
+
+// The set-ups of the items shown lately, one per item identifier: scrolling back over a page, or
+// a page step between two places, makes no line, text or request again. Only the main thread
+// configures tiles.
+class TileSetups {
+public:
+    using Setup = MediaGridTileView::Setup;
+
+    static TileSetups &shared()
+    {
+        static TileSetups setups;
+        return setups;
+    }
+
+    std::shared_ptr<const Setup> setup(const BrowserItem &item, const MediaGridTileConfiguration &configuration,
+                                       const MediaGridMetrics &metrics, std::int64_t revision)
+    {
+        const auto found = index_.find(item.id);
+        if (found != index_.end()) {
+            const std::shared_ptr<const Setup> &known = *found->second;
+            if (known->isFor(revision, item, configuration, metrics)) {
+                order_.splice(order_.begin(), order_, found->second);
+                return known;
+            }
+            order_.erase(found->second);
+            index_.erase(found);
+        }
+        auto made = Setup::make(item, configuration, metrics, revision);
+        order_.push_front(made);
+        index_.emplace(item.id, order_.begin());
+        while (order_.size() > limit) {
+            index_.erase(order_.back()->item.id);
+            order_.pop_back();
+        }
+        return made;
+    }
+
+private:
+    static constexpr std::size_t limit = 256;
+    std::list<std::shared_ptr<const Setup>> order_;
+    std::unordered_map<Uuid, std::list<std::shared_ptr<const Setup>>::iterator> index_;
+};
+
+} // namespace
+
+std::shared_ptr<const MediaGridTileView::Setup>
+MediaGridTileView::Setup::make(const BrowserItem &item, const MediaGridTileConfiguration &configuration,
+                               const MediaGridMetrics &metrics, std::optional<std::int64_t> revision)
+{
+    auto setup = std::make_shared<Setup>();
+    setup->itemsRevision = revision;
+    setup->item = item;
+    setup->configuration = configuration;
+    setup->thumbnailSize = metrics.thumbnailSize;
+    setup->cellWidth = metrics.cellWidth();
+    setup->textLineCount = metrics.textLineCount();
+
+    std::vector<Line> &lines = setup->lines;
+    std::vector<QString> metadataLines;
+    for (const BrowserMetadataField field : configuration.metadataFields) {
+        if (const auto text = metadataFieldText(item, field, configuration.metadataDateFormat))
+            metadataLines.push_back(metadataLineLabel(field) + QStringLiteral(": ") + *text);
+    }
+    const QString status = item.statusDetailText(configuration.isMissingOriginal);
+    if (configuration.showsFileNames) {
+        lines.push_back({item.title, TextRole::title, &titleFont(false), {}});
+        for (QString &text : metadataLines)
+            lines.push_back({std::move(text), TextRole::secondary, &lineFont(false), {}});
+        if (metadataLines.empty() && configuration.thumbnailSize >= MediaGridMetrics::secondLineThreshold) {
+            if (configuration.isMissingOriginal)
+                lines.push_back({status, TextRole::missing, &lineFont(true), {}});
+            else
+                lines.push_back({status, TextRole::secondary, &lineFont(false), {}});
+        }
+    } else {
+        for (QString &text : metadataLines)
+            lines.push_back({std::move(text), TextRole::secondary, &lineFont(false), {}});
+    }
+    // The cell's height was computed for this many lines: the surplus is dropped, not squeezed.
+    const auto lineCount = std::size_t(std::max<std::int64_t>(0, metrics.textLineCount()));
+    if (lines.size() > lineCount)
+        lines.resize(lineCount);
+    const double width = metrics.cellWidth() - 2 * MediaGridMetrics::cellMargin;
+    const double top = metrics.imageAreaHeight() + 14;
+    for (std::size_t index = 0; index < lines.size(); ++index)
+        lines[index].frame = QRectF(MediaGridMetrics::cellMargin, top + 22 * double(index), width,
+                                    MediaGridMetrics::textLineHeight);
+
+    // Titles come from outside (file names, catalog names): they are kept as plain text here and
+    // shown as plain text by the grid's tooltip.
+    setup->accessibilityLabel = item.title;
+    const QString source = item.source.isIViewCatalog() ? QStringLiteral("iView: ") + item.source.name
+                                                        : QStringLiteral("Imported file");
+    setup->accessibilityHelp = source + QStringLiteral(". ") + status;
+    setup->toolTip = source + QLatin1Char('\n') + status;
+
+    setup->placeholderName = QStringLiteral("photo");
+    if (item.kindDisplayName() == QLatin1String("Movie"))
+        setup->placeholderName = QStringLiteral("film");
+    else if (item.isAudio())
+        setup->placeholderName = QStringLiteral("waveform");
+
+    setup->request = mediaGridThumbnailRequest(item, thumbnailPixelSizeBucket(configuration.thumbnailSize),
+                                               configuration.allowsOriginalFileFallback, true);
+    setup->sourceKey = setup->request.sourceCacheKey();
+    setup->requestKey = mediaGridThumbnailRequestKey(setup->sourceKey, setup->request.maxPixelSize);
+    return setup;
+}
+
 MediaGridTileView::MediaGridTileView() : loader_(std::make_shared<DefaultMediaGridThumbnailLoader>()) {}
 
 MediaGridTileView::~MediaGridTileView()
@@ -168,7 +345,8 @@ MediaGridTileView::~MediaGridTileView()
 
 void MediaGridTileView::configure(const BrowserItem &item, const MediaGridMetrics &metrics,
                                   const MediaGridTileConfiguration &configuration, bool isSelected, bool isPrimary,
-                                  std::shared_ptr<MediaGridThumbnailLoading> loader)
+                                  std::shared_ptr<MediaGridThumbnailLoading> loader,
+                                  std::optional<std::int64_t> itemsRevision)
 {
     if (loader)
         loader_ = std::move(loader);
@@ -184,10 +362,11 @@ void MediaGridTileView::configure(const BrowserItem &item, const MediaGridMetric
         displayedItem_ = item;
         configuration_ = configuration;
         applyGeometry();
-        updateTextLines();
+        setup_ = itemsRevision ? TileSetups::shared().setup(item, configuration, metrics, *itemsRevision)
+                               : Setup::make(item, configuration, metrics, std::nullopt);
+        applySetup(*setup_);
         missingBadgeHidden_ = !configuration.isMissingOriginal;
-        updatePlaceholderSymbol();
-        requestThumbnail(item, configuration);
+        requestThumbnail(*setup_);
     }
     isSelected_ = isSelected;
     isPrimary_ = isPrimary;
@@ -209,6 +388,7 @@ void MediaGridTileView::prepareForReuse()
     contentChanged();
     lookState_.reset();
     look_.reset();
+    setup_.reset();
 }
 
 double MediaGridTileView::missingBadgeSide(double thumbnailSize)
@@ -239,46 +419,12 @@ void MediaGridTileView::applyGeometry()
     rescaleImage();
 }
 
-void MediaGridTileView::updateTextLines()
+void MediaGridTileView::applySetup(const Setup &setup)
 {
-    const BrowserItem &item = *displayedItem_;
-    const MediaGridTileConfiguration &configuration = *configuration_;
-    struct Line {
-        QString text;
-        TextRole role;
-        const QFont *font;
-    };
-    std::vector<Line> lines;
-    std::vector<QString> metadataLines;
-    for (const BrowserMetadataField field : configuration.metadataFields) {
-        if (const auto text = metadataFieldText(item, field, configuration.metadataDateFormat))
-            metadataLines.push_back(metadataLineLabel(field) + QStringLiteral(": ") + *text);
-    }
-    const QString status = item.statusDetailText(configuration.isMissingOriginal);
-    if (configuration.showsFileNames) {
-        lines.push_back({item.title, TextRole::title, &titleFont(false)});
-        for (QString &text : metadataLines)
-            lines.push_back({std::move(text), TextRole::secondary, &lineFont(false)});
-        if (metadataLines.empty() && configuration.thumbnailSize >= MediaGridMetrics::secondLineThreshold) {
-            if (configuration.isMissingOriginal)
-                lines.push_back({status, TextRole::missing, &lineFont(true)});
-            else
-                lines.push_back({status, TextRole::secondary, &lineFont(false)});
-        }
-    } else {
-        for (QString &text : metadataLines)
-            lines.push_back({std::move(text), TextRole::secondary, &lineFont(false)});
-    }
-    // The cell's height was computed for this many lines: the surplus is dropped, not squeezed.
-    const auto lineCount = std::size_t(std::max<std::int64_t>(0, metrics_->textLineCount()));
-    if (lines.size() > lineCount)
-        lines.resize(lineCount);
+    const std::vector<Setup::Line> &lines = setup.lines;
     while (labels_.size() < lines.size())
         labels_.emplace_back();
-
     textRoles_.clear();
-    const double width = metrics_->cellWidth() - 2 * MediaGridMetrics::cellMargin;
-    const double top = metrics_->imageAreaHeight() + 14;
     for (std::size_t index = 0; index < labels_.size(); ++index) {
         Label &label = labels_[index];
         if (index >= lines.size()) {
@@ -287,21 +433,16 @@ void MediaGridTileView::updateTextLines()
         }
         label.hidden = false;
         label.string = lines[index].text;
-        label.frame = QRectF(MediaGridMetrics::cellMargin, top + 22 * double(index), width,
-                             MediaGridMetrics::textLineHeight);
+        label.frame = lines[index].frame;
         label.laidOut.reset();
         label.otherWeight.reset();
         setLabelFont(label, *lines[index].font);
         textRoles_.push_back(lines[index].role);
     }
-
-    // Titles come from outside (file names, catalog names): they are kept as plain text here and
-    // shown as plain text by the grid's tooltip.
-    accessibilityLabel_ = item.title;
-    const QString source = item.source.isIViewCatalog() ? QStringLiteral("iView: ") + item.source.name
-                                                        : QStringLiteral("Imported file");
-    accessibilityHelp_ = source + QStringLiteral(". ") + status;
-    toolTip_ = source + QLatin1Char('\n') + status;
+    accessibilityLabel_ = setup.accessibilityLabel;
+    accessibilityHelp_ = setup.accessibilityHelp;
+    toolTip_ = setup.toolTip;
+    placeholderName_ = setup.placeholderName;
 }
 
 void MediaGridTileView::setLabelFont(Label &label, const QFont &font)
@@ -335,19 +476,6 @@ const QStaticText &MediaGridTileView::laidOutText(const Label &label)
     return label.laidOut->second;
 }
 
-void MediaGridTileView::updatePlaceholderSymbol()
-{
-    const BrowserItem &item = *displayedItem_;
-    QString name = QStringLiteral("photo");
-    if (item.kindDisplayName() == QLatin1String("Movie"))
-        name = QStringLiteral("film");
-    else if (item.isAudio())
-        name = QStringLiteral("waveform");
-    if (placeholderName_ == name)
-        return;
-    placeholderName_ = name;
-}
-
 void MediaGridTileView::updateTitleFonts()
 {
     for (std::size_t index = 0; index < textRoles_.size() && index < labels_.size(); ++index) {
@@ -356,13 +484,11 @@ void MediaGridTileView::updateTitleFonts()
     }
 }
 
-void MediaGridTileView::requestThumbnail(const BrowserItem &item, const MediaGridTileConfiguration &configuration)
+void MediaGridTileView::requestThumbnail(const Setup &setup)
 {
-    const ThumbnailImageRequest request =
-        mediaGridThumbnailRequest(item, thumbnailPixelSizeBucket(configuration.thumbnailSize),
-                                  configuration.allowsOriginalFileFallback, true);
-    const QString sourceKey = request.sourceCacheKey();
-    const QString key = mediaGridThumbnailRequestKey(sourceKey, request.maxPixelSize);
+    const ThumbnailImageRequest &request = setup.request;
+    const QString &sourceKey = setup.sourceKey;
+    const QString &key = setup.requestKey;
     // The image on screen or the load under way already serves this request.
     if (requestKey_ == key)
         return;
@@ -443,7 +569,19 @@ void MediaGridTileView::rescaleImage()
     // Fitted into the image area at the screen's pixel density, once; painting draws it 1:1.
     const QSize target(int(std::ceil(imageHostFrame_.width() * backingScale_)),
                        int(std::ceil(imageHostFrame_.height() * backingScale_)));
-    scaledImage_ = fittedImage(*currentImage_, target, backingScale_);
+    const Setup::Fitted wanted{currentImage_->cacheKey(), target, backingScale_};
+    if (setup_ && setup_->fittedFrom == wanted) {
+        if (auto known = setup_->fitted.lock()) {
+            scaledImage_ = *known;
+            return;
+        }
+    }
+    auto fitted = fittedImage(*currentImage_, target, backingScale_);
+    scaledImage_ = *fitted;
+    if (setup_) {
+        setup_->fittedFrom = wanted;
+        setup_->fitted = std::move(fitted);
+    }
 }
 
 QStringList MediaGridTileView::lineTexts() const
@@ -514,6 +652,37 @@ const QString &MediaGridTileView::contentKey() const
 
 namespace {
 
+// The bands of consecutive rows that hold a pixel other than the background, each spanning its
+// rows' leftmost to rightmost such pixel.
+std::vector<QRect> contentBands(const QImage &image, QRgb background)
+{
+    std::vector<QRect> bands;
+    const int width = image.width();
+    std::optional<QRect> band;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int left = 0;
+        while (left < width && row[left] == background)
+            ++left;
+        if (left == width) {
+            if (band)
+                bands.push_back(*band);
+            band.reset();
+            continue;
+        }
+        int right = width - 1;
+        while (row[right] == background)
+            --right;
+        if (band)
+            *band = band->united(QRect(left, y, right - left + 1, 1));
+        else
+            band = QRect(left, y, right - left + 1, 1);
+    }
+    if (band)
+        bands.push_back(*band);
+    return bands;
+}
+
 // Finished tile looks, shared by every tile: a row scrolled back into view, or shown by a recycled
 // tile, is one lookup. Keyed by what the look is drawn from.
 template <typename Look> ThumbnailMemoryCache<Look> &tileLooks()
@@ -533,6 +702,32 @@ const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF f
     if (lookState_ && *lookState_ == state && look_)
         return *look_;
     lookState_ = state;
+    // The set-up holds everything the look is drawn from but the image, the scale, the
+    // selection and the palette: with those equal, the look last drawn from it is this one.
+    std::optional<Setup::LookState> setupState;
+    if (setup_) {
+        setupState = Setup::LookState{scaledImage_.isNull() ? 0 : scaledImage_.cacheKey(),
+                                      backingScale_,
+                                      placeholderHidden_,
+                                      state.isSelected,
+                                      state.isPrimary,
+                                      state.isDark,
+                                      state.background,
+                                      state.accent,
+                                      fraction};
+        if (setup_->lookState == setupState) {
+            if (auto known = setup_->look.lock()) {
+                look_ = std::move(known);
+                return *look_;
+            }
+        }
+    }
+    const auto remember = [&] {
+        if (setupState) {
+            setup_->lookState = setupState;
+            setup_->look = look_;
+        }
+    };
     QString key = contentKey();
     appendNumber(key, std::uint32_t((state.isSelected ? 1 : 0) | (state.isPrimary ? 2 : 0) | (state.isDark ? 4 : 0)));
     appendNumber(key, std::uint32_t(state.background));
@@ -541,31 +736,66 @@ const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF f
     appendNumber(key, fraction.y());
     if (auto cached = tileLooks<std::shared_ptr<const FinishedLook>>().value(key)) {
         look_ = std::move(*cached);
+        remember();
         return *look_;
     }
     // Drawn on the background it will cover, in the format a window or an image target blends
     // into, at the same sub-pixel offset: the copy then leaves the same pixels as drawing the
     // parts in place would.
     const double scale = backingScale_;
-    const QSize pixels(int(std::ceil(metrics_->cellWidth() * scale + fraction.x())),
+    const int lead = lookLead();
+    const QSize pixels(lead + int(std::ceil(metrics_->cellWidth() * scale + fraction.x())),
                        int(std::ceil(metrics_->cellHeight() * scale + fraction.y())));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(background);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintParts(painter, fraction / scale, palette);
+    const QPointF origin = QPointF(lead, 0) + fraction / scale;
+    paintParts(painter, origin, palette);
     painter.end();
     auto made = std::make_shared<FinishedLook>();
+    made->content = contentBands(image, background.rgba());
+    if (lead > 0) {
+        // The image area's rows run from the gap's left edge to the cell's right edge, so that
+        // those of a row of tiles join into one.
+        const QRectF host = imageHostFrame_.translated(origin);
+        for (QRect &band : made->content) {
+            if (band.top() < std::ceil(host.bottom()) && band.bottom() + 1 > std::floor(host.top())) {
+                band.setLeft(0);
+                band.setRight(pixels.width() - 1);
+            }
+        }
+    }
     // Opaque, so it becomes a pixmap without alpha and draws as a plain copy.
     made->pixmap = QPixmap::fromImage(std::move(image));
     look_ = std::move(made);
     tileLooks<std::shared_ptr<const FinishedLook>>().insert(key, look_,
                                                             std::int64_t(pixels.width()) * pixels.height() * 4);
+    remember();
     return *look_;
 }
 
 void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette &palette, QRegion *covered) const
+{
+    if (!covered) {
+        paintLook(painter, origin, palette, nullptr);
+        return;
+    }
+    std::vector<QRect> rects;
+    paintLook(painter, origin, palette, &rects);
+    for (const QRect &rect : rects)
+        *covered += rect;
+}
+
+void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette &palette,
+                              std::vector<QRect> &covered) const
+{
+    paintLook(painter, origin, palette, &covered);
+}
+
+void MediaGridTileView::paintLook(QPainter &painter, QPointF origin, const QPalette &palette,
+                                  std::vector<QRect> *covered) const
 {
     if (!metrics_)
         return;
@@ -575,7 +805,7 @@ void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette 
         if (covered) {
             const QRect cell = QRectF(origin, QSizeF(metrics_->cellWidth(), metrics_->cellHeight())).toAlignedRect();
             painter.fillRect(cell, background);
-            *covered += cell;
+            covered->push_back(cell);
         }
         paintParts(painter, origin, palette);
         return;
@@ -584,11 +814,29 @@ void MediaGridTileView::paint(QPainter &painter, QPointF origin, const QPalette 
     const QPointF device = origin * scale;
     const QPointF whole(std::floor(device.x()), std::floor(device.y()));
     const FinishedLook &look = finishedLook(device - whole, palette, background);
-    painter.drawPixmap(whole / scale, look.pixmap);
-    // The whole look is one copy: its margins hold the background already, and the host fills
-    // only the gaps between tiles, in a few large rectangles.
-    if (covered && scale == 1)
-        *covered += QRect(whole.toPoint(), look.pixmap.size());
+    const int lead = lookLead();
+    if (!covered || scale != 1) {
+        if (lead > 0)
+            painter.drawPixmap(whole / scale, look.pixmap,
+                               QRectF(lead, 0, look.pixmap.width() - lead, look.pixmap.height()));
+        else
+            painter.drawPixmap(whole / scale, look.pixmap);
+        return;
+    }
+    // Only the bands that differ from the background are copied; the host fills the rest, with
+    // the gaps between tiles, in rectangles of whole pixels.
+    const QPoint at = whole.toPoint() - QPoint(lead, 0);
+    for (const QRect &band : look.content) {
+        painter.drawPixmap(at + band.topLeft(), look.pixmap, band);
+        covered->push_back(band.translated(at));
+    }
+}
+
+int MediaGridTileView::lookLead() const
+{
+    // The first column's gap is the outer inset, background all the same.
+    static_assert(MediaGridMetrics::outerInset >= MediaGridMetrics::gap);
+    return backingScale_ == 1 ? int(MediaGridMetrics::gap) : 0;
 }
 
 void MediaGridTileView::paintParts(QPainter &painter, QPointF origin, const QPalette &palette) const

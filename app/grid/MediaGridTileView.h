@@ -78,10 +78,13 @@ public:
 
     // The one update call, made whenever the grid supplies this tile for an index. Rebuilds only
     // when the metrics that shape the cell, the configuration or the item changed; otherwise it
-    // only takes the selection.
+    // only takes the selection. With the revision of the items the item belongs to, a rebuild
+    // takes the lines, texts and request that a tile made for the same item, configuration and
+    // cell shape in that revision, instead of making them again.
     void configure(const BrowserItem &item, const MediaGridMetrics &metrics,
                    const MediaGridTileConfiguration &configuration, bool isSelected, bool isPrimary,
-                   std::shared_ptr<MediaGridThumbnailLoading> loader);
+                   std::shared_ptr<MediaGridThumbnailLoading> loader,
+                   std::optional<std::int64_t> itemsRevision = std::nullopt);
     void prepareForReuse();
 
     void displayImage(const QImage &image, const QString &key);
@@ -90,10 +93,14 @@ public:
     // The device pixels per point of the screen the tile is shown on; images are scaled for it.
     void setBackingScale(double scale);
     // Draws the tile with its top left corner at origin, over the grid's background; colours
-    // resolve from the palette. With covered, the background is not there yet: the tile draws
-    // its whole rectangle, background included, and adds it (in device pixels, at a density of
-    // 1 only) to covered, for the host to fill the rest.
+    // resolve from the palette. With covered, at a density of 1, the background is not there
+    // yet: the tile draws the parts of its rectangle that differ from the background, those of
+    // the image area widened over the gap to its left, and adds them (in device pixels) to
+    // covered, for the host to fill the rest.
     void paint(QPainter &painter, QPointF origin, const QPalette &palette, QRegion *covered = nullptr) const;
+    // The same, listing the covered rectangles (disjoint, in device pixels) instead: a host that
+    // paints many tiles makes one region of them at the end.
+    void paint(QPainter &painter, QPointF origin, const QPalette &palette, std::vector<QRect> &covered) const;
     // The same drawing part by part, without the look cache: what the cached look holds.
     void paintParts(QPainter &painter, QPointF origin, const QPalette &palette) const;
 
@@ -150,12 +157,14 @@ public:
     static double missingBadgeSide(double thumbnailSize);
     static double missingBadgeInset(double thumbnailSize);
 
+    // What a rebuild makes of an item, its configuration and the cell's shape.
+    struct Setup;
+
 private:
     void applyGeometry();
-    void updateTextLines();
-    void updatePlaceholderSymbol();
+    void applySetup(const Setup &setup);
     void updateTitleFonts();
-    void requestThumbnail(const BrowserItem &item, const MediaGridTileConfiguration &configuration);
+    void requestThumbnail(const Setup &setup);
     void cancelLoadTask();
     void rescaleImage();
     void setLabelFont(Label &label, const QFont &font);
@@ -165,7 +174,14 @@ private:
     // A finished look: the tile drawn on the background.
     struct FinishedLook {
         QPixmap pixmap;
+        // Device pixels of the pixmap: the row bands that hold anything but the background, each
+        // as wide as its widest row. Copying only these leaves the rest to the host's fill.
+        std::vector<QRect> content;
     };
+    void paintLook(QPainter &painter, QPointF origin, const QPalette &palette, std::vector<QRect> *covered) const;
+    // Device pixels of background a look holds left of its cell: at a density of 1, the gap
+    // before it, which a host of tiles in the grid's columns fills with the background anyway.
+    int lookLead() const;
     const FinishedLook &finishedLook(QPointF deviceFraction, const QPalette &palette, const QColor &background) const;
 
     std::vector<Label> labels_;
@@ -209,6 +225,8 @@ private:
         friend bool operator==(const LookState &, const LookState &) = default;
     };
     std::uint64_t contentGeneration_ = 1;
+    // The set-up of the current item; it also remembers the look last drawn from it.
+    std::shared_ptr<const Setup> setup_;
     mutable QString contentKey_;
     mutable std::optional<LookState> lookState_;
     // Shared with the look cache, which never changes a look it holds.

@@ -291,6 +291,98 @@ TEST(MediaGridTileView, TheCachedLookDrawsTheSamePixelsAsThePartsInPlace)
     }
 }
 
+// A tile configured with the items' revision may take what a tile made before for the same item,
+// configuration and cell shape: it must end up exactly as a tile that made everything itself,
+// in its lines, texts, request, loader calls and pixels, through changes of the item, the
+// configuration, the cell, the selection and the image.
+TEST(MediaGridTileView, ATileThatTakesAnEarlierSetUpEqualsOneThatMakesItsOwn)
+{
+    const QPalette palette = paletteWithWindow(Qt::white);
+    const auto pixels = [&palette](const MediaGridTileView &tile) {
+        QImage image(240, 260, QImage::Format_ARGB32_Premultiplied);
+        image.fill(MediaGridPalette::background().resolve(palette));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        tile.paint(painter, QPointF(16, 16), palette);
+        return image;
+    };
+    struct Step {
+        const char *name;
+        BrowserItem item;
+        MediaGridTileConfiguration configuration;
+        double width;
+        bool selected;
+        std::optional<QColor> image;
+        std::int64_t revision;
+    };
+    BrowserItem item = itemWithThumbnail();
+    BrowserItem renamed = item;
+    renamed.title = QStringLiteral("Renamed.JPG");
+    BrowserItem movie = gridItem(2);
+    movie.fileURL = QUrl::fromLocalFile(QStringLiteral("/videos/clip.mov"));
+    const MediaGridTileConfiguration plain = configurationFor(item, 160);
+    const std::vector<Step> steps{
+        {"first", item, plain, 800, false, QColor(Qt::red), 1},
+        {"again", item, plain, 800, false, QColor(Qt::red), 1},
+        {"selected", item, plain, 800, true, QColor(Qt::red), 1},
+        {"another image", item, plain, 800, false, QColor(Qt::blue), 1},
+        {"no image", item, plain, 800, false, std::nullopt, 1},
+        {"renamed, same revision", renamed, plain, 800, false, QColor(Qt::red), 1},
+        {"missing original", renamed, configurationFor(renamed, 160, true, {}, true), 800, false, QColor(Qt::red), 1},
+        {"with a field", renamed, configurationFor(renamed, 160, true, {BrowserMetadataField::rating}), 800, false,
+         QColor(Qt::red), 1},
+        {"wider cells", renamed, plain, 900, false, QColor(Qt::red), 1},
+        {"next revision", item, plain, 800, false, QColor(Qt::red), 2},
+        {"a movie without image", movie, configurationFor(movie, 160), 800, false, std::nullopt, 2},
+    };
+    for (const Step &step : steps) {
+        const MediaGridMetrics metrics{step.configuration.thumbnailSize, step.configuration.showsFileNames,
+                                       std::int64_t(step.configuration.metadataFields.size()), 10, step.width};
+        Tile made;
+        Tile taken;
+        for (Tile *tile : {&made, &taken}) {
+            if (step.image)
+                tile->loader->cached.insert(240, solidImage(240, 180, *step.image));
+        }
+        made.tile.configure(step.item, metrics, step.configuration, step.selected, false, made.loader);
+        taken.tile.configure(step.item, metrics, step.configuration, step.selected, false, taken.loader,
+                             step.revision);
+        EXPECT_EQ(taken.tile.lineTexts(), made.tile.lineTexts()) << step.name;
+        EXPECT_EQ(taken.tile.textRoles(), made.tile.textRoles()) << step.name;
+        ASSERT_EQ(taken.tile.labels().size(), made.tile.labels().size()) << step.name;
+        for (std::size_t index = 0; index < made.tile.labels().size(); ++index) {
+            EXPECT_EQ(taken.tile.labels()[index].frame, made.tile.labels()[index].frame) << step.name;
+            EXPECT_EQ(taken.tile.labels()[index].font, made.tile.labels()[index].font) << step.name;
+        }
+        EXPECT_EQ(taken.tile.toolTip(), made.tile.toolTip()) << step.name;
+        EXPECT_EQ(taken.tile.accessibilityLabel(), made.tile.accessibilityLabel()) << step.name;
+        EXPECT_EQ(taken.tile.accessibilityHelp(), made.tile.accessibilityHelp()) << step.name;
+        EXPECT_EQ(taken.tile.placeholderName(), made.tile.placeholderName()) << step.name;
+        EXPECT_EQ(taken.tile.requestKey(), made.tile.requestKey()) << step.name;
+        EXPECT_EQ(taken.tile.displayedImageKey(), made.tile.displayedImageKey()) << step.name;
+        EXPECT_EQ(taken.tile.hasLoadTask(), made.tile.hasLoadTask()) << step.name;
+        ASSERT_EQ(taken.loader->cachedCalls.size(), made.loader->cachedCalls.size()) << step.name;
+        for (std::size_t index = 0; index < made.loader->cachedCalls.size(); ++index) {
+            EXPECT_EQ(taken.loader->cachedCalls[index].request, made.loader->cachedCalls[index].request) << step.name;
+            EXPECT_EQ(taken.loader->cachedCalls[index].allowsSmaller, made.loader->cachedCalls[index].allowsSmaller)
+                << step.name;
+        }
+        const QImage expected = pixels(made.tile);
+        EXPECT_EQ(pixels(taken.tile), expected) << step.name;
+        // Drawn again, now from the look remembered with the set-up.
+        EXPECT_EQ(pixels(taken.tile), expected) << step.name;
+        // On a screen of another density, and back: the image is fitted for each.
+        for (const double scale : {2.0, 1.0}) {
+            made.tile.setBackingScale(scale);
+            taken.tile.setBackingScale(scale);
+            EXPECT_EQ(taken.tile.scaledImage().toImage(), made.tile.scaledImage().toImage()) << step.name;
+            EXPECT_EQ(taken.tile.scaledImage().devicePixelRatio(), made.tile.scaledImage().devicePixelRatio())
+                << step.name;
+        }
+        EXPECT_EQ(pixels(taken.tile), expected) << step.name;
+    }
+}
+
 TEST(MediaGridTileThumbnail, AnExactHitShowsAtOnceWithoutATask)
 {
     const BrowserItem item = itemWithThumbnail();
