@@ -213,10 +213,10 @@ const PresentationAssetRecord *preferredPresentationAsset(const BrowserItem &ite
 BrowserItem prepareItem(CatalogItem &stored, const ItemPreparationContext &context,
                         ItemPreparationStats &stats, SharedTexts &sharedTexts)
 {
-    std::optional<QUrl> fileURL;
+    OptionalFileURL fileURL;
     if (const auto path =
             CatalogPaths::originalFileURL(stored.originalRelativePath, stored.filePath, context.packagePath))
-        fileURL = QUrl::fromLocalFile(QString::fromStdString(path->string()));
+        fileURL = OptionalFileURL::fromLocalFile(QString::fromStdString(path->string()));
     // The metadata is converted here rather than by the item conversion, so that its texts are
     // shared before the item holds it unchangeable.
     std::optional<CatalogItemMetadata> storedMetadata =
@@ -246,8 +246,9 @@ BrowserItem prepareItem(CatalogItem &stored, const ItemPreparationContext &conte
         item.thumbnailByteRange.reset();
         if (listed != context.thumbnailByteCountsByFilename.end()) {
             stats.referencedListedThumbnails.push_back(&listed->first);
+            // The folder's text is one for every item.
             item.thumbnailFileURL =
-                QUrl::fromLocalFile(context.thumbnailsDirectoryPath + u'/' + QString::fromStdString(name));
+                OptionalFileURL::fromLocalFile(context.thumbnailsDirectoryPath, QString::fromStdString(name));
             ++stats.thumbnailCacheCount;
             stats.thumbnailCacheByteCount += listed->second;
         } else {
