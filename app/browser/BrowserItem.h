@@ -3,6 +3,7 @@
 #pragma once
 
 #include "browser/BrowserItemMetadata.h"
+#include "browser/CompactFileURL.h"
 #include "browser/ColorLabel.h"
 #include "metadata/MetadataSyncStatus.h"
 #include "presentations/PresentationAssetRole.h"
@@ -103,9 +104,9 @@ struct BrowserItem {
     QString subtitle;
     OptionalText volumeName;
     OptionalText originalRelativePath;
-    std::optional<QUrl> fileURL;
+    OptionalFileURL fileURL;
     OutOfLineOptional<QByteArray> thumbnailData;
-    std::optional<QUrl> thumbnailFileURL;
+    OptionalFileURL thumbnailFileURL;
     std::optional<BrowserItemByteRange> thumbnailByteRange;
     std::optional<QUrl> presentationAssetFileURL;
     std::optional<PresentationAssetRole> presentationAssetRole;
@@ -123,13 +124,13 @@ struct BrowserItem {
     QStringList hierarchicalKeywords;
     OptionalText sidecarPath;
     MetadataSyncStatus metadataSyncStatus = MetadataSyncStatus::inSync;
-    std::optional<CatalogTime> sidecarLastReadAt;
-    std::optional<CatalogTime> sidecarLastWrittenAt;
-    std::optional<CatalogTime> sidecarModifiedAt;
-    std::optional<CatalogTime> metadataModifiedAt;
-    std::optional<CatalogTime> filesystemCreatedAt;
+    OptionalDouble sidecarLastReadAt;
+    OptionalDouble sidecarLastWrittenAt;
+    OptionalDouble sidecarModifiedAt;
+    OptionalDouble metadataModifiedAt;
+    OptionalDouble filesystemCreatedAt;
     OptionalText originalContentSHA256;
-    std::optional<CatalogTime> filesystemModifiedAt;
+    OptionalDouble filesystemModifiedAt;
     std::int64_t rotationDegrees = 0;
     bool isFlippedHorizontally = false;
     bool isFlippedVertically = false;

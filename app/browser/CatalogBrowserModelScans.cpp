@@ -353,8 +353,10 @@ void CatalogBrowserModel::applyFileDateBackfill(const ItemIDSnapshot &scannedIte
             if (!update)
                 continue;
             // A date the file system does not report never clears a stored one.
-            const auto created = update->createdAt ? update->createdAt : item.filesystemCreatedAt;
-            const auto modified = update->modifiedAt ? update->modifiedAt : item.filesystemModifiedAt;
+            const std::optional<CatalogTime> created =
+                update->createdAt ? update->createdAt : std::optional<CatalogTime>(item.filesystemCreatedAt);
+            const std::optional<CatalogTime> modified =
+                update->modifiedAt ? update->modifiedAt : std::optional<CatalogTime>(item.filesystemModifiedAt);
             if (created != item.filesystemCreatedAt || modified != item.filesystemModifiedAt)
                 changes.push_back({index, created, modified});
         }

@@ -181,7 +181,7 @@ CatalogItem catalogItem(const BrowserItem &item, std::int64_t sortIndex)
     return stored;
 }
 
-BrowserItem browserItem(const CatalogItem &stored, const std::optional<QUrl> &fileURL)
+BrowserItem browserItem(const CatalogItem &stored, const OptionalFileURL &fileURL)
 {
     BrowserItem item;
     item.id = stored.id;

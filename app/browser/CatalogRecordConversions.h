@@ -27,7 +27,7 @@ BrowserItemMetadata browserItemMetadata(const CatalogItemMetadata &metadata);
 // stored as they are; only reading brings them into range.
 CatalogItem catalogItem(const BrowserItem &item, std::int64_t sortIndex);
 // The caller resolves the original's location and fills the thumbnail and asset locations.
-BrowserItem browserItem(const CatalogItem &item, const std::optional<QUrl> &fileURL);
+BrowserItem browserItem(const CatalogItem &item, const OptionalFileURL &fileURL);
 
 // Entries copied in order; an interval below one second becomes one second, both ways.
 CatalogSlideshow catalogSlideshow(const SavedSlideshow &slideshow);

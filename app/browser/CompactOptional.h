@@ -6,8 +6,11 @@
 
 #include <QString>
 
+#include <bit>
 #include <compare>
+#include <cstdint>
 #include <memory>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -131,6 +134,99 @@ private:
     }
 
     QString text_;
+};
+
+// An optional number in the size of the number: absent is one quiet NaN bit pattern that no arithmetic
+// produces from numbers (a present value with exactly that pattern is held as the ordinary NaN, which compares
+// the same: unequal to everything). Reads, assigns, compares and orders like std::optional<double>.
+class OptionalDouble {
+public:
+    OptionalDouble() = default;
+    OptionalDouble(std::nullopt_t) {}
+    OptionalDouble(double value) : value_(present(value)) {}
+    OptionalDouble(const std::optional<double> &value) : value_(value ? present(*value) : absent()) {}
+
+    OptionalDouble &operator=(std::nullopt_t)
+    {
+        value_ = absent();
+        return *this;
+    }
+    OptionalDouble &operator=(double value)
+    {
+        value_ = present(value);
+        return *this;
+    }
+    OptionalDouble &operator=(const std::optional<double> &value)
+    {
+        *this = OptionalDouble(value);
+        return *this;
+    }
+
+    bool has_value() const { return std::bit_cast<std::uint64_t>(value_) != absentBits; }
+    explicit operator bool() const { return has_value(); }
+    // Undefined without a value, as for std::optional.
+    const double &operator*() const { return value_; }
+    double &operator*() { return value_; }
+    double value() const
+    {
+        if (!has_value())
+            throw std::bad_optional_access();
+        return value_;
+    }
+    double value_or(double fallback) const { return has_value() ? value_ : fallback; }
+    void reset() { value_ = absent(); }
+    double &emplace(double value)
+    {
+        value_ = present(value);
+        return value_;
+    }
+
+    operator std::optional<double>() const
+    {
+        if (!has_value())
+            return std::nullopt;
+        return value_;
+    }
+
+    friend bool operator==(const OptionalDouble &a, const OptionalDouble &b)
+    {
+        if (a.has_value() != b.has_value())
+            return false;
+        return !a.has_value() || a.value_ == b.value_;
+    }
+    friend bool operator==(const OptionalDouble &a, std::nullopt_t) { return !a.has_value(); }
+    friend bool operator==(const OptionalDouble &a, double b) { return a.has_value() && a.value_ == b; }
+    friend bool operator==(const OptionalDouble &a, const std::optional<double> &b)
+    {
+        return a == OptionalDouble(b);
+    }
+    // Absent first, as for std::optional.
+    friend bool operator<(const OptionalDouble &a, const OptionalDouble &b)
+    {
+        if (!b.has_value())
+            return false;
+        return !a.has_value() || a.value_ < b.value_;
+    }
+    friend bool operator>(const OptionalDouble &a, const OptionalDouble &b) { return b < a; }
+    friend bool operator<=(const OptionalDouble &a, const OptionalDouble &b)
+    {
+        if (!a.has_value())
+            return true;
+        return b.has_value() && a.value_ <= b.value_;
+    }
+    friend bool operator>=(const OptionalDouble &a, const OptionalDouble &b) { return b <= a; }
+
+private:
+    static constexpr std::uint64_t absentBits = 0x7FF8'A6B5'0E1D'C0DEULL;
+    static double absent() { return std::bit_cast<double>(absentBits); }
+    static double present(double value)
+    {
+        if (std::bit_cast<std::uint64_t>(value) == absentBits)
+            return std::numeric_limits<double>::quiet_NaN();
+        return value;
+    }
+
+    double value_ = absent();
 };
 
 // An optional value of a large record that most items do not have: absent costs one pointer.

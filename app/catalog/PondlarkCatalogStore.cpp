@@ -20,6 +20,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -126,7 +127,8 @@ void ItemPreparationStats::merge(ItemPreparationStats &&other)
     thumbnailCacheCount += other.thumbnailCacheCount;
     thumbnailCacheByteCount += other.thumbnailCacheByteCount;
     missingThumbnailReferenceCount += other.missingThumbnailReferenceCount;
-    referencedThumbnailFilenames.merge(other.referencedThumbnailFilenames);
+    referencedListedThumbnails.insert(referencedListedThumbnails.end(), other.referencedListedThumbnails.begin(),
+                                      other.referencedListedThumbnails.end());
     presentationAssetCount += other.presentationAssetCount;
     presentationAssetByteCount += other.presentationAssetByteCount;
     missingPresentationAssetReferenceCount += other.missingPresentationAssetReferenceCount;
@@ -211,10 +213,10 @@ const PresentationAssetRecord *preferredPresentationAsset(const BrowserItem &ite
 BrowserItem prepareItem(CatalogItem &stored, const ItemPreparationContext &context,
                         ItemPreparationStats &stats, SharedTexts &sharedTexts)
 {
-    std::optional<QUrl> fileURL;
+    OptionalFileURL fileURL;
     if (const auto path =
             CatalogPaths::originalFileURL(stored.originalRelativePath, stored.filePath, context.packagePath))
-        fileURL = QUrl::fromLocalFile(QString::fromStdString(path->string()));
+        fileURL = OptionalFileURL::fromLocalFile(QString::fromStdString(path->string()));
     // The metadata is converted here rather than by the item conversion, so that its texts are
     // shared before the item holds it unchangeable.
     std::optional<CatalogItemMetadata> storedMetadata =
@@ -237,15 +239,16 @@ BrowserItem prepareItem(CatalogItem &stored, const ItemPreparationContext &conte
 
     if (stored.thumbnailFilename && !stored.thumbnailFilename->empty()) {
         const std::string &name = *stored.thumbnailFilename;
-        stats.referencedThumbnailFilenames.insert(name);
         const auto listed = PackageDirectoryListing::isPlainFileName(name)
                                 ? context.thumbnailByteCountsByFilename.find(name)
                                 : context.thumbnailByteCountsByFilename.end();
         item.thumbnailData.reset();
         item.thumbnailByteRange.reset();
         if (listed != context.thumbnailByteCountsByFilename.end()) {
+            stats.referencedListedThumbnails.push_back(&listed->first);
+            // The folder's text is one for every item.
             item.thumbnailFileURL =
-                QUrl::fromLocalFile(context.thumbnailsDirectoryPath + u'/' + QString::fromStdString(name));
+                OptionalFileURL::fromLocalFile(context.thumbnailsDirectoryPath, QString::fromStdString(name));
             ++stats.thumbnailCacheCount;
             stats.thumbnailCacheByteCount += listed->second;
         } else {
@@ -327,8 +330,8 @@ PreparedItems prepareItems(std::vector<CatalogItem> &items, const ItemPreparatio
     Q_ASSERT(finished == chunkCount);
     std::size_t thumbnailNameCount = 0;
     for (const ItemPreparationStats &stats : chunkStats)
-        thumbnailNameCount += stats.referencedThumbnailFilenames.size();
-    merged.stats.referencedThumbnailFilenames.reserve(thumbnailNameCount);
+        thumbnailNameCount += stats.referencedListedThumbnails.size();
+    merged.stats.referencedListedThumbnails.reserve(thumbnailNameCount);
     for (ItemPreparationStats &stats : chunkStats)
         merged.stats.merge(std::move(stats));
     return merged;
@@ -388,9 +391,11 @@ PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress)
             PondlarkCatalogDocument document;
             report(checkingUnreferencedAssetsPhase, static_cast<std::int64_t>(prepared.items.size()));
             leftovers->stats = std::move(prepared.stats);
-            const ItemPreparationStats &stats = leftovers->stats;
+            ItemPreparationStats &stats = leftovers->stats;
+            std::vector<const std::string *> &referenced = stats.referencedListedThumbnails;
+            std::sort(referenced.begin(), referenced.end(), std::less<>());
             for (const auto &[filename, size] : context.thumbnailByteCountsByFilename) {
-                if (!stats.referencedThumbnailFilenames.contains(filename)) {
+                if (!std::binary_search(referenced.begin(), referenced.end(), &filename, std::less<>())) {
                     ++document.orphanThumbnailCount;
                     document.orphanThumbnailByteCount += size;
                 }

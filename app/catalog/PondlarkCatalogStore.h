@@ -81,7 +81,10 @@ struct ItemPreparationStats {
     std::int64_t thumbnailCacheCount = 0;
     std::int64_t thumbnailCacheByteCount = 0;
     std::int64_t missingThumbnailReferenceCount = 0;
-    std::unordered_set<std::string> referencedThumbnailFilenames;
+    // The listed thumbnails that items name, as keys of the context's listing, in item order and
+    // repeated when items share one: names kept by pointer cost the load no text between the items'
+    // own, which would stay behind as holes in the session's memory once freed.
+    std::vector<const std::string *> referencedListedThumbnails;
     std::int64_t presentationAssetCount = 0;
     std::int64_t presentationAssetByteCount = 0;
     std::int64_t missingPresentationAssetReferenceCount = 0;

@@ -101,6 +101,12 @@ ImplicitlyShared<CatalogJSONObject> SharedTexts::shared(CatalogJSONObject &&fiel
 
 void SharedTexts::shareTexts(BrowserItem &item)
 {
+    // An original's folder is most items' subtitle or a neighbour's folder, and its name the title.
+    item.fileURL.shareTexts([&](QString &folder, QString &name) {
+        share(folder);
+        if (name == item.title)
+            name = item.title;
+    });
     share(item.subtitle);
     share(item.volumeName);
     share(item.source.name);

@@ -61,11 +61,14 @@ void BM_OpenPackage(benchmark::State &state)
     std::map<QString, double> phaseSeconds;
     std::int64_t peakGrowth = 0;
     std::int64_t heapGrowth = 0;
+    double openSeconds = 0;
     for (auto _ : state) {
         const std::int64_t before = residentBytes();
         const std::int64_t heapBefore = heapBytesInUse();
         QElapsedTimer timer;
         QString phase;
+        QElapsedTimer open;
+        open.start();
         timer.start();
         PondlarkCatalogDocument document = PondlarkCatalogStore::load(url, [&](const QString &next, auto) {
             if (!phase.isEmpty())
@@ -74,6 +77,7 @@ void BM_OpenPackage(benchmark::State &state)
             timer.restart();
         });
         phaseSeconds[phase] += timer.nsecsElapsed() / 1e9;
+        openSeconds += open.nsecsElapsed() / 1e9;
         // The load frees what it read after returning; memory is measured once that is done.
         QThreadPool::globalInstance()->waitForDone();
         peakGrowth = std::max(peakGrowth, residentBytes() - before);
@@ -82,6 +86,9 @@ void BM_OpenPackage(benchmark::State &state)
     }
     for (const auto &[phase, seconds] : phaseSeconds)
         state.counters[phase.toStdString() + " s"] = seconds / static_cast<double>(state.iterations());
+    // The open as the window waits for it, from the call until the document is returned; the Time
+    // column also counts destroying the document and waiting for the pool.
+    state.counters["open s"] = openSeconds / static_cast<double>(state.iterations());
     state.counters["resident bytes per item"] = static_cast<double>(peakGrowth) / count;
     // The session's items alone, without what the allocator retains of the freed read.
     state.counters["heap bytes per item"] = static_cast<double>(heapGrowth) / count;

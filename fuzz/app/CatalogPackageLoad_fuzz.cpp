@@ -86,6 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             (item.presentationAssetFileURL && !inside(*item.presentationAssetFileURL, packagePath)))
             __builtin_trap();
         named += item.thumbnailFileURL ? 1 : 0;
+        // The items' compact URLs read as the URL objects they stand for.
+        for (const OptionalFileURL *url : {&item.fileURL, &item.thumbnailFileURL}) {
+            if (*url && ((**url).toLocalFile() != (*url)->toLocalFile() || (**url).fileName() != (*url)->fileName() ||
+                         (**url).path() != (*url)->path() || OptionalFileURL(**url) != *url))
+                __builtin_trap();
+        }
     }
     if (loaded.items.size() != document.items.size() || named != loaded.thumbnailCacheCount ||
         loaded.thumbnailCacheCount + loaded.missingThumbnailReferenceCount >

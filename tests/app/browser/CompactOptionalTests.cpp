@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,41 @@ TEST(CompactOptionalTests, EmptyTextIsPresentAndDistinctFromAbsent)
     EXPECT_FALSE(text.has_value());
     text.emplace();
     EXPECT_TRUE(text.has_value());
+}
+
+TEST(CompactOptionalTests, NumbersCompareAndOrderAsOptionalDoubles)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // The bit pattern that marks absence, given as a present value, stays present.
+    const double marker = std::bit_cast<double>(std::uint64_t{0x7FF8'A6B5'0E1D'C0DEULL});
+    const std::vector<std::optional<double>> values = {std::nullopt, 0.0, -0.0, 1.5, -1e300, nan, marker};
+    for (const std::optional<double> &a : values) {
+        const OptionalDouble compactA = a;
+        EXPECT_EQ(compactA.has_value(), a.has_value());
+        EXPECT_EQ(std::optional<double>(compactA).has_value(), a.has_value());
+        if (a && std::isnan(*a))
+            EXPECT_TRUE(std::isnan(compactA.value_or(7.0)));
+        else
+            EXPECT_EQ(compactA.value_or(7.0), a.value_or(7.0));
+        for (const std::optional<double> &b : values) {
+            const OptionalDouble compactB = b;
+            EXPECT_EQ(compactA == compactB, a == b);
+            EXPECT_EQ(compactA == b, a == b);
+            EXPECT_EQ(compactA < compactB, a < b);
+            EXPECT_EQ(compactA <= compactB, a <= b);
+            EXPECT_EQ(compactA > compactB, a > b);
+            EXPECT_EQ(compactA >= compactB, a >= b);
+        }
+    }
+    OptionalDouble number = 2.0;
+    number.reset();
+    EXPECT_FALSE(number.has_value());
+    EXPECT_THROW((void)number.value(), std::bad_optional_access);
+    number = std::optional<double>(3.0);
+    EXPECT_EQ(number.value(), 3.0);
+    EXPECT_TRUE(number == 3.0);
+    number = std::nullopt;
+    EXPECT_TRUE(number == std::nullopt);
 }
 
 TEST(CompactOptionalTests, OutOfLineValuesCopyIndependently)
