@@ -1,6 +1,8 @@
 // Each watching period is a detached thread with its own shared state: stopping only asks it to
 // end and clears its callback under the period's lock, so a stop never waits for a long scan, and
-// a scan that ends after the stop finds no one to report to.
+// a scan that ends after the stop finds no one to report to. Because a thread can outlive its
+// service, the watches still running when the application object goes are stopped and waited for
+// then, before the statics they use (the folder-access registry, the extension set) are destroyed.
 #include "import/FolderWatchService.h"
 
 #include "browser/ImportableFileExtensions.h"
@@ -8,9 +10,44 @@
 #include "platform/DirectoryWalker.h"
 #include "platform/SecurityScopedBookmark.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
+#include <condition_variable>
+#include <list>
+
 namespace pondlark {
+
+namespace {
+
+struct LiveWatches {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::list<std::stop_source> running;
+};
+
+// Never destroyed: a watch thread may still reach it while the statics are torn down.
+LiveWatches &liveWatches()
+{
+    static LiveWatches *const watches = new LiveWatches;
+    return *watches;
+}
+
+void stopLiveWatchesAtExit()
+{
+    FolderWatchService::stopAllAndWait(std::chrono::seconds(5));
+}
+
+} // namespace
+
+bool FolderWatchService::stopAllAndWait(std::chrono::milliseconds timeout)
+{
+    LiveWatches &watches = liveWatches();
+    std::unique_lock guard(watches.lock);
+    for (std::stop_source &source : watches.running)
+        source.request_stop();
+    return watches.ended.wait_for(guard, timeout, [&] { return watches.running.empty(); });
+}
 
 std::vector<QString> FolderWatchStabilityTracker::settledFiles(const FolderWatchScan &current, Clock::time_point now,
                                                                std::chrono::milliseconds interval)
@@ -44,6 +81,8 @@ struct FolderWatchService::Period {
     std::stop_source stop;
     Callback callback;
     FolderWatchStabilityTracker tracker;
+    // Its entry among the watches still running.
+    std::list<std::stop_source>::iterator live;
 };
 
 FolderWatchService::FolderWatchService(const QUrl &folderURL, ImportPathExclusion exclusion, Options options)
@@ -65,10 +104,15 @@ void FolderWatchService::start(Callback callback)
     period->options = options_;
     period->callback = std::move(callback);
     period_ = period;
+    static std::once_flag registered;
+    std::call_once(registered, [] { qAddPostRoutine(stopLiveWatchesAtExit); });
     const std::lock_guard guard(period->lock);
+    LiveWatches &watches = liveWatches();
+    const std::lock_guard live(watches.lock);
     std::jthread thread(&FolderWatchService::watch, period);
     // The thread owns its period and ends on its own once asked through the period's stop source.
     period->stop = thread.get_stop_source();
+    period->live = watches.running.insert(watches.running.end(), period->stop);
     thread.detach();
 }
 
@@ -90,11 +134,24 @@ bool FolderWatchService::isWatching() const
 
 void FolderWatchService::watch(std::stop_token stop, std::shared_ptr<Period> period)
 {
+    watchUntilStopped(stop, *period);
+    // The last step that may touch anything shared: from here on the program may end.
+    LiveWatches &watches = liveWatches();
+    {
+        const std::lock_guard live(watches.lock);
+        watches.running.erase(period->live);
+    }
+    watches.ended.notify_all();
+}
+
+void FolderWatchService::watchUntilStopped(std::stop_token stop, Period &watched)
+{
+    Period *const period = &watched;
     const QString path = period->folderURL.toLocalFile();
     const bool accessGranted = SecurityScopedBookmark::startAccessing(path);
     while (!stop.stop_requested()) {
         const Clock::time_point now = period->options.now();
-        const FolderWatchScan scan = scanFiles(period->folderURL, period->exclusion);
+        const FolderWatchScan scan = scanFiles(period->folderURL, period->exclusion, stop);
         {
             std::unique_lock guard(period->lock);
             if (stop.stop_requested())
@@ -113,7 +170,8 @@ void FolderWatchService::watch(std::stop_token stop, std::shared_ptr<Period> per
         SecurityScopedBookmark::stopAccessing(path);
 }
 
-FolderWatchScan FolderWatchService::scanFiles(const QUrl &folderURL, const ImportPathExclusion &exclusion)
+FolderWatchScan FolderWatchService::scanFiles(const QUrl &folderURL, const ImportPathExclusion &exclusion,
+                                              const std::stop_token &stop)
 {
     FolderWatchScan scan;
     if (!folderURL.isLocalFile())
@@ -121,6 +179,9 @@ FolderWatchScan FolderWatchService::scanFiles(const QUrl &folderURL, const Impor
     const QSet<QString> &extensions = importableFileExtensions();
     const std::string root = QFile::encodeName(standardizedPath(folderURL)).toStdString();
     DirectoryWalker::walk(root, [&](const DirectoryWalker::Entry &entry) {
+        // A stopped watch uses nothing of its scan.
+        if (stop.stop_requested())
+            return DirectoryWalker::Visit::stop;
         const QString path = QFile::decodeName(QByteArray::fromStdString(entry.path()));
         if (entry.isDirectory())
             return exclusion.shouldSkipDirectory(QUrl::fromLocalFile(path)) ? DirectoryWalker::Visit::skip

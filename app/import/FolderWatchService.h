@@ -79,11 +79,18 @@ public:
 
     // One full scan: importable regular files below the folder by standardized path, hidden
     // entries, packages and the catalog's own package left out. An unreadable folder scans empty.
-    static FolderWatchScan scanFiles(const QUrl &folderURL, const ImportPathExclusion &exclusion);
+    // A stop requested through stop ends it early, with what it found so far.
+    static FolderWatchScan scanFiles(const QUrl &folderURL, const ImportPathExclusion &exclusion,
+                                     const std::stop_token &stop = {});
+
+    // Asks every watch thread still running, of any service, to end, and waits up to timeout
+    // until all have; whether they did. Runs when the application object goes.
+    static bool stopAllAndWait(std::chrono::milliseconds timeout);
 
 private:
     struct Period;
     static void watch(std::stop_token stop, std::shared_ptr<Period> period);
+    static void watchUntilStopped(std::stop_token stop, Period &period);
 
     const QUrl folderURL_;
     const ImportPathExclusion exclusion_;

@@ -88,31 +88,76 @@ TEST(FolderWatchService, ScansImportableRegularFilesOutsidePackagesAndHiddenFold
     EXPECT_TRUE(FolderWatchService::scanFiles(fileURL(directory / "gone"), ImportPathExclusion(std::nullopt)).empty());
 }
 
+// A watch of folder every 100 ms that records its reports.
+struct RecordingWatch {
+    explicit RecordingWatch(const std::filesystem::path &folder)
+        : service(fileURL(folder), ImportPathExclusion(std::nullopt), fastOptions())
+    {
+        service.start([this](const QList<QUrl> &urls) {
+            const std::lock_guard guard(lock);
+            reports.push_back(urls);
+        });
+    }
+    static FolderWatchOptions fastOptions()
+    {
+        FolderWatchOptions options;
+        options.interval = 100ms;
+        return options;
+    }
+    bool waitForAReport()
+    {
+        return waitUntil([&] {
+            const std::lock_guard guard(lock);
+            return !reports.empty();
+        }, 10s);
+    }
+    std::vector<QList<QUrl>> reportsSoFar()
+    {
+        const std::lock_guard guard(lock);
+        return reports;
+    }
+
+    FolderWatchService service;
+    std::mutex lock;
+    std::vector<QList<QUrl>> reports;
+};
+
 TEST(FolderWatchService, ReportsSettledFilesAndNothingAfterAStop)
 {
     const TemporaryDirectory directory;
     writeBytes(directory / "w/a.jpg", "abc");
     writeBytes(directory / "w/b.jpg", "abc");
-    FolderWatchOptions options;
-    options.interval = 100ms;
-    FolderWatchService service(fileURL(directory / "w"), ImportPathExclusion(std::nullopt), options);
-    std::mutex lock;
-    std::vector<QList<QUrl>> reports;
-    service.start([&](const QList<QUrl> &urls) {
-        const std::lock_guard guard(lock);
-        reports.push_back(urls);
-    });
-    ASSERT_TRUE(waitUntil([&] {
-        const std::lock_guard guard(lock);
-        return !reports.empty();
-    }, 10s));
-    service.stop();
-    EXPECT_FALSE(service.isWatching());
+    RecordingWatch watch(directory / "w");
+    ASSERT_TRUE(watch.waitForAReport());
+    watch.service.stop();
+    EXPECT_FALSE(watch.service.isWatching());
     writeBytes(directory / "w/c.jpg", "abc");
     QThread::msleep(500);
-    const std::lock_guard guard(lock);
+    const std::vector<QList<QUrl>> reports = watch.reportsSoFar();
     ASSERT_EQ(reports.size(), 1U);
     EXPECT_EQ(reports[0], (QList<QUrl>{fileURL(directory / "w/a.jpg"), fileURL(directory / "w/b.jpg")}));
+}
+
+// A watch thread outlives its service's stop; the ones still running when the program ends are
+// stopped and waited for, so none touches what the program has torn down.
+TEST(FolderWatchService, EveryRunningWatchCanBeEndedAndWaitedFor)
+{
+    const TemporaryDirectory directory;
+    writeBytes(directory / "w/a.jpg", "abc");
+    RecordingWatch watch(directory / "w");
+    ASSERT_TRUE(watch.waitForAReport());
+    EXPECT_TRUE(FolderWatchService::stopAllAndWait(10s));
+    writeBytes(directory / "w/b.jpg", "abc");
+    QThread::msleep(500);
+    EXPECT_EQ(watch.reportsSoFar().size(), 1U);
+    watch.service.stop();
+    EXPECT_TRUE(FolderWatchService::stopAllAndWait(0ms));
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_TRUE(
+        FolderWatchService::scanFiles(fileURL(directory / "w"), ImportPathExclusion(std::nullopt), stopped.get_token())
+            .empty());
 }
 
 TEST(FolderWatchConfiguration, KeysDecodingAndRoundTrips)
