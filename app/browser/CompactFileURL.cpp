@@ -1,17 +1,10 @@
 #include "browser/CompactFileURL.h"
 
+#include "browser/CompactOptional.h"
+
 namespace pondlark {
 
 namespace {
-
-// A present text, never null, even when empty.
-QString presentText(const QString &text)
-{
-    if (!text.isNull())
-        return text;
-    static const QChar empty;
-    return QString(&empty, 0);
-}
 
 // Characters a URL path holds as they are and gives back unchanged; anything else (controls,
 // surrogates, the percent sign) is checked against a URL made for the purpose.

@@ -17,14 +17,25 @@
 
 namespace pondlark {
 
+// The text as a present one: a null text becomes an empty text in static storage (not null, and
+// nothing allocated).
+inline QString presentText(QString text)
+{
+    if (text.isNull()) {
+        static const QChar empty;
+        return QString(&empty, 0);
+    }
+    return text;
+}
+
 // An optional text in the size of one QString: absent is the null string. A present text is
 // never null, so an empty text stays apart from an absent one.
 class OptionalText {
 public:
     OptionalText() = default;
     OptionalText(std::nullopt_t) {}
-    OptionalText(const QString &text) : text_(present(text)) {}
-    OptionalText(QString &&text) : text_(present(std::move(text))) {}
+    OptionalText(const QString &text) : text_(presentText(text)) {}
+    OptionalText(QString &&text) : text_(presentText(std::move(text))) {}
     template <class U>
     requires(std::is_constructible_v<QString, U &&> && !std::is_same_v<std::remove_cvref_t<U>, QString> &&
              !std::is_same_v<std::remove_cvref_t<U>, OptionalText> &&
@@ -36,12 +47,12 @@ public:
     OptionalText(const std::optional<QString> &text)
     {
         if (text)
-            text_ = present(*text);
+            text_ = presentText(*text);
     }
     OptionalText(std::optional<QString> &&text)
     {
         if (text)
-            text_ = present(std::move(*text));
+            text_ = presentText(std::move(*text));
     }
 
     OptionalText &operator=(std::nullopt_t)
@@ -84,7 +95,7 @@ public:
     void reset() { text_ = QString(); }
     template <class... Args> QString &emplace(Args &&...args)
     {
-        text_ = present(QString(std::forward<Args>(args)...));
+        text_ = presentText(QString(std::forward<Args>(args)...));
         return text_;
     }
 
@@ -123,16 +134,6 @@ public:
     }
 
 private:
-    static QString present(QString text)
-    {
-        if (text.isNull()) {
-            // An empty text in static storage: not null, and nothing allocated.
-            static const QChar empty;
-            return QString(&empty, 0);
-        }
-        return text;
-    }
-
     QString text_;
 };
 

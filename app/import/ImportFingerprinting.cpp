@@ -120,25 +120,16 @@ std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const I
     if (!before)
         return std::nullopt;
     // The stop test runs before each non-empty chunk is added, as it comes.
-    for (;;) {
-        const std::optional<std::span<const std::byte>> chunk = reader->nextChunk();
-        if (!chunk) {
-            worker.context.finish();
-            return std::nullopt;
-        }
-        if (chunk->empty())
-            break;
-        if (isCancelled()) {
-            worker.context.finish();
+    const std::optional<SHA256Digest> digest = sha256OfChunks(worker.context, [&] { return reader->nextChunk(); }, [&] {
+        if (isCancelled())
             throw CancellationError();
-        }
-        worker.context.update(chunk->data(), chunk->size());
-    }
-    const SHA256Digest digest = worker.context.finish();
+    });
+    if (!digest)
+        return std::nullopt;
     const std::optional<ImportFingerprintStat> after = statOf(file.currentValues());
     if (!after || after->size != before->size || !datesAgree(after->modified, before->modified))
         return std::nullopt;
-    return ImportFingerprintObservation{url, sha256HexString(digest), before->size, before->modified};
+    return ImportFingerprintObservation{url, sha256HexString(*digest), before->size, before->modified};
 }
 
 std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const IsStopped &isCancelled)

@@ -94,17 +94,17 @@ SHA256Digest SHA256Context::finish()
     return digest;
 }
 
-std::optional<SHA256Digest> sha256OfFile(RegularFile &file, SHA256Context &context, std::span<std::byte> buffer,
-                                         const std::function<void()> &beforeChunk)
+std::optional<SHA256Digest> sha256OfChunks(SHA256Context &context, const std::function<SHA256Chunk()> &nextChunk,
+                                           const std::function<void()> &beforeChunk)
 {
     for (;;) {
-        const std::ptrdiff_t count = file.readNext(buffer.data(), buffer.size());
-        if (count == 0)
-            return context.finish();
-        if (count < 0) {
+        const SHA256Chunk chunk = nextChunk();
+        if (!chunk) {
             context.finish();
             return std::nullopt;
         }
+        if (chunk->empty())
+            return context.finish();
         if (beforeChunk) {
             try {
                 beforeChunk();
@@ -113,7 +113,7 @@ std::optional<SHA256Digest> sha256OfFile(RegularFile &file, SHA256Context &conte
                 throw;
             }
         }
-        context.update(buffer.data(), std::size_t(count));
+        context.update(chunk->data(), chunk->size());
     }
 }
 

@@ -15,7 +15,6 @@ struct evp_md_ctx_st;
 
 namespace pondlark {
 
-class RegularFile;
 
 using SHA256Digest = std::array<std::uint8_t, 32>;
 
@@ -52,10 +51,13 @@ private:
     ::evp_md_ctx_st *context_;
 };
 
-// Streams the rest of an open file into the context, one read of buffer.size() bytes at a time.
-// beforeChunk runs before each non-empty chunk is added and may throw to stop (a cancellation).
-// None on a read error; the context is then restarted.
-std::optional<SHA256Digest> sha256OfFile(RegularFile &file, SHA256Context &context, std::span<std::byte> buffer,
-                                         const std::function<void()> &beforeChunk = {});
+// The next bytes to hash: empty at the end, none on a read error.
+using SHA256Chunk = std::optional<std::span<const std::byte>>;
+
+// Streams what nextChunk gives into the context until an empty chunk. beforeChunk runs before each
+// non-empty chunk is added and may throw to stop (a cancellation). None on a read error; the
+// context is restarted whenever it stops early.
+std::optional<SHA256Digest> sha256OfChunks(SHA256Context &context, const std::function<SHA256Chunk()> &nextChunk,
+                                           const std::function<void()> &beforeChunk = {});
 
 } // namespace pondlark

@@ -172,18 +172,27 @@ TEST(SHA256Tests, StreamsAFileInChunksWithOneReusableContext)
     writeFile(folder / "empty.bin", "");
     SHA256Context context;
     std::vector<std::byte> buffer(1024);
+    // The file read into buffer, one read at a time, as chunks.
+    const auto chunksOf = [&](RegularFile &file) {
+        return [&file, &buffer]() -> SHA256Chunk {
+            const std::ptrdiff_t count = file.readNext(buffer.data(), buffer.size());
+            if (count < 0)
+                return std::nullopt;
+            return std::span<const std::byte>(buffer.data(), std::size_t(count));
+        };
+    };
     int chunks = 0;
     for (int round = 0; round < 2; ++round) {
         std::optional<RegularFile> file = RegularFile::open(QString::fromStdString((folder / "a.bin").string()));
         ASSERT_TRUE(file);
-        const std::optional<SHA256Digest> digest = sha256OfFile(*file, context, buffer, [&] { ++chunks; });
+        const std::optional<SHA256Digest> digest = sha256OfChunks(context, chunksOf(*file), [&] { ++chunks; });
         ASSERT_TRUE(digest);
         EXPECT_EQ(sha256HexString(*digest), sha256Hex(QByteArray::fromStdString(bytes)));
     }
     EXPECT_EQ(chunks, 6);
     std::optional<RegularFile> empty = RegularFile::open(QString::fromStdString((folder / "empty.bin").string()));
     ASSERT_TRUE(empty);
-    EXPECT_EQ(sha256HexString(*sha256OfFile(*empty, context, buffer)),
+    EXPECT_EQ(sha256HexString(*sha256OfChunks(context, chunksOf(*empty))),
               QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
 }
 
