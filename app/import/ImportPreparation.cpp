@@ -53,10 +53,12 @@ const QSet<QString> &rawImageExtensions()
 
 QString extensionOfLocation(const BrowserItem &item)
 {
-    const QString path = item.fileURL ? item.fileURL->path() : QStringLiteral("/");
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const qsizetype dot = path.lastIndexOf(u'.');
-    return dot > slash + 1 ? path.sliced(dot + 1).toLower() : QString();
+    if (!item.fileURL)
+        return QString();
+    // The URL's file name is its path after the last "/".
+    const QString name = item.fileURL->fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.sliced(dot + 1).toLower() : QString();
 }
 
 } // namespace
