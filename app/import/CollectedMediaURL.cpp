@@ -14,6 +14,11 @@
 #include <QSet>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <iterator>
+#include <mutex>
 
 
 namespace pondlark {
@@ -46,18 +51,129 @@ FilesystemDateValues datesOf(const FileValues &values)
     return {values.createdAt, values.modifiedAt};
 }
 
+constexpr std::size_t batchSize = 4096;
+constexpr std::size_t stride = 256;
+
+// What one batch of walked paths (UTF-8 bytes, as the walk met them) becomes: each path as text,
+// its URL and its sort key.
+struct MadeBatch {
+    std::vector<QString> localPaths;
+    std::vector<QUrl> urls;
+    std::vector<std::string> keys;
+};
+
+MadeBatch makeBatch(std::vector<std::string> paths, const ImportIsCancelled &isCancelled)
+{
+    MadeBatch made;
+    made.localPaths.reserve(paths.size());
+    made.urls.reserve(paths.size());
+    made.keys.reserve(paths.size());
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        if (index % stride == 0 && isCancelled())
+            return {};
+        QString path = QFile::decodeName(QByteArray::fromStdString(paths[index]));
+        made.urls.push_back(QUrl::fromLocalFile(path));
+        made.localPaths.push_back(std::move(path));
+        made.keys.push_back(ImportDiscoveryOrdering::sortKey(paths[index]));
+    }
+    return made;
+}
+
+// The walk's paths, made into URLs and sort keys on workers while the walk goes on: the walk
+// itself waits on the file system, one entry at a time, and would otherwise leave the collation
+// of a large import to after it. A walk of fewer than one batch makes its paths on its own thread.
+class PathBatches {
+public:
+    explicit PathBatches(const ImportIsCancelled &isCancelled) : isCancelled_(isCancelled) {}
+    PathBatches(const PathBatches &) = delete;
+    PathBatches &operator=(const PathBatches &) = delete;
+    // The workers are waited for, also when the walk ends by an exception.
+    ~PathBatches() { close(); }
+
+    std::size_t count() const { return count_; }
+
+    void add(std::string path)
+    {
+        if (current_.empty())
+            current_.reserve(batchSize);
+        current_.push_back(std::move(path));
+        ++count_;
+        if (current_.size() < batchSize)
+            return;
+        if (!made_.valid())
+            made_ = std::async(std::launch::async, [this] {
+                return parallelTransform(std::min(8U, physicalCoreCount()), [this] { return next(); },
+                                         [this](std::vector<std::string> paths) {
+                                             return makeBatch(std::move(paths), isCancelled_);
+                                         });
+            });
+        std::lock_guard lock(mutex_);
+        waiting_.push_back(std::exchange(current_, {}));
+        changed_.notify_all();
+    }
+
+    // Every batch in walk order, once the walk is over; empty ones where a stop came first.
+    std::vector<MadeBatch> finish()
+    {
+        if (!made_.valid()) {
+            std::vector<MadeBatch> made;
+            made.push_back(makeBatch(std::exchange(current_, {}), isCancelled_));
+            return made;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (!current_.empty())
+                waiting_.push_back(std::exchange(current_, {}));
+        }
+        close();
+        return made_.get();
+    }
+
+private:
+    std::optional<std::vector<std::string>> next()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !waiting_.empty() || closed_; });
+        if (waiting_.empty())
+            return std::nullopt;
+        std::vector<std::string> batch = std::move(waiting_.front());
+        waiting_.pop_front();
+        return batch;
+    }
+
+    void close()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        if (made_.valid())
+            made_.wait();
+    }
+
+    const ImportIsCancelled &isCancelled_;
+    std::vector<std::string> current_;
+    std::size_t count_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<std::string>> waiting_;
+    bool closed_ = false;
+    std::future<std::vector<MadeBatch>> made_;
+};
+
 class Collector {
 public:
     Collector(const ImportPathExclusion &exclusion, const ImportCountCallback &onProgress,
               const ImportIsCancelled &isCancelled)
-        : exclusion_(exclusion), onProgress_(onProgress), isCancelled_(isCancelled)
+        : batches(isCancelled), exclusion_(exclusion), onProgress_(onProgress), isCancelled_(isCancelled)
     {
     }
 
-    // Paths as the walk met them (UTF-8 bytes), with their dates; made into URLs at the end.
-    std::vector<std::string> paths;
+    // The dates of the files in the order the walk met them; their paths go to the batches.
     std::vector<FilesystemDateValues> dates;
     QStringList folderPaths;
+    PathBatches batches;
 
     void recordFolder(const QString &path)
     {
@@ -104,7 +220,7 @@ public:
                 const std::optional<FileEntryValues> &values = entry.values();
                 if (!values || values->kind != FileKind::regularFile)
                     return isCancelled_() ? Visit::stop : Visit::skip;
-                paths.push_back(entry.path());
+                batches.add(entry.path());
                 dates.push_back(datesOf(values->values));
                 countOne();
                 return isCancelled_() ? Visit::stop : Visit::skip;
@@ -124,7 +240,7 @@ public:
         countOne();
         // A chosen file keeps its place even when its values cannot be read; whoever reads it
         // later opens it as a regular file or not at all.
-        paths.push_back(QFile::encodeName(path).toStdString());
+        batches.add(QFile::encodeName(path).toStdString());
         dates.push_back(datesOf(readFileValues(path)));
         return true;
     }
@@ -154,27 +270,49 @@ std::optional<CollectedMedia> collectMediaURLs(const QList<QUrl> &urls, const Im
         if (isFolder ? !collector.walkFolder(path) : !collector.takeFile(path))
             return std::nullopt;
     }
-    const std::size_t count = collector.paths.size();
+    const std::size_t count = collector.batches.count();
     if (onCollected)
         onCollected(std::int64_t(count));
-    std::vector<CollectedMediaURL> files(count);
-    if (!parallelForUnlessStopped(count, 256, isCancelled, [&](std::size_t index) {
-            files[index] = {QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(collector.paths[index]))),
-                            collector.dates[index]};
-        }))
+    std::vector<MadeBatch> batches = collector.batches.finish();
+    if (isCancelled())
         return std::nullopt;
-    std::optional<std::vector<CollectedMediaURL>> ordered =
-        ImportDiscoveryOrdering::ordered(std::move(files), collector.paths, isCancelled);
-    if (!ordered)
+    CollectedMedia media;
+    std::vector<std::string> keys;
+    keys.reserve(count);
+    std::vector<QUrl> fileURLs;
+    fileURLs.reserve(count);
+    std::vector<QString> localPaths;
+    localPaths.reserve(count);
+    for (MadeBatch &batch : batches) {
+        std::move(batch.keys.begin(), batch.keys.end(), std::back_inserter(keys));
+        std::move(batch.urls.begin(), batch.urls.end(), std::back_inserter(fileURLs));
+        std::move(batch.localPaths.begin(), batch.localPaths.end(), std::back_inserter(localPaths));
+    }
+    batches.clear();
+    const std::optional<std::vector<std::size_t>> order = ImportDiscoveryOrdering::order(keys, isCancelled);
+    if (!order)
         return std::nullopt;
-    return CollectedMedia{std::move(*ordered), std::move(collector.folderPaths)};
+    media.files.reserve(count);
+    media.localPaths.reserve(count);
+    for (std::size_t position = 0; position < count; ++position) {
+        if (position % stride == 0 && isCancelled())
+            return std::nullopt;
+        const std::size_t index = (*order)[position];
+        media.files.push_back({std::move(fileURLs[index]), collector.dates[index]});
+        media.localPaths.push_back(std::move(localPaths[index]));
+    }
+    if (isCancelled())
+        return std::nullopt;
+    media.folderPaths = std::move(collector.folderPaths);
+    return media;
 }
 
-BrowserItem browserItemForCollectedURL(const QUrl &url, const FilesystemDateValues &dates)
+namespace {
+
+BrowserItem itemForLocalPath(const QString &path, const FilesystemDateValues &dates)
 {
     BrowserItem item;
     item.id = Uuid::random();
-    const QString path = url.toLocalFile();
     const qsizetype slash = path.lastIndexOf(u'/');
     item.title = path.sliced(slash + 1);
     item.subtitle = slash <= 0 ? QStringLiteral("/") : path.first(slash);
@@ -183,13 +321,30 @@ BrowserItem browserItemForCollectedURL(const QUrl &url, const FilesystemDateValu
         const qsizetype next = path.indexOf(u'/', 1);
         item.volumeName = next < 0 ? path.sliced(1) : path.sliced(1, next - 1);
     }
-    item.fileURL = url;
     item.previewStatus = BrowserItemPreviewStatus::importedOriginal;
     item.originalStatus = BrowserItemOriginalStatus::available;
     item.source = BrowserItemSource::folderImport();
     item.metadataSyncStatus = MetadataSyncStatus::inSync;
     item.filesystemCreatedAt = dates.createdAt;
     item.filesystemModifiedAt = dates.modifiedAt;
+    return item;
+}
+
+} // namespace
+
+BrowserItem browserItemForCollectedURL(const QUrl &url, const FilesystemDateValues &dates)
+{
+    BrowserItem item = itemForLocalPath(url.toLocalFile(), dates);
+    item.fileURL = url;
+    return item;
+}
+
+BrowserItem browserItemForCollectedURL(const CollectedMedia &media, std::size_t index)
+{
+    const CollectedMediaURL &file = media.files[index];
+    BrowserItem item = itemForLocalPath(file.url.toLocalFile(), file.dates);
+    // The very URL file.url is (QUrl::fromLocalFile of this path), without comparing it as text.
+    item.fileURL = OptionalFileURL::fromLocalFile(media.localPaths[index]);
     return item;
 }
 

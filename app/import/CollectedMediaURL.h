@@ -26,7 +26,9 @@ struct CollectedMediaURL {
 
 struct CollectedMedia {
     std::vector<CollectedMediaURL> files; // in discovery order (path order)
-    QStringList folderPaths;              // standardized, each once, in the order first met
+    // Beside each file, the path its URL was made from (QUrl::fromLocalFile).
+    std::vector<QString> localPaths;
+    QStringList folderPaths; // standardized, each once, in the order first met
 };
 
 using ImportIsCancelled = std::function<bool()>;
@@ -41,6 +43,9 @@ std::optional<CollectedMedia> collectMediaURLs(const QList<QUrl> &urls, const Im
 
 // The new item of a discovered file.
 BrowserItem browserItemForCollectedURL(const QUrl &url, const FilesystemDateValues &dates);
+// The same for the file at index of a walk's list, whose URL is known to be made from its path,
+// so the item need not take the URL apart to hold it.
+BrowserItem browserItemForCollectedURL(const CollectedMedia &media, std::size_t index);
 
 // "; "-free note on new items the current view does not show, or none when it shows all of them.
 std::optional<QString> importVisibilityNote(std::int64_t newItemCount, std::int64_t shownNewItemCount);

@@ -6,9 +6,7 @@
 #include "records/UnicodeText.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <numeric>
-#include <string>
 
 namespace pondlark::ImportDiscoveryOrdering {
 namespace {
@@ -17,41 +15,21 @@ constexpr std::size_t stride = 256;
 
 } // namespace
 
-std::optional<std::vector<CollectedMediaURL>> ordered(std::vector<CollectedMediaURL> collected,
-                                                      const ImportIsCancelled &isCancelled)
+std::string sortKey(std::string_view utf8Path)
 {
-    if (isCancelled())
-        return std::nullopt;
-    std::vector<std::string> paths;
-    paths.reserve(collected.size());
-    for (std::size_t index = 0; index < collected.size(); ++index) {
-        if (index % stride == 0 && isCancelled())
-            return std::nullopt;
-        paths.push_back(collected[index].url.toLocalFile().toStdString());
-    }
-    return ordered(std::move(collected), paths, isCancelled);
+    return text::naturalSortKey(utf8Path);
 }
 
-std::optional<std::vector<CollectedMediaURL>> ordered(std::vector<CollectedMediaURL> collected,
-                                                      const std::vector<std::string> &utf8Paths,
-                                                      const ImportIsCancelled &isCancelled)
+std::optional<std::vector<std::size_t>> order(const std::vector<std::string> &keys,
+                                              const ImportIsCancelled &isCancelled)
 {
     if (isCancelled())
         return std::nullopt;
-    const std::size_t count = collected.size();
-    // Collation is the costly part: each path is collated once, on several threads for a large
-    // import (each thread has its own collator).
-    std::vector<std::string> keys(count);
-    if (!parallelForUnlessStopped(count, stride, isCancelled,
-                                  [&](std::size_t index) { keys[index] = text::naturalSortKey(utf8Paths[index]); }) ||
-        isCancelled())
-        return std::nullopt;
-
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::vector<std::size_t> positions(keys.size());
+    std::iota(positions.begin(), positions.end(), std::size_t(0));
     std::size_t comparisons = 0;
     try {
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        std::sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
             if (++comparisons % stride == 0 && isCancelled())
                 throw Cancelled{};
             const int relation = keys[a].compare(keys[b]);
@@ -62,13 +40,33 @@ std::optional<std::vector<CollectedMediaURL>> ordered(std::vector<CollectedMedia
     }
     if (isCancelled())
         return std::nullopt;
+    return positions;
+}
 
+std::optional<std::vector<CollectedMediaURL>> ordered(std::vector<CollectedMediaURL> collected,
+                                                      const ImportIsCancelled &isCancelled)
+{
+    if (isCancelled())
+        return std::nullopt;
+    const std::size_t count = collected.size();
+    // Collation is the costly part: each path is collated once, on several threads for a large
+    // import (each thread has its own collator).
+    std::vector<std::string> keys(count);
+    if (!parallelForUnlessStopped(count, stride, isCancelled,
+                                  [&](std::size_t index) {
+                                      keys[index] = sortKey(collected[index].url.toLocalFile().toStdString());
+                                  }) ||
+        isCancelled())
+        return std::nullopt;
+    const std::optional<std::vector<std::size_t>> positions = order(keys, isCancelled);
+    if (!positions)
+        return std::nullopt;
     std::vector<CollectedMediaURL> result;
     result.reserve(count);
     for (std::size_t position = 0; position < count; ++position) {
         if (position % stride == 0 && isCancelled())
             return std::nullopt;
-        result.push_back(std::move(collected[order[position]]));
+        result.push_back(std::move(collected[(*positions)[position]]));
     }
     if (isCancelled())
         return std::nullopt;

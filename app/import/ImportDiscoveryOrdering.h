@@ -4,8 +4,10 @@
 
 #include "import/CollectedMediaURL.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pondlark::ImportDiscoveryOrdering {
@@ -16,9 +18,12 @@ struct Cancelled {};
 // None when stopped.
 std::optional<std::vector<CollectedMediaURL>> ordered(std::vector<CollectedMediaURL> collected,
                                                       const ImportIsCancelled &isCancelled);
-// The same, for a walk that still holds each entry's path as UTF-8 (one per entry, in order).
-std::optional<std::vector<CollectedMediaURL>> ordered(std::vector<CollectedMediaURL> collected,
-                                                      const std::vector<std::string> &utf8Paths,
-                                                      const ImportIsCancelled &isCancelled);
+
+// The key a path (UTF-8) sorts by: made once per path, then compared as bytes.
+std::string sortKey(std::string_view utf8Path);
+
+// The positions of keys in list order (equal keys in the order given); none when stopped.
+std::optional<std::vector<std::size_t>> order(const std::vector<std::string> &keys,
+                                              const ImportIsCancelled &isCancelled);
 
 } // namespace pondlark::ImportDiscoveryOrdering

@@ -3,6 +3,7 @@
 
 #include "browser/ImportPathPartition.h"
 #include "database/ParallelFor.h"
+#include "platform/LargeAllocation.h"
 #include "diagnostics/ApplicationLog.h"
 
 #include <QLocale>
@@ -52,10 +53,12 @@ const QSet<QString> &rawImageExtensions()
 
 QString extensionOfLocation(const BrowserItem &item)
 {
-    const QString path = item.fileURL ? item.fileURL->path() : QStringLiteral("/");
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const qsizetype dot = path.lastIndexOf(u'.');
-    return dot > slash + 1 ? path.sliced(dot + 1).toLower() : QString();
+    if (!item.fileURL)
+        return QString();
+    // The URL's file name is its path after the last "/".
+    const QString name = item.fileURL->fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.sliced(dot + 1).toLower() : QString();
 }
 
 } // namespace
@@ -162,16 +165,18 @@ std::optional<ImportPlan> prepareImportPlan(const QList<QUrl> &urls, const std::
 
     // Items are made on several threads for a large import; each slice tests the stop flag before
     // every 256th file, as one loop would.
-    std::vector<BrowserItem> made(collected->files.size());
+    std::vector<BrowserItem> made = reservedLargeVector<BrowserItem>(collected->files.size());
+    made.resize(collected->files.size());
     if (!parallelForUnlessStopped(made.size(), stride, isStopped,
                                   [&](std::size_t index) {
-                                      made[index] = browserItemForCollectedURL(collected->files[index].url,
-                                                                               collected->files[index].dates);
+                                      made[index] = browserItemForCollectedURL(*collected, index);
                                   }) ||
         isStopped())
         return std::nullopt;
     collected->files.clear();
     collected->files.shrink_to_fit();
+    collected->localPaths.clear();
+    collected->localPaths.shrink_to_fit();
 
     logImportPreparationPhase(ImportPreparationPhase::deduplicating, std::int64_t(made.size()), startedAt, onPhase);
     const std::optional<QHash<QString, Uuid>> index =

@@ -1,11 +1,14 @@
 // Catalog paths come from catalogs made elsewhere (the Mac writes decomposed names): whatever
 // they hold, path keys must be stable, a file must match the catalog item that names it in any
-// canonically equivalent form, and the exclusion rule must agree with a plain component scan.
+// canonically equivalent form, and the exclusion rule must agree with a plain component scan. The
+// new item of a found file is the same whether it is made from the file's URL or from the path
+// the URL was made from.
 //
 // Input: UTF-8 text; up to the first U+0000 the catalog package's path, then paths separated by
 // line feeds, each made into a catalog item and into a newly found file.
 #include "browser/ImportPathPartition.h"
 #include "browser/PondlarkError.h"
+#include "import/CollectedMediaURL.h"
 #include "import/ImportPathExclusion.h"
 
 #include <QSet>
@@ -70,6 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(ImportPathPartition::pathKey(itemAt(key)) == key);
         const QStringList candidates = ImportPathPartition::candidatePaths(existing.back());
         check(QSet<QString>(candidates.begin(), candidates.end()).size() == candidates.size());
+
+        CollectedMedia media;
+        media.files.push_back({QUrl::fromLocalFile(path), {CatalogTime(1), std::nullopt}});
+        media.localPaths.push_back(path);
+        BrowserItem fromPath = browserItemForCollectedURL(media, 0);
+        const BrowserItem fromURL = browserItemForCollectedURL(media.files[0].url, media.files[0].dates);
+        check(*fromPath.fileURL == *fromURL.fileURL &&
+              fromPath.fileURL->toString(QUrl::FullyEncoded) == media.files[0].url.toString(QUrl::FullyEncoded) &&
+              fromPath.fileURL->fileName() == media.files[0].url.fileName());
+        fromPath.id = fromURL.id;
+        check(fromPath == fromURL);
 
         const bool excluded = exclusion.excludesPath(path);
         check(!scanSaysBundle(path) || excluded);

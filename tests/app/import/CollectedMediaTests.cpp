@@ -1,6 +1,7 @@
 // The walk of chosen files and folders, the exclusion rule, the new item of a file and the
 // visibility note.
 #include "import/CollectedMediaURL.h"
+#include "import/ImportDiscoveryOrdering.h"
 #include "import/ImportPathExclusion.h"
 
 #include "ImportTestSupport.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <atomic>
 
 namespace {
 
@@ -122,6 +125,52 @@ TEST(CollectedMediaTests, ReportsProgressAndTheCountAndStopsWhenCancelled)
 
     int calls = 0;
     EXPECT_FALSE(collectMediaURLs({fileURL(folder.path())}, exclusion, {}, {}, [&] { return ++calls > 6; }));
+}
+
+// A walk of more files than one batch of the workers that make URLs and sort keys beside it:
+// the list is what ordering the files one by one gives, each path beside its URL, and the
+// items made from the list are the items made from the URLs.
+TEST(CollectedMediaTests, AWalkOfManyBatchesListsWhatOrderingEachFileGives)
+{
+    TemporaryDirectory folder;
+    const std::vector<std::string> names{"IMG_2.jpg", "img_10.JPG", "IMG_1.jpg", "Cafe\u0301 #1.jpg",
+                                         "100% b.png", "a b.tif", "\u00e9t\u00e9.jpg", "z.JPG"};
+    std::vector<CollectedMediaURL> expected;
+    for (int index = 0; index < 4096 * 2 + 40; ++index) {
+        const fs::path shoot = folder / ("Shoot " + std::to_string(index % 3));
+        fs::create_directories(shoot);
+        const fs::path file = shoot / (std::to_string(index / names.size()) + " " + names[index % names.size()]);
+        writeBytes(file);
+        expected.push_back({QUrl::fromLocalFile(QString::fromStdString(file.string())), {}});
+    }
+    const std::optional<CollectedMedia> media = collect({fileURL(folder.path())}, ImportPathExclusion(std::nullopt));
+    ASSERT_TRUE(media);
+    const auto ordered = ImportDiscoveryOrdering::ordered(expected, [] { return false; });
+    ASSERT_TRUE(ordered);
+    ASSERT_EQ(media->files.size(), ordered->size());
+    ASSERT_EQ(media->localPaths.size(), ordered->size());
+    for (std::size_t index = 0; index < ordered->size(); ++index) {
+        const CollectedMediaURL &file = media->files[index];
+        ASSERT_EQ(file.url, (*ordered)[index].url) << index;
+        EXPECT_EQ(QUrl::fromLocalFile(media->localPaths[index]), file.url);
+        EXPECT_TRUE(file.dates.modifiedAt);
+        if (index % 97 == 0) {
+            BrowserItem fromList = browserItemForCollectedURL(*media, index);
+            const BrowserItem fromURL = browserItemForCollectedURL(file.url, file.dates);
+            EXPECT_EQ(*fromList.fileURL, *fromURL.fileURL);
+            EXPECT_EQ(fromList.fileURL->toString(QUrl::FullyEncoded), file.url.toString(QUrl::FullyEncoded));
+            fromList.id = fromURL.id;
+            EXPECT_EQ(fromList, fromURL);
+        }
+    }
+
+    // A stop while the workers are busy ends the walk with nothing.
+    for (const int stopAfter : {10, 5000, 9000}) {
+        std::atomic<int> calls = 0;
+        EXPECT_FALSE(collectMediaURLs({fileURL(folder.path())}, ImportPathExclusion(std::nullopt), {}, {},
+                                      [&] { return ++calls > stopAfter; }))
+            << stopAfter;
+    }
 }
 
 TEST(CollectedMediaTests, MakesTheNewItemOfAFile)
