@@ -213,16 +213,21 @@ void insertItem(const CatalogItem &item, std::int64_t position,
             set.bind(1, membership.path);
             set.run();
         }
+        // The side rows outlive their inserts, so their texts are bound as they are.
         SQLiteStatement &insert = statements.insertMembership;
         insert.reset();
-        insert.bindAll(side.idText(), membership.path, membership.sortIndex);
+        insert.bindUnchanged(1, side.idText());
+        insert.bindUnchanged(2, membership.path);
+        insert.bind(3, membership.sortIndex);
         insert.run();
     }
 
     SQLiteStatement &insert = statements.insertTerm;
     for (const CatalogItemColumns::Term &term : side.terms) {
         insert.reset();
-        insert.bindAll(side.idText(), term.kind, term.value);
+        insert.bindUnchanged(1, side.idText());
+        insert.bindUnchanged(2, term.kind);
+        insert.bindUnchanged(3, term.value);
         insert.run();
     }
 }
