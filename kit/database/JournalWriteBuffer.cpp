@@ -422,7 +422,9 @@ int mainWrite(sqlite3_file *handle, const void *data, int amount, sqlite3_int64 
         allZero(data, amount))
         zeroed.unit = amount;
     const std::optional<std::size_t> unit = wholeUnit(zeroed, amount, offset);
-    if (unit && allZero(data, amount)) {
+    // Only a writer holding the file to itself keeps zeros back: a checkpoint of write-ahead
+    // logging writes under the shared lock, beside readers that may read the file.
+    if (unit && file.lock >= SQLITE_LOCK_RESERVED && allZero(data, amount)) {
         if (zeroed.knownSize < 0) {
             if (const int code = file.real->pMethods->xFileSize(file.real, &zeroed.knownSize);
                 code != SQLITE_OK) {

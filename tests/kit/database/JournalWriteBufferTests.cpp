@@ -143,16 +143,23 @@ TEST(JournalWriteBuffer, RolledBackAndCommittedTransactionsKeepTheRowsTheyShould
 
 TEST(JournalWriteBuffer, EveryChangeLeavesTheFileAsTheDefaultLayerDoes)
 {
+    struct Run {
+        const char *journalMode;
+        bool committed;
+    };
+    // A write-ahead log's checkpoints write the file under the shared lock only.
+    const Run runs[] = {{"DELETE", true}, {"DELETE", false}, {"WAL", true}, {"WAL", false}};
     for (const Change &change : changes) {
         SCOPED_TRACE(change.name);
-        for (const bool committed : {true, false}) {
-            SCOPED_TRACE(committed ? "committed" : "rolled back");
+        for (const Run &run : runs) {
+            SCOPED_TRACE(std::string(run.journalMode) + (run.committed ? ", committed" : ", rolled back"));
             testing::TemporaryDirectory folder;
             std::string files[2];
             for (const bool gathered : {false, true}) {
                 const auto file = folder / (gathered ? "gathered.sqlite" : "default.sqlite");
                 {
                     SQLiteDatabase database = openWith(file, gathered);
+                    database.executeScript(std::string("PRAGMA journal_mode = ") + run.journalMode);
                     fill(database);
                     database.executeScript("BEGIN IMMEDIATE");
                     const std::string before = contents(database);
@@ -162,11 +169,13 @@ TEST(JournalWriteBuffer, EveryChangeLeavesTheFileAsTheDefaultLayerDoes)
                     EXPECT_EQ(database.textValue("PRAGMA integrity_check"), "ok");
                     const std::string during = contents(database);
                     EXPECT_NE(during, before);
-                    database.executeScript(committed ? "COMMIT" : "ROLLBACK");
-                    EXPECT_EQ(contents(database), committed ? during : before);
+                    database.executeScript(run.committed ? "COMMIT" : "ROLLBACK");
+                    EXPECT_EQ(contents(database), run.committed ? during : before);
+                    database.executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
                 }
                 files[gathered] = fileBytes(file);
                 EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+                EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
             }
             EXPECT_EQ(files[0].size(), files[1].size());
             EXPECT_TRUE(files[0] == files[1]) << "the files differ";
