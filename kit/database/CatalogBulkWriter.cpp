@@ -380,8 +380,14 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
     };
     const auto encodeSlice = [&](std::size_t begin) {
         const std::size_t end = std::min(count, begin + sliceSize);
-        encode(begin, end);
+        // The slice before the one being inserted is in: its texts and side rows are freed here,
+        // off the inserting thread, before this slice's are made in their place.
         std::vector<ItemSideRows> &slice = sideRowsOfSlice(begin);
+        slice.clear();
+        for (std::size_t index = begin >= 2 * sliceSize ? begin - 2 * sliceSize : begin;
+             index + sliceSize < begin; ++index)
+            metadataTexts[index].reset();
+        encode(begin, end);
         slice.resize(end - begin);
         parallelFor(end - begin, workers,
                     [&](std::size_t slot) { slice[slot] = sideRowsOf(document.items[begin + slot]); });
@@ -411,13 +417,13 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
         for (std::size_t index = begin; index < end; ++index) {
             insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index],
                        slice[index - begin], statements);
-            metadataTexts[index].reset();
-            slice[index - begin] = {};
         }
         if (next.valid())
             next.get();
     }
     sideRows = {};
+    for (std::size_t index = count >= 2 * sliceSize ? count - 2 * sliceSize : 0; index < count; ++index)
+        metadataTexts[index].reset();
     insertDocumentRows(document, assets, encoder, catalog);
     cache.release();
 }
