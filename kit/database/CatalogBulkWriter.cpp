@@ -213,16 +213,21 @@ void insertItem(const CatalogItem &item, std::int64_t position,
             set.bind(1, membership.path);
             set.run();
         }
+        // The side rows outlive their inserts, so their texts are bound as they are.
         SQLiteStatement &insert = statements.insertMembership;
         insert.reset();
-        insert.bindAll(side.idText(), membership.path, membership.sortIndex);
+        insert.bindUnchanged(1, side.idText());
+        insert.bindUnchanged(2, membership.path);
+        insert.bind(3, membership.sortIndex);
         insert.run();
     }
 
     SQLiteStatement &insert = statements.insertTerm;
     for (const CatalogItemColumns::Term &term : side.terms) {
         insert.reset();
-        insert.bindAll(side.idText(), term.kind, term.value);
+        insert.bindUnchanged(1, side.idText());
+        insert.bindUnchanged(2, term.kind);
+        insert.bindUnchanged(3, term.value);
         insert.run();
     }
 }
@@ -375,8 +380,14 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
     };
     const auto encodeSlice = [&](std::size_t begin) {
         const std::size_t end = std::min(count, begin + sliceSize);
-        encode(begin, end);
+        // The slice before the one being inserted is in: its texts and side rows are freed here,
+        // off the inserting thread, before this slice's are made in their place.
         std::vector<ItemSideRows> &slice = sideRowsOfSlice(begin);
+        slice.clear();
+        for (std::size_t index = begin >= 2 * sliceSize ? begin - 2 * sliceSize : begin;
+             index + sliceSize < begin; ++index)
+            metadataTexts[index].reset();
+        encode(begin, end);
         slice.resize(end - begin);
         parallelFor(end - begin, workers,
                     [&](std::size_t slot) { slice[slot] = sideRowsOf(document.items[begin + slot]); });
@@ -406,13 +417,13 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
         for (std::size_t index = begin; index < end; ++index) {
             insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index],
                        slice[index - begin], statements);
-            metadataTexts[index].reset();
-            slice[index - begin] = {};
         }
         if (next.valid())
             next.get();
     }
     sideRows = {};
+    for (std::size_t index = count >= 2 * sliceSize ? count - 2 * sliceSize : 0; index < count; ++index)
+        metadataTexts[index].reset();
     insertDocumentRows(document, assets, encoder, catalog);
     cache.release();
 }

@@ -128,7 +128,13 @@ constexpr std::array<ItemColumn, 32> columns{
            readOptionalText<&RawItemRow::thumbnailFilename>),
     column(
         "metadata_json", "TEXT", false, v1, false,
-        [](auto &s, int i, Source r) { s.bind(i, r.metadataJSON); },
+        // The largest text of a row, bound as it is: the caller's text outlives the insert.
+        [](auto &s, int i, Source r) {
+            if (r.metadataJSON)
+                s.bindUnchanged(i, *r.metadataJSON);
+            else
+                s.bind(i, nullptr);
+        },
         readOptionalText<&RawItemRow::metadataJSON>),
     // The legacy item record, which only the v10 migration reads; saves leave an empty object.
     column(

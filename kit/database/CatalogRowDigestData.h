@@ -98,6 +98,7 @@ public:
             hasher_.real(value);
     }
     void bind(int, std::string_view value) { hasher_.text(value); }
+    void bindUnchanged(int index, std::string_view value) { bind(index, value); }
     void bind(int index, const std::string &value) { bind(index, std::string_view(value)); }
     void bind(int index, const char *value) { bind(index, std::string_view(value)); }
     template <class T> void bind(int index, const std::optional<T> &value)

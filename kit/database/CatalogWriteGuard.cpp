@@ -82,9 +82,13 @@ void updateRequirements(SQLiteDatabase &database, bool writesSmartSets, bool wri
         hasRequirementTable
             ? database.int64Value("SELECT minimum_writer FROM catalog_write_requirements WHERE id = 1")
             : std::nullopt;
-    const bool smartSetsFound = (!current || *current <= baseGeneration) && holdsSmartSets(database);
+    const std::int64_t stored = current.value_or(baseGeneration);
+    // Each scan only where its answer can still change the requirement: notes written raise it to
+    // the top whatever the rows hold, and so do notes found for the smart sets.
     const bool notesFound =
-        (!current || *current < notesGeneration) && (notesStored ? *notesStored : holdsNotes(database));
+        !writesNotes && stored < notesGeneration && (notesStored ? *notesStored : holdsNotes(database));
+    const bool smartSetsFound = !writesNotes && !notesFound && !writesSmartSets && stored <= baseGeneration &&
+                                holdsSmartSets(database);
 
     std::int64_t required = baseGeneration;
     if (writesNotes || notesFound)

@@ -1,12 +1,20 @@
-// The gathering file layer: journals get a buffer in front of the default layer's file; every other
-// file is the default layer's own, opened in place.
+// The gathering file layer: journals get a buffer in front of the default layer's file, the main
+// database file a record of the zeroed pages not yet written; every other file is the default
+// layer's own, opened in place.
 #include "database/JournalWriteBuffer.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace pondlark::JournalWriteBuffer {
 
@@ -15,24 +23,122 @@ namespace {
 // The default layer writes at most 128 KiB less a byte in one call and takes the size modulo that.
 constexpr int bufferCapacity = 64 * 1024;
 constexpr char layerName[] = "pondlark-gathered-journal";
+constexpr int readAheadSize = 64 * 1024;
 
 // SQLite allocates this with the layer's file size and fills it in xOpen; the default layer's own
 // file follows it in the same allocation.
-struct JournalFile {
+// What both kinds of file of this layer begin with: the default layer's file they stand in front of.
+struct LayeredFile {
     sqlite3_file base;
     sqlite3_file *real;
+};
+
+struct JournalFile : LayeredFile {
     char *buffer;
     // Where buffer[0] goes in the file, and how much the buffer holds.
     sqlite3_int64 start;
     int used;
 };
 
-constexpr std::size_t realFileOffset = (sizeof(JournalFile) + alignof(std::max_align_t) - 1) /
-                                       alignof(std::max_align_t) * alignof(std::max_align_t);
+// The main database file. SQLite writes every page it frees as zeros (secure delete) and, when the
+// page is used again in the same transaction, reads those zeros back before it writes the page's
+// new content: two calls a page, a whole catalog's worth in a full save. Here a page written as
+// zeros only marks its unit; a read of a marked unit is answered with zeros and a later write of
+// it replaces the mark. What is still marked is written before the file is synced, truncated,
+// unlocked or closed, so other connections and the synced file see exactly what SQLite wrote.
+struct ZeroedUnits {
+    // The size of a unit: the first zeroed page's size, the database's page size.
+    int unit = 0;
+    // The file's size as far as this layer knows it; a zeroed unit is only kept back inside it, so
+    // keeping it back never changes the file's size.
+    sqlite3_int64 knownSize = -1;
+    std::size_t marked = 0;
+    std::vector<std::uint64_t> bits;
+
+    bool test(std::size_t index) const
+    {
+        return index / 64 < bits.size() && (bits[index / 64] >> (index % 64) & 1U) != 0;
+    }
+    void set(std::size_t index)
+    {
+        if (index / 64 >= bits.size())
+            bits.resize(index / 64 + 1);
+        bits[index / 64] |= std::uint64_t{1} << (index % 64);
+        ++marked;
+    }
+    void clear(std::size_t index)
+    {
+        bits[index / 64] &= ~(std::uint64_t{1} << (index % 64));
+        --marked;
+    }
+};
+
+// A run of the file read at once. A full save steps through every page of the catalog, nearly in
+// the file's order, one small read each; read here in large runs for as long as the reads go
+// forward. Kept only while this connection holds at least the reserved lock in a rollback journal:
+// then no other connection can change the file, and every change of this one passes through here.
+struct ReadAhead {
+    // Made once, at the first run; held tells how much of it is the file's.
+    std::vector<char> bytes;
+    std::size_t held = 0;
+    sqlite3_int64 start = 0;
+    // Where the last read ended: a read that starts a little past it goes forward.
+    sqlite3_int64 lastEnd = -1;
+
+    bool holds(sqlite3_int64 offset, int amount) const
+    {
+        return held > 0 && offset >= start && offset + amount <= start + static_cast<sqlite3_int64>(held);
+    }
+    void forget() { held = 0; }
+    // A write of this connection: the run keeps what the file now holds.
+    void overwrite(const void *data, int amount, sqlite3_int64 offset)
+    {
+        const sqlite3_int64 end = start + static_cast<sqlite3_int64>(held);
+        const sqlite3_int64 from = std::max(offset, start);
+        const sqlite3_int64 to = std::min(offset + amount, end);
+        if (from < to)
+            std::memcpy(bytes.data() + (from - start), static_cast<const char *>(data) + (from - offset),
+                        static_cast<std::size_t>(to - from));
+    }
+};
+
+struct MainFile : LayeredFile {
+    ZeroedUnits *zeroed;
+    ReadAhead *ahead;
+    int lock;
+};
+
+constexpr std::size_t realFileOffset =
+    (std::max(sizeof(JournalFile), sizeof(MainFile)) + alignof(std::max_align_t) - 1) /
+    alignof(std::max_align_t) * alignof(std::max_align_t);
 
 JournalFile &journal(sqlite3_file *file)
 {
     return *reinterpret_cast<JournalFile *>(file);
+}
+
+sqlite3_file *realFile(sqlite3_file *file)
+{
+    return reinterpret_cast<LayeredFile *>(file)->real;
+}
+
+// The calls both kinds of file hand on as they are.
+int layeredCheckReservedLock(sqlite3_file *handle, int *reserved)
+{
+    sqlite3_file *real = realFile(handle);
+    return real->pMethods->xCheckReservedLock(real, reserved);
+}
+
+int layeredSectorSize(sqlite3_file *handle)
+{
+    sqlite3_file *real = realFile(handle);
+    return real->pMethods->xSectorSize(real);
+}
+
+int layeredDeviceCharacteristics(sqlite3_file *handle)
+{
+    sqlite3_file *real = realFile(handle);
+    return real->pMethods->xDeviceCharacteristics(real);
 }
 
 int flush(JournalFile &file)
@@ -121,30 +227,12 @@ int journalUnlock(sqlite3_file *handle, int level)
     return real->pMethods->xUnlock(real, level);
 }
 
-int journalCheckReservedLock(sqlite3_file *handle, int *reserved)
-{
-    sqlite3_file *real = journal(handle).real;
-    return real->pMethods->xCheckReservedLock(real, reserved);
-}
-
 int journalFileControl(sqlite3_file *handle, int operation, void *argument)
 {
     JournalFile &file = journal(handle);
     if (const int code = flush(file); code != SQLITE_OK)
         return code;
     return file.real->pMethods->xFileControl(file.real, operation, argument);
-}
-
-int journalSectorSize(sqlite3_file *handle)
-{
-    sqlite3_file *real = journal(handle).real;
-    return real->pMethods->xSectorSize(real);
-}
-
-int journalDeviceCharacteristics(sqlite3_file *handle)
-{
-    sqlite3_file *real = journal(handle).real;
-    return real->pMethods->xDeviceCharacteristics(real);
 }
 
 // Journals have no shared memory and are never mapped; these only keep the table whole.
@@ -181,10 +269,10 @@ const sqlite3_io_methods journalMethods = {
     journalFileSize,
     journalLock,
     journalUnlock,
-    journalCheckReservedLock,
+    layeredCheckReservedLock,
     journalFileControl,
-    journalSectorSize,
-    journalDeviceCharacteristics,
+    layeredSectorSize,
+    layeredDeviceCharacteristics,
     journalShmMap,
     journalShmLock,
     journalShmBarrier,
@@ -193,14 +281,347 @@ const sqlite3_io_methods journalMethods = {
     journalUnfetch,
 };
 
+MainFile &mainFile(sqlite3_file *file)
+{
+    return *reinterpret_cast<MainFile *>(file);
+}
+
+bool allZero(const void *data, int amount)
+{
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    return bytes[0] == 0 && std::memcmp(bytes, bytes + 1, static_cast<std::size_t>(amount) - 1) == 0;
+}
+
+// Writes the marked units from first to last (inclusive) as zeros, in runs.
+int writeZeroedUnits(MainFile &file, std::size_t first, std::size_t last)
+{
+    ZeroedUnits &zeroed = *file.zeroed;
+    static const std::array<char, bufferCapacity> zeros{};
+    const std::size_t unitsPerRun =
+        std::max<std::size_t>(1, zeros.size() / static_cast<std::size_t>(zeroed.unit));
+    last = std::min(last, zeroed.bits.size() * 64 - 1);
+    for (std::size_t index = first; index <= last && zeroed.marked > 0;) {
+        if (zeroed.bits[index / 64] == 0) {
+            index = (index / 64 + 1) * 64;
+            continue;
+        }
+        if (!zeroed.test(index)) {
+            ++index;
+            continue;
+        }
+        std::size_t end = index + 1;
+        while (end <= last && end - index < unitsPerRun && zeroed.test(end))
+            ++end;
+        const int amount = static_cast<int>((end - index) * static_cast<std::size_t>(zeroed.unit));
+        const sqlite3_int64 offset = static_cast<sqlite3_int64>(index) * zeroed.unit;
+        if (const int code = file.real->pMethods->xWrite(file.real, zeros.data(), amount, offset);
+            code != SQLITE_OK) {
+            file.ahead->forget();
+            return code;
+        }
+        file.ahead->overwrite(zeros.data(), amount, offset);
+        for (std::size_t done = index; done < end; ++done)
+            zeroed.clear(done);
+        index = end;
+    }
+    return SQLITE_OK;
+}
+
+int writeAllZeroedUnits(MainFile &file)
+{
+    if (file.zeroed->marked == 0)
+        return SQLITE_OK;
+    return writeZeroedUnits(file, 0, file.zeroed->bits.size() * 64 - 1);
+}
+
+// The units a range touches, written first where marked, so the default layer's file holds them.
+int writeZeroedUnitsIn(MainFile &file, sqlite3_int64 offset, int amount)
+{
+    const ZeroedUnits &zeroed = *file.zeroed;
+    if (zeroed.marked == 0 || amount <= 0)
+        return SQLITE_OK;
+    return writeZeroedUnits(file, static_cast<std::size_t>(offset / zeroed.unit),
+                            static_cast<std::size_t>((offset + amount - 1) / zeroed.unit));
+}
+
+// The one unit a read or write covers exactly, if it does.
+std::optional<std::size_t> wholeUnit(const ZeroedUnits &zeroed, int amount, sqlite3_int64 offset)
+{
+    if (zeroed.unit == 0 || amount != zeroed.unit || offset < 0 || offset % zeroed.unit != 0)
+        return std::nullopt;
+    return static_cast<std::size_t>(offset / zeroed.unit);
+}
+
+int mainClose(sqlite3_file *handle)
+{
+    MainFile &file = mainFile(handle);
+    const int written = writeAllZeroedUnits(file);
+    const int closed = file.real->pMethods->xClose(file.real);
+    delete file.zeroed;
+    file.zeroed = nullptr;
+    delete file.ahead;
+    file.ahead = nullptr;
+    return written != SQLITE_OK ? written : closed;
+}
+
+int mainRead(sqlite3_file *handle, void *data, int amount, sqlite3_int64 offset)
+{
+    MainFile &file = mainFile(handle);
+    ZeroedUnits &zeroed = *file.zeroed;
+    if (zeroed.marked > 0) {
+        if (const std::optional<std::size_t> unit = wholeUnit(zeroed, amount, offset);
+            unit && zeroed.test(*unit)) {
+            std::memset(data, 0, static_cast<std::size_t>(amount));
+            return SQLITE_OK;
+        }
+        if (const int code = writeZeroedUnitsIn(file, offset, amount); code != SQLITE_OK)
+            return code;
+    }
+    ReadAhead &ahead = *file.ahead;
+    if (file.lock < SQLITE_LOCK_RESERVED || amount <= 0 || amount > readAheadSize / 4)
+        return file.real->pMethods->xRead(file.real, data, amount, offset);
+    const bool forward =
+        ahead.lastEnd >= 0 && offset >= ahead.lastEnd && offset - ahead.lastEnd < readAheadSize;
+    ahead.lastEnd = offset + amount;
+    if (!ahead.holds(offset, amount) && forward) {
+        if (zeroed.knownSize < 0) {
+            if (const int code = file.real->pMethods->xFileSize(file.real, &zeroed.knownSize);
+                code != SQLITE_OK) {
+                zeroed.knownSize = -1;
+                return code;
+            }
+        }
+        const sqlite3_int64 size = std::min<sqlite3_int64>(readAheadSize, zeroed.knownSize - offset);
+        ahead.forget();
+        if (size >= amount) {
+            if (ahead.bytes.empty()) {
+                try {
+                    ahead.bytes.resize(readAheadSize);
+                } catch (const std::bad_alloc &) {
+                    return file.real->pMethods->xRead(file.real, data, amount, offset);
+                }
+            }
+            if (file.real->pMethods->xRead(file.real, ahead.bytes.data(), static_cast<int>(size), offset) ==
+                SQLITE_OK) {
+                ahead.start = offset;
+                ahead.held = static_cast<std::size_t>(size);
+            }
+        }
+    }
+    if (!ahead.holds(offset, amount))
+        return file.real->pMethods->xRead(file.real, data, amount, offset);
+    std::memcpy(data, ahead.bytes.data() + (offset - ahead.start), static_cast<std::size_t>(amount));
+    return SQLITE_OK;
+}
+
+int mainWrite(sqlite3_file *handle, const void *data, int amount, sqlite3_int64 offset)
+{
+    MainFile &file = mainFile(handle);
+    ZeroedUnits &zeroed = *file.zeroed;
+    if (zeroed.unit == 0 && amount >= 512 && std::has_single_bit(static_cast<unsigned>(amount)) &&
+        allZero(data, amount))
+        zeroed.unit = amount;
+    const std::optional<std::size_t> unit = wholeUnit(zeroed, amount, offset);
+    // Only a writer holding the file to itself keeps zeros back: a checkpoint of write-ahead
+    // logging writes under the shared lock, beside readers that may read the file.
+    if (unit && file.lock >= SQLITE_LOCK_RESERVED && allZero(data, amount)) {
+        if (zeroed.knownSize < 0) {
+            if (const int code = file.real->pMethods->xFileSize(file.real, &zeroed.knownSize);
+                code != SQLITE_OK) {
+                zeroed.knownSize = -1;
+                return code;
+            }
+        }
+        if (offset + amount <= zeroed.knownSize) {
+            try {
+                if (!zeroed.test(*unit))
+                    zeroed.set(*unit);
+                return SQLITE_OK;
+            } catch (const std::bad_alloc &) {
+                // No room for the mark: written as any other page.
+            }
+        }
+    }
+    if (unit && zeroed.test(*unit)) {
+        zeroed.clear(*unit);
+    } else if (const int code = writeZeroedUnitsIn(file, offset, amount); code != SQLITE_OK) {
+        return code;
+    }
+    const int code = file.real->pMethods->xWrite(file.real, data, amount, offset);
+    if (code != SQLITE_OK) {
+        file.ahead->forget();
+        return code;
+    }
+    file.ahead->overwrite(data, amount, offset);
+    if (zeroed.knownSize >= 0)
+        zeroed.knownSize = std::max(zeroed.knownSize, offset + amount);
+    return code;
+}
+
+int mainTruncate(sqlite3_file *handle, sqlite3_int64 size)
+{
+    MainFile &file = mainFile(handle);
+    ZeroedUnits &zeroed = *file.zeroed;
+    if (zeroed.marked > 0) {
+        // Units wholly past the new end go with it; one it cuts through is written first.
+        const std::size_t firstGone = static_cast<std::size_t>((size + zeroed.unit - 1) / zeroed.unit);
+        for (std::size_t index = firstGone; index < zeroed.bits.size() * 64; ++index) {
+            if (zeroed.test(index))
+                zeroed.clear(index);
+        }
+        if (const int code = writeAllZeroedUnits(file); code != SQLITE_OK)
+            return code;
+    }
+    const int code = file.real->pMethods->xTruncate(file.real, size);
+    zeroed.knownSize = -1;
+    file.ahead->forget();
+    return code;
+}
+
+int mainSync(sqlite3_file *handle, int flags)
+{
+    MainFile &file = mainFile(handle);
+    if (const int code = writeAllZeroedUnits(file); code != SQLITE_OK)
+        return code;
+    return file.real->pMethods->xSync(file.real, flags);
+}
+
+int mainFileSize(sqlite3_file *handle, sqlite3_int64 *size)
+{
+    sqlite3_file *real = mainFile(handle).real;
+    return real->pMethods->xFileSize(real, size);
+}
+
+int mainLock(sqlite3_file *handle, int level)
+{
+    MainFile &file = mainFile(handle);
+    const int code = file.real->pMethods->xLock(file.real, level);
+    if (code == SQLITE_OK)
+        file.lock = std::max(file.lock, level);
+    return code;
+}
+
+int mainUnlock(sqlite3_file *handle, int level)
+{
+    MainFile &file = mainFile(handle);
+    // Nobody else may read the file before it holds what this connection wrote.
+    if (const int code = writeAllZeroedUnits(file); code != SQLITE_OK)
+        return code;
+    file.zeroed->knownSize = -1;
+    // Once the lock is given up, others may change the file.
+    file.ahead->forget();
+    file.ahead->lastEnd = -1;
+    file.lock = std::min(file.lock, level);
+    return file.real->pMethods->xUnlock(file.real, level);
+}
+
+int mainFileControl(sqlite3_file *handle, int operation, void *argument)
+{
+    MainFile &file = mainFile(handle);
+    // A size hint may grow the file: sized anew when next needed.
+    if (operation == SQLITE_FCNTL_SIZE_HINT)
+        file.zeroed->knownSize = -1;
+    return file.real->pMethods->xFileControl(file.real, operation, argument);
+}
+
+int mainShmMap(sqlite3_file *handle, int region, int size, int extend, void volatile **memory)
+{
+    sqlite3_file *real = mainFile(handle).real;
+    return real->pMethods->xShmMap(real, region, size, extend, memory);
+}
+int mainShmLock(sqlite3_file *handle, int offset, int count, int flags)
+{
+    sqlite3_file *real = mainFile(handle).real;
+    return real->pMethods->xShmLock(real, offset, count, flags);
+}
+void mainShmBarrier(sqlite3_file *handle)
+{
+    sqlite3_file *real = mainFile(handle).real;
+    real->pMethods->xShmBarrier(real);
+}
+int mainShmUnmap(sqlite3_file *handle, int deleteFlag)
+{
+    sqlite3_file *real = mainFile(handle).real;
+    return real->pMethods->xShmUnmap(real, deleteFlag);
+}
+int mainFetch(sqlite3_file *handle, sqlite3_int64 offset, int amount, void **page)
+{
+    MainFile &file = mainFile(handle);
+    // A mapped page would show the file without the zeros kept back; SQLite reads it instead.
+    if (file.zeroed->marked > 0) {
+        *page = nullptr;
+        return SQLITE_OK;
+    }
+    return file.real->pMethods->xFetch(file.real, offset, amount, page);
+}
+int mainUnfetch(sqlite3_file *handle, sqlite3_int64 offset, void *page)
+{
+    sqlite3_file *real = mainFile(handle).real;
+    return real->pMethods->xUnfetch(real, offset, page);
+}
+
+const sqlite3_io_methods mainMethods = {
+    3,
+    mainClose,
+    mainRead,
+    mainWrite,
+    mainTruncate,
+    mainSync,
+    mainFileSize,
+    mainLock,
+    mainUnlock,
+    layeredCheckReservedLock,
+    mainFileControl,
+    layeredSectorSize,
+    layeredDeviceCharacteristics,
+    mainShmMap,
+    mainShmLock,
+    mainShmBarrier,
+    mainShmUnmap,
+    mainFetch,
+    mainUnfetch,
+};
+
 sqlite3_vfs *underlying(sqlite3_vfs *layer)
 {
     return static_cast<sqlite3_vfs *>(layer->pAppData);
 }
 
+int openMainFile(sqlite3_vfs *real, sqlite3_filename name, sqlite3_file *handle, int flags, int *outFlags)
+{
+    MainFile &file = mainFile(handle);
+    file.base.pMethods = nullptr;
+    file.real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(handle) + realFileOffset);
+    file.real->pMethods = nullptr;
+    file.zeroed = new (std::nothrow) ZeroedUnits;
+    file.ahead = new (std::nothrow) ReadAhead;
+    file.lock = SQLITE_LOCK_NONE;
+    if (!file.zeroed || !file.ahead) {
+        delete file.zeroed;
+        delete file.ahead;
+        file.zeroed = nullptr;
+        file.ahead = nullptr;
+        return SQLITE_NOMEM;
+    }
+    const int code = real->xOpen(real, name, file.real, flags, outFlags);
+    if (code != SQLITE_OK) {
+        if (file.real->pMethods)
+            file.real->pMethods->xClose(file.real);
+        delete file.zeroed;
+        delete file.ahead;
+        file.zeroed = nullptr;
+        file.ahead = nullptr;
+        return code;
+    }
+    file.base.pMethods = &mainMethods;
+    return SQLITE_OK;
+}
+
 int layerOpen(sqlite3_vfs *layer, sqlite3_filename name, sqlite3_file *handle, int flags, int *outFlags)
 {
     sqlite3_vfs *real = underlying(layer);
+    if (flags & SQLITE_OPEN_MAIN_DB)
+        return openMainFile(real, name, handle, flags, outFlags);
     if (!(flags & SQLITE_OPEN_MAIN_JOURNAL))
         return real->xOpen(real, name, handle, flags, outFlags);
     JournalFile &file = journal(handle);

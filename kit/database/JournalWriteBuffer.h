@@ -8,6 +8,13 @@
 // writes any database page the journal holds the old content of (at every synchronous setting but
 // OFF, which no catalog connection uses). Until that sync the gathered writes are no more at risk
 // than writes the system has not yet put on disk, which a journal already must survive losing.
+//
+// The main database file gets two more things: pages written as zeros (every page a save frees)
+// are only marked until the file is synced, truncated, unlocked or closed, with reads of them
+// answered by zeros, and reads that step forward through the file are served from runs read at
+// once while the connection holds the reserved lock. Both only stand in for writes not yet on disk
+// and reads of bytes no other connection can change; the file and what every read returns are
+// what they are without the layer.
 #pragma once
 
 namespace pondlark::JournalWriteBuffer {

@@ -189,6 +189,14 @@ void SQLiteStatement::bind(int index, std::string_view value)
         fail(code);
 }
 
+void SQLiteStatement::bindUnchanged(int index, std::string_view value)
+{
+    if (const int code =
+            sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
+        code != SQLITE_OK)
+        fail(code);
+}
+
 void SQLiteStatement::bind(int index, const SQLiteBlob &value)
 {
     // SQLite binds a null pointer as NULL, and an empty vector may hand one out: an empty blob

@@ -69,6 +69,9 @@ public:
     void bind(int index, const std::string &value) { bind(index, std::string_view(value)); }
     void bind(int index, const char *value) { bind(index, std::string_view(value)); }
     void bind(int index, const SQLiteBlob &value);
+    // Binds a text without a copy of it, for the many rows of a save: the text must stay alive and
+    // unchanged until every step with this binding is done and the index is bound anew.
+    void bindUnchanged(int index, std::string_view value);
     template <class T> void bind(int index, const std::optional<T> &value)
     {
         if (value)

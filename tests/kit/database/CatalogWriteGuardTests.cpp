@@ -114,6 +114,9 @@ TEST(CatalogWriteGuard, RowsAlreadyPresentRaiseTheRequirement)
         std::string rows;
         std::optional<std::int64_t> before;
         std::int64_t expected;
+        // What the writer itself writes: the rows found and the rows written together decide.
+        bool writesSmartSets = false;
+        bool writesNotes = false;
     };
     const std::string item =
         "INSERT INTO browser_items (id, sort_index, title, subtitle, source_kind, "
@@ -126,6 +129,12 @@ TEST(CatalogWriteGuard, RowsAlreadyPresentRaiseTheRequirement)
         {item + "'a note')", std::nullopt, 12},
         {item + "'a note')", 11, 12},
         {item + "NULL)", 10, 10},
+        {"INSERT INTO smart_catalog_sets VALUES ('S', 0, '{}')", 10, 12, false, true},
+        {"INSERT INTO smart_catalog_sets VALUES ('S', 0, '{}')", 10, 11, true, false},
+        {item + "'a note')", 10, 12, true, false},
+        {item + "'a note')", 10, 12, false, true},
+        {item + "'a note'); INSERT INTO smart_catalog_sets VALUES ('S', 0, '{}')", 10, 12, true, false},
+        {item + "NULL)", 10, 11, true, false},
     };
     for (const Case &c : cases) {
         testing::TemporaryDirectory folder;
@@ -138,8 +147,9 @@ TEST(CatalogWriteGuard, RowsAlreadyPresentRaiseTheRequirement)
                 "minimum_writer INTEGER NOT NULL); INSERT INTO catalog_write_requirements VALUES "
                 "(1, " +
                 std::to_string(*c.before) + ")");
-        CatalogWriteGuard::prepareWriter(database, false, false);
-        EXPECT_EQ(CatalogWriteGuard::currentMinimumWriter(database), c.expected) << c.rows;
+        CatalogWriteGuard::prepareWriter(database, c.writesSmartSets, c.writesNotes);
+        EXPECT_EQ(CatalogWriteGuard::currentMinimumWriter(database), c.expected)
+            << c.rows << c.writesSmartSets << c.writesNotes;
     }
 }
 

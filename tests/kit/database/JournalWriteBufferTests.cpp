@@ -1,5 +1,7 @@
-// The gathered journal: a transaction rolled back, or a writer that dies in the middle of one,
-// leaves the rows as they were, with the journal's old pages read back through the gathering.
+// The gathering file layer: a transaction rolled back, or a writer that dies in the middle of one,
+// leaves the rows as they were, with the journal's old pages read back through the gathering; the
+// zeroed pages it keeps back and the runs it reads ahead leave every file byte for byte as the
+// default layer leaves it.
 #include "database/SQLiteDatabase.h"
 #include "support/TemporaryDirectory.h"
 
@@ -16,14 +18,19 @@ namespace {
 
 constexpr std::int64_t rowCount = 20'000;
 
-SQLiteDatabase openGathered(const std::filesystem::path &file)
+SQLiteDatabase openWith(const std::filesystem::path &file, bool gathered)
 {
     SQLiteDatabase database = SQLiteDatabase::open(file, SQLiteDatabase::OpenMode::readWriteCreate,
-                                                   SQLiteDatabase::defaultBusyTimeout, false, true);
+                                                   SQLiteDatabase::defaultBusyTimeout, false, gathered);
     // A small cache, so that changed pages reach the file long before the transaction ends, each
-    // time after the journal is synced.
-    database.executeScript("PRAGMA cache_size = 40");
+    // time after the journal is synced; freed pages are zeroed whatever SQLite was built with.
+    database.executeScript("PRAGMA cache_size = 40; PRAGMA secure_delete = ON");
     return database;
+}
+
+SQLiteDatabase openGathered(const std::filesystem::path &file)
+{
+    return openWith(file, true);
 }
 
 // About 10 MB of rows: the journal of a change to all of them passes through the gathering many
@@ -36,11 +43,58 @@ void fill(SQLiteDatabase &database)
                            " INSERT INTO t SELECT x, printf('%08d', x) || printf('%.480c', 'r') FROM n");
 }
 
+// Changes as a full save makes them, each read back inside its transaction: every page freed, then
+// used again for new rows, some of them pages of zeros only (a zero blob's overflow pages) and some
+// blobs longer than a run read ahead.
+struct Change {
+    const char *name;
+    const char *sql;
+};
+
+const Change changes[] = {
+    {"rows changed, deleted and changed again",
+     "UPDATE t SET b = printf('%.500c', 'u') || a WHERE a % 2 = 0;"
+     "DELETE FROM t WHERE a % 3 = 0;"
+     "UPDATE t SET b = printf('%.300c', 'v') || a WHERE a % 2 = 1;"},
+    {"every row deleted and new ones written",
+     "DELETE FROM t;"
+     "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 15000)"
+     " INSERT INTO t SELECT x, printf('%08d', x) || printf('%.700c', 'n') FROM n;"},
+    {"every row deleted, zero blobs written and deleted again",
+     "DELETE FROM t;"
+     "CREATE TABLE z (a INTEGER PRIMARY KEY, b BLOB NOT NULL);"
+     "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 300)"
+     " INSERT INTO z SELECT x, zeroblob(20000 + x) FROM n;"
+     "DELETE FROM z WHERE a % 2 = 0;"
+     "INSERT INTO t SELECT a, hex(substr(b, 1, 40)) FROM z;"
+     "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40)"
+     " INSERT INTO z SELECT 1000 + x, CAST(printf('%.100000c', 'w') AS BLOB) FROM n;"},
+    {"the table dropped and short rows of zeros written",
+     "DROP TABLE t; CREATE TABLE u (a INTEGER PRIMARY KEY, b BLOB);"
+     "INSERT INTO u VALUES (1, zeroblob(9000)), (2, x'00'), (3, zeroblob(4096));"},
+};
+
 void changeEverything(SQLiteDatabase &database)
 {
-    database.executeScript("UPDATE t SET b = printf('%.500c', 'u') || a WHERE a % 2 = 0;"
-                           "DELETE FROM t WHERE a % 3 = 0;"
-                           "UPDATE t SET b = printf('%.300c', 'v') || a WHERE a % 2 = 1");
+    database.executeScript(changes[0].sql);
+}
+
+// Every table's rows, in a form two files can be compared by.
+std::string contents(SQLiteDatabase &database)
+{
+    std::string text;
+    SQLiteStatement tables =
+        database.prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    while (tables.step()) {
+        const std::string table = tables.textAt(0);
+        text += table + ":" +
+                database
+                    .textValue("SELECT group_concat(a || '=' || hex(b), ',') FROM (SELECT * FROM " + table +
+                               " ORDER BY a)")
+                    .value_or("") +
+                ";";
+    }
+    return text;
 }
 
 std::string fileBytes(const std::filesystem::path &file)
@@ -87,36 +141,82 @@ TEST(JournalWriteBuffer, RolledBackAndCommittedTransactionsKeepTheRowsTheyShould
               rowCount / 2 - rowCount / 6);
 }
 
+TEST(JournalWriteBuffer, EveryChangeLeavesTheFileAsTheDefaultLayerDoes)
+{
+    struct Run {
+        const char *journalMode;
+        bool committed;
+    };
+    // A write-ahead log's checkpoints write the file under the shared lock only.
+    const Run runs[] = {{"DELETE", true}, {"DELETE", false}, {"WAL", true}, {"WAL", false}};
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        for (const Run &run : runs) {
+            SCOPED_TRACE(std::string(run.journalMode) + (run.committed ? ", committed" : ", rolled back"));
+            testing::TemporaryDirectory folder;
+            std::string files[2];
+            for (const bool gathered : {false, true}) {
+                const auto file = folder / (gathered ? "gathered.sqlite" : "default.sqlite");
+                {
+                    SQLiteDatabase database = openWith(file, gathered);
+                    database.executeScript(std::string("PRAGMA journal_mode = ") + run.journalMode);
+                    fill(database);
+                    database.executeScript("BEGIN IMMEDIATE");
+                    const std::string before = contents(database);
+                    database.executeScript(change.sql);
+                    // Read inside the transaction: the kept-back zeros and the runs read ahead
+                    // must show what was written.
+                    EXPECT_EQ(database.textValue("PRAGMA integrity_check"), "ok");
+                    const std::string during = contents(database);
+                    EXPECT_NE(during, before);
+                    database.executeScript(run.committed ? "COMMIT" : "ROLLBACK");
+                    EXPECT_EQ(contents(database), run.committed ? during : before);
+                    database.executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
+                }
+                files[gathered] = fileBytes(file);
+                EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+                EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+            }
+            EXPECT_EQ(files[0].size(), files[1].size());
+            EXPECT_TRUE(files[0] == files[1]) << "the files differ";
+        }
+    }
+}
+
 // The writer ends without a commit or a close, as a crash ends it: whatever it had gathered and
 // not yet synced is lost, some of its changed pages are in the file, and the next connection must
 // roll the file back from what the journal holds.
 TEST(JournalWriteBuffer, AWriterThatDiesInTheMiddleOfATransactionLeavesTheOldRows)
 {
-    testing::TemporaryDirectory folder;
-    const auto file = folder / "a.sqlite";
-    {
-        SQLiteDatabase database = openGathered(file);
-        fill(database);
-    }
-    const std::string before = fileBytes(file);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        try {
+    // The changes that write rows of their own after freeing pages, so that some reach the file.
+    for (const Change &change : {changes[0], changes[1], changes[2]}) {
+        SCOPED_TRACE(change.name);
+        testing::TemporaryDirectory folder;
+        const auto file = folder / "a.sqlite";
+        {
             SQLiteDatabase database = openGathered(file);
-            database.executeScript("BEGIN IMMEDIATE");
-            changeEverything(database);
-            // Gone with the connection still open, and only once changed pages are in the file.
-            ::_exit(fileBytes(file) != before ? 0 : 2);
-        } catch (...) {
+            fill(database);
         }
-        ::_exit(1);
+        const std::string before = fileBytes(file);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                SQLiteDatabase database = openGathered(file);
+                database.executeScript("BEGIN IMMEDIATE");
+                database.executeScript(change.sql);
+                // Gone with the connection still open, and only once changed pages are in the file.
+                ::_exit(fileBytes(file) != before ? 0 : 2);
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the writer's changed pages never reached the file";
+        expectOriginalRows(file);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "the writer's changed pages never reached the file";
-    expectOriginalRows(file);
 }
 
 } // namespace
