@@ -45,6 +45,64 @@ TEST(CompactOptionalTests, EmptyTextIsPresentAndDistinctFromAbsent)
     EXPECT_TRUE(text.has_value());
 }
 
+// A text reads back as the very text it was given, however its characters were held: null, empty,
+// static, raw, a slice, with spare room, with non-Latin and NUL characters, or long. Copies share
+// the characters, a change to a read copy leaves the field alone, and texts compare and order as
+// QString does.
+TEST(CompactOptionalTests, TextsReadBackAsGivenWhateverHoldsTheirCharacters)
+{
+    static const char16_t raw[] = u"raw characters";
+    const QString long_(5000, QChar(u'é'));
+    QString reserved = QStringLiteral("re");
+    reserved.reserve(100);
+    reserved += QStringLiteral("served");
+    QString chopped = QStringLiteral("chopped") + QString::number(12345);
+    chopped.chop(3);
+    const std::vector<QString> texts{
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("static"),
+        QString::fromRawData(reinterpret_cast<const QChar *>(raw), 3),
+        long_.mid(10, 20),
+        reserved,
+        chopped,
+        QString::fromUtf8("façades ✓ \xF0\x9F\x98\x80"),
+        QString(QStringLiteral("a\0b").constData(), 3),
+        long_,
+    };
+    for (const QString &text : texts) {
+        const OptionalText compact = text;
+        ASSERT_TRUE(compact.has_value()) << text.toStdString();
+        EXPECT_EQ(*compact, text);
+        EXPECT_FALSE((*compact).isNull());
+        EXPECT_EQ(compact.view(), QStringView(text));
+        EXPECT_EQ(compact->size(), text.size());
+        EXPECT_EQ(compact->utf16()[text.size()], u'\0');
+        EXPECT_EQ(std::optional<QString>(compact), std::optional<QString>(text));
+
+        OptionalText copy = compact;
+        EXPECT_EQ(copy.view().data(), compact.view().data());
+        QString read = *copy;
+        read.append(u'!');
+        EXPECT_EQ(*copy, text);
+        EXPECT_EQ(copy, compact);
+        const OptionalText moved = std::move(copy);
+        EXPECT_EQ(*moved, text);
+        copy = moved;
+        EXPECT_EQ(*copy, text);
+
+        for (const QString &other : texts) {
+            const OptionalText compactOther = other;
+            EXPECT_EQ(compact == compactOther, text == other);
+            EXPECT_EQ(compact < compactOther, text < other);
+            EXPECT_EQ(compact == other, text == other);
+        }
+    }
+    // A text already held in a block of its exact length is taken as it is, not copied.
+    const QString exact(QStringLiteral("exact").constData(), 5);
+    EXPECT_EQ(OptionalText(exact).view().data(), exact.constData());
+}
+
 TEST(CompactOptionalTests, NumbersCompareAndOrderAsOptionalDoubles)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
