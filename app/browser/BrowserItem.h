@@ -120,7 +120,7 @@ struct BrowserItem {
     QStringList people;
     QStringList categories;
     QStringList catalogSets;
-    std::map<QString, std::int64_t> catalogSetSortIndexes;
+    FlatMap<QString, std::int64_t> catalogSetSortIndexes;
     QStringList hierarchicalKeywords;
     OptionalText sidecarPath;
     MetadataSyncStatus metadataSyncStatus = MetadataSyncStatus::inSync;

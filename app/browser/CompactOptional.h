@@ -6,14 +6,18 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <bit>
 #include <compare>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace pondlark {
 
@@ -399,6 +403,83 @@ public:
 
 private:
     std::unique_ptr<T> value_;
+};
+
+// A small ordered map held as one sorted array: what an item holds a few of at most (a set's
+// sort index) costs one array instead of a tree node each and a tree header even when empty.
+// Reads, changes and compares like std::map for the operations the window uses.
+template <class Key, class Value> class FlatMap {
+public:
+    using value_type = std::pair<Key, Value>;
+    using iterator = typename std::vector<value_type>::iterator;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    FlatMap() = default;
+    // As for std::map, the first of equal keys is kept.
+    FlatMap(std::initializer_list<value_type> values)
+    {
+        for (const value_type &value : values)
+            emplace(value.first, value.second);
+    }
+
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+    void clear() { entries_.clear(); }
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+
+    template <class K> iterator find(const K &key)
+    {
+        const auto found = lowerBound(key);
+        return found != entries_.end() && !(key < found->first) ? found : entries_.end();
+    }
+    template <class K> const_iterator find(const K &key) const
+    {
+        return const_cast<FlatMap *>(this)->find(key);
+    }
+    template <class K> bool contains(const K &key) const { return find(key) != end(); }
+    template <class K> const Value &at(const K &key) const
+    {
+        const auto found = find(key);
+        if (found == end())
+            throw std::out_of_range("FlatMap::at");
+        return found->second;
+    }
+    Value &operator[](const Key &key) { return emplace(key, Value()).first->second; }
+    // Inserts unless the key is held already, as std::map::emplace does.
+    template <class K, class V> std::pair<iterator, bool> emplace(K &&key, V &&value)
+    {
+        auto found = lowerBound(key);
+        if (found != entries_.end() && !(key < found->first))
+            return {found, false};
+        found = entries_.emplace(found, Key(std::forward<K>(key)), Value(std::forward<V>(value)));
+        return {found, true};
+    }
+    template <class K, class V> iterator emplace_hint(const_iterator, K &&key, V &&value)
+    {
+        return emplace(std::forward<K>(key), std::forward<V>(value)).first;
+    }
+    template <class K> std::size_t erase(const K &key)
+    {
+        const auto found = find(key);
+        if (found == entries_.end())
+            return 0;
+        entries_.erase(found);
+        return 1;
+    }
+
+    friend bool operator==(const FlatMap &, const FlatMap &) = default;
+
+private:
+    template <class K> iterator lowerBound(const K &key)
+    {
+        return std::lower_bound(entries_.begin(), entries_.end(), key,
+                                [](const value_type &entry, const K &k) { return entry.first < k; });
+    }
+
+    std::vector<value_type> entries_;
 };
 
 } // namespace pondlark

@@ -125,15 +125,9 @@ void SharedTexts::shareTexts(BrowserItem &item)
     share(item.categories);
     share(item.catalogSets);
     share(item.hierarchicalKeywords);
-    if (!item.catalogSetSortIndexes.empty()) {
-        std::map<QString, std::int64_t> indexes;
-        for (auto &[path, index] : item.catalogSetSortIndexes) {
-            QString key = path;
-            share(key);
-            indexes.emplace_hint(indexes.end(), std::move(key), index);
-        }
-        item.catalogSetSortIndexes = std::move(indexes);
-    }
+    // An equal key keeps the order.
+    for (auto &entry : item.catalogSetSortIndexes)
+        share(entry.first);
 }
 
 void SharedTexts::shareTexts(BrowserItemMetadata &metadata)

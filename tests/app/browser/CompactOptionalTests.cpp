@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,54 @@ TEST(CompactOptionalTests, OutOfLineValuesCopyIndependently)
     EXPECT_NE(bytes, copy);
     EXPECT_EQ(OutOfLineOptional<QByteArray>(QByteArray()), QByteArray());
     EXPECT_NE(OutOfLineOptional<QByteArray>(QByteArray()), std::nullopt);
+}
+
+// The same changes made to a std::map and to the flat map leave them holding the same entries in
+// the same order, with the same answers to every lookup, in every step of a random run.
+TEST(CompactOptionalTests, FlatMapChangesAndReadsAsAnOrderedMap)
+{
+    const std::vector<QString> keys{QStringLiteral("b"),          QStringLiteral("a"), QStringLiteral("B"),
+                                    QStringLiteral("Trips|Rome"), QString(),           QStringLiteral("é"),
+                                    QStringLiteral("ab")};
+    std::map<QString, std::int64_t> expected{{keys[0], 1}, {keys[3], 2}, {keys[0], 9}};
+    FlatMap<QString, std::int64_t> flat{{keys[0], 1}, {keys[3], 2}, {keys[0], 9}};
+    std::mt19937 random(7);
+    for (int step = 0; step < 400; ++step) {
+        const QString &key = keys[random() % keys.size()];
+        const auto value = static_cast<std::int64_t>(random() % 100);
+        switch (random() % 4) {
+        case 0:
+            EXPECT_EQ(flat.emplace(key, value).second, expected.emplace(key, value).second);
+            break;
+        case 1:
+            flat[key] = value;
+            expected[key] = value;
+            break;
+        case 2:
+            EXPECT_EQ(flat.erase(key), expected.erase(key));
+            break;
+        case 3:
+            if (random() % 20 == 0) {
+                flat.clear();
+                expected.clear();
+            }
+            break;
+        }
+        ASSERT_EQ(std::vector(flat.begin(), flat.end()),
+                  (std::vector<std::pair<QString, std::int64_t>>(expected.begin(), expected.end())));
+        for (const QString &probe : keys) {
+            EXPECT_EQ(flat.contains(probe), expected.contains(probe));
+            const auto found = flat.find(probe);
+            EXPECT_EQ(found != flat.end(), expected.find(probe) != expected.end());
+            if (found != flat.end()) {
+                EXPECT_EQ(found->second, expected.at(probe));
+            }
+        }
+    }
+    const FlatMap<QString, std::int64_t> copy = flat;
+    EXPECT_EQ(copy, flat);
+    const FlatMap<QString, std::int64_t> empty;
+    EXPECT_THROW((void)empty.at(keys[0]), std::out_of_range);
 }
 
 // Stored metadata goes to the window's record and back unchanged, with texts absent, empty and
