@@ -3,8 +3,8 @@
 #pragma once
 
 #include "browser/BrowserItemMetadata.h"
-#include "browser/CompactFileURL.h"
 #include "browser/ColorLabel.h"
+#include "browser/CompactFileURL.h"
 #include "metadata/MetadataSyncStatus.h"
 #include "presentations/PresentationAssetRole.h"
 #include "records/CatalogTime.h"
@@ -99,7 +99,7 @@ struct BrowserItemByteRange {
 
 struct BrowserItem {
     Uuid id;
-    std::optional<Uuid> representedCatalogItemID;
+    OutOfLineOptional<Uuid> representedCatalogItemID;
     QString title;
     QString subtitle;
     OptionalText volumeName;
@@ -107,8 +107,8 @@ struct BrowserItem {
     OptionalFileURL fileURL;
     OutOfLineOptional<QByteArray> thumbnailData;
     OptionalFileURL thumbnailFileURL;
-    std::optional<BrowserItemByteRange> thumbnailByteRange;
-    std::optional<QUrl> presentationAssetFileURL;
+    OutOfLineOptional<BrowserItemByteRange> thumbnailByteRange;
+    OutOfLineOptional<QUrl> presentationAssetFileURL;
     std::optional<PresentationAssetRole> presentationAssetRole;
     BrowserItemPreviewStatus previewStatus = BrowserItemPreviewStatus::importedOriginal;
     BrowserItemOriginalStatus originalStatus = BrowserItemOriginalStatus::unknown;
@@ -120,7 +120,7 @@ struct BrowserItem {
     QStringList people;
     QStringList categories;
     QStringList catalogSets;
-    std::map<QString, std::int64_t> catalogSetSortIndexes;
+    FlatMap<QString, std::int64_t> catalogSetSortIndexes;
     QStringList hierarchicalKeywords;
     OptionalText sidecarPath;
     MetadataSyncStatus metadataSyncStatus = MetadataSyncStatus::inSync;

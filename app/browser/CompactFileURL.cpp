@@ -47,13 +47,13 @@ OptionalFileURL OptionalFileURL::fromLocalFile(const QString &folder, const QStr
         return fromLocalFile(folder + u'/' + name);
     if (!(isVerbatim(folder) && isVerbatim(name)) && !givesBackItsPath(folder + u'/' + name)) {
         OptionalFileURL url;
-        url.folder_ = presentText(QString());
+        url.folder_ = QString();
         url.other_ = QUrl::fromLocalFile(folder + u'/' + name);
         return url;
     }
     OptionalFileURL url;
-    url.folder_ = presentText(folder);
-    url.name_ = presentText(name);
+    url.folder_ = folder;
+    url.name_ = name;
     return url;
 }
 
@@ -67,7 +67,7 @@ OptionalFileURL OptionalFileURL::fromLocalFile(const QString &path)
             return fromLocalFile(folder, name);
     }
     OptionalFileURL url;
-    url.folder_ = presentText(QString());
+    url.folder_ = QString();
     url.other_ = QUrl::fromLocalFile(path);
     return url;
 }
@@ -86,7 +86,7 @@ OptionalFileURL::OptionalFileURL(const QUrl &url)
             }
         }
     }
-    folder_ = presentText(QString());
+    folder_ = QString();
     other_ = url;
 }
 
@@ -105,8 +105,13 @@ QUrl OptionalFileURL::url() const
 
 QString OptionalFileURL::toLocalFile() const
 {
-    if (isCompact())
-        return folder_ + u'/' + name_;
+    if (isCompact()) {
+        const QStringView folder = folder_.view();
+        const QStringView name = name_.view();
+        QString path;
+        path.reserve(folder.size() + 1 + name.size());
+        return path.append(folder).append(u'/').append(name);
+    }
     return other_.toLocalFile();
 }
 
@@ -120,7 +125,7 @@ QString OptionalFileURL::path(QUrl::ComponentFormattingOptions options) const
 QString OptionalFileURL::fileName(QUrl::ComponentFormattingOptions options) const
 {
     if (isCompact() && options == QUrl::FullyDecoded)
-        return name_;
+        return *name_;
     return url().fileName(options);
 }
 
@@ -145,9 +150,11 @@ bool operator==(const OptionalFileURL &a, const QUrl &b)
     if (!b.isLocalFile())
         return false;
     const QString path = b.toLocalFile();
-    const qsizetype folderSize = a.folder_.size();
-    if (path.size() != folderSize + 1 + a.name_.size() || !path.startsWith(a.folder_) ||
-        path.at(folderSize) != u'/' || !QStringView(path).mid(folderSize + 1).startsWith(a.name_))
+    const QStringView folder = a.folder_.view();
+    const QStringView name = a.name_.view();
+    const qsizetype folderSize = folder.size();
+    if (path.size() != folderSize + 1 + name.size() || !path.startsWith(folder) ||
+        path.at(folderSize) != u'/' || !QStringView(path).mid(folderSize + 1).startsWith(name))
         return false;
     return a.url() == b;
 }

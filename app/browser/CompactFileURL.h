@@ -4,6 +4,8 @@
 // mostly a folder many items share plus a name the item often holds already.
 #pragma once
 
+#include "browser/CompactOptional.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -37,7 +39,7 @@ public:
     OptionalFileURL &operator=(const QUrl &url) { return *this = OptionalFileURL(url); }
     OptionalFileURL &operator=(const std::optional<QUrl> &url) { return *this = OptionalFileURL(url); }
 
-    bool has_value() const { return !name_.isNull() || !folder_.isNull(); }
+    bool has_value() const { return name_.has_value() || folder_.has_value(); }
     explicit operator bool() const { return has_value(); }
     void reset() { *this = OptionalFileURL(); }
 
@@ -74,7 +76,11 @@ public:
     template <class Share> void shareTexts(Share &&share)
     {
         if (isCompact()) {
-            share(folder_, name_);
+            QString folder = *folder_;
+            QString name = *name_;
+            share(folder, name);
+            folder_ = std::move(folder);
+            name_ = std::move(name);
         }
     }
 
@@ -87,14 +93,14 @@ public:
     }
 
 private:
-    // Held as folder and name: name is not null (an empty name is the static empty text).
-    bool isCompact() const { return !name_.isNull(); }
+    // Held as folder and name: name is present (perhaps empty).
+    bool isCompact() const { return name_.has_value(); }
     QUrl url() const;
 
-    // Absent: both texts null. Folder and name: name not null. Any other URL: folder the empty
-    // text, name null, the URL in other_.
-    QString folder_;
-    QString name_;
+    // Absent: both texts absent. Folder and name: name present. Any other URL: folder the empty
+    // text, name absent, the URL in other_.
+    OptionalText folder_;
+    OptionalText name_;
     QUrl other_;
 };
 

@@ -1,19 +1,23 @@
 // Optional values in the layout a large catalog can afford: every item of a window holds dozens of
 // optional fields, most of them absent or rare, so each one's inline size counts a hundred
-// thousand times. Both types read and assign like std::optional, so code that uses the fields
-// does not change.
+// thousand times. They read and assign like std::optional, so code that uses the fields does not
+// change (a text reads as a QString value rather than a reference to one).
 #pragma once
 
 #include <QString>
 
+#include <algorithm>
 #include <bit>
 #include <compare>
 #include <cstdint>
-#include <memory>
+#include <initializer_list>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace pondlark {
 
@@ -28,14 +32,33 @@ inline QString presentText(QString text)
     return text;
 }
 
-// An optional text in the size of one QString: absent is the null string. A present text is
-// never null, so an empty text stays apart from an absent one.
+// The text in a character block of exactly its length, starting at the block's start: the text
+// itself when it already is (no copy), else a copy. Equal texts that are to share one block are
+// made exact before they are shared.
+inline QString exactText(QString text)
+{
+    using Data = QTypedArrayData<char16_t>;
+    const QString::DataPointer &pointer = text.data_ptr();
+    const bool exact = pointer.d &&
+                       pointer.ptr == Data::dataStart(pointer.d, alignof(Data::AlignmentDummy)) &&
+                       pointer.d->alloc == pointer.size;
+    if (exact || text.isEmpty())
+        return text;
+    return QString(text.constData(), text.size());
+}
+
+// An optional text in the size of one pointer: it holds the text's own shared character block,
+// whose capacity is its length, so the block alone says where the text starts and how long it
+// is. A text whose block says more (spare room, a slice, static or raw data) is copied once into
+// a block of its exact length when it is stored. Reading gives a QString sharing that block (one
+// reference more, no copy); a text is changed by assigning a new one. Absent and empty are apart:
+// a present text is never null.
 class OptionalText {
 public:
     OptionalText() = default;
     OptionalText(std::nullopt_t) {}
-    OptionalText(const QString &text) : text_(presentText(text)) {}
-    OptionalText(QString &&text) : text_(presentText(std::move(text))) {}
+    OptionalText(const QString &text) : OptionalText(QString(text)) {}
+    OptionalText(QString &&text) : bits_(take(std::move(text))) {}
     template <class U>
     requires(std::is_constructible_v<QString, U &&> && !std::is_same_v<std::remove_cvref_t<U>, QString> &&
              !std::is_same_v<std::remove_cvref_t<U>, OptionalText> &&
@@ -47,17 +70,35 @@ public:
     OptionalText(const std::optional<QString> &text)
     {
         if (text)
-            text_ = presentText(*text);
+            bits_ = take(QString(*text));
     }
     OptionalText(std::optional<QString> &&text)
     {
         if (text)
-            text_ = presentText(std::move(*text));
+            bits_ = take(std::move(*text));
     }
+    OptionalText(const OptionalText &other) : bits_(other.bits_)
+    {
+        if (Data *data = other.block())
+            data->ref();
+    }
+    OptionalText(OptionalText &&other) noexcept : bits_(std::exchange(other.bits_, absentBits)) {}
+    OptionalText &operator=(const OptionalText &other)
+    {
+        OptionalText copy(other);
+        std::swap(bits_, copy.bits_);
+        return *this;
+    }
+    OptionalText &operator=(OptionalText &&other) noexcept
+    {
+        std::swap(bits_, other.bits_);
+        return *this;
+    }
+    ~OptionalText() { release(); }
 
     OptionalText &operator=(std::nullopt_t)
     {
-        text_ = QString();
+        reset();
         return *this;
     }
     template <class U>
@@ -69,47 +110,57 @@ public:
         return *this;
     }
 
-    bool has_value() const { return !text_.isNull(); }
+    bool has_value() const { return bits_ != absentBits; }
     explicit operator bool() const { return has_value(); }
-    const QString &operator*() const & { return text_; }
-    QString &operator*() & { return text_; }
-    QString &&operator*() && { return std::move(text_); }
-    const QString *operator->() const { return &text_; }
-    QString *operator->() { return &text_; }
-    const QString &value() const &
+    // Undefined without a value, as for std::optional.
+    QString operator*() const
     {
-        if (!has_value())
-            throw std::bad_optional_access();
-        return text_;
+        Data *data = block();
+        if (!data)
+            return presentText(QString());
+        data->ref();
+        return QString(QString::DataPointer(data, start(data), data->alloc));
     }
-    QString &value() &
+    // The characters without a reference taken; they live as long as this text is unchanged.
+    QStringView view() const
+    {
+        const Data *data = block();
+        return data ? QStringView(start(const_cast<Data *>(data)), data->alloc) : QStringView(u"", 0);
+    }
+    // Reads such as text->isEmpty(): the QString lives until the end of the expression.
+    struct Arrow {
+        QString text;
+        const QString *operator->() const { return &text; }
+    };
+    Arrow operator->() const { return Arrow{**this}; }
+    QString value() const
     {
         if (!has_value())
             throw std::bad_optional_access();
-        return text_;
+        return **this;
     }
     template <class U> QString value_or(U &&fallback) const
     {
-        return has_value() ? text_ : QString(std::forward<U>(fallback));
+        return has_value() ? **this : QString(std::forward<U>(fallback));
     }
-    void reset() { text_ = QString(); }
-    template <class... Args> QString &emplace(Args &&...args)
+    void reset() { release(); }
+    template <class... Args> QString emplace(Args &&...args)
     {
-        text_ = presentText(QString(std::forward<Args>(args)...));
-        return text_;
+        *this = OptionalText(QString(std::forward<Args>(args)...));
+        return **this;
     }
 
     operator std::optional<QString>() const
     {
         if (!has_value())
             return std::nullopt;
-        return text_;
+        return **this;
     }
 
     // QString holds the null and the empty text equal; these do not.
     friend bool operator==(const OptionalText &a, const OptionalText &b)
     {
-        return a.has_value() == b.has_value() && a.text_ == b.text_;
+        return a.has_value() == b.has_value() && a.view() == b.view();
     }
     friend bool operator==(const OptionalText &a, std::nullopt_t) { return !a.has_value(); }
     // Whatever a text compares with (another text, a literal, a view), as std::optional does.
@@ -119,27 +170,54 @@ public:
              requires(const QString &text, const U &other) { text == other; }) friend bool
     operator==(const OptionalText &a, const U &b)
     {
-        return a.has_value() && a.text_ == b;
+        return a.has_value() && *a == b;
     }
     friend bool operator==(const OptionalText &a, const std::optional<QString> &b)
     {
-        return b ? a == *b : !a.has_value();
+        return b ? a.has_value() && a.view() == QStringView(*b) : !a.has_value();
     }
     // Absent first, as for std::optional.
     friend bool operator<(const OptionalText &a, const OptionalText &b)
     {
         if (!b.has_value())
             return false;
-        return !a.has_value() || a.text_ < b.text_;
+        return !a.has_value() || a.view() < b.view();
     }
 
 private:
-    QString text_;
+    using Data = QTypedArrayData<char16_t>;
+    static constexpr std::uintptr_t absentBits = 0;
+    // A present empty text holds no block.
+    static constexpr std::uintptr_t emptyBits = 1;
+
+    Data *block() const { return bits_ > emptyBits ? reinterpret_cast<Data *>(bits_) : nullptr; }
+    static char16_t *start(Data *data) { return Data::dataStart(data, alignof(Data::AlignmentDummy)); }
+    static std::uintptr_t take(QString &&text)
+    {
+        if (text.isEmpty())
+            return emptyBits;
+        text = exactText(std::move(text));
+        QString::DataPointer &pointer = text.data_ptr();
+        Data *data = std::exchange(pointer.d, nullptr);
+        pointer.ptr = nullptr;
+        pointer.size = 0;
+        return reinterpret_cast<std::uintptr_t>(data);
+    }
+    void release()
+    {
+        if (Data *data = block()) {
+            // The block is handed back to a QString, which drops the reference and frees it last.
+            QString::DataPointer pointer(data, start(data), data->alloc);
+        }
+        bits_ = absentBits;
+    }
+
+    std::uintptr_t bits_ = absentBits;
 };
 
 // An optional number in the size of the number: absent is one quiet NaN bit pattern that no arithmetic
-// produces from numbers (a present value with exactly that pattern is held as the ordinary NaN, which compares
-// the same: unequal to everything). Reads, assigns, compares and orders like std::optional<double>.
+// produces from numbers (a present value with exactly that pattern is held as the ordinary NaN, which
+// compares the same: unequal to everything). Reads, assigns, compares and orders like std::optional<double>.
 class OptionalDouble {
 public:
     OptionalDouble() = default;
@@ -230,7 +308,7 @@ private:
     double value_ = absent();
 };
 
-// An optional value of a large record that most items do not have: absent costs one pointer.
+// An optional value that most items do not have: absent costs one pointer.
 // Copies are deep, so it reads, changes and compares like std::optional.
 template <class T> class OutOfLineOptional {
 public:
@@ -325,6 +403,83 @@ public:
 
 private:
     std::unique_ptr<T> value_;
+};
+
+// A small ordered map held as one sorted array: what an item holds a few of at most (a set's
+// sort index) costs one array instead of a tree node each and a tree header even when empty.
+// Reads, changes and compares like std::map for the operations the window uses.
+template <class Key, class Value> class FlatMap {
+public:
+    using value_type = std::pair<Key, Value>;
+    using iterator = typename std::vector<value_type>::iterator;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    FlatMap() = default;
+    // As for std::map, the first of equal keys is kept.
+    FlatMap(std::initializer_list<value_type> values)
+    {
+        for (const value_type &value : values)
+            emplace(value.first, value.second);
+    }
+
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+    void clear() { entries_.clear(); }
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+
+    template <class K> iterator find(const K &key)
+    {
+        const auto found = lowerBound(key);
+        return found != entries_.end() && !(key < found->first) ? found : entries_.end();
+    }
+    template <class K> const_iterator find(const K &key) const
+    {
+        return const_cast<FlatMap *>(this)->find(key);
+    }
+    template <class K> bool contains(const K &key) const { return find(key) != end(); }
+    template <class K> const Value &at(const K &key) const
+    {
+        const auto found = find(key);
+        if (found == end())
+            throw std::out_of_range("FlatMap::at");
+        return found->second;
+    }
+    Value &operator[](const Key &key) { return emplace(key, Value()).first->second; }
+    // Inserts unless the key is held already, as std::map::emplace does.
+    template <class K, class V> std::pair<iterator, bool> emplace(K &&key, V &&value)
+    {
+        auto found = lowerBound(key);
+        if (found != entries_.end() && !(key < found->first))
+            return {found, false};
+        found = entries_.emplace(found, Key(std::forward<K>(key)), Value(std::forward<V>(value)));
+        return {found, true};
+    }
+    template <class K, class V> iterator emplace_hint(const_iterator, K &&key, V &&value)
+    {
+        return emplace(std::forward<K>(key), std::forward<V>(value)).first;
+    }
+    template <class K> std::size_t erase(const K &key)
+    {
+        const auto found = find(key);
+        if (found == entries_.end())
+            return 0;
+        entries_.erase(found);
+        return 1;
+    }
+
+    friend bool operator==(const FlatMap &, const FlatMap &) = default;
+
+private:
+    template <class K> iterator lowerBound(const K &key)
+    {
+        return std::lower_bound(entries_.begin(), entries_.end(), key,
+                                [](const value_type &entry, const K &k) { return entry.first < k; });
+    }
+
+    std::vector<value_type> entries_;
 };
 
 } // namespace pondlark

@@ -278,8 +278,6 @@ BrowserItem prepareItem(CatalogItem &stored, const ItemPreparationContext &conte
             }
         }
     }
-    // The stored item is not needed again; releasing it now keeps one copy of the catalog in memory.
-    stored = CatalogItem{};
     return item;
 }
 
@@ -290,8 +288,21 @@ void prepareItemsInto(std::span<CatalogItem> items, const ItemPreparationContext
                       std::span<BrowserItem> out, ItemPreparationStats &stats)
 {
     SharedTexts sharedTexts;
-    for (std::size_t index = 0; index < items.size(); ++index)
+    // Stored items are not needed again and are freed as the run goes, so the catalog is not held
+    // twice; but in batches, not one by one. A block freed on this thread is taken up again by the
+    // next allocation of its size here: freed one by one, the read's blocks would receive the
+    // window's texts, scattered over the read's pages, and keep those pages from going back to the
+    // system once the rest of the read is freed. A batch leaves only the few blocks of each size
+    // the thread keeps for itself, and returns the rest to the read's own pages.
+    constexpr std::size_t releaseBatch = 256;
+    std::size_t released = 0;
+    for (std::size_t index = 0; index < items.size(); ++index) {
         out[index] = prepareItem(items[index], context, stats, sharedTexts);
+        if (index + 1 - released == releaseBatch || index + 1 == items.size()) {
+            for (; released <= index; ++released)
+                items[released] = CatalogItem{};
+        }
+    }
 }
 
 } // namespace

@@ -120,8 +120,8 @@ std::optional<FileSizesByName> bulkRegularFileSizesByName(const std::filesystem:
 // The same by a walk of the folder; empty when it cannot be listed.
 FileSizesByName regularFileSizesByName(const std::filesystem::path &folder);
 
-// Each stored item is consumed: its storage is released as soon as its window item exists, so the
-// catalog is never held twice. More than one chunk runs in parallel.
+// Each stored item is consumed: its storage is released in small batches once their window items
+// exist, so the catalog is never held twice. More than one chunk runs in parallel.
 PreparedItems prepareItems(std::vector<CatalogItem> &items, const ItemPreparationContext &context);
 PreparedItems prepareItemRun(std::span<CatalogItem> items, const ItemPreparationContext &context);
 BrowserItem prepareItem(CatalogItem &item, const ItemPreparationContext &context, ItemPreparationStats &stats,

@@ -12,13 +12,22 @@ void SharedTexts::share(QString &text)
 {
     if (text.isEmpty())
         return;
-    text = *texts_.insert(text);
+    if (const auto found = texts_.constFind(text); found != texts_.cend()) {
+        text = *found;
+        return;
+    }
+    // Exact, so that an optional text takes the same block rather than a copy of it.
+    text = exactText(std::move(text));
+    texts_.insert(text);
 }
 
 void SharedTexts::share(OptionalText &text)
 {
-    if (text)
-        share(*text);
+    if (!text || text.view().isEmpty())
+        return;
+    QString value = *text;
+    share(value);
+    text = std::move(value);
 }
 
 void SharedTexts::share(QStringList &texts)
@@ -116,25 +125,19 @@ void SharedTexts::shareTexts(BrowserItem &item)
     share(item.categories);
     share(item.catalogSets);
     share(item.hierarchicalKeywords);
-    if (!item.catalogSetSortIndexes.empty()) {
-        std::map<QString, std::int64_t> indexes;
-        for (auto &[path, index] : item.catalogSetSortIndexes) {
-            QString key = path;
-            share(key);
-            indexes.emplace_hint(indexes.end(), std::move(key), index);
-        }
-        item.catalogSetSortIndexes = std::move(indexes);
-    }
+    // An equal key keeps the order.
+    for (auto &entry : item.catalogSetSortIndexes)
+        share(entry.first);
 }
 
 void SharedTexts::shareTexts(BrowserItemMetadata &metadata)
 {
     for (OptionalText *text :
          {&metadata.colorSpace, &metadata.cameraMake, &metadata.cameraModel, &metadata.lens,
-          &metadata.headline, &metadata.creator, &metadata.copyright, &metadata.location, &metadata.city,
-          &metadata.state, &metadata.country, &metadata.credit, &metadata.digitalSourceType,
-          &metadata.software, &metadata.userComment, &metadata.exportTransformation, &metadata.aiGenerator,
-          &metadata.aiMetadataSource})
+          &metadata.shutterSpeed, &metadata.headline, &metadata.creator, &metadata.copyright,
+          &metadata.location, &metadata.city, &metadata.state, &metadata.country, &metadata.credit,
+          &metadata.digitalSourceType, &metadata.software, &metadata.userComment,
+          &metadata.exportTransformation, &metadata.aiGenerator, &metadata.aiMetadataSource})
         share(*text);
     share(metadata.keywords);
     share(metadata.unknownFields);

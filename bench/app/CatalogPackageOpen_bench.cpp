@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <map>
+#include <string>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -28,6 +29,23 @@ std::int64_t residentBytes()
     std::int64_t resident = 0;
     statm >> size >> resident;
     return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// The process's highest resident size since the last resetPeakResident().
+std::int64_t peakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // What the allocator hands out and has not been given back, apart from what it keeps in reserve.
@@ -61,10 +79,12 @@ void BM_OpenPackage(benchmark::State &state)
     std::map<QString, double> phaseSeconds;
     std::int64_t peakGrowth = 0;
     std::int64_t heapGrowth = 0;
+    std::int64_t loadPeakGrowth = 0;
     double openSeconds = 0;
     for (auto _ : state) {
         const std::int64_t before = residentBytes();
         const std::int64_t heapBefore = heapBytesInUse();
+        resetPeakResident();
         QElapsedTimer timer;
         QString phase;
         QElapsedTimer open;
@@ -78,6 +98,7 @@ void BM_OpenPackage(benchmark::State &state)
         });
         phaseSeconds[phase] += timer.nsecsElapsed() / 1e9;
         openSeconds += open.nsecsElapsed() / 1e9;
+        loadPeakGrowth = std::max(loadPeakGrowth, peakResidentBytes() - before);
         // The load frees what it read after returning; memory is measured once that is done.
         QThreadPool::globalInstance()->waitForDone();
         peakGrowth = std::max(peakGrowth, residentBytes() - before);
@@ -92,6 +113,8 @@ void BM_OpenPackage(benchmark::State &state)
     state.counters["resident bytes per item"] = static_cast<double>(peakGrowth) / count;
     // The session's items alone, without what the allocator retains of the freed read.
     state.counters["heap bytes per item"] = static_cast<double>(heapGrowth) / count;
+    // The highest resident growth while the load runs, the kit's read and the session's items both.
+    state.counters["load peak bytes per item"] = static_cast<double>(loadPeakGrowth) / count;
 }
 BENCHMARK(BM_OpenPackage)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

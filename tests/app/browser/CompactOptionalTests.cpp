@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,64 @@ TEST(CompactOptionalTests, EmptyTextIsPresentAndDistinctFromAbsent)
     EXPECT_FALSE(text.has_value());
     text.emplace();
     EXPECT_TRUE(text.has_value());
+}
+
+// A text reads back as the very text it was given, however its characters were held: null, empty,
+// static, raw, a slice, with spare room, with non-Latin and NUL characters, or long. Copies share
+// the characters, a change to a read copy leaves the field alone, and texts compare and order as
+// QString does.
+TEST(CompactOptionalTests, TextsReadBackAsGivenWhateverHoldsTheirCharacters)
+{
+    static const char16_t raw[] = u"raw characters";
+    const QString long_(5000, QChar(u'é'));
+    QString reserved = QStringLiteral("re");
+    reserved.reserve(100);
+    reserved += QStringLiteral("served");
+    QString chopped = QStringLiteral("chopped") + QString::number(12345);
+    chopped.chop(3);
+    const std::vector<QString> texts{
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("static"),
+        QString::fromRawData(reinterpret_cast<const QChar *>(raw), 3),
+        long_.mid(10, 20),
+        reserved,
+        chopped,
+        QString::fromUtf8("façades ✓ \xF0\x9F\x98\x80"),
+        QString(QStringLiteral("a\0b").constData(), 3),
+        long_,
+    };
+    for (const QString &text : texts) {
+        const OptionalText compact = text;
+        ASSERT_TRUE(compact.has_value()) << text.toStdString();
+        EXPECT_EQ(*compact, text);
+        EXPECT_FALSE((*compact).isNull());
+        EXPECT_EQ(compact.view(), QStringView(text));
+        EXPECT_EQ(compact->size(), text.size());
+        EXPECT_EQ(compact->utf16()[text.size()], u'\0');
+        EXPECT_EQ(std::optional<QString>(compact), std::optional<QString>(text));
+
+        OptionalText copy = compact;
+        EXPECT_EQ(copy.view().data(), compact.view().data());
+        QString read = *copy;
+        read.append(u'!');
+        EXPECT_EQ(*copy, text);
+        EXPECT_EQ(copy, compact);
+        const OptionalText moved = std::move(copy);
+        EXPECT_EQ(*moved, text);
+        copy = moved;
+        EXPECT_EQ(*copy, text);
+
+        for (const QString &other : texts) {
+            const OptionalText compactOther = other;
+            EXPECT_EQ(compact == compactOther, text == other);
+            EXPECT_EQ(compact < compactOther, text < other);
+            EXPECT_EQ(compact == other, text == other);
+        }
+    }
+    // A text already held in a block of its exact length is taken as it is, not copied.
+    const QString exact(QStringLiteral("exact").constData(), 5);
+    EXPECT_EQ(OptionalText(exact).view().data(), exact.constData());
 }
 
 TEST(CompactOptionalTests, NumbersCompareAndOrderAsOptionalDoubles)
@@ -89,6 +149,54 @@ TEST(CompactOptionalTests, OutOfLineValuesCopyIndependently)
     EXPECT_NE(bytes, copy);
     EXPECT_EQ(OutOfLineOptional<QByteArray>(QByteArray()), QByteArray());
     EXPECT_NE(OutOfLineOptional<QByteArray>(QByteArray()), std::nullopt);
+}
+
+// The same changes made to a std::map and to the flat map leave them holding the same entries in
+// the same order, with the same answers to every lookup, in every step of a random run.
+TEST(CompactOptionalTests, FlatMapChangesAndReadsAsAnOrderedMap)
+{
+    const std::vector<QString> keys{QStringLiteral("b"),          QStringLiteral("a"), QStringLiteral("B"),
+                                    QStringLiteral("Trips|Rome"), QString(),           QStringLiteral("é"),
+                                    QStringLiteral("ab")};
+    std::map<QString, std::int64_t> expected{{keys[0], 1}, {keys[3], 2}, {keys[0], 9}};
+    FlatMap<QString, std::int64_t> flat{{keys[0], 1}, {keys[3], 2}, {keys[0], 9}};
+    std::mt19937 random(7);
+    for (int step = 0; step < 400; ++step) {
+        const QString &key = keys[random() % keys.size()];
+        const auto value = static_cast<std::int64_t>(random() % 100);
+        switch (random() % 4) {
+        case 0:
+            EXPECT_EQ(flat.emplace(key, value).second, expected.emplace(key, value).second);
+            break;
+        case 1:
+            flat[key] = value;
+            expected[key] = value;
+            break;
+        case 2:
+            EXPECT_EQ(flat.erase(key), expected.erase(key));
+            break;
+        case 3:
+            if (random() % 20 == 0) {
+                flat.clear();
+                expected.clear();
+            }
+            break;
+        }
+        ASSERT_EQ(std::vector(flat.begin(), flat.end()),
+                  (std::vector<std::pair<QString, std::int64_t>>(expected.begin(), expected.end())));
+        for (const QString &probe : keys) {
+            EXPECT_EQ(flat.contains(probe), expected.contains(probe));
+            const auto found = flat.find(probe);
+            EXPECT_EQ(found != flat.end(), expected.find(probe) != expected.end());
+            if (found != flat.end()) {
+                EXPECT_EQ(found->second, expected.at(probe));
+            }
+        }
+    }
+    const FlatMap<QString, std::int64_t> copy = flat;
+    EXPECT_EQ(copy, flat);
+    const FlatMap<QString, std::int64_t> empty;
+    EXPECT_THROW((void)empty.at(keys[0]), std::out_of_range);
 }
 
 // Stored metadata goes to the window's record and back unchanged, with texts absent, empty and

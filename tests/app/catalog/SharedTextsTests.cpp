@@ -46,9 +46,13 @@ TEST(SharedTexts, EqualTextsBecomeOneCopyWithTheirValuesKept)
     a.keywords = {QStringLiteral("street")};
     BrowserItemMetadata b = a;
     b.cameraMake = QStringLiteral("FUJI") + QStringLiteral("FILM");
+    // Converted texts may hold spare room; they are shared all the same.
+    a.lens = QString::fromUtf8("Objektiv für Straßen");
+    b.lens = QString::fromUtf8("Objektiv für Straßen");
     table.shareTexts(a);
     table.shareTexts(b);
     EXPECT_TRUE(a.cameraMake->isSharedWith(*b.cameraMake));
+    EXPECT_TRUE(a.lens->isSharedWith(*b.lens));
     EXPECT_EQ(a, b);
 }
 
