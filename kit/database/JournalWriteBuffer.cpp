@@ -352,15 +352,32 @@ std::optional<std::size_t> wholeUnit(const ZeroedUnits &zeroed, int amount, sqli
     return static_cast<std::size_t>(offset / zeroed.unit);
 }
 
+// The file's size as the default layer has it, asked once until something may change it.
+int learnFileSize(MainFile &file)
+{
+    ZeroedUnits &zeroed = *file.zeroed;
+    if (zeroed.knownSize >= 0)
+        return SQLITE_OK;
+    const int code = file.real->pMethods->xFileSize(file.real, &zeroed.knownSize);
+    if (code != SQLITE_OK)
+        zeroed.knownSize = -1;
+    return code;
+}
+
+void freeRecords(MainFile &file)
+{
+    delete file.zeroed;
+    file.zeroed = nullptr;
+    delete file.ahead;
+    file.ahead = nullptr;
+}
+
 int mainClose(sqlite3_file *handle)
 {
     MainFile &file = mainFile(handle);
     const int written = writeAllZeroedUnits(file);
     const int closed = file.real->pMethods->xClose(file.real);
-    delete file.zeroed;
-    file.zeroed = nullptr;
-    delete file.ahead;
-    file.ahead = nullptr;
+    freeRecords(file);
     return written != SQLITE_OK ? written : closed;
 }
 
@@ -384,13 +401,8 @@ int mainRead(sqlite3_file *handle, void *data, int amount, sqlite3_int64 offset)
         ahead.lastEnd >= 0 && offset >= ahead.lastEnd && offset - ahead.lastEnd < readAheadSize;
     ahead.lastEnd = offset + amount;
     if (!ahead.holds(offset, amount) && forward) {
-        if (zeroed.knownSize < 0) {
-            if (const int code = file.real->pMethods->xFileSize(file.real, &zeroed.knownSize);
-                code != SQLITE_OK) {
-                zeroed.knownSize = -1;
-                return code;
-            }
-        }
+        if (const int code = learnFileSize(file); code != SQLITE_OK)
+            return code;
         const sqlite3_int64 size = std::min<sqlite3_int64>(readAheadSize, zeroed.knownSize - offset);
         ahead.forget();
         if (size >= amount) {
@@ -425,13 +437,8 @@ int mainWrite(sqlite3_file *handle, const void *data, int amount, sqlite3_int64 
     // Only a writer holding the file to itself keeps zeros back: a checkpoint of write-ahead
     // logging writes under the shared lock, beside readers that may read the file.
     if (unit && file.lock >= SQLITE_LOCK_RESERVED && allZero(data, amount)) {
-        if (zeroed.knownSize < 0) {
-            if (const int code = file.real->pMethods->xFileSize(file.real, &zeroed.knownSize);
-                code != SQLITE_OK) {
-                zeroed.knownSize = -1;
-                return code;
-            }
-        }
+        if (const int code = learnFileSize(file); code != SQLITE_OK)
+            return code;
         if (offset + amount <= zeroed.knownSize) {
             try {
                 if (!zeroed.test(*unit))
@@ -597,20 +604,14 @@ int openMainFile(sqlite3_vfs *real, sqlite3_filename name, sqlite3_file *handle,
     file.ahead = new (std::nothrow) ReadAhead;
     file.lock = SQLITE_LOCK_NONE;
     if (!file.zeroed || !file.ahead) {
-        delete file.zeroed;
-        delete file.ahead;
-        file.zeroed = nullptr;
-        file.ahead = nullptr;
+        freeRecords(file);
         return SQLITE_NOMEM;
     }
     const int code = real->xOpen(real, name, file.real, flags, outFlags);
     if (code != SQLITE_OK) {
         if (file.real->pMethods)
             file.real->pMethods->xClose(file.real);
-        delete file.zeroed;
-        delete file.ahead;
-        file.zeroed = nullptr;
-        file.ahead = nullptr;
+        freeRecords(file);
         return code;
     }
     file.base.pMethods = &mainMethods;
