@@ -1,8 +1,8 @@
 // Fingerprinting originals against the limit of the same machine, measured in the same run: the
-// smaller of a plain 1 MiB read loop over the same files (R, with the same number of threads)
-// and the workers times OpenSSL's single-core SHA-256 rate (C x h). Warm, and after the files
-// were dropped from the page cache. Warm runs also say what C threads reach hashing memory that
-// is in no cache, as the bytes of 1,000 files of 8 MB are, read or not.
+// smaller of a plain 1 MiB read loop over the same files (R, with the same number of threads,
+// before and after the pass) and the workers times OpenSSL's single-core SHA-256 rate (C x h).
+// Warm, and after the files were dropped from the page cache. Warm runs also say what C threads
+// reach hashing memory that is in no cache, as the bytes of 1,000 files of 8 MB are, read or not.
 // PONDLARK_BENCH_FINGERPRINT_FILES (1,000) files of 8 MB, and PONDLARK_BENCH_FINGERPRINT_WORKERS
 // (4) workers; the files are removed at the end.
 #include "QtBenchmarkMain.h"
@@ -167,7 +167,7 @@ void fingerprintOriginals(benchmark::State &state, bool cold)
             made.dropFromPageCache();
         else
             made.warm();
-        const double readRate = made.totalBytes() / made.readLoop(workers);
+        const double readRateBefore = made.totalBytes() / made.readLoop(workers);
         if (cold)
             made.dropFromPageCache();
         const ImportFingerprintStats stats = ImportFingerprinting::fingerprintAll(
@@ -178,9 +178,17 @@ void fingerprintOriginals(benchmark::State &state, bool cold)
             {}, {});
         if (stats.recorded != std::int64_t(made.items.size()))
             state.SkipWithError("not every file was fingerprinted");
+        // The read loop again after the pass, as it ran before it: a virtual disk's rate drifts by
+        // several per cent from one second to the next, so R is the mean of the two around it.
+        if (cold)
+            made.dropFromPageCache();
+        const double readRateAfter = made.totalBytes() / made.readLoop(workers);
+        const double readRate = (readRateBefore + readRateAfter) / 2;
         const double rate = made.totalBytes() / stats.seconds;
         const double limit = std::min(readRate, double(workers) * h);
         state.counters["R_GBps"] = readRate / 1e9;
+        state.counters["R_before_GBps"] = readRateBefore / 1e9;
+        state.counters["R_after_GBps"] = readRateAfter / 1e9;
         state.counters["h_GBps"] = h / 1e9;
         state.counters["limit_GBps"] = limit / 1e9;
         state.counters["fingerprint_GBps"] = rate / 1e9;
