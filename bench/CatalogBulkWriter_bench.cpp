@@ -60,9 +60,11 @@ void BM_OpenQueueAndWriteAllOverExisting(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// A session's save after editing 100 items of a catalog it opened: only the changed rows are
-// written, beside the full write of the same document (BM_OpenQueueAndWriteAllOverExisting).
-void BM_SaveInPlaceAfterEditing100Items(benchmark::State &state)
+// A session's save after editing some items of a catalog it opened, as the program saves: with the
+// rows as read. After editing 100 items only the changed rows are written, beside the full write
+// of the same document (BM_OpenQueueAndWriteAllOverExisting); after editing every item the save
+// falls back to the full write, knowing from the read what the rows held.
+void saveInPlaceAfterEditing(benchmark::State &state, std::size_t edited)
 {
     const auto count = static_cast<std::uint32_t>(state.range(0));
     const auto existing = cachedCatalog(count);
@@ -73,8 +75,8 @@ void BM_SaveInPlaceAfterEditing100Items(benchmark::State &state)
         copyCatalogToDisk(existing, database);
         CatalogReading::ReadResult read = CatalogConnection::open(
             database, [&](const auto &db) { return CatalogReading::readDocument(db, "Benchmark"); });
-        for (std::size_t index = 0; index < 100; ++index) {
-            CatalogItem &item = read.document.items[index * (count / 100)];
+        for (std::size_t index = 0; index < edited; ++index) {
+            CatalogItem &item = read.document.items[index * (count / edited)];
             item.title += " (edited)";
             item.rating = (item.rating + 1) % 6;
         }
@@ -94,6 +96,16 @@ void BM_SaveInPlaceAfterEditing100Items(benchmark::State &state)
     }
     state.counters["changes_only"] = changesOnly;
     state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_SaveInPlaceAfterEditing100Items(benchmark::State &state)
+{
+    saveInPlaceAfterEditing(state, 100);
+}
+
+void BM_SaveInPlaceAfterEditingEveryItem(benchmark::State &state)
+{
+    saveInPlaceAfterEditing(state, static_cast<std::size_t>(state.range(0)));
 }
 
 // The same rows the full write stores (items, terms, memberships, sets, folders, the volume and the
@@ -193,6 +205,7 @@ void BM_RawInsert(benchmark::State &state)
 BENCHMARK(BM_OpenQueueAndWriteAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenQueueAndWriteAllOverExisting)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveInPlaceAfterEditing100Items)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveInPlaceAfterEditingEveryItem)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawInsert)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
