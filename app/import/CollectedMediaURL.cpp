@@ -341,10 +341,11 @@ BrowserItem browserItemForCollectedURL(const QUrl &url, const FilesystemDateValu
 
 BrowserItem browserItemForCollectedURL(const CollectedMedia &media, std::size_t index)
 {
-    const CollectedMediaURL &file = media.files[index];
-    BrowserItem item = itemForLocalPath(file.url.toLocalFile(), file.dates);
-    // The very URL file.url is (QUrl::fromLocalFile of this path), without comparing it as text.
-    item.fileURL = OptionalFileURL::fromLocalFile(media.localPaths[index]);
+    // The very URL the file's is (QUrl::fromLocalFile of this path), without comparing it as text;
+    // it gives back the URL's local path without taking the URL apart again.
+    OptionalFileURL url = OptionalFileURL::fromLocalFile(media.localPaths[index]);
+    BrowserItem item = itemForLocalPath(url.toLocalFile(), media.files[index].dates);
+    item.fileURL = std::move(url);
     return item;
 }
 
