@@ -24,13 +24,21 @@ ImportFingerprintReader::~ImportFingerprintReader()
         thread_.join();
 }
 
-void ImportFingerprintReader::enqueue(RegularFile file, QString path)
+void ImportFingerprintReader::enqueue(RegularFile file, QString path, bool readAhead)
 {
     {
         std::lock_guard lock(mutex_);
         Job &job = jobs_.emplace_back();
         job.path = std::move(path);
         job.file = std::move(file);
+        // A file the worker reads is finished for the reader's thread from the start, so that the
+        // thread never touches it.
+        job.readAhead = readAhead;
+        job.finished = !readAhead;
+    }
+    if (!readAhead) {
+        workerBuffer_.resize(chunkBytes_);
+        return;
     }
     // Started with the first file, so a worker that never reads costs no thread and no buffers.
     if (!thread_.joinable()) {
@@ -77,6 +85,13 @@ std::optional<std::span<const std::byte>> ImportFingerprintReader::nextChunk()
     std::unique_lock lock(mutex_);
     releaseHeld();
     Job &job = jobs_.front();
+    if (!job.readAhead) {
+        lock.unlock();
+        const std::ptrdiff_t count = job.file->readNext(workerBuffer_.data(), chunkBytes_);
+        if (count < 0)
+            return std::nullopt;
+        return std::span<const std::byte>(workerBuffer_.data(), std::size_t(count));
+    }
     workerWakes_.wait(lock, [&] { return !job.chunks.empty() || job.finished; });
     if (job.chunks.empty())
         return std::nullopt;

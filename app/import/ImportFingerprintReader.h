@@ -2,6 +2,9 @@
 // order they were queued, each from where it stands to its end in chunks, into a few buffers the
 // worker hashes from. The copy out of the page cache runs beside the hashing instead of between
 // it, and the next file is started while the worker still hashes the one before.
+// A file still on the device is better read by the worker itself: the kernel's read-ahead already
+// reads it beside the hashing, and a thread in between only adds hand-offs and a copy the hashing
+// finds out of its cache (measured slower, with the device the limit).
 #pragma once
 
 #include "platform/RegularFile.h"
@@ -28,8 +31,9 @@ public:
     ImportFingerprintReader(const ImportFingerprintReader &) = delete;
     ImportFingerprintReader &operator=(const ImportFingerprintReader &) = delete;
 
-    // Queues an open file, known by path, behind those queued before.
-    void enqueue(RegularFile file, QString path);
+    // Queues an open file, known by path, behind those queued before; read on the reader's thread,
+    // or, when not readAhead, by the worker's calls of nextChunk.
+    void enqueue(RegularFile file, QString path, bool readAhead = true);
 
     // The rest works on the oldest queued file, from the thread that queues.
     bool empty() const;
@@ -54,6 +58,7 @@ private:
         std::optional<RegularFile> file;
         std::deque<Chunk> chunks;
         bool taken = false;
+        bool readAhead = true;
         bool finished = false;  // the reader will add nothing more
         bool abandoned = false; // the worker wants nothing more
     };
@@ -69,6 +74,7 @@ private:
     std::condition_variable workerWakes_;
     std::list<Job> jobs_;
     std::vector<std::vector<std::byte>> buffers_;
+    std::vector<std::byte> workerBuffer_; // for files the worker reads
     std::vector<std::size_t> freeSlots_;
     std::optional<std::size_t> held_;
     bool stopping_ = false;

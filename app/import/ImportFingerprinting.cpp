@@ -1,5 +1,6 @@
 // Hashing reads each original once in 1 MiB chunks through one digest context per worker, the
-// reads done ahead on the worker's reader. The stats before and after come from the open file
+// reads done ahead on the worker's reader, or by the worker itself where the file is not in memory
+// yet. The stats before and after come from the open file
 // itself, so the size and date compared are those of the bytes hashed, also when the original is
 // reached through a symbolic link.
 #include "import/ImportFingerprinting.h"
@@ -171,8 +172,8 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
             claimed.hashes = !fingerprintSkipReason(item, current);
             if (claimed.hashes) {
                 file->adviseSequentialRead();
-                file->adviseReadSoon();
-                worker.reader.enqueue(std::move(*file), std::move(path));
+                const bool inMemory = file->adviseReadSoon();
+                worker.reader.enqueue(std::move(*file), std::move(path), inMemory);
             }
         }
         return claimed;

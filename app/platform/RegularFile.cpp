@@ -123,17 +123,18 @@ void RegularFile::adviseSequentialRead()
         ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-void RegularFile::adviseReadSoon()
+bool RegularFile::adviseReadSoon()
 {
     if (descriptor_ < 0 || size() <= 0)
-        return;
+        return true;
     // Asking costs about as much as a look at every page, so a file already in memory, told by a
     // read of its last byte that may not wait for the device, is left alone.
     char last = 0;
     iovec vector{&last, 1};
     if (::preadv2(descriptor_, &vector, 1, off_t(size() - 1), RWF_NOWAIT) == 1)
-        return;
+        return true;
     ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_WILLNEED);
+    return false;
 }
 
 bool RegularFile::moveInto(QFile &file)

@@ -50,8 +50,8 @@ public:
     void adviseSequentialRead();
     // The file will be read soon: unless its last byte is in memory already, the kernel starts
     // reading it now (as far as its read-ahead reaches), so that a reader busy with another file
-    // finds it there.
-    void adviseReadSoon();
+    // finds it there. True when it was in memory, and nothing was asked.
+    bool adviseReadSoon();
 
     // Hands the descriptor to file, opened read-only, which closes it; this value is left empty.
     bool moveInto(QFile &file);
