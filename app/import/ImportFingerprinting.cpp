@@ -1,8 +1,7 @@
 // Hashing reads each original once in 1 MiB chunks through one digest context per worker, the
 // reads done ahead on the worker's reader, or by the worker itself where the file is not in memory
-// yet. The stats before and after come from the open file
-// itself, so the size and date compared are those of the bytes hashed, also when the original is
-// reached through a symbolic link.
+// yet. The stats before and after come from the open file itself, so the size and date compared
+// are those of the bytes hashed, also when the original is reached through a symbolic link.
 #include "import/ImportFingerprinting.h"
 
 #include "browser/PondlarkError.h"
