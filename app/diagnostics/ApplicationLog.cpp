@@ -3,7 +3,6 @@
 
 #include "platform/StandardLocations.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -89,8 +88,7 @@ QString indexingLogURL()
 {
     static const QString location = [] {
         if (StandardLocations::isTestHost())
-            return StandardLocations::temporaryFolder() + QStringLiteral("/pondlark-tests-") +
-                   QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-indexing.log");
+            return StandardLocations::processTemporaryPath(QStringLiteral("pondlark-tests-%1-indexing.log"));
         return StandardLocations::logsFolder() + QStringLiteral("/indexing.log");
     }();
     return location;

@@ -3,7 +3,6 @@
 
 #include "platform/StandardLocations.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QUuid>
@@ -64,8 +63,7 @@ DragImageFolder &DragImageFolder::shared()
 {
     static DragImageFolder folder([] {
         if (StandardLocations::isTestHost())
-            return QDir(StandardLocations::temporaryFolder())
-                .filePath(QStringLiteral("pondlark-tests-%1-drag").arg(QCoreApplication::applicationPid()));
+            return StandardLocations::processTemporaryPath(QStringLiteral("pondlark-tests-%1-drag"));
         return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     }());
     return folder;

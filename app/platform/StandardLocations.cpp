@@ -3,7 +3,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <mutex>
+#include <set>
 
 namespace pondlark::StandardLocations {
 
@@ -35,14 +40,29 @@ QString logsFolder()
 QString cachesFolder()
 {
     if (isTestHost())
-        return QDir::tempPath() + QStringLiteral("/pondlark-test-caches-") +
-               QString::number(QCoreApplication::applicationPid());
+        return processTemporaryPath(QStringLiteral("pondlark-test-caches-%1"));
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
 }
 
 QString temporaryFolder()
 {
     return QDir::tempPath();
+}
+
+QString processTemporaryPath(const QString &pattern)
+{
+    const QString path = QDir(temporaryFolder()).filePath(pattern.arg(QCoreApplication::applicationPid()));
+    static std::mutex lock;
+    static std::set<QString> cleared;
+    std::lock_guard guard(lock);
+    if (cleared.insert(path).second) {
+        const QFileInfo entry(path);
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(path).removeRecursively();
+        else if (entry.exists() || entry.isSymLink())
+            QFile::remove(path);
+    }
+    return path;
 }
 
 } // namespace pondlark::StandardLocations

@@ -20,4 +20,10 @@ QString cachesFolder();
 // The platform's temporary folder.
 QString temporaryFolder();
 
+// The path of this process's own entry in the temporary folder, pattern's %1 being the process
+// number (a test host keeps its log, settings and caches there). Numbers come round again within
+// one run of the tests, so whatever a finished process of the same number left under the name is
+// removed by this process's first call for it: a test reads back only what its own process wrote.
+QString processTemporaryPath(const QString &pattern);
+
 } // namespace pondlark::StandardLocations

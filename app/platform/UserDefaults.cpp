@@ -3,7 +3,6 @@
 
 #include "platform/StandardLocations.h"
 
-#include <QCoreApplication>
 #include <QSettings>
 
 namespace pondlark {
@@ -21,9 +20,8 @@ UserDefaults &UserDefaults::shared()
 {
     static UserDefaults defaults = [] {
         if (StandardLocations::isTestHost()) {
-            const QString file = StandardLocations::temporaryFolder() + QStringLiteral("/pondlark-tests-") +
-                                 QString::number(QCoreApplication::applicationPid()) +
-                                 QStringLiteral("-defaults.ini");
+            const QString file =
+                StandardLocations::processTemporaryPath(QStringLiteral("pondlark-tests-%1-defaults.ini"));
             return UserDefaults(std::make_unique<QSettings>(file, QSettings::IniFormat));
         }
         return UserDefaults(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,

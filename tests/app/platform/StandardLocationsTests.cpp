@@ -1,7 +1,11 @@
-// The logs folder under the XDG state home, and the test-host switch.
+// The logs folder under the XDG state home, the test-host switch and a process's own temporary
+// entries.
 #include "platform/StandardLocations.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -49,6 +53,35 @@ TEST(StandardLocations, TestHostIsMarkedByItsVariable)
     }
     ScopedVariable host("PONDLARK_TEST_HOST", std::nullopt);
     EXPECT_FALSE(StandardLocations::isTestHost());
+}
+
+TEST(StandardLocations, AProcessStartsItsTemporaryEntriesWithNothingAnEarlierProcessLeft)
+{
+    // What a finished process of the same number left, a file and a folder with a file in it.
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString file =
+        QDir::tempPath() + QStringLiteral("/pondlark-location-test-") + pid + QStringLiteral(".log");
+    const QString folder =
+        QDir::tempPath() + QStringLiteral("/pondlark-location-test-") + pid + QStringLiteral("-dir");
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(file, "an earlier process's line\n"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(write(folder + QStringLiteral("/left.txt"), "old"));
+
+    EXPECT_EQ(StandardLocations::processTemporaryPath(QStringLiteral("pondlark-location-test-%1.log")), file);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(StandardLocations::processTemporaryPath(QStringLiteral("pondlark-location-test-%1-dir")),
+              folder);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    // This process's own entries stay for the rest of its life.
+    ASSERT_TRUE(write(file, "this process's line\n"));
+    EXPECT_EQ(StandardLocations::processTemporaryPath(QStringLiteral("pondlark-location-test-%1.log")), file);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    QFile::remove(file);
 }
 
 } // namespace
