@@ -53,35 +53,60 @@ FilesystemDateValues datesOf(const FileValues &values)
 
 constexpr std::size_t batchSize = 4096;
 constexpr std::size_t stride = 256;
+// A batch holds the folders its files were listed in open until it is made, so batches are cut
+// at this many folders and the walk waits while this many are not made yet: at most their
+// product of folders stay open, however the tree is shaped.
+constexpr std::size_t foldersPerBatch = 16;
+constexpr std::size_t unmadeBatchLimit = 16;
 
-// What one batch of walked paths (UTF-8 bytes, as the walk met them) becomes: each path as text,
-// its URL and its sort key.
+// A walked file as the walk met it: its path in UTF-8 bytes, and either the entry whose values
+// are still to be read or, for a file chosen by itself, its dates already read.
+struct WalkedFile {
+    std::string path;
+    std::optional<DirectoryWalker::LaterEntry> entry;
+    FilesystemDateValues dates;
+};
+
+// What one batch of walked files becomes: for each regular file among them, its path as text,
+// its URL, its sort key and its dates.
 struct MadeBatch {
     std::vector<QString> localPaths;
     std::vector<QUrl> urls;
     std::vector<std::string> keys;
+    std::vector<FilesystemDateValues> dates;
 };
 
-MadeBatch makeBatch(std::vector<std::string> paths, const ImportIsCancelled &isCancelled)
+MadeBatch makeBatch(std::vector<WalkedFile> files, const ImportIsCancelled &isCancelled)
 {
     MadeBatch made;
-    made.localPaths.reserve(paths.size());
-    made.urls.reserve(paths.size());
-    made.keys.reserve(paths.size());
-    for (std::size_t index = 0; index < paths.size(); ++index) {
+    made.localPaths.reserve(files.size());
+    made.urls.reserve(files.size());
+    made.keys.reserve(files.size());
+    made.dates.reserve(files.size());
+    for (std::size_t index = 0; index < files.size(); ++index) {
         if (index % stride == 0 && isCancelled())
             return {};
-        QString path = QFile::decodeName(QByteArray::fromStdString(paths[index]));
+        WalkedFile &file = files[index];
+        if (file.entry) {
+            // A file that vanished or stopped being a regular file since it was listed is left out.
+            const std::optional<FileEntryValues> values = file.entry->values();
+            if (!values || values->kind != FileKind::regularFile)
+                continue;
+            file.dates = datesOf(values->values);
+        }
+        QString path = QFile::decodeName(QByteArray::fromStdString(file.path));
         made.urls.push_back(QUrl::fromLocalFile(path));
         made.localPaths.push_back(std::move(path));
-        made.keys.push_back(ImportDiscoveryOrdering::sortKey(paths[index]));
+        made.keys.push_back(ImportDiscoveryOrdering::sortKey(file.path));
+        made.dates.push_back(file.dates);
     }
     return made;
 }
 
-// The walk's paths, made into URLs and sort keys on workers while the walk goes on: the walk
-// itself waits on the file system, one entry at a time, and would otherwise leave the collation
-// of a large import to after it. A walk of fewer than one batch makes its paths on its own thread.
+// The walk's files, examined and made into URLs and sort keys on workers while the walk goes on:
+// the walk itself waits on the file system one folder listing at a time, and reading each file's
+// values there too, then collating a large import after it, would leave the other cores idle. A
+// walk of fewer than one batch makes its files on its own thread.
 class PathBatches {
 public:
     explicit PathBatches(const ImportIsCancelled &isCancelled) : isCancelled_(isCancelled) {}
@@ -90,26 +115,18 @@ public:
     // The workers are waited for, also when the walk ends by an exception.
     ~PathBatches() { close(); }
 
-    std::size_t count() const { return count_; }
-
-    void add(std::string path)
+    void add(WalkedFile file)
     {
         if (current_.empty())
             current_.reserve(batchSize);
-        current_.push_back(std::move(path));
-        ++count_;
-        if (current_.size() < batchSize)
-            return;
-        if (!made_.valid())
-            made_ = std::async(std::launch::async, [this] {
-                return parallelTransform(std::min(8U, physicalCoreCount()), [this] { return next(); },
-                                         [this](std::vector<std::string> paths) {
-                                             return makeBatch(std::move(paths), isCancelled_);
-                                         });
-            });
-        std::lock_guard lock(mutex_);
-        waiting_.push_back(std::exchange(current_, {}));
-        changed_.notify_all();
+        if (file.entry && (!lastEntry_ || !file.entry->inSameFolderAs(*lastEntry_)))
+            ++currentFolders_;
+        current_.push_back(std::move(file));
+        // The batch never grows past its reserved size, so the element stays where it is.
+        if (current_.back().entry)
+            lastEntry_ = &*current_.back().entry;
+        if (current_.size() >= batchSize || currentFolders_ >= foldersPerBatch)
+            send();
     }
 
     // Every batch in walk order, once the walk is over; empty ones where a stop came first.
@@ -120,23 +137,56 @@ public:
             made.push_back(makeBatch(std::exchange(current_, {}), isCancelled_));
             return made;
         }
-        {
-            std::lock_guard lock(mutex_);
-            if (!current_.empty())
-                waiting_.push_back(std::exchange(current_, {}));
-        }
+        if (!current_.empty())
+            send();
         close();
         return made_.get();
     }
 
 private:
-    std::optional<std::vector<std::string>> next()
+    void send()
+    {
+        if (!made_.valid())
+            made_ = std::async(std::launch::async, [this] {
+                return parallelTransform(std::min(8U, physicalCoreCount()), [this] { return next(); },
+                                         [this](std::vector<WalkedFile> files) {
+                                             const MadeOne counted(*this);
+                                             return makeBatch(std::move(files), isCancelled_);
+                                         });
+            });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return unmade_ < unmadeBatchLimit; });
+        waiting_.push_back(std::exchange(current_, {}));
+        ++unmade_;
+        lastEntry_ = nullptr;
+        currentFolders_ = 0;
+        changed_.notify_all();
+    }
+
+    // Counts a batch as made once its files, and the folders they hold open, are let go of.
+    class MadeOne {
+    public:
+        explicit MadeOne(PathBatches &batches) : batches_(batches) {}
+        MadeOne(const MadeOne &) = delete;
+        MadeOne &operator=(const MadeOne &) = delete;
+        ~MadeOne()
+        {
+            std::lock_guard lock(batches_.mutex_);
+            --batches_.unmade_;
+            batches_.changed_.notify_all();
+        }
+
+    private:
+        PathBatches &batches_;
+    };
+
+    std::optional<std::vector<WalkedFile>> next()
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return !waiting_.empty() || closed_; });
         if (waiting_.empty())
             return std::nullopt;
-        std::vector<std::string> batch = std::move(waiting_.front());
+        std::vector<WalkedFile> batch = std::move(waiting_.front());
         waiting_.pop_front();
         return batch;
     }
@@ -153,11 +203,13 @@ private:
     }
 
     const ImportIsCancelled &isCancelled_;
-    std::vector<std::string> current_;
-    std::size_t count_ = 0;
+    std::vector<WalkedFile> current_;
+    const DirectoryWalker::LaterEntry *lastEntry_ = nullptr;
+    std::size_t currentFolders_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::vector<std::string>> waiting_;
+    std::deque<std::vector<WalkedFile>> waiting_;
+    std::size_t unmade_ = 0;
     bool closed_ = false;
     std::future<std::vector<MadeBatch>> made_;
 };
@@ -170,8 +222,7 @@ public:
     {
     }
 
-    // The dates of the files in the order the walk met them; their paths go to the batches.
-    std::vector<FilesystemDateValues> dates;
+    // The files go to the batches in the order the walk met them.
     QStringList folderPaths;
     PathBatches batches;
 
@@ -217,11 +268,9 @@ public:
                     return isCancelled_() ? Visit::stop : Visit::skip;
                 if (isCancelled_())
                     return Visit::stop;
-                const std::optional<FileEntryValues> &values = entry.values();
-                if (!values || values->kind != FileKind::regularFile)
-                    return isCancelled_() ? Visit::stop : Visit::skip;
-                batches.add(entry.path());
-                dates.push_back(datesOf(values->values));
+                // Its values are read on a worker, which leaves it out if it is no regular file
+                // by then.
+                batches.add({entry.path(), entry.later(), {}});
                 countOne();
                 return isCancelled_() ? Visit::stop : Visit::skip;
             });
@@ -240,8 +289,7 @@ public:
         countOne();
         // A chosen file keeps its place even when its values cannot be read; whoever reads it
         // later opens it as a regular file or not at all.
-        batches.add(QFile::encodeName(path).toStdString());
-        dates.push_back(datesOf(readFileValues(path)));
+        batches.add({QFile::encodeName(path).toStdString(), std::nullopt, datesOf(readFileValues(path))});
         return true;
     }
 
@@ -270,12 +318,14 @@ std::optional<CollectedMedia> collectMediaURLs(const QList<QUrl> &urls, const Im
         if (isFolder ? !collector.walkFolder(path) : !collector.takeFile(path))
             return std::nullopt;
     }
-    const std::size_t count = collector.batches.count();
-    if (onCollected)
-        onCollected(std::int64_t(count));
     std::vector<MadeBatch> batches = collector.batches.finish();
     if (isCancelled())
         return std::nullopt;
+    std::size_t count = 0;
+    for (const MadeBatch &batch : batches)
+        count += batch.keys.size();
+    if (onCollected)
+        onCollected(std::int64_t(count));
     CollectedMedia media;
     std::vector<std::string> keys;
     keys.reserve(count);
@@ -283,10 +333,13 @@ std::optional<CollectedMedia> collectMediaURLs(const QList<QUrl> &urls, const Im
     fileURLs.reserve(count);
     std::vector<QString> localPaths;
     localPaths.reserve(count);
+    std::vector<FilesystemDateValues> dates;
+    dates.reserve(count);
     for (MadeBatch &batch : batches) {
         std::move(batch.keys.begin(), batch.keys.end(), std::back_inserter(keys));
         std::move(batch.urls.begin(), batch.urls.end(), std::back_inserter(fileURLs));
         std::move(batch.localPaths.begin(), batch.localPaths.end(), std::back_inserter(localPaths));
+        dates.insert(dates.end(), batch.dates.begin(), batch.dates.end());
     }
     batches.clear();
     const std::optional<std::vector<std::size_t>> order = ImportDiscoveryOrdering::order(keys, isCancelled);
@@ -298,7 +351,7 @@ std::optional<CollectedMedia> collectMediaURLs(const QList<QUrl> &urls, const Im
         if (position % stride == 0 && isCancelled())
             return std::nullopt;
         const std::size_t index = (*order)[position];
-        media.files.push_back({std::move(fileURLs[index]), collector.dates[index]});
+        media.files.push_back({std::move(fileURLs[index]), dates[index]});
         media.localPaths.push_back(std::move(localPaths[index]));
     }
     if (isCancelled())

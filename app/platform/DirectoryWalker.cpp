@@ -1,5 +1,5 @@
 // The walk over openat, fdopendir and statx, holding each folder open while its entries are
-// visited and until its subfolders have been opened from it.
+// visited, until its subfolders have been opened from it, and while a later entry of it is kept.
 #include "platform/DirectoryWalker.h"
 
 #include <algorithm>
@@ -16,21 +16,31 @@
 #include <unistd.h>
 
 namespace pondlark {
-namespace {
 
-struct OpenFolder {
+class DirectoryWalker::Folder {
+public:
     DIR *stream = nullptr;
+    // The stream's, kept apart so that other threads reading entries' values never touch the
+    // stream the walk is reading.
+    int streamDescriptor = -1;
     std::uint64_t device = 0;
-    ~OpenFolder()
+    Folder() = default;
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    ~Folder()
     {
         if (stream)
             closedir(stream);
     }
-    int descriptor() const { return dirfd(stream); }
+    int descriptor() const { return streamDescriptor; }
 };
 
+namespace {
+
+using OpenFolder = DirectoryWalker::Folder;
+
 struct PendingFolder {
-    std::shared_ptr<OpenFolder> parent;
+    std::shared_ptr<const OpenFolder> parent;
     std::string name;
     std::string path;
 };
@@ -91,10 +101,15 @@ const std::optional<FileEntryValues> &DirectoryWalker::Entry::values() const
 {
     if (!valuesRead_) {
         const std::string name(name_);
-        values_ = readFileEntryValues(directoryDescriptor_, name.c_str());
+        values_ = readFileEntryValues(folder_->descriptor(), name.c_str());
         valuesRead_ = true;
     }
     return values_;
+}
+
+std::optional<FileEntryValues> DirectoryWalker::LaterEntry::values() const
+{
+    return readFileEntryValues(folder_->descriptor(), name_.c_str());
 }
 
 DirectoryWalker::Result DirectoryWalker::walk(const std::string &root,
@@ -129,15 +144,16 @@ DirectoryWalker::Result DirectoryWalker::walk(const std::string &root,
             close(descriptor);
             continue;
         }
-        auto folder = std::make_shared<OpenFolder>();
-        folder->device = identity->device;
-        folder->stream = fdopendir(descriptor);
-        if (!folder->stream) {
+        auto opened = std::make_shared<OpenFolder>();
+        opened->device = identity->device;
+        opened->stream = fdopendir(descriptor);
+        if (!opened->stream) {
             close(descriptor);
             result.unreadableFolders.push_back(pending.path);
             continue;
         }
-
+        opened->streamDescriptor = descriptor;
+        const std::shared_ptr<const OpenFolder> folder = std::move(opened);
         listed.clear();
         errno = 0;
         while (const dirent *entry = readdir(folder->stream)) {
@@ -162,7 +178,7 @@ DirectoryWalker::Result DirectoryWalker::walk(const std::string &root,
                     readFileEntryValues(folder->descriptor(), item.name.c_str());
                 kind = values ? values->kind : FileKind::other;
             }
-            const Entry entry(folder->descriptor(), item.name, path, kind);
+            const Entry entry(folder, item.name, path, kind);
             const Visit decision = visit(entry);
             if (decision == Visit::stop) {
                 result.wasStopped = true;

@@ -7,6 +7,7 @@
 #include "platform/FileValues.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +20,31 @@ public:
     // What to do after an entry: enter it (folders only), pass it by, or end the walk.
     enum class Visit { descend, skip, stop };
 
+    // A folder held open by the walk.
+    class Folder;
+
+    // An entry whose values are read later, on any thread: from the folder it was listed in,
+    // which stays open for as long as this is kept, so the values are the entry's own even when
+    // a folder on its path has been replaced by a link since.
+    class LaterEntry {
+    public:
+        LaterEntry(std::shared_ptr<const Folder> folder, std::string_view name)
+            : folder_(std::move(folder)), name_(name)
+        {
+        }
+        std::optional<FileEntryValues> values() const;
+        bool inSameFolderAs(const LaterEntry &other) const { return folder_ == other.folder_; }
+
+    private:
+        std::shared_ptr<const Folder> folder_;
+        std::string name_;
+    };
+
     class Entry {
     public:
-        Entry(int directoryDescriptor, std::string_view name, const std::string &path, FileKind kind)
-            : directoryDescriptor_(directoryDescriptor), name_(name), path_(path), kind_(kind)
+        Entry(const std::shared_ptr<const Folder> &folder, std::string_view name, const std::string &path,
+              FileKind kind)
+            : folder_(folder), name_(name), path_(path), kind_(kind)
         {
         }
         std::string_view name() const { return name_; }
@@ -34,9 +56,12 @@ public:
         // Read on first ask from the open folder (statx, the entry itself rather than a link's
         // target); none when the entry vanished or cannot be examined.
         const std::optional<FileEntryValues> &values() const;
+        // The same values, read when and where the caller likes; the entry's folder is then kept
+        // open until the last copy is gone.
+        LaterEntry later() const { return LaterEntry(folder_, name_); }
 
     private:
-        int directoryDescriptor_;
+        const std::shared_ptr<const Folder> &folder_;
         std::string_view name_;
         const std::string &path_;
         FileKind kind_;

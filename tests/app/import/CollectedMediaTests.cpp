@@ -3,15 +3,19 @@
 #include "import/CollectedMediaURL.h"
 #include "import/ImportDiscoveryOrdering.h"
 #include "import/ImportPathExclusion.h"
+#include "platform/FileValues.h"
 
 #include "ImportTestSupport.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -171,6 +175,46 @@ TEST(CollectedMediaTests, AWalkOfManyBatchesListsWhatOrderingEachFileGives)
                                       [&] { return ++calls > stopAfter; }))
             << stopAfter;
     }
+}
+
+std::size_t openDescriptorCount()
+{
+    return std::size_t(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Files spread over many folders, one or two in each: their values are read on the workers from
+// the folders they were listed in, so batches are cut by folders and the walk waits for the
+// workers; every file keeps its own dates, and no folder stays open after the walk.
+TEST(CollectedMediaTests, AWalkOfManyFoldersGivesEachFileItsOwnDates)
+{
+    TemporaryDirectory folder;
+    std::vector<CollectedMediaURL> expected;
+    QStringList folders{qpath(folder.path())};
+    for (int index = 0; index < 600; ++index) {
+        const fs::path roll = folder / ("Roll " + std::to_string(index / 2));
+        const fs::path file = roll / ("IMG_" + std::to_string(index) + ".JPG");
+        writeBytes(file);
+        writeBytes(roll / "notes.txt");
+        const timespec times[2]{{1'600'000'000 + index, 0}, {1'600'000'000 + index, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        FilesystemDateValues dates{readFileValues(qpath(file)).createdAt, 1'600'000'000.0 + index};
+        expected.push_back({fileURL(file), dates});
+    }
+    std::vector<std::string> rolls;
+    for (int roll = 0; roll < 300; ++roll)
+        rolls.push_back("Roll " + std::to_string(roll));
+    std::sort(rolls.begin(), rolls.end());
+    for (const std::string &roll : rolls)
+        folders.append(qpath(folder / roll));
+
+    const std::size_t descriptors = openDescriptorCount();
+    const std::optional<CollectedMedia> media = collect({fileURL(folder.path())}, ImportPathExclusion(std::nullopt));
+    ASSERT_TRUE(media);
+    EXPECT_EQ(openDescriptorCount(), descriptors);
+    const auto ordered = ImportDiscoveryOrdering::ordered(expected, [] { return false; });
+    ASSERT_TRUE(ordered);
+    EXPECT_EQ(media->files, *ordered);
+    EXPECT_EQ(media->folderPaths, folders);
 }
 
 TEST(CollectedMediaTests, MakesTheNewItemOfAFile)

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -115,6 +116,36 @@ TEST(DirectoryWalkerTests, ReadsEntryValuesWithoutFollowingLinks)
     EXPECT_EQ(values[0]->values.sizeBytes, 5);
     EXPECT_TRUE(values[0]->values.modifiedAt);
     EXPECT_EQ(values[1]->kind, FileKind::symbolicLink);
+}
+
+// An entry's values read after the walk, on another thread, come from the folder it was listed
+// in, even once that folder was moved away and a link to another folder put in its place.
+TEST(DirectoryWalkerTests, ReadsAnEntrysValuesLaterFromTheFolderItWasListedIn)
+{
+    pondlark::testing::TemporaryDirectory folder;
+    writeFile(folder / "Shoot/a.jpg", "12345");
+    writeFile(folder / "Shoot/b.jpg", "1");
+    writeFile(folder / "Elsewhere/a.jpg", "1234567");
+    std::vector<DirectoryWalker::LaterEntry> later;
+    DirectoryWalker::walk((folder / "Shoot").string(), [&](const DirectoryWalker::Entry &entry) {
+        later.push_back(entry.later());
+        return DirectoryWalker::Visit::skip;
+    });
+    ASSERT_EQ(later.size(), 2U);
+    EXPECT_TRUE(later[0].inSameFolderAs(later[1]));
+    fs::rename(folder / "Shoot", folder / "Moved");
+    fs::create_directory_symlink(folder / "Elsewhere", folder / "Shoot");
+    fs::remove(folder / "Moved/b.jpg");
+
+    std::vector<std::optional<FileEntryValues>> values;
+    std::thread([&] {
+        for (const DirectoryWalker::LaterEntry &entry : later)
+            values.push_back(entry.values());
+    }).join();
+    ASSERT_TRUE(values[0]);
+    EXPECT_EQ(values[0]->kind, FileKind::regularFile);
+    EXPECT_EQ(values[0]->values.sizeBytes, 5);
+    EXPECT_FALSE(values[1]) << "b.jpg is gone";
 }
 
 TEST(DirectoryWalkerTests, ReportsFoldersItCannotRead)
