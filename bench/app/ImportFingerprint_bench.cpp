@@ -65,6 +65,9 @@ struct Files {
             item.originalStatus = BrowserItemOriginalStatus::available;
             items.push_back(std::move(item));
         }
+        // The 8 GB just written would otherwise go out to the disk during the first measurement,
+        // the kernel's writeback taking cores and memory bandwidth from the pass and the read loop.
+        ::sync();
     }
     ~Files()
     {
