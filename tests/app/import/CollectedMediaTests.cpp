@@ -182,7 +182,7 @@ std::size_t openDescriptorCount()
     return std::size_t(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-// Files spread over many folders, one or two in each: their values are read on the workers from
+// Files spread over many folders, two in each: their values are read on the workers from
 // the folders they were listed in, so batches are cut by folders and the walk waits for the
 // workers; every file keeps its own dates, and no folder stays open after the walk.
 TEST(CollectedMediaTests, AWalkOfManyFoldersGivesEachFileItsOwnDates)
