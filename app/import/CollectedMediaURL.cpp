@@ -119,12 +119,12 @@ public:
     {
         if (current_.empty())
             current_.reserve(batchSize);
-        if (file.entry && (!lastEntry_ || !file.entry->inSameFolderAs(*lastEntry_)))
+        // A walk lists a folder's files one after another, so a new folder is one the file before
+        // was not listed in.
+        if (file.entry && (current_.empty() || !current_.back().entry ||
+                           !file.entry->inSameFolderAs(*current_.back().entry)))
             ++currentFolders_;
         current_.push_back(std::move(file));
-        // The batch never grows past its reserved size, so the element stays where it is.
-        if (current_.back().entry)
-            lastEntry_ = &*current_.back().entry;
         if (current_.size() >= batchSize || currentFolders_ >= foldersPerBatch)
             send();
     }
@@ -158,7 +158,6 @@ private:
         changed_.wait(lock, [this] { return unmade_ < unmadeBatchLimit; });
         waiting_.push_back(std::exchange(current_, {}));
         ++unmade_;
-        lastEntry_ = nullptr;
         currentFolders_ = 0;
         changed_.notify_all();
     }
@@ -204,7 +203,6 @@ private:
 
     const ImportIsCancelled &isCancelled_;
     std::vector<WalkedFile> current_;
-    const DirectoryWalker::LaterEntry *lastEntry_ = nullptr;
     std::size_t currentFolders_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
