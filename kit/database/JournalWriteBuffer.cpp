@@ -8,22 +8,32 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace pondlark::JournalWriteBuffer {
 
 namespace {
 
+// What a journal gathers before it is written.
+constexpr int bufferCapacity = 1024 * 1024;
 // The default layer writes at most 128 KiB less a byte in one call and takes the size modulo that.
-constexpr int bufferCapacity = 64 * 1024;
+constexpr int largestWrite = 64 * 1024;
 constexpr char layerName[] = "pondlark-gathered-journal";
 constexpr int readAheadSize = 64 * 1024;
+// Buffers written by the connection's own thread before a journal gets a writer thread: small
+// transactions never start one.
+constexpr int writerThreshold = 2;
 
 // SQLite allocates this with the layer's file size and fills it in xOpen; the default layer's own
 // file follows it in the same allocation.
@@ -33,11 +43,126 @@ struct LayeredFile {
     sqlite3_file *real;
 };
 
+int writeInCalls(sqlite3_file *real, const char *bytes, int size, sqlite3_int64 offset)
+{
+    for (int done = 0; done < size;) {
+        const int amount = std::min(largestWrite, size - done);
+        if (const int code = real->pMethods->xWrite(real, bytes + done, amount, offset + done);
+            code != SQLITE_OK)
+            return code;
+        done += amount;
+    }
+    return SQLITE_OK;
+}
+
+// A large journal's gathered writes are written on a thread of their own, in the order they were
+// made, while SQLite goes on reading and freeing the pages whose old content they hold: a full
+// save journals every page of the catalog, and copying that into the file system's cache took
+// about a third of the time spent emptying the old rows. Every other call on the journal first
+// waits until everything handed over is written, so the journal file sees the same writes in the
+// same order as without the thread, and a failed write is reported by the next call.
+class JournalWriter {
+public:
+    explicit JournalWriter(sqlite3_file *real) : real_(real), thread_([this] { run(); }) {}
+    JournalWriter(const JournalWriter &) = delete;
+    JournalWriter &operator=(const JournalWriter &) = delete;
+    ~JournalWriter()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+        for (char *buffer : spare_)
+            sqlite3_free(buffer);
+        for (const Run &run : waiting_)
+            sqlite3_free(run.bytes);
+    }
+
+    // Takes the full buffer; gives back an empty one, or none when memory ran out (the caller then
+    // writes itself once everything before is written).
+    int handOver(char *&buffer, int used, sqlite3_int64 offset)
+    {
+        std::unique_lock lock(mutex_);
+        if (failure_ != SQLITE_OK)
+            return std::exchange(failure_, SQLITE_OK);
+        waiting_.push_back({buffer, used, offset});
+        buffer = nullptr;
+        changed_.notify_all();
+        if (spare_.empty() && made_ < buffersInFlight) {
+            if (char *made = static_cast<char *>(sqlite3_malloc(bufferCapacity))) {
+                ++made_;
+                buffer = made;
+                return SQLITE_OK;
+            }
+        }
+        changed_.wait(lock, [&] { return !spare_.empty() || (waiting_.empty() && !writing_); });
+        if (!spare_.empty()) {
+            buffer = spare_.back();
+            spare_.pop_back();
+        }
+        return std::exchange(failure_, SQLITE_OK);
+    }
+
+    // Waits until everything handed over is written.
+    int drain()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return waiting_.empty() && !writing_; });
+        return std::exchange(failure_, SQLITE_OK);
+    }
+
+private:
+    struct Run {
+        char *bytes;
+        int size;
+        sqlite3_int64 offset;
+    };
+    static constexpr int buffersInFlight = 4;
+
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+            if (waiting_.empty())
+                return;
+            const Run next = waiting_.front();
+            waiting_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            const int code = writeInCalls(real_, next.bytes, next.size, next.offset);
+            lock.lock();
+            if (code != SQLITE_OK && failure_ == SQLITE_OK)
+                failure_ = code;
+            spare_.push_back(next.bytes);
+            writing_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    sqlite3_file *real_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Run> waiting_;
+    std::vector<char *> spare_;
+    int made_ = 0;
+    bool writing_ = false;
+    bool stopping_ = false;
+    int failure_ = SQLITE_OK;
+    std::thread thread_;
+};
+
 struct JournalFile : LayeredFile {
     char *buffer;
     // Where buffer[0] goes in the file, and how much the buffer holds.
     sqlite3_int64 start;
     int used;
+    // How many full buffers were written; past a few, a writer thread takes them. Negative once
+    // no thread could be started.
+    int filled;
+    JournalWriter *writer;
 };
 
 // The main database file. SQLite writes every page it frees as zeros (secure delete) and, when the
@@ -141,19 +266,44 @@ int layeredDeviceCharacteristics(sqlite3_file *handle)
     return real->pMethods->xDeviceCharacteristics(real);
 }
 
-int flush(JournalFile &file)
+// Without a thread of its own (none could be started), the journal is written as before.
+void startWriter(JournalFile &file)
+{
+    try {
+        file.writer = new JournalWriter(file.real);
+    } catch (...) {
+        file.writer = nullptr;
+        file.filled = -1;
+    }
+}
+
+// Writes or hands over what the buffer gathered; the buffer is empty afterwards.
+int writeGathered(JournalFile &file)
 {
     if (file.used == 0)
         return SQLITE_OK;
     const int used = file.used;
     file.used = 0;
-    return file.real->pMethods->xWrite(file.real, file.buffer, used, file.start);
+    if (file.writer) {
+        // Without a buffer back (memory ran out), the next write makes one or writes itself.
+        return file.writer->handOver(file.buffer, used, file.start);
+    }
+    return writeInCalls(file.real, file.buffer, used, file.start);
+}
+
+// Everything gathered reaches the file before this returns.
+int flush(JournalFile &file)
+{
+    if (const int code = writeGathered(file); code != SQLITE_OK)
+        return code;
+    return file.writer ? file.writer->drain() : SQLITE_OK;
 }
 
 int journalClose(sqlite3_file *handle)
 {
     JournalFile &file = journal(handle);
     const int flushed = flush(file);
+    delete std::exchange(file.writer, nullptr);
     const int closed = file.real->pMethods->xClose(file.real);
     sqlite3_free(file.buffer);
     file.buffer = nullptr;
@@ -174,15 +324,19 @@ int journalWrite(sqlite3_file *handle, const void *data, int amount, sqlite3_int
     // Only a write that continues the gathered run joins it, so the file sees every write in the
     // order SQLite made it.
     if (file.used > 0 && (offset != file.start + file.used || file.used + amount > bufferCapacity)) {
-        if (const int code = flush(file); code != SQLITE_OK)
+        if (offset == file.start + file.used && !file.writer && file.filled >= 0 &&
+            ++file.filled > writerThreshold)
+            startWriter(file);
+        if (const int code = writeGathered(file); code != SQLITE_OK)
             return code;
     }
-    if (amount >= bufferCapacity)
-        return file.real->pMethods->xWrite(file.real, data, amount, offset);
-    if (!file.buffer) {
+    if (!file.buffer && amount < bufferCapacity)
         file.buffer = static_cast<char *>(sqlite3_malloc(bufferCapacity));
-        if (!file.buffer)
-            return file.real->pMethods->xWrite(file.real, data, amount, offset);
+    if (!file.buffer || amount >= bufferCapacity) {
+        // Written here, after everything handed over before it.
+        if (const int code = flush(file); code != SQLITE_OK)
+            return code;
+        return writeInCalls(file.real, static_cast<const char *>(data), amount, offset);
     }
     if (file.used == 0)
         file.start = offset;
@@ -296,7 +450,7 @@ bool allZero(const void *data, int amount)
 int writeZeroedUnits(MainFile &file, std::size_t first, std::size_t last)
 {
     ZeroedUnits &zeroed = *file.zeroed;
-    static const std::array<char, bufferCapacity> zeros{};
+    static const std::array<char, largestWrite> zeros{};
     const std::size_t unitsPerRun =
         std::max<std::size_t>(1, zeros.size() / static_cast<std::size_t>(zeroed.unit));
     last = std::min(last, zeroed.bits.size() * 64 - 1);
@@ -632,6 +786,8 @@ int layerOpen(sqlite3_vfs *layer, sqlite3_filename name, sqlite3_file *handle, i
     file.buffer = nullptr;
     file.start = 0;
     file.used = 0;
+    file.filled = 0;
+    file.writer = nullptr;
     const int code = real->xOpen(real, name, file.real, flags, outFlags);
     if (code != SQLITE_OK) {
         if (file.real->pMethods)
