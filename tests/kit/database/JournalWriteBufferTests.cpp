@@ -1,7 +1,7 @@
 // The gathering file layer: a transaction rolled back, or a writer that dies in the middle of one,
 // leaves the rows as they were, with the journal's old pages read back through the gathering; the
-// zeroed pages it keeps back and the runs it reads ahead leave every file byte for byte as the
-// default layer leaves it.
+// zeroed pages it keeps back, the runs it reads ahead and the journal's runs written on their own
+// thread leave every file byte for byte as the default layer leaves it.
 #include "database/SQLiteDatabase.h"
 #include "support/TemporaryDirectory.h"
 
@@ -18,19 +18,36 @@ namespace {
 
 constexpr std::int64_t rowCount = 20'000;
 
-SQLiteDatabase openWith(const std::filesystem::path &file, bool gathered)
+// A small cache, so that changed pages reach the file long before the transaction ends, each time
+// after the journal is synced.
+constexpr int smallCache = 40;
+// A cache of a few megabytes, so that the journal gathers several runs between two syncs and hands
+// them to its writing thread.
+constexpr int largerCache = 1000;
+
+SQLiteDatabase openWith(const std::filesystem::path &file, bool gathered, int cachePages = smallCache)
 {
     SQLiteDatabase database = SQLiteDatabase::open(file, SQLiteDatabase::OpenMode::readWriteCreate,
                                                    SQLiteDatabase::defaultBusyTimeout, false, gathered);
-    // A small cache, so that changed pages reach the file long before the transaction ends, each
-    // time after the journal is synced; freed pages are zeroed whatever SQLite was built with.
-    database.executeScript("PRAGMA cache_size = 40; PRAGMA secure_delete = ON");
+    // Freed pages are zeroed whatever SQLite was built with.
+    database.executeScript("PRAGMA cache_size = " + std::to_string(cachePages) +
+                           "; PRAGMA secure_delete = ON");
     return database;
 }
 
-SQLiteDatabase openGathered(const std::filesystem::path &file)
+SQLiteDatabase openGathered(const std::filesystem::path &file, int cachePages = smallCache)
 {
-    return openWith(file, true);
+    return openWith(file, true, cachePages);
+}
+
+int threadCount()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    }
+    return 0;
 }
 
 // About 10 MB of rows: the journal of a change to all of them passes through the gathering many
@@ -146,24 +163,34 @@ TEST(JournalWriteBuffer, EveryChangeLeavesTheFileAsTheDefaultLayerDoes)
     struct Run {
         const char *journalMode;
         bool committed;
+        int cachePages;
     };
     // A write-ahead log's checkpoints write the file under the shared lock only.
-    const Run runs[] = {{"DELETE", true}, {"DELETE", false}, {"WAL", true}, {"WAL", false}};
+    const Run runs[] = {{"DELETE", true, smallCache},  {"DELETE", false, smallCache},
+                        {"DELETE", true, largerCache}, {"DELETE", false, largerCache},
+                        {"WAL", true, smallCache},     {"WAL", false, smallCache}};
     for (const Change &change : changes) {
         SCOPED_TRACE(change.name);
         for (const Run &run : runs) {
-            SCOPED_TRACE(std::string(run.journalMode) + (run.committed ? ", committed" : ", rolled back"));
+            SCOPED_TRACE(std::string(run.journalMode) + (run.committed ? ", committed" : ", rolled back") +
+                         ", cache of " + std::to_string(run.cachePages) + " pages");
             testing::TemporaryDirectory folder;
             std::string files[2];
             for (const bool gathered : {false, true}) {
                 const auto file = folder / (gathered ? "gathered.sqlite" : "default.sqlite");
                 {
-                    SQLiteDatabase database = openWith(file, gathered);
+                    SQLiteDatabase database = openWith(file, gathered, run.cachePages);
                     database.executeScript(std::string("PRAGMA journal_mode = ") + run.journalMode);
                     fill(database);
+                    const int threadsBefore = threadCount();
                     database.executeScript("BEGIN IMMEDIATE");
                     const std::string before = contents(database);
                     database.executeScript(change.sql);
+                    // The runs through the journal's own thread are what this cache is for.
+                    if (gathered && run.cachePages == largerCache) {
+                        EXPECT_GT(threadCount(), threadsBefore)
+                            << "the journal was written without its thread";
+                    }
                     // Read inside the transaction: the kept-back zeros and the runs read ahead
                     // must show what was written.
                     EXPECT_EQ(database.textValue("PRAGMA integrity_check"), "ok");
@@ -188,9 +215,12 @@ TEST(JournalWriteBuffer, EveryChangeLeavesTheFileAsTheDefaultLayerDoes)
 // roll the file back from what the journal holds.
 TEST(JournalWriteBuffer, AWriterThatDiesInTheMiddleOfATransactionLeavesTheOldRows)
 {
-    // The changes that write rows of their own after freeing pages, so that some reach the file.
-    for (const Change &change : {changes[0], changes[1], changes[2]}) {
-        SCOPED_TRACE(change.name);
+    // The changes that write rows of their own after freeing pages, so that some reach the file;
+    // with the larger cache, the journal's thread holds some of its runs when the writer ends.
+    for (const auto &[change, cachePages] :
+         {std::pair{changes[0], smallCache}, std::pair{changes[1], smallCache},
+          std::pair{changes[2], smallCache}, std::pair{changes[1], largerCache}}) {
+        SCOPED_TRACE(std::string(change.name) + ", cache of " + std::to_string(cachePages) + " pages");
         testing::TemporaryDirectory folder;
         const auto file = folder / "a.sqlite";
         {
@@ -202,7 +232,7 @@ TEST(JournalWriteBuffer, AWriterThatDiesInTheMiddleOfATransactionLeavesTheOldRow
         ASSERT_GE(child, 0);
         if (child == 0) {
             try {
-                SQLiteDatabase database = openGathered(file);
+                SQLiteDatabase database = openGathered(file, cachePages);
                 database.executeScript("BEGIN IMMEDIATE");
                 database.executeScript(change.sql);
                 // Gone with the connection still open, and only once changed pages are in the file.
