@@ -158,7 +158,10 @@ TEST(JournalWriteBuffer, RolledBackAndCommittedTransactionsKeepTheRowsTheyShould
               rowCount / 2 - rowCount / 6);
 }
 
-TEST(JournalWriteBuffer, EveryChangeLeavesTheFileAsTheDefaultLayerDoes)
+// One test for each change, so that they run side by side.
+class JournalWriteBufferChange : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(JournalWriteBufferChange, LeavesTheFileAsTheDefaultLayerDoes)
 {
     struct Run {
         const char *journalMode;
@@ -169,46 +172,47 @@ TEST(JournalWriteBuffer, EveryChangeLeavesTheFileAsTheDefaultLayerDoes)
     const Run runs[] = {{"DELETE", true, smallCache},  {"DELETE", false, smallCache},
                         {"DELETE", true, largerCache}, {"DELETE", false, largerCache},
                         {"WAL", true, smallCache},     {"WAL", false, smallCache}};
-    for (const Change &change : changes) {
-        SCOPED_TRACE(change.name);
-        for (const Run &run : runs) {
-            SCOPED_TRACE(std::string(run.journalMode) + (run.committed ? ", committed" : ", rolled back") +
-                         ", cache of " + std::to_string(run.cachePages) + " pages");
-            testing::TemporaryDirectory folder;
-            std::string files[2];
-            for (const bool gathered : {false, true}) {
-                const auto file = folder / (gathered ? "gathered.sqlite" : "default.sqlite");
-                {
-                    SQLiteDatabase database = openWith(file, gathered, run.cachePages);
-                    database.executeScript(std::string("PRAGMA journal_mode = ") + run.journalMode);
-                    fill(database);
-                    const int threadsBefore = threadCount();
-                    database.executeScript("BEGIN IMMEDIATE");
-                    const std::string before = contents(database);
-                    database.executeScript(change.sql);
-                    // The runs through the journal's own thread are what this cache is for.
-                    if (gathered && run.cachePages == largerCache) {
-                        EXPECT_GT(threadCount(), threadsBefore)
-                            << "the journal was written without its thread";
-                    }
-                    // Read inside the transaction: the kept-back zeros and the runs read ahead
-                    // must show what was written.
-                    EXPECT_EQ(database.textValue("PRAGMA integrity_check"), "ok");
-                    const std::string during = contents(database);
-                    EXPECT_NE(during, before);
-                    database.executeScript(run.committed ? "COMMIT" : "ROLLBACK");
-                    EXPECT_EQ(contents(database), run.committed ? during : before);
-                    database.executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
+    const Change &change = changes[GetParam()];
+    SCOPED_TRACE(change.name);
+    for (const Run &run : runs) {
+        SCOPED_TRACE(std::string(run.journalMode) + (run.committed ? ", committed" : ", rolled back") +
+                     ", cache of " + std::to_string(run.cachePages) + " pages");
+        testing::TemporaryDirectory folder;
+        std::string files[2];
+        for (const bool gathered : {false, true}) {
+            const auto file = folder / (gathered ? "gathered.sqlite" : "default.sqlite");
+            {
+                SQLiteDatabase database = openWith(file, gathered, run.cachePages);
+                database.executeScript(std::string("PRAGMA journal_mode = ") + run.journalMode);
+                fill(database);
+                const int threadsBefore = threadCount();
+                database.executeScript("BEGIN IMMEDIATE");
+                const std::string before = contents(database);
+                database.executeScript(change.sql);
+                // The runs through the journal's own thread are what this cache is for.
+                if (gathered && run.cachePages == largerCache) {
+                    EXPECT_GT(threadCount(), threadsBefore) << "the journal was written without its thread";
                 }
-                files[gathered] = fileBytes(file);
-                EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
-                EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+                // Read inside the transaction: the kept-back zeros and the runs read ahead
+                // must show what was written.
+                EXPECT_EQ(database.textValue("PRAGMA integrity_check"), "ok");
+                const std::string during = contents(database);
+                EXPECT_NE(during, before);
+                database.executeScript(run.committed ? "COMMIT" : "ROLLBACK");
+                EXPECT_EQ(contents(database), run.committed ? during : before);
+                database.executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
             }
-            EXPECT_EQ(files[0].size(), files[1].size());
-            EXPECT_TRUE(files[0] == files[1]) << "the files differ";
+            files[gathered] = fileBytes(file);
+            EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+            EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
         }
+        EXPECT_EQ(files[0].size(), files[1].size());
+        EXPECT_TRUE(files[0] == files[1]) << "the files differ";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(JournalWriteBuffer, JournalWriteBufferChange,
+                         ::testing::Range<std::size_t>(0, std::size(changes)));
 
 // The writer ends without a commit or a close, as a crash ends it: whatever it had gathered and
 // not yet synced is lost, some of its changed pages are in the file, and the next connection must
