@@ -21,6 +21,10 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace pondlark::JournalWriteBuffer {
 
 namespace {
@@ -798,9 +802,31 @@ int layerOpen(sqlite3_vfs *layer, sqlite3_filename name, sqlite3_file *handle, i
     return SQLITE_OK;
 }
 
+// Files from this size on have their space given back after the delete instead of during it.
+constexpr off_t largeFileSize = 16 * 1024 * 1024;
+
+// Deleting a file is a save's commit when the file is its journal, and giving back the blocks of a
+// journal that held a whole catalog takes longer than the rest of the commit's own work. Held open
+// here, the file loses only its name in the delete; its blocks are given back when the descriptor
+// is closed, on a thread of its own. Nothing waits for that: the name is gone, and a file left
+// open by a process that ends is given back by the system all the same.
 int layerDelete(sqlite3_vfs *layer, const char *name, int syncDirectory)
 {
-    return underlying(layer)->xDelete(underlying(layer), name, syncDirectory);
+    const int held = ::open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int code = underlying(layer)->xDelete(underlying(layer), name, syncDirectory);
+    if (held < 0)
+        return code;
+    struct stat status {};
+    if (code == SQLITE_OK && ::fstat(held, &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_size >= largeFileSize) {
+        try {
+            std::thread([held] { ::close(held); }).detach();
+            return code;
+        } catch (...) {
+        }
+    }
+    ::close(held);
+    return code;
 }
 int layerAccess(sqlite3_vfs *layer, const char *name, int flags, int *result)
 {

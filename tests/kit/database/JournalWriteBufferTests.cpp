@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace pondlark {
@@ -213,6 +215,46 @@ TEST_P(JournalWriteBufferChange, LeavesTheFileAsTheDefaultLayerDoes)
 
 INSTANTIATE_TEST_SUITE_P(JournalWriteBuffer, JournalWriteBufferChange,
                          ::testing::Range<std::size_t>(0, std::size(changes)));
+
+// Descriptors of this process still open on a deleted file whose name ends as given.
+std::size_t openDeletedFiles(const std::string &ending)
+{
+    std::size_t count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.ends_with(ending + " (deleted)"))
+            ++count;
+    }
+    return count;
+}
+
+// A journal large enough to have its space given back after the commit: gone at the commit, and
+// its space given back soon after, with nothing of this process keeping it.
+TEST(JournalWriteBuffer, ALargeJournalIsGoneAtTheCommitAndItsSpaceGivenBackSoonAfter)
+{
+    testing::TemporaryDirectory folder;
+    const auto file = folder / "large.sqlite";
+    SQLiteDatabase database = openGathered(file, largerCache);
+    database.executeScript("CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT NOT NULL);"
+                           "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40000)"
+                           " INSERT INTO t SELECT x, printf('%.500c', 'r') FROM n");
+    {
+        SQLiteTransaction transaction(database, SQLiteTransaction::Kind::immediate);
+        database.executeScript(
+            "DELETE FROM t;"
+            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40000)"
+            " INSERT INTO t SELECT x, printf('%.500c', 'n') FROM n");
+        ASSERT_GT(std::filesystem::file_size(file.string() + "-journal"), 16u * 1024 * 1024);
+        transaction.commit();
+    }
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (openDeletedFiles("large.sqlite-journal") > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(openDeletedFiles("large.sqlite-journal"), 0u);
+    EXPECT_EQ(database.int64Value("SELECT count(*) FROM t WHERE b = printf('%.500c', 'n')"), 40000);
+}
 
 // The writer ends without a commit or a close, as a crash ends it: whatever it had gathered and
 // not yet synced is lost, some of its changed pages are in the file, and the next connection must
