@@ -18,6 +18,9 @@
 // once while the connection holds the reserved lock. Both only stand in for writes not yet on disk
 // and reads of bytes no other connection can change; the file and what every read returns are
 // what they are without the layer.
+//
+// A large file deleted through the layer (a journal at the commit) loses its name at once and
+// gives its blocks back on a thread of its own.
 #pragma once
 
 namespace pondlark::JournalWriteBuffer {
