@@ -166,8 +166,14 @@ TEST_F(ThumbnailPreviewBuildFolder, AnEmptyCatalogFillsItsVisibleGridFirstAndReu
     const QStringList progress = pondlark::testing::messagesStartingWith(
         pondlark::testing::logMessages(indexingLogURL()), QStringLiteral("PREVIEW-PROGRESS "));
     ASSERT_FALSE(progress.isEmpty());
-    EXPECT_TRUE(progress.front().startsWith(QStringLiteral("PREVIEW-PROGRESS processed=100/%1 ").arg(total)))
-        << progress.front().toStdString();
+    // A line every hundred items; on a slow machine one after ten seconds may come before it.
+    EXPECT_EQ(std::count_if(progress.begin(), progress.end(),
+                            [&](const QString &line) {
+                                return line.startsWith(
+                                    QStringLiteral("PREVIEW-PROGRESS processed=100/%1 ").arg(total));
+                            }),
+              1)
+        << progress.join(QLatin1Char('\n')).toStdString();
 
     // Every original that was decoded left its cache file; those items cost nothing now.
     const auto second = buildPreviews(items, 4, viewport);
