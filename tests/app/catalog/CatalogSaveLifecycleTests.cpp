@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -24,7 +25,8 @@ TEST(CatalogSaveLifecycleTests, OneSaveAtATimeAndWaitersToldOnceInOrder)
     std::vector<std::string> calls;
     EXPECT_FALSE(lifecycle.whenSaveFinishes([&](bool) { calls.push_back("stored while idle"); }));
 
-    const auto ticket = lifecycle.begin(session, [&](bool ok) { calls.push_back(ok ? "starter ok" : "starter no"); });
+    const auto ticket =
+        lifecycle.begin(session, [&](bool ok) { calls.push_back(ok ? "starter ok" : "starter no"); });
     ASSERT_TRUE(ticket);
     EXPECT_FALSE(lifecycle.begin(session));
     EXPECT_TRUE(lifecycle.whenSaveFinishes([&](bool ok) { calls.push_back(ok ? "close ok" : "close no"); }));
@@ -72,7 +74,8 @@ TEST(CatalogSaveLifecycleTests, SavedFileLocations)
     BrowserItem kept;
     kept.id = Uuid::random();
     kept.thumbnailFileURL = QUrl::fromLocalFile(QStringLiteral("/p/thumbnails/old.jpg"));
-    kept.presentationAssetFileURL = QUrl::fromLocalFile(QStringLiteral("/p/presentation-assets/images/a.jpg"));
+    kept.presentationAssetFileURL =
+        QUrl::fromLocalFile(QStringLiteral("/p/presentation-assets/images/a.jpg"));
     kept.presentationAssetRole = PresentationAssetRole::stillImage;
     BrowserItem moved;
     moved.id = Uuid::random();
@@ -109,10 +112,13 @@ TEST(CatalogSaveLifecycleTests, SavedFileLocations)
 namespace pondlark {
 namespace {
 
-// Runs the main thread's events until the condition holds.
-template <class Condition> bool spinUntil(Condition condition)
+// Runs the main thread's events until the condition holds or the time is up; a loaded machine
+// can take seconds over a save.
+template <class Condition>
+bool spinUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
-    for (int round = 0; round < 2000 && !condition(); ++round) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition() && std::chrono::steady_clock::now() < until) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
@@ -148,8 +154,9 @@ TEST(CatalogPackageSaveRunTests, CallersWaitForTheSaveAndItsResultArrivesOnce)
             return outcome.summary.has_value();
         });
     ASSERT_TRUE(ticket);
-    EXPECT_FALSE(startCatalogPackageSave(lifecycle, &window, session, smallCatalog(), package, {},
-                                         [&] { return session; }, [](CatalogSaveOutcome &) { return true; }));
+    EXPECT_FALSE(startCatalogPackageSave(
+        lifecycle, &window, session, smallCatalog(), package, {}, [&] { return session; },
+        [](CatalogSaveOutcome &) { return true; }));
     EXPECT_TRUE(lifecycle.whenSaveFinishes([&](bool saved) { waited = saved; }));
     ASSERT_TRUE(spinUntil([&] { return waited.has_value(); }));
     EXPECT_TRUE(*waited);
@@ -188,7 +195,8 @@ TEST(CatalogPackageSaveRunTests, ResultsOfASupersededSaveAreIgnored)
     std::optional<bool> secondWaiter;
     const auto second = startCatalogPackageSave(
         lifecycle, &window, current, smallCatalog(),
-        QUrl::fromLocalFile(QString::fromStdString((folder / "Other.plk").string())), {}, [&] { return current; },
+        QUrl::fromLocalFile(QString::fromStdString((folder / "Other.plk").string())), {},
+        [&] { return current; },
         [&](CatalogSaveOutcome &outcome) {
             handled.push_back("second");
             return outcome.summary.has_value();
@@ -198,7 +206,7 @@ TEST(CatalogPackageSaveRunTests, ResultsOfASupersededSaveAreIgnored)
     release.store(true);
     ASSERT_TRUE(spinUntil([&] { return secondWaiter.has_value(); }));
     // Give the first save's result time to arrive as well.
-    spinUntil([] { return false; });
+    spinUntil([] { return false; }, std::chrono::seconds(2));
     EXPECT_EQ(handled, std::vector<std::string>{"second"});
     EXPECT_EQ(firstWaiter, false);
     QThreadPool::globalInstance()->waitForDone();
