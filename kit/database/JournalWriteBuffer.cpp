@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,21 @@ struct LayeredFile {
     sqlite3_file base;
     sqlite3_file *real;
 };
+
+// A journal's buffers are mapped for it and unmapped after it, so that their memory goes back to
+// the system at once instead of staying with the process after the save.
+char *newBuffer()
+{
+    void *mapped =
+        ::mmap(nullptr, bufferCapacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return mapped == MAP_FAILED ? nullptr : static_cast<char *>(mapped);
+}
+
+void freeBuffer(char *buffer)
+{
+    if (buffer)
+        ::munmap(buffer, bufferCapacity);
+}
 
 int writeInCalls(sqlite3_file *real, const char *bytes, int size, sqlite3_int64 offset)
 {
@@ -79,9 +95,9 @@ public:
         changed_.notify_all();
         thread_.join();
         for (char *buffer : spare_)
-            sqlite3_free(buffer);
+            freeBuffer(buffer);
         for (const Run &run : waiting_)
-            sqlite3_free(run.bytes);
+            freeBuffer(run.bytes);
     }
 
     // Takes the full buffer; gives back an empty one, or none when memory ran out (the caller then
@@ -95,7 +111,7 @@ public:
         buffer = nullptr;
         changed_.notify_all();
         if (spare_.empty() && made_ < buffersInFlight) {
-            if (char *made = static_cast<char *>(sqlite3_malloc(bufferCapacity))) {
+            if (char *made = newBuffer()) {
                 ++made_;
                 buffer = made;
                 return SQLITE_OK;
@@ -309,7 +325,7 @@ int journalClose(sqlite3_file *handle)
     const int flushed = flush(file);
     delete std::exchange(file.writer, nullptr);
     const int closed = file.real->pMethods->xClose(file.real);
-    sqlite3_free(file.buffer);
+    freeBuffer(file.buffer);
     file.buffer = nullptr;
     return flushed != SQLITE_OK ? flushed : closed;
 }
@@ -335,7 +351,7 @@ int journalWrite(sqlite3_file *handle, const void *data, int amount, sqlite3_int
             return code;
     }
     if (!file.buffer && amount < bufferCapacity)
-        file.buffer = static_cast<char *>(sqlite3_malloc(bufferCapacity));
+        file.buffer = newBuffer();
     if (!file.buffer || amount >= bufferCapacity) {
         // Written here, after everything handed over before it.
         if (const int code = flush(file); code != SQLITE_OK)
