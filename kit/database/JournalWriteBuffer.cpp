@@ -828,13 +828,15 @@ constexpr off_t largeFileSize = 16 * 1024 * 1024;
 // open by a process that ends is given back by the system all the same.
 int layerDelete(sqlite3_vfs *layer, const char *name, int syncDirectory)
 {
-    const int held = ::open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // Only a large file is held; a small one is deleted as it is, with one look at it.
+    struct stat status {};
+    const int held = ::lstat(name, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= largeFileSize
+                         ? ::open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)
+                         : -1;
     const int code = underlying(layer)->xDelete(underlying(layer), name, syncDirectory);
     if (held < 0)
         return code;
-    struct stat status {};
-    if (code == SQLITE_OK && ::fstat(held, &status) == 0 && S_ISREG(status.st_mode) &&
-        status.st_size >= largeFileSize) {
+    if (code == SQLITE_OK) {
         try {
             std::thread([held] { ::close(held); }).detach();
             return code;
