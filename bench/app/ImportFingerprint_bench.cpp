@@ -1,8 +1,9 @@
 // Fingerprinting originals against the limit of the same machine, measured in the same run: the
 // smaller of a plain 1 MiB read loop over the same files (R, with the same number of threads,
-// before and after the pass) and the workers times OpenSSL's single-core SHA-256 rate (C x h).
-// Warm, and after the files were dropped from the page cache. Warm runs also say what C threads
-// reach hashing memory that is in no cache, as the bytes of 1,000 files of 8 MB are, read or not.
+// before and after the pass) and the workers times OpenSSL's single-core SHA-256 rate (C x h, h
+// too before and after). Warm, and after the files were dropped from the page cache. Warm runs
+// also say what C threads reach hashing memory that is in no cache, as the bytes of 1,000 files
+// of 8 MB are, read or not.
 // PONDLARK_BENCH_FINGERPRINT_FILES (1,000) files of 8 MB, and PONDLARK_BENCH_FINGERPRINT_WORKERS
 // (4) workers; the files are removed at the end.
 #include "QtBenchmarkMain.h"
@@ -164,8 +165,10 @@ void fingerprintOriginals(benchmark::State &state, bool cold)
 {
     Files &made = files();
     const auto workers = unsigned(environmentNumber("PONDLARK_BENCH_FINGERPRINT_WORKERS", 4));
-    const double h = singleCoreSHA256Rate();
     for (auto _ : state) {
+        // Like R, h is taken before and after the pass: on a shared host one core's rate moves by
+        // a fifth from one second to the next, which alone would move the ratio by as much.
+        const double hashRateBefore = singleCoreSHA256Rate();
         if (cold)
             made.dropFromPageCache();
         else
@@ -187,12 +190,16 @@ void fingerprintOriginals(benchmark::State &state, bool cold)
             made.dropFromPageCache();
         const double readRateAfter = made.totalBytes() / made.readLoop(workers);
         const double readRate = (readRateBefore + readRateAfter) / 2;
+        const double hashRateAfter = singleCoreSHA256Rate();
+        const double h = (hashRateBefore + hashRateAfter) / 2;
         const double rate = made.totalBytes() / stats.seconds;
         const double limit = std::min(readRate, double(workers) * h);
         state.counters["R_GBps"] = readRate / 1e9;
         state.counters["R_before_GBps"] = readRateBefore / 1e9;
         state.counters["R_after_GBps"] = readRateAfter / 1e9;
         state.counters["h_GBps"] = h / 1e9;
+        state.counters["h_before_GBps"] = hashRateBefore / 1e9;
+        state.counters["h_after_GBps"] = hashRateAfter / 1e9;
         state.counters["limit_GBps"] = limit / 1e9;
         state.counters["fingerprint_GBps"] = rate / 1e9;
         state.counters["ratio"] = rate / limit;
