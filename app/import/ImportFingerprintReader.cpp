@@ -1,6 +1,6 @@
-// One lock guards the queue and the buffers; the reader lets go of it for each read(), the worker
-// for the hashing. Files are read one after another, never two at once, as a plain read loop
-// would: a worker's files keep their order on the device.
+// One lock guards the queue and the buffers; the reader lets go of it for each read() and each
+// advice, the worker for the hashing. Files are read one after another, never two at once, as a
+// plain read loop would: a worker's files keep their order on the device.
 #include "import/ImportFingerprintReader.h"
 
 #include <algorithm>
@@ -26,31 +26,28 @@ ImportFingerprintReader::~ImportFingerprintReader()
 
 void ImportFingerprintReader::enqueue(RegularFile file, QString path, bool readAhead)
 {
+    if (!readAhead)
+        workerBuffer_.resize(chunkBytes_);
     {
         std::lock_guard lock(mutex_);
         Job &job = jobs_.emplace_back();
         job.path = std::move(path);
         job.file = std::move(file);
-        // A file the worker reads is finished for the reader's thread from the start, so that the
-        // thread never touches it.
         job.readAhead = readAhead;
-        job.finished = !readAhead;
-    }
-    if (!readAhead) {
-        workerBuffer_.resize(chunkBytes_);
-        return;
-    }
-    // Started with the first file, so a worker that never reads costs no thread and no buffers.
-    if (!thread_.joinable()) {
-        buffers_.resize(chunkCount_);
-        for (std::size_t slot = 0; slot < chunkCount_; ++slot) {
-            buffers_[slot].resize(chunkBytes_);
-            freeSlots_.push_back(chunkCount_ - 1 - slot);
+        // Made with the first file read ahead, so a worker whose files are all on the device holds
+        // no buffers. The thread never touches a buffer it was not given a slot of, under the lock.
+        if (readAhead && buffers_.empty()) {
+            buffers_.resize(chunkCount_);
+            for (std::size_t slot = 0; slot < chunkCount_; ++slot) {
+                buffers_[slot].resize(chunkBytes_);
+                freeSlots_.push_back(chunkCount_ - 1 - slot);
+            }
         }
-        thread_ = std::thread([this] { run(); });
-    } else {
-        readerWakes_.notify_one();
     }
+    if (!thread_.joinable())
+        thread_ = std::thread([this] { run(); });
+    else
+        readerWakes_.notify_one();
 }
 
 bool ImportFingerprintReader::empty() const
@@ -129,13 +126,20 @@ void ImportFingerprintReader::popFront()
     file.reset();
 }
 
-ImportFingerprintReader::Job *ImportFingerprintReader::firstUnfinished()
+// A file to advise comes before one to read: the advice is what lets the device start on it, and
+// it takes no buffer.
+ImportFingerprintReader::Job *ImportFingerprintReader::nextForThread()
 {
+    Job *toRead = nullptr;
     for (Job &job : jobs_) {
-        if (!job.finished)
+        if (job.finished)
+            continue;
+        if (!job.readAhead)
             return &job;
+        if (!toRead)
+            toRead = &job;
     }
-    return nullptr;
+    return toRead;
 }
 
 void ImportFingerprintReader::run()
@@ -143,7 +147,7 @@ void ImportFingerprintReader::run()
     std::unique_lock lock(mutex_);
     for (;;) {
         Job *job = nullptr;
-        readerWakes_.wait(lock, [&] { return stopping_ || (job = firstUnfinished()) != nullptr; });
+        readerWakes_.wait(lock, [&] { return stopping_ || (job = nextForThread()) != nullptr; });
         if (stopping_)
             return;
         if (job->abandoned) {
@@ -151,14 +155,24 @@ void ImportFingerprintReader::run()
             workerWakes_.notify_one();
             continue;
         }
-        readerWakes_.wait(lock, [&] { return stopping_ || job->abandoned || !freeSlots_.empty(); });
+        RegularFile &file = *job->file;
+        if (!job->readAhead) {
+            lock.unlock();
+            file.adviseReadSoon();
+            lock.lock();
+            job->finished = true;
+            workerWakes_.notify_one();
+            continue;
+        }
+        readerWakes_.wait(lock, [&] {
+            return stopping_ || job->abandoned || !freeSlots_.empty() || !nextForThread()->readAhead;
+        });
         if (stopping_)
             return;
-        if (job->abandoned)
+        if (job->abandoned || freeSlots_.empty())
             continue;
         const std::size_t slot = freeSlots_.back();
         freeSlots_.pop_back();
-        RegularFile &file = *job->file;
         lock.unlock();
         const std::ptrdiff_t count = file.readNext(buffers_[slot].data(), chunkBytes_);
         lock.lock();

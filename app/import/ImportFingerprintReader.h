@@ -4,7 +4,9 @@
 // it, and the next file is started while the worker still hashes the one before.
 // A file still on the device is better read by the worker itself: the kernel's read-ahead already
 // reads it beside the hashing, and a thread in between only adds hand-offs and a copy the hashing
-// finds out of its cache (measured slower, with the device the limit).
+// finds out of its cache (measured slower, with the device the limit). The reader's thread then
+// only asks the kernel to start reading it, since asking waits whenever the device's queue is
+// full, which would hold the worker's hashing too.
 #pragma once
 
 #include "platform/RegularFile.h"
@@ -32,7 +34,8 @@ public:
     ImportFingerprintReader &operator=(const ImportFingerprintReader &) = delete;
 
     // Queues an open file, known by path, behind those queued before; read on the reader's thread,
-    // or, when not readAhead, by the worker's calls of nextChunk.
+    // or, when not readAhead, by the worker's calls of nextChunk once the reader's thread asked the
+    // kernel to read it soon.
     void enqueue(RegularFile file, QString path, bool readAhead = true);
 
     // The rest works on the oldest queued file, from the thread that queues.
@@ -59,12 +62,12 @@ private:
         std::deque<Chunk> chunks;
         bool taken = false;
         bool readAhead = true;
-        bool finished = false;  // the reader will add nothing more
+        bool finished = false;  // the reader will add nothing more, or advised a file it does not read
         bool abandoned = false; // the worker wants nothing more
     };
 
     void run();
-    Job *firstUnfinished();
+    Job *nextForThread();
     void releaseHeld();
 
     const std::size_t chunkBytes_;

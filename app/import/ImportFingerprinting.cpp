@@ -171,7 +171,7 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
             claimed.hashes = !fingerprintSkipReason(item, current);
             if (claimed.hashes) {
                 file->adviseSequentialRead();
-                const bool inMemory = file->adviseReadSoon();
+                const bool inMemory = file->isInMemory();
                 worker.reader.enqueue(std::move(*file), std::move(path), inMemory);
             }
         }

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <utility>
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pondlark {
 
@@ -92,7 +92,8 @@ std::optional<QByteArray> RegularFile::read(qint64 offset, qint64 length) const
     QByteArray bytes(qsizetype(length), Qt::Uninitialized);
     qint64 done = 0;
     while (done < length) {
-        const ssize_t got = ::pread(descriptor_, bytes.data() + done, size_t(length - done), off_t(offset + done));
+        const ssize_t got =
+            ::pread(descriptor_, bytes.data() + done, size_t(length - done), off_t(offset + done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -123,18 +124,21 @@ void RegularFile::adviseSequentialRead()
         ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-bool RegularFile::adviseReadSoon()
+bool RegularFile::isInMemory() const
 {
     if (descriptor_ < 0 || size() <= 0)
         return true;
-    // Asking costs about as much as a look at every page, so a file already in memory, told by a
-    // read of its last byte that may not wait for the device, is left alone.
+    // The last byte stands for the file: files are read from their start, so one whose last byte
+    // is in memory is most likely there whole.
     char last = 0;
     iovec vector{&last, 1};
-    if (::preadv2(descriptor_, &vector, 1, off_t(size() - 1), RWF_NOWAIT) == 1)
-        return true;
-    ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_WILLNEED);
-    return false;
+    return ::preadv2(descriptor_, &vector, 1, off_t(size() - 1), RWF_NOWAIT) == 1;
+}
+
+void RegularFile::adviseReadSoon() const
+{
+    if (descriptor_ >= 0)
+        ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_WILLNEED);
 }
 
 bool RegularFile::moveInto(QFile &file)

@@ -48,10 +48,13 @@ public:
     std::ptrdiff_t readNext(void *buffer, std::size_t size);
     // The file will be read once from start to end.
     void adviseSequentialRead();
-    // The file will be read soon: unless its last byte is in memory already, the kernel starts
-    // reading it now (as far as its read-ahead reaches), so that a reader busy with another file
-    // finds it there. True when it was in memory, and nothing was asked.
-    bool adviseReadSoon();
+    // Whether its last byte is in memory already, told by a read of it that may not wait for the
+    // device; an empty file is.
+    bool isInMemory() const;
+    // The file will be read soon: the kernel starts reading it now (as far as its read-ahead
+    // reaches), so that a reader busy with another file finds it there. Asking waits while the
+    // device's queue is full, so a thread with other work asks from another one.
+    void adviseReadSoon() const;
 
     // Hands the descriptor to file, opened read-only, which closes it; this value is left empty.
     bool moveInto(QFile &file);

@@ -341,47 +341,52 @@ TEST(ImportFingerprintingTests, AListStaysWholeWhateverEachHashReads)
 
 TEST(ImportFingerprintReaderTests, GivesEachFileWholeInQueueOrderWhoeverReadsIt)
 {
-    // Files read ahead on the reader's thread and files the worker reads itself, queued mixed:
-    // each comes whole and in its own chunks, also after the one before was left halfway.
+    // Files read ahead on the reader's thread and files the worker reads itself (the thread only
+    // advising on them), queued mixed: each comes whole and in its own chunks, also after the one
+    // before was left halfway. Flipped, the thread starts with a file it does not read, and makes
+    // its buffers only when the first file to read ahead comes.
     TemporaryDirectory folder;
     const std::vector<std::pair<std::size_t, bool>> files{
         {(3 << 20) + 5, true}, {1 << 20, false}, {0, true}, {(2 << 20) + 1, false}, {5 << 20, true},
         {(4 << 20) + 3, false}, {7, true}};
-    ImportFingerprintReader reader(1 << 20, 2);
-    std::vector<std::string> contents;
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        std::string bytes(files[index].first, '\0');
-        for (std::size_t offset = 0; offset < bytes.size(); ++offset)
-            bytes[offset] = char((offset * 7 + index * 31) % 253);
-        const fs::path path = folder / ("r" + std::to_string(index) + ".jpg");
-        writeBytes(path, bytes);
-        contents.push_back(std::move(bytes));
-        std::optional<RegularFile> file = RegularFile::open(qpath(path));
-        ASSERT_TRUE(file);
-        reader.enqueue(std::move(*file), qpath(path), files[index].second);
-    }
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        const QString path = qpath(folder / ("r" + std::to_string(index) + ".jpg"));
-        ASSERT_FALSE(reader.takeFront(qpath(folder / "other.jpg")));
-        ASSERT_TRUE(reader.takeFront(path));
-        EXPECT_FALSE(reader.takeFront(path));
-        // Files 4 and 5, one of each kind, are left after their first chunk.
-        const bool leavesHalfway = index == 4 || index == 5;
-        std::string read;
-        for (;;) {
-            const std::optional<std::span<const std::byte>> chunk = reader.nextChunk();
-            ASSERT_TRUE(chunk) << index;
-            EXPECT_LE(chunk->size(), std::size_t(1) << 20);
-            if (chunk->empty())
-                break;
-            read.append(reinterpret_cast<const char *>(chunk->data()), chunk->size());
-            if (leavesHalfway)
-                break;
+    for (const bool flipped : {false, true}) {
+        ImportFingerprintReader reader(1 << 20, 2);
+        std::vector<std::string> contents;
+        for (std::size_t index = 0; index < files.size(); ++index) {
+            std::string bytes(files[index].first, '\0');
+            for (std::size_t offset = 0; offset < bytes.size(); ++offset)
+                bytes[offset] = char((offset * 7 + index * 31) % 253);
+            const fs::path path = folder / ("r" + std::to_string(index) + ".jpg");
+            writeBytes(path, bytes);
+            contents.push_back(std::move(bytes));
+            std::optional<RegularFile> file = RegularFile::open(qpath(path));
+            ASSERT_TRUE(file);
+            reader.enqueue(std::move(*file), qpath(path), files[index].second != flipped);
         }
-        EXPECT_EQ(read, leavesHalfway ? contents[index].substr(0, 1 << 20) : contents[index]) << index;
-        reader.popFront();
+        for (std::size_t index = 0; index < files.size(); ++index) {
+            const QString path = qpath(folder / ("r" + std::to_string(index) + ".jpg"));
+            ASSERT_FALSE(reader.takeFront(qpath(folder / "other.jpg")));
+            ASSERT_TRUE(reader.takeFront(path));
+            EXPECT_FALSE(reader.takeFront(path));
+            // Files 4 and 5, one of each kind, are left after their first chunk.
+            const bool leavesHalfway = index == 4 || index == 5;
+            std::string read;
+            for (;;) {
+                const std::optional<std::span<const std::byte>> chunk = reader.nextChunk();
+                ASSERT_TRUE(chunk) << index << flipped;
+                EXPECT_LE(chunk->size(), std::size_t(1) << 20);
+                if (chunk->empty())
+                    break;
+                read.append(reinterpret_cast<const char *>(chunk->data()), chunk->size());
+                if (leavesHalfway)
+                    break;
+            }
+            EXPECT_EQ(read, leavesHalfway ? contents[index].substr(0, 1 << 20) : contents[index])
+                << index << flipped;
+            reader.popFront();
+        }
+        EXPECT_TRUE(reader.empty());
     }
-    EXPECT_TRUE(reader.empty());
 }
 
 TEST(ImportFingerprintingTests, AppliesObservationsOnlyToItemsThatStayed)

@@ -187,7 +187,9 @@ TEST(RegularFileTests, RefusesAFIFOWithoutBlockingAndReadsThroughALink)
     ASSERT_TRUE(file);
     EXPECT_EQ(file->openedValues().kind, FileKind::regularFile);
     EXPECT_EQ(file->openedValues().values.sizeBytes, 3);
-    // Advice to read soon reads nothing of its own: the reads still start at the first byte.
+    // Just written, so in memory; advice to read soon reads nothing of its own: the reads still
+    // start at the first byte.
+    EXPECT_TRUE(file->isInMemory());
     file->adviseReadSoon();
     char buffer[8];
     EXPECT_EQ(file->readNext(buffer, sizeof buffer), 3);
