@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 
 namespace pondlark {
 namespace {
@@ -31,6 +32,11 @@ std::optional<ImportFingerprintStat> statOf(const std::optional<FileEntryValues>
         return std::nullopt;
     return ImportFingerprintStat{*values->values.sizeBytes, *values->values.modifiedAt};
 }
+
+// Files a worker has opened and asked for beyond the one it hashes. With the device about as fast
+// as the hashing, one file ahead lets the device fall idle whenever a file comes late; with two it
+// keeps reading.
+constexpr std::size_t filesAhead = 2;
 
 struct SharedState {
     std::mutex lock;
@@ -182,15 +188,27 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
         Worker worker;
         if (isStopped())
             return;
-        // Each worker opens its next file before it hashes the one at hand, and has it read
+        // Each worker opens its next files before it hashes the one at hand, and has them read
         // meanwhile, so neither the device nor the hashing waits between one file and the next.
-        std::optional<Claimed> current = claim(worker);
-        while (current) {
-            const std::optional<Claimed> next = claim(worker);
-            const BrowserItem &item = items[current->index];
+        std::deque<Claimed> claimed;
+        const auto claimAhead = [&] {
+            while (claimed.size() < filesAhead) {
+                std::optional<Claimed> next = claim(worker);
+                if (!next)
+                    return;
+                claimed.push_back(*next);
+            }
+        };
+        if (std::optional<Claimed> first = claim(worker))
+            claimed.push_back(*first);
+        while (!claimed.empty()) {
+            const Claimed current = claimed.front();
+            claimed.pop_front();
+            claimAhead();
+            const BrowserItem &item = items[current.index];
             Outcome outcome = Outcome::skipped;
             std::optional<ImportFingerprintObservation> observation;
-            if (current->hashes) {
+            if (current.hashes) {
                 try {
                     observation = fingerprintOne(*item.fileURL, isStopped, worker);
                     outcome = observation ? Outcome::recorded : Outcome::discarded;
@@ -214,7 +232,6 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
                 onProgress(processed, total);
             if (isStopped())
                 return;
-            current = next;
         }
     };
     if (!items.empty())
