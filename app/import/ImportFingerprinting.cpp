@@ -199,8 +199,7 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
                 claimed.push_back(*next);
             }
         };
-        if (std::optional<Claimed> first = claim(worker))
-            claimed.push_back(*first);
+        claimAhead();
         while (!claimed.empty()) {
             const Claimed current = claimed.front();
             claimed.pop_front();
