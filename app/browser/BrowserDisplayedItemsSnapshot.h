@@ -2,7 +2,7 @@
 // grows at its end while an import appends items, without being rebuilt.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 #include <cstdint>
 #include <span>

@@ -1,8 +1,8 @@
 // Sorting a window's items by key, similarity rank or duplicate group, always totally.
 #include "browser/BrowserItemSorter.h"
 
-#include "browser/BrowserText.h"
 #include "database/ParallelFor.h"
+#include "items/BrowserText.h"
 #include "records/UnicodeText.h"
 
 #include <algorithm>

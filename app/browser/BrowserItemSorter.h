@@ -3,8 +3,8 @@
 // total and repeatable; the random key is a shuffle fixed by its seed.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "browser/BrowserSortKey.h"
+#include "items/BrowserItem.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Appending to the large item arrays an import grows (a session's items, a displayed snapshot).
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 #include <cstddef>
 #include <span>

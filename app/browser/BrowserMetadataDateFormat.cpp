@@ -1,7 +1,7 @@
 // The date format of item texts: its pattern, its stored JSON form and the shared formatters.
 #include "browser/BrowserMetadataDateFormat.h"
 
-#include "browser/BrowserText.h"
+#include "items/BrowserText.h"
 #include "platform/UserDefaults.h"
 #include "records/CatalogError.h"
 #include "records/CatalogJSON.h"

@@ -1,7 +1,7 @@
 // Metadata fields of the browser: titles, item texts and the stored list of visible fields.
 #include "browser/BrowserMetadataField.h"
 
-#include "browser/BrowserText.h"
+#include "items/BrowserText.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/UserDefaults.h"
 #include "records/CatalogError.h"

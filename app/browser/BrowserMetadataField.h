@@ -2,9 +2,9 @@
 // gives for an item, and the stored list of visible fields.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "browser/BrowserMetadataDateFormat.h"
 #include "browser/BrowserSortKey.h"
+#include "items/BrowserItem.h"
 #include "records/StoredText.h"
 
 #include <QString>

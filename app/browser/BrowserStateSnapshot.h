@@ -2,9 +2,9 @@
 // as part of the key of the displayed items.
 #pragma once
 
-#include "browser/ImplicitlyShared.h"
+#include "browser/SidebarFacet.h"
+#include "items/ImplicitlyShared.h"
 #include "records/Uuid.h"
-#include "sidebar/SidebarFacet.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 // The space bar's view modes, stored as a JSON array of raw texts.
 #include "browser/BrowserViewMode.h"
 
-#include "browser/BrowserText.h"
+#include "items/BrowserText.h"
 #include "records/CatalogError.h"
 #include "records/CatalogJSON.h"
 

@@ -3,17 +3,17 @@
 #include "browser/CatalogBrowserModel.h"
 
 #include "browser/BrowserItemsAppend.h"
-#include "browser/BrowserSearchPlan.h"
-#include "browser/BrowserText.h"
+#include "browser/FolderItemLookup.h"
 #include "browser/SidebarFacetMatching.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
+#include "items/BrowserText.h"
 #include "platform/UserDefaults.h"
+#include "search/BrowserSearchPlan.h"
 #include "search/SearchRequest.h"
-#include "shell/WindowStatusModel.h"
-#include "sidebar/FolderItemLookup.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -854,7 +854,7 @@ std::vector<const BrowserItem *> CatalogBrowserModel::computeDisplayedItems(QStr
             std::erase_if(kept, [&](const BrowserItem *item) {
                 const std::size_t position = positionOf(*item);
                 return !plan->matches(*item, searchTexts->texts[position], searchTexts->pathTexts[position],
-                                      *this);
+                                      cachedSemanticLabelsByItemID_);
             });
     };
     if (plan) {

@@ -13,15 +13,15 @@
 #include "browser/ItemIDSnapshot.h"
 #include "browser/LastImportMembership.h"
 #include "browser/MatrixNavigationCell.h"
-#include "browser/PresentationBrowserItem.h"
+#include "browser/SelectedItemResolver.h"
+#include "browser/SmartBrowserEvaluationWorker.h"
 #include "comparison/VisualSimilarityScanner.h"
 #include "originals/FileVersions.h"
-#include "browser/SelectedItemResolver.h"
-#include "browser/SemanticTextEncoderBox.h"
-#include "browser/SmartBrowserEvaluationWorker.h"
+#include "presentations/PresentationBrowserItem.h"
+#include "presentations/SavedSlideshow.h"
 #include "search/SemanticQueryRanker.h"
 #include "search/SemanticSearchEmbeddingCache.h"
-#include "presentations/SavedSlideshow.h"
+#include "search/SemanticTextEncoderBox.h"
 #endif
 
 #include <QObject>

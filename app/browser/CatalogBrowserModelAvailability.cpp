@@ -3,11 +3,11 @@
 // and revisions it started from. Also the small original-file lookups of the model.
 #include "browser/CatalogBrowserModel.h"
 
-#include "browser/PondlarkError.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "items/FolderPaths.h"
 #include "originals/OriginalAvailabilityRefresh.h"
 #include "originals/OriginalFolderPathReset.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QCoreApplication>
 #include <QPointer>

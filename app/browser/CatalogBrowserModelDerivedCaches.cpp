@@ -2,10 +2,10 @@
 // import batch, and applied only when no newer request has been made since.
 #include "browser/CatalogBrowserModel.h"
 
-#include "browser/BrowserSearchPlan.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
+#include "search/BrowserSearchPlan.h"
 
 #include <QCoreApplication>
 #include <QPointer>

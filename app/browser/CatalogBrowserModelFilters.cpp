@@ -2,8 +2,8 @@
 // Import view: each command one recorded change of the browser state.
 #include "browser/CatalogBrowserModel.h"
 
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "shell/WindowStatusModel.h"
 
 namespace pondlark {
 

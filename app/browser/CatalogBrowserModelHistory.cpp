@@ -2,8 +2,8 @@
 // states they replaced.
 #include "browser/CatalogBrowserModel.h"
 
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "shell/WindowStatusModel.h"
 
 namespace pondlark {
 

@@ -3,13 +3,14 @@
 // thread only when the catalog still holds the same items.
 #include "browser/CatalogBrowserModel.h"
 
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "diagnostics/ApplicationLog.h"
 #include "originals/FileVersions.h"
 #include "platform/FileValues.h"
 #include "platform/SecurityScopedBookmark.h"
-#include "shell/WindowStatusModel.h"
+#include "search/PackageSideRows.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -200,7 +201,7 @@ void CatalogBrowserModel::findSimilarImages(const Uuid &referenceID)
             if (input.catalogURL && !outcome.result->recordsToCache.empty()) {
                 const std::vector<VisualFeaturePrintCacheRecord> &records = outcome.result->recordsToCache;
                 try {
-                    PondlarkCatalogStore::saveVisualFeaturePrints(records, *input.catalogURL);
+                    PackageSideRows::saveVisualFeaturePrints(records, *input.catalogURL);
                 } catch (const std::exception &error) {
                     logIndexingError(QStringLiteral("feature-prints"), input.catalogURL->fileName(),
                                      QStringLiteral("failed to persist %1 records: %2")

@@ -2,9 +2,9 @@
 // view modes with the media view, and the small label and metadata caches.
 #include "browser/CatalogBrowserModel.h"
 
-#include "browser/CatalogRecordConversions.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "shell/WindowStatusModel.h"
+#include "presentations/PresentationRecordConversions.h"
 
 #include <QTimer>
 

@@ -3,10 +3,10 @@
 // metadata in hybrid mode), and the newest task's outcome is published with one status line.
 #include "browser/CatalogBrowserModel.h"
 
-#include "browser/BrowserSearchPlan.h"
-#include "browser/BrowserText.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "items/BrowserText.h"
 #include "platform/UserDefaults.h"
+#include "search/BrowserSearchPlan.h"
 #include "search/SearchRequest.h"
 #include "search/SemanticMetadataRanker.h"
 

@@ -2,9 +2,9 @@
 // facet and the session's revisions, published only for the key that is still current.
 #include "browser/CatalogBrowserModel.h"
 
-#include "browser/BrowserText.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "shell/WindowStatusModel.h"
+#include "items/BrowserText.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,8 +1,8 @@
 // Derived item caches: one pass over the items, one sort per list.
 #include "browser/DerivedItemCaches.h"
 
-#include "browser/BrowserText.h"
-#include "browser/PondlarkError.h"
+#include "items/BrowserText.h"
+#include "items/FolderPaths.h"
 
 #include <unordered_set>
 
@@ -26,27 +26,6 @@ QStringList sortedValues(const std::unordered_map<QString, QString> &map)
 }
 
 } // namespace
-
-std::optional<QString> normalizedCatalogSetPath(const QString &path)
-{
-    QStringList parts;
-    for (const QString &part : path.split(u'|')) {
-        QString trimmed = part.trimmed();
-        if (!trimmed.isEmpty())
-            parts.push_back(std::move(trimmed));
-    }
-    if (parts.isEmpty())
-        return std::nullopt;
-    return parts.join(u'|');
-}
-
-std::optional<QString> standardizedFolderPath(const QString &path)
-{
-    const QString trimmed = path.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return standardizedPath(trimmed);
-}
 
 void DerivedItemCaches::addSavedPaths(const QStringList &setPaths, const QStringList &folderPaths)
 {

@@ -2,8 +2,9 @@
 // catalog-set, folder and label lists with their one shown spelling, and the folder index.
 #pragma once
 
-#include "browser/BrowserItem.h"
-#include "sidebar/FolderItemIndex.h"
+#include "browser/FolderItemIndex.h"
+#include "items/BrowserItem.h"
+#include "items/FolderPaths.h"
 
 #include <QHash>
 #include <QString>
@@ -30,10 +31,5 @@ struct DerivedItemCaches {
 
     friend bool operator==(const DerivedItemCaches &, const DerivedItemCaches &) = default;
 };
-
-// Parts trimmed, empty parts dropped, joined with "|"; absent when nothing is left.
-std::optional<QString> normalizedCatalogSetPath(const QString &path);
-// Trimmed, "." and ".." resolved, no trailing "/"; absent for an empty text.
-std::optional<QString> standardizedFolderPath(const QString &path);
 
 } // namespace pondlark

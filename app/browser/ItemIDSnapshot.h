@@ -3,7 +3,7 @@
 // case and costs no hashing; a reordered catalog is compared as a set.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 #include <unordered_set>
 #include <vector>

@@ -2,7 +2,7 @@
 // repeated requests between two edits do not scan the list.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 #include <optional>
 #include <vector>

@@ -2,9 +2,9 @@
 #include "browser/SidebarFacetMatching.h"
 
 #include "browser/BrowserItemSorter.h"
-#include "browser/BrowserText.h"
-#include "browser/HeuristicAIOriginAssessment.h"
+#include "items/BrowserText.h"
 #include "metadata/AIOriginAssessmentRules.h"
+#include "metadata/HeuristicAIOriginAssessment.h"
 
 namespace pondlark {
 

@@ -1,8 +1,8 @@
 // Whether an item belongs to a sidebar facet, and which side panels of a window are visible.
 #pragma once
 
-#include "browser/BrowserItem.h"
-#include "sidebar/SidebarFacet.h"
+#include "browser/SidebarFacet.h"
+#include "items/BrowserItem.h"
 
 #include <QString>
 #include <QStringList>

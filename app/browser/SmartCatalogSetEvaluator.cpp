@@ -1,7 +1,7 @@
 // The smart-set rules as the browser runs them: exact instants, whole keywords, stored ratings.
 #include "browser/SmartCatalogSetEvaluator.h"
 
-#include "browser/BrowserText.h"
+#include "items/BrowserText.h"
 #include "records/UnicodeText.h"
 
 #include <QDateTime>

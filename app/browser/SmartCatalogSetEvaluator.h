@@ -3,9 +3,9 @@
 // the last answer kept in a cache the caller owns. The editor's validation lives here as well.
 #pragma once
 
-#include "browser/BrowserItem.h"
-#include "browser/SmartOriginalObservation.h"
-#include "records/CatalogError.h"
+#include "items/BrowserItem.h"
+#include "items/SmartCatalogSetEditingError.h"
+#include "originals/SmartOriginalObservation.h"
 #include "records/CatalogSmartSet.h"
 #include "records/CatalogTime.h"
 
@@ -108,17 +108,6 @@ QString normalizedKeyword(const QString &text);
 } // namespace SmartCatalogSetEvaluator
 
 namespace SmartCatalogSetEditing {
-
-// The user-facing reason an edited set, or the name of a set made from its results, cannot be
-// stored.
-class Invalid : public CatalogError {
-public:
-    explicit Invalid(const QString &message) : CatalogError(message.toStdString()), message_(message) {}
-    const QString &message() const { return message_; }
-
-private:
-    QString message_;
-};
 
 // The set to store, its name trimmed; throws Invalid for an empty name, a name another set
 // already uses (case-insensitively) or rules that cannot be evaluated, checked in that order.

@@ -2,11 +2,11 @@
 // grants, saved location and the revision counters and commit signals its observers follow.
 #pragma once
 
-#include "browser/BrowserItem.h"
-#include "browser/SmartOriginalObservation.h"
 #include "database/CatalogRowDigest.h"
-#include "import/MetadataOverlay.h"
+#include "items/BrowserItem.h"
+#include "items/MetadataOverlay.h"
 #include "originals/AdaptiveRelinkLearning.h"
+#include "originals/SmartOriginalObservation.h"
 #include "presentations/OriginalFolderAccessGrant.h"
 #include "presentations/SavedSlideshow.h"
 #include "records/CatalogSmartSet.h"

@@ -1,7 +1,7 @@
 // Weak tables of sessions, cleaned lazily.
 #include "catalog/CatalogDocumentSessionRegistry.h"
 
-#include "browser/PondlarkError.h"
+#include "items/FolderPaths.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,7 +1,7 @@
 // The gate's rules, checked in a fixed order so the log names the first thing that changed.
 #include "catalog/CatalogOpenRequestGate.h"
 
-#include "browser/PondlarkError.h"
+#include "items/FolderPaths.h"
 
 namespace pondlark {
 

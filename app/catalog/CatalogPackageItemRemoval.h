@@ -2,7 +2,7 @@
 // with its folder), and the texts of the command that removes their records from the catalog.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 #include <QString>
 #include <QUrl>

@@ -2,9 +2,9 @@
 // must lie in one of the package's artifact folders reached through real folders only.
 #include "catalog/CatalogSaveArtifacts.h"
 
-#include "browser/PondlarkError.h"
 #include "database/CatalogPackageError.h"
 #include "database/ParallelFor.h"
+#include "items/FolderPaths.h"
 #include "platform/FileMoves.h"
 #include "records/Uuid.h"
 

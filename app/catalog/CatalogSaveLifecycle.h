@@ -3,8 +3,8 @@
 // Also the two adjustments of the window's items after a save.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "catalog/PondlarkCatalogSave.h"
+#include "items/BrowserItem.h"
 #include "records/Uuid.h"
 
 #include <QObject>

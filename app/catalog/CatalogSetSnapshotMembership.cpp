@@ -1,7 +1,7 @@
 // The catalog-set snapshot's name check and membership change.
 #include "catalog/CatalogSetSnapshotMembership.h"
 
-#include "browser/BrowserText.h"
+#include "items/BrowserText.h"
 #include "legacy/CatalogPathCollections.h"
 
 #include <QSet>

@@ -2,8 +2,8 @@
 // does the snapshot and, with the add flag reversed, undoes it.
 #pragma once
 
-#include "browser/BrowserItem.h"
-#include "browser/SmartCatalogSetEvaluator.h"
+#include "items/BrowserItem.h"
+#include "items/SmartCatalogSetEditingError.h"
 
 #include <QString>
 #include <QStringList>

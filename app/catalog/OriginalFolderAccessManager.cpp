@@ -1,7 +1,7 @@
 // Grants to live access: Base64, bookmark resolution, scoped access, one entry per folder.
 #include "catalog/OriginalFolderAccessManager.h"
 
-#include "browser/PondlarkError.h"
+#include "items/FolderPaths.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "presentations/OriginalFolderAccessGrant.h"
 

@@ -4,9 +4,9 @@
 // "Catalog saved, but ..." warnings.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "database/CatalogRowDigest.h"
+#include "items/BrowserItem.h"
 #include "presentations/OriginalFolderAccessGrant.h"
 #include "presentations/PresentationAssetRecord.h"
 #include "presentations/SavedSlideshow.h"

@@ -5,8 +5,6 @@
 
 #include "catalog/SharedTexts.h"
 
-#include "browser/BrowserText.h"
-#include "browser/CatalogRecordConversions.h"
 #include "database/CatalogConnection.h"
 #include "database/CatalogPackageError.h"
 #include "database/CatalogPackageLayout.h"
@@ -14,7 +12,10 @@
 #include "database/CatalogReading.h"
 #include "database/ReleaseFreedMemory.h"
 #include "diagnostics/ApplicationLog.h"
+#include "items/BrowserText.h"
+#include "items/CatalogRecordConversions.h"
 #include "platform/PackageDirectoryListing.h"
+#include "presentations/PresentationRecordConversions.h"
 
 #include <QFileInfo>
 #include <QThreadPool>

@@ -3,10 +3,10 @@
 // resolved inside the package, and counts of what is missing or unreferenced.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "database/CatalogFeaturePrintStore.h"
 #include "database/CatalogRowDigest.h"
 #include "database/CatalogSemanticStore.h"
+#include "items/BrowserItem.h"
 #include "presentations/OriginalFolderAccessGrant.h"
 #include "presentations/PresentationAssetRecord.h"
 #include "presentations/SavedSlideshow.h"
@@ -129,24 +129,6 @@ BrowserItem prepareItem(CatalogItem &item, const ItemPreparationContext &context
 // A video item prefers its video record, any other item its still; else the other role.
 const PresentationAssetRecord *
 preferredPresentationAsset(const BrowserItem &item, const std::vector<PresentationAssetRecord> &records);
-
-// The side tables of a saved package's database, read and written without a full load or save.
-// A package without catalog.sqlite reads as empty and takes no writes; database errors are thrown.
-// Each save is one transaction.
-std::unordered_map<Uuid, VisualFeaturePrintCacheRecord>
-readVisualFeaturePrints(const std::vector<Uuid> &itemIDs, const QUrl &packageURL);
-void saveVisualFeaturePrints(const std::vector<VisualFeaturePrintCacheRecord> &records,
-                             const QUrl &packageURL);
-std::unordered_map<Uuid, CatalogSemanticEmbedding> readSemanticEmbeddings(const std::string &modelID,
-                                                                          const QUrl &packageURL);
-std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature>
-readSemanticEmbeddingSignatures(const std::string &modelID, const QUrl &packageURL);
-void saveSemanticEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings, const QUrl &packageURL);
-std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>>
-readSemanticLabels(const std::vector<Uuid> &itemIDs, const QUrl &packageURL);
-void saveSemanticLabels(const std::vector<CatalogSemanticLabel> &labels, const QUrl &packageURL);
-// Embedding rows deleted, label rows deleted; feature prints stay.
-std::pair<std::int64_t, std::int64_t> deleteSemanticData(const QUrl &packageURL);
 
 } // namespace PondlarkCatalogStore
 } // namespace pondlark

@@ -2,7 +2,7 @@
 // set paths, camera and rights texts), so a large catalog does not hold thousands of equal copies.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 #include <QSet>
 #include <QString>

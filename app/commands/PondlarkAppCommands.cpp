@@ -1,15 +1,15 @@
 // The items of the File, Edit, View, Window and Help menus and what each runs.
 #include "commands/PondlarkAppCommands.h"
 
+#include "document/RecentCatalogStore.h"
 #include "platform/OpenPanel.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
 #include "shell/AboutPanelPresenter.h"
-#include "shell/MainWindow.h"
 #include "shell/CommandRouter.h"
+#include "shell/MainWindow.h"
 #include "shell/PondlarkAppearance.h"
 #include "shell/QuitRequests.h"
-#include "shell/RecentCatalogStore.h"
 #include "shell/WindowManager.h"
 
 #include <QAction>

@@ -2,13 +2,13 @@
 // exact-duplicate groups.
 #include "comparison/VisualSimilarityScanner.h"
 
-#include "catalog/PondlarkCatalogStore.h"
+#include "database/ParallelFor.h"
 #include "originals/FileVersions.h"
 #include "platform/FileValues.h"
 #include "platform/SHA256.h"
 #include "platform/SecurityScopedBookmark.h"
-#include "database/ParallelFor.h"
 #include "records/UnicodeText.h"
+#include "search/PackageSideRows.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,7 +219,7 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
                 ids.push_back(item.id);
         }
         try {
-            stored = PondlarkCatalogStore::readVisualFeaturePrints(ids, *catalogURL);
+            stored = PackageSideRows::readVisualFeaturePrints(ids, *catalogURL);
         } catch (const std::exception &) {
             // Stored prints only save work; without them every print is made again.
         }

@@ -4,8 +4,8 @@
 // background tasks.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "database/CatalogFeaturePrintStore.h"
+#include "items/BrowserItem.h"
 
 #include <QByteArray>
 #include <QString>

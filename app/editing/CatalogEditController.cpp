@@ -1,12 +1,12 @@
 // Removing catalog items and putting them back, through the window's undo manager.
 #include "editing/CatalogEditController.h"
 
-#include "browser/BrowserItem.h"
 #include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "items/BrowserItem.h"
 #include "platform/UndoManager.h"
-#include "shell/WindowStatusModel.h"
 
 #include <algorithm>
 #include <unordered_set>

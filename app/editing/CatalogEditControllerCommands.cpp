@@ -2,11 +2,11 @@
 // selected original and the selected smart set.
 #include "editing/CatalogEditController.h"
 
-#include "browser/BrowserItem.h"
 #include "browser/CatalogBrowserModel.h"
-#include "browser/ItemPasteboardFormats.h"
+#include "browser/WindowStatusModel.h"
+#include "browser/drag/ItemPasteboardFormats.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "shell/WindowStatusModel.h"
+#include "items/BrowserItem.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

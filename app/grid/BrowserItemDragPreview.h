@@ -3,7 +3,7 @@
 // carries.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 #include <QImage>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "browser/BrowserDisplayedItemsSnapshot.h"
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // dropped), the visible and nearby items for the thumbnail decoder, and the row grid's preheat.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 #include "thumbnails/ThumbnailImageRequest.h"
 #include "thumbnails/ThumbnailViewportPriority.h"
 

@@ -1,7 +1,7 @@
 #include "grid/ItemContextMenu.h"
 
-#include "browser/BrowserText.h"
-#include "browser/CatalogRecordConversions.h"
+#include "items/BrowserText.h"
+#include "presentations/PresentationRecordConversions.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -4,10 +4,10 @@
 // itself. Hosts hand in the clicked item and the facts of the selection, never their widgets.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "browser/BrowserMetadataField.h"
 #include "grid/MediaGridState.h"
 #include "grid/MenuSelectionFacts.h"
+#include "items/BrowserItem.h"
 #include "presentations/SavedSlideshow.h"
 #include "settings/HelperApplication.h"
 

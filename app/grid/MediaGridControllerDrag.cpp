@@ -2,7 +2,7 @@
 // the drag itself, which offers Copy only so that no receiver moves the user's originals.
 #include "grid/MediaGridController.h"
 
-#include "browser/BrowserItemDragRegistry.h"
+#include "browser/drag/BrowserItemDragRegistry.h"
 #include "grid/MediaGridPalette.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 

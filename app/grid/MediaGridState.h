@@ -3,11 +3,11 @@
 // which the grid answers. Every callback of a new value does nothing.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "browser/BrowserMetadataDateFormat.h"
 #include "browser/BrowserMetadataField.h"
-#include "browser/ImplicitlyShared.h"
 #include "grid/BrowserItemsInput.h"
+#include "items/BrowserItem.h"
+#include "items/ImplicitlyShared.h"
 #include "presentations/SavedSlideshow.h"
 #include "settings/HelperApplication.h"
 

@@ -2,7 +2,7 @@
 // an asynchronous load whose answer comes back on the main thread. Tests hand tiles a fake.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 #include "thumbnails/ThumbnailImageRequest.h"
 
 #include <QImage>

@@ -3,8 +3,8 @@
 
 #include "diagnostics/ApplicationLog.h"
 #include "grid/MediaGridPalette.h"
+#include "preview/TintedIcon.h"
 #include "thumbnails/ThumbnailMemoryCache.h"
-#include "window/TintedIcon.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -5,11 +5,11 @@
 // and palette, shared by every tile, so painting a tile is mostly one blit.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "browser/BrowserMetadataDateFormat.h"
 #include "browser/BrowserMetadataField.h"
 #include "grid/MediaGridMetrics.h"
 #include "grid/MediaGridThumbnailLoading.h"
+#include "items/BrowserItem.h"
 
 #include <QColor>
 #include <QFont>

@@ -2,10 +2,10 @@
 // widths, and the text of each cell.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "browser/BrowserMetadataDateFormat.h"
 #include "browser/BrowserMetadataField.h"
 #include "browser/BrowserSortKey.h"
+#include "items/BrowserItem.h"
 
 #include <QString>
 

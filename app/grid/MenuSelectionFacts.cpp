@@ -1,6 +1,6 @@
 #include "grid/MenuSelectionFacts.h"
 
-#include "browser/BrowserText.h"
+#include "items/BrowserText.h"
 #include "legacy/CatalogPathCollections.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // a bounded walk of the selection set.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 #include "records/Uuid.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "grid/RowSelection.h"
 
-#include "browser/BrowserItemDragRegistry.h"
+#include "browser/drag/BrowserItemDragRegistry.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // either view.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 #include "platform/LazyMimeData.h"
 #include "records/Uuid.h"
 

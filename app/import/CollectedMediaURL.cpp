@@ -2,10 +2,10 @@
 // entries (a leading ".") never visited, packages never entered.
 #include "import/CollectedMediaURL.h"
 
-#include "browser/ImportableFileExtensions.h"
-#include "browser/PondlarkError.h"
 #include "database/ParallelFor.h"
 #include "import/ImportDiscoveryOrdering.h"
+#include "import/ImportableFileExtensions.h"
+#include "items/FolderPaths.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/FileValues.h"
 

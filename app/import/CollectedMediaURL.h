@@ -2,9 +2,9 @@
 // originals with their dates, the new item made for each, and the note on new items the view hides.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "catalog/ImportPathExclusion.h"
 #include "comparison/FilesystemDateValues.h"
-#include "import/ImportPathExclusion.h"
+#include "items/BrowserItem.h"
 
 #include <QList>
 #include <QString>

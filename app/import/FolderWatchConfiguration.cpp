@@ -2,7 +2,7 @@
 // exactly the expected shape reads as no watched folders.
 #include "import/FolderWatchConfiguration.h"
 
-#include "browser/PondlarkError.h"
+#include "items/FolderPaths.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonArray>

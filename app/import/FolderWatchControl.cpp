@@ -2,11 +2,11 @@
 // are equal, because Linux file systems keep letter case apart.
 #include "import/FolderWatchControl.h"
 
-#include "browser/PondlarkError.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "import/FolderWatchConfiguration.h"
+#include "items/FolderPaths.h"
 #include "platform/UserDefaults.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // knows nothing of catalogs beyond the exclusion rule it is given.
 #pragma once
 
-#include "import/ImportPathExclusion.h"
+#include "catalog/ImportPathExclusion.h"
 
 #include <QList>
 #include <QString>

@@ -3,9 +3,9 @@
 // applies metadata rarely. Workers yield to grid thumbnail decodes before each item.
 #pragma once
 
-#include "browser/BrowserItem.h"
-#include "browser/BrowserItemMetadata.h"
 #include "import/ImportCancellation.h"
+#include "items/BrowserItem.h"
+#include "items/BrowserItemMetadata.h"
 
 #include <QUrl>
 

@@ -2,8 +2,8 @@
 // access, previews, visibility, stop.
 #include "import/ImportFinalization.h"
 
-#include "browser/ImportPathPartition.h"
-#include "browser/PondlarkError.h"
+#include "import/ImportPathPartition.h"
+#include "items/FolderPaths.h"
 #include "platform/SecurityScopedBookmark.h"
 
 #include <QSet>

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "browser/BrowserDisplayedItemsSnapshot.h"
-#include "browser/BrowserItem.h"
 #include "browser/BrowserItemSorter.h"
-#include "import/MetadataOverlay.h"
+#include "items/BrowserItem.h"
+#include "items/MetadataOverlay.h"
 #include "presentations/OriginalFolderAccessGrant.h"
 
 #include <QString>

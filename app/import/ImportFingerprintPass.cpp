@@ -2,10 +2,10 @@
 // window or the session hops back to the main thread, guarded by the host object.
 #include "import/ImportFingerprintPass.h"
 
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/ApplicationLog.h"
 #include "import/ImportStageLog.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

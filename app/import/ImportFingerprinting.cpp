@@ -4,8 +4,8 @@
 // are those of the bytes hashed, also when the original is reached through a symbolic link.
 #include "import/ImportFingerprinting.h"
 
-#include "browser/PondlarkError.h"
 #include "database/ParallelFor.h"
+#include "items/FolderPaths.h"
 #include "platform/CancellationError.h"
 #include "platform/FileValues.h"
 #include "platform/RegularFile.h"

@@ -3,8 +3,8 @@
 // chooses the items and applies the batches.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "import/ImportFingerprintReader.h"
+#include "items/BrowserItem.h"
 #include "originals/FolderSyncProgressUpdate.h"
 #include "platform/SHA256.h"
 

@@ -1,10 +1,10 @@
 // The preparation's phases, each reported to the run and written to the log once.
 #include "import/ImportPreparation.h"
 
-#include "browser/ImportPathPartition.h"
 #include "database/ParallelFor.h"
-#include "platform/LargeAllocation.h"
 #include "diagnostics/ApplicationLog.h"
+#include "import/ImportPathPartition.h"
+#include "platform/LargeAllocation.h"
 
 #include <QLocale>
 #include <QSet>

@@ -2,10 +2,10 @@
 // checking that the driver still exists, so a late one after the window closed does nothing.
 #include "import/ImportRunDriver.h"
 
+#include "browser/WindowStatusModel.h"
 #include "diagnostics/ApplicationLog.h"
 #include "import/ImportStageLog.h"
 #include "platform/SecurityScopedBookmark.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QCoreApplication>
 #include <QLocale>

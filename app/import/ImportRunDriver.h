@@ -5,8 +5,8 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
-#include "browser/BrowserItem.h"
 #include "import/ImportPreparation.h"
+#include "items/BrowserItem.h"
 #endif
 
 #include <QList>

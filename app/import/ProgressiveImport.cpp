@@ -5,6 +5,7 @@
 
 #include "browser/BrowserItemsAppend.h"
 #include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/MainStallMeter.h"
@@ -12,7 +13,6 @@
 #include "import/ImportMetadataBatcher.h"
 #include "import/ImportStageLog.h"
 #include "platform/UserDefaults.h"
-#include "shell/WindowStatusModel.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
 #include <QCoreApplication>

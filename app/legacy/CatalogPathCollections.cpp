@@ -1,8 +1,8 @@
 // Collecting the catalog-set and folder lists with the item model's own normalisation.
 #include "legacy/CatalogPathCollections.h"
 
-#include "browser/BrowserText.h"
-#include "browser/DerivedItemCaches.h"
+#include "items/BrowserText.h"
+#include "items/FolderPaths.h"
 
 #include <unordered_set>
 

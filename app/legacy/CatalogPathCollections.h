@@ -1,7 +1,7 @@
 // The catalog-set and folder lists of a catalog: what its items use together with what it stored.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "legacy/LegacyCatalogWriter.h"
 
-#include "browser/BrowserItemMetadata.h"
-#include "browser/CatalogRecordConversions.h"
-#include "browser/SmartCatalogSetEvaluator.h"
+#include "items/BrowserItemMetadata.h"
+#include "items/CatalogRecordConversions.h"
+#include "items/SmartCatalogSetEditingError.h"
 #include "platform/CancellationError.h"
 #include "records/StoredText.h"
 

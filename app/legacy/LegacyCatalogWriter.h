@@ -2,7 +2,7 @@
 // catalog whose smart sets or item data that file would lose, before it touches the destination.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 #include "legacy/PondlarkCatalogSnapshot.h"
 #include "records/CatalogError.h"
 

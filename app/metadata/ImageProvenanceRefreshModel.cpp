@@ -2,9 +2,9 @@
 // old file's fingerprint with the new file's metadata.
 #include "metadata/ImageProvenanceRefreshModel.h"
 
-#include "browser/BrowserItemMetadataLoading.h"
-#include "browser/SourceAttributedAssessment.h"
+#include "metadata/BrowserItemMetadataLoading.h"
 #include "metadata/C2PAProvenanceService.h"
+#include "metadata/SourceAttributedAssessment.h"
 #include "platform/RegularFile.h"
 #include "platform/SecurityScopedBookmark.h"
 

@@ -2,7 +2,7 @@
 // runs on every new item, from several worker threads at once.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // moves inferred from them. Never saved; forgotten as soon as the items contradict them.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,7 +1,7 @@
 // File tests of the originals, through the platform's stat and open: nothing here writes.
 #include "originals/OriginalFolderPathReset.h"
 
-#include "browser/PondlarkError.h"
+#include "items/FolderPaths.h"
 #include "platform/FileValues.h"
 
 namespace pondlark::OriginalFolderPathReset {

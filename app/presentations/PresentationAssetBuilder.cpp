@@ -2,7 +2,7 @@
 // an unchanged original is recognised without reading it; only small thumbnail bytes are hashed.
 #include "presentations/PresentationAssetBuilder.h"
 
-#include "browser/PondlarkError.h"
+#include "items/FolderPaths.h"
 #include "platform/FileValues.h"
 #include "platform/ImageThumbnailSource.h"
 #include "platform/SHA256.h"

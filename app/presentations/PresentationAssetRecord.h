@@ -2,7 +2,7 @@
 // it was made from.
 #pragma once
 
-#include "presentations/PresentationAssetRole.h"
+#include "items/PresentationAssetRole.h"
 #include "records/CatalogTime.h"
 #include "records/StoredText.h"
 #include "records/Uuid.h"

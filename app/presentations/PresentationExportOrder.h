@@ -2,7 +2,7 @@
 // the user's matrix export order for a matrix.
 #pragma once
 
-#include "browser/PresentationBrowserItem.h"
+#include "presentations/PresentationBrowserItem.h"
 #include "presentations/SavedSlideshow.h"
 #include "records/StoredText.h"
 

@@ -1,7 +1,7 @@
 // Drawing shuffles of presentation entries.
 #include "presentations/PresentationShuffle.h"
 
-#include "browser/BrowserText.h"
+#include "items/BrowserText.h"
 #include "records/CatalogSlideshow.h"
 
 #include <QRandomGenerator>

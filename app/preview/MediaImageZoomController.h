@@ -3,7 +3,7 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
-#include "browser/MediaImageZoom.h"
+#include "preview/MediaImageZoom.h"
 #endif
 
 #include <QObject>

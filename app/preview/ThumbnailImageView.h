@@ -2,7 +2,7 @@
 // once when there is one, the exact size after a short pause, the placeholder well otherwise.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 #include "thumbnails/ThumbnailImageRequest.h"
 
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "preview/ThumbnailView.h"
 
 #include "preview/ThumbnailImageView.h"
+#include "preview/TintedIcon.h"
 #include "sidebar/AppPalette.h"
-#include "window/TintedIcon.h"
 
 #include <QFont>
 #include <QFontMetricsF>

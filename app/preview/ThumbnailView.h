@@ -2,9 +2,9 @@
 // lines or status line, the selected and primary looks and the missing-original mark.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "browser/BrowserMetadataDateFormat.h"
 #include "browser/BrowserMetadataField.h"
+#include "items/BrowserItem.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Each tier adds weight / (60 + position) for the items it matches, best grade first.
 #include "search/SemanticMetadataRanker.h"
 
-#include "browser/BrowserText.h"
+#include "items/BrowserText.h"
 
 #include <algorithm>
 #include <array>

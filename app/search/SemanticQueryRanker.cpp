@@ -1,7 +1,7 @@
 // The meaning-search reading of a search text.
 #include "search/SemanticQueryRanker.h"
 
-#include "browser/BrowserText.h"
+#include "items/BrowserText.h"
 #include "search/SearchRequest.h"
 
 #include <algorithm>

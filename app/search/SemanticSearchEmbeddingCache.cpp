@@ -1,8 +1,8 @@
 // Loading decodes every half-float row once; a search is one dot product per cached item.
 #include "search/SemanticSearchEmbeddingCache.h"
 
-#include "browser/BrowserText.h"
-#include "catalog/PondlarkCatalogStore.h"
+#include "items/BrowserText.h"
+#include "search/PackageSideRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +88,7 @@ SemanticSearchEmbeddingCache::load(const QUrl &packageURL, const QString &modelI
 {
     try {
         return fromEmbeddings(packageURL, modelID, dims,
-                              PondlarkCatalogStore::readSemanticEmbeddings(utf8Text(modelID), packageURL));
+                              PackageSideRows::readSemanticEmbeddings(utf8Text(modelID), packageURL));
     } catch (const std::exception &) {
         return std::nullopt;
     }

@@ -1,7 +1,7 @@
 // The shown name of a release.
 #include "settings/UpdateRelease.h"
 
-#include "browser/FolderPathUtilities.h"
+#include "settings/ProductVersionName.h"
 
 namespace pondlark {
 

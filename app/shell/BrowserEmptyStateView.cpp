@@ -1,8 +1,8 @@
 // The empty-state placeholder's layout and colours.
 #include "shell/BrowserEmptyStateView.h"
 
+#include "preview/TintedIcon.h"
 #include "sidebar/AppPalette.h"
-#include "window/TintedIcon.h"
 
 #include "window/PlainLabel.h"
 

@@ -6,7 +6,7 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
-#include "shell/PondlarkWindowCommand.h"
+#include "document/PondlarkWindowCommand.h"
 #endif
 
 #include <QList>

@@ -7,10 +7,10 @@
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
 #include "browser/BrowserMetadataField.h"
+#include "document/PondlarkWindowCommand.h"
 #include "records/Uuid.h"
 #include "shell/MainWindowKeyHandling.h"
 #include "shell/MainWindowPanelLayout.h"
-#include "shell/PondlarkWindowCommand.h"
 #include "window/MainBrowserContentViews.h"
 #include "window/WindowCommandActionsHost.h"
 #endif

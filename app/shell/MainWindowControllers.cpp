@@ -2,13 +2,13 @@
 #include "shell/MainWindowControllers.h"
 
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "preview/MediaImageZoomController.h"
-#include "presentations/SlideshowLibraryController.h"
-#include "shell/WindowStatusModel.h"
+#include "slideshow/SlideshowLibraryController.h"
 
 namespace pondlark {
 

@@ -2,20 +2,20 @@
 #include "shell/MainWindowPanelRegions.h"
 
 #include "browser/CatalogBrowserModel.h"
-#include "browser/MainWindowLayout.h"
-#include "catalog/CatalogBackgroundBuild.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
+#include "document/CatalogBackgroundBuild.h"
+#include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "platform/UserDefaults.h"
 #include "settings/UpdateCheckCoordinator.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowControllers.h"
-#include "shell/WindowStatusModel.h"
 #include "window/CatalogOpeningPanel.h"
 #include "window/MainMetadataRegion.h"
 #include "window/MainSidebarRegion.h"
 #include "window/MainStatusBarRegion.h"
 #include "window/MainToolbarRegion.h"
+#include "window/MainWindowLayout.h"
 
 #include <QEvent>
 #include <QPointer>

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "browser/BrowserViewMode.h"
-#include "browser/MediaImageZoom.h"
 #include "browser/SidebarFacetMatching.h"
+#include "document/PondlarkWindowCommand.h"
 #include "presentations/PresentationOrderMove.h"
 #include "presentations/SavedSlideshow.h"
+#include "preview/MediaImageZoom.h"
 #include "records/Uuid.h"
-#include "shell/PondlarkWindowCommand.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 // The close decision of a catalog window.
 #include "shell/WindowCloseDecision.h"
 
-#include "catalog/CatalogDocumentController.h"
+#include "document/CatalogDocumentController.h"
 
 #include <QPointer>
 

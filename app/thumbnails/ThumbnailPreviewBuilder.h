@@ -3,7 +3,7 @@
 // results counted, listed and logged at a bounded rate.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 #include "thumbnails/ThumbnailDecoding.h"
 #include "thumbnails/ThumbnailImageRequest.h"
 #include "thumbnails/ThumbnailViewportPriority.h"

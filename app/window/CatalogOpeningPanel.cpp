@@ -1,8 +1,8 @@
 // The opening covers and the presence view's log lines.
 #include "window/CatalogOpeningPanel.h"
 
-#include "catalog/CatalogDocumentController.h"
 #include "diagnostics/ApplicationLog.h"
+#include "document/CatalogDocumentController.h"
 #include "sidebar/AppPalette.h"
 #include "window/ActivitySpinner.h"
 #include "window/CatalogWindowChromeHost.h"

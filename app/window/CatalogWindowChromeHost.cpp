@@ -1,8 +1,8 @@
 // The frame of a catalog window, filled from its document controller and current session.
 #include "window/CatalogWindowChromeHost.h"
 
-#include "catalog/CatalogDocumentController.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
 #include "shell/WindowCloseDecision.h"
 
 namespace pondlark {

@@ -1,10 +1,10 @@
 // The content region's operations over the window's controllers.
 #include "window/ContentRegionOperations.h"
 
-#include "catalog/CatalogDocumentController.h"
+#include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
-#include "presentations/SlideshowLibraryController.h"
 #include "shell/MainWindowControllers.h"
+#include "slideshow/SlideshowLibraryController.h"
 #include "window/WindowDocumentCommands.h"
 
 #include <QPointer>

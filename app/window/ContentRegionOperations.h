@@ -4,7 +4,7 @@
 // that does nothing (or answers false or none), so a click is never lost to a crash.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 #include "presentations/PresentationOrderMove.h"
 #include "presentations/SavedSlideshow.h"
 #include "settings/HelperApplication.h"

@@ -7,10 +7,10 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
+#include "browser/BrowserSortKey.h"
 #include "browser/BrowserStateSnapshot.h"
 #include "browser/BrowserViewMode.h"
-#include "browser/BrowserSortKey.h"
-#include "sidebar/SidebarFacet.h"
+#include "browser/SidebarFacet.h"
 #include "window/WindowRegion.h"
 #endif
 

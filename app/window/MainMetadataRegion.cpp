@@ -2,10 +2,10 @@
 #include "window/MainMetadataRegion.h"
 
 #include "browser/CatalogBrowserModel.h"
-#include "browser/MetadataPanelFoldState.h"
-#include "catalog/CatalogDocumentController.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/PerformanceDiagnostics.h"
+#include "document/CatalogDocumentController.h"
+#include "metadata/MetadataPanelFoldState.h"
 #include "platform/UserDefaults.h"
 #include "sidebar/AppPalette.h"
 #include "window/RegionColors.h"

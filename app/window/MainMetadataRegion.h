@@ -6,8 +6,8 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
-#include "browser/BrowserItem.h"
-#include "browser/ColorLabel.h"
+#include "items/BrowserItem.h"
+#include "items/ColorLabel.h"
 #include "records/AIOriginAssessment.h"
 #include "records/Uuid.h"
 #endif

@@ -7,12 +7,12 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
-#include "browser/BrowserItem.h"
 #include "browser/BrowserStateSnapshot.h"
-#include "browser/SmartOriginalObservation.h"
+#include "browser/SidebarFacet.h"
+#include "items/BrowserItem.h"
+#include "originals/SmartOriginalObservation.h"
 #include "presentations/SavedSlideshow.h"
 #include "records/Uuid.h"
-#include "sidebar/SidebarFacet.h"
 #include "window/SelectedFolderPathCache.h"
 #endif
 

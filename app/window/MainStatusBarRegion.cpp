@@ -2,13 +2,13 @@
 #include "window/MainStatusBarRegion.h"
 
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
 #include "settings/UpdateCheckCoordinator.h"
-#include "shell/WindowStatusModel.h"
 #include "sidebar/AppPalette.h"
-#include "window/RegionColors.h"
 #include "window/PondlarkToolbar.h"
+#include "window/RegionColors.h"
 
 #include <QApplication>
 #include <QEvent>

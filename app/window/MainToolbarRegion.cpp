@@ -2,11 +2,11 @@
 #include "window/MainToolbarRegion.h"
 
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
+#include "document/PondlarkWindowCommand.h"
 #include "platform/OpenPanel.h"
-#include "shell/PondlarkWindowCommand.h"
-#include "shell/WindowStatusModel.h"
 #include "window/ImageComparisonWindowPresenter.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
-#include "browser/BrowserItem.h"
 #include "families/ImageComparisonState.h"
+#include "items/BrowserItem.h"
 #include "records/Uuid.h"
 #include "window/DocumentBuildProgress.h"
 #include "window/PondlarkToolbar.h"

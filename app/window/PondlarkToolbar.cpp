@@ -1,8 +1,8 @@
 // The bar's items, its two arrangements and its updates.
 #include "window/PondlarkToolbar.h"
 
+#include "preview/TintedIcon.h"
 #include "window/ThumbnailSizeControl.h"
-#include "window/TintedIcon.h"
 #include "window/ToolbarChromeColors.h"
 #include "window/ToolbarIconButton.h"
 #include "window/ToolbarSearchField.h"

@@ -4,7 +4,7 @@
 // displayed, or any item while a bulk import lets the displayed items lag, is sought item by item.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 #include "records/Uuid.h"
 
 #include <optional>

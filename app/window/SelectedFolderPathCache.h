@@ -3,7 +3,7 @@
 // another items revision.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 #include "records/Uuid.h"
 
 #include <QString>

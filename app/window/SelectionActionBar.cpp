@@ -3,8 +3,8 @@
 
 #include "browser/BrowserViewMode.h"
 #include "browser/CatalogBrowserModel.h"
+#include "preview/TintedIcon.h"
 #include "sidebar/AppPalette.h"
-#include "window/TintedIcon.h"
 #include "window/ToolbarChromeColors.h"
 #include "window/ToolbarIconButton.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 #endif
 
 #include <QIcon>

@@ -1,7 +1,7 @@
 // Tinted icon buttons.
 #include "window/ToolbarIconButton.h"
 
-#include "window/TintedIcon.h"
+#include "preview/TintedIcon.h"
 #include "window/ToolbarChromeColors.h"
 
 namespace pondlark {

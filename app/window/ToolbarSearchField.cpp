@@ -1,7 +1,7 @@
 // Draft, committed text and the window's query.
 #include "window/ToolbarSearchField.h"
 
-#include "window/TintedIcon.h"
+#include "preview/TintedIcon.h"
 #include "window/ToolbarChromeColors.h"
 
 #include <QEvent>

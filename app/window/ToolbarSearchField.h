@@ -4,8 +4,8 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
-#include "browser/SearchSubmissionState.h"
 #include "records/Uuid.h"
+#include "search/SearchSubmissionState.h"
 #endif
 
 #include <QString>

@@ -1,7 +1,7 @@
 // Sort entries, check marks and the direction button.
 #include "window/ToolbarSortMenu.h"
 
-#include "window/TintedIcon.h"
+#include "preview/TintedIcon.h"
 #include "window/ToolbarChromeColors.h"
 #include "window/ToolbarIconButton.h"
 

@@ -1,19 +1,19 @@
 // The window's record: closures made once over its controllers, flags computed on every build.
 #include "window/WindowCommandActionsHost.h"
 
-#include "browser/BrowserItem.h"
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/PerformanceDiagnostics.h"
+#include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "items/BrowserItem.h"
 #include "platform/OpenPanel.h"
 #include "platform/UndoManager.h"
 #include "preview/MediaImageZoomController.h"
-#include "presentations/SlideshowLibraryController.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindowControllers.h"
-#include "shell/WindowStatusModel.h"
+#include "slideshow/SlideshowLibraryController.h"
 #include "window/WindowCommandHandlers.h"
 
 #include <QApplication>

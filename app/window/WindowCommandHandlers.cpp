@@ -2,10 +2,10 @@
 #include "window/WindowCommandHandlers.h"
 
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
+#include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "preview/MediaImageZoomController.h"
-#include "shell/WindowStatusModel.h"
 #include "slideshow/SlideshowDualSession.h"
 #include "slideshow/SlideshowPresenter.h"
 #include "window/WindowDocumentCommands.h"

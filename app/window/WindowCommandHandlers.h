@@ -3,7 +3,7 @@
 // Main thread only.
 #pragma once
 
-#include "browser/MediaImageZoom.h"
+#include "preview/MediaImageZoom.h"
 
 #include <QEasingCurve>
 #include <QString>

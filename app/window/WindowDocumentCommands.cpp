@@ -1,11 +1,11 @@
 // The document operations of a window's commands, over its controller.
 #include "window/WindowDocumentCommands.h"
 
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
 #include "platform/Alert.h"
 #include "platform/OpenPanel.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QApplication>
 #include <QFileInfo>

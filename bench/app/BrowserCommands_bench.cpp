@@ -5,11 +5,11 @@
 // same files.
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "comparison/VisualSimilarityScanner.h"
 #include "platform/SHA256.h"
 #include "platform/UserDefaults.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QCoreApplication>
 #include <QDir>

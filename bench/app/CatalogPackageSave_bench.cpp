@@ -2,13 +2,13 @@
 // of the items in place (everything around the database write included), a Save As against the
 // kit's full write of the same document, and a first save that generates thumbnails from JPEG
 // originals at 1 to 8 workers.
-#include "QtBenchmarkMain.h"
 #include "../CatalogBenchSupport.h"
+#include "QtBenchmarkMain.h"
 
-#include "browser/CatalogRecordConversions.h"
 #include "catalog/PondlarkCatalogSave.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "database/CatalogPaths.h"
+#include "items/CatalogRecordConversions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 
 #include "browser/BrowserViewMode.h"
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
 #include "window/CatalogOpeningPanel.h"

@@ -2,9 +2,9 @@
 // recomputations after a facet change, a word search and a sort change.
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "platform/UserDefaults.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QCoreApplication>
 #include <QDir>

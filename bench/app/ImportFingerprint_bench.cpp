@@ -7,9 +7,9 @@
 // PONDLARK_BENCH_FINGERPRINT_FILES (1,000) files of 8 MB, and PONDLARK_BENCH_FINGERPRINT_WORKERS
 // (4) workers; the files are removed at the end.
 #include "QtBenchmarkMain.h"
-#include "browser/BrowserItem.h"
 #include "database/ParallelFor.h"
 #include "import/ImportFingerprinting.h"
+#include "items/BrowserItem.h"
 #include "platform/SHA256.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // same tree measured in the same run, and partitioning 10,000 new items against a catalog of
 // 100,000.
 #include "QtBenchmarkMain.h"
-#include "browser/ImportPathPartition.h"
+#include "import/ImportPathPartition.h"
 #include "import/ImportPreparation.h"
 #include "platform/DirectoryWalker.h"
 

@@ -3,8 +3,8 @@
 // divider commit with its scroll anchor captured and restored (against a bare relayout).
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
 #include "grid/SplitResizeHandle.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindow.h"

@@ -6,7 +6,7 @@
 // 1, 1,000 and 100,000 selected; the anchor and demand of one scroll step; a drag payload of
 // 1,000 items.
 #include "QtBenchmarkMain.h"
-#include "browser/BrowserItemDragRegistry.h"
+#include "browser/drag/BrowserItemDragRegistry.h"
 #include "grid/MediaGridController.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 

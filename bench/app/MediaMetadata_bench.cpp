@@ -2,7 +2,7 @@
 // generation parameters and a tiny DNG; files per second and bytes read per file.
 #include "app/metadata/Exiv2Tagging.h"
 #include "app/metadata/MediaFixtures.h"
-#include "browser/BrowserItemMetadataLoading.h"
+#include "metadata/BrowserItemMetadataLoading.h"
 #include "platform/ImageProperties.h"
 
 #include <QFile>

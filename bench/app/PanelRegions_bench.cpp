@@ -3,11 +3,11 @@
 // displayed-items cache hit every evaluation starts with (the reference).
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
 #include "settings/UpdateCheckCoordinator.h"
 #include "shell/MainWindowControllers.h"
-#include "shell/WindowStatusModel.h"
 #include "window/MainMetadataRegion.h"
 #include "window/MainSidebarRegion.h"
 #include "window/MainStatusBarRegion.h"

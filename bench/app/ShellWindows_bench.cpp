@@ -3,10 +3,10 @@
 // held its own copy would pay), and a new browser window up to its first offscreen paint (against a
 // bare main window).
 #include "QtBenchmarkMain.h"
-#include "catalog/CatalogDocumentController.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "shell/MainWindow.h"
+#include "document/CatalogDocumentController.h"
 #include "shell/CommandRouter.h"
+#include "shell/MainWindow.h"
 #include "shell/MainWindowControllers.h"
 #include "shell/PondlarkCommandActions.h"
 

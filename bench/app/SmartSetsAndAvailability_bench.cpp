@@ -4,10 +4,10 @@
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/SmartCatalogSetEvaluator.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "originals/OriginalAvailabilityRefresh.h"
 #include "platform/UserDefaults.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QCoreApplication>
 #include <QDir>

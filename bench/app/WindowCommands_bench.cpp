@@ -3,8 +3,8 @@
 // comparison that decides whether the menus hear of a rebuild.
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindowControllers.h"
 #include "window/WindowCommandActionsHost.h"

@@ -1,7 +1,7 @@
 // Texts of media files go to the provenance parser and the property-tree walk unchecked: any text
 // must parse within the limits, and the diagnostics must come back sorted and distinct.
-#include "browser/EmbeddedProvenancePayloads.h"
 #include "metadata/AIProvenanceParser.h"
+#include "metadata/EmbeddedProvenancePayloads.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // Stored metadata_json text may be damaged or written by a newer program: decoding must either
 // succeed or fail with the catalog's decoding error, and what decodes must survive a rewrite.
-#include "browser/BrowserItemMetadata.h"
+#include "items/BrowserItemMetadata.h"
 
 #include "records/CatalogError.h"
 #include "records/CatalogJSON.h"

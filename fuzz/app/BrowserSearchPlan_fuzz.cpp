@@ -4,7 +4,7 @@
 //
 // Input: one byte of switches (whole-word flag, search-by-meaning preference, UTF-16 input), then
 // the query and, after the first U+0000, the text searched in.
-#include "browser/BrowserSearchPlan.h"
+#include "search/BrowserSearchPlan.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // The bundle information file and the recent-catalog setting are read as JSON: any bytes must give
 // values or none, and whatever the recent list decodes to must encode and decode to itself.
+#include "document/RecentCatalogStore.h"
 #include "platform/BundleResources.h"
 #include "settings/MailingListSignupCoordinator.h"
-#include "shell/RecentCatalogStore.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Pasteboard and drop data come from any program: every decoder must take any bytes, and what
 // decodes must survive its own encoding.
-#include "browser/ItemPasteboardFormats.h"
+#include "browser/drag/ItemPasteboardFormats.h"
 #include "platform/LazyMimeData.h"
 
 #include <cstddef>

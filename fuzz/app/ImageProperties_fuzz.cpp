@@ -2,7 +2,7 @@
 // metadata read: any bytes, under any of the extensions that pick a reader, must give a result or
 // the read's own error, never a crash.
 #include "FuzzInputFile.h"
-#include "browser/BrowserItemMetadataLoading.h"
+#include "metadata/BrowserItemMetadataLoading.h"
 #include "platform/ImageProperties.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 // PNGs reach the chunk walk from anywhere on disk: any bytes must give a result that keeps the
 // walk's own promises, never a crash.
-#include "browser/PNGMetadataScan.h"
+#include "metadata/PNGMetadataScan.h"
 
 #include <QCoreApplication>
 #include <QDir>

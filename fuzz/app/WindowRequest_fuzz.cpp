@@ -1,6 +1,6 @@
 // Stored window requests come back when command windows are restored: any bytes must decode to a
 // request or fail with the decoding error, and whatever decodes must survive its stored form.
-#include "shell/PondlarkWindowCommand.h"
+#include "document/PondlarkWindowCommand.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // A window opener for tests: records the windows a controller asks for instead of opening them.
 #pragma once
 
-#include "shell/PondlarkWindowCommand.h"
+#include "document/PondlarkWindowCommand.h"
 
 #include <utility>
 #include <vector>

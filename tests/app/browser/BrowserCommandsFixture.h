@@ -2,9 +2,9 @@
 #pragma once
 
 #include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "platform/UserDefaults.h"
-#include "shell/WindowStatusModel.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QCoreApplication>

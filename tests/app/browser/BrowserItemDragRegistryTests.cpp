@@ -1,7 +1,7 @@
 // Dragging items out: which file stands for an item, what a drag carries, and dropped files
 // mapping back to item IDs for two minutes.
-#include "browser/BrowserItemDragRegistry.h"
-#include "browser/ItemPasteboardFormats.h"
+#include "browser/drag/BrowserItemDragRegistry.h"
+#include "browser/drag/ItemPasteboardFormats.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Item metadata: stored JSON round trips, the comparison signature and the error text.
-#include "browser/BrowserItemMetadata.h"
+#include "items/BrowserItemMetadata.h"
 
 #include "records/CatalogJSON.h"
 

@@ -1,5 +1,5 @@
 // The browser item: kind tests, display texts, status parsers, folder trees, equality, labels.
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 #include "records/CatalogJSON.h"
 

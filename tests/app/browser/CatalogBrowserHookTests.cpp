@@ -1,11 +1,11 @@
 // What the browser recomputes after a catalog changes, off the main thread, keeping only the newest
 // result: the derived caches, the availability refresh, smart-set membership and semantic ranks.
 #include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/ApplicationLog.h"
 #include "originals/OriginalAvailabilityRefresh.h"
 #include "platform/UserDefaults.h"
-#include "shell/WindowStatusModel.h"
 
 #include "ItemFixtures.h"
 #include "support/TemporaryDirectory.h"

@@ -1,11 +1,11 @@
 // The browser model over a session made here: what each filter, search word and sort shows, the
 // displayed-items cache and its key, the setters' counters and the search-text caches.
-#include "browser/BrowserSearchPlan.h"
 #include "browser/CatalogBrowserModel.h"
-#include "browser/ImportableFileExtensions.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "import/ImportableFileExtensions.h"
 #include "platform/UserDefaults.h"
-#include "shell/WindowStatusModel.h"
+#include "search/BrowserSearchPlan.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QCoreApplication>

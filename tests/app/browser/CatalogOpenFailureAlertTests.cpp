@@ -1,5 +1,5 @@
 // The alert, log reason and settings fallback of a catalog that could not be opened.
-#include "browser/CatalogOpenFailureAlert.h"
+#include "document/CatalogOpenFailureAlert.h"
 
 #include "database/CatalogPackageError.h"
 #include "platform/CancellationError.h"

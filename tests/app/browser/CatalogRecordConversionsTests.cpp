@@ -1,5 +1,6 @@
 // Stored records to window records and back: clamps, notes, enumerations, unknown metadata keys.
-#include "browser/CatalogRecordConversions.h"
+#include "items/CatalogRecordConversions.h"
+#include "presentations/PresentationRecordConversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The compact file URL against the URL object it stands for: every reading gives what the URL's
 // own would, equality follows the URLs' equality, and absence stays apart from an empty URL.
-#include "browser/CompactFileURL.h"
+#include "items/CompactFileURL.h"
 
 #include <gtest/gtest.h>
 

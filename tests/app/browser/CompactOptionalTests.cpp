@@ -1,7 +1,7 @@
 // The compact optional fields of items and their metadata: an empty text stays apart from an
 // absent one, copies stay independent, and stored records convert both ways exactly as before.
-#include "browser/CatalogRecordConversions.h"
-#include "browser/CompactOptional.h"
+#include "items/CatalogRecordConversions.h"
+#include "items/CompactOptional.h"
 
 #include "records/CatalogJSON.h"
 

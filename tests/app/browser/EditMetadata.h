@@ -1,7 +1,7 @@
 // Test helper: items share their metadata immutably, so tests edit a copy and assign it back.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 namespace pondlark {
 

@@ -1,8 +1,10 @@
 // Folder names, path containment and re-basing, Trash put-back, window width and image zoom.
-#include "browser/FolderPathUtilities.h"
-#include "browser/MainWindowLayout.h"
-#include "browser/MediaImageZoom.h"
+#include "items/FolderPaths.h"
+#include "originals/TrashPutBack.h"
 #include "platform/Trash.h"
+#include "preview/MediaImageZoom.h"
+#include "settings/ProductVersionName.h"
+#include "window/MainWindowLayout.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Fact lines of compared images and which selections can start a comparison.
 #include "EditMetadata.h"
-#include "browser/ImageComparisonDetails.h"
+#include "comparison/ImageComparisonDetails.h"
 
 #include <gtest/gtest.h>
 

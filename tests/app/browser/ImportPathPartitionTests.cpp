@@ -1,6 +1,6 @@
 // Import partition by path key, its summary texts, and the last-import record.
-#include "browser/ImportPathPartition.h"
 #include "browser/LastImportMembership.h"
+#include "import/ImportPathPartition.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 // Items made by tests: a new identifier and an original at the given path, nothing else.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,5 +1,5 @@
 // Item-ID and catalog-set-path pasteboard forms with their exact leniency.
-#include "browser/ItemPasteboardFormats.h"
+#include "browser/drag/ItemPasteboardFormats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Folding of the metadata panel as stored in the settings, and the notes-only preset.
-#include "browser/MetadataPanelFoldState.h"
+#include "metadata/MetadataPanelFoldState.h"
 
 #include <QTemporaryDir>
 

@@ -1,5 +1,5 @@
 // Texts and equality of the program's general error.
-#include "browser/PondlarkError.h"
+#include "items/PondlarkError.h"
 
 #include <gtest/gtest.h>
 

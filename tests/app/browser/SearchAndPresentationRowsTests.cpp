@@ -1,7 +1,7 @@
 // Search-field take-over, selected-item memo, presentation rows and list edits.
-#include "browser/PresentationBrowserItem.h"
-#include "browser/SearchSubmissionState.h"
 #include "browser/SelectedItemResolver.h"
+#include "presentations/PresentationBrowserItem.h"
+#include "search/SearchSubmissionState.h"
 
 #include <gtest/gtest.h>
 

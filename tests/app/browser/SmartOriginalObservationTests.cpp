@@ -1,11 +1,11 @@
 // What a check of the disk records about originals, the rule that says whether the record still
 // applies, and the model's lookups of the file that actually exists.
 #include "browser/CatalogBrowserModel.h"
-#include "browser/SmartOriginalObservation.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "originals/OriginalFolderPathReset.h"
+#include "originals/SmartOriginalObservation.h"
 #include "platform/UserDefaults.h"
-#include "shell/WindowStatusModel.h"
 
 #include "ItemFixtures.h"
 #include "support/TemporaryDirectory.h"

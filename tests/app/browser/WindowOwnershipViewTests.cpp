@@ -1,5 +1,5 @@
 // A view learns the window it is shown in through its own and its ancestors' moves.
-#include "browser/WindowOwnershipView.h"
+#include "window/WindowOwnershipView.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>

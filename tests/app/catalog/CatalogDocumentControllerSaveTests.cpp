@@ -4,8 +4,8 @@
 #include "DocumentControllerWindow.h"
 #include "support/TemporaryDirectory.h"
 
-#include "catalog/CatalogDocumentControllerSaveTexts.h"
 #include "catalog/CatalogSaveArtifacts.h"
+#include "document/CatalogDocumentControllerSaveTexts.h"
 #include "import/IndexingPerformance.h"
 #include "legacy/PondlarkCatalogSnapshot.h"
 #include "platform/UserDefaults.h"

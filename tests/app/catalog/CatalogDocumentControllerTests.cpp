@@ -6,12 +6,12 @@
 #include "support/TemporaryDirectory.h"
 
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSessionRegistry.h"
-#include "catalog/CatalogOpenSummary.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "diagnostics/ApplicationLog.h"
-#include "shell/WindowStatusModel.h"
+#include "document/CatalogDocumentController.h"
+#include "document/CatalogOpenSummary.h"
 
 #include <QCoreApplication>
 #include <QFile>

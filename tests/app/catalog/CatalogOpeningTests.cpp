@@ -1,9 +1,9 @@
 // The open-request gate's reasons, the tracker's ranked phases and log line, the preparation and
 // the order in which an opened session is filled.
 #include "catalog/CatalogDocumentSession.h"
-#include "catalog/CatalogOpenPreparation.h"
 #include "catalog/CatalogOpenRequestGate.h"
 #include "catalog/CatalogOpeningTracker.h"
+#include "document/CatalogOpenPreparation.h"
 
 #include <gtest/gtest.h>
 

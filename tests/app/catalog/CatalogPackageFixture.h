@@ -2,10 +2,10 @@
 // outside thumbnails and assets, with orphan files beside them.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "database/CatalogBulkWriter.h"
 #include "database/CatalogConnection.h"
 #include "database/CatalogPaths.h"
+#include "items/BrowserItem.h"
 #include "records/CatalogDocument.h"
 // itemAt: an item of the browser whose original was last seen at a path.
 #include "app/import/ImportTestSupport.h"

@@ -2,16 +2,16 @@
 // byte for byte, warnings after it, durability of what the database names, and the thumbnail and
 // presentation-asset decisions of a save.
 #include "catalog/CatalogDocumentSession.h"
-#include "catalog/CatalogOpenPreparation.h"
 #include "catalog/CatalogSaveArtifacts.h"
 #include "catalog/PondlarkCatalogSave.h"
 #include "catalog/PondlarkCatalogStore.h"
+#include "document/CatalogOpenPreparation.h"
 
 #include "app/catalog/CatalogPackageFixture.h"
-#include "kit/database/CatalogDatabaseComparison.h"
-#include "browser/CatalogRecordConversions.h"
 #include "database/CatalogPackageError.h"
 #include "database/CatalogWriteGuard.h"
+#include "items/CatalogRecordConversions.h"
+#include "kit/database/CatalogDatabaseComparison.h"
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
 #include "support/TemporaryDirectory.h"

@@ -2,7 +2,7 @@
 // items stay cached when the view did not change, and changes made during the save survive.
 #include "DocumentControllerWindow.h"
 
-#include "catalog/CatalogSavePatch.h"
+#include "document/CatalogSavePatch.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "support/RecordingWindowOpener.h"
 
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "diagnostics/ApplicationLog.h"
-#include "shell/WindowStatusModel.h"
+#include "document/CatalogDocumentController.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,9 +3,9 @@
 #include "catalog/PondlarkCatalogStore.h"
 
 #include "app/catalog/CatalogPackageFixture.h"
-#include "browser/CatalogRecordConversions.h"
 #include "database/CatalogPackageError.h"
 #include "database/CatalogReading.h"
+#include "items/CatalogRecordConversions.h"
 #include "support/TemporaryDirectory.h"
 #include "support/UnprivilegedChild.h"
 

@@ -2,6 +2,8 @@
 // duplicate groups; the stored print format and its refusal of anything else.
 #include "comparison/VisualSimilarityScanner.h"
 
+#include "search/PackageSideRows.h"
+
 #include "app/browser/ScanFixtures.h"
 #include "app/catalog/CatalogPackageFixture.h"
 #include "catalog/PondlarkCatalogStore.h"
@@ -145,7 +147,7 @@ TEST_F(ScannerTest, TheCallersRecordWinsOverTheStoredOne)
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(package.string()));
     const BrowserItem target = imageItem("target", "0");
     const BrowserItem other = imageItem("other", "5");
-    PondlarkCatalogStore::saveVisualFeaturePrints({recordFor(target, 0), recordFor(other, 7)}, url);
+    PackageSideRows::saveVisualFeaturePrints({recordFor(target, 0), recordFor(other, 7)}, url);
     const VisualSimilarityScanResult result = VisualSimilarityScanner::scan(
         target, {target, other}, {{other.id, recordFor(other, 9)}}, url, &generator);
     EXPECT_EQ(result.reusedCount, 2);

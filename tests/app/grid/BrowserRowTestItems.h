@@ -1,7 +1,7 @@
 // Small item fixtures for the list, row grid and item menu tests.
 #pragma once
 
-#include "browser/BrowserItem.h"
+#include "items/BrowserItem.h"
 
 #include <QString>
 #include <QUrl>

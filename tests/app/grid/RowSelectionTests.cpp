@@ -1,7 +1,7 @@
 #include "grid/RowSelection.h"
 
 #include "BrowserRowTestItems.h"
-#include "browser/BrowserItemDragRegistry.h"
+#include "browser/drag/BrowserItemDragRegistry.h"
 
 #include <gtest/gtest.h>
 

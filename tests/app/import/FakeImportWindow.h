@@ -2,10 +2,10 @@
 // and a stand-in for the adding stage that puts the plan's items in and fingerprints them.
 #pragma once
 
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "import/ImportFingerprintPass.h"
 #include "import/ImportRunDriver.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QObject>
 

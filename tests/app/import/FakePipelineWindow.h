@@ -4,6 +4,7 @@
 #pragma once
 
 #include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "import/ImportCancellation.h"
 #include "import/ImportMetadataBatcher.h"
@@ -11,7 +12,6 @@
 #include "import/ProgressiveImport.h"
 #include "platform/UserDefaults.h"
 #include "presentations/OriginalFolderAccessGrant.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QFileInfo>
 #include <QObject>

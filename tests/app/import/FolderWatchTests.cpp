@@ -1,13 +1,13 @@
 // Watched folders: when a file counts as settled, what a scan sees, the stored configuration, a
 // running watch, and the window's control of watches with its waits while the window is busy.
 #include "ImportTestSupport.h"
-#include "browser/PondlarkError.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "import/FolderWatchConfiguration.h"
 #include "import/FolderWatchControl.h"
 #include "import/FolderWatchService.h"
+#include "items/PondlarkError.h"
 #include "platform/UserDefaults.h"
-#include "shell/WindowStatusModel.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 #include "import/ImportFingerprintReader.h"
 #include "import/ImportFingerprinting.h"
 
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "platform/CancellationError.h"
 #include "platform/RegularFile.h"
 #include "platform/SHA256.h"
-#include "shell/WindowStatusModel.h"
 
 #include "ImportTestSupport.h"
 #include "support/TemporaryDirectory.h"

@@ -2,8 +2,8 @@
 // small files and items.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "diagnostics/ApplicationLog.h"
+#include "items/BrowserItem.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 // leaves untouched, and the reading rules for files written elsewhere.
 #include "support/TemporaryDirectory.h"
 
-#include "browser/BrowserItemMetadata.h"
 #include "browser/SmartCatalogSetEvaluator.h"
+#include "items/BrowserItemMetadata.h"
 #include "legacy/LegacyCatalogWriter.h"
 #include "platform/CancellationError.h"
 

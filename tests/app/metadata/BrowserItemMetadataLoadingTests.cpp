@@ -2,7 +2,7 @@
 // chunks, damaged PNGs and files that are no images.
 #include "app/metadata/Exiv2Tagging.h"
 #include "app/metadata/MediaFixtures.h"
-#include "browser/BrowserItemMetadataLoading.h"
+#include "metadata/BrowserItemMetadataLoading.h"
 
 #include <QDateTime>
 #include <QImage>

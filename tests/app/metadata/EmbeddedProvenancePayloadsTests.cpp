@@ -1,6 +1,6 @@
 // The bounded property-tree walk, the embedded text scan and the look-ups in gathered texts.
 #include "app/metadata/MediaFixtures.h"
-#include "browser/EmbeddedProvenancePayloads.h"
+#include "metadata/EmbeddedProvenancePayloads.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 // The heuristic AI-origin verdict from metadata texts and paths, and provenance imports written
 // into item metadata.
-#include "browser/HeuristicAIOriginAssessment.h"
-#include "browser/SourceAttributedAssessment.h"
 #include "metadata/AIOriginAssessmentRules.h"
+#include "metadata/HeuristicAIOriginAssessment.h"
+#include "metadata/SourceAttributedAssessment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Conversions of loosely typed property values into typed metadata fields.
-#include "browser/ImagePropertyValues.h"
+#include "metadata/ImagePropertyValues.h"
 
 #include <QDateTime>
 #include <QLocale>

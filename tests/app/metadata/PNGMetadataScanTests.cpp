@@ -1,7 +1,7 @@
 // The PNG chunk walk against damaged and limit-crossing files: exact stop texts, what survives a
 // stop, and the budgets.
 #include "app/metadata/MediaFixtures.h"
-#include "browser/PNGMetadataScan.h"
+#include "metadata/PNGMetadataScan.h"
 
 #include <QTemporaryDir>
 

@@ -3,13 +3,13 @@
 #include "presentations/PresentationShuffle.h"
 
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "platform/UndoManager.h"
-#include "presentations/SlideshowLibraryController.h"
 #include "shell/MainWindowControllers.h"
-#include "shell/WindowStatusModel.h"
+#include "slideshow/SlideshowLibraryController.h"
 
 #include <gtest/gtest.h>
 

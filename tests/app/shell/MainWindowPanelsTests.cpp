@@ -6,12 +6,12 @@
 
 #include "app/browser/ItemFixtures.h"
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "diagnostics/PerformanceDiagnostics.h"
+#include "document/CatalogDocumentController.h"
 #include "grid/SplitResizeHandle.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

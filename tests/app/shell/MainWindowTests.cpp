@@ -2,12 +2,12 @@
 // posting runs in exactly one window, and publishing the record the menus read.
 #include "shell/MainWindow.h"
 
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
+#include "document/CatalogDocumentController.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindowControllers.h"
 #include "shell/PondlarkCommandActions.h"
 #include "shell/WindowManager.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QApplication>
 #include <QImage>

@@ -7,17 +7,17 @@
 #include "support/LogTail.h"
 #include "support/TemporaryDirectory.h"
 
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "diagnostics/ApplicationLog.h"
+#include "document/CatalogDocumentController.h"
+#include "document/RecentCatalogStore.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
-#include "shell/MainWindow.h"
 #include "shell/CommandRouter.h"
+#include "shell/MainWindow.h"
 #include "shell/MainWindowControllers.h"
-#include "shell/RecentCatalogStore.h"
 #include "shell/WindowManager.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // Window commands and requests: equality, hashing, the stored form, and the dispatcher's claims.
-#include "shell/PondlarkWindowCommand.h"
+#include "document/PondlarkWindowCommand.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

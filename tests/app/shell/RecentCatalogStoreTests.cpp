@@ -1,6 +1,6 @@
 // The recent-catalog list: newest first, at most twelve, bookmarks kept per entry, the legacy form
 // read and rewritten, and an unreadable value read as empty.
-#include "shell/RecentCatalogStore.h"
+#include "document/RecentCatalogStore.h"
 
 #include "platform/UserDefaults.h"
 

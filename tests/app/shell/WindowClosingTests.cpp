@@ -4,16 +4,16 @@
 #include "shell/MainWindow.h"
 
 #include "app/browser/ItemFixtures.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "catalog/CatalogQuitCoordinator.h"
-#include "browser/BrowserItem.h"
+#include "document/CatalogDocumentController.h"
+#include "items/BrowserItem.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "shell/CatalogWindowCoordinator.h"
 #include "shell/MainWindowControllers.h"
 #include "shell/QuitRequests.h"
-#include "shell/WindowStatusModel.h"
 #include "support/RecordingAlertPresenter.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // one of each per showing, with the window's label, escaped names and later elapsed time.
 #include "window/CatalogOpeningPanel.h"
 
-#include "catalog/CatalogDocumentController.h"
+#include "document/CatalogDocumentController.h"
 #include "shell/MainWindowControllers.h"
 #include "support/LogTail.h"
 

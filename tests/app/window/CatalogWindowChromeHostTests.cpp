@@ -2,8 +2,8 @@
 // close rules name the window's current session and its running save.
 #include "window/CatalogWindowChromeHost.h"
 
-#include "catalog/CatalogDocumentController.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
 #include "shell/MainWindowControllers.h"
 #include "support/RecordingDiagnostics.h"
 

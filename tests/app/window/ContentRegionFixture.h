@@ -4,11 +4,11 @@
 
 #include "app/browser/ItemFixtures.h"
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
-#include "shell/WindowStatusModel.h"
 #include "window/MainBrowserContentRegion.h"
 
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 #include "window/MainMetadataRegion.h"
 
 #include "PanelRegionSupport.h"
-#include "browser/MetadataPanelFoldState.h"
-#include "window/RegionItemLookup.h"
+#include "metadata/MetadataPanelFoldState.h"
 #include "support/RecordingDiagnostics.h"
+#include "window/RegionItemLookup.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // from a name, and settings in a temporary file.
 #pragma once
 
-#include "browser/BrowserItem.h"
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
+#include "items/BrowserItem.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // enabling and help texts that follow the inputs, and updates that never rebuild it.
 #include "ToolbarTestWindow.h"
 
+#include "preview/TintedIcon.h"
 #include "window/ThumbnailSizeControl.h"
-#include "window/TintedIcon.h"
 #include "window/ToolbarIconButton.h"
 #include "window/ToolbarSearchField.h"
 #include "window/ToolbarSortMenu.h"

@@ -3,16 +3,16 @@
 #include "window/WindowCommandActionsHost.h"
 
 #include "browser/CatalogBrowserModel.h"
-#include "browser/ItemPasteboardFormats.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
+#include "browser/drag/ItemPasteboardFormats.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "platform/UndoManager.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowControllers.h"
-#include "shell/WindowStatusModel.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

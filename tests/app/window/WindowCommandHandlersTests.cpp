@@ -4,11 +4,11 @@
 #include "window/WindowCommandHandlers.h"
 
 #include "browser/CatalogBrowserModel.h"
-#include "catalog/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
 #include "preview/MediaImageZoomController.h"
 #include "shell/MainWindowControllers.h"
-#include "shell/WindowStatusModel.h"
 #include "slideshow/SlideshowDualSession.h"
 #include "slideshow/SlideshowPresenter.h"
 #include "support/RecordingAlertPresenter.h"

@@ -1,0 +1,645 @@
+// The window's session changes, its command routing, and a package open from the ticket to the
+// installed, reset browser.
+#include "document/CatalogDocumentController.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSessionRegistry.h"
+#include "catalog/PondlarkCatalogStore.h"
+#include "diagnostics/ApplicationLog.h"
+#include "diagnostics/MainStallMeter.h"
+#include "document/CatalogDocumentControllerSupport.h"
+#include "document/CatalogOpenFailureAlert.h"
+#include "document/CatalogOpenSummary.h"
+#include "document/RecentCatalogStore.h"
+#include "editing/CatalogEditController.h"
+#include "import/ImportSessionQueue.h"
+#include "items/FolderPaths.h"
+#include "legacy/CatalogPathCollections.h"
+#include "platform/OpenPanel.h"
+#include "platform/SecurityScopedBookmark.h"
+#include "presentations/PresentationRecordConversions.h"
+#include "slideshow/SlideshowLibraryController.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+
+namespace pondlark {
+
+using namespace documentcontroller;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Ticket = CatalogOpenRequestGate::Ticket;
+
+const QString catalogOpeningActivity = QStringLiteral("catalog opening");
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+QString ms(double milliseconds)
+{
+    return QString::number(milliseconds, 'f', 0) + QStringLiteral("ms");
+}
+
+void logOpeningStateLine(const char *event, const CatalogOpeningState &state)
+{
+    const auto elapsed = std::max<qint64>(0, state.startedAt.msecsTo(QDateTime::currentDateTime()));
+    appendIndexingLog(QStringLiteral("CATALOG-OPEN STATE ") + QString::fromLatin1(event) +
+                      QStringLiteral(" gen=") + QString::number(state.generation) +
+                      QStringLiteral(" elapsed=") + ms(static_cast<double>(elapsed)) +
+                      QStringLiteral(" catalog=") + quotedLogValue(state.name));
+}
+
+// Runs on the main thread, after everything posted before it.
+} // namespace
+
+struct CatalogDocumentController::PackageOpenResult {
+    Ticket ticket;
+    QUrl catalogURL;
+    Clock::time_point openStart;
+    BrowserItemSorter sorter;
+    std::int64_t fileSizeRevision = 0;
+    PondlarkCatalogDocument document;
+    std::optional<CatalogOpenPreparation> preparation;
+    double readMilliseconds = 0;
+    double prepareMilliseconds = 0;
+};
+
+CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browser, WindowStatusModel &status,
+                                                     QObject *parent)
+    : QObject(parent), browser_(browser), status_(status), holder_(std::make_shared<CatalogDocumentSession>())
+{
+    sessionConnection_ = connect(&holder_, &CatalogDocumentSessionHolder::objectWillChange, this,
+                                 &CatalogDocumentController::objectWillChange);
+    installSession(holder_.session());
+    observeApplicationActivation();
+}
+
+CatalogDocumentController::~CatalogDocumentController() = default;
+
+void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSession> session)
+{
+    const auto outgoing = holder_.session();
+    if (outgoing->id() != session->id()) {
+        // A save of the outgoing catalog can no longer end in this window.
+        if (catalogSaveLifecycle_.isRunning())
+            stopSaving();
+        settleBusyCloseForNewSession(*session);
+        catalogOpenGate_.invalidate();
+        clearOpeningState();
+        stopImports();
+        stopFolderWatches();
+        // Metadata an import read goes to the catalog it was read for.
+        flushImportMetadata();
+        // The outgoing catalog keeps the metadata read for it, even when no window shows it now.
+        if (outgoing->applyMetadataOverlay() > 0)
+            Q_EMIT outgoing->itemsDidCommit();
+        browser_.setBulkImporting(false);
+    }
+    noteWindowShows(session->id());
+    holder_.setSession(session);
+    browser_.setSession(*session);
+    if (edit_)
+        edit_->session = session;
+    if (slideshow_)
+        slideshow_->session = session;
+    observeGrantCommits();
+    restartFolderWatches();
+    Q_EMIT sessionInstalled();
+}
+
+void CatalogDocumentController::settleBusyCloseForNewSession(const CatalogDocumentSession &session)
+{
+    auto &request = busyCloseIntent_.request;
+    if (!request)
+        return;
+    if (openingCatalog_ && request->awaitsCatalogOpen) {
+        request->sessionID = session.id();
+        return;
+    }
+    if (auto completion = endBusyClose())
+        completion(false);
+}
+
+void CatalogDocumentController::observeGrantCommits()
+{
+    disconnect(grantCommitConnection_);
+    grantCommitConnection_ =
+        connect(session().get(), &CatalogDocumentSession::originalFolderAccessGrantsDidCommit, this, [this] {
+            // This window's own commit needs no reaction.
+            if (browser_.isPerformingLocalMutation())
+                return;
+            activateOriginalFolderAccess();
+            browser_.loadSelectedItemMetadata();
+        });
+}
+
+void CatalogDocumentController::commitOriginalFolderAccessGrants(
+    std::vector<OriginalFolderAccessGrant> grants)
+{
+    const bool wasPerforming = browser_.isPerformingLocalMutation();
+    browser_.setPerformingLocalMutation(true);
+    session()->commitOriginalFolderAccessGrants(std::move(grants));
+    browser_.setPerformingLocalMutation(wasPerforming);
+}
+
+bool CatalogDocumentController::canOpenCatalogInCurrentWindow() const
+{
+    const CatalogDocumentSession &current = *session();
+    const bool holdsNothing = current.items().empty() && current.savedSlideshows().empty() &&
+                              current.originalFolderAccessGrants().empty() &&
+                              current.catalogSetLibrary().isEmpty() &&
+                              current.catalogFolderLibrary().isEmpty() && current.smartSets().empty();
+    // Work that may not show in the status: an import waiting its turn, a build, a sync.
+    const bool runsNothing = !ImportSessionQueue::shared().hasJobs(importQueueOwnerID_) && !folderSyncTask_ &&
+                             !isPreviewBuildRunning() && !semanticIndexBuild_.isRunning() &&
+                             !semanticEmbeddingBuild_.isRunning() && !c2paVerification_.isRunning() &&
+                             !browser_.hasOriginalFileSizeRefreshTask() && !pendingRenameRestore_;
+    return holdsNothing && !current.hasUnsavedChanges() && !current.savedCatalogURL() &&
+           !status_.isWorking() && !isSavingCatalog_ && runsNothing;
+}
+
+QString CatalogDocumentController::catalogDisplayName() const
+{
+    const CatalogDocumentSession &current = *session();
+    if (current.savedCatalogURL())
+        return lastPathComponent(*current.savedCatalogURL());
+    return current.items().empty() ? QStringLiteral("Pondlark") : QStringLiteral("Untitled Catalog");
+}
+
+void CatalogDocumentController::performWindowCommand(const Command &command)
+{
+    using Kind = Command::Kind;
+    switch (command.kind) {
+    case Kind::openCatalogSession:
+        openCatalogSession(command.sessionID);
+        return;
+    case Kind::openCatalogFile:
+    case Kind::openRecentCatalog:
+        openCatalog(command.url);
+        return;
+    case Kind::openExternalCatalogFile:
+        if (canOpenCatalogInCurrentWindow())
+            openCatalog(command.url);
+        else
+            openInNewCommandWindow(Command::withURL(Kind::openCatalogFile, command.url));
+        return;
+    case Kind::importMediaURLs:
+        importMedia(command.urls);
+        return;
+    case Kind::newCatalog:
+        if (canOpenCatalogInCurrentWindow())
+            resetToNewCatalog(QStringLiteral("New catalog"));
+        else
+            openInNewCommandWindow(Command::of(Kind::newCatalog));
+        return;
+    case Kind::openIViewCatalog:
+        chooseIViewCatalogToOpen();
+        return;
+    }
+}
+
+void CatalogDocumentController::openInNewCommandWindow(const Command &command)
+{
+    if (windowOpener_)
+        windowOpener_->openWindow(mainBrowserCommandWindowGroup,
+                                  PondlarkWindowRequest{Uuid::random(), command});
+}
+
+void CatalogDocumentController::stopBackgroundWorkForNewCatalog()
+{
+    catalogOpenGate_.invalidate();
+    clearOpeningState();
+    stopBuildsForAnotherCatalog();
+}
+
+void CatalogDocumentController::takeOverSession(std::shared_ptr<CatalogDocumentSession> session)
+{
+    installSession(session);
+    resetBrowserForNewCatalog();
+    // The stamp belongs to the catalog now shown; without it outside changes go unnoticed, or are
+    // measured against the catalog this window showed before.
+    lastKnownCatalogStamp_ = databaseStamp(session->savedCatalogURL());
+}
+
+void CatalogDocumentController::openCatalogSession(const Uuid &sessionID)
+{
+    auto found = CatalogDocumentSessionRegistry::shared().sessionForID(sessionID);
+    if (!found) {
+        status_.setStatusText(QStringLiteral("Could not open matching catalog window"));
+        return;
+    }
+    stopBackgroundWorkForNewCatalog();
+    takeOverSession(found);
+    const auto &url = found->savedCatalogURL();
+    status_.setStatusText(url ? QStringLiteral("Opened another window for ") + url->toLocalFile()
+                              : QStringLiteral("Opened another window for the current unsaved catalog"));
+}
+
+std::optional<CatalogDocumentController::Command> CatalogDocumentController::commandForNewWindow()
+{
+    if (!session()->hasContent())
+        return std::nullopt;
+    CatalogDocumentSessionRegistry::shared().registerSessionID(session());
+    return Command::openCatalogSession(session()->id());
+}
+
+void CatalogDocumentController::chooseCatalogToOpen()
+{
+    QPointer<CatalogDocumentController> weak(this);
+    OpenPanelCoordinator::shared().begin(OpenPanelKind::catalog,
+                                window_ ? window_.data() : QApplication::activeWindow(),
+                                [weak](QList<QUrl> urls) {
+                                    if (weak && !urls.isEmpty())
+                                        weak->openCatalogFromPanel(urls.first());
+                                });
+}
+
+void CatalogDocumentController::chooseIViewCatalogToOpen()
+{
+    QPointer<CatalogDocumentController> weak(this);
+    OpenPanelCoordinator::shared().begin(OpenPanelKind::iViewCatalog,
+                                window_ ? window_.data() : QApplication::activeWindow(),
+                                [weak](QList<QUrl> urls) {
+                                    if (weak && !urls.isEmpty())
+                                        Q_EMIT weak->iViewCatalogOpenRequested(urls.first());
+                                });
+}
+
+void CatalogDocumentController::openCatalog(const QUrl &url)
+{
+    openInThisWindow(url, false);
+}
+
+void CatalogDocumentController::openCatalogFromPanel(const QUrl &url)
+{
+    openInThisWindow(url, true);
+}
+
+void CatalogDocumentController::openInThisWindow(const QUrl &url, bool fromPanel)
+{
+    const QString extension = QFileInfo(url.path()).suffix().toLower();
+    if (extension == QStringLiteral("plk"))
+        openCatalogPackage(url);
+    else if (extension == QStringLiteral("json"))
+        Q_EMIT legacyCatalogOpenRequested(url);
+    else if (extension == QStringLiteral("ivc") && !fromPanel)
+        Q_EMIT iViewCatalogOpenRequested(url);
+    else
+        refuseUnsupportedCatalog(url);
+}
+
+void CatalogDocumentController::refuseUnsupportedCatalog(const QUrl &url)
+{
+    catalogOpenGate_.invalidate();
+    clearOpeningState();
+    status_.setStatusText(QStringLiteral("Could not open ") + lastPathComponent(url) +
+                          QStringLiteral(": unsupported catalog file"));
+}
+
+CatalogOpenRequestGate::Context CatalogDocumentController::openGateContext() const
+{
+    const CatalogDocumentSession &current = *session();
+    CatalogOpenRequestGate::Context context;
+    context.sessionID = current.id();
+    if (current.savedCatalogURL())
+        context.catalogURL = standardizedFileURL(*current.savedCatalogURL());
+    context.changeRevision = current.changeRevision();
+    context.itemsRevision = current.itemsRevision();
+    context.hasUnsavedChanges = current.hasUnsavedChanges();
+    context.saveGeneration = catalogSaveGeneration_;
+    context.isSaving = isSavingCatalog_;
+    return context;
+}
+
+bool CatalogDocumentController::acceptOpenResult(const Ticket &ticket)
+{
+    const auto context = openGateContext();
+    if (catalogOpenGate_.isCurrent(ticket, context))
+        return true;
+    const QString reason =
+        catalogOpenGate_.supersedeReason(ticket, context).value_or(QStringLiteral("unknown"));
+    const auto elapsed = std::max<qint64>(0, ticket.startedAt.msecsTo(QDateTime::currentDateTime()));
+    appendIndexingLog(QStringLiteral("CATALOG-OPEN REJECTED reason=") + reason + QStringLiteral(" elapsed=") +
+                      ms(static_cast<double>(elapsed)) + QStringLiteral(" catalog=") +
+                      quotedLogValue(lastPathComponent(ticket.targetURL)));
+    // A newer open owns the status; only a catalog changed under this open is told here.
+    if (ticket.generation == catalogOpenGate_.generation && !ticket.isReload && status_.isWorking()) {
+        status_.setIsWorking(false);
+        status_.setWorkProgressText(std::nullopt);
+        status_.setStatusText(QStringLiteral("Open stopped because the current catalog changed"));
+    }
+    finishOpeningState(ticket);
+    return false;
+}
+
+void CatalogDocumentController::publishOpeningState(std::optional<CatalogOpeningState> removed)
+{
+    if (openingCatalog_ != openingTracker_.current) {
+        Q_EMIT objectWillChange();
+        openingCatalog_ = openingTracker_.current;
+    }
+    if (removed)
+        logOpeningStateLine("end", *removed);
+}
+
+void CatalogDocumentController::beginOpeningState(const Ticket &ticket)
+{
+    openingTracker_.begin(ticket.generation, lastPathComponent(ticket.targetURL), ticket.startedAt);
+    publishOpeningState(std::nullopt);
+    if (openingTracker_.current)
+        logOpeningStateLine("begin", *openingTracker_.current);
+}
+
+void CatalogDocumentController::advanceOpeningState(const Ticket &ticket, const QString &phase,
+                                                    std::optional<std::int64_t> itemCount)
+{
+    if (!catalogOpenGate_.isCurrent(ticket, openGateContext()))
+        return;
+    openingTracker_.advance(ticket.generation, phase, itemCount);
+    publishOpeningState(std::nullopt);
+}
+
+void CatalogDocumentController::finishOpeningState(const Ticket &ticket)
+{
+    std::optional<CatalogOpeningState> removed;
+    if (openingTracker_.current && openingTracker_.current->generation == ticket.generation) {
+        removed = openingTracker_.current;
+        openingTracker_.finish();
+    }
+    publishOpeningState(std::move(removed));
+}
+
+void CatalogDocumentController::clearOpeningState()
+{
+    std::optional<CatalogOpeningState> removed = openingTracker_.current;
+    openingTracker_.finish();
+    publishOpeningState(std::move(removed));
+}
+
+void CatalogDocumentController::stopOpening()
+{
+    if (!openingCatalog_)
+        return;
+    const CatalogOpeningState state = *openingCatalog_;
+    appendIndexingLog(QStringLiteral("CATALOG-OPEN CANCEL phase=") + quotedLogValue(state.phase) +
+                      QStringLiteral(" catalog=") + quotedLogValue(state.name));
+    catalogOpenGate_.invalidate();
+    clearOpeningState();
+    if (status_.workActivityName() == catalogOpeningActivity) {
+        status_.setIsWorking(false);
+        status_.setWorkProgressText(std::nullopt);
+        status_.setProgressFraction(std::nullopt);
+        status_.setStatusText(QStringLiteral("Opening ") + state.name +
+                              QStringLiteral(" stopped; catalog unchanged"));
+    }
+}
+
+bool CatalogDocumentController::showAlreadyOpenCatalog(const QUrl &url)
+{
+    auto found = CatalogDocumentSessionRegistry::shared().sessionForPath(url);
+    if (!found)
+        return false;
+    stopBackgroundWorkForNewCatalog();
+    takeOverSession(found);
+    status_.setStatusText(QStringLiteral("Showing already-open catalog ") + url.toLocalFile());
+    return true;
+}
+
+void CatalogDocumentController::openCatalogPackage(const QUrl &url)
+{
+    const Ticket ticket = catalogOpenGate_.issue(openGateContext(), url, false);
+    if (showAlreadyOpenCatalog(url))
+        return;
+    beginOpeningState(ticket);
+    // A refused or failed open leaves them stopped: they belonged to the catalog being replaced.
+    stopBuildsForAnotherCatalog();
+
+    const QString name = lastPathComponent(url);
+    status_.setWorkActivityName(catalogOpeningActivity);
+    status_.setIsWorking(true);
+    status_.setWorkProgressText(std::nullopt);
+    status_.setStatusText(QStringLiteral("Opening ") + name + QStringLiteral("..."));
+
+    auto result = std::make_shared<PackageOpenResult>();
+    result->ticket = ticket;
+    result->catalogURL = url;
+    result->openStart = Clock::now();
+    appendIndexingLog(QStringLiteral("CATALOG-OPEN START catalog=") + quotedLogValue(name));
+    result->sorter.sortKey = browser_.sortKey();
+    result->sorter.sortAscending = browser_.sortAscending();
+    result->sorter.randomSeed = browser_.randomSortSeed();
+    result->fileSizeRevision = browser_.originalFileSizeRevision();
+
+    // Never cancelled: a result that went stale fails the acceptance test and is dropped.
+    QPointer<CatalogDocumentController> weak(this);
+    QThreadPool::globalInstance()->start([weak, result] {
+        // The store's reading threads advance it; it only feeds the log lines.
+        auto lastPhase =
+            std::make_shared<std::atomic<Clock::rep>>(result->openStart.time_since_epoch().count());
+        const auto sincePhase = [lastPhase] {
+            const Clock::time_point previous{
+                Clock::duration(lastPhase->exchange(Clock::now().time_since_epoch().count()))};
+            return millisecondsSince(previous);
+        };
+        const auto logPhase = [&](const QString &phase, std::optional<std::int64_t> count) {
+            appendIndexingLog(QStringLiteral("CATALOG-OPEN PHASE phase=") + quotedLogValue(phase) +
+                              QStringLiteral(" previous=") + ms(sincePhase()) + QStringLiteral(" elapsed=") +
+                              ms(millisecondsSince(result->openStart)) + QStringLiteral(" items=") +
+                              QString::number(count.value_or(-1)));
+        };
+        const auto post = [weak, ticket = result->ticket](QString phase, std::optional<std::int64_t> count) {
+            postToMainThread([weak, ticket, phase = std::move(phase), count] {
+                if (weak)
+                    weak->advanceOpeningState(ticket, phase, count);
+            });
+        };
+        try {
+            const QUrl resolved = RecentCatalogStore::resolvedURL(result->catalogURL);
+            const SecurityScopedBookmark::ScopedAccess access(resolved.toLocalFile());
+            result->document =
+                PondlarkCatalogStore::load(resolved, [&](const QString &phase, std::optional<std::int64_t> count) {
+                    logPhase(phase, count);
+                    post(phase, count);
+                });
+        } catch (const std::exception &error) {
+            logCatalogOpenFailure(error, result->catalogURL, false);
+            auto failure = std::current_exception();
+            postToMainThread([weak, result, failure] {
+                if (!weak)
+                    return;
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception &error) {
+                    weak->failCatalogOpen(result->ticket, result->catalogURL, error);
+                }
+            });
+            return;
+        }
+        const auto itemCount = static_cast<std::int64_t>(result->document.items.size());
+        logPhase(QStringLiteral("Read complete"), itemCount);
+        result->readMilliseconds = millisecondsSince(result->openStart);
+        post(QStringLiteral("Sorting"), itemCount);
+        const auto prepareStart = Clock::now();
+        result->preparation =
+            CatalogOpenPreparation::make(result->document.items, result->document.catalogSetPaths,
+                                         result->document.catalogFolderPaths, result->sorter);
+        result->prepareMilliseconds = millisecondsSince(prepareStart);
+        postToMainThread([weak, result] {
+            if (weak)
+                weak->completeCatalogOpen(result);
+        });
+    });
+}
+
+void CatalogDocumentController::failCatalogOpen(const Ticket &ticket, const QUrl &url,
+                                                const std::exception &error)
+{
+    if (!acceptOpenResult(ticket))
+        return;
+    status_.setIsWorking(false);
+    status_.setWorkProgressText(std::nullopt);
+    status_.setStatusText(QStringLiteral("Could not open ") + lastPathComponent(url) + QStringLiteral(": ") +
+                          CatalogOpenFailureAlert(error, url).message);
+    finishOpeningState(ticket);
+    presentCatalogOpenFailure(error, url);
+}
+
+void CatalogDocumentController::completeCatalogOpen(std::shared_ptr<PackageOpenResult> result)
+{
+    if (!acceptOpenResult(result->ticket))
+        return;
+    const auto mainStart = Clock::now();
+    const auto itemCount = static_cast<std::int64_t>(result->document.items.size());
+    // Made before the items move into the session, and shown once the installation is done.
+    const QString summary = catalogOpenSummaryText(result->document, result->catalogURL);
+    WorkAfterOpen work = workAfterOpen(result->document, result->preparation);
+    installLoadedCatalog(std::move(result->document), result->catalogURL, std::move(result->preparation),
+                         result->sorter, result->fileSizeRevision);
+    appendIndexingLog(QStringLiteral("CATALOG-OPEN END total=") + ms(millisecondsSince(result->openStart)) +
+                      QStringLiteral(" read=") + ms(result->readMilliseconds) +
+                      QStringLiteral(" prepareSort=") + ms(result->prepareMilliseconds) +
+                      QStringLiteral(" main=") + ms(millisecondsSince(mainStart)) +
+                      QStringLiteral(" items=") + QString::number(itemCount) + QStringLiteral(" catalog=") +
+                      quotedLogValue(lastPathComponent(result->catalogURL)));
+    MainStallMeter::shared().takeSummary(QStringLiteral("open"));
+    status_.setStatusText(summary);
+    finishOpeningState(result->ticket);
+    if (busyCloseIntent_.request && busyCloseIntent_.request->awaitsCatalogOpen) {
+        // The window is about to close.
+        appendIndexingLog(QStringLiteral("CATALOG-OPEN BACKGROUND-HELD reason=close-pending"));
+        return;
+    }
+    startWorkAfterOpen(std::move(work));
+}
+
+void CatalogDocumentController::installLoadedCatalog(PondlarkCatalogDocument document, const QUrl &catalogURL,
+                                                     std::optional<CatalogOpenPreparation> preparation,
+                                                     const BrowserItemSorter &sorter,
+                                                     std::int64_t fileSizeRevision)
+{
+    const auto start = Clock::now();
+    auto session = std::make_shared<CatalogDocumentSession>();
+
+    document.slideshowSettings =
+        slideshowSettings(catalogSlideshowSettings(document.slideshowSettings).normalized());
+    for (SavedSlideshow &slideshow : document.savedSlideshows)
+        slideshow = savedSlideshow(catalogSlideshow(slideshow).normalized());
+    for (OriginalFolderAccessGrant &grant : document.originalFolderAccessGrants)
+        grant.folderPath = standardizedPath(grant.folderPath);
+    CatalogOpenPreparation libraries;
+    if (!preparation) {
+        libraries.catalogSetLibrary = collectCatalogSetPaths(document.items, document.catalogSetPaths);
+        libraries.catalogFolderLibrary =
+            collectCatalogFolderPaths(document.items, document.catalogFolderPaths);
+    } else {
+        libraries.catalogSetLibrary = std::move(preparation->catalogSetLibrary);
+        libraries.catalogFolderLibrary = std::move(preparation->catalogFolderLibrary);
+    }
+    fillOpenedSession(*session, std::move(document), libraries, catalogURL);
+    CatalogDocumentSessionRegistry::shared().registerSession(session, catalogURL);
+
+    // What this installation raises itself does not count as file sizes reaching the browser.
+    const std::int64_t revisionBefore = browser_.originalFileSizeRevision();
+    installSession(session);
+    resetBrowserForNewCatalog();
+    const std::int64_t ownRaises = browser_.originalFileSizeRevision() - revisionBefore;
+    MainStallMeter::shared().record(QStringLiteral("open.replace"), millisecondsSince(start));
+
+    if (preparation && preparation->displayed)
+        browser_.installPreparedDisplayedSnapshot(*preparation->displayed, sorter,
+                                                  fileSizeRevision + ownRaises);
+    lastKnownCatalogStamp_ = databaseStamp(catalogURL);
+    RecentCatalogStore::recordCatalogURL(catalogURL);
+    startRenameRecoveryAtOpen(catalogURL, preparation ? std::move(preparation->referencesByItemID)
+                                                      : std::unordered_map<Uuid, QUrl>{});
+    startWriteRotationRecoveryAtOpen(catalogURL);
+}
+
+void CatalogDocumentController::resetBrowserForNewCatalog()
+{
+    CatalogBrowserModel &browser = browser_;
+    endFolderSync();
+    browser.clearTransientMetadata();
+    browser.setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
+    browser.setDisabledFileTypes({});
+    browser.setExcludedSidebarFacets({});
+    browser.setSearchQuery(QString());
+    browser.setQuickFilter(std::nullopt);
+    browser.setVisibilityMode(CatalogVisibilityMode::all);
+    browser.setHiddenItemIDs({});
+    browser.setDuplicateItemIDs({});
+    browser.setDuplicateGroupKeyByItemID({});
+    browser.clearVisualSimilarity();
+    browser.clearVisualFeaturePrintCache();
+    browser.setCachedSemanticLabelsByItemID({});
+    browser.setOriginalFileSizeByItemID({});
+    browser.setMissingOriginalFileItemIDs(session()->observedMissingOriginalItemIDs());
+    browser.setOriginalFileSizeRevision(browser.originalFileSizeRevision() + 1);
+    browser.displayedItemsCache().reset();
+    browser.browserStateBackStack.clear();
+    browser.browserStateForwardStack.clear();
+    browser.refreshDerivedCachesIfNeeded();
+    browser.rebuildSearchCachesIfNeeded();
+    browser.noteSidebarChanged();
+    browser.setViewMode(BrowserViewMode::thumbnails);
+    browser.setPreviousBrowserViewMode(BrowserViewMode::thumbnails);
+    const auto &items = session()->items();
+    const std::optional<Uuid> first = items.empty() ? std::nullopt : std::optional<Uuid>(items.front().id);
+    browser.selectItem(first);
+    browser.setBrowserReturnItemID(first);
+    browser.setPreviewItemID(std::nullopt);
+    browser.setActiveSavedSlideshowID(std::nullopt);
+    browser.setSavedSlideshowReturnItemID(std::nullopt);
+    activateOriginalFolderAccess();
+    status_.setIsWorking(false);
+    status_.setWorkProgressText(std::nullopt);
+    status_.setProgressFraction(std::nullopt);
+    // Undo never reaches into the catalog shown before.
+    clearWindowUndo();
+    browser.loadSelectedItemMetadata();
+}
+
+void CatalogDocumentController::activateOriginalFolderAccess()
+{
+    originalFolderAccess_.activate(session()->originalFolderAccessGrants());
+}
+
+void CatalogDocumentController::presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL)
+{
+    presentCatalogOpenFailureAlert(CatalogOpenFailureAlert(error, catalogURL), catalogURL,
+                                   window_ ? window_.data() : QApplication::activeWindow());
+}
+
+} // namespace pondlark

@@ -1,0 +1,211 @@
+// Every import of the window enters here: the request is checked, made into one job of the
+// process-wide queue, where a catalog runs one import at a time, and started or reported waiting.
+// Also the window's stop of its imports and the end of a folder sync.
+#include "document/CatalogDocumentController.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "diagnostics/ApplicationLog.h"
+#include "import/ImportSessionQueue.h"
+#include "items/ColorLabel.h"
+#include "items/FolderPaths.h"
+
+#include <QFileInfo>
+
+#include <vector>
+
+namespace pondlark {
+
+namespace {
+
+std::optional<QString> normalizedCatalogSetPath(const std::optional<QString> &path)
+{
+    if (!path)
+        return std::nullopt;
+    QStringList components;
+    for (const QString &component : path->split(u'|')) {
+        const QString trimmed = component.trimmed();
+        if (!trimmed.isEmpty())
+            components.append(trimmed);
+    }
+    if (components.isEmpty())
+        return std::nullopt;
+    return components.join(u'|');
+}
+
+QString importStoppedText()
+{
+    return QStringLiteral("Import stopped; items already added are kept");
+}
+
+} // namespace
+
+// The window as its import runs see it.
+struct CatalogDocumentController::ImportHost final : ImportRunHost {
+    explicit ImportHost(CatalogDocumentController &controller)
+        : controller(controller), driver(std::make_unique<ImportRunDriver>(*this))
+    {
+    }
+
+    // A window that goes away while its imports run passes their lanes on: nothing of this window
+    // will ever finish them, and another window of the same catalog would wait behind them.
+    ~ImportHost() override
+    {
+        driver.reset();
+        ImportSessionQueue &queue = ImportSessionQueue::shared();
+        const Uuid owner = controller.importQueueOwnerID_;
+        queue.cancelJobs(owner);
+        std::vector<Uuid> active;
+        for (const auto &[sessionID, lane] : queue.lanes()) {
+            if (lane.active && lane.active->ownerID == owner)
+                active.push_back(lane.active->id);
+        }
+        for (const Uuid &jobID : active)
+            queue.finish(jobID);
+    }
+
+    WindowStatusModel &status() override { return controller.status_; }
+    Uuid currentSessionID() const override { return controller.session()->id(); }
+    std::optional<QUrl> savedCatalogURL() const override { return controller.session()->savedCatalogURL(); }
+    std::vector<BrowserItem> currentItems() const override { return controller.session()->items(); }
+    QString catalogDisplayName() const override
+    {
+        const auto &saved = controller.session()->savedCatalogURL();
+        return saved ? QFileInfo(saved->path()).fileName() : QStringLiteral("Untitled Catalog");
+    }
+    bool hasPreviewBuild() const override { return controller.previewBuildID_.has_value(); }
+    void addCatalogSetLibraryPath(const QString &path) override { controller.addImportCatalogSetLibraryPath(path); }
+    void runProgressiveImport(ImportRunValues values, std::function<void()> done) override
+    {
+        if (controller.progressiveImportRunner_)
+            controller.progressiveImportRunner_(std::move(values), std::move(done));
+        else
+            controller.runImportStages(std::move(values), std::move(done));
+    }
+    void finishQueuedJob(const Uuid &jobID) override
+    {
+        controller.mediaImportTasks_.erase(jobID);
+        ImportSessionQueue::shared().finish(jobID);
+    }
+
+    CatalogDocumentController &controller;
+    std::unique_ptr<ImportRunDriver> driver;
+};
+
+void CatalogDocumentController::importMedia(const QList<QUrl> &urls, std::optional<QString> targetSetPath,
+                                            std::optional<QString> labelText, ImportCompletion completion)
+{
+    if (urls.isEmpty()) {
+        status_.setStatusText(QStringLiteral("Drop media, vector artwork, or folder files to import"));
+        return;
+    }
+    if (labelText) {
+        *labelText = labelText->trimmed();
+        if (labelText->isEmpty())
+            labelText.reset();
+    }
+    Q_EMIT mediaImportRequested(urls);
+    if (!importHost_)
+        importHost_ = std::make_shared<ImportHost>(*this);
+
+    ImportRunArguments arguments;
+    arguments.urls = urls;
+    arguments.targetSetPath = normalizedCatalogSetPath(targetSetPath);
+    arguments.labelText = labelText;
+    arguments.colorLabel = labelText ? colorLabelFromLabelText(*labelText) : std::nullopt;
+    arguments.completion = std::move(completion);
+    arguments.sessionID = session()->id();
+    arguments.jobID = Uuid::random();
+    auto cancellation = std::make_shared<ImportCancellation>();
+    arguments.isStopped = [cancellation] { return cancellation->isStopped(); };
+
+    const Uuid jobID = arguments.jobID;
+    const Uuid sessionID = arguments.sessionID;
+    QPointer<CatalogDocumentController> weak(this);
+    ImportSessionQueue &queue = ImportSessionQueue::shared();
+    ImportSessionQueue::Job job = queue.makeJob(
+        jobID, importQueueOwnerID_, sessionID,
+        [weak]() -> std::optional<Uuid> { return weak ? std::optional<Uuid>(weak->session()->id()) : std::nullopt; },
+        [weak, arguments] {
+            if (weak)
+                weak->startMediaImport(arguments);
+        },
+        cancellation,
+        // The driver alone: a window going away cancels its jobs while it is being taken apart.
+        [driver = QPointer(importHost_->driver.get()), jobID] {
+            ImportRunDriver::cancelMediaImportTasks({}, driver, jobID);
+        });
+    queue.enqueue(std::move(job), sessionID, [weak](const QString &text) {
+        if (weak)
+            weak->status_.setStatusText(text);
+    });
+}
+
+ImportRunDriver *CatalogDocumentController::importRunDriver() const
+{
+    return importHost_ ? importHost_->driver.get() : nullptr;
+}
+
+void CatalogDocumentController::startMediaImport(ImportRunArguments arguments)
+{
+    mediaImportTasks_.insert(arguments.jobID);
+    importHost_->driver->startMediaImport(std::move(arguments));
+}
+
+void CatalogDocumentController::stopImports()
+{
+    ImportSessionQueue::shared().cancelJobs(importQueueOwnerID_);
+    if (!importHost_)
+        return;
+    ImportRunDriver &driver = *importHost_->driver;
+    if (driver.importPreparationOwnerID()) {
+        const bool previewBuildRuns = importHost_->hasPreviewBuild();
+        if (driver.importOwnsBusyStatus()) {
+            status_.setIsWorking(false);
+            status_.setWorkProgressText(std::nullopt);
+            status_.setProgressFraction(std::nullopt);
+            status_.setStatusText(importStoppedText());
+        } else if (!status_.isWorking() && !previewBuildRuns) {
+            status_.setProgressFraction(std::nullopt);
+            status_.setStatusText(importStoppedText());
+        }
+        if (!previewBuildRuns)
+            previewBuildProgressText_.reset();
+    }
+    // The stopped run's end must not clear a busy status that is no longer its own.
+    driver.setImportOwnsBusyStatus(false);
+}
+
+void CatalogDocumentController::setFolderSyncTask(const QString &folderPath, std::function<void()> cancel)
+{
+    folderSyncTask_ = std::move(cancel);
+    syncingFolderPath_ = folderPath;
+}
+
+void CatalogDocumentController::endFolderSync()
+{
+    if (auto cancel = std::exchange(folderSyncTask_, {})) {
+        status_.setIsWorking(false);
+        status_.setWorkProgressText(std::nullopt);
+        status_.setProgressFraction(std::nullopt);
+        cancel();
+    }
+    syncingFolderPath_.reset();
+    // Callbacks of the ended sync compare their generation with this one and do nothing.
+    folderSyncGeneration_ = Uuid::random();
+}
+
+void CatalogDocumentController::cancelFolderSync()
+{
+    if (!folderSyncTask_)
+        return;
+    if (syncingFolderPath_) {
+        QString path = *syncingFolderPath_;
+        path.replace(u'"', u'\'');
+        appendIndexingLog(QStringLiteral("FOLDER-SYNC CANCEL folder=\"") + path + QStringLiteral("\" phase=stop"));
+    }
+    endFolderSync();
+    status_.setStatusText(QStringLiteral("Sync canceled; catalog unchanged"));
+}
+
+} // namespace pondlark

@@ -1,0 +1,251 @@
+// The window as the stages of an import after its preparation see it (adding, previews, metadata,
+// finalisation, fingerprints), with the catalog edits those stages make, the window's pending
+// import metadata, and its watched folders, whose settled files enter the ordinary import.
+#include "document/CatalogDocumentController.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "import/FolderWatchControl.h"
+#include "import/ImportMetadataBatcher.h"
+#include "import/ProgressiveImport.h"
+#include "items/ColorLabel.h"
+#include "items/FolderPaths.h"
+#include "platform/UserDefaults.h"
+#include "presentations/OriginalFolderAccessGrant.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace pondlark {
+
+struct CatalogDocumentController::ImportPipeline final : ImportPipelineHost, FolderWatchHost {
+    explicit ImportPipeline(CatalogDocumentController &controller)
+        : controller(controller), batcher([this] { flushImportMetadata(); }), progressive(*this), watches(*this)
+    {
+        QObject::connect(&watches, &FolderWatchControl::watchedFolderPathsChanged, &controller,
+                         &CatalogDocumentController::watchedFolderPathsChanged);
+    }
+
+    // The controller is being taken apart when this goes: its watches end without telling it.
+    ~ImportPipeline() override { QObject::disconnect(&watches, nullptr, &controller, nullptr); }
+
+    // Both hosts.
+    CatalogDocumentSession *currentSession() override { return controller.session().get(); }
+    WindowStatusModel &status() override { return controller.status_; }
+    UserDefaults &defaults() override { return UserDefaults::shared(); }
+
+    // The stages after preparation.
+    std::optional<Uuid> importPreparationOwnerID() const override
+    {
+        const ImportRunDriver *driver = controller.importRunDriver();
+        return driver ? driver->importPreparationOwnerID() : std::nullopt;
+    }
+    bool hasPreviewBuild() const override { return controller.previewBuildID_.has_value(); }
+    void setPreviewBuildProgressText(std::optional<QString> text) override
+    {
+        controller.previewBuildProgressText_ = std::move(text);
+    }
+    bool isPerformingLocalMutation() const override { return controller.browser_.isPerformingLocalMutation(); }
+    void setPerformingLocalMutation(bool performing) override
+    {
+        controller.browser_.setPerformingLocalMutation(performing);
+    }
+    CatalogBrowserModel &browser() override { return controller.browser_; }
+    void setImportOwnsBusyStatus(bool owns) override
+    {
+        if (ImportRunDriver *driver = controller.importRunDriver())
+            driver->setImportOwnsBusyStatus(owns);
+    }
+    ImportMetadataBatcher &importMetadata() override { return batcher; }
+
+    std::int64_t addItemsToCatalogSet(const std::vector<Uuid> &itemIDs, const QString &setPath) override
+    {
+        if (setPath.isEmpty())
+            return 0;
+        controller.addImportCatalogSetLibraryPath(setPath);
+        const std::unordered_set<Uuid> ids(itemIDs.begin(), itemIDs.end());
+        std::int64_t added = 0;
+        changeItemsLocally([&](std::vector<BrowserItem> &items) {
+            for (BrowserItem &item : items) {
+                if (ids.contains(item.id) && !item.catalogSets.contains(setPath)) {
+                    item.catalogSets.append(setPath);
+                    ++added;
+                }
+            }
+        });
+        controller.browser_.noteCatalogChanged();
+        controller.status_.setStatusText(QStringLiteral("Added ") + QString::number(added) + QStringLiteral(" item") +
+                                         (added == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to ") +
+                                         setPath);
+        return added;
+    }
+    void assignLabel(const std::vector<Uuid> &itemIDs, const QString &labelText) override
+    {
+        const std::unordered_set<Uuid> ids(itemIDs.begin(), itemIDs.end());
+        const std::optional<ColorLabel> color = colorLabelFromLabelText(labelText);
+        changeItemsLocally([&](std::vector<BrowserItem> &items) {
+            for (BrowserItem &item : items) {
+                if (ids.contains(item.id)) {
+                    item.labelText = labelText;
+                    item.colorLabel = color;
+                }
+            }
+        });
+        controller.browser_.noteCatalogChanged();
+    }
+    void addCatalogFolderLibraryPaths(const QStringList &paths) override
+    {
+        CatalogDocumentSession &session = *controller.session();
+        QStringList library = session.catalogFolderLibrary();
+        bool changed = false;
+        for (const QString &path : paths) {
+            const QString standardized = standardizedPath(path);
+            if (!library.contains(standardized)) {
+                library.append(standardized);
+                changed = true;
+            }
+        }
+        if (!changed)
+            return;
+        library.sort();
+        session.commitCatalogFolderLibrary(std::move(library));
+    }
+    std::optional<BrowserItem> previewCandidate(const BrowserItem &item) override
+    {
+        return controller.previewBuildCandidate(item);
+    }
+    std::int64_t commitImportFolderAccessGrants(std::vector<OriginalFolderAccessGrant> grants) override
+    {
+        // Folders are told apart by their exact path: Linux file systems keep letter case apart, so
+        // two folders that differ only in case each keep their own grant.
+        std::vector<OriginalFolderAccessGrant> merged = controller.session()->originalFolderAccessGrants();
+        for (OriginalFolderAccessGrant &grant : grants) {
+            const auto known = std::find_if(merged.begin(), merged.end(), [&](const OriginalFolderAccessGrant &stored) {
+                return stored.folderPath == grant.folderPath;
+            });
+            if (known == merged.end()) {
+                merged.push_back(std::move(grant));
+            } else {
+                known->bookmarkDataBase64 = grant.bookmarkDataBase64;
+                known->modifiedAt = grant.modifiedAt;
+            }
+        }
+        std::stable_sort(merged.begin(), merged.end(), [](const auto &left, const auto &right) {
+            return left.folderPath < right.folderPath;
+        });
+        controller.commitOriginalFolderAccessGrants(std::move(merged));
+        controller.activateOriginalFolderAccess();
+        return std::int64_t(controller.originalFolderAccess_.activeFolderPaths().size());
+    }
+    void scheduleIndexingAfterImport(const std::vector<BrowserItem> &items) override
+    {
+        const std::optional<QUrl> &catalogURL = controller.session()->savedCatalogURL();
+        if (items.empty() || !catalogURL || QFileInfo(catalogURL->path()).suffix().toLower() != QStringLiteral("plk"))
+            return;
+        // The index builder answers false when the image model is not installed.
+        controller.startSemanticIndexBuild(items);
+    }
+
+    // The watched folders.
+    QStringList catalogFolderPaths() const override { return controller.browser_.cachedCatalogFolderPaths(); }
+    bool isSavingCatalog() const override { return controller.isSavingCatalog_; }
+    bool importOwnsBusyStatus() const override
+    {
+        const ImportRunDriver *driver = controller.importRunDriver();
+        return driver && driver->importOwnsBusyStatus();
+    }
+    void importMedia(const QList<QUrl> &urls) override { controller.importMedia(urls); }
+
+    template <class Change> void changeItemsLocally(Change &&change)
+    {
+        CatalogBrowserModel &browser = controller.browser_;
+        const bool wasMutating = browser.isPerformingLocalMutation();
+        browser.setPerformingLocalMutation(true);
+        controller.session()->changeItems(std::forward<Change>(change));
+        browser.setPerformingLocalMutation(wasMutating);
+        controller.session()->setHasUnsavedChanges(true);
+    }
+
+    CatalogDocumentController &controller;
+    ImportMetadataBatcher batcher;
+    ProgressiveImport progressive;
+    FolderWatchControl watches;
+};
+
+CatalogDocumentController::ImportPipeline &CatalogDocumentController::importPipeline()
+{
+    if (!importPipeline_)
+        importPipeline_ = std::make_shared<ImportPipeline>(*this);
+    return *importPipeline_;
+}
+
+const CatalogDocumentController::ImportPipeline &CatalogDocumentController::importPipeline() const
+{
+    return const_cast<CatalogDocumentController *>(this)->importPipeline();
+}
+
+void CatalogDocumentController::addImportCatalogSetLibraryPath(const QString &path)
+{
+    CatalogDocumentSession &current = *session();
+    if (current.catalogSetLibrary().contains(path))
+        return;
+    QStringList paths = current.catalogSetLibrary();
+    paths.append(path);
+    current.commitCatalogSetLibrary(std::move(paths));
+}
+
+void CatalogDocumentController::runImportStages(ImportRunValues values, std::function<void()> done)
+{
+    importPipeline().progressive.runProgressiveImport(std::move(values), std::move(done));
+}
+
+void CatalogDocumentController::receiveImportMetadataBatch(MetadataOverlay batch,
+                                                           std::unordered_map<Uuid, std::int64_t> positions,
+                                                           const Uuid &sessionID)
+{
+    importPipeline().batcher.receive(std::move(batch), std::move(positions), sessionID, session()->id());
+}
+
+void CatalogDocumentController::flushImportMetadata()
+{
+    importPipeline().batcher.flush(session().get(), browser_);
+}
+
+bool CatalogDocumentController::hasScheduledImportMetadataFlush() const
+{
+    return importPipeline().batcher.isFlushArmed();
+}
+
+const MetadataOverlay &CatalogDocumentController::pendingImportMetadata() const
+{
+    return importPipeline().batcher.pending();
+}
+
+void CatalogDocumentController::stopFolderWatches()
+{
+    importPipeline().watches.stopFolderWatches();
+}
+
+void CatalogDocumentController::restartFolderWatches()
+{
+    importPipeline().watches.restartFolderWatches();
+}
+
+void CatalogDocumentController::toggleFolderWatch(const QString &folderPath)
+{
+    importPipeline().watches.toggleFolderWatch(folderPath);
+}
+
+const QSet<QString> &CatalogDocumentController::watchedFolderPaths() const
+{
+    return importPipeline().watches.watchedFolderPaths();
+}
+
+bool CatalogDocumentController::isFolderWatched(const QString &folderPath) const
+{
+    return importPipeline().watches.isFolderWatched(folderPath);
+}
+
+} // namespace pondlark

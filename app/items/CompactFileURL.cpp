@@ -1,0 +1,162 @@
+#include "items/CompactFileURL.h"
+
+#include "items/CompactOptional.h"
+
+namespace pondlark {
+
+namespace {
+
+// Characters a URL path holds as they are and gives back unchanged; anything else (controls,
+// surrogates, the percent sign) is checked against a URL made for the purpose.
+bool isVerbatimCharacter(char16_t c)
+{
+    return (c >= 0x20 && c < 0x7F && c != u'%') || (c >= 0xA0 && (c < 0xD800 || c > 0xDFFF));
+}
+
+bool isVerbatim(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!isVerbatimCharacter(c.unicode()))
+            return false;
+    }
+    return true;
+}
+
+// folder + "/" + name is an absolute path that QUrl::fromLocalFile takes as a path alone (a path
+// starting "//" names a host).
+bool isPlainPathShape(const QString &folder, const QString &name)
+{
+    if (name.contains(u'/'))
+        return false;
+    if (folder.isEmpty())
+        return true;
+    return folder.front() == u'/' && folder.size() > 1 && folder.at(1) != u'/';
+}
+
+bool givesBackItsPath(const QString &path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    return url.isValid() && url.host().isEmpty() && url.toLocalFile() == path && url.path() == path;
+}
+
+} // namespace
+
+OptionalFileURL OptionalFileURL::fromLocalFile(const QString &folder, const QString &name)
+{
+    if (!isPlainPathShape(folder, name))
+        return fromLocalFile(folder + u'/' + name);
+    if (!(isVerbatim(folder) && isVerbatim(name)) && !givesBackItsPath(folder + u'/' + name)) {
+        OptionalFileURL url;
+        url.folder_ = QString();
+        url.other_ = QUrl::fromLocalFile(folder + u'/' + name);
+        return url;
+    }
+    OptionalFileURL url;
+    url.folder_ = folder;
+    url.name_ = name;
+    return url;
+}
+
+OptionalFileURL OptionalFileURL::fromLocalFile(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash >= 0) {
+        const QString folder = path.left(slash);
+        const QString name = path.mid(slash + 1);
+        if (isPlainPathShape(folder, name))
+            return fromLocalFile(folder, name);
+    }
+    OptionalFileURL url;
+    url.folder_ = QString();
+    url.other_ = QUrl::fromLocalFile(path);
+    return url;
+}
+
+OptionalFileURL::OptionalFileURL(const QUrl &url)
+{
+    if (url.isLocalFile()) {
+        OptionalFileURL local = fromLocalFile(url.toLocalFile());
+        // Kept as folder and name only when the URL made from them is this one in every respect,
+        // its text included ("file:/a" and "file:///a" compare equal but read apart).
+        if (local.isCompact()) {
+            const QUrl made = local.url();
+            if (made == url && made.toString(QUrl::FullyEncoded) == url.toString(QUrl::FullyEncoded)) {
+                *this = std::move(local);
+                return;
+            }
+        }
+    }
+    folder_ = QString();
+    other_ = url;
+}
+
+OptionalFileURL::OptionalFileURL(const std::optional<QUrl> &url)
+{
+    if (url)
+        *this = OptionalFileURL(*url);
+}
+
+QUrl OptionalFileURL::url() const
+{
+    if (isCompact())
+        return QUrl::fromLocalFile(toLocalFile());
+    return other_;
+}
+
+QString OptionalFileURL::toLocalFile() const
+{
+    if (isCompact()) {
+        const QStringView folder = folder_.view();
+        const QStringView name = name_.view();
+        QString path;
+        path.reserve(folder.size() + 1 + name.size());
+        return path.append(folder).append(u'/').append(name);
+    }
+    return other_.toLocalFile();
+}
+
+QString OptionalFileURL::path(QUrl::ComponentFormattingOptions options) const
+{
+    if (isCompact() && options == QUrl::FullyDecoded)
+        return toLocalFile();
+    return url().path(options);
+}
+
+QString OptionalFileURL::fileName(QUrl::ComponentFormattingOptions options) const
+{
+    if (isCompact() && options == QUrl::FullyDecoded)
+        return *name_;
+    return url().fileName(options);
+}
+
+bool operator==(const OptionalFileURL &a, const OptionalFileURL &b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    if (!a.has_value())
+        return true;
+    // Two paths give equal URLs exactly when they are the same text.
+    if (a.isCompact() && b.isCompact())
+        return a.name_ == b.name_ && a.folder_ == b.folder_;
+    return a.url() == b.url();
+}
+
+bool operator==(const OptionalFileURL &a, const QUrl &b)
+{
+    if (!a.has_value())
+        return false;
+    if (!a.isCompact())
+        return a.other_ == b;
+    if (!b.isLocalFile())
+        return false;
+    const QString path = b.toLocalFile();
+    const QStringView folder = a.folder_.view();
+    const QStringView name = a.name_.view();
+    const qsizetype folderSize = folder.size();
+    if (path.size() != folderSize + 1 + name.size() || !path.startsWith(folder) ||
+        path.at(folderSize) != u'/' || !QStringView(path).mid(folderSize + 1).startsWith(name))
+        return false;
+    return a.url() == b;
+}
+
+} // namespace pondlark

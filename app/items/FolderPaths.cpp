@@ -1,0 +1,99 @@
+// Rules of paths and folder names.
+#include "items/FolderPaths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace pondlark {
+namespace {
+
+QString identityPath(const QString &path)
+{
+    return standardizedPath(path).normalized(QString::NormalizationForm_C);
+}
+
+} // namespace
+
+QString standardizedPath(const QString &path)
+{
+    return QDir::cleanPath(path);
+}
+
+QString standardizedPath(const QUrl &fileURL)
+{
+    return standardizedPath(fileURL.isLocalFile() ? fileURL.toLocalFile() : fileURL.path());
+}
+
+QUrl standardizedFileURL(const QUrl &url)
+{
+    return QUrl::fromLocalFile(standardizedPath(url));
+}
+
+std::optional<QString> standardizedFolderPath(const QString &path)
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return standardizedPath(trimmed);
+}
+
+std::optional<QString> normalizedCatalogSetPath(const QString &path)
+{
+    QStringList parts;
+    for (const QString &part : path.split(u'|')) {
+        QString trimmed = part.trimmed();
+        if (!trimmed.isEmpty())
+            parts.push_back(std::move(trimmed));
+    }
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(u'|');
+}
+
+std::optional<QString> validatedFolderName(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.contains(u'/') || trimmed.contains(u':'))
+        return std::nullopt;
+    return trimmed;
+}
+
+bool isSameOrDescendantPath(const QString &path, const QString &ancestor)
+{
+    const QString candidate = identityPath(path);
+    const QString base = identityPath(ancestor);
+    if (candidate == base)
+        return true;
+    return candidate.startsWith(base.endsWith(u'/') ? base : base + u'/');
+}
+
+QString rebasedPath(const QString &path, const QString &from, const QString &to)
+{
+    const QString standardized = standardizedPath(path);
+    if (!isSameOrDescendantPath(path, from))
+        return standardized;
+    const QString base = identityPath(from);
+    const QString target = standardizedPath(to);
+    const QString candidate = identityPath(path);
+    if (candidate == base)
+        return target;
+    // The root ancestor keeps its "/", which belongs to the remainder then.
+    const QString remainder = candidate.mid(base.endsWith(u'/') ? base.size() - 1 : base.size());
+    return target == u"/" ? remainder : target + remainder;
+}
+
+bool containsOnlyHiddenEntries(const QStringList &entryNames)
+{
+    return std::ranges::all_of(entryNames, [](const QString &name) { return name.startsWith(u'.'); });
+}
+
+bool fileOrLinkExists(const QString &path)
+{
+    struct stat status {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+} // namespace pondlark

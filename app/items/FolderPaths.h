@@ -1,0 +1,37 @@
+// Rules of paths and folder names: standardized paths and the file URLs matched by them, folder
+// names typed by the user, catalog-set paths, and containment and re-basing of paths when a
+// catalog folder is renamed or moved.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace pondlark {
+
+// The path of the URL with "." and ".." resolved and no trailing "/" (the root stays "/").
+QString standardizedPath(const QUrl &fileURL);
+QString standardizedPath(const QString &path);
+// The local file URL of that path: sessions, grants and open requests are matched by it.
+QUrl standardizedFileURL(const QUrl &url);
+// Trimmed, "." and ".." resolved, no trailing "/"; absent for an empty text.
+std::optional<QString> standardizedFolderPath(const QString &path);
+
+// Parts trimmed, empty parts dropped, joined with "|"; absent when nothing is left.
+std::optional<QString> normalizedCatalogSetPath(const QString &path);
+// Trimmed; none when empty or holding "/" or ":".
+std::optional<QString> validatedFolderName(const QString &text);
+
+// Paths name files here, so they compare exactly once both are standardized and in NFC (names
+// from macOS arrive decomposed); letter case is never folded to decide which folder is meant.
+bool isSameOrDescendantPath(const QString &path, const QString &ancestor);
+QString rebasedPath(const QString &path, const QString &from, const QString &to);
+
+// True for an empty listing too.
+bool containsOnlyHiddenEntries(const QStringList &entryNames);
+// A dangling symbolic link exists as well.
+bool fileOrLinkExists(const QString &path);
+
+} // namespace pondlark

@@ -1,0 +1,48 @@
+// What the browser's search field asks for: the words to find, a path filter, an AI requirement
+// and a search by meaning; and the two folded texts an item is searched in.
+#pragma once
+
+#include "items/BrowserItem.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace pondlark {
+
+struct BrowserSearchPlan {
+    QStringList tokens;
+    bool includesPaths = false;
+    std::optional<QString> pathFilter;
+    std::optional<bool> aiRequirement;
+    bool lastTokenIsWholeWord = false;
+    std::optional<QString> semanticQuery;
+    bool isImplicitSemantic = false;
+
+    // From the search text trimmed of white space; the flag tells whether the untrimmed text
+    // ended in white space.
+    BrowserSearchPlan(const QString &trimmedQuery, bool lastTokenIsWholeWord, bool searchByMeaningByDefault);
+
+    // With the item's cached texts already looked up, null where none is cached; the labels
+    // feed a search text that has to be made again.
+    bool matches(const BrowserItem &item, const QString *cachedText, const QString *cachedPathText,
+                 const std::unordered_map<Uuid, QStringList> &semanticLabelsByItemID) const;
+};
+
+// Split at white space, empty pieces dropped.
+QStringList tokenizeSearchQuery(const QString &text);
+// A literal hit with neither a letter nor a number just before or just after it.
+bool containsWholeWord(const QString &needle, const QString &haystack);
+// True: AI media only; false: anything else. An item without metadata is not AI media.
+bool itemMeetsAIRequirement(const BrowserItem &item, bool requirement);
+bool itemCountsAsAIMedia(const BrowserItem &item);
+
+// Unfolded: names, label, rating, labels, AI words, keywords and the rest, notes, metadata texts.
+QString browserSearchText(const BrowserItem &item, const QStringList &classificationLabels);
+// Unfolded: title, subtitle, location, file path, source path, sidecar path, volume.
+QString browserPathSearchText(const BrowserItem &item);
+
+} // namespace pondlark

@@ -1,0 +1,109 @@
+// Each call opens a connection of its own to the package's catalog.sqlite, which a catalog never
+// saved as a package does not have.
+#include "search/PackageSideRows.h"
+
+#include "database/CatalogConnection.h"
+#include "database/CatalogPaths.h"
+
+namespace pondlark::PackageSideRows {
+
+namespace {
+
+std::optional<std::filesystem::path> existingDatabase(const QUrl &packageURL)
+{
+    std::filesystem::path database =
+        CatalogPaths::databaseURL(std::filesystem::path(packageURL.toLocalFile().toStdString()));
+    std::error_code error;
+    if (!std::filesystem::exists(database, error))
+        return std::nullopt;
+    return database;
+}
+
+template <class Read> auto readIfDatabaseExists(const QUrl &packageURL, Read &&read)
+{
+    using Result = std::invoke_result_t<Read, const CatalogReadHandle &>;
+    const auto database = existingDatabase(packageURL);
+    if (!database)
+        return Result{};
+    return CatalogConnection::open(*database, std::forward<Read>(read));
+}
+
+template <class Rows, class Write>
+void writeIfDatabaseExists(const Rows &rows, const QUrl &packageURL, Write &&write)
+{
+    if (rows.empty())
+        return;
+    if (const auto database = existingDatabase(packageURL))
+        CatalogConnection::openQueue(*database,
+                                     [&](const CatalogWriteHandle &catalog) { write(rows, catalog); });
+}
+
+} // namespace
+
+std::unordered_map<Uuid, VisualFeaturePrintCacheRecord>
+readVisualFeaturePrints(const std::vector<Uuid> &itemIDs, const QUrl &packageURL)
+{
+    if (itemIDs.empty())
+        return {};
+    return readIfDatabaseExists(packageURL, [&](const CatalogReadHandle &catalog) {
+        return CatalogFeaturePrintStore::fetchFeaturePrints(itemIDs, catalog);
+    });
+}
+
+void saveVisualFeaturePrints(const std::vector<VisualFeaturePrintCacheRecord> &records,
+                             const QUrl &packageURL)
+{
+    writeIfDatabaseExists(records, packageURL, CatalogFeaturePrintStore::upsertFeaturePrints);
+}
+
+std::unordered_map<Uuid, CatalogSemanticEmbedding> readSemanticEmbeddings(const std::string &modelID,
+                                                                          const QUrl &packageURL)
+{
+    return readIfDatabaseExists(packageURL, [&](const CatalogReadHandle &catalog) {
+        return CatalogSemanticStore::fetchEmbeddings(modelID, catalog);
+    });
+}
+
+std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature>
+readSemanticEmbeddingSignatures(const std::string &modelID, const QUrl &packageURL)
+{
+    return readIfDatabaseExists(packageURL, [&](const CatalogReadHandle &catalog) {
+        return CatalogSemanticStore::fetchEmbeddingSignatures(modelID, catalog);
+    });
+}
+
+void saveSemanticEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings, const QUrl &packageURL)
+{
+    writeIfDatabaseExists(embeddings, packageURL, CatalogSemanticStore::upsertEmbeddings);
+}
+
+std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>>
+readSemanticLabels(const std::vector<Uuid> &itemIDs, const QUrl &packageURL)
+{
+    if (itemIDs.empty())
+        return {};
+    return readIfDatabaseExists(packageURL, [&](const CatalogReadHandle &catalog) {
+        return CatalogSemanticStore::fetchLabels(itemIDs, catalog);
+    });
+}
+
+void saveSemanticLabels(const std::vector<CatalogSemanticLabel> &labels, const QUrl &packageURL)
+{
+    writeIfDatabaseExists(labels, packageURL, CatalogSemanticStore::upsertLabels);
+}
+
+std::pair<std::int64_t, std::int64_t> deleteSemanticData(const QUrl &packageURL)
+{
+    const auto database = existingDatabase(packageURL);
+    if (!database)
+        return {0, 0};
+    return CatalogConnection::openQueue(
+               *database,
+               [](const CatalogWriteHandle &catalog) {
+                   const std::int64_t embeddings = CatalogSemanticStore::clearEmbeddings(catalog);
+                   return std::pair{embeddings, CatalogSemanticStore::clearLabels(catalog)};
+               })
+        .value;
+}
+
+} // namespace pondlark::PackageSideRows

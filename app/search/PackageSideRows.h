@@ -1,0 +1,35 @@
+// The feature-print and semantic rows of a saved package, read and written on a connection of
+// their own, without a full load or save of the catalog.
+#pragma once
+
+#include "database/CatalogFeaturePrintStore.h"
+#include "database/CatalogSemanticStore.h"
+#include "records/Uuid.h"
+
+#include <QUrl>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace pondlark::PackageSideRows {
+
+// A package without catalog.sqlite reads as empty and takes no writes; database errors are thrown.
+// Each save is one transaction.
+std::unordered_map<Uuid, VisualFeaturePrintCacheRecord>
+readVisualFeaturePrints(const std::vector<Uuid> &itemIDs, const QUrl &packageURL);
+void saveVisualFeaturePrints(const std::vector<VisualFeaturePrintCacheRecord> &records,
+                             const QUrl &packageURL);
+std::unordered_map<Uuid, CatalogSemanticEmbedding> readSemanticEmbeddings(const std::string &modelID,
+                                                                          const QUrl &packageURL);
+std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature>
+readSemanticEmbeddingSignatures(const std::string &modelID, const QUrl &packageURL);
+void saveSemanticEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings, const QUrl &packageURL);
+std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>>
+readSemanticLabels(const std::vector<Uuid> &itemIDs, const QUrl &packageURL);
+void saveSemanticLabels(const std::vector<CatalogSemanticLabel> &labels, const QUrl &packageURL);
+// Embedding rows deleted, label rows deleted; feature prints stay.
+std::pair<std::int64_t, std::int64_t> deleteSemanticData(const QUrl &packageURL);
+} // namespace pondlark::PackageSideRows

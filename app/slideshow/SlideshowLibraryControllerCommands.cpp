@@ -1,0 +1,186 @@
+// The presentation commands the window's menus enable and run: order moves, order documents, the
+// shuffle of the open presentation and the restore its undo runs.
+#include "slideshow/SlideshowLibraryController.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "editing/CatalogUndoCoordinator.h"
+#include "platform/UndoManager.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace pondlark {
+
+namespace {
+
+const QString shuffleActionName = QStringLiteral("Shuffle Order");
+
+const SavedSlideshow *findSlideshow(const CatalogDocumentSession *session, const std::optional<Uuid> &id)
+{
+    if (!session || !id)
+        return nullptr;
+    for (const SavedSlideshow &slideshow : session->savedSlideshows()) {
+        if (slideshow.id == *id)
+            return &slideshow;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SlideshowLibraryController::removeSelectedEntriesFromPresentation()
+{
+    if (!findSlideshow(session.get(), browser.activeSavedSlideshowID()))
+        status.setStatusText(QStringLiteral("Open a saved presentation before removing items from it"));
+}
+
+std::set<PresentationOrderMove> SlideshowLibraryController::availableOrderMoves() const
+{
+    const SavedSlideshow *slideshow = findSlideshow(session.get(), browser.activeSavedSlideshowID());
+    if (!slideshow || slideshow->layout != SavedSlideshowLayout::linear)
+        return {};
+    const std::unordered_set<Uuid> selected = browser.effectiveSelectedPresentationEntryIDs();
+    if (selected.empty())
+        return {};
+    std::vector<std::size_t> positions;
+    for (std::size_t index = 0; index < slideshow->items.size(); ++index) {
+        if (selected.contains(slideshow->items[index].id))
+            positions.push_back(index);
+    }
+    if (positions.empty())
+        return {};
+    // A block already at an end cannot move towards it; a move by one place changes the order
+    // exactly when moving all the way would.
+    const std::size_t count = positions.size();
+    const bool atTop = positions.back() == count - 1;
+    const bool atBottom = positions.front() == slideshow->items.size() - count;
+    std::set<PresentationOrderMove> moves;
+    if (!atTop) {
+        moves.insert(PresentationOrderMove::top);
+        moves.insert(PresentationOrderMove::up);
+    }
+    if (!atBottom) {
+        moves.insert(PresentationOrderMove::bottom);
+        moves.insert(PresentationOrderMove::down);
+    }
+    return moves;
+}
+
+bool SlideshowLibraryController::canExportCurrentOrder() const
+{
+    return browser.activeSavedSlideshowID().has_value() || !browser.displayedSnapshot().items.empty();
+}
+
+std::optional<SlideshowLibraryController::OrderDocument> SlideshowLibraryController::currentOrderDocument() const
+{
+    if (const SavedSlideshow *slideshow = findSlideshow(session.get(), browser.activeSavedSlideshowID())) {
+        if (slideshow->items.empty())
+            return std::nullopt;
+        OrderDocument document{presentationDisplayName(*slideshow), {}};
+        for (const SavedSlideshowItem &entry : slideshow->items)
+            document.itemIDs.push_back(entry.itemID);
+        return document;
+    }
+    const std::vector<BrowserItem> &shown = browser.displayedSnapshot().items;
+    const std::unordered_set<Uuid> selected = browser.effectiveSelectedItemIDs();
+    OrderDocument document{selected.empty() ? QStringLiteral("Visible Items") : QStringLiteral("Selection"), {}};
+    for (const BrowserItem &item : shown) {
+        if (selected.empty() || selected.contains(item.id))
+            document.itemIDs.push_back(item.id);
+    }
+    if (document.itemIDs.empty())
+        return std::nullopt;
+    return document;
+}
+
+bool SlideshowLibraryController::canExportPowerPointDeck() const
+{
+    return browser.activeSavedSlideshowID().has_value();
+}
+
+void SlideshowLibraryController::writePresentationItems(const Uuid &id, std::vector<SavedSlideshowItem> items)
+{
+    // Two writes, each announced: observers see the new order before the new date.
+    const auto write = [this, &id](const std::function<void(SavedSlideshow &)> &change) {
+        std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
+        for (SavedSlideshow &slideshow : slideshows) {
+            if (slideshow.id == id) {
+                change(slideshow);
+                break;
+            }
+        }
+        const bool performing = browser.isPerformingLocalMutation();
+        browser.setPerformingLocalMutation(true);
+        session->commitSavedSlideshows(std::move(slideshows));
+        browser.setPerformingLocalMutation(performing);
+    };
+    write([&items](SavedSlideshow &slideshow) { slideshow.items = std::move(items); });
+    const CatalogTime now = catalogNow();
+    write([now](SavedSlideshow &slideshow) { slideshow.modifiedAt = now; });
+}
+
+void SlideshowLibraryController::shuffleActivePresentationOrder()
+{
+    const SavedSlideshow *found = findSlideshow(session.get(), browser.activeSavedSlideshowID());
+    if (!found) {
+        status.setStatusText(QStringLiteral("Open a saved presentation before shuffling its order"));
+        return;
+    }
+    const Uuid id = found->id;
+    const QString name = presentationDisplayName(*found);
+    const std::vector<SavedSlideshowItem> previous = found->items;
+    if (previous.size() < 2) {
+        status.setStatusText(name + QStringLiteral(" needs at least two items to shuffle"));
+        return;
+    }
+    std::vector<SavedSlideshowItem> shuffled = shuffledAvoidingCurrentOrder(previous, shuffleSource);
+    if (found->layout == SavedSlideshowLayout::matrix) {
+        // The occupied cells stay; only the entries move between them.
+        for (std::size_t index = 0; index < shuffled.size(); ++index) {
+            shuffled[index].row = previous[index].row;
+            shuffled[index].column = previous[index].column;
+        }
+    }
+    if (shuffled == previous)
+        return;
+    if (auto *manager = qobject_cast<UndoManager *>(undo.undoManager.data())) {
+        QPointer<SlideshowLibraryController> weak(this);
+        manager->registerUndo(undo.undoProxy.get(), [weak, id, previous] {
+            if (weak)
+                weak->restorePresentationItems(id, previous, shuffleActionName);
+        });
+        manager->setActionName(shuffleActionName);
+    }
+    const std::optional<Uuid> first = shuffled.front().id;
+    const std::size_t count = shuffled.size();
+    writePresentationItems(id, std::move(shuffled));
+    browser.noteCatalogChanged();
+    browser.setPresentationScrollTargetEntryID(first);
+    status.setStatusText(QStringLiteral("Shuffled presentation ") + name + QStringLiteral(" (") +
+                         QString::number(count) +
+                         QStringLiteral(" items); choose Shuffle Order again for another order, Undo to go back"));
+}
+
+void SlideshowLibraryController::restorePresentationItems(const Uuid &id, std::vector<SavedSlideshowItem> items,
+                                                          const QString &actionName)
+{
+    const SavedSlideshow *found = findSlideshow(session.get(), id);
+    if (!found)
+        return;
+    if (auto *manager = qobject_cast<UndoManager *>(undo.undoManager.data())) {
+        QPointer<SlideshowLibraryController> weak(this);
+        manager->registerUndo(undo.undoProxy.get(), [weak, id, current = found->items, actionName] {
+            if (weak)
+                weak->restorePresentationItems(id, current, actionName);
+        });
+        manager->setActionName(actionName);
+    }
+    writePresentationItems(id, std::move(items));
+    browser.noteCatalogChanged();
+    status.setStatusText(QStringLiteral("Restored presentation layout"));
+}
+
+} // namespace pondlark
