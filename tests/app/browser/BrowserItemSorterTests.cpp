@@ -6,7 +6,7 @@
 #include "browser/BrowserItemsAppend.h"
 #include "browser/BrowserViewMode.h"
 
-#include "app/browser/EditMetadata.h"
+#include "app/items/EditMetadata.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include "app/browser/EditMetadata.h"
+#include "app/items/EditMetadata.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "originals/OriginalAvailabilityRefresh.h"
 #include "platform/UserDefaults.h"
 
-#include "ItemFixtures.h"
+#include "app/items/ItemFixtures.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QCoreApplication>

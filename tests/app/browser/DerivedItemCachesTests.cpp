@@ -2,8 +2,8 @@
 #include "browser/DerivedItemCaches.h"
 #include "browser/SidebarFacetMatching.h"
 
-#include "app/browser/EditMetadata.h"
-#include "app/browser/ItemFixtures.h"
+#include "app/items/EditMetadata.h"
+#include "app/items/ItemFixtures.h"
 
 #include <gtest/gtest.h>
 

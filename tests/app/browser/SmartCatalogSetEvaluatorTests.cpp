@@ -2,7 +2,7 @@
 // edited set with its messages in their order.
 #include "browser/SmartCatalogSetEvaluator.h"
 
-#include "ItemFixtures.h"
+#include "app/items/ItemFixtures.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -3,7 +3,7 @@
 // changed the catalog or replaced it.
 #include "shell/MainWindowItemRemoval.h"
 
-#include "app/browser/ItemFixtures.h"
+#include "app/items/ItemFixtures.h"
 #include "support/RecordingAlertPresenter.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // panels, and the filter is gone once the window closed.
 #include "shell/MainWindow.h"
 
-#include "app/browser/ItemFixtures.h"
+#include "app/items/ItemFixtures.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"

@@ -4,7 +4,7 @@
 // once, and the diagnostics records of compositions and thumbnail-size changes.
 #include "shell/MainWindow.h"
 
-#include "app/browser/ItemFixtures.h"
+#include "app/items/ItemFixtures.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "diagnostics/PerformanceDiagnostics.h"

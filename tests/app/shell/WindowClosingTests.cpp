@@ -3,7 +3,7 @@
 // every window open; a later quit starts over.
 #include "shell/MainWindow.h"
 
-#include "app/browser/ItemFixtures.h"
+#include "app/items/ItemFixtures.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "catalog/CatalogQuitCoordinator.h"

@@ -2,7 +2,7 @@
 // region's tests and its screenshots.
 #pragma once
 
-#include "app/browser/ItemFixtures.h"
+#include "app/items/ItemFixtures.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"

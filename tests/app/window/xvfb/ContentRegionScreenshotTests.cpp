@@ -1,7 +1,7 @@
 // Screenshots of a catalog window's browser area on a virtual X display, in the light and the dark
 // palette: "No Images", "No Media", the action bar over a selection, and the opening cover with its
 // card. The pictures stay in the build tree; the test reads the region's greys off them.
-#include "app/browser/ItemFixtures.h"
+#include "app/items/ItemFixtures.h"
 #include "browser/BrowserViewMode.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"

@@ -1,6 +1,6 @@
 // A real window manager's close button (openbox, driven by wmctrl) takes the window's own close
 // path: an edited catalog asks once, however often the button is pressed, and closes on the answer.
-#include "app/browser/ItemFixtures.h"
+#include "app/items/ItemFixtures.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "shell/MainWindow.h"

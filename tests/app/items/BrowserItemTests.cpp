@@ -3,7 +3,7 @@
 
 #include "records/CatalogJSON.h"
 
-#include "app/browser/EditMetadata.h"
+#include "EditMetadata.h"
 
 #include <gtest/gtest.h>
 

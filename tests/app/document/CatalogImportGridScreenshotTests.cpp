@@ -3,7 +3,7 @@
 // offscreen and saved as a screenshot.
 #include "DocumentControllerFixture.h"
 
-#include "../import/ImportMediaFixtures.h"
+#include "app/import/ImportMediaFixtures.h"
 
 #include "grid/MediaGridView.h"
 #include "platform/UserDefaults.h"

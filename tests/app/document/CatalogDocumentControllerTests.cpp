@@ -1,7 +1,7 @@
 // A window's controller over real packages written by the catalog library: the open with its log
 // lines and summary, stale results, shared sessions, the browser reset and the command routing.
-#include "CatalogPackageFixture.h"
 #include "DocumentControllerWindow.h"
+#include "app/catalog/CatalogPackageFixture.h"
 #include "support/RecordingWindowOpener.h"
 #include "support/TemporaryDirectory.h"
 

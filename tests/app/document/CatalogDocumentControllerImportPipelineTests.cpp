@@ -2,7 +2,7 @@
 // controller's watched folders across session changes.
 #include "DocumentControllerFixture.h"
 
-#include "../import/ImportMediaFixtures.h"
+#include "app/import/ImportMediaFixtures.h"
 
 #include "import/FolderWatchConfiguration.h"
 #include "import/FolderWatchControl.h"

@@ -2,8 +2,8 @@
 // window that close requests name.
 #pragma once
 
-#include "CatalogPackageFixture.h"
 #include "DocumentControllerWindow.h"
+#include "app/catalog/CatalogPackageFixture.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QThread>

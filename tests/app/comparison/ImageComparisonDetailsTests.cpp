@@ -1,5 +1,5 @@
 // Fact lines of compared images and which selections can start a comparison.
-#include "EditMetadata.h"
+#include "app/items/EditMetadata.h"
 #include "comparison/ImageComparisonDetails.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A window's Save and Save As over real packages and JSON files: the refusals in their order, the
 // panel, the lock, the log lines, stopping, edits made while a save runs, and the rebuild commands.
-#include "CatalogPackageFixture.h"
 #include "DocumentControllerWindow.h"
+#include "app/catalog/CatalogPackageFixture.h"
 #include "support/TemporaryDirectory.h"
 
 #include "catalog/CatalogSaveArtifacts.h"
