@@ -59,8 +59,8 @@ struct MainWindowKeyDecision {
 };
 
 // The rules for a key of the window itself (not of a sheet); slideshow keys are offered before.
+// Close and Select All are the desktop's standard keys for them.
 MainWindowKeyDecision decideMainWindowKey(const MainWindowKeyInput &input);
-// Close and Select All are the desktop's standard keys, not fixed ones.
 // Tab without modifiers and Ctrl+Delete or Ctrl+Backspace belong to a sheet's fields.
 bool isSheetFieldKey(int key, Qt::KeyboardModifiers modifiers);
 
