@@ -48,6 +48,16 @@ QString stepTitle(const QString &verb, const QString &actionName)
     return actionName.isEmpty() ? verb : verb + QLatin1Char(' ') + actionName;
 }
 
+// Every binding the desktop has for the standard command; the given keys where it has none (some
+// desktops bind no key to Quit or Settings).
+QList<QKeySequence> standard(QKeySequence::StandardKey key, const QKeySequence &otherwise = {})
+{
+    QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+    if (bindings.isEmpty() && !otherwise.isEmpty())
+        bindings.append(otherwise);
+    return bindings;
+}
+
 // The window a panel should attach to: the active window, else the newest browser window.
 QWidget *panelOwner(WindowManager &windows)
 {
@@ -63,27 +73,31 @@ PondlarkAppCommands::PondlarkAppCommands(WindowManager &windows, CommandRouter &
                                          QObject *parent)
     : QObject(parent), windows_(windows), router_(router), defaults_(settings.defaults())
 {
-    addAction(newWindowTitle, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [this] { newWindow(); });
-    addAction(newCatalogTitle, QKeySequence(Qt::CTRL | Qt::Key_N), [this] { newCatalog(); });
-    addAction(openCatalogTitle, QKeySequence(Qt::CTRL | Qt::Key_O), [this] { openCatalog(false); });
-    addAction(openIViewCatalogTitle, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), [this] { openCatalog(true); });
-    addAction(importTitle, QKeySequence(Qt::CTRL | Qt::Key_I), [this] { importMedia(); });
-    addAction(settingsTitle, QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { windows_.showSettingsWindow(); });
-    addAction(closeWindowTitle, QKeySequence(Qt::CTRL | Qt::Key_W), [] {
+    // The standard commands take the desktop's keys; the others keep their own.
+    addAction(newWindowTitle, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}, [this] { newWindow(); });
+    addAction(newCatalogTitle, standard(QKeySequence::New), [this] { newCatalog(); });
+    addAction(openCatalogTitle, standard(QKeySequence::Open), [this] { openCatalog(false); });
+    addAction(openIViewCatalogTitle, {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O)},
+              [this] { openCatalog(true); });
+    addAction(importTitle, {QKeySequence(Qt::CTRL | Qt::Key_I)}, [this] { importMedia(); });
+    addAction(settingsTitle, standard(QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)),
+              [this] { windows_.showSettingsWindow(); });
+    addAction(closeWindowTitle, standard(QKeySequence::Close), [] {
         if (QWidget *window = QApplication::activeWindow())
             window->close();
     });
-    addAction(quitTitle, QKeySequence(Qt::CTRL | Qt::Key_Q), [] { applicationShouldTerminate(); });
-    addAction(aboutTitle, QKeySequence(), [] { AboutPanelPresenter::shared().show(); });
-    addAction(acknowledgementsTitle, QKeySequence(), [] { BundledDocumentPanelPresenter::acknowledgements().show(); });
-    addAction(privacyPolicyTitle, QKeySequence(), [] { BundledDocumentPanelPresenter::privacyPolicy().show(); });
+    addAction(quitTitle, standard(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)),
+              [] { applicationShouldTerminate(); });
+    addAction(aboutTitle, {}, [] { AboutPanelPresenter::shared().show(); });
+    addAction(acknowledgementsTitle, {}, [] { BundledDocumentPanelPresenter::acknowledgements().show(); });
+    addAction(privacyPolicyTitle, {}, [] { BundledDocumentPanelPresenter::privacyPolicy().show(); });
     // Read at the moment they run: the window focused then is the one whose step runs.
-    undo_ = addAction(undoTitle, QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
+    undo_ = addAction(undoTitle, standard(QKeySequence::Undo), [this] {
         const auto actions = router_.current();
         if (actions && actions->actions && actions->actions->undo)
             actions->actions->undo();
     });
-    redo_ = addAction(redoTitle, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] {
+    redo_ = addAction(redoTitle, standard(QKeySequence::Redo), [this] {
         const auto actions = router_.current();
         if (actions && actions->actions && actions->actions->redo)
             actions->actions->redo();
@@ -110,10 +124,11 @@ PondlarkAppCommands::PondlarkAppCommands(WindowManager &windows, CommandRouter &
     });
 }
 
-QAction *PondlarkAppCommands::addAction(const QString &title, const QKeySequence &shortcut, std::function<void()> run)
+QAction *PondlarkAppCommands::addAction(const QString &title, const QList<QKeySequence> &shortcuts,
+                                        std::function<void()> run)
 {
     auto *action = new QAction(title, this);
-    action->setShortcut(shortcut);
+    action->setShortcuts(shortcuts);
     connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
     actions_.append(action);
     return action;

@@ -51,7 +51,8 @@ public:
     void clearRecentCatalogs();
 
 private:
-    QAction *addAction(const QString &title, const QKeySequence &shortcut, std::function<void()> run);
+    // shortcuts: a standard key gives every binding the desktop has for it.
+    QAction *addAction(const QString &title, const QList<QKeySequence> &shortcuts, std::function<void()> run);
     void refreshAppearanceChecks();
     void refreshUndoItems();
 

@@ -82,7 +82,7 @@ bool presentCatalogOpenFailureAlert(const CatalogOpenFailureAlert &alert, const 
     content.informativeText = alert.message;
     for (const auto action : alert.actions)
         content.buttonTitles.append(action == CatalogOpenFailureAlert::Action::openSystemSettings
-                                        ? QStringLiteral("Open System Settings")
+                                        ? QStringLiteral("Show in File Manager")
                                         : QStringLiteral("OK"));
     const bool firstOpensSettings =
         alert.actions.front() == CatalogOpenFailureAlert::Action::openSystemSettings;

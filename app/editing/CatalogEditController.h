@@ -80,6 +80,25 @@ public:
     // The commands of the window's menus. Those whose edits are not built yet change nothing; the
     // ones whose contracts name a refusal give it.
     enum class FlipAxis { horizontal, vertical };
+    // Which groups of those commands do their work. Every menu item, button and record flag of a
+    // group that does not is disabled, and a key bound to it is left to whoever else takes it.
+    struct Built {
+        // setRating.
+        static constexpr bool rating = false;
+        // deleteSelectedItems: removal from the catalog, with or without the originals.
+        static constexpr bool removal = false;
+        static constexpr bool paste = false;
+        // Rotation, flips, orientation reset, Auto-Rotate and writing rotation to originals.
+        static constexpr bool orientation = false;
+        // Reveal in the file manager, open, open with the helper application.
+        static constexpr bool originalFileActions = false;
+        static constexpr bool metadataExtraction = false;
+        // Reading and writing sidecars, and their conflicts.
+        static constexpr bool sidecars = false;
+        static constexpr bool aiOriginEstimate = false;
+        // New, edit and delete a smart set, and keep its results as a catalog set.
+        static constexpr bool smartSetEditing = false;
+    };
     // Present while an Auto-Rotate scan or an AI-origin estimate runs; setting one announces it.
     const std::shared_ptr<std::stop_source> &autoRotateTask() const { return autoRotateTask_; }
     void setAutoRotateTask(std::shared_ptr<std::stop_source> task);

@@ -26,20 +26,24 @@ template <class T> T copyOf(const std::shared_ptr<const T> &value)
     return value ? *value : T{};
 }
 
+// A command over the items and one value, empty when the callback is.
+template <class Value>
+std::function<void(const std::vector<Uuid> &, Value)>
+itemsAnd(const std::function<void(const QList<Uuid> &, Value)> &callback)
+{
+    if (!callback)
+        return nullptr;
+    return [callback](const std::vector<Uuid> &ids, Value value) { callback(idList(ids), value); };
+}
+
+// A command without a callback stays empty, so the menus show it disabled.
 MediaGridActions actionsFrom(const ContentViewCallbacks &cb)
 {
     MediaGridActions actions;
     const auto items = [](const std::function<void(const QList<Uuid> &)> &callback) {
-        return [callback](const std::vector<Uuid> &ids) {
-            if (callback)
-                callback(idList(ids));
-        };
-    };
-    const auto plain = [](const std::function<void()> &callback) {
-        return [callback] {
-            if (callback)
-                callback();
-        };
+        return callback ? std::function<void(const std::vector<Uuid> &)>(
+                              [callback](const std::vector<Uuid> &ids) { callback(idList(ids)); })
+                        : nullptr;
     };
     if (cb.onOpenPreview)
         actions.openPreview = cb.onOpenPreview;
@@ -50,38 +54,23 @@ MediaGridActions actionsFrom(const ContentViewCallbacks &cb)
     actions.copyImages = items(cb.onCopyImages);
     if (cb.onFindSimilarImages)
         actions.findSimilarImages = cb.onFindSimilarImages;
-    actions.addItemsToCatalogSet = [callback = cb.onAddItemsToCatalogSet](const std::vector<Uuid> &ids,
-                                                                           const QString &path) {
-        if (callback)
-            callback(idList(ids), path);
-    };
-    actions.removeItemsFromCatalogSet = [callback = cb.onRemoveItemsFromCatalogSet](const std::vector<Uuid> &ids,
-                                                                                     const QString &path) {
-        if (callback)
-            callback(idList(ids), path);
-    };
-    actions.addItemsToSlideshow = [callback = cb.onAddItemsToSlideshow](const std::vector<Uuid> &ids, const Uuid &id) {
-        if (callback)
-            callback(idList(ids), id);
-    };
+    actions.addItemsToCatalogSet = itemsAnd(cb.onAddItemsToCatalogSet);
+    actions.removeItemsFromCatalogSet = itemsAnd(cb.onRemoveItemsFromCatalogSet);
+    actions.addItemsToSlideshow = itemsAnd(cb.onAddItemsToSlideshow);
     actions.removeItemsFromSlideshow = items(cb.onRemoveItemsFromSlideshow);
     actions.removeItemsFromCurrentView = items(cb.onRemoveItemsFromCurrentView);
     actions.removeItemsFromCatalog = items(cb.onRemoveItemsFromCatalog);
     actions.moveItemsToTrash = items(cb.onMoveItemsToTrash);
-    actions.openItemsWithHelperApp = [callback = cb.onOpenItemsWithHelperApp](const std::vector<Uuid> &ids,
-                                                                               const HelperApplication &app) {
-        if (callback)
-            callback(idList(ids), app);
-    };
+    actions.openItemsWithHelperApp = itemsAnd(cb.onOpenItemsWithHelperApp);
     actions.openItemsWithOtherApplication = items(cb.onOpenItemsWithOtherApplication);
     if (cb.onSetShowsFileNames)
         actions.setShowsFileNames = cb.onSetShowsFileNames;
     if (cb.onSetVisibleMetadataFields)
         actions.setVisibleMetadataFields = cb.onSetVisibleMetadataFields;
-    actions.rotateSelectedLeft = plain(cb.onRotateLeft);
-    actions.rotateSelectedRight = plain(cb.onRotateRight);
-    actions.flipSelectedHorizontal = plain(cb.onFlipHorizontal);
-    actions.flipSelectedVertical = plain(cb.onFlipVertical);
+    actions.rotateSelectedLeft = cb.onRotateLeft;
+    actions.rotateSelectedRight = cb.onRotateRight;
+    actions.flipSelectedHorizontal = cb.onFlipHorizontal;
+    actions.flipSelectedVertical = cb.onFlipVertical;
     return actions;
 }
 

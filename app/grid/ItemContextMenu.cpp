@@ -43,6 +43,14 @@ struct Builder : std::enable_shared_from_this<Builder> {
         return action;
     }
 
+    // An entry that runs the action over the targets; disabled while the action is not there.
+    QAction *targetsCommand(QMenu *menu, const QString &title,
+                            const std::function<void(const MediaGridActions::Items &)> &action) const
+    {
+        return command(
+            menu, title, [action, targets = inputs.targets] { action(targets()); }, bool(action));
+    }
+
     static QAction *placeholder(QMenu *menu, const QString &title)
     {
         QAction *action = menu->addAction(title);
@@ -82,15 +90,19 @@ struct Builder : std::enable_shared_from_this<Builder> {
         const auto targets = inputs.targets;
         const std::vector<HelperMenuEntry> entries = helperEntries(*urls);
         for (const HelperMenuEntry &entry : entries) {
-            command(sub, plainMenuTitle(entry.title),
-                    [open = actions.openItemsWithHelperApp, targets, app = entry.app] { open(targets(), app); });
+            command(
+                sub, plainMenuTitle(entry.title),
+                [open = actions.openItemsWithHelperApp, targets, app = entry.app] { open(targets(), app); },
+                bool(actions.openItemsWithHelperApp));
         }
         if (!entries.empty())
             sub->addSeparator();
         else
             placeholder(sub, fixed("No Helper Apps"));
-        command(sub, fixed("Open With Other..."),
-                [open = actions.openItemsWithOtherApplication, targets] { open(targets()); }, !urls->isEmpty());
+        command(
+            sub, fixed("Open With Other..."),
+            [open = actions.openItemsWithOtherApplication, targets] { open(targets()); },
+            !urls->isEmpty() && actions.openItemsWithOtherApplication);
     }
 
     void fillRemoveFromCatalogSet(QMenu *sub) const
@@ -104,10 +116,12 @@ struct Builder : std::enable_shared_from_this<Builder> {
             return;
         }
         for (const QString &path : *paths) {
-            command(sub, plainMenuTitle(path),
-                    [remove = actions.removeItemsFromCatalogSet, targets = inputs.targets, path] {
-                        remove(targets(), path);
-                    });
+            command(
+                sub, plainMenuTitle(path),
+                [remove = actions.removeItemsFromCatalogSet, targets = inputs.targets, path] {
+                    remove(targets(), path);
+                },
+                bool(actions.removeItemsFromCatalogSet));
         }
     }
 
@@ -129,26 +143,29 @@ struct Builder : std::enable_shared_from_this<Builder> {
 
         if (clicked.isAudio())
             command(menu, fixed("Play Audio"), run(selectAlone, [open = actions.openPreview, clicked] { open(clicked); }));
-        command(menu, fixed("Open"), [open = actions.openItems, targets] { open(targets()); });
-        command(menu, fixed("Reveal in Finder"), [reveal = actions.revealItemsInFinder, targets] { reveal(targets()); });
+        targetsCommand(menu, fixed("Open"), actions.openItems);
+        targetsCommand(menu, fixed("Reveal in File Manager"), actions.revealItemsInFinder);
         if (host.offersExportMedia)
-            command(menu, fixed("Export Media\u2026"), [exportMedia = actions.exportMedia, targets] { exportMedia(targets()); });
+            targetsCommand(menu, fixed("Export Media\u2026"), actions.exportMedia);
         // The copy and removal titles that change with N are shown verbatim by every host.
-        command(menu, plural ? QStringLiteral("Copy Pathnames") : QStringLiteral("Copy Pathname"),
-                [copy = actions.copyPathnames, targets] { copy(targets()); });
+        targetsCommand(menu, plural ? QStringLiteral("Copy Pathnames") : QStringLiteral("Copy Pathname"),
+                       actions.copyPathnames);
         if (clicked.isImage() || plural)
-            command(menu, plural ? QStringLiteral("Copy Images") : QStringLiteral("Copy Image"),
-                    [copy = actions.copyImages, targets] { copy(targets()); });
+            targetsCommand(menu, plural ? QStringLiteral("Copy Images") : QStringLiteral("Copy Image"),
+                           actions.copyImages);
         if (!clicked.isAudio())
             command(menu, fixed("Find Similar Images"),
                     run(selectAlone, [find = actions.findSimilarImages, id = clicked.id] { find(id); }));
         submenu(menu, fixed("Open With"), [self = shared_from_this()](QMenu *sub) { self->fillOpenWith(sub); });
         menu->addSeparator();
 
-        command(menu, fixed("Rotate Left"), run(selectAloneUnlessSelected, actions.rotateSelectedLeft));
-        command(menu, fixed("Rotate Right"), run(selectAloneUnlessSelected, actions.rotateSelectedRight));
-        command(menu, fixed("Flip Horizontal"), run(selectAloneUnlessSelected, actions.flipSelectedHorizontal));
-        command(menu, fixed("Flip Vertical"), run(selectAloneUnlessSelected, actions.flipSelectedVertical));
+        const auto orientation = [&](const char *title, const std::function<void()> &action) {
+            command(menu, fixed(title), run(selectAloneUnlessSelected, action), bool(action));
+        };
+        orientation("Rotate Left", actions.rotateSelectedLeft);
+        orientation("Rotate Right", actions.rotateSelectedRight);
+        orientation("Flip Horizontal", actions.flipSelectedHorizontal);
+        orientation("Flip Vertical", actions.flipSelectedVertical);
         menu->addSeparator();
 
         command(menu, inputs.showsFileNames ? fixed("Hide File Names") : fixed("Show File Names"),
@@ -176,8 +193,10 @@ struct Builder : std::enable_shared_from_this<Builder> {
         } else {
             QMenu *add = menu->addMenu(fixed("Add to Catalog Set"));
             for (const QString &path : inputs.catalogSetPaths)
-                command(add, plainMenuTitle(path),
-                        [addTo = actions.addItemsToCatalogSet, targets, path] { addTo(targets(), path); });
+                command(
+                    add, plainMenuTitle(path),
+                    [addTo = actions.addItemsToCatalogSet, targets, path] { addTo(targets(), path); },
+                    bool(actions.addItemsToCatalogSet));
         }
         submenu(menu, fixed("Remove from Catalog Set"),
                 [self = shared_from_this()](QMenu *sub) { self->fillRemoveFromCatalogSet(sub); });
@@ -186,7 +205,10 @@ struct Builder : std::enable_shared_from_this<Builder> {
         if (!presentations.empty()) {
             QMenu *add = menu->addMenu(fixed("Add to Presentation"));
             const auto addTo = [&](const QString &title, const Uuid &id) {
-                command(add, title, [addItems = actions.addItemsToSlideshow, targets, id] { addItems(targets(), id); });
+                command(
+                    add, title,
+                    [addItems = actions.addItemsToSlideshow, targets, id] { addItems(targets(), id); },
+                    bool(actions.addItemsToSlideshow));
             };
             if (inputs.activeSlideshowID) {
                 const auto active = std::find_if(presentations.begin(), presentations.end(),
@@ -204,16 +226,17 @@ struct Builder : std::enable_shared_from_this<Builder> {
         menu->addSeparator();
 
         if (inputs.inActivePresentation)
-            command(menu, QStringLiteral("Remove from Presentation"),
-                    [remove = actions.removeItemsFromSlideshow, targets] { remove(targets()); });
+            targetsCommand(menu, QStringLiteral("Remove from Presentation"),
+                           actions.removeItemsFromSlideshow);
         if (inputs.currentViewRemovalLabel && !(inputs.activeSlideshowID && inputs.inActivePresentation))
-            command(menu, plainMenuTitle(*inputs.currentViewRemovalLabel),
-                    [remove = actions.removeItemsFromCurrentView, targets] { remove(targets()); });
-        command(menu, QStringLiteral("Remove from Catalog"),
-                [remove = actions.removeItemsFromCatalog, targets] { remove(targets()); });
+            targetsCommand(menu, plainMenuTitle(*inputs.currentViewRemovalLabel),
+                           actions.removeItemsFromCurrentView);
+        targetsCommand(menu, QStringLiteral("Remove from Catalog"), actions.removeItemsFromCatalog);
         if (inputs.canTrash)
-            command(menu, plural ? QStringLiteral("Move Originals to Trash") : QStringLiteral("Move Original to Trash"),
-                    [trash = actions.moveItemsToTrash, targets] { trash(targets()); });
+            targetsCommand(menu,
+                           plural ? QStringLiteral("Move Originals to Trash")
+                                  : QStringLiteral("Move Original to Trash"),
+                           actions.moveItemsToTrash);
         return menu;
     }
 };

@@ -30,12 +30,18 @@ template <class... Args>
 void MediaGridView::forward(std::function<void(Args...)> &target,
                             std::function<void(Args...)> MediaGridActions::*member, QPointer<MediaGridView> view)
 {
+    // A command the window does not offer stays empty, so that the menus disable it.
+    if (!view || !view->latest_ || !((*view->latest_).*member)) {
+        target = nullptr;
+        return;
+    }
     target = [view, member](Args... args) {
         if (!view || !view->latest_)
             return;
         // The copy guards against the callback replacing the actions while it runs.
         const std::function<void(Args...)> callback = (*view->latest_).*member;
-        callback(std::forward<Args>(args)...);
+        if (callback)
+            callback(std::forward<Args>(args)...);
     };
 }
 

@@ -1,8 +1,8 @@
 // Still-image thumbnails through QImageReader, LibRaw and libheif.
 #include "platform/ImageThumbnailSource.h"
 
+#include "platform/FallbackThumbnailer.h"
 #include "platform/ImageProperties.h"
-#include "platform/QuickLookThumbnails.h"
 #include "platform/RegularFile.h"
 
 #include <QBuffer>
@@ -301,8 +301,8 @@ std::optional<QImage> ImageThumbnailSource::thumbnail(int maxPixelSize, Creation
             return heifThumbnail(path_, bytes_, maxPixelSize);
         case Kind::pdf:
             if (path_.isEmpty())
-                return QuickLookThumbnails::pdfPageImage(bytes_, maxPixelSize);
-            return QuickLookThumbnails::pdfPageImage(path_, maxPixelSize, maximumPDFBytes);
+                return FallbackThumbnailer::pdfPageImage(bytes_, maxPixelSize);
+            return FallbackThumbnailer::pdfPageImage(path_, maxPixelSize, maximumPDFBytes);
         case Kind::qtReader: {
             if (path_.isEmpty())
                 return readScaled(bytes_, maxPixelSize, true);

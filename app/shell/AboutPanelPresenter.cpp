@@ -91,7 +91,7 @@ QWidget *makeAboutPanel()
             false);
     if (build.copyright)
         addLine(*build.copyright, false)->setContentsMargins(0, 4, 0, 0);
-    addLine(QStringLiteral("Nothing leaves this Mac unless you ask for it: an update check, or an email address you "
+    addLine(QStringLiteral("Nothing leaves this computer unless you ask for it: an update check, or an email address you "
                            "submit."),
             false);
     layout->addLayout(details);

@@ -144,6 +144,8 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     targets.ownedWindow = [this]() -> QWidget * { return this; };
     targets.isSearchEditorFocused = [this] { return isSearchEditorFocused_; };
     targets.hasSelection = [this] { return controllers_->browser().hasSelection(); };
+    targets.offersRating = CatalogEditController::Built::rating;
+    targets.offersDeletion = CatalogEditController::Built::removal;
     targets.slideshowKeyHandler = [this](QKeyEvent *event) {
         return slideshowKeyHandler_ && slideshowKeyHandler_(event);
     };

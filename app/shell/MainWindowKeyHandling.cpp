@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -25,6 +26,15 @@ Qt::KeyboardModifiers held(Qt::KeyboardModifiers modifiers)
 bool noneBut(Qt::KeyboardModifiers modifiers, Qt::KeyboardModifier allowed)
 {
     return (held(modifiers) & ~Qt::KeyboardModifiers(allowed)) == Qt::NoModifier;
+}
+
+// Whether the key is one of the desktop's bindings of the standard command.
+bool isStandardKey(const MainWindowKeyInput &input, QKeySequence::StandardKey standard)
+{
+    if (input.modifiers & Qt::KeypadModifier)
+        return false;
+    const QKeySequence pressed(QKeyCombination(held(input.modifiers), Qt::Key(input.key)));
+    return QKeySequence::keyBindings(standard).contains(pressed);
 }
 
 MainWindowKeyDecision decision(Kind kind, int value = 0)
@@ -54,15 +64,13 @@ std::optional<MatrixDirection> arrowDirection(int key)
 MainWindowKeyDecision browserKey(const MainWindowKeyInput &input)
 {
     const Qt::KeyboardModifiers modifiers = held(input.modifiers);
-    if (modifiers == Qt::ControlModifier && !(input.modifiers & Qt::KeypadModifier)) {
-        if (input.key == Qt::Key_W)
-            return decision(Kind::closeKeyWindow);
-        if (input.key == Qt::Key_A)
-            return decision(Kind::selectAll);
-    }
+    if (isStandardKey(input, QKeySequence::Close))
+        return decision(Kind::closeKeyWindow);
+    if (isStandardKey(input, QKeySequence::SelectAll))
+        return decision(Kind::selectAll);
     if (modifiers == Qt::NoModifier) {
         // Digits by key code: with modifiers held, X11 turns them into control characters.
-        if (input.hasSelection && input.key >= Qt::Key_0 && input.key <= Qt::Key_5)
+        if (input.offersRating && input.hasSelection && input.key >= Qt::Key_0 && input.key <= Qt::Key_5)
             return decision(Kind::setRating, input.key - Qt::Key_0);
         if (input.key == Qt::Key_Space)
             return decision(Kind::cycleViewMode);
@@ -97,9 +105,9 @@ MainWindowKeyDecision decideMainWindowKey(const MainWindowKeyInput &input)
         return decision(plain ? Kind::toggleSidePanels : Kind::leaveToField);
     if ((input.key == Qt::Key_Backspace || input.key == Qt::Key_Delete) &&
         noneBut(input.modifiers, Qt::ControlModifier)) {
-        if (plain)
+        if (plain && input.offersDeletion)
             return decision(Kind::deleteSelection);
-        if (modifiers == Qt::ControlModifier)
+        if (!plain && modifiers == Qt::ControlModifier)
             return decision(Kind::leaveToField);
     }
     if (input.key == Qt::Key_PageDown || input.key == Qt::Key_PageUp) {
@@ -171,6 +179,8 @@ std::optional<MainWindowKeyDecision> MainWindowKeyFilter::decide(QObject *watche
     input.modifiers = key->modifiers();
     input.textInput = textInputOf(owned->focusWidget(), searchFocused);
     input.hasSelection = targets_.hasSelection && targets_.hasSelection();
+    input.offersRating = targets_.offersRating;
+    input.offersDeletion = targets_.offersDeletion;
     if (isPress && input.textInput == MainWindowTextInput::none && targets_.slideshowKeyHandler &&
         targets_.slideshowKeyHandler(key))
         return decision(Kind::consumed);

@@ -28,6 +28,9 @@ struct MainWindowKeyInput {
     Qt::KeyboardModifiers modifiers;
     MainWindowTextInput textInput = MainWindowTextInput::none;
     bool hasSelection = false;
+    // Whether the window carries out ratings and removals; while it does not, their keys pass.
+    bool offersRating = false;
+    bool offersDeletion = false;
 };
 
 struct MainWindowKeyDecision {
@@ -56,6 +59,7 @@ struct MainWindowKeyDecision {
 };
 
 // The rules for a key of the window itself (not of a sheet); slideshow keys are offered before.
+// Close and Select All are the desktop's standard keys for them.
 MainWindowKeyDecision decideMainWindowKey(const MainWindowKeyInput &input);
 // Tab without modifiers and Ctrl+Delete or Ctrl+Backspace belong to a sheet's fields.
 bool isSheetFieldKey(int key, Qt::KeyboardModifiers modifiers);
@@ -65,6 +69,8 @@ struct MainWindowKeyTargets {
     std::function<QWidget *()> ownedWindow;
     std::function<bool()> isSearchEditorFocused;
     std::function<bool()> hasSelection;
+    bool offersRating = false;
+    bool offersDeletion = false;
     // Offered plain keys first during a presenter session on a second display; true takes the key.
     std::function<bool(QKeyEvent *)> slideshowKeyHandler;
     std::function<void(const MainWindowKeyDecision &)> perform;

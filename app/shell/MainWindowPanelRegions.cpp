@@ -102,12 +102,15 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     };
     toolbar.undoManager = &window.undoManager();
     toolbar.saveCatalog = [&document] { document.saveCatalog(); };
-    toolbar.rotateSelected = [&edit](int degrees) { edit.rotateSelected(degrees); };
-    toolbar.flipSelected = [&edit](bool horizontal) {
-        edit.flipSelected(horizontal ? CatalogEditController::FlipAxis::horizontal
-                                     : CatalogEditController::FlipAxis::vertical);
-    };
-    toolbar.resetOrientation = [&edit] { edit.resetOrientation(); };
+    // Left empty while the edit is not built, so that the toolbar disables its buttons.
+    if (CatalogEditController::Built::orientation) {
+        toolbar.rotateSelected = [&edit](int degrees) { edit.rotateSelected(degrees); };
+        toolbar.flipSelected = [&edit](bool horizontal) {
+            edit.flipSelected(horizontal ? CatalogEditController::FlipAxis::horizontal
+                                         : CatalogEditController::FlipAxis::vertical);
+        };
+        toolbar.resetOrientation = [&edit] { edit.resetOrientation(); };
+    }
     regions.toolbar = new MainToolbarRegion(browser, document, status, builds, std::move(toolbar), &window);
     window.toolbarSlot()->addWidget(regions.toolbar);
 
@@ -124,7 +127,8 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     regions.sidebar->setCover(new CatalogOpeningSidebarCover(&document));
 
     MetadataRegionOperations metadata;
-    metadata.setRating = [&edit](int rating) { edit.setRating(rating); };
+    if (CatalogEditController::Built::rating)
+        metadata.setRating = [&edit](int rating) { edit.setRating(rating); };
     regions.metadata = new MainMetadataRegion(browser, document, std::move(metadata), nullptr);
     columnLayout(window.inspectorColumn())->addWidget(regions.metadata);
     new ColumnWidthRelay(window.inspectorColumn(), regions.metadata);

@@ -1,7 +1,7 @@
 // Opening, numbering and placing browser windows, and the settings window.
 #include "shell/WindowManager.h"
 
-#include "settings/MacSettingsView.h"
+#include "settings/SettingsView.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>
@@ -130,7 +130,7 @@ std::optional<PondlarkWindowRequest> WindowManager::request(const MainWindow *wi
 QWidget &WindowManager::showSettingsWindow()
 {
     if (!settingsWindow_) {
-        auto *view = new MacSettingsView();
+        auto *view = new SettingsView();
         view->setWindowTitle(QStringLiteral("Settings"));
         view->setAttribute(Qt::WA_DeleteOnClose, false);
         settingsWindow_ = view;

@@ -3,8 +3,8 @@
 #include "thumbnails/VectorArtworkPreviewRenderer.h"
 
 #include "database/ParallelFor.h"
+#include "platform/FallbackThumbnailer.h"
 #include "platform/MacOSRoman.h"
-#include "platform/QuickLookThumbnails.h"
 #include "thumbnails/PreviewJPEG.h"
 
 #include <QFile>
@@ -144,7 +144,7 @@ bool usableBox(const QRectF &box)
 
 std::optional<QImage> standInImage(const QString &path, int maxPixelSize, Clock::time_point deadline)
 {
-    if (auto cached = QuickLookThumbnails::cachedThumbnail(path, maxPixelSize))
+    if (auto cached = FallbackThumbnailer::cachedThumbnail(path, maxPixelSize))
         return cached;
     const QString extension = lowerExtension(path);
     if (extension == QLatin1String("eps") || extension == QLatin1String("epsf") ||
@@ -153,12 +153,12 @@ std::optional<QImage> standInImage(const QString &path, int maxPixelSize, Clock:
         if (!usableBox(box))
             return std::nullopt;
         const QSize size = pixelSize(maxPixelSize, box.width(), box.height());
-        return QuickLookThumbnails::ghostscriptImage(path, size, 72.0 * size.width() / box.width(), deadline);
+        return FallbackThumbnailer::ghostscriptImage(path, size, 72.0 * size.width() / box.width(), deadline);
     }
     if (extension == QLatin1String("ai") || extension == QLatin1String("ait")) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-")
-            return QuickLookThumbnails::pdfPageImage(path, maxPixelSize, maximumPDFBytes);
+            return FallbackThumbnailer::pdfPageImage(path, maxPixelSize, maximumPDFBytes);
     }
     return std::nullopt;
 }
@@ -633,9 +633,9 @@ const QSet<QString> &supportedExtensions()
     return extensions;
 }
 
-std::optional<QImage> quickLookImage(const QString &path, int maxPixelSize)
+std::optional<QImage> thumbnailerImage(const QString &path, int maxPixelSize)
 {
-    const auto deadline = Clock::now() + quickLookWait;
+    const auto deadline = Clock::now() + thumbnailerWait;
     auto image = standInImage(path, maxPixelSize, deadline);
     if (Clock::now() > deadline)
         return std::nullopt;
@@ -649,12 +649,12 @@ std::optional<QImage> renderedImage(const QString &path, int maxPixelSize)
     return renderCGImage(path, maxPixelSize);
 }
 
-std::optional<QImage> previewImage(const QString &path, int maxPixelSize, const QuickLook &quickLook)
+std::optional<QImage> previewImage(const QString &path, int maxPixelSize, const Thumbnailer &thumbnailer)
 {
     if (!supportedExtensions().contains(lowerExtension(path)))
         return std::nullopt;
-    const auto deadline = Clock::now() + quickLookWait;
-    if (auto image = quickLook(path, maxPixelSize, deadline); image && Clock::now() <= deadline)
+    const auto deadline = Clock::now() + thumbnailerWait;
+    if (auto image = thumbnailer(path, maxPixelSize, deadline); image && Clock::now() <= deadline)
         return image;
     return renderCGImage(path, maxPixelSize);
 }

@@ -32,11 +32,11 @@ std::optional<QImage> previewImage(const QString &path, int maxPixelSize);
 std::optional<QByteArray> jpegData(const QString &path, int maxPixelSize);
 
 // The thumbnailer's stand-in, given until the deadline; an answer after it is dropped.
-using QuickLook = std::function<std::optional<QImage>(const QString &path, int maxPixelSize,
-                                                      std::chrono::steady_clock::time_point deadline)>;
-constexpr std::chrono::milliseconds quickLookWait{900};
-std::optional<QImage> quickLookImage(const QString &path, int maxPixelSize);
-std::optional<QImage> previewImage(const QString &path, int maxPixelSize, const QuickLook &quickLook);
+using Thumbnailer = std::function<std::optional<QImage>(const QString &path, int maxPixelSize,
+                                                        std::chrono::steady_clock::time_point deadline)>;
+constexpr std::chrono::milliseconds thumbnailerWait{900};
+std::optional<QImage> thumbnailerImage(const QString &path, int maxPixelSize);
+std::optional<QImage> previewImage(const QString &path, int maxPixelSize, const Thumbnailer &thumbnailer);
 
 // The own renderer, of a file and of its bytes.
 std::optional<QImage> renderCGImage(const QString &path, int maxPixelSize);

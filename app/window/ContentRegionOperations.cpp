@@ -49,29 +49,49 @@ ContentRegionOperations ContentRegionOperations::inert()
 ContentRegionOperations ContentRegionOperations::forControllers(MainWindowControllers &controllers)
 {
     ContentRegionOperations made = inert();
+    // No controller carries these out yet.
+    made.addSelectionToCatalogSet = nullptr;
+    made.removeItemsFromView = nullptr;
+    made.revealItemsInFinder = nullptr;
+    made.openItems = nullptr;
+    made.copyPathnames = nullptr;
+    made.copyImages = nullptr;
+    made.removeSelectedFromCurrentView = nullptr;
+    made.deleteSelectedItems = nullptr;
+    made.openOriginals = nullptr;
+    made.chooseApplicationAndOpen = nullptr;
+    made.rotateSelected = nullptr;
+    made.flipSelected = nullptr;
+    made.setRating = nullptr;
+    made.applySelectedMetadataSync = nullptr;
+    made.addSelectedItemsToPresentation = nullptr;
+    made.removeSelectedItemsFromPresentation = nullptr;
+    made.exportMedia = nullptr;
+
     // The controllers live as long as the window and its regions; held weakly all the same.
     QPointer<MainWindowControllers> weak(&controllers);
-    made.deleteSelectedItems = [weak](const IDs &ids, int mode) {
-        if (weak)
-            weak->edit().deleteSelectedItems(ids, mode);
-    };
-    made.setRating = [weak](int rating) {
-        if (weak)
-            weak->edit().setRating(rating);
-    };
-    made.removeSelectedItemsFromPresentation = [weak](const IDs &ids) {
-        if (weak)
-            weak->slideshow().removeSelectedItemsFromPresentation(ids);
-    };
-    made.rotateSelected = [weak](int degrees) {
-        if (weak)
-            weak->edit().rotateSelected(degrees);
-    };
-    made.flipSelected = [weak](bool horizontal) {
-        if (weak)
-            weak->edit().flipSelected(horizontal ? CatalogEditController::FlipAxis::horizontal
-                                                 : CatalogEditController::FlipAxis::vertical);
-    };
+    using Built = CatalogEditController::Built;
+    if (Built::removal)
+        made.deleteSelectedItems = [weak](const IDs &ids, int mode) {
+            if (weak)
+                weak->edit().deleteSelectedItems(ids, mode);
+        };
+    if (Built::rating)
+        made.setRating = [weak](int rating) {
+            if (weak)
+                weak->edit().setRating(rating);
+        };
+    if (Built::orientation) {
+        made.rotateSelected = [weak](int degrees) {
+            if (weak)
+                weak->edit().rotateSelected(degrees);
+        };
+        made.flipSelected = [weak](bool horizontal) {
+            if (weak)
+                weak->edit().flipSelected(horizontal ? CatalogEditController::FlipAxis::horizontal
+                                                     : CatalogEditController::FlipAxis::vertical);
+        };
+    }
     // The document's operations as the window's command record reaches them.
     const WindowDocumentCommands document = WindowDocumentCommands::forController(controllers.document());
     made.importMedia = [import = document.importMedia](const QList<QUrl> &urls) { import(urls); };

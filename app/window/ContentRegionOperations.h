@@ -1,7 +1,7 @@
 // The window operations the browser content region and its action bar forward to, one function
 // each, named and shaped after the controller operation behind it. forControllers fills them
-// from the window's controllers; an operation a controller does not offer yet stays a function
-// that does nothing (or answers false or none), so a click is never lost to a crash.
+// from the window's controllers; a command no controller carries out yet is left empty, and the
+// region offers it disabled, while a query stays a function that answers false or none.
 #pragma once
 
 #include "items/BrowserItem.h"
@@ -66,7 +66,7 @@ struct ContentRegionOperations {
 
     // Every operation present and doing nothing.
     static ContentRegionOperations inert();
-    // The window's own; what its controllers do not offer yet stays inert.
+    // The window's own; the commands its controllers do not carry out yet are empty.
     static ContentRegionOperations forControllers(MainWindowControllers &controllers);
 };
 

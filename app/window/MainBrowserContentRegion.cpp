@@ -114,12 +114,18 @@ MainBrowserContentRegion::MainBrowserContentRegion(MainWindowControllers &contro
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The bar disables the controls of the commands that are not there.
     SelectionActionBar::Actions bar;
-    bar.rotate = [this](int degrees) { operations_.rotateSelected(degrees); };
-    bar.flip = [this](bool horizontal) { operations_.flipSelected(horizontal); };
-    bar.setRating = [this](int rating) { operations_.setRating(rating); };
-    bar.syncSelected = [this] { syncSelected(); };
-    bar.renameOriginal = [this] { operations_.renameOriginals(); };
+    if (operations_.rotateSelected)
+        bar.rotate = [this](int degrees) { operations_.rotateSelected(degrees); };
+    if (operations_.flipSelected)
+        bar.flip = [this](bool horizontal) { operations_.flipSelected(horizontal); };
+    if (operations_.setRating)
+        bar.setRating = [this](int rating) { operations_.setRating(rating); };
+    if (operations_.applySelectedMetadataSync)
+        bar.syncSelected = [this] { syncSelected(); };
+    if (operations_.renameOriginals)
+        bar.renameOriginal = [this] { operations_.renameOriginals(); };
     actionBar_ = new SelectionActionBar(std::move(bar), this);
     column->addWidget(actionBar_);
 
@@ -210,55 +216,77 @@ void MainBrowserContentRegion::buildCallbacks()
         browser.setPresentationScrollAnchorEntryID(std::move(id));
     };
 
-    c.onAddItemsToCatalogSet = [this](const QList<Uuid> &ids, const QString &path) {
-        operations_.addSelectionToCatalogSet(ids, path);
-    };
-    c.onRemoveItemsFromCatalogSet = [this](const QList<Uuid> &ids, const QString &path) {
-        if (operations_.removeItemsFromView(ids, path))
-            return;
-        // Said only for a path that names a set at all.
-        if (const std::optional<QString> normal = catalogSetPathComponents(path))
-            controllers_.status().setStatusText(ids.isEmpty()
-                                                    ? QStringLiteral("Select items before removing from a catalog set")
-                                                    : QStringLiteral("Selected items were not in ") + *normal);
-    };
-    c.onAddItemsToSlideshow = [this](const QList<Uuid> &ids, const Uuid &slideshowID) {
-        operations_.addSelectedItemsToPresentation(ids, slideshowID);
-    };
+    // A command whose operation is not there gets no callback, and the views disable it.
+    if (operations_.addSelectionToCatalogSet)
+        c.onAddItemsToCatalogSet = [this](const QList<Uuid> &ids, const QString &path) {
+            operations_.addSelectionToCatalogSet(ids, path);
+        };
+    if (operations_.removeItemsFromView)
+        c.onRemoveItemsFromCatalogSet = [this](const QList<Uuid> &ids, const QString &path) {
+            if (operations_.removeItemsFromView(ids, path))
+                return;
+            // Said only for a path that names a set at all.
+            if (const std::optional<QString> normal = catalogSetPathComponents(path))
+                controllers_.status().setStatusText(
+                    ids.isEmpty() ? QStringLiteral("Select items before removing from a catalog set")
+                                  : QStringLiteral("Selected items were not in ") + *normal);
+        };
+    if (operations_.addSelectedItemsToPresentation)
+        c.onAddItemsToSlideshow = [this](const QList<Uuid> &ids, const Uuid &slideshowID) {
+            operations_.addSelectedItemsToPresentation(ids, slideshowID);
+        };
     // Locations are resolved first, so the reveal and the open see the spelling that exists.
-    c.onRevealItemsInFinder = [this, items](const QList<Uuid> &ids) {
-        operations_.resolveOriginalPaths(ids);
-        operations_.revealItemsInFinder(ids, items());
-    };
-    c.onOpenItems = [this, items](const QList<Uuid> &ids) {
-        operations_.resolveOriginalPaths(ids);
-        operations_.openItems(ids, items());
-    };
-    c.onExportMedia = [this](const QList<Uuid> &ids) { operations_.exportMedia(ids); };
-    c.onCopyPathnames = [this, items](const QList<Uuid> &ids) { operations_.copyPathnames(ids, items()); };
-    c.onCopyImages = [this, items](const QList<Uuid> &ids) { operations_.copyImages(ids, items()); };
+    if (operations_.revealItemsInFinder)
+        c.onRevealItemsInFinder = [this, items](const QList<Uuid> &ids) {
+            operations_.resolveOriginalPaths(ids);
+            operations_.revealItemsInFinder(ids, items());
+        };
+    if (operations_.openItems)
+        c.onOpenItems = [this, items](const QList<Uuid> &ids) {
+            operations_.resolveOriginalPaths(ids);
+            operations_.openItems(ids, items());
+        };
+    if (operations_.exportMedia)
+        c.onExportMedia = [this](const QList<Uuid> &ids) { operations_.exportMedia(ids); };
+    if (operations_.copyPathnames)
+        c.onCopyPathnames = [this, items](const QList<Uuid> &ids) {
+            operations_.copyPathnames(ids, items());
+        };
+    if (operations_.copyImages)
+        c.onCopyImages = [this, items](const QList<Uuid> &ids) { operations_.copyImages(ids, items()); };
     c.onFindSimilarImages = [&browser](const Uuid &id) { browser.findSimilarImages(id); };
     c.onRemoveItemsFromSlideshow = [this](const QList<Uuid> &ids) {
         // The editors hand over entries, the item views catalog items.
-        if (childKind_ && !isItemView(*childKind_))
-            operations_.removeEntries(ids);
-        else
+        if (childKind_ && !isItemView(*childKind_)) {
+            if (operations_.removeEntries)
+                operations_.removeEntries(ids);
+        } else if (operations_.removeSelectedItemsFromPresentation) {
             operations_.removeSelectedItemsFromPresentation(ids);
+        }
     };
-    c.onRemoveItemsFromCurrentView = [this](const QList<Uuid> &ids) { operations_.removeSelectedFromCurrentView(ids); };
-    c.onRemoveItemsFromCatalog = [this](const QList<Uuid> &ids) { operations_.deleteSelectedItems(ids, 0); };
-    c.onMoveItemsToTrash = [this](const QList<Uuid> &ids) { operations_.deleteSelectedItems(ids, 1); };
-    c.onOpenItemsWithHelperApp = [this, items](const QList<Uuid> &ids, const HelperApplication &app) {
-        operations_.openOriginals(ids, app, items());
-    };
-    c.onOpenItemsWithOtherApplication = [this, items](const QList<Uuid> &ids) {
-        const std::unordered_set<Uuid> wanted(ids.begin(), ids.end());
-        std::vector<BrowserItem> named;
-        for (const BrowserItem &item : items())
-            if (wanted.contains(item.id))
-                named.push_back(item);
-        operations_.chooseApplicationAndOpen(named);
-    };
+    if (operations_.removeSelectedFromCurrentView)
+        c.onRemoveItemsFromCurrentView = [this](const QList<Uuid> &ids) {
+            operations_.removeSelectedFromCurrentView(ids);
+        };
+    if (operations_.deleteSelectedItems) {
+        c.onRemoveItemsFromCatalog = [this](const QList<Uuid> &ids) {
+            operations_.deleteSelectedItems(ids, 0);
+        };
+        c.onMoveItemsToTrash = [this](const QList<Uuid> &ids) { operations_.deleteSelectedItems(ids, 1); };
+    }
+    if (operations_.openOriginals)
+        c.onOpenItemsWithHelperApp = [this, items](const QList<Uuid> &ids, const HelperApplication &app) {
+            operations_.openOriginals(ids, app, items());
+        };
+    if (operations_.chooseApplicationAndOpen)
+        c.onOpenItemsWithOtherApplication = [this, items](const QList<Uuid> &ids) {
+            const std::unordered_set<Uuid> wanted(ids.begin(), ids.end());
+            std::vector<BrowserItem> named;
+            for (const BrowserItem &item : items())
+                if (wanted.contains(item.id))
+                    named.push_back(item);
+            operations_.chooseApplicationAndOpen(named);
+        };
     c.onSetShowsFileNames = [this](bool shows) {
         if (settings_.setShowsFileNames)
             settings_.setShowsFileNames(shows);
@@ -267,10 +295,14 @@ void MainBrowserContentRegion::buildCallbacks()
         if (settings_.setVisibleBrowserMetadataFields)
             settings_.setVisibleBrowserMetadataFields(fields);
     };
-    c.onRotateLeft = [this] { operations_.rotateSelected(-90); };
-    c.onRotateRight = [this] { operations_.rotateSelected(90); };
-    c.onFlipHorizontal = [this] { operations_.flipSelected(true); };
-    c.onFlipVertical = [this] { operations_.flipSelected(false); };
+    if (operations_.rotateSelected) {
+        c.onRotateLeft = [this] { operations_.rotateSelected(-90); };
+        c.onRotateRight = [this] { operations_.rotateSelected(90); };
+    }
+    if (operations_.flipSelected) {
+        c.onFlipHorizontal = [this] { operations_.flipSelected(true); };
+        c.onFlipVertical = [this] { operations_.flipSelected(false); };
+    }
     c.onOpenPreview = [&browser](const BrowserItem &item) { browser.enterMediaView(item.id); };
     c.onCommitOrder = [this](const QList<Uuid> &entryIDs) { return operations_.reorderPresentation(entryIDs); };
     c.onCommitLayout = [this](const std::vector<SavedSlideshowItem> &layout) {
@@ -496,10 +528,15 @@ void MainBrowserContentRegion::evaluateMediaLayer(const BrowserDisplayedItemsSna
     in.currentViewRemovalLabel = browser.currentViewRemovalLabel();
     in.zoom = &controllers_.mediaZoom();
     const ContentViewCallbacks &c = callbacks_;
-    in.onRevealInFinder = [this, &c] { c.onRevealItemsInFinder(onlyShownItem()); };
-    in.onOpen = [this, &c] { c.onOpenItems(onlyShownItem()); };
-    in.onCopyPathname = [this, &c] { c.onCopyPathnames(onlyShownItem()); };
-    in.onCopyImage = [this, &c] { c.onCopyImages(onlyShownItem()); };
+    // The shown item's commands, where the views have them.
+    const auto forShownItem = [this](const std::function<void(const QList<Uuid> &)> &callback) {
+        return callback ? std::function<void()>([this, callback] { callback(onlyShownItem()); })
+                        : std::function<void()>();
+    };
+    in.onRevealInFinder = forShownItem(c.onRevealItemsInFinder);
+    in.onOpen = forShownItem(c.onOpenItems);
+    in.onCopyPathname = forShownItem(c.onCopyPathnames);
+    in.onCopyImage = forShownItem(c.onCopyImages);
     in.onGrantOriginalAccess = [this] {
         if (shownMediaItem_)
             operations_.grantOriginalAccess(operations_.suggestedOriginalFolder(*shownMediaItem_));
@@ -513,9 +550,9 @@ void MainBrowserContentRegion::evaluateMediaLayer(const BrowserDisplayedItemsSna
         if (shownMediaItem_)
             operations_.removeItemFromPresentation(*shownMediaItem_);
     };
-    in.onRemoveFromCurrentView = [this] { operations_.removeSelectedFromCurrentView(onlyShownItem()); };
-    in.onRemoveFromCatalog = [this] { operations_.deleteSelectedItems(onlyShownItem(), 0); };
-    in.onMoveOriginalToTrash = [this] { operations_.deleteSelectedItems(onlyShownItem(), 1); };
+    in.onRemoveFromCurrentView = forShownItem(c.onRemoveItemsFromCurrentView);
+    in.onRemoveFromCatalog = forShownItem(c.onRemoveItemsFromCatalog);
+    in.onMoveOriginalToTrash = forShownItem(c.onMoveItemsToTrash);
     in.onClose = [&browser] { browser.closeMediaView(); };
     previewCenter_->show();
     previewCenter_->raise();

@@ -138,7 +138,10 @@ ToolbarInputs MainToolbarRegion::currentInputs()
     const std::optional<QString> buildText = builds.firstText();
     inputs.isWorking = status_.isWorking() || buildText.has_value();
     inputs.workProgressText = status_.workProgressText() ? status_.workProgressText() : buildText;
-    inputs.canRotateSelected = browser_.hasSelection();
+    // The orientation buttons stay disabled while no edit is behind them.
+    inputs.canRotateSelected = operations_.rotateSelected && browser_.hasSelection();
+    inputs.canRunPresentation = bool(operations_.runPresentation);
+    inputs.canRelinkOriginals = bool(operations_.locateMissingOriginals);
     inputs.canSaveCatalog = session.hasContent() && !document_.isSavingCatalog();
     inputs.searchQuery = browser_.searchQuery();
     inputs.searchSessionID = session.id();

@@ -310,8 +310,8 @@ void PondlarkToolbar::buildActionsMenu()
     saveAction_ = add(tr("Save Catalog"), &ToolbarActions::onSaveCatalog);
     reviewAction_ = add(tr("Review Image Families and Provenance"), &ToolbarActions::onReviewFamilies);
     actionsMenu_->addSeparator();
-    add(tr("Run Presentation"), &ToolbarActions::onRunSlideshow);
-    add(tr("Relink Original Folder"), &ToolbarActions::onRelinkOriginals);
+    runAction_ = add(tr("Run Presentation"), &ToolbarActions::onRunSlideshow);
+    relinkAction_ = add(tr("Relink Original Folder"), &ToolbarActions::onRelinkOriginals);
     actionsMenu_->addSeparator();
     orientationActions_ = {add(tr("Rotate Left"), &ToolbarActions::onRotateLeft),
                            add(tr("Rotate Right"), &ToolbarActions::onRotateRight),
@@ -366,6 +366,10 @@ void PondlarkToolbar::showInputs()
                         inputs_.isMetadataVisible ? tr("Hide Metadata Inspector") : tr("Show Metadata Inspector"));
     setEnabledIfChanged(iconButton(QStringLiteral("Save Catalog")), inputs_.canSaveCatalog);
     setEnabledIfChanged(saveAction_, inputs_.canSaveCatalog);
+    setEnabledIfChanged(iconButton(QStringLiteral("Run Presentation")), inputs_.canRunPresentation);
+    setEnabledIfChanged(runAction_, inputs_.canRunPresentation);
+    setEnabledIfChanged(iconButton(QStringLiteral("Relink Original Folder")), inputs_.canRelinkOriginals);
+    setEnabledIfChanged(relinkAction_, inputs_.canRelinkOriginals);
     for (const QString &name : {QStringLiteral("Rotate Left"), QStringLiteral("Rotate Right"),
                                 QStringLiteral("Flip Horizontal"), QStringLiteral("Flip Vertical"),
                                 QStringLiteral("Reset Orientation")})

@@ -42,6 +42,8 @@ struct ToolbarInputs {
     std::optional<QString> workProgressText;
     bool canRotateSelected = false;
     bool canSaveCatalog = false;
+    bool canRunPresentation = false;
+    bool canRelinkOriginals = false;
     QString searchQuery;
     Uuid searchSessionID;
     qint64 searchQueryAssignmentRevision = 0;
@@ -172,6 +174,8 @@ private:
     std::vector<QAction *> orientationActions_;
     QAction *saveAction_ = nullptr;
     QAction *reviewAction_ = nullptr;
+    QAction *runAction_ = nullptr;
+    QAction *relinkAction_ = nullptr;
     ToolbarSearchField *searchField_ = nullptr;
     ToolbarSortMenu *sortMenu_ = nullptr;
     ThumbnailSizeControl *sizeControl_ = nullptr;

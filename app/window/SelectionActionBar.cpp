@@ -177,14 +177,16 @@ void SelectionActionBar::apply(const SelectionActionBarState &state)
 {
     state_ = state;
     // No caching: every evaluation sets every control.
-    for (ToolbarIconButton *button : transforms_)
-        button->setEnabled(state_.canTransform());
+    // A control whose operation is not there stays disabled.
+    for (std::size_t index = 0; index < transforms_.size(); ++index)
+        transforms_[index]->setEnabled(state_.canTransform() &&
+                                       (index < 2 ? bool(actions_.rotate) : bool(actions_.flip)));
     for (QToolButton *button : stars_)
-        button->setEnabled(state_.canTransform());
+        button->setEnabled(state_.canTransform() && actions_.setRating);
     rating_->setToolTip(state_.ratingHelpText());
     rating_->setAccessibleDescription(state_.ratingValueText());
-    sync_->setEnabled(state_.canSync());
-    rename_->setEnabled(state_.canRenameOriginal());
+    sync_->setEnabled(state_.canSync() && actions_.syncSelected);
+    rename_->setEnabled(state_.canRenameOriginal() && actions_.renameOriginal);
     rename_->setToolTip(state_.renameHelpText);
     // Only when the rating they show changes.
     if (state_.rating != starsRating_)

@@ -1,7 +1,8 @@
 // The slim bar of quick actions over the selection along the top of the browser: rotate and flip,
 // five rating stars, "Sync Selected…" and the rename of the original. It edits nothing itself:
-// each control calls one operation. Shown over the grid and the media view, never over the list
-// and never while a saved presentation is open.
+// each control calls one operation, and is disabled while that operation is not there. Shown
+// over the grid and the media view, never over the list and never while a saved presentation is
+// open.
 #pragma once
 
 #ifndef Q_MOC_RUN

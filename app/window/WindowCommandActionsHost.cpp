@@ -26,6 +26,15 @@ namespace {
 
 using Actions = PondlarkCommandActions::Actions;
 using Command = PondlarkWindowCommandDispatcher::Command;
+using Built = CatalogEditController::Built;
+
+// The closure while its edit is built; none otherwise, so that nothing offers a command that does
+// nothing.
+template <class Function, class Closure> void offer(Function &target, bool built, Closure closure)
+{
+    if (built)
+        target = std::move(closure);
+}
 
 PresentationOrderMoves moveSet(const std::set<PresentationOrderMove> &moves)
 {
@@ -160,8 +169,9 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     state.canCloseCatalog = hasContent;
     state.canOpenCatalogInCurrentWindow = document.canOpenCatalogInCurrentWindow();
     state.canSelectAllVisibleItems = !displayed.empty() && browser.viewMode() != BrowserViewMode::media;
-    state.canDeleteSelectedItems = hasSelection && !working;
-    state.canPasteItems = edit.canPasteItemsIntoFolder();
+    // A flag of an edit that is not built stays off; its rule is kept for when it is.
+    state.canDeleteSelectedItems = Built::removal && hasSelection && !working;
+    state.canPasteItems = Built::paste && edit.canPasteItemsIntoFolder();
     state.showsFileNames = state_.showsFileNames;
     state.includesItemsInSubfolders = state_.includesItemsInSubfolders;
     state.isMetadataInspectorVisible = state_.isMetadataInspectorVisible;
@@ -177,7 +187,7 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     state.canShuffleActiveSlideshowOrder = active && active->items.size() >= 2;
     state.availablePresentationOrderMoves = moveSet(slideshow.availableOrderMoves());
     state.canRenameSelectedOriginals = document_.canRenameOriginals();
-    state.canRotateSelected = hasSelection;
+    state.canRotateSelected = Built::orientation && hasSelection;
     state.canUseBrowserState = hasItems;
     state.canHideSelectedItems = hasSelection;
     state.canGoBackBrowserState = !browser.browserStateBackStack.empty();
@@ -186,11 +196,11 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
         const std::optional<BrowserItem> selected = browser.resolveSelectedItem();
         state.canFindSimilarImages = selected && !selected->isAudio();
     }
-    state.canUseSelectedFileAction = edit.hasAvailableSelectedOriginal();
-    state.canExtractMetadata = edit.session && !edit.session->items().empty();
-    state.canEstimateAIOriginExperimental = edit.canEstimateAIOrigin();
+    state.canUseSelectedFileAction = Built::originalFileActions && edit.hasAvailableSelectedOriginal();
+    state.canExtractMetadata = Built::metadataExtraction && edit.session && !edit.session->items().empty();
+    state.canEstimateAIOriginExperimental = Built::aiOriginEstimate && edit.canEstimateAIOrigin();
     state.canCancelAIOriginEstimate = edit.communityForensicsTask() != nullptr;
-    state.canSyncMetadata = hasItems;
+    state.canSyncMetadata = Built::sidecars && hasItems;
     // The effective selection is empty exactly when there is no selection.
     state.canVerifyC2PA = hasSelection && !working;
     state.c2paVerificationInProgress = document_.hasC2PAVerificationTask();
@@ -203,12 +213,12 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
             !working && !document_.hasSemanticIndexBuild() && !document_.hasSemanticEmbeddingBuild();
     }
     const std::optional<CatalogSmartSet> smartSet = edit.selectedSmartSet();
-    state.canEditSmartSet = smartSet && smartSet->isFullySupported();
-    state.canDeleteSmartSet = smartSet.has_value();
-    state.canSnapshotSmartResults =
-        browser.isSmartEvaluationCurrent() && (!smartSet || smartSet->isFullySupported());
+    state.canEditSmartSet = Built::smartSetEditing && smartSet && smartSet->isFullySupported();
+    state.canDeleteSmartSet = Built::smartSetEditing && smartSet.has_value();
+    state.canSnapshotSmartResults = Built::smartSetEditing && browser.isSmartEvaluationCurrent() &&
+                                    (!smartSet || smartSet->isFullySupported());
     state.isAutoRotateRunning = edit.autoRotateTask() != nullptr;
-    state.canWriteRotationToOriginals = hasSelection && !working;
+    state.canWriteRotationToOriginals = Built::orientation && hasSelection && !working;
     if (browser.viewMode() == BrowserViewMode::media) {
         const std::optional<BrowserItem> shown = browser.mediaViewItem(displayed);
         state.canZoomMediaImage = shown && shown->isImage();
@@ -286,8 +296,10 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
         return document ? document->commandForNewWindow() : std::nullopt;
     };
     actions->selectAllVisibleItems = on(browser, [](CatalogBrowserModel &b) { b.selectAllVisible(); });
-    actions->deleteSelectedItems = on(edit, [](CatalogEditController &e) { WindowCommandHandlers::deleteSelectedItems(e); });
-    actions->pasteItems = on(edit, [](CatalogEditController &e) { e.pasteItemsIntoFolder(); });
+    offer(actions->deleteSelectedItems, Built::removal,
+          on(edit, [](CatalogEditController &e) { WindowCommandHandlers::deleteSelectedItems(e); }));
+    offer(actions->pasteItems, Built::paste,
+          on(edit, [](CatalogEditController &e) { e.pasteItemsIntoFolder(); }));
     actions->setBrowserViewMode =
         on(browser, [](CatalogBrowserModel &b, BrowserViewMode mode) { b.setViewModeWithoutAnimation(mode); });
 
@@ -355,11 +367,14 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     actions->relinkOfflineOriginals = forward([](const WindowDocumentCommands &d) { d.resetOriginalPaths(std::nullopt); });
     actions->renameSelectedOriginals = forward([](const WindowDocumentCommands &d) { d.renameOriginals(); });
     using Edit = CatalogEditController;
-    actions->rotateSelectedLeft = on(edit, [](Edit &e) { e.rotateSelected(-90); });
-    actions->rotateSelectedRight = on(edit, [](Edit &e) { e.rotateSelected(90); });
-    actions->flipSelectedHorizontal = on(edit, [](Edit &e) { e.flipSelected(Edit::FlipAxis::horizontal); });
-    actions->flipSelectedVertical = on(edit, [](Edit &e) { e.flipSelected(Edit::FlipAxis::vertical); });
-    actions->resetSelectedOrientation = on(edit, [](Edit &e) { e.resetOrientation(); });
+    offer(actions->rotateSelectedLeft, Built::orientation, on(edit, [](Edit &e) { e.rotateSelected(-90); }));
+    offer(actions->rotateSelectedRight, Built::orientation, on(edit, [](Edit &e) { e.rotateSelected(90); }));
+    offer(actions->flipSelectedHorizontal, Built::orientation,
+          on(edit, [](Edit &e) { e.flipSelected(Edit::FlipAxis::horizontal); }));
+    offer(actions->flipSelectedVertical, Built::orientation,
+          on(edit, [](Edit &e) { e.flipSelected(Edit::FlipAxis::vertical); }));
+    offer(actions->resetSelectedOrientation, Built::orientation,
+          on(edit, [](Edit &e) { e.resetOrientation(); }));
 
     actions->previousBrowserState = on(browser, [](CatalogBrowserModel &b) { b.goBack(); });
     actions->nextBrowserState = on(browser, [](CatalogBrowserModel &b) { b.goForward(); });
@@ -379,11 +394,15 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     actions->findDuplicateItems = on(browser, [](CatalogBrowserModel &b) { b.findExactDuplicates(); });
     actions->findSimilarImages = on(browser, [](CatalogBrowserModel &b) { b.findSimilarToSelection(); });
 
-    actions->showMediaFile = on(edit, [](Edit &e) { e.revealInFinder(); });
-    actions->openSelectedMedia = on(edit, [](Edit &e) { e.openSelectedOriginal(); });
-    actions->openSelectedMediaWithApplication = on(edit, [](Edit &e) { e.openWithHelperApplication(); });
-    actions->extractMetadataForTargetItems = on(edit, [](Edit &e) { e.extractMetadata(); });
-    actions->estimateAIOriginExperimental = on(edit, [](Edit &e) { e.runCommunityForensicsEstimate(); });
+    offer(actions->showMediaFile, Built::originalFileActions, on(edit, [](Edit &e) { e.revealInFinder(); }));
+    offer(actions->openSelectedMedia, Built::originalFileActions,
+          on(edit, [](Edit &e) { e.openSelectedOriginal(); }));
+    offer(actions->openSelectedMediaWithApplication, Built::originalFileActions,
+          on(edit, [](Edit &e) { e.openWithHelperApplication(); }));
+    offer(actions->extractMetadataForTargetItems, Built::metadataExtraction,
+          on(edit, [](Edit &e) { e.extractMetadata(); }));
+    offer(actions->estimateAIOriginExperimental, Built::aiOriginEstimate,
+          on(edit, [](Edit &e) { e.runCommunityForensicsEstimate(); }));
     actions->cancelAIOriginEstimate = on(edit, [](Edit &e) { e.cancelCommunityForensicsEstimate(); });
     actions->verifyC2PA = [commands, browser] {
         const WindowDocumentCommands *each = commands();
@@ -391,9 +410,10 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
             each->verifyC2PA(browser->effectiveSelectedItemIDs());
     };
     actions->cancelC2PA = forward([](const WindowDocumentCommands &d) { d.cancelC2PAVerification(); });
-    actions->readMetadataFromSidecars = on(edit, [](Edit &e) { e.readSidecars(); });
-    actions->writeMetadataToSidecars = on(edit, [](Edit &e) { e.writeSidecars(); });
-    actions->showMetadataConflicts = on(edit, [](Edit &e) { e.showMetadataConflicts(); });
+    offer(actions->readMetadataFromSidecars, Built::sidecars, on(edit, [](Edit &e) { e.readSidecars(); }));
+    offer(actions->writeMetadataToSidecars, Built::sidecars, on(edit, [](Edit &e) { e.writeSidecars(); }));
+    offer(actions->showMetadataConflicts, Built::sidecars,
+          on(edit, [](Edit &e) { e.showMetadataConflicts(); }));
     actions->backfillFileDates = on(browser, [](CatalogBrowserModel &b) { b.backfillFileDates(); });
     actions->buildCatalogThumbnailCache = forward([](const WindowDocumentCommands &d) { d.rebuildThumbnailCache(); });
     actions->rebuildPresentationAssets = forward([](const WindowDocumentCommands &d) { d.rebuildPresentationAssets(); });
@@ -405,19 +425,22 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     actions->rebuildAllSemanticIndexes = forward([](const WindowDocumentCommands &d) {
         WindowCommandHandlers::confirmAndClearSemanticIndexes(d, WindowCommandHandlers::rebuildAllSemanticIndexes);
     });
-    actions->newSmartSet = on(edit, [](Edit &e) { e.beginSmartSetEditing(std::nullopt); });
-    actions->editSmartSet = on(edit, [](Edit &e) {
-        if (std::optional<CatalogSmartSet> set = e.selectedSmartSet())
-            e.beginSmartSetEditing(std::move(set));
-    });
-    actions->deleteSmartSet = on(edit, [](Edit &e) {
-        if (const std::optional<CatalogSmartSet> set = e.selectedSmartSet())
-            e.deleteSmartSet(*set);
-    });
-    actions->snapshotSmartResults = on(edit, [](Edit &e) { e.saveResultsAsCatalogSet(); });
-    actions->autoRotateSelected = on(edit, [](Edit &e) { e.runAutoRotate(); });
+    offer(actions->newSmartSet, Built::smartSetEditing,
+          on(edit, [](Edit &e) { e.beginSmartSetEditing(std::nullopt); }));
+    offer(actions->editSmartSet, Built::smartSetEditing, on(edit, [](Edit &e) {
+              if (std::optional<CatalogSmartSet> set = e.selectedSmartSet())
+                  e.beginSmartSetEditing(std::move(set));
+          }));
+    offer(actions->deleteSmartSet, Built::smartSetEditing, on(edit, [](Edit &e) {
+              if (const std::optional<CatalogSmartSet> set = e.selectedSmartSet())
+                  e.deleteSmartSet(*set);
+          }));
+    offer(actions->snapshotSmartResults, Built::smartSetEditing,
+          on(edit, [](Edit &e) { e.saveResultsAsCatalogSet(); }));
+    offer(actions->autoRotateSelected, Built::orientation, on(edit, [](Edit &e) { e.runAutoRotate(); }));
     actions->cancelAutoRotate = on(edit, [](Edit &e) { e.stopAutoRotate(); });
-    actions->writeRotationToOriginals = on(edit, [](Edit &e) { e.writeRotationToOriginals(); });
+    offer(actions->writeRotationToOriginals, Built::orientation,
+          on(edit, [](Edit &e) { e.writeRotationToOriginals(); }));
     actions->zoomMediaImage = on(zoom, [](MediaImageZoomController &z, MediaImageZoomCommand command) {
         WindowCommandHandlers::zoomMediaImage(z, command);
     });

@@ -2,7 +2,7 @@
 // as a thumbnail pack with a hostile byte range: each gives an image of the asked size, bytes
 // within the range and the file, or nothing, never a crash or an allocation the input chose.
 #include "FuzzInputFile.h"
-#include "platform/QuickLookThumbnails.h"
+#include "platform/FallbackThumbnailer.h"
 #include "thumbnails/ThumbnailDecoding.h"
 
 #include <QtEndian>
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!image || image->size() != QSize(pixelSize, pixelSize))
             std::abort();
     } else if (mode == 1) {
-        const auto page = QuickLookThumbnails::pdfPageImage("%PDF-" + bytes, pixelSize);
+        const auto page = FallbackThumbnailer::pdfPageImage("%PDF-" + bytes, pixelSize);
         if (page && std::max(page->width(), page->height()) > pixelSize)
             std::abort();
     } else {

@@ -62,9 +62,7 @@ std::string CatalogPackageError::describe(Case errorCase, const std::filesystem:
         return name + " is not a catalog package directory.";
     case Case::accessDenied:
         return "Pondlark doesn\u2019t have permission to open \u201c" + name +
-               "\u201d. Allow access in System Settings \u25B8 Privacy & Security \u25B8 Files and Folders, "
-               "then try "
-               "again.";
+               "\u201d. Check the permissions of the catalog and of the folder that holds it, then try again.";
     case Case::unsupportedSchemaVersion:
         return "This catalog uses schema version " + std::to_string(found) +
                ", newer than the supported maximum of " + std::to_string(maximumSupported) + ".";

@@ -67,7 +67,7 @@ TEST(CatalogOpenFailureAlertTests, ShownOnlyWithTheSettingsButtonWhichFallsBack)
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].content.style, AlertStyle::warning);
     EXPECT_EQ(alerts->shown[0].content.buttonTitles,
-              (QStringList{QStringLiteral("Open System Settings"), QStringLiteral("OK")}));
+              (QStringList{QStringLiteral("Show in File Manager"), QStringLiteral("OK")}));
 
     alerts->answer(alertFirstButtonReturn + 1);
     EXPECT_TRUE(tried.empty());

@@ -110,7 +110,7 @@ TEST(ItemContextMenu, AnUnselectedItemIsTheOnlyTargetAndOpeningSelectsNothing)
     host.selected = {rowTestID(0), rowTestID(1), rowTestID(2)};
     auto menu = host.open(host.items[4]);
     EXPECT_EQ(describe(menu.get()),
-              (QStringList{"Open", "Reveal in Finder", "Export Media\u2026", "Copy Pathname", "Copy Image",
+              (QStringList{"Open", "Reveal in File Manager", "Export Media\u2026", "Copy Pathname", "Copy Image",
                            "Find Similar Images", "Open With>", "---", "Rotate Left", "Rotate Right",
                            "Flip Horizontal", "Flip Vertical", "---", "Hide File Names", "Metadata Fields>", "---",
                            "(No Catalog Sets)", "Remove from Catalog Set>", "---", "Remove from Catalog",
@@ -123,6 +123,37 @@ TEST(ItemContextMenu, AnUnselectedItemIsTheOnlyTargetAndOpeningSelectsNothing)
     entry(menu.get(), QStringLiteral("Rotate Left"))->trigger();
     EXPECT_EQ(host.selections, 1);
     EXPECT_EQ(host.recorder.calls.back(), "rotateLeft");
+}
+
+// A command the window does not offer (an empty action) is shown disabled and runs nothing; the
+// entries that change only the display stay enabled.
+TEST(ItemContextMenu, ACommandWithoutItsActionIsDisabled)
+{
+    RowMenu host;
+    host.options.catalogSetPaths = {QStringLiteral("Trips")};
+    MediaGridActions &actions = host.recorder.actions;
+    for (auto *items : {&actions.openItems, &actions.revealItemsInFinder, &actions.exportMedia, &actions.copyPathnames,
+                        &actions.copyImages, &actions.removeItemsFromCurrentView, &actions.removeItemsFromCatalog,
+                        &actions.moveItemsToTrash, &actions.openItemsWithOtherApplication})
+        *items = nullptr;
+    for (auto *plain : {&actions.rotateSelectedLeft, &actions.rotateSelectedRight, &actions.flipSelectedHorizontal,
+                        &actions.flipSelectedVertical})
+        *plain = nullptr;
+    actions.addItemsToCatalogSet = nullptr;
+    auto menu = host.open(host.items[4]);
+    EXPECT_EQ(describe(menu.get()),
+              (QStringList{"(Open)", "(Reveal in File Manager)", "(Export Media\u2026)", "(Copy Pathname)",
+                           "(Copy Image)", "Find Similar Images", "Open With>", "---", "(Rotate Left)",
+                           "(Rotate Right)", "(Flip Horizontal)", "(Flip Vertical)", "---", "Hide File Names",
+                           "Metadata Fields>", "---", "Add to Catalog Set>", "Remove from Catalog Set>", "---",
+                           "(Remove from Catalog)", "(Move Original to Trash)"}));
+    EXPECT_EQ(describe(submenu(menu.get(), QStringLiteral("Add to Catalog Set"))), QStringList{"(Trips)"});
+    EXPECT_EQ(describe(submenu(menu.get(), QStringLiteral("Open With"))).last(), "(Open With Other...)");
+    for (QAction *each : menu->actions())
+        if (!each->isEnabled())
+            each->trigger();
+    EXPECT_TRUE(host.recorder.calls.empty());
+    EXPECT_EQ(host.selections, 0);
 }
 
 TEST(ItemContextMenu, ASelectedItemActsOnTheWholeSelection)

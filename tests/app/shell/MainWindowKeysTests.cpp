@@ -1,13 +1,14 @@
 // The catalog window's shortcuts through the application event filter, as real key events: the
 // search field keeps its keys but Page Down without modifiers, other modifiers pass, a sheet's
-// field gets Ctrl+Delete before any menu shortcut, digits rate a selection, Tab toggles both
-// panels, and the filter is gone once the window closed.
+// field gets Ctrl+Delete before any menu shortcut, the keys of edits that are not built reach
+// other shortcuts, Tab toggles both panels, and the filter is gone once the window closed.
 #include "shell/MainWindow.h"
 
 #include "app/items/ItemFixtures.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
+#include "editing/CatalogEditController.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
 
@@ -100,18 +101,25 @@ TEST_F(MainWindowKeys, ArrowsMoveButAltArrowPasses)
     EXPECT_EQ(performed[0].direction, MatrixDirection::right);
 }
 
-TEST_F(MainWindowKeys, DigitsRateOnlyASelectionAndSevenPasses)
+TEST_F(MainWindowKeys, KeysOfEditsNotBuiltReachOtherShortcuts)
 {
-    QTest::keyClick(window.get(), Qt::Key_3);
-    EXPECT_TRUE(performed.empty()) << "nothing selected";
+    ASSERT_FALSE(CatalogEditController::Built::rating);
+    ASSERT_FALSE(CatalogEditController::Built::removal);
     select(2);
-    QTest::keyClick(window.get(), Qt::Key_7);
+    window->centralWidget()->setFocus();
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::Key_3), QKeySequence(Qt::Key_0), QKeySequence(Qt::Key_Delete),
+          QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::CTRL | Qt::Key_Backspace)}) {
+        int fired = 0;
+        auto *other = new QAction(window.get());
+        other->setShortcut(key);
+        window->addAction(other);
+        QObject::connect(other, &QAction::triggered, [&fired] { ++fired; });
+        QTest::keyClick(window.get(), key[0].key(), key[0].keyboardModifiers());
+        EXPECT_EQ(fired, 1) << key.toString().toStdString();
+        delete other;
+    }
     EXPECT_TRUE(performed.empty());
-    QTest::keyClick(window.get(), Qt::Key_3);
-    ASSERT_EQ(kinds(), (std::vector<Kind>{Kind::setRating}));
-    EXPECT_EQ(performed[0].value, 3);
-    QTest::keyClick(window.get(), Qt::Key_3, Qt::KeypadModifier);
-    EXPECT_EQ(performed.size(), 2u);
 }
 
 TEST_F(MainWindowKeys, TabTogglesBothPanelsAndControlDeleteReachesASheetsField)
@@ -153,27 +161,38 @@ TEST_F(MainWindowKeys, DecisionsForTheWindowItself)
         MainWindowTextInput input;
         bool selection;
         Kind expected;
+        // Whether the window rates and removes items.
+        bool offers = true;
     };
     using In = MainWindowTextInput;
     for (const Case &c : {
              Case{Qt::Key_Tab, Qt::NoModifier, In::text, false, Kind::leaveToField},
              Case{Qt::Key_Delete, Qt::NoModifier, In::none, false, Kind::deleteSelection},
              Case{Qt::Key_Backspace, Qt::ControlModifier, In::none, false, Kind::deleteSelection},
+             Case{Qt::Key_Delete, Qt::NoModifier, In::none, true, Kind::pass, false},
+             Case{Qt::Key_Backspace, Qt::ControlModifier, In::none, true, Kind::pass, false},
+             Case{Qt::Key_Backspace, Qt::ControlModifier, In::text, true, Kind::leaveToField, false},
              Case{Qt::Key_Backspace, Qt::ControlModifier, In::text, false, Kind::leaveToField},
              Case{Qt::Key_Backspace, Qt::NoModifier, In::text, false, Kind::pass},
              Case{Qt::Key_PageUp, Qt::ShiftModifier, In::none, false, Kind::moveSelection},
              Case{Qt::Key_PageUp, Qt::ShiftModifier, In::searchEditor, false, Kind::pass},
              Case{Qt::Key_W, Qt::ControlModifier, In::none, false, Kind::closeKeyWindow},
+             Case{Qt::Key_W, Qt::ControlModifier | Qt::KeypadModifier, In::none, false, Kind::pass},
              Case{Qt::Key_A, Qt::ControlModifier, In::none, false, Kind::selectAll},
+             Case{Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, In::none, false, Kind::pass},
              Case{Qt::Key_A, Qt::ControlModifier, In::text, false, Kind::pass},
              Case{Qt::Key_Space, Qt::NoModifier, In::none, false, Kind::cycleViewMode},
              Case{Qt::Key_Space, Qt::ShiftModifier, In::none, false, Kind::pass},
              Case{Qt::Key_5, Qt::NoModifier, In::none, true, Kind::setRating},
+             Case{Qt::Key_0, Qt::NoModifier, In::none, true, Kind::setRating},
+             Case{Qt::Key_3, Qt::NoModifier, In::none, false, Kind::pass},
+             Case{Qt::Key_3, Qt::KeypadModifier, In::none, true, Kind::setRating},
              Case{Qt::Key_6, Qt::NoModifier, In::none, true, Kind::pass},
+             Case{Qt::Key_5, Qt::NoModifier, In::none, true, Kind::pass, false},
              Case{Qt::Key_Home, Qt::ShiftModifier, In::none, false, Kind::moveToEdge},
              Case{Qt::Key_Up, Qt::ControlModifier, In::none, false, Kind::pass},
          }) {
-        MainWindowKeyInput input{c.key, c.modifiers, c.input, c.selection};
+        MainWindowKeyInput input{c.key, c.modifiers, c.input, c.selection, c.offers, c.offers};
         EXPECT_EQ(decideMainWindowKey(input).kind, c.expected) << c.key << " " << int(c.modifiers);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "browser/WindowStatusModel.h"
 #include "document/CatalogDocumentController.h"
+#include "editing/CatalogEditController.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindowControllers.h"
 #include "shell/PondlarkCommandActions.h"
@@ -123,7 +124,7 @@ TEST(MainWindow, PublishesTheWindowLevelCommandsAndItsLayoutStates)
     expected.includesItemsInSubfolders = true;
     expected.isMetadataInspectorVisible = window.isMetadataVisible();
     expected.sidePanelsVisibility = {window.isNavigationSidebarVisible(), window.isMetadataVisible()};
-    expected.canSnapshotSmartResults = true;
+    expected.canSnapshotSmartResults = CatalogEditController::Built::smartSetEditing;
     expected.savedSlideshows = record.state.savedSlideshows;
     EXPECT_EQ(record.state, expected);
     ASSERT_TRUE(record.actions);

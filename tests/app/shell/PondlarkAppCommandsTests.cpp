@@ -168,7 +168,37 @@ TEST_F(PondlarkAppCommandsTest, TheMenuBarHoldsTheSharedItems)
     // One action serves both bars.
     const auto fileItems = [](MainWindow *window) { return window->menuBar()->actions().front()->menu()->actions(); };
     EXPECT_EQ(fileItems(first).front(), fileItems(second).front());
-    EXPECT_EQ(commands.action(QStringLiteral("Open Catalog..."))->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+}
+
+TEST_F(PondlarkAppCommandsTest, StandardCommandsTakeTheDesktopsKeys)
+{
+    struct Case {
+        const char *title;
+        QKeySequence::StandardKey key;
+        // Where the desktop binds no key to the command.
+        QKeySequence otherwise;
+    };
+    for (const Case &c : {
+             Case{"New Catalog", QKeySequence::New, {}},
+             Case{"Open Catalog...", QKeySequence::Open, {}},
+             Case{"Close Window", QKeySequence::Close, {}},
+             Case{"Undo", QKeySequence::Undo, {}},
+             Case{"Redo", QKeySequence::Redo, {}},
+             Case{"Quit Pondlark", QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+             Case{"Settings\u2026", QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+         }) {
+        QList<QKeySequence> expected = QKeySequence::keyBindings(c.key);
+        if (expected.isEmpty())
+            expected.append(c.otherwise);
+        ASSERT_FALSE(expected.front().isEmpty()) << c.title;
+        QAction *action = commands.action(QString::fromUtf8(c.title));
+        ASSERT_NE(action, nullptr) << c.title;
+        EXPECT_EQ(action->shortcuts(), expected) << c.title;
+    }
+    // The program's own commands keep their keys.
+    EXPECT_EQ(commands.action(QStringLiteral("New Window"))->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    EXPECT_EQ(commands.action(QStringLiteral("Import..."))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
 }
 
 TEST_F(PondlarkAppCommandsTest, UndoAndRedoRunInTheFocusedWindowAndNameItsStep)
@@ -232,8 +262,6 @@ TEST_F(PondlarkAppCommandsTest, UndoAndRedoRunInTheFocusedWindowAndNameItsStep)
     EXPECT_EQ(undo->text(), QStringLiteral("Undo Rotate"));
     EXPECT_EQ(redo->text(), QStringLiteral("Redo"));
     EXPECT_EQ(ran.size(), 1u);
-    EXPECT_EQ(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
-    EXPECT_EQ(redo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // thumbnailer stand-ins (thumbnail cache, gs, PDF bodies) and the fallback when one is late.
 #include "thumbnails/VectorArtworkPreviewRenderer.h"
 
-#include "platform/QuickLookThumbnails.h"
+#include "platform/FallbackThumbnailer.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -268,25 +268,25 @@ TEST(VectorArtworkPreview, LateStandInFallsBackToTheOwnDrawing)
     EXPECT_EQ(Renderer::previewImage(path, 100, late)->size(), QSize(40, 20));
 }
 
-TEST(QuickLookThumbnails, GhostscriptDrawsEPSAndIsKilledAtTheDeadline)
+TEST(FallbackThumbnailer, GhostscriptDrawsEPSAndIsKilledAtTheDeadline)
 {
     QTemporaryDir folder;
     const QString path = writeFile(folder, "red.eps",
                                    "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 100 100 300 200\n"
                                    "1 0 0 setrgbcolor 100 100 moveto 300 100 lineto 300 200 lineto 100 200 "
                                    "lineto closepath fill showpage\n");
-    const auto image = Renderer::quickLookImage(path, 100);
+    const auto image = Renderer::thumbnailerImage(path, 100);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(100, 50));
     EXPECT_EQ(image->pixelColor(50, 25).rgb(), QColor(Qt::red).rgb());
 
     const QString stalled = writeFile(folder, "stalled-gs", "#!/bin/sh\nexec sleep 30\n");
     QFile::setPermissions(stalled, QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_FALSE(QuickLookThumbnails::ghostscriptImage(path, {100, 50}, 36,
+    EXPECT_FALSE(FallbackThumbnailer::ghostscriptImage(path, {100, 50}, 36,
                                                        std::chrono::steady_clock::now() + 200ms, stalled));
 }
 
-TEST(QuickLookThumbnails, CachedThumbnailMustBeFresh)
+TEST(FallbackThumbnailer, CachedThumbnailMustBeFresh)
 {
     QTemporaryDir folder;
     const QString path = writeFile(folder, "art.eps", "%!PS\n");
@@ -304,14 +304,14 @@ TEST(QuickLookThumbnails, CachedThumbnailMustBeFresh)
     };
     const qint64 modified = QFileInfo(path).lastModified().toSecsSinceEpoch();
     writeEntry(modified);
-    const auto fresh = QuickLookThumbnails::cachedThumbnail(path, 200, root);
+    const auto fresh = FallbackThumbnailer::cachedThumbnail(path, 200, root);
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->size(), QSize(256, 128));
     writeEntry(modified - 60);
-    EXPECT_FALSE(QuickLookThumbnails::cachedThumbnail(path, 200, root));
+    EXPECT_FALSE(FallbackThumbnailer::cachedThumbnail(path, 200, root));
 }
 
-TEST(QuickLookThumbnails, PDFBodiesAreLaidOntoWhite)
+TEST(FallbackThumbnailer, PDFBodiesAreLaidOntoWhite)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("drawing.ai");
@@ -322,7 +322,7 @@ TEST(QuickLookThumbnails, PDFBodiesAreLaidOntoWhite)
         QPainter painter(&writer);
         painter.fillRect(QRectF(0, 0, writer.width() / 2.0, writer.height()), Qt::blue);
     }
-    const auto image = Renderer::quickLookImage(path, 100);
+    const auto image = Renderer::thumbnailerImage(path, 100);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(100, 50));
     EXPECT_EQ(image->pixelColor(20, 25).rgb(), QColor(Qt::blue).rgb());

@@ -8,8 +8,11 @@
 #include "support/RecordingDiagnostics.h"
 #include "window/CatalogOpeningPanel.h"
 #include "window/SelectionActionBar.h"
+#include "window/ToolbarIconButton.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -238,6 +241,46 @@ TEST_F(ContentRegion, CallbacksForwardToTheirOperations)
     c.onOpenPreview(items[2]);
     EXPECT_EQ(browser().viewMode(), BrowserViewMode::media);
     EXPECT_EQ(browser().selectedItemID(), items[2].id);
+}
+
+// Over the window's own operations, the commands no controller carries out yet reach the views
+// as empty callbacks, which the views show disabled, and the action bar disables their controls.
+TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
+{
+    MainBrowserContentRegion own(controllers, ContentRegionOperations::forControllers(controllers),
+                                 MainBrowserContentViewFactory{}, defaults);
+    const auto items = addItems(2);
+    browser().selectItem(items[0].id);
+    browser().addItemToSelection(items[1].id);
+    own.evaluateNow();
+    const ContentViewCallbacks &c = own.callbacks();
+    for (const auto &[name, offered] : std::initializer_list<std::pair<const char *, bool>>{
+             {"reveal", bool(c.onRevealItemsInFinder)},
+             {"open", bool(c.onOpenItems)},
+             {"copy pathnames", bool(c.onCopyPathnames)},
+             {"copy images", bool(c.onCopyImages)},
+             {"export media", bool(c.onExportMedia)},
+             {"add to catalog set", bool(c.onAddItemsToCatalogSet)},
+             {"remove from catalog set", bool(c.onRemoveItemsFromCatalogSet)},
+             {"add to presentation", bool(c.onAddItemsToSlideshow)},
+             {"remove from current view", bool(c.onRemoveItemsFromCurrentView)},
+             {"remove from catalog", bool(c.onRemoveItemsFromCatalog)},
+             {"move to trash", bool(c.onMoveItemsToTrash)},
+             {"open with", bool(c.onOpenItemsWithHelperApp)},
+             {"open with other", bool(c.onOpenItemsWithOtherApplication)},
+             {"rotate", bool(c.onRotateLeft)},
+             {"flip", bool(c.onFlipVertical)},
+         })
+        EXPECT_FALSE(offered) << name;
+    EXPECT_TRUE(c.onOpenPreview);
+    EXPECT_TRUE(c.onSetShowsFileNames);
+
+    const SelectionActionBar &bar = *own.actionBar();
+    ASSERT_TRUE(bar.state().canTransform());
+    for (ToolbarIconButton *button : bar.transformButtons())
+        EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(bar.starButtons()[0]->isEnabled());
+    EXPECT_FALSE(bar.syncButton()->isEnabled());
 }
 
 TEST_F(ContentRegion, TheOpeningCoverLiesOverTheRegionWhileACatalogOpens)

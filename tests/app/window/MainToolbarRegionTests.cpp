@@ -5,7 +5,10 @@
 
 #include "PanelRegionSupport.h"
 #include "window/ImageComparisonWindowPresenter.h"
+#include "window/ToolbarIconButton.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -117,6 +120,29 @@ struct ToolbarFixture : ::testing::Test {
     }
 };
 
+// The fixture's region has no rotation, presentation or relinking behind it, as the window has
+// none yet: those buttons and their menu entries stay disabled, even over a selection.
+TEST_F(ToolbarFixture, CommandsWithoutAnOperationAreDisabled)
+{
+    const auto items = window.setItems({regionItem("a.jpg"), regionItem("b.jpg")});
+    window.select(items[0].id, {items[0].id, items[1].id});
+    settle();
+    PondlarkToolbar *toolbar = region->toolbar();
+    EXPECT_FALSE(toolbar->inputs().canRotateSelected);
+    EXPECT_TRUE(toolbar->inputs().canSaveCatalog);
+    for (const char *name : {"Rotate Left", "Rotate Right", "Flip Horizontal", "Flip Vertical",
+                             "Reset Orientation", "Run Presentation", "Relink Original Folder"}) {
+        ASSERT_NE(toolbar->iconButton(QString::fromLatin1(name)), nullptr) << name;
+        EXPECT_FALSE(toolbar->iconButton(QString::fromLatin1(name))->isEnabled()) << name;
+        for (QAction *entry : toolbar->actionsMenu()->actions()) {
+            if (entry->text() == QLatin1String(name)) {
+                EXPECT_FALSE(entry->isEnabled()) << name;
+            }
+        }
+    }
+    EXPECT_TRUE(toolbar->iconButton(QStringLiteral("Save Catalog"))->isEnabled());
+}
+
 TEST_F(ToolbarFixture, StatesFollowTheModels)
 {
     EXPECT_FALSE(region->toolbar()->inputs().canReviewFamilies);
@@ -130,7 +156,6 @@ TEST_F(ToolbarFixture, StatesFollowTheModels)
     EXPECT_TRUE(inputs.canReviewFamilies);
     EXPECT_TRUE(inputs.canSaveCatalog);
     EXPECT_TRUE(inputs.canCompare);
-    EXPECT_TRUE(inputs.canRotateSelected);
     EXPECT_TRUE(inputs.canSort);
     EXPECT_EQ(inputs.searchSessionID, window.session().id());
 

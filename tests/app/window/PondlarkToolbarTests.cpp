@@ -216,6 +216,8 @@ TEST(PondlarkToolbar, RotatingOffDisablesExactlyTheFiveOrientationItemsOnTheBarA
     inputs.canSaveCatalog = true;
     inputs.canReviewFamilies = true;
     inputs.canRotateSelected = true;
+    inputs.canRunPresentation = true;
+    inputs.canRelinkOriginals = true;
     ToolbarTestWindow window(1300, inputs);
     PondlarkToolbar &bar = *window.bar;
     const auto enabledEntries = [&bar] {
@@ -260,6 +262,8 @@ TEST(PondlarkToolbar, EveryCommandGoesOutThroughItsCallback)
     inputs.canRotateSelected = true;
     inputs.canCompare = true;
     inputs.canReviewFamilies = true;
+    inputs.canRunPresentation = true;
+    inputs.canRelinkOriginals = true;
     ToolbarTestWindow window(1300, inputs);
     PondlarkToolbar &bar = *window.bar;
     const std::vector<std::pair<QString, QString>> buttons{

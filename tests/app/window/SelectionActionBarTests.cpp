@@ -91,6 +91,39 @@ TEST_F(ActionBar, EnablingFollowsTheSelection)
     EXPECT_FALSE(bar().renameButton()->isEnabled());
 }
 
+// A control whose operation the window does not have stays disabled over any selection.
+TEST(SelectionActionBarOperations, AControlWithoutItsOperationIsDisabled)
+{
+    SelectionActionBarState state;
+    state.selectionCount = 2;
+    state.hasSelectedItemID = true;
+    const auto enabled = [&state](const SelectionActionBar::Actions &actions) {
+        SelectionActionBar bar(actions);
+        bar.apply(state);
+        std::vector<bool> result;
+        for (ToolbarIconButton *button : bar.transformButtons())
+            result.push_back(button->isEnabled());
+        result.push_back(bar.starButtons()[0]->isEnabled());
+        result.push_back(bar.syncButton()->isEnabled());
+        return result;
+    };
+    EXPECT_EQ(enabled({}), std::vector<bool>(6, false));
+    SelectionActionBar::Actions rotateOnly;
+    rotateOnly.rotate = [](int) {};
+    EXPECT_EQ(enabled(rotateOnly), (std::vector<bool>{true, true, false, false, false, false}));
+    SelectionActionBar::Actions all{[](int) {}, [](bool) {}, [](int) {}, [] {}, [] {}};
+    EXPECT_EQ(enabled(all), std::vector<bool>(6, true));
+
+    state.selectionCount = 1;
+    state.canRename = true;
+    SelectionActionBar bare({});
+    bare.apply(state);
+    EXPECT_FALSE(bare.renameButton()->isEnabled());
+    SelectionActionBar renaming(all);
+    renaming.apply(state);
+    EXPECT_TRUE(renaming.renameButton()->isEnabled());
+}
+
 TEST_F(ActionBar, StarsShowTheActiveRatingAndPressingTheCurrentStarClears)
 {
     auto items = addItems(2);

@@ -25,6 +25,7 @@ namespace pondlark {
 namespace {
 
 using State = PondlarkCommandActions::State;
+using Built = CatalogEditController::Built;
 
 BrowserItem itemAt(const QString &path)
 {
@@ -144,16 +145,22 @@ TEST(WindowCommandActionsHost, WorkInProgressTurnsOffWhatWouldInterfereButKeepsV
                                  state.canBuildSemanticIndex, state.canEstimateAIOriginExperimental,
                                  state.canWriteRotationToOriginals};
     };
-    EXPECT_EQ(interfering(window.state()), std::vector<bool>(11, true));
+    // Those whose edits are not built stay off all the time.
+    const std::vector<bool> idle{
+        true, Built::removal,          Built::paste,      true, true, true, true, true,
+        true, Built::aiOriginEstimate, Built::orientation};
+    EXPECT_EQ(interfering(window.state()), idle);
 
     window.controllers.status().setIsWorking(true);
     const State working = window.state();
     EXPECT_EQ(interfering(working), std::vector<bool>(11, false));
     // A menu item that was enabled a moment earlier refuses rather than interferes.
-    window.host->actions()->deleteSelectedItems();
-    EXPECT_EQ(window.controllers.status().statusText(),
-              QStringLiteral("Wait for the current operation to finish before deleting"));
-    EXPECT_TRUE(working.canRotateSelected);
+    if (Built::removal) {
+        window.host->actions()->deleteSelectedItems();
+        EXPECT_EQ(window.controllers.status().statusText(),
+                  QStringLiteral("Wait for the current operation to finish before deleting"));
+    }
+    EXPECT_EQ(working.canRotateSelected, Built::orientation);
     EXPECT_TRUE(working.canHideSelectedItems);
     EXPECT_TRUE(working.canExportSelection);
 }
@@ -189,7 +196,7 @@ TEST(WindowCommandActionsHost, SimilarImagesAreFoundFromAnyItemButAudio)
     EXPECT_FALSE(window.state().canFindSimilarImages);
     window.browser().selectItem(items[1].id);
     EXPECT_TRUE(window.state().canFindSimilarImages);
-    EXPECT_TRUE(window.state().canUseSelectedFileAction);
+    EXPECT_EQ(window.state().canUseSelectedFileAction, Built::originalFileActions);
 }
 
 TEST(WindowCommandActionsHost, ThePresentationCommandsFollowTheOpenPresentation)
@@ -225,9 +232,80 @@ TEST(WindowCommandActionsHost, APreservedSmartSetCanBeDeletedButNeitherEditedNor
     window.session().setSmartSets({preserved});
     window.browser().setActiveSidebarFacet(SidebarFacet::smartCatalogSet(preserved.id));
     const State state = window.state();
-    EXPECT_TRUE(state.canDeleteSmartSet);
+    EXPECT_EQ(state.canDeleteSmartSet, Built::smartSetEditing);
     EXPECT_FALSE(state.canEditSmartSet);
     EXPECT_FALSE(state.canSnapshotSmartResults);
+}
+
+// Every rule of these commands would offer them here; while their edits are not built, the record
+// offers none of them and holds no closure that would run one.
+TEST(WindowCommandActionsHost, CommandsWhoseEditsAreNotBuiltAreOffAndHaveNoClosure)
+{
+    HostWindow window;
+    const auto items = window.fill({QStringLiteral("/p/a.jpg"), QStringLiteral("/p/b.jpg")});
+    window.browser().selectItem(items[0].id);
+    window.browser().setActiveSidebarFacet(
+        SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/p")));
+    auto *copied = new QMimeData;
+    copied->setData(itemIDsMimeType(), itemIDsPasteboardData({items[1].id}));
+    QGuiApplication::clipboard()->setMimeData(copied);
+    window.controllers.edit().isCommunityForensicsModelAvailable = [] { return true; };
+    const State state = window.state();
+    const PondlarkCommandActions::Actions &actions = *window.host->actions();
+
+    struct Case {
+        const char *name;
+        bool built;
+        std::optional<bool> flag;
+        bool hasClosure;
+    };
+    for (const Case &c : {
+             Case{"deleteSelectedItems", Built::removal, state.canDeleteSelectedItems,
+                  bool(actions.deleteSelectedItems)},
+             Case{"pasteItems", Built::paste, state.canPasteItems, bool(actions.pasteItems)},
+             Case{"rotateSelectedLeft", Built::orientation, state.canRotateSelected,
+                  bool(actions.rotateSelectedLeft)},
+             Case{"rotateSelectedRight", Built::orientation, std::nullopt, bool(actions.rotateSelectedRight)},
+             Case{"flipSelectedHorizontal", Built::orientation, std::nullopt,
+                  bool(actions.flipSelectedHorizontal)},
+             Case{"flipSelectedVertical", Built::orientation, std::nullopt,
+                  bool(actions.flipSelectedVertical)},
+             Case{"resetSelectedOrientation", Built::orientation, std::nullopt,
+                  bool(actions.resetSelectedOrientation)},
+             Case{"autoRotateSelected", Built::orientation, std::nullopt, bool(actions.autoRotateSelected)},
+             Case{"writeRotationToOriginals", Built::orientation, state.canWriteRotationToOriginals,
+                  bool(actions.writeRotationToOriginals)},
+             Case{"showMediaFile", Built::originalFileActions, state.canUseSelectedFileAction,
+                  bool(actions.showMediaFile)},
+             Case{"openSelectedMedia", Built::originalFileActions, std::nullopt,
+                  bool(actions.openSelectedMedia)},
+             Case{"openSelectedMediaWithApplication", Built::originalFileActions, std::nullopt,
+                  bool(actions.openSelectedMediaWithApplication)},
+             Case{"extractMetadataForTargetItems", Built::metadataExtraction, state.canExtractMetadata,
+                  bool(actions.extractMetadataForTargetItems)},
+             Case{"readMetadataFromSidecars", Built::sidecars, state.canSyncMetadata,
+                  bool(actions.readMetadataFromSidecars)},
+             Case{"writeMetadataToSidecars", Built::sidecars, std::nullopt,
+                  bool(actions.writeMetadataToSidecars)},
+             Case{"showMetadataConflicts", Built::sidecars, std::nullopt,
+                  bool(actions.showMetadataConflicts)},
+             Case{"estimateAIOriginExperimental", Built::aiOriginEstimate,
+                  state.canEstimateAIOriginExperimental, bool(actions.estimateAIOriginExperimental)},
+             Case{"newSmartSet", Built::smartSetEditing, std::nullopt, bool(actions.newSmartSet)},
+             Case{"snapshotSmartResults", Built::smartSetEditing, state.canSnapshotSmartResults,
+                  bool(actions.snapshotSmartResults)},
+         }) {
+        if (c.built)
+            continue;
+        if (c.flag) {
+            EXPECT_FALSE(*c.flag) << c.name;
+        }
+        EXPECT_FALSE(c.hasClosure) << c.name;
+    }
+    // Built commands beside them keep their closures and flags.
+    EXPECT_TRUE(state.canHideSelectedItems);
+    EXPECT_TRUE(actions.hideSelectedItems);
+    EXPECT_TRUE(actions.cancelAutoRotate);
 }
 
 TEST(WindowCommandActionsHost, RunningTasksShowExactlyWhileTheyArePresent)
@@ -310,7 +388,7 @@ TEST(WindowCommandActionsHost, AMainWindowPublishesTheRecordOfItsStateOnTheNextT
     window.controllers().browser().selectItem(items[1].id);
     QCoreApplication::processEvents();
     const State &state = window.commandActions().actions().state;
-    EXPECT_TRUE(state.canDeleteSelectedItems);
+    EXPECT_TRUE(state.canHideSelectedItems);
     EXPECT_TRUE(state.canUseBrowserState);
     EXPECT_FALSE(state.canOpenCatalogInCurrentWindow);
     // The window's own layout states reach the record, and its handlers run from it.

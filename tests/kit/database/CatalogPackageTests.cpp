@@ -196,12 +196,11 @@ TEST(CatalogPackageError, TextsAreExact)
               "Trip.plk is not a catalog package directory.");
     const std::string denied = CatalogPackageError::accessDenied("/x/Trip.plk").errorDescription();
     EXPECT_EQ(denied,
-              "Pondlark doesn’t have permission to open “Trip.plk”. Allow access in System Settings ▸ "
-              "Privacy & Security ▸ Files and Folders, then try again.");
+              "Pondlark doesn’t have permission to open “Trip.plk”. Check the permissions of the catalog "
+              "and of the folder that holds it, then try again.");
     EXPECT_NE(denied.find("\xE2\x80\x99"), std::string::npos);
     EXPECT_NE(denied.find("\xE2\x80\x9C"), std::string::npos);
     EXPECT_NE(denied.find("\xE2\x80\x9D"), std::string::npos);
-    EXPECT_NE(denied.find("\xE2\x96\xB8"), std::string::npos);
     EXPECT_EQ(CatalogPackageError::unsupportedSchemaVersion(11, 10).errorDescription(),
               "This catalog uses schema version 11, newer than the supported maximum of 10.");
     EXPECT_STREQ(CatalogPackageError::unsupportedSchemaVersion(11, 10).what(),

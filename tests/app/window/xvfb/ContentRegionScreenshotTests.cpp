@@ -16,6 +16,7 @@
 #include "window/CatalogOpeningPanel.h"
 #include "window/MainBrowserContentRegion.h"
 #include "window/SelectionActionBar.h"
+#include "window/ToolbarIconButton.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -84,7 +85,8 @@ TEST(ContentRegionScreenshots, EmptyStatesActionBarAndOpeningCoverInBothPalettes
         const QPoint inBar = region.actionBar()->mapTo(&window, QPoint(region.actionBar()->width() / 2, 3));
         EXPECT_NEAR(greyAt(image, inBar), level(SidebarBackgroundColor(), dark), 3);
 
-        // A selection enables the bar's controls.
+        // A selection shows the active image's rating; the controls of the edits that are not built
+        // stay disabled.
         std::vector<BrowserItem> items;
         for (int index = 0; index < 3; ++index) {
             BrowserItem item = testing::itemAt(QStringLiteral("/nowhere/IMG_%1.JPG").arg(index));
@@ -97,7 +99,8 @@ TEST(ContentRegionScreenshots, EmptyStatesActionBarAndOpeningCoverInBothPalettes
         browser.addItemToSelection(items[1].id);
         browser.setSelectedItemID(items[0].id);
         screenshot(window, QStringLiteral("content-action-bar-") + suffix);
-        EXPECT_TRUE(region.actionBar()->syncButton()->isEnabled());
+        EXPECT_FALSE(region.actionBar()->syncButton()->isEnabled());
+        EXPECT_FALSE(region.actionBar()->transformButtons()[0]->isEnabled());
         EXPECT_EQ(region.actionBar()->starSymbol(3), QStringLiteral("star.fill"));
 
         // Media mode with nothing to show.

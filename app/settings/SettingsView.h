@@ -5,11 +5,11 @@
 
 namespace pondlark {
 
-class MacSettingsView : public QTabWidget {
+class SettingsView : public QTabWidget {
     Q_OBJECT
 
 public:
-    explicit MacSettingsView(QWidget *parent = nullptr) : QTabWidget(parent) { setMinimumSize(480, 320); }
+    explicit SettingsView(QWidget *parent = nullptr) : QTabWidget(parent) { setMinimumSize(480, 320); }
 };
 
 } // namespace pondlark

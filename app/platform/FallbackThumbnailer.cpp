@@ -1,5 +1,5 @@
 // The freedesktop.org thumbnail cache lookup, the gs runner and the Qt PDF page renderer.
-#include "platform/QuickLookThumbnails.h"
+#include "platform/FallbackThumbnailer.h"
 
 #include "platform/RegularFile.h"
 
@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pondlark::QuickLookThumbnails {
+namespace pondlark::FallbackThumbnailer {
 
 namespace {
 
@@ -169,4 +169,4 @@ std::optional<QImage> pdfPageImage(QByteArray bytes, int maxPixelSize)
     return opaque;
 }
 
-} // namespace pondlark::QuickLookThumbnails
+} // namespace pondlark::FallbackThumbnailer

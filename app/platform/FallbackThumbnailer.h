@@ -10,7 +10,7 @@
 #include <chrono>
 #include <optional>
 
-namespace pondlark::QuickLookThumbnails {
+namespace pondlark::FallbackThumbnailer {
 
 using Clock = std::chrono::steady_clock;
 
@@ -31,4 +31,4 @@ std::optional<QImage> pdfPageImage(const QString &path, int maxPixelSize, qint64
 // The same of a document in memory.
 std::optional<QImage> pdfPageImage(QByteArray bytes, int maxPixelSize);
 
-} // namespace pondlark::QuickLookThumbnails
+} // namespace pondlark::FallbackThumbnailer
