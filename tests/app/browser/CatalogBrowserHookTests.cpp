@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -749,9 +750,14 @@ TEST_F(SemanticRankTest, ClosingTheWindowWhileSearchingAppliesNothing)
 {
     useEncoder();
     search(QStringLiteral("sem:red"));
+    ASSERT_TRUE(model->hasSemanticSearchTask());
     model.reset();
     settle(500);
-    SUCCEED();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    // The search went with the window before it began: nothing was computed for it to apply, so
+    // no encoder was ever loaded.
+    EXPECT_EQ(source->loadCount, 0);
 }
 
 TEST_F(SemanticRankTest, LimitsOfImageAndHybridRankings)
