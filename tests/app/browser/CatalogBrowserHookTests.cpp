@@ -9,6 +9,7 @@
 
 #include "ItemFixtures.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,14 +29,7 @@ namespace {
 
 using Status = BrowserItemOriginalStatus;
 
-bool waitUntil(const std::function<bool()> &condition, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return condition();
-}
+using testing::waitUntil;
 
 // Runs the event loop for a while, for results that must not arrive.
 void settle(int milliseconds = 150)
