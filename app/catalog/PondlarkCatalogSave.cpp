@@ -378,8 +378,10 @@ struct WriteSetAside {};
 // writes its database itself.
 class EarlyDatabaseWrite {
 public:
-    EarlyDatabaseWrite(const SaveContent &content, QString packagePath, std::filesystem::path database)
-        : content_(content), packagePath_(std::move(packagePath)), database_(std::move(database))
+    EarlyDatabaseWrite(const SaveContent &content, QString packagePath, std::filesystem::path database,
+                       CatalogSaveCheckpointHandler checkpoint)
+        : content_(content), packagePath_(std::move(packagePath)), database_(std::move(database)),
+          checkpoint_(std::move(checkpoint))
     {
     }
     ~EarlyDatabaseWrite()
@@ -407,6 +409,7 @@ public:
                         throw WriteSetAside{};
                     CatalogBulkWriter::WriteResult result =
                         CatalogBulkWriter::writeChanges(document_, {}, savedAt, catalog, CatalogRowDigest{});
+                    pass(checkpoint_, CatalogSaveCheckpoint::earlyDatabaseWritten);
                     // Rolled back instead of committed when nothing will stand on it.
                     if (setAside_)
                         throw WriteSetAside{};
@@ -454,6 +457,7 @@ private:
     const SaveContent &content_;
     QString packagePath_;
     std::filesystem::path database_;
+    const CatalogSaveCheckpointHandler checkpoint_;
     CatalogDocument document_;
     bool started_ = false;
     std::atomic<bool> setAside_{false};
@@ -1248,9 +1252,10 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
     // Declared after the artifacts, so that it has ended before their clean-up removes its folder.
     std::unique_ptr<EarlyDatabaseWrite> early;
     if (!previous->databaseExisted && presentationItemIDs(content.savedSlideshows).empty())
-        early = std::make_unique<EarlyDatabaseWrite>(
-            content, artifacts.packagePath(),
-            fsPath(artifacts.stagingPath()) / std::string(CatalogPackageLayout::databaseFilename));
+        early = std::make_unique<EarlyDatabaseWrite>(content, artifacts.packagePath(),
+                                                     fsPath(artifacts.stagingPath()) /
+                                                         std::string(CatalogPackageLayout::databaseFilename),
+                                                     options.checkpoint);
     ThumbnailPreparation preparation =
         prepareThumbnails(content.items, stagingThumbnails, previous->thumbnails, thumbnailOptions, early.get());
 

@@ -52,6 +52,9 @@ using PondlarkCatalogWriteProgressHandler = std::function<void(const PondlarkCat
 // throw to show that everything before the commit is undone.
 enum class CatalogSaveCheckpoint {
     preparingThumbnails,
+    // On the thread of a new package's database written beside its thumbnails, once every row is
+    // written and before its commit.
+    earlyDatabaseWritten,
     buildingPresentationAssets,
     afterPresentationAssets,
     installingThumbnail,

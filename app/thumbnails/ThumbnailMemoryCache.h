@@ -2,11 +2,12 @@
 // cost: entering a value evicts the least recently used entries until both limits hold.
 #pragma once
 
-#include <QHash>
+#include <QCache>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
-#include <list>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -17,18 +18,16 @@ template <typename Value> class ThumbnailMemoryCache {
 public:
     // A limit of 0 means none.
     ThumbnailMemoryCache(std::int64_t countLimit, std::int64_t costLimit)
-        : countLimit_(countLimit), costLimit_(costLimit)
+        : countLimit_(countLimit), costLimit_(costLimit), cache_(effectiveCostLimit(costLimit))
     {
     }
 
     std::optional<Value> value(const QString &key)
     {
         const std::lock_guard guard(lock_);
-        const auto found = index_.constFind(key);
-        if (found == index_.constEnd())
-            return std::nullopt;
-        entries_.splice(entries_.begin(), entries_, found.value());
-        return found.value()->value;
+        if (const Value *found = cache_.object(key))
+            return *found;
+        return std::nullopt;
     }
 
     // A cost below 1 counts as 1. A value whose cost alone passes the cost limit is not kept.
@@ -36,53 +35,42 @@ public:
     {
         cost = std::max<std::int64_t>(cost, 1);
         const std::lock_guard guard(lock_);
-        if (const auto found = index_.constFind(key); found != index_.constEnd()) {
-            totalCost_ -= found.value()->cost;
-            entries_.erase(found.value());
-            index_.erase(found);
-        }
-        if (costLimit_ > 0 && cost > costLimit_)
-            return;
-        entries_.push_front(Entry{key, std::move(value), cost});
-        index_.insert(key, entries_.begin());
-        totalCost_ += cost;
-        while ((countLimit_ > 0 && std::int64_t(entries_.size()) > countLimit_) ||
-               (costLimit_ > 0 && totalCost_ > costLimit_)) {
-            const Entry &oldest = entries_.back();
-            totalCost_ -= oldest.cost;
-            index_.remove(oldest.key);
-            entries_.pop_back();
+        // The old value leaves first: QCache would otherwise still count its cost while making room.
+        cache_.remove(key);
+        cache_.insert(key, new Value(std::move(value)), cost);
+        // QCache bounds only the cost. Every entry costs at least 1, so trimming to one below the
+        // total sheds exactly the least recently used entry, which the count limit asks for.
+        while (countLimit_ > 0 && cache_.count() > countLimit_) {
+            cache_.setMaxCost(cache_.totalCost() - 1);
+            cache_.setMaxCost(effectiveCostLimit(costLimit_));
         }
     }
 
     std::int64_t count() const
     {
         const std::lock_guard guard(lock_);
-        return std::int64_t(entries_.size());
+        return cache_.count();
     }
 
     std::int64_t totalCost() const
     {
         const std::lock_guard guard(lock_);
-        return totalCost_;
+        return cache_.totalCost();
     }
 
     std::int64_t countLimit() const { return countLimit_; }
     std::int64_t costLimit() const { return costLimit_; }
 
 private:
-    struct Entry {
-        QString key;
-        Value value;
-        std::int64_t cost = 1;
-    };
+    static qsizetype effectiveCostLimit(std::int64_t costLimit)
+    {
+        return costLimit > 0 ? qsizetype(costLimit) : std::numeric_limits<qsizetype>::max();
+    }
 
     mutable std::mutex lock_;
     const std::int64_t countLimit_;
     const std::int64_t costLimit_;
-    std::list<Entry> entries_;
-    QHash<QString, typename std::list<Entry>::iterator> index_;
-    std::int64_t totalCost_ = 0;
+    QCache<QString, Value> cache_;
 };
 
 } // namespace pondlark

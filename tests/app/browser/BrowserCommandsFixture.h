@@ -6,9 +6,9 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "platform/UserDefaults.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -43,11 +43,7 @@ protected:
     // Lets deferred work (scroll requests, background results) run.
     void waitFor(const std::function<bool()> &condition)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition() && timer.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_TRUE(condition());
+        ASSERT_TRUE(waitUntil(condition, std::chrono::seconds(10)));
     }
     void settle()
     {

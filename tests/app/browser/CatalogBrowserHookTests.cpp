@@ -9,6 +9,7 @@
 
 #include "app/items/ItemFixtures.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -27,14 +29,7 @@ namespace {
 
 using Status = BrowserItemOriginalStatus;
 
-bool waitUntil(const std::function<bool()> &condition, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return condition();
-}
+using testing::waitUntil;
 
 // Runs the event loop for a while, for results that must not arrive.
 void settle(int milliseconds = 150)
@@ -749,9 +744,14 @@ TEST_F(SemanticRankTest, ClosingTheWindowWhileSearchingAppliesNothing)
 {
     useEncoder();
     search(QStringLiteral("sem:red"));
+    ASSERT_TRUE(model->hasSemanticSearchTask());
     model.reset();
     settle(500);
-    SUCCEED();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    // The search went with the window before it began: nothing was computed for it to apply, so
+    // no encoder was ever loaded.
+    EXPECT_EQ(source->loadCount, 0);
 }
 
 TEST_F(SemanticRankTest, LimitsOfImageAndHybridRankings)

@@ -14,6 +14,7 @@
 #include "kit/database/CatalogDatabaseComparison.h"
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
+#include "support/Gate.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <thread>
 
 namespace pondlark {
 namespace {
@@ -458,11 +458,16 @@ TEST(CatalogPackageSaveTests, ANewPackageHoldsTheSameWhetherItsDatabaseWasWritte
         const std::filesystem::path beside = fixture.folder / "beside" / "Copy.plk";
         const std::filesystem::path after = fixture.folder / "after" / "Copy.plk";
         PackageSaveOptions besideOptions;
-        // The early write has read every item long before the missing thumbnail turns up.
+        // The early write has read every item long before the missing thumbnail turns up: past its
+        // first pass, which comes before the early write starts, the preparation waits for it.
+        testing::Gate earlyWritten;
+        int preparingPasses = 0;
         if (sourceCase == Case::aThumbnailFileMissing)
-            besideOptions.checkpoint = [](CatalogSaveCheckpoint point) {
-                if (point == CatalogSaveCheckpoint::preparingThumbnails)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            besideOptions.checkpoint = [&](CatalogSaveCheckpoint point) {
+                if (point == CatalogSaveCheckpoint::earlyDatabaseWritten)
+                    earlyWritten.open();
+                else if (point == CatalogSaveCheckpoint::preparingThumbnails && ++preparingPasses > 1)
+                    earlyWritten.wait();
             };
         const PondlarkCatalogWriteSummary besideSummary =
             PondlarkCatalogStore::savePackage(fixture.content, urlOf(beside), besideOptions);

@@ -1,16 +1,13 @@
 // One save per window, late results ignored, waiters told once, and the items after a save.
 #include "catalog/CatalogSaveLifecycle.h"
 
+#include "DocumentControllerWindow.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "platform/CancellationError.h"
+#include "support/Gate.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WaitUntil.h"
 
-#include <QCoreApplication>
-#include <QThread>
-#include <QThreadPool>
-
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -112,18 +109,7 @@ TEST(CatalogSaveLifecycleTests, SavedFileLocations)
 namespace pondlark {
 namespace {
 
-// Runs the main thread's events until the condition holds or the time is up; a loaded machine
-// can take seconds over a save.
-template <class Condition>
-bool spinUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(30))
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!condition() && std::chrono::steady_clock::now() < until) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return condition();
-}
+using testing::waitUntil;
 
 PondlarkCatalogDocument smallCatalog()
 {
@@ -158,7 +144,7 @@ TEST(CatalogPackageSaveRunTests, CallersWaitForTheSaveAndItsResultArrivesOnce)
         lifecycle, &window, session, smallCatalog(), package, {}, [&] { return session; },
         [](CatalogSaveOutcome &) { return true; }));
     EXPECT_TRUE(lifecycle.whenSaveFinishes([&](bool saved) { waited = saved; }));
-    ASSERT_TRUE(spinUntil([&] { return waited.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return waited.has_value(); }));
     EXPECT_TRUE(*waited);
     EXPECT_EQ(results, 1);
     EXPECT_EQ(PondlarkCatalogStore::load(package).items.size(), 3u);
@@ -175,12 +161,9 @@ TEST(CatalogPackageSaveRunTests, ResultsOfASupersededSaveAreIgnored)
     std::vector<std::string> handled;
     std::optional<bool> firstWaiter;
     // Held at its first checkpoint until the window has moved on.
-    std::atomic<bool> release{false};
+    testing::Gate release;
     PondlarkCatalogStore::PackageSaveOptions held;
-    held.checkpoint = [&](CatalogSaveCheckpoint) {
-        while (!release.load())
-            QThread::msleep(1);
-    };
+    held.checkpoint = [&](CatalogSaveCheckpoint) { release.wait(); };
     ASSERT_TRUE(startCatalogPackageSave(
         lifecycle, &window, first, smallCatalog(), package, held, [&] { return current; },
         [&](CatalogSaveOutcome &) {
@@ -203,13 +186,13 @@ TEST(CatalogPackageSaveRunTests, ResultsOfASupersededSaveAreIgnored)
         },
         [&](bool saved) { secondWaiter = saved; });
     ASSERT_TRUE(second);
-    release.store(true);
-    ASSERT_TRUE(spinUntil([&] { return secondWaiter.has_value(); }));
-    // Give the first save's result time to arrive as well.
-    spinUntil([] { return false; }, std::chrono::seconds(2));
+    release.open();
+    ASSERT_TRUE(waitUntil([&] { return secondWaiter.has_value(); }));
+    // The first save's result is posted before its task ends: it has arrived once the pool is idle
+    // and the main thread's events are handled.
+    testing::settleBackgroundWork();
     EXPECT_EQ(handled, std::vector<std::string>{"second"});
     EXPECT_EQ(firstWaiter, false);
-    QThreadPool::globalInstance()->waitForDone();
     // The stopped save was cancelled at its next checkpoint and left nothing behind.
     EXPECT_FALSE(std::filesystem::exists(folder / "Run.plk"));
 }

@@ -5,15 +5,16 @@
 #include "LogReading.h"
 #include "diagnostics/ApplicationLog.h"
 #include "platform/ProcessSampler.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 namespace pondlark {
 namespace {
@@ -21,6 +22,7 @@ namespace {
 using Clock = MainThreadWatchdog::Clock;
 using testing::logMessages;
 using testing::messagesStartingWith;
+using testing::waitUntil;
 
 class FakeSampler final : public ProcessSampler {
 public:
@@ -223,22 +225,46 @@ TEST(MainThreadWatchdog, TimerPingsTheMainThreadFromItsOwnThread)
     QTemporaryDir directory;
     ApplicationLog log(directory.filePath(QStringLiteral("indexing.log")));
     FakeSampler sampler;
-    auto spin = [](int milliseconds) {
-        QEventLoop loop;
-        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-        loop.exec();
+    // The real clock, with its reads counted by thread: the timer's fires read it on the timer's
+    // thread, the answers to pings on the main thread.
+    std::mutex mutex;
+    std::condition_variable read;
+    int fireReads = 0;
+    int answerReads = 0;
+    const auto counted = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? answerReads : fireReads);
+        }
+        read.notify_all();
+        return Clock::now();
+    };
+    const auto stallLines = [&] {
+        return messagesStartingWith(logMessages(log.filePath()), QStringLiteral("MAIN-THREAD-STALL"));
+    };
+    const auto answers = [&] {
+        const std::lock_guard lock(mutex);
+        return answerReads;
     };
     {
-        MainThreadWatchdog watchdog(log, sampler);
+        MainThreadWatchdog watchdog(log, sampler, counted);
         watchdog.start();
         watchdog.start();
-        spin(400);
-        // Blocked long enough for two fires to find the ping unanswered, short of a hang.
-        std::this_thread::sleep_for(std::chrono::milliseconds(900));
-        spin(300);
+        const int answersBefore = answers();
+        ASSERT_TRUE(waitUntil([&] { return answers() >= answersBefore + 2; }));
+        {
+            // Blocked until a fire has found the ping unanswered past the stall's mark, which a
+            // later fire's read tells, short of a hang; or, failing that, for a hang's worth of fires.
+            std::unique_lock lock(mutex);
+            const int blockedAt = fireReads;
+            read.wait(lock, [&] {
+                return (fireReads > blockedAt && !stallLines().isEmpty()) || fireReads >= blockedAt + 6;
+            });
+        }
+        const int answersAfterTheBlock = answers();
+        ASSERT_TRUE(waitUntil([&] { return answers() > answersAfterTheBlock; }));
     }
-    const QStringList stalls =
-        messagesStartingWith(logMessages(log.filePath()), QStringLiteral("MAIN-THREAD-STALL"));
+    const QStringList stalls = stallLines();
     ASSERT_FALSE(stalls.isEmpty());
     EXPECT_TRUE(stalls.front().endsWith(QStringLiteral("s (still waiting)")));
 }

@@ -3,14 +3,13 @@
 #include "diagnostics/PerformanceDiagnostics.h"
 
 #include "platform/UserDefaults.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +18,8 @@
 
 namespace pondlark {
 namespace {
+
+using testing::waitUntil;
 
 QString readFile(const QString &path)
 {
@@ -384,9 +385,7 @@ TEST_F(PerformanceDiagnosticsTest, PeriodicReportRunsOnlyWhenOnAndConfigured)
     diagnostics->schedulePeriodicReport();
     EXPECT_TRUE(diagnostics->isPeriodicReportRunning());
     const QString heading = QStringLiteral("---- Performance report: periodic snapshot ----");
-    QDeadlineTimer deadline(5000);
-    while (readFile(logPath).count(heading) < 2 && !deadline.hasExpired())
-        QThread::msleep(20);
+    EXPECT_TRUE(waitUntil([&] { return readFile(logPath).count(heading) >= 2; }, std::chrono::seconds(5)));
     EXPECT_GE(readFile(logPath).count(heading), 2);
 
     // Stopped for good: neither timer can be started again.

@@ -2,7 +2,9 @@
 // summarise, the pixel size they ask for, builds of other subsystems, and the collection export
 // sources the window offers.
 #include "DocumentControllerWindow.h"
+#include "support/Gate.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WaitUntil.h"
 
 #include "catalog/CatalogSaveArtifacts.h"
 #include "document/CatalogDocumentControllerSaveTexts.h"
@@ -20,12 +22,13 @@ namespace {
 
 using testing::ControllerWindow;
 using testing::settleBackgroundWork;
+using testing::waitUntil;
 
 // A preview builder that runs until released or stopped and answers with the result it is given.
 struct FakePreviewBuilder {
     struct State {
         std::mutex mutex;
-        std::atomic<bool> released{false};
+        testing::Gate released;
         ThumbnailPreviewBuildResult result;
         std::vector<std::vector<BrowserItem>> runs;
         std::vector<int> pixelSizes;
@@ -44,8 +47,7 @@ struct FakePreviewBuilder {
             }
             if (progress && state->reportProgress)
                 progress(std::int64_t(items.size()), std::int64_t(items.size()), 0, 0);
-            while (!state->released && !stop.stop_requested())
-                QThread::msleep(1);
+            state->released.wait(stop);
             ThumbnailPreviewBuildResult result;
             {
                 const std::lock_guard lock(state->mutex);
@@ -86,7 +88,7 @@ protected:
     }
     void TearDown() override
     {
-        builder.state->released = true;
+        builder.state->released.open();
         settleBackgroundWork();
         UserDefaults::shared().remove(QStringLiteral("thumbnailSize"));
     }
@@ -119,14 +121,11 @@ TEST_F(CatalogDocumentControllerBuildsTests, ANewBuildReplacesTheRunningOneWhich
     // The stopped build's end only leaves the draining set.
     builder.state->result = built(2, 2, 0);
     window.status.setStatusText(QStringLiteral("before"));
-    QThread::msleep(20);
-    QCoreApplication::processEvents();
-    while (!controller.drainingPreviewBuildIDs().empty())
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return controller.drainingPreviewBuildIDs().empty(); }));
     EXPECT_TRUE(controller.previewBuildID());
     EXPECT_EQ(window.status.statusText(), QStringLiteral("before"));
 
-    builder.state->released = true;
+    builder.state->released.open();
     settleBackgroundWork();
     EXPECT_FALSE(controller.previewBuildID());
     EXPECT_FALSE(controller.isPreviewBuildRunning());
@@ -142,10 +141,9 @@ TEST_F(CatalogDocumentControllerBuildsTests, EveryProgressChangeIsAnnouncedToThe
     builder.state->reportProgress = true;
     controller.startPreviewBuild(window.session().items(), true);
     EXPECT_EQ(announced, 1) << "the start";
-    while (controller.previewBuildProgressFraction() != 1.0)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return controller.previewBuildProgressFraction() == 1.0; }));
     EXPECT_EQ(announced, 2) << "the progress";
-    builder.state->released = true;
+    builder.state->released.open();
     settleBackgroundWork();
     EXPECT_FALSE(controller.previewBuildProgressText());
     EXPECT_EQ(announced, 3) << "the end";
@@ -166,7 +164,7 @@ TEST_F(CatalogDocumentControllerBuildsTests, OnlyAVisibleBuildThatWasNotCancelle
         {built(2, 2, 0), false, false, QStringLiteral("before")},
         {built(2, 2, 0), true, true, QStringLiteral("before")},
     };
-    builder.state->released = true;
+    builder.state->released.open();
     builder.state->reportProgress = true;
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.expected.toStdString());
@@ -202,7 +200,7 @@ TEST_F(CatalogDocumentControllerBuildsTests, CandidatesPixelSizesAndMissingOrigi
     offlineWithoutThumbnail.originalStatus = BrowserItemOriginalStatus::offline;
     window.session().setItems({onDisk, unreachable, offlineWithoutThumbnail});
 
-    builder.state->released = true;
+    builder.state->released.open();
     builder.state->result = built(2, 1, 1);
     builder.state->result.missingOriginalFileItemIDs = {onDisk.id};
     window.controller.startPreviewBuild(window.session().items(), false);
@@ -246,10 +244,7 @@ TEST_F(CatalogDocumentControllerBuildsTests, ASaveStopsAVisibleBuildAndAFailedSa
     EXPECT_NE(window.controller.previewBuildID(), visible);
     EXPECT_TRUE(window.controller.drainingPreviewBuildIDs().count(*visible));
     EXPECT_FALSE(window.controller.previewBuildProgressText());
-    while (window.controller.isSavingCatalog()) {
-        QThread::msleep(1);
-        QCoreApplication::processEvents();
-    }
+    ASSERT_TRUE(waitUntil([&] { return !window.controller.isSavingCatalog(); }));
     EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Could not save Locked.plk: ")));
     ASSERT_TRUE(window.controller.previewBuildID());
     EXPECT_FALSE(window.controller.previewBuildProgressText());
@@ -258,7 +253,7 @@ TEST_F(CatalogDocumentControllerBuildsTests, ASaveStopsAVisibleBuildAndAFailedSa
     const std::optional<Uuid> silent = window.controller.previewBuildID();
     window.controller.saveCatalog();
     EXPECT_EQ(window.controller.previewBuildID(), silent);
-    builder.state->released = true;
+    builder.state->released.open();
     settleBackgroundWork();
     otherWriter.finish();
 }
@@ -271,11 +266,10 @@ public:
              const std::function<void(const QString &)> &progress) override
     {
         progress(QStringLiteral("Indexing %1").arg(items.size()));
-        while (!stop.stop_requested() && !released)
-            QThread::msleep(1);
+        released.wait(stop);
         sawStop = stop.stop_requested();
     }
-    std::atomic<bool> released{false};
+    testing::Gate released;
     std::atomic<bool> sawStop{false};
 
 private:
@@ -295,8 +289,7 @@ TEST_F(CatalogDocumentControllerBuildsTests, BuildsOfOtherSubsystemsRunOnlyWhenT
     window.status.setStatusText(QStringLiteral("before"));
     ASSERT_TRUE(controller.startC2PAVerification(window.session().items()));
     EXPECT_TRUE(controller.c2paVerification().isRunning());
-    while (!controller.c2paVerification().progressText)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return controller.c2paVerification().progressText.has_value(); }));
     EXPECT_EQ(controller.c2paVerification().progressText, QStringLiteral("Indexing 2"));
     controller.cancelC2PAVerification();
     EXPECT_FALSE(controller.c2paVerification().isRunning());
@@ -306,7 +299,7 @@ TEST_F(CatalogDocumentControllerBuildsTests, BuildsOfOtherSubsystemsRunOnlyWhenT
 
     // One that ends on its own clears its record.
     auto embeddings = std::make_shared<RecordingBuilder>(true);
-    embeddings->released = true;
+    embeddings->released.open();
     controller.setSemanticEmbeddingBuilder(embeddings);
     ASSERT_TRUE(controller.startSemanticEmbeddingBuild(window.session().items()));
     settleBackgroundWork();

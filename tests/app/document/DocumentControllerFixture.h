@@ -4,12 +4,12 @@
 
 #include "DocumentControllerWindow.h"
 #include "app/catalog/CatalogPackageFixture.h"
+#include "support/Gate.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QThread>
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -29,8 +29,7 @@ public:
         controller.setPreviewBuildRunner([released = released_](const std::vector<BrowserItem> &items, int, int,
                                                                 QThread::Priority, std::stop_token stop,
                                                                 const ThumbnailPreviewBuilder::Progress &) {
-            while (!*released && !stop.stop_requested())
-                QThread::msleep(1);
+            released->wait(stop);
             ThumbnailPreviewBuildResult result;
             result.totalItems = result.processedItems = std::int64_t(items.size());
             result.wasCancelled = stop.stop_requested();
@@ -44,10 +43,10 @@ public:
         controller.startPreviewBuild(items, true);
     }
     ~HeldPreviewBuild() { release(); }
-    void release() { *released_ = true; }
+    void release() { released_->open(); }
 
 private:
-    std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Gate> released_ = std::make_shared<Gate>();
 };
 
 class DocumentControllerTest : public ::testing::Test {

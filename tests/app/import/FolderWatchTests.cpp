@@ -88,20 +88,27 @@ TEST(FolderWatchService, ScansImportableRegularFilesOutsidePackagesAndHiddenFold
     EXPECT_TRUE(FolderWatchService::scanFiles(fileURL(directory / "gone"), ImportPathExclusion(std::nullopt)).empty());
 }
 
-// A watch of folder every 100 ms that records its reports.
+// A watch of folder every 100 ms that records its reports and counts its polls by the reads of
+// its clock. The count is shared with the watch's thread, which may outlive the service.
 struct RecordingWatch {
     explicit RecordingWatch(const std::filesystem::path &folder)
-        : service(fileURL(folder), ImportPathExclusion(std::nullopt), fastOptions())
+        : service(fileURL(folder), ImportPathExclusion(std::nullopt), fastOptions(polls))
     {
         service.start([this](const QList<QUrl> &urls) {
             const std::lock_guard guard(lock);
             reports.push_back(urls);
         });
     }
-    static FolderWatchOptions fastOptions()
+    static FolderWatchOptions fastOptions(std::shared_ptr<std::atomic<int>> polls = {})
     {
         FolderWatchOptions options;
         options.interval = 100ms;
+        if (polls) {
+            options.now = [polls] {
+                ++*polls;
+                return FolderWatchService::Clock::now();
+            };
+        }
         return options;
     }
     bool waitForAReport()
@@ -111,12 +118,21 @@ struct RecordingWatch {
             return !reports.empty();
         }, 10s);
     }
+    // Until the watch has reported and then polled once more.
+    bool waitForAReportAndAPollAfterIt()
+    {
+        if (!waitForAReport())
+            return false;
+        const int reported = *polls;
+        return waitUntil([&] { return *polls > reported; }, 10s);
+    }
     std::vector<QList<QUrl>> reportsSoFar()
     {
         const std::lock_guard guard(lock);
         return reports;
     }
 
+    std::shared_ptr<std::atomic<int>> polls = std::make_shared<std::atomic<int>>(0);
     FolderWatchService service;
     std::mutex lock;
     std::vector<QList<QUrl>> reports;
@@ -132,7 +148,10 @@ TEST(FolderWatchService, ReportsSettledFilesAndNothingAfterAStop)
     watch.service.stop();
     EXPECT_FALSE(watch.service.isWatching());
     writeBytes(directory / "w/c.jpg", "abc");
-    QThread::msleep(500);
+    // A watch started after the stop reports c.jpg and polls again: by then the stopped watch,
+    // which has polled at the same pace for longer, would have reported it too.
+    RecordingWatch later(directory / "w");
+    ASSERT_TRUE(later.waitForAReportAndAPollAfterIt());
     const std::vector<QList<QUrl>> reports = watch.reportsSoFar();
     ASSERT_EQ(reports.size(), 1U);
     EXPECT_EQ(reports[0], (QList<QUrl>{fileURL(directory / "w/a.jpg"), fileURL(directory / "w/b.jpg")}));
@@ -148,7 +167,12 @@ TEST(FolderWatchService, EveryRunningWatchCanBeEndedAndWaitedFor)
     ASSERT_TRUE(watch.waitForAReport());
     EXPECT_TRUE(FolderWatchService::stopAllAndWait(10s));
     writeBytes(directory / "w/b.jpg", "abc");
-    QThread::msleep(500);
+    {
+        // As above, a watch that reports b.jpg and polls again marks the time the ended one had.
+        RecordingWatch later(directory / "w");
+        ASSERT_TRUE(later.waitForAReportAndAPollAfterIt());
+        EXPECT_TRUE(FolderWatchService::stopAllAndWait(10s));
+    }
     EXPECT_EQ(watch.reportsSoFar().size(), 1U);
     watch.service.stop();
     EXPECT_TRUE(FolderWatchService::stopAllAndWait(0ms));
@@ -202,8 +226,13 @@ public:
     bool saving = false;
     bool importOwnsBusy = false;
     std::vector<QList<QUrl>> imports;
+    int sessionLookups = 0;
 
-    CatalogDocumentSession *currentSession() override { return shown; }
+    CatalogDocumentSession *currentSession() override
+    {
+        ++sessionLookups;
+        return shown;
+    }
     QStringList catalogFolderPaths() const override { return folders; }
     bool isSavingCatalog() const override { return saving; }
     bool importOwnsBusyStatus() const override { return importOwnsBusy; }
@@ -284,8 +313,9 @@ TEST_F(FolderWatchControlTest, SettledFilesWaitForASaveAndAreDroppedForAnotherCa
     window.importOwnsBusy = false;
     control.handleSettledFiles(files, window.session.id(), folder);
     window.shown = &window.other;
-    QThread::msleep(2200);
-    QCoreApplication::processEvents();
+    // The window's catalog is what the next try asks for first.
+    const int lookups = window.sessionLookups;
+    ASSERT_TRUE(waitUntil([&] { return window.sessionLookups > lookups; }, 10s));
     EXPECT_EQ(window.imports.size(), 2U);
 }
 

@@ -4,16 +4,13 @@
 
 #include "diagnostics/ApplicationLog.h"
 #include "items/BrowserItem.h"
+#include "support/WaitUntil.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
-#include <QThread>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
 namespace pondlark::testing {
@@ -50,18 +47,6 @@ public:
 private:
     qint64 start_ = 0;
 };
-
-inline bool waitUntil(const std::function<bool()> &condition, std::chrono::seconds timeout = std::chrono::seconds(60))
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 inline void writeBytes(const std::filesystem::path &path, const std::string &bytes = "x")
 {

@@ -4,6 +4,7 @@
 #include "FakePipelineWindow.h"
 #include "ImportMediaFixtures.h"
 #include "ImportTestSupport.h"
+#include "support/Gate.h"
 #include "support/TemporaryDirectory.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
@@ -12,6 +13,7 @@
 #include <QLocale>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -266,11 +268,13 @@ TEST_F(ProgressiveImportTest, AStopDuringPreviewsKeepsTheAddedItems)
     for (int index = 0; index < 3; ++index)
         makeSmallCameraJPEG(root / ("s" + std::to_string(index) + ".jpg"), index, 32, 24);
     std::atomic<int> generating = 0;
+    // Previews that last until the import is stopped.
+    const auto stopped = std::make_shared<Gate>();
     ThumbnailPreviewServices services;
-    services.generate = [&generating](const ThumbnailImageRequest &, const ThumbnailCancellationTest &isCancelled) {
+    services.generate = [&generating, stopped](const ThumbnailImageRequest &,
+                                               const ThumbnailCancellationTest &) {
         ++generating;
-        while (!isCancelled())
-            QThread::msleep(5);
+        stopped->wait();
         return false;
     };
     window.services = services;
@@ -280,6 +284,7 @@ TEST_F(ProgressiveImportTest, AStopDuringPreviewsKeepsTheAddedItems)
     window.driver.startMediaImport(window.arguments({fileURL(root)}, cancellation));
     ASSERT_TRUE(waitUntil([&] { return generating.load() > 0; }));
     cancellation->stop();
+    stopped->open();
     ASSERT_TRUE(waitUntil([&] { return window.finishedJobs.size() > finished; }));
     EXPECT_EQ(window.shown->items().size(), 3U);
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("IMPORT-STOPPED")),

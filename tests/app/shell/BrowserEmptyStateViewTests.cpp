@@ -1,5 +1,5 @@
 // The browser's empty-state placeholder: texts exactly as given, a long description wrapped and
-// centred within its width, and the Part's greys in both appearances.
+// centred within its width, and its fixed greys for headline, text and symbol in both appearances.
 #include "shell/BrowserEmptyStateView.h"
 
 

@@ -12,6 +12,7 @@
 #include "grid/SplitResizeHandle.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@ namespace pondlark {
 namespace {
 
 using testing::itemAt;
+using testing::waitUntil;
 
 class MainWindowPanels : public ::testing::Test {
 protected:
@@ -115,7 +117,8 @@ TEST_F(MainWindowPanels, ADividerDragCommitsOnceClampedAndKeepsTheBrowserOnItsIt
     EXPECT_EQ(defaults.doubleValue(QStringLiteral("leftSidebarWidth")), 554);
     EXPECT_EQ(stores, 1);
     EXPECT_EQ(window.sidebarColumn()->width() > 0, true);
-    QTest::qWait(20);
+    // The window puts the browser back on its item once the new layout has settled.
+    EXPECT_TRUE(waitUntil([&] { return window.controllers().browser().scrollTargetItemID() == kept.id; }));
     EXPECT_EQ(window.controllers().browser().scrollTargetItemID(), kept.id);
 }
 

@@ -4,45 +4,58 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 using namespace pondlark;
-using namespace std::chrono_literals;
 
 namespace {
 
 // Jobs 0..count-1 from a list, counting how often the source is asked; records how many work
-// calls ran at once.
+// calls ran at once. A work call holds until as many run as the run has workers, or until the
+// source has nothing left and every job it gave has started: a pool that ran more at once, or
+// fewer, shows it without a job taking any time.
 struct JobRun {
-    explicit JobRun(int count) : jobCount(count) {}
+    JobRun(int count, int workers) : jobCount(count), workers(workers) {}
 
     int jobCount;
-    int next = 0;
+    int workers;
     int asked = 0;
     std::vector<int> handled;
     std::atomic<int> running{0};
     std::atomic<int> mostRunning{0};
 
+    std::mutex mutex;
+    std::condition_variable changed;
+    int next = 0;
+    int started = 0;
+    int releasedUpTo = 0;
+    bool exhausted = false;
+
     std::function<std::optional<int>()> source()
     {
         return [this]() -> std::optional<int> {
+            const std::lock_guard lock(mutex);
             ++asked;
-            if (next >= jobCount)
-                return std::nullopt;
-            return next++;
+            if (next < jobCount)
+                return next++;
+            exhausted = true;
+            releaseIfFull();
+            return std::nullopt;
         };
     }
-    std::function<int(int)> work(std::chrono::milliseconds duration = 5ms)
+    std::function<int(int)> work()
     {
-        return [this, duration](int job) {
+        return [this](int job) {
+            std::unique_lock lock(mutex);
+            const int ticket = ++started;
             const int now = ++running;
-            int seen = mostRunning.load();
-            while (now > seen && !mostRunning.compare_exchange_weak(seen, now)) {
-            }
-            std::this_thread::sleep_for(duration);
+            mostRunning = std::max(mostRunning.load(), now);
+            releaseIfFull();
+            changed.wait(lock, [&] { return ticket <= releasedUpTo; });
             --running;
             return job;
         };
@@ -50,6 +63,20 @@ struct JobRun {
     std::function<void(int &)> handler()
     {
         return [this](int &result) { handled.push_back(result); };
+    }
+    // Until every job the source gave has started its work.
+    void waitUntilEveryGivenJobStarted()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return started == next; });
+    }
+
+private:
+    void releaseIfFull()
+    {
+        if (running >= workers || (exhausted && started == next))
+            releasedUpTo = started;
+        changed.notify_all();
     }
 };
 
@@ -59,7 +86,7 @@ const std::function<bool()> never = [] { return false; };
 
 TEST(IndexWorkerPool, TenJobsOnFourWorkers)
 {
-    JobRun run(10);
+    JobRun run(10, 4);
     runIndexWorkerJobs<int, int>(run.source(), 4, QThread::LowPriority, run.work(), run.handler(), never);
     EXPECT_EQ(run.handled.size(), 10u);
     EXPECT_EQ(run.asked, 14);
@@ -72,9 +99,9 @@ TEST(IndexWorkerPool, TenJobsOnFourWorkers)
 TEST(IndexWorkerPool, NoWorkersOrFewerMeanOneAtATime)
 {
     for (const int workers : {0, -3, 1}) {
-        JobRun run(5);
-        runIndexWorkerJobs<int, int>(run.source(), workers, QThread::LowPriority, run.work(2ms),
-                                     run.handler(), never);
+        JobRun run(5, 1);
+        runIndexWorkerJobs<int, int>(run.source(), workers, QThread::LowPriority, run.work(), run.handler(),
+                                     never);
         EXPECT_EQ(run.mostRunning.load(), 1) << workers;
         EXPECT_EQ(run.handled, (std::vector<int>{0, 1, 2, 3, 4})) << workers;
     }
@@ -82,13 +109,13 @@ TEST(IndexWorkerPool, NoWorkersOrFewerMeanOneAtATime)
 
 TEST(IndexWorkerPool, EmptySourceAndEarlyStopReturnAtOnce)
 {
-    JobRun empty(0);
+    JobRun empty(0, 4);
     runIndexWorkerJobs<int, int>(empty.source(), 4, QThread::LowPriority, empty.work(), empty.handler(),
                                  never);
     EXPECT_EQ(empty.asked, 1);
     EXPECT_TRUE(empty.handled.empty());
 
-    JobRun stopped(5);
+    JobRun stopped(5, 4);
     runIndexWorkerJobs<int, int>(stopped.source(), 4, QThread::LowPriority, stopped.work(), stopped.handler(),
                                  [] { return true; });
     EXPECT_EQ(stopped.asked, 0);
@@ -97,8 +124,8 @@ TEST(IndexWorkerPool, EmptySourceAndEarlyStopReturnAtOnce)
 
 TEST(IndexWorkerPool, FewerJobsThanWorkersAllStartAndTheSourceIsAskedAfterEachResult)
 {
-    JobRun run(2);
-    runIndexWorkerJobs<int, int>(run.source(), 4, QThread::LowPriority, run.work(20ms), run.handler(), never);
+    JobRun run(2, 4);
+    runIndexWorkerJobs<int, int>(run.source(), 4, QThread::LowPriority, run.work(), run.handler(), never);
     EXPECT_EQ(run.mostRunning.load(), 2);
     EXPECT_EQ(run.asked, 3 + 2);
 }
@@ -106,17 +133,20 @@ TEST(IndexWorkerPool, FewerJobsThanWorkersAllStartAndTheSourceIsAskedAfterEachRe
 TEST(IndexWorkerPool, ResultsArriveInTheOrderJobsFinish)
 {
     std::atomic<bool> secondHandled{false};
-    JobRun run(2);
+    JobRun run(2, 2);
     runIndexWorkerJobs<int, int>(
         run.source(), 2, QThread::LowPriority,
         [&](int job) {
-            while (job == 0 && !secondHandled)
-                std::this_thread::sleep_for(1ms);
+            if (job == 0)
+                secondHandled.wait(false);
             return job;
         },
         [&](int &result) {
             run.handled.push_back(result);
-            secondHandled = secondHandled || result == 1;
+            if (result == 1) {
+                secondHandled = true;
+                secondHandled.notify_all();
+            }
         },
         never);
     EXPECT_EQ(run.handled, (std::vector<int>{1, 0}));
@@ -124,10 +154,10 @@ TEST(IndexWorkerPool, ResultsArriveInTheOrderJobsFinish)
 
 TEST(IndexWorkerPool, AStopWhileJobsRunStillHandlesTheirResults)
 {
-    JobRun run(10);
+    JobRun run(10, 3);
     bool stop = false;
     runIndexWorkerJobs<int, int>(
-        run.source(), 3, QThread::LowPriority, run.work(10ms),
+        run.source(), 3, QThread::LowPriority, run.work(),
         [&](int &result) {
             run.handled.push_back(result);
             stop = true;
@@ -144,6 +174,8 @@ TEST(IndexWorkerPool, AnAnswerOfNoneGivesUpASlotForGood)
     std::size_t nextAnswer = 0;
     int asked = 0;
     std::vector<int> handled;
+    // Job n finishes once n results were handled, so that jobs end in their order.
+    std::atomic<int> handledCount{0};
     std::atomic<int> running{0};
     std::atomic<int> mostRunningAfterNone{0};
     std::atomic<bool> gaveNone{false};
@@ -160,11 +192,17 @@ TEST(IndexWorkerPool, AnAnswerOfNoneGivesUpASlotForGood)
             const int now = ++running;
             if (gaveNone && now > mostRunningAfterNone)
                 mostRunningAfterNone = now;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5 + 5 * job));
+            for (int seen = handledCount; seen < job; seen = handledCount)
+                handledCount.wait(seen);
             --running;
             return job;
         },
-        [&](int &result) { handled.push_back(result); }, never);
+        [&](int &result) {
+            handled.push_back(result);
+            ++handledCount;
+            handledCount.notify_all();
+        },
+        never);
     EXPECT_LE(mostRunningAfterNone.load(), 2);
     // Jobs 0, 1, 2 and 3 ran; three answers of none emptied the slots and 4 and 5 were never taken.
     std::sort(handled.begin(), handled.end());
@@ -174,16 +212,27 @@ TEST(IndexWorkerPool, AnAnswerOfNoneGivesUpASlotForGood)
 
 TEST(IndexWorkerPool, AFreedSlotIsRefilledOnlyAfterTheHandlerReturns)
 {
-    JobRun run(8);
-    int mostRunningWhileHandling = 0;
+    JobRun run(8, 3);
+    std::atomic<bool> handling{false};
+    std::atomic<int> mostRunningWhileHandling{0};
+    const auto noteRunning = [&](int now) {
+        if (handling)
+            mostRunningWhileHandling = std::max(mostRunningWhileHandling.load(), now);
+    };
+    const std::function<int(int)> work = run.work();
     runIndexWorkerJobs<int, int>(
-        run.source(), 3, QThread::LowPriority, run.work(4ms),
+        run.source(), 3, QThread::LowPriority,
+        [&](int job) {
+            noteRunning(run.running + 1);
+            return work(job);
+        },
         [&](int &result) {
             // A slow handler: the work already running goes on, but nothing takes the freed slot.
-            for (int i = 0; i < 10; ++i) {
-                mostRunningWhileHandling = std::max(mostRunningWhileHandling, run.running.load());
-                std::this_thread::sleep_for(1ms);
-            }
+            // It lasts until every job handed out has started, one that took the slot included.
+            handling = true;
+            run.waitUntilEveryGivenJobStarted();
+            noteRunning(run.running);
+            handling = false;
             run.handled.push_back(result);
         },
         never);
@@ -194,7 +243,7 @@ TEST(IndexWorkerPool, AFreedSlotIsRefilledOnlyAfterTheHandlerReturns)
 TEST(IndexWorkerPool, UtilityWorkRunsOnLoweredThreadsAndLeavesTheCallerAlone)
 {
     const int callerNice = ThreadPriority::currentNiceValue();
-    JobRun run(4);
+    JobRun run(4, 2);
     std::atomic<int> leastNice{100};
     runIndexWorkerJobs<int, int>(
         run.source(), 2, QThread::LowPriority,

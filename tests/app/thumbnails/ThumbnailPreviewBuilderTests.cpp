@@ -13,11 +13,13 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <stop_token>
 
 using namespace pondlark;
 using namespace std::chrono_literals;
@@ -66,13 +68,19 @@ std::vector<BrowserItem> fileItems(int count, const QString &extension = QString
     return items;
 }
 
-// A loader that makes every preview at once and remembers in which order it was asked.
+// A loader that makes every preview at once and remembers in which order it was asked. With
+// holdUntilRunning set, each preview waits until that many run at once, or until holdStop is
+// requested, so that jobs are in flight together without taking any time.
 struct RecordingLoader {
     std::mutex lock;
+    std::condition_variable_any changed;
     std::vector<int> order;
     std::atomic<int> running{0};
     std::atomic<int> mostRunning{0};
-    std::chrono::milliseconds duration{0};
+    int holdUntilRunning = 0;
+    std::stop_token holdStop;
+    int started = 0;
+    int releasedUpTo = 0;
     bool answer = true;
 
     ThumbnailPreviewServices services()
@@ -80,15 +88,16 @@ struct RecordingLoader {
         ThumbnailPreviewServices services = ThumbnailPreviewServices::standard();
         services.diskCacheURL = [](const ThumbnailImageRequest &) { return std::optional<QString>(); };
         services.generate = [this](const ThumbnailImageRequest &request, const ThumbnailCancellationTest &) {
+            std::unique_lock guard(lock);
+            order.push_back(numberOf(request.id));
+            const int ticket = ++started;
             const int now = ++running;
-            int seen = mostRunning.load();
-            while (now > seen && !mostRunning.compare_exchange_weak(seen, now)) {
+            mostRunning = std::max(mostRunning.load(), now);
+            if (now >= holdUntilRunning) {
+                releasedUpTo = ticket;
+                changed.notify_all();
             }
-            {
-                const std::lock_guard guard(lock);
-                order.push_back(numberOf(request.id));
-            }
-            std::this_thread::sleep_for(duration);
+            changed.wait(guard, holdStop, [&] { return ticket <= releasedUpTo; });
             --running;
             return answer;
         };
@@ -166,18 +175,28 @@ TEST(ThumbnailPreviewBuilder, VideosAreHeldToTheirLimitAndStillAllRun)
 {
     for (const auto &[workers, limit] : {std::pair{1, 1}, std::pair{4, 2}}) {
         RecordingLoader loader;
-        loader.duration = 5ms;
         ThumbnailPreviewServices services = loader.services();
+        // A video waits until as many videos run as the limit lets, or until it is the last one.
+        constexpr int videoCount = 8;
+        std::mutex videoLock;
+        std::condition_variable videoChanged;
+        int videosStarted = 0;
+        int videosReleasedUpTo = 0;
         std::atomic<int> videos{0};
         std::atomic<int> mostVideos{0};
         const auto generate = services.generate;
         services.generate = [&, generate](const ThumbnailImageRequest &request, const ThumbnailCancellationTest &stop) {
             const bool video = request.filePath->endsWith(QStringLiteral(".MP4"));
             if (video) {
+                std::unique_lock guard(videoLock);
+                const int ticket = ++videosStarted;
                 const int now = ++videos;
-                int seen = mostVideos.load();
-                while (now > seen && !mostVideos.compare_exchange_weak(seen, now)) {
+                mostVideos = std::max(mostVideos.load(), now);
+                if (now >= limit || videosStarted == videoCount) {
+                    videosReleasedUpTo = ticket;
+                    videoChanged.notify_all();
                 }
+                videoChanged.wait(guard, [&] { return ticket <= videosReleasedUpTo; });
             }
             const bool ready = generate(request, stop);
             if (video)
@@ -187,7 +206,7 @@ TEST(ThumbnailPreviewBuilder, VideosAreHeldToTheirLimitAndStillAllRun)
         // Only videos in view, and videos last, so that in the end only held-back videos remain.
         std::vector<BrowserItem> items = fileItems(4);
         ThumbnailViewportPriority::Snapshot lists;
-        for (int number = 5; number <= 12; ++number) {
+        for (int number = 5; number < 5 + videoCount; ++number) {
             items.push_back(fileItem(number, QStringLiteral("/nowhere/%1.MP4").arg(number)));
             lists.visible.push_back(requestIDOf(number));
         }
@@ -290,9 +309,11 @@ TEST(ThumbnailPreviewBuilder, MissingOriginalsTakeTheAlternativeExtensionAndOnly
 
 TEST(ThumbnailPreviewBuilder, ACancelStopsCountingAndReporting)
 {
+    // Every job waits for the other two, so that three are in flight at the stop.
     RecordingLoader loader;
-    loader.duration = 2ms;
     std::stop_source stop;
+    loader.holdUntilRunning = 3;
+    loader.holdStop = stop.get_token();
     std::vector<ProgressCall> calls;
     const auto result = ThumbnailPreviewBuilder::build(
         fileItems(200), 320, 3, QThread::LowPriority, stop.get_token(), loader.services(),

@@ -2,6 +2,8 @@
 // and every 33rd admission first-come.
 #include "thumbnails/ViewportThumbnailDecoder.h"
 
+#include "support/Gate.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -146,19 +148,23 @@ TEST(ViewportThumbnailDecoder, ALimitOfZeroOrBelowRunsOneAtATime)
         ViewportThumbnailDecoder<int> decoder(limit, viewport);
         std::mutex mutex;
         int running = 0, most = 0;
+        // The first job runs until every job is queued, so that the rest wait while it runs.
+        pondlark::testing::Gate allQueued;
         std::vector<std::future<int>> results;
         for (int i = 0; i < 8; ++i) {
-            results.push_back(decoder.decode(QString::number(i), QUuid::createUuid(), 2, [&] {
+            results.push_back(decoder.decode(QString::number(i), QUuid::createUuid(), 2, [&, i] {
                 {
                     const std::lock_guard lock(mutex);
                     most = std::max(most, ++running);
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (i == 0)
+                    allQueued.wait();
                 const std::lock_guard lock(mutex);
                 --running;
                 return 1;
             }));
         }
+        allQueued.open();
         for (auto &result : results)
             EXPECT_EQ(result.get(), 1);
         EXPECT_EQ(most, 1) << limit;

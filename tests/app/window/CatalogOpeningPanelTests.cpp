@@ -6,19 +6,20 @@
 #include "document/CatalogDocumentController.h"
 #include "shell/MainWindowControllers.h"
 #include "support/LogTail.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace pondlark {
 namespace {
 
 using testing::LogTail;
+using testing::waitUntil;
 
 CatalogOpeningState opening(QString name, std::optional<std::int64_t> count)
 {
@@ -94,8 +95,9 @@ TEST_F(CatalogOpeningCovers, OneShownAndOneHiddenLinePerShowingWithTheSameLabel)
     const QString label = CatalogOpeningPanelPresenceView::windowLabel(host);
     EXPECT_TRUE(label.startsWith(QStringLiteral("Holiday.plk#")));
     EXPECT_NE(label, QStringLiteral("Holiday.plk#0"));
-    // Updates while shown log nothing more.
-    QThread::msleep(20);
+    // Updates while shown log nothing more. The hiding comes once the lines' clock has moved on.
+    const QDateTime shownBy = QDateTime::currentDateTime();
+    ASSERT_TRUE(waitUntil([&] { return QDateTime::currentDateTime() > shownBy; }));
     for (const std::int64_t count : {40, 80}) {
         state.itemCount = count;
         panel->setOpeningState(state);

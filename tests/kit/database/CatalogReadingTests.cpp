@@ -13,6 +13,7 @@
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -205,6 +206,7 @@ TEST(CatalogReading, ParallelReadKeepsTheReadingConnectionsSnapshot)
 
     std::atomic<bool> inserted = false;
     std::atomic<bool> commit = false;
+    std::atomic<bool> committing = false;
     std::vector<CatalogItem> during;
     std::exception_ptr writerFailure;
     std::jthread writer;
@@ -222,16 +224,29 @@ TEST(CatalogReading, ParallelReadKeepsTheReadingConnectionsSnapshot)
                 inserted = true;
                 while (!commit)
                     std::this_thread::yield();
+                // The first call of the busy handler tells that the commit holds its pending lock
+                // and waits for the reader's; it retries until the reader lets go.
+                sqlite3_busy_handler(
+                    raw.handle(),
+                    [](void *waiting, int) {
+                        static_cast<std::atomic<bool> *>(waiting)->store(true);
+                        std::this_thread::yield();
+                        return 1;
+                    },
+                    &committing);
                 raw.executeScript("COMMIT"); // waits for the reader's lock, holding off new readers
+                committing = true;
             } catch (...) {
                 writerFailure = std::current_exception();
                 inserted = true;
+                committing = true;
             }
         });
         while (!inserted)
             std::this_thread::yield();
         commit = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        while (!committing)
+            std::this_thread::yield();
         during = CatalogReading::readDocument(db, "x", {}, {4}).document.items;
     });
 

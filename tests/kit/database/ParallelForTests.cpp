@@ -6,11 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace pondlark {
@@ -76,25 +74,34 @@ TEST(ParallelTransform, ResultsComeInJobOrderWithAtMostTheWorkersInFlight)
 
 TEST(ParallelTransform, AFailingProducerWaitsForTheJobsOutAndIsPassedOn)
 {
+    // The first jobs are held until the producer fails, so that some are out when it does.
     std::atomic<int> transformed = 0;
+    std::atomic<int> running = 0;
+    std::atomic<bool> failed = false;
     int produced = 0;
     EXPECT_THROW(parallelTransform(
                      4,
                      [&]() -> std::optional<int> {
-                         if (produced == 10)
+                         if (produced == 10) {
+                             failed = true;
+                             failed.notify_all();
                              throw std::runtime_error("step failed");
+                         }
                          return produced++;
                      },
                      [&](int job) {
+                         ++running;
+                         if (job < 3)
+                             failed.wait(false);
                          ++transformed;
+                         --running;
                          return job;
                      }),
                  std::runtime_error);
     // Nothing runs after the call returns: every job handed out was done or dropped by then.
+    EXPECT_EQ(running, 0);
     const int settled = transformed;
     EXPECT_LE(settled, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(transformed, settled);
 
     EXPECT_THROW(
         parallelTransform(
@@ -105,6 +112,7 @@ TEST(ParallelTransform, AFailingProducerWaitsForTheJobsOutAndIsPassedOn)
                 return job;
             }),
         std::logic_error);
+    EXPECT_EQ(transformed, settled);
 }
 
 } // namespace
