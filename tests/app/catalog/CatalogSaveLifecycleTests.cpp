@@ -1,7 +1,7 @@
 // One save per window, late results ignored, waiters told once, and the items after a save.
 #include "catalog/CatalogSaveLifecycle.h"
 
-#include "DocumentControllerWindow.h"
+#include "app/document/DocumentControllerWindow.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "platform/CancellationError.h"
 #include "support/Gate.h"
