@@ -226,8 +226,8 @@ void BM_GridSelectionChange(benchmark::State &state)
     a.selectedItemIDs = MediaGridItemIDSet(std::move(first));
     a.selectedItemID = (*grid.items)[0].id;
     MediaGridState b = benchState(grid.items);
-    b.selectedItemIDs = MediaGridItemIDSet(std::move(second));
-    b.selectedItemID = grid.items->back().id;
+    b.selection().selectedItemIDs = MediaGridItemIDSet(std::move(second));
+    b.selection().selectedItemID = grid.items->back().id;
     bool flip = true;
     for (auto _ : state) {
         grid.controller.update(flip ? a : b, {});

@@ -116,7 +116,7 @@ TEST_F(MainWindowPanels, ADividerDragCommitsOnceClampedAndKeepsTheBrowserOnItsIt
     EXPECT_EQ(stores, 1);
     EXPECT_EQ(window.sidebarColumn()->width() > 0, true);
     QTest::qWait(20);
-    EXPECT_EQ(window.controllers().browser().scrollTargetItemID(), kept.id);
+    EXPECT_EQ(window.controllers().browser().selection().scrollTargetItemID(), kept.id);
 }
 
 TEST_F(MainWindowPanels, SharedViewSettingsChangeOnlyOnADifferentValue)
@@ -130,7 +130,7 @@ TEST_F(MainWindowPanels, SharedViewSettingsChangeOnlyOnADifferentValue)
     EXPECT_EQ(status(window), QStringLiteral("Hiding file names"));
     window.setIncludesItemsInSubfolders(false);
     EXPECT_EQ(status(window), QStringLiteral("Showing only items directly in folders"));
-    EXPECT_FALSE(window.controllers().browser().includesItemsInSubfolders());
+    EXPECT_FALSE(window.controllers().browser().filters().includesItemsInSubfolders());
 
     window.setVisibleBrowserMetadataFields({BrowserMetadataField::path, BrowserMetadataField::date,
                                             BrowserMetadataField::path});
