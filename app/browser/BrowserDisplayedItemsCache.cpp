@@ -2,14 +2,14 @@
 // revision, so views see a change by comparing revisions.
 #include "browser/BrowserDisplayedItemsCache.h"
 
-#include "browser/CatalogBrowserModel.h"
+#include "browser/BrowserDisplayedItems.h"
 
 #include <chrono>
 
 namespace pondlark {
 
 const BrowserDisplayedItemsSnapshot &
-BrowserDisplayedItemsCache::snapshot(const BrowserDisplayedItemsSourceKey &key, CatalogBrowserModel &model)
+BrowserDisplayedItemsCache::snapshot(const BrowserDisplayedItemsSourceKey &key, BrowserDisplayedItems &displayed)
 {
     if (sourceKey_ && *sourceKey_ == key)
         return *snapshot_;
@@ -19,7 +19,7 @@ BrowserDisplayedItemsCache::snapshot(const BrowserDisplayedItemsSourceKey &key, 
     if (snapshot_.use_count() == 1)
         previous = std::move(*snapshot_);
     snapshot_ = std::make_shared<BrowserDisplayedItemsSnapshot>();
-    BrowserDisplayedItemsSnapshot computed = model.computeDisplayedSnapshot(std::move(previous));
+    BrowserDisplayedItemsSnapshot computed = displayed.computeDisplayedSnapshot(std::move(previous));
     ++rebuildCount_;
     computed.revision = rebuildCount_;
     sourceKey_ = key;

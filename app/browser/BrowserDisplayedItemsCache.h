@@ -15,7 +15,7 @@
 
 namespace pondlark {
 
-class CatalogBrowserModel;
+class BrowserDisplayedItems;
 
 struct BrowserDisplayedItemsSourceKey {
     Uuid sessionID;
@@ -47,9 +47,9 @@ struct BrowserDisplayedItemsSourceKey {
 
 class BrowserDisplayedItemsCache {
 public:
-    // Recomputes through the model only when the key differs from the stored one.
+    // Recomputes through the displayed items only when the key differs from the stored one.
     const BrowserDisplayedItemsSnapshot &snapshot(const BrowserDisplayedItemsSourceKey &key,
-                                                  CatalogBrowserModel &model);
+                                                  BrowserDisplayedItems &displayed);
     // Never computes.
     const BrowserDisplayedItemsSnapshot *cachedSnapshot(const BrowserDisplayedItemsSourceKey &key) const;
     // Installs lists computed elsewhere, unchanged, under the key.

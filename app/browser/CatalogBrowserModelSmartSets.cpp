@@ -1,7 +1,7 @@
 // Smart-set membership of the browser: evaluated on the window's worker for the key of the active
 // facet and the session's revisions, published only for the key that is still current.
-#include "browser/CatalogBrowserModel.h"
 
+#include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "items/BrowserText.h"
@@ -12,7 +12,6 @@
 namespace pondlark {
 
 namespace {
-
 const CatalogSmartSet *smartSetWithID(const std::vector<CatalogSmartSet> &sets, const Uuid &id)
 {
     for (const CatalogSmartSet &set : sets) {
@@ -43,7 +42,7 @@ void CatalogBrowserModel::evaluateSmartSets()
     const CatalogSmartSet *set = smartSetWithID(session_->smartSets(), key->setID);
     if (!set) {
         // The facet's assignment evaluates again, now without a smart set.
-        setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
+        filters_.setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
         return;
     }
     if (key == smartEvaluationKey_)
@@ -99,7 +98,7 @@ void CatalogBrowserModel::smartEvaluationDidFinish(const SmartBrowserEvaluationK
     const CatalogSmartSet *set = smartSetWithID(session_->smartSets(), key.setID);
     status_->setStatusText((set ? qtText(set->name) : QString()) + QStringLiteral(": ") + QString::number(count) +
                            QStringLiteral(" matching items"));
-    updateSelectionForFilters();
+    selection_.updateSelectionForFilters();
 }
 
 void CatalogBrowserModel::scheduleSmartEvaluationIfNeeded()
@@ -119,7 +118,7 @@ void CatalogBrowserModel::scheduleSmartEvaluationIfNeeded()
 
 bool CatalogBrowserModel::isSmartEvaluationCurrent() const
 {
-    if (isBulkImporting_ || smartEvaluationPending_ || isAvailabilityRefreshing_ || semanticSearchTask_)
+    if (isBulkImporting_ || smartEvaluationPending_ || scans_.isAvailabilityRefreshing() || semanticRanks_.semanticSearchTask_)
         return false;
     return currentSmartEvaluationKey() == smartEvaluationKey_;
 }
@@ -139,19 +138,19 @@ void CatalogBrowserModel::applyOriginalObservations()
         if (applies && found->second.status == BrowserItemOriginalStatus::available && found->second.size)
             sizes.emplace(item.id, *found->second.size);
     }
-    setMissingOriginalFileItemIDs(std::move(missing));
-    setOriginalFileSizeByItemID(std::move(sizes));
-    setOriginalFileSizeRevision(originalFileSizeRevision_ + 1);
-    assign(sidebarRevision_, sidebarRevision_ + 1);
+    scans_.setMissingOriginalFileItemIDs(std::move(missing));
+    scans_.setOriginalFileSizeByItemID(std::move(sizes));
+    scans_.setOriginalFileSizeRevision(scans_.originalFileSizeRevision() + 1);
+    assign(sessionItems_.sidebarRevision_, sessionItems_.sidebarRevision() + 1);
 }
 
 void CatalogBrowserModel::showFacetWithFiltersCleared(SidebarFacet facet)
 {
-    setQuickFilter(std::nullopt);
-    setVisibilityMode(CatalogVisibilityMode::all);
-    clearVisualSimilarity();
+    filters_.setQuickFilter(std::nullopt);
+    filters_.setVisibilityMode(CatalogVisibilityMode::all);
+    filters_.clearVisualSimilarity();
     // Assigns the facet, which evaluates smart sets.
-    clearViewNarrowing(facet, true);
+    filters_.clearViewNarrowing(facet, true);
 }
 
 void CatalogBrowserModel::showSmartSet(const Uuid &setID)

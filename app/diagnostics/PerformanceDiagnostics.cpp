@@ -183,7 +183,7 @@ std::optional<QString> PerformanceDiagnostics::aggregationDetails(const QString 
         return details;
     if (name.startsWith(u"browser.displayedItems"))
         return QStringLiteral("current filter");
-    if (name.startsWith(u"browser.sortItems"))
+    if (name.startsWith(u"browser.displayed().sortItems"))
         return QStringLiteral("current sort");
     return std::nullopt;
 }

@@ -141,7 +141,7 @@ void CatalogDocumentController::observeGrantCommits()
             if (browser_.isPerformingLocalMutation())
                 return;
             activateOriginalFolderAccess();
-            browser_.loadSelectedItemMetadata();
+            browser_.selection().loadSelectedItemMetadata();
         });
 }
 
@@ -165,7 +165,7 @@ bool CatalogDocumentController::canOpenCatalogInCurrentWindow() const
     const bool runsNothing = !ImportSessionQueue::shared().hasJobs(importQueueOwnerID_) && !folderSyncTask_ &&
                              !isPreviewBuildRunning() && !semanticIndexBuild_.isRunning() &&
                              !semanticEmbeddingBuild_.isRunning() && !c2paVerification_.isRunning() &&
-                             !browser_.hasOriginalFileSizeRefreshTask() && !pendingRenameRestore_;
+                             !browser_.scans().hasOriginalFileSizeRefreshTask() && !pendingRenameRestore_;
     return holdsNothing && !current.hasUnsavedChanges() && !current.savedCatalogURL() &&
            !status_.isWorking() && !isSavingCatalog_ && runsNothing;
 }
@@ -227,7 +227,7 @@ void CatalogDocumentController::stopBackgroundWorkForNewCatalog()
 void CatalogDocumentController::takeOverSession(std::shared_ptr<CatalogDocumentSession> session)
 {
     installSession(session);
-    resetBrowserForNewCatalog();
+    resetBrowserForNewCatalog({});
     // The stamp belongs to the catalog now shown; without it outside changes go unnoticed, or are
     // measured against the catalog this window showed before.
     lastKnownCatalogStamp_ = databaseStamp(session->savedCatalogURL());
@@ -437,10 +437,10 @@ void CatalogDocumentController::openCatalogPackage(const QUrl &url)
     result->catalogURL = url;
     result->openStart = Clock::now();
     appendIndexingLog(QStringLiteral("CATALOG-OPEN START catalog=") + quotedLogValue(name));
-    result->sorter.sortKey = browser_.sortKey();
-    result->sorter.sortAscending = browser_.sortAscending();
-    result->sorter.randomSeed = browser_.randomSortSeed();
-    result->fileSizeRevision = browser_.originalFileSizeRevision();
+    result->sorter.sortKey = browser_.displayed().sortKey();
+    result->sorter.sortAscending = browser_.displayed().sortAscending();
+    result->sorter.randomSeed = browser_.displayed().randomSortSeed();
+    result->fileSizeRevision = browser_.scans().originalFileSizeRevision();
 
     // Never cancelled: a result that went stale fails the acceptance test and is dropped.
     QPointer<CatalogDocumentController> weak(this);
@@ -571,15 +571,16 @@ void CatalogDocumentController::installLoadedCatalog(PondlarkCatalogDocument doc
     CatalogDocumentSessionRegistry::shared().registerSession(session, catalogURL);
 
     // What this installation raises itself does not count as file sizes reaching the browser.
-    const std::int64_t revisionBefore = browser_.originalFileSizeRevision();
+    const std::int64_t revisionBefore = browser_.scans().originalFileSizeRevision();
     installSession(session);
-    resetBrowserForNewCatalog();
-    const std::int64_t ownRaises = browser_.originalFileSizeRevision() - revisionBefore;
+    BrowserSessionInstall install;
+    if (preparation && preparation->displayed) {
+        install.preparedDisplayed = &*preparation->displayed;
+        install.preparedSorter = sorter;
+        install.fileSizeRevision = fileSizeRevision + browser_.scans().originalFileSizeRevision() - revisionBefore;
+    }
+    resetBrowserForNewCatalog(std::move(install));
     MainStallMeter::shared().record(QStringLiteral("open.replace"), millisecondsSince(start));
-
-    if (preparation && preparation->displayed)
-        browser_.installPreparedDisplayedSnapshot(*preparation->displayed, sorter,
-                                                  fileSizeRevision + ownRaises);
     lastKnownCatalogStamp_ = databaseStamp(catalogURL);
     RecentCatalogStore::recordCatalogURL(catalogURL);
     startRenameRecoveryAtOpen(catalogURL, preparation ? std::move(preparation->referencesByItemID)
@@ -587,48 +588,19 @@ void CatalogDocumentController::installLoadedCatalog(PondlarkCatalogDocument doc
     startWriteRotationRecoveryAtOpen(catalogURL);
 }
 
-void CatalogDocumentController::resetBrowserForNewCatalog()
+void CatalogDocumentController::resetBrowserForNewCatalog(BrowserSessionInstall install)
 {
-    CatalogBrowserModel &browser = browser_;
     endFolderSync();
-    browser.clearTransientMetadata();
-    browser.setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
-    browser.setDisabledFileTypes({});
-    browser.setExcludedSidebarFacets({});
-    browser.setSearchQuery(QString());
-    browser.setQuickFilter(std::nullopt);
-    browser.setVisibilityMode(CatalogVisibilityMode::all);
-    browser.setHiddenItemIDs({});
-    browser.setDuplicateItemIDs({});
-    browser.setDuplicateGroupKeyByItemID({});
-    browser.clearVisualSimilarity();
-    browser.clearVisualFeaturePrintCache();
-    browser.setCachedSemanticLabelsByItemID({});
-    browser.setOriginalFileSizeByItemID({});
-    browser.setMissingOriginalFileItemIDs(session()->observedMissingOriginalItemIDs());
-    browser.setOriginalFileSizeRevision(browser.originalFileSizeRevision() + 1);
-    browser.displayedItemsCache().reset();
-    browser.browserStateBackStack.clear();
-    browser.browserStateForwardStack.clear();
-    browser.refreshDerivedCachesIfNeeded();
-    browser.rebuildSearchCachesIfNeeded();
-    browser.noteSidebarChanged();
-    browser.setViewMode(BrowserViewMode::thumbnails);
-    browser.setPreviousBrowserViewMode(BrowserViewMode::thumbnails);
+    install.missingOriginals = session()->observedMissingOriginalItemIDs();
     const auto &items = session()->items();
-    const std::optional<Uuid> first = items.empty() ? std::nullopt : std::optional<Uuid>(items.front().id);
-    browser.selectItem(first);
-    browser.setBrowserReturnItemID(first);
-    browser.setPreviewItemID(std::nullopt);
-    browser.setActiveSavedSlideshowID(std::nullopt);
-    browser.setSavedSlideshowReturnItemID(std::nullopt);
+    install.firstItemID = items.empty() ? std::nullopt : std::optional<Uuid>(items.front().id);
+    browser_.installSession(std::move(install));
     activateOriginalFolderAccess();
     status_.setIsWorking(false);
     status_.setWorkProgressText(std::nullopt);
     status_.setProgressFraction(std::nullopt);
     // Undo never reaches into the catalog shown before.
     clearWindowUndo();
-    browser.loadSelectedItemMetadata();
 }
 
 void CatalogDocumentController::activateOriginalFolderAccess()

@@ -55,6 +55,7 @@ class CatalogEditController;
 class CatalogUndoCoordinator;
 class SlideshowLibraryController;
 struct BrowserItemSorter;
+struct BrowserSessionInstall;
 class ShownAlert;
 struct AlertContent;
 
@@ -123,7 +124,6 @@ public:
     void installLoadedCatalog(PondlarkCatalogDocument document, const QUrl &catalogURL,
                               std::optional<CatalogOpenPreparation> preparation,
                               const BrowserItemSorter &sorter, std::int64_t fileSizeRevision);
-    void resetBrowserForNewCatalog();
     void activateOriginalFolderAccess();
 
     void presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL);
@@ -315,6 +315,8 @@ private:
     void refuseUnsupportedCatalog(const QUrl &url);
     void stopBackgroundWorkForNewCatalog();
     void takeOverSession(std::shared_ptr<CatalogDocumentSession> session);
+    // The browser starts the session just installed afresh; an open passes what it prepared.
+    void resetBrowserForNewCatalog(BrowserSessionInstall install);
     void settleBusyCloseForNewSession(const CatalogDocumentSession &session);
     void publishOpeningState(std::optional<CatalogOpeningState> removed);
     void completeCatalogOpen(std::shared_ptr<PackageOpenResult> result);

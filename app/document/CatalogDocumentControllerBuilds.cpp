@@ -43,7 +43,7 @@ ThumbnailPreviewBuildResult runStandardPreviewBuild(const std::vector<BrowserIte
 std::optional<BrowserItem> CatalogDocumentController::previewBuildCandidate(const BrowserItem &item) const
 {
     if (item.thumbnailData || item.thumbnailFileURL) {
-        if (browser_.originalFileIsReachable(item))
+        if (browser_.scans().originalFileIsReachable(item))
             return item;
         // Its catalog thumbnail still gets a preview, but nothing may go looking for the original.
         BrowserItem offline = item;

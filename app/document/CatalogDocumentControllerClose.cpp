@@ -100,13 +100,13 @@ void CatalogDocumentController::resetToNewCatalog(const QString &statusText)
     stopSemanticIndexBuild();
     stopSemanticEmbeddingBuild();
     cancelC2PAVerification();
-    if (browser_.hasOriginalFileSizeRefreshTask())
-        browser_.stopAvailabilityRefresh();
+    if (browser_.scans().hasOriginalFileSizeRefreshTask())
+        browser_.scans().stopAvailabilityRefresh();
 
     installSession(std::make_shared<CatalogDocumentSession>());
-    resetBrowserForNewCatalog();
-    browser_.clearPresentationSelection();
-    browser_.setPreviewItemID(std::nullopt);
+    resetBrowserForNewCatalog({});
+    browser_.presentationSelection().clearPresentationSelection();
+    browser_.selection().setPreviewItemID(std::nullopt);
     originalFolderAccess_.stopAccessingAll();
 
     status_.setIsWorking(false);
@@ -203,8 +203,8 @@ BusyCloseWorkSnapshot CatalogDocumentController::busyCloseWorkSnapshot() const
     snapshot.semanticIndexProgressText = semanticIndexBuild_.progressText;
     snapshot.folderSyncRunning = static_cast<bool>(folderSyncTask_);
     snapshot.c2paVerificationRunning = c2paVerification_.isRunning();
-    snapshot.originalFileScanRunning = browser_.hasOriginalFileSizeRefreshTask();
-    snapshot.originalFileScanProgressText = browser_.availabilityProgressText();
+    snapshot.originalFileScanRunning = browser_.scans().hasOriginalFileSizeRefreshTask();
+    snapshot.originalFileScanProgressText = browser_.scans().availabilityProgressText();
     snapshot.isWorking = status_.isWorking();
     snapshot.workActivityName = status_.workActivityName();
     snapshot.workProgressText = status_.workProgressText();
@@ -409,8 +409,8 @@ void CatalogDocumentController::stopProcessing()
     if (isPreviewBuildRunning())
         stopPreviewBuild(false);
     cancelFolderSync();
-    if (browser_.hasOriginalFileSizeRefreshTask())
-        browser_.stopAvailabilityRefresh();
+    if (browser_.scans().hasOriginalFileSizeRefreshTask())
+        browser_.scans().stopAvailabilityRefresh();
     if (openingCatalog_)
         stopOpening();
 }

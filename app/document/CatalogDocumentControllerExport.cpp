@@ -86,16 +86,16 @@ QString CatalogDocumentController::currentViewTitle(const SidebarFacet &facet) c
 
 std::vector<BrowserItem> CatalogDocumentController::contextExportItems(const SidebarFacet &facet)
 {
-    if (facet.kind == SidebarFacet::Kind::smartCatalogSet && facet == browser_.activeSidebarFacet()) {
+    if (facet.kind == SidebarFacet::Kind::smartCatalogSet && facet == browser_.filters().activeSidebarFacet()) {
         browser_.scheduleSmartEvaluationIfNeeded();
-        return browser_.displayedSnapshot().items;
+        return browser_.displayed().displayedSnapshot().items;
     }
     const auto &items = session()->items();
-    const auto &aiMedia = browser_.cachedAIMediaItemIDs();
-    const bool aiReady = browser_.isAIMediaCacheReady();
+    const auto &aiMedia = browser_.sessionItems().cachedAIMediaItemIDs();
+    const bool aiReady = browser_.sessionItems().isAIMediaCacheReady();
     std::vector<BrowserItem> matching;
     for (const BrowserItem &item : items) {
-        if (browser_.itemMatchesFacet(facet, item, aiMedia, aiReady))
+        if (browser_.displayed().itemMatchesFacet(facet, item, aiMedia, aiReady))
             matching.push_back(item);
     }
     if (facet.kind == SidebarFacet::Kind::catalogSet) {
@@ -141,11 +141,11 @@ std::optional<CollectionExportSource> CatalogDocumentController::presentationExp
         return std::nullopt;
     SavedSlideshow presentation = *found;
     if (selectionOnly) {
-        const std::unordered_set<Uuid> selected = browser_.effectiveSelectedPresentationEntryIDs();
+        const std::unordered_set<Uuid> selected = browser_.presentationSelection().effectiveSelectedPresentationEntryIDs();
         std::erase_if(presentation.items,
                       [&](const SavedSlideshowItem &entry) { return selected.count(entry.id) == 0; });
     }
-    CatalogBrowserModel::PresentationRows rows = browser_.presentationBrowserItems(presentation);
+    BrowserPresentationSelection::PresentationRows rows = browser_.presentationSelection().presentationBrowserItems(presentation);
     const std::vector<PresentationBrowserItem> ordered =
         orderedPresentationRowsForExport(std::move(rows.rows), presentation.layout, currentMatrixExportOrder());
 
@@ -181,7 +181,7 @@ void CatalogDocumentController::exportCollection(bool selectionOnly)
     if (isSavingCatalog_ || browser_.smartEvaluationPending())
         return;
     std::vector<CollectionExportSource> sources;
-    const std::optional<Uuid> active = browser_.activeSavedSlideshowID();
+    const std::optional<Uuid> active = browser_.filters().activeSavedSlideshowID();
     if (!selectionOnly) {
         std::optional<CollectionExportSource> presentation;
         if (active)
@@ -189,7 +189,7 @@ void CatalogDocumentController::exportCollection(bool selectionOnly)
         if (presentation) {
             sources.push_back(std::move(*presentation));
         } else {
-            const SidebarFacet facet = browser_.activeSidebarFacet();
+            const SidebarFacet facet = browser_.filters().activeSidebarFacet();
             CollectionExportSource current;
             current.id = QStringLiteral("current");
             current.name = currentViewTitle(facet);
@@ -202,17 +202,17 @@ void CatalogDocumentController::exportCollection(bool selectionOnly)
         }
     }
     std::optional<CollectionExportSource> entrySelection;
-    if (active && !browser_.effectiveSelectedPresentationEntryIDs().empty())
+    if (active && !browser_.presentationSelection().effectiveSelectedPresentationEntryIDs().empty())
         entrySelection = presentationExportSource(*active, true);
     if (entrySelection) {
         sources.push_back(std::move(*entrySelection));
-    } else if (browser_.hasSelection()) {
+    } else if (browser_.selection().hasSelection()) {
         browser_.scheduleSmartEvaluationIfNeeded();
-        const std::unordered_set<Uuid> selected = browser_.effectiveSelectedItemIDs();
+        const std::unordered_set<Uuid> selected = browser_.selection().effectiveSelectedItemIDs();
         CollectionExportSource selection;
         selection.id = QStringLiteral("selection");
         selection.name = QStringLiteral("Selection");
-        for (const BrowserItem &item : browser_.displayedSnapshot().items) {
+        for (const BrowserItem &item : browser_.displayed().displayedSnapshot().items) {
             if (selected.count(item.id) > 0)
                 selection.items.push_back(item);
         }

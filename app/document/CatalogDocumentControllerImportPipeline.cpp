@@ -149,7 +149,7 @@ struct CatalogDocumentController::ImportPipeline final : ImportPipelineHost, Fol
     }
 
     // The watched folders.
-    QStringList catalogFolderPaths() const override { return controller.browser_.cachedCatalogFolderPaths(); }
+    QStringList catalogFolderPaths() const override { return controller.browser_.sessionItems().cachedCatalogFolderPaths(); }
     bool isSavingCatalog() const override { return controller.isSavingCatalog_; }
     bool importOwnsBusyStatus() const override
     {

@@ -49,8 +49,8 @@ void CatalogDocumentController::stopBuildsForAnotherCatalog()
     if (edit_)
         edit_->cancelImageCopy();
     // The task is only cancelled: its late result finds another generation and is dropped.
-    if (browser_.hasOriginalFileSizeRefreshTask())
-        browser_.stopAvailabilityRefresh();
+    if (browser_.scans().hasOriginalFileSizeRefreshTask())
+        browser_.scans().stopAvailabilityRefresh();
 }
 
 void CatalogDocumentController::clearWindowUndo()
@@ -137,7 +137,7 @@ void CatalogDocumentController::loadSemanticLabelsAfterOpen(std::vector<Uuid> it
                 // A later open or close has made them another catalog's.
                 if (!weak || weak->session()->id() != sessionID || weak->session()->savedCatalogURL() != catalogURL)
                     return;
-                weak->browser_.mergeSemanticLabels(texts);
+                weak->browser_.semanticRanks().mergeSemanticLabels(texts);
             });
         },
         -1);
@@ -155,7 +155,7 @@ void CatalogDocumentController::refreshOriginalAvailabilityAfterOpen()
 {
     if (session()->items().empty())
         return;
-    browser_.refreshOriginalAvailability(browser_.sortKey() == BrowserSortKey::fileSize);
+    browser_.scans().refreshOriginalAvailability(browser_.displayed().sortKey() == BrowserSortKey::fileSize);
 }
 
 void CatalogDocumentController::startRenameRecoveryAtOpen(const QUrl &catalogURL,

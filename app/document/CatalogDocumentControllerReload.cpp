@@ -117,10 +117,10 @@ void CatalogDocumentController::reloadChangedCatalog(const QUrl &url)
     auto result = std::make_shared<ReloadResult>();
     result->catalogURL = url;
     result->startedAt = Clock::now();
-    result->sorter.sortKey = browser_.sortKey();
-    result->sorter.sortAscending = browser_.sortAscending();
-    result->sorter.randomSeed = browser_.randomSortSeed();
-    result->fileSizeRevision = browser_.originalFileSizeRevision();
+    result->sorter.sortKey = browser_.displayed().sortKey();
+    result->sorter.sortAscending = browser_.displayed().sortAscending();
+    result->sorter.randomSeed = browser_.displayed().randomSortSeed();
+    result->fileSizeRevision = browser_.scans().originalFileSizeRevision();
     result->ticket = catalogOpenGate_.issue(openGateContext(), url, true);
     beginOpeningState(result->ticket);
     appendIndexingLog(QStringLiteral("CATALOG-OPEN START reload=true catalog=") + quotedLogValue(name));

@@ -25,8 +25,8 @@ SavePatchBase captureSavePatchBase(const CatalogDocumentSession &session, Catalo
     base.items = session.items();
     base.itemsRevision = session.itemsRevision();
     base.sessionID = session.id();
-    const BrowserDisplayedItemsSourceKey key = browser.displayedItemsSourceKey();
-    if (const BrowserDisplayedItemsSnapshot *snapshot = browser.displayedItemsCache().cachedSnapshot(key))
+    const BrowserDisplayedItemsSourceKey key = browser.displayed().displayedItemsSourceKey();
+    if (const BrowserDisplayedItemsSnapshot *snapshot = browser.displayed().displayedItemsCache().cachedSnapshot(key))
         base.displayed.emplace(key, *snapshot);
     return base;
 }
@@ -65,11 +65,11 @@ std::optional<std::vector<BrowserItem>> installSavePatch(PreparedSavePatch patch
         session.changeItems([&](std::vector<BrowserItem> &items) { items = std::move(patch.items); });
         session.setSuppressesItemsCommit(suppressed);
         if (patch.base.displayed && patch.displayed) {
-            BrowserDisplayedItemsSourceKey current = browser.displayedItemsSourceKey();
+            BrowserDisplayedItemsSourceKey current = browser.displayed().displayedItemsSourceKey();
             current.itemsRevision = patch.base.displayed->first.itemsRevision;
             if (current == patch.base.displayed->first) {
                 BrowserDisplayedItemsSnapshot &shown = *patch.displayed;
-                browser.displayedItemsCache().store(browser.displayedItemsSourceKey(), std::move(shown.items),
+                browser.displayed().displayedItemsCache().store(browser.displayed().displayedItemsSourceKey(), std::move(shown.items),
                                                     std::move(shown.itemIDs), std::move(shown.indexByItemID));
             }
         }

@@ -37,8 +37,8 @@ void storeItems(CatalogBrowserModel &browser, CatalogDocumentSession &session, s
 void noteChanged(CatalogBrowserModel &browser, CatalogDocumentSession &session)
 {
     session.setHasUnsavedChanges(true);
-    browser.updateSelectionForFilters();
-    browser.loadSelectedItemMetadata();
+    browser.selection().updateSelectionForFilters();
+    browser.selection().loadSelectedItemMetadata();
 }
 
 } // namespace
@@ -75,26 +75,26 @@ std::int64_t CatalogEditController::removeItemsWithUndo(const std::vector<std::s
         }
     }
     storeItems(browser, *session, std::move(remaining));
-    browser.forgetRemovedItems(removedIDs);
+    browser.filters().forgetRemovedItems(removedIDs);
 
     std::unordered_set<Uuid> selection;
-    for (const Uuid &id : browser.selectedItemIDs()) {
+    for (const Uuid &id : browser.selection().selectedItemIDs()) {
         if (remainingIDs.contains(id))
             selection.insert(id);
     }
     if (!selection.empty()) {
-        const std::optional<Uuid> focused = browser.selectedItemID();
+        const std::optional<Uuid> focused = browser.selection().selectedItemID();
         const bool keepsFocus = focused && selection.contains(*focused);
         const Uuid first = keepsFocus ? *focused : *selection.begin();
-        browser.setSelectedItemIDs(std::move(selection));
+        browser.selection().setSelectedItemIDs(std::move(selection));
         if (!keepsFocus)
-            browser.setSelectedItemID(first);
-        browser.setSelectionAnchorItemID(first);
+            browser.selection().setSelectedItemID(first);
+        browser.selection().setSelectionAnchorItemID(first);
     } else {
-        browser.selectItem(std::nullopt);
+        browser.selection().selectItem(std::nullopt);
     }
-    if (browser.previewItemID() && removedIDs.contains(*browser.previewItemID()))
-        browser.setPreviewItemID(browser.selectedItemID());
+    if (browser.selection().previewItemID() && removedIDs.contains(*browser.selection().previewItemID()))
+        browser.selection().setPreviewItemID(browser.selection().selectedItemID());
 
     auto *manager = qobject_cast<UndoManager *>(undo.undoManager.data());
     if (registersUndo && manager) {
@@ -136,11 +136,11 @@ void CatalogEditController::restoreCatalogItems(const std::vector<RemovedCatalog
         items.insert(items.begin() + static_cast<std::ptrdiff_t>(std::min(record.index, items.size())), record.item);
     storeItems(browser, *session, std::move(items));
 
-    browser.setSelectedItemIDs(std::unordered_set<Uuid>(ids.begin(), ids.end()));
-    browser.setSelectedItemID(ids.front());
-    browser.setSelectionAnchorItemID(ids.front());
-    if (!browser.previewItemID())
-        browser.setPreviewItemID(browser.selectedItemID());
+    browser.selection().setSelectedItemIDs(std::unordered_set<Uuid>(ids.begin(), ids.end()));
+    browser.selection().setSelectedItemID(ids.front());
+    browser.selection().setSelectionAnchorItemID(ids.front());
+    if (!browser.selection().previewItemID())
+        browser.selection().setPreviewItemID(browser.selection().selectedItemID());
     noteChanged(browser, *session);
     status.setStatusText(QStringLiteral("Restored %1 catalog item%2").arg(kept.size()).arg(plural(kept.size())));
 }

@@ -104,22 +104,22 @@ void CatalogEditController::deleteSelectedItems(const QList<Uuid> &itemIDs, int 
 
 bool CatalogEditController::canPasteItemsIntoFolder() const
 {
-    return browser.activeSidebarFacet().kind == SidebarFacet::Kind::folder && !status.isWorking() &&
+    return browser.filters().activeSidebarFacet().kind == SidebarFacet::Kind::folder && !status.isWorking() &&
            clipboardHoldsItemIDs_;
 }
 
 bool CatalogEditController::hasAvailableSelectedOriginal() const
 {
-    if (!browser.selectedItemID())
+    if (!browser.selection().selectedItemID())
         return false;
-    const std::optional<BrowserItem> item = browser.resolveSelectedItem();
+    const std::optional<BrowserItem> item = browser.selection().resolveSelectedItem();
     return item && item->fileURL && item->originalStatus == BrowserItemOriginalStatus::available;
 }
 
 void CatalogEditController::flipSelected(FlipAxis axis)
 {
     (void)axis;
-    if (!browser.hasSelection())
+    if (!browser.selection().hasSelection())
         status.setStatusText(QStringLiteral("Select an image before flipping"));
 }
 
@@ -147,7 +147,7 @@ void CatalogEditController::stopAutoRotate()
 
 std::optional<CatalogSmartSet> CatalogEditController::selectedSmartSet() const
 {
-    const SidebarFacet &facet = browser.activeSidebarFacet();
+    const SidebarFacet &facet = browser.filters().activeSidebarFacet();
     if (facet.kind != SidebarFacet::Kind::smartCatalogSet || !session)
         return std::nullopt;
     const Uuid *id = std::get_if<Uuid>(&facet.payload);

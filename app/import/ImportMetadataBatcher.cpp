@@ -45,8 +45,8 @@ std::int64_t ImportMetadataBatcher::flush(CatalogDocumentSession *currentSession
     for (auto &[id, metadata] : taken)
         overlay.insert_or_assign(id, std::move(metadata));
     currentSession->setHasUnsavedChanges(true);
-    browser.clearSearchCacheSourceKey();
-    browser.scheduleImportViewSync(10'000'000'000);
+    browser.sessionItems().clearSearchCacheSourceKey();
+    browser.sessionItems().scheduleImportViewSync(10'000'000'000);
     return count;
 }
 

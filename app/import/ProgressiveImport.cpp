@@ -113,7 +113,7 @@ std::pair<std::int64_t, std::vector<Uuid>> recordLastImport(CatalogBrowserModel 
     if (ids.empty())
         return {0, {}};
     CatalogBrowserModel::ImportedSelection selection = browser.selectImportedItems(ids);
-    browser.loadSelectedItemMetadata();
+    browser.selection().loadSelectedItemMetadata();
     return {selection.distinctCount, std::move(selection.displayedIDs)};
 }
 
@@ -242,8 +242,8 @@ std::int64_t ProgressiveImport::recordImportFolderAccessGrants(const std::vector
     const auto count = std::int64_t(grants.size());
     const std::int64_t activated = host_.commitImportFolderAccessGrants(std::move(grants));
     CatalogBrowserModel &browser = host_.browser();
-    browser.sortKeyDidChange();
-    browser.loadSelectedItemMetadata();
+    browser.scans().sortKeyDidChange();
+    browser.selection().loadSelectedItemMetadata();
     return activated < 1 ? 0 : count;
 }
 
@@ -292,7 +292,7 @@ void ProgressiveImport::runProgressiveImport(ImportRunValues values, std::functi
             status.setStatusText(QStringLiteral("No supported media found in dropped files"));
         } else {
             session->setHasUnsavedChanges(true);
-            browser.refreshDerivedCachesIfNeeded();
+            browser.sessionItems().refreshDerivedCachesIfNeeded();
             browser.noteCatalogChanged();
             status.setStatusText(QStringLiteral("No supported media found; added ") + QString::number(added) +
                                  QStringLiteral(" folder") + (added == 1 ? QString() : QStringLiteral("s")));
@@ -329,7 +329,7 @@ void ProgressiveImport::runProgressiveImport(ImportRunValues values, std::functi
     const Clock::time_point t1 = Clock::now();
     status.setWorkProgressText(QStringLiteral("Adding ") + QLocale().toString(qlonglong(newCount)) +
                                QStringLiteral(" items..."));
-    const bool cachesWereCurrent = browser.derivedItemCachesAreCurrent();
+    const bool cachesWereCurrent = browser.sessionItems().derivedItemCachesAreCurrent();
     const auto countBefore = std::int64_t(session->items().size());
     const bool wasMutating = browser.isPerformingLocalMutation();
     browser.setPerformingLocalMutation(true);
@@ -346,20 +346,20 @@ void ProgressiveImport::runProgressiveImport(ImportRunValues values, std::functi
                 addedFolders.append(path);
         }
     }
-    browser.noteItemsAppended(plan.items, addedFolders, cachesWereCurrent);
+    browser.sessionItems().noteItemsAppended(plan.items, addedFolders, cachesWereCurrent);
     if (countBefore == 0) {
         if (arguments.targetSetPath)
-            browser.setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::catalogSet, *arguments.targetSetPath));
+            browser.filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::catalogSet, *arguments.targetSetPath));
         else if (arguments.labelText)
-            browser.setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::label, *arguments.labelText));
+            browser.filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::label, *arguments.labelText));
         else
-            browser.setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
-        browser.setDisabledFileTypes({});
-        browser.setExcludedSidebarFacets({});
-        browser.setSearchQuery(QString());
+            browser.filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
+        browser.filters().setDisabledFileTypes({});
+        browser.filters().setExcludedSidebarFacets({});
+        browser.filters().setSearchQuery(QString());
     }
     recordLastImport(browser, run->newItemIDs(), LastImportMembership::Source::drop());
-    run->selectionGenerationAtCommit = browser.selectionGeneration();
+    run->selectionGenerationAtCommit = browser.selection().selectionGeneration();
     session->setHasUnsavedChanges(true);
     markFirstVisibleThumbnailStart();
     const double commitSeconds = secondsSince(t1);
@@ -622,9 +622,9 @@ void ProgressiveImport::flushAndFinalize(std::shared_ptr<Run> run)
     run->takenOverlay = std::exchange(session->metadataOverlay(), {});
     run->session = session;
     run->capturedRevision = session->itemsRevision();
-    run->sorter = browser.makeItemSorter();
-    const bool unfiltered = browser.isUnfilteredCatalogView();
-    run->fileSizeRevision = browser.originalFileSizeRevision();
+    run->sorter = browser.displayed().makeItemSorter();
+    const bool unfiltered = browser.filters().isUnfilteredCatalogView();
+    run->fileSizeRevision = browser.scans().originalFileSizeRevision();
     run->sortStart = Clock::now();
     const QPointer<ProgressiveImport> guard(this);
     QThreadPool::globalInstance()->start([guard, run, items = session->items(), unfiltered]() mutable {
@@ -681,14 +681,14 @@ void ProgressiveImport::applyFinalization(std::shared_ptr<Run> run, ImportFinali
     if (run->committed > 0) {
         const Clock::time_point syncStart = Clock::now();
         browser.noteCatalogChanged();
-        browser.loadSelectedItemMetadata();
+        browser.selection().loadSelectedItemMetadata();
         Q_EMIT session->itemsDidCommit();
         syncMilliseconds = millisecondsSince(syncStart);
         MainStallMeter::shared().record(QStringLiteral("import.sync"), syncMilliseconds);
     }
     bool seeded = false;
     if (result.displayed && unchanged && run->session == session)
-        seeded = browser.installPreparedDisplayedSnapshot(*result.displayed, run->sorter, run->fileSizeRevision);
+        seeded = browser.displayed().installPreparedDisplayedSnapshot(*result.displayed, run->sorter, run->fileSizeRevision);
     const std::vector<BrowserItem> imported = run->importedItems();
     if (run->committed > 0 && !stoppedEarly)
         host_.scheduleIndexingAfterImport(imported);
@@ -711,11 +711,11 @@ void ProgressiveImport::applyFinalization(std::shared_ptr<Run> run, ImportFinali
             ids.push_back(item.id);
         std::pair<std::int64_t, std::vector<Uuid>> shown;
         browser.scheduleSmartEvaluationIfNeeded();
-        if (browser.selectionGeneration() == run->selectionGenerationAtCommit) {
+        if (browser.selection().selectionGeneration() == run->selectionGenerationAtCommit) {
             CatalogBrowserModel::ImportedSelection selection = browser.selectImportedItems(ids);
             shown = {selection.distinctCount, std::move(selection.displayedIDs)};
         } else {
-            shown = orderedImportItemIDs(ids, browser.displayedSnapshot().indexByItemID);
+            shown = orderedImportItemIDs(ids, browser.displayed().displayedSnapshot().indexByItemID);
         }
         parts.visibilityNote = importVisibilityNote(shown.first, std::int64_t(shown.second.size()));
     }
@@ -731,7 +731,7 @@ void ProgressiveImport::applyFinalization(std::shared_ptr<Run> run, ImportFinali
                                QString::number(run->grantsMilliseconds, 'f', 0),
                                QString::number(sortMilliseconds, 'f', 0), QString::number(syncMilliseconds, 'f', 0),
                                word(seeded)));
-    const BrowserDisplayedItemsCache &cache = browser.displayedItemsCache();
+    const BrowserDisplayedItemsCache &cache = browser.displayed().displayedItemsCache();
     appendIndexingLog(QStringLiteral("DISPLAYED-APPEND extensions=%1 ms=%2")
                           .arg(cache.extensionCount())
                           .arg(QString::number(cache.extensionSeconds() * 1000.0, 'f', 0)));

@@ -143,7 +143,7 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     MainWindowKeyTargets targets;
     targets.ownedWindow = [this]() -> QWidget * { return this; };
     targets.isSearchEditorFocused = [this] { return isSearchEditorFocused_; };
-    targets.hasSelection = [this] { return controllers_->browser().hasSelection(); };
+    targets.hasSelection = [this] { return controllers_->browser().selection().hasSelection(); };
     targets.offersRating = CatalogEditController::Built::rating;
     targets.offersDeletion = CatalogEditController::Built::removal;
     targets.slideshowKeyHandler = [this](QKeyEvent *event) {
@@ -377,8 +377,8 @@ void MainWindow::applyLayout()
 
     // The subfolder setting may have changed in another window.
     const bool includes = includesItemsInSubfolders(defaults());
-    if (controllers_->browser().includesItemsInSubfolders() != includes)
-        controllers_->browser().setIncludesItemsInSubfolders(includes);
+    if (controllers_->browser().filters().includesItemsInSubfolders() != includes)
+        controllers_->browser().filters().setIncludesItemsInSubfolders(includes);
     if (commandActionsHost_)
         commandActionsHost_->setWindowState(commandWindowState());
     Q_EMIT layoutApplied();
@@ -387,16 +387,16 @@ void MainWindow::applyLayout()
 std::optional<Uuid> MainWindow::captureScrollAnchor() const
 {
     CatalogBrowserModel &browser = controllers_->browser();
-    if (browser.activeSavedSlideshowID()) {
-        if (browser.presentationScrollAnchorEntryID())
-            return browser.presentationScrollAnchorEntryID();
-        return browser.selectedPresentationEntryID();
+    if (browser.filters().activeSavedSlideshowID()) {
+        if (browser.presentationSelection().presentationScrollAnchorEntryID())
+            return browser.presentationSelection().presentationScrollAnchorEntryID();
+        return browser.presentationSelection().selectedPresentationEntryID();
     }
     if (browserScrollAnchorItemID_)
         return browserScrollAnchorItemID_;
-    if (browser.selectedItemID())
-        return browser.selectedItemID();
-    const std::vector<BrowserItem> &displayed = browser.displayedSnapshot().items;
+    if (browser.selection().selectedItemID())
+        return browser.selection().selectedItemID();
+    const std::vector<BrowserItem> &displayed = browser.displayed().displayedSnapshot().items;
     if (displayed.empty())
         return std::nullopt;
     return displayed.front().id;
@@ -412,8 +412,8 @@ void MainWindow::restoreScrollAnchor(std::optional<Uuid> anchor)
         if (!weak)
             return;
         CatalogBrowserModel &browser = weak->controllers().browser();
-        if (!browser.activeSavedSlideshowID())
-            browser.setScrollTargetItemID(anchor);
+        if (!browser.filters().activeSavedSlideshowID())
+            browser.selection().setScrollTargetItemID(anchor);
     };
     QTimer::singleShot(0, this, [this, restore] {
         restore();
@@ -466,8 +466,8 @@ void MainWindow::setIncludesItemsInSubfolders(bool includes)
     if (includesItemsInSubfolders(defaults()) == includes)
         return;
     defaults().setBool(includesSubfoldersKey, includes);
-    if (controllers_->browser().includesItemsInSubfolders() != includes)
-        controllers_->browser().setIncludesItemsInSubfolders(includes);
+    if (controllers_->browser().filters().includesItemsInSubfolders() != includes)
+        controllers_->browser().filters().setIncludesItemsInSubfolders(includes);
     controllers_->status().setStatusText(includes ? QStringLiteral("Including items in subfolders")
                                                   : QStringLiteral("Showing only items directly in folders"));
 }
@@ -559,14 +559,14 @@ void MainWindow::performKey(const MainWindowKeyDecision &decision)
         WindowCommandHandlers::deleteSelectedItems(edit);
         break;
     case Kind::moveSelection:
-        browser.moveSelection(decision.value, false);
+        browser.selection().moveSelection(decision.value, false);
         break;
     case Kind::closeKeyWindow:
         if (QWidget *key = QApplication::activeWindow())
             key->close();
         break;
     case Kind::selectAll:
-        browser.selectAllVisible();
+        browser.selection().selectAllVisible();
         break;
     case Kind::setRating:
         edit.setRating(decision.value);
@@ -577,14 +577,14 @@ void MainWindow::performKey(const MainWindowKeyDecision &decision)
         break;
     case Kind::moveArrow:
         if (browser.usesMatrixNavigation())
-            browser.moveMatrixSelection(decision.direction, decision.extending);
+            browser.selection().moveMatrixSelection(decision.direction, decision.extending);
         else
-            browser.moveSelection(
+            browser.selection().moveSelection(
                 decision.direction == MatrixDirection::right || decision.direction == MatrixDirection::down ? 1 : -1,
                 decision.extending);
         break;
     case Kind::moveToEdge:
-        browser.moveSelectionToEdge(decision.value == 1);
+        browser.selection().moveSelectionToEdge(decision.value == 1);
         break;
     case Kind::pass:
     case Kind::leaveToField:

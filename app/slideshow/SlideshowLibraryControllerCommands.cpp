@@ -33,16 +33,16 @@ const SavedSlideshow *findSlideshow(const CatalogDocumentSession *session, const
 
 void SlideshowLibraryController::removeSelectedEntriesFromPresentation()
 {
-    if (!findSlideshow(session.get(), browser.activeSavedSlideshowID()))
+    if (!findSlideshow(session.get(), browser.filters().activeSavedSlideshowID()))
         status.setStatusText(QStringLiteral("Open a saved presentation before removing items from it"));
 }
 
 std::set<PresentationOrderMove> SlideshowLibraryController::availableOrderMoves() const
 {
-    const SavedSlideshow *slideshow = findSlideshow(session.get(), browser.activeSavedSlideshowID());
+    const SavedSlideshow *slideshow = findSlideshow(session.get(), browser.filters().activeSavedSlideshowID());
     if (!slideshow || slideshow->layout != SavedSlideshowLayout::linear)
         return {};
-    const std::unordered_set<Uuid> selected = browser.effectiveSelectedPresentationEntryIDs();
+    const std::unordered_set<Uuid> selected = browser.presentationSelection().effectiveSelectedPresentationEntryIDs();
     if (selected.empty())
         return {};
     std::vector<std::size_t> positions;
@@ -71,12 +71,12 @@ std::set<PresentationOrderMove> SlideshowLibraryController::availableOrderMoves(
 
 bool SlideshowLibraryController::canExportCurrentOrder() const
 {
-    return browser.activeSavedSlideshowID().has_value() || !browser.displayedSnapshot().items.empty();
+    return browser.filters().activeSavedSlideshowID().has_value() || !browser.displayed().displayedSnapshot().items.empty();
 }
 
 std::optional<SlideshowLibraryController::OrderDocument> SlideshowLibraryController::currentOrderDocument() const
 {
-    if (const SavedSlideshow *slideshow = findSlideshow(session.get(), browser.activeSavedSlideshowID())) {
+    if (const SavedSlideshow *slideshow = findSlideshow(session.get(), browser.filters().activeSavedSlideshowID())) {
         if (slideshow->items.empty())
             return std::nullopt;
         OrderDocument document{presentationDisplayName(*slideshow), {}};
@@ -84,8 +84,8 @@ std::optional<SlideshowLibraryController::OrderDocument> SlideshowLibraryControl
             document.itemIDs.push_back(entry.itemID);
         return document;
     }
-    const std::vector<BrowserItem> &shown = browser.displayedSnapshot().items;
-    const std::unordered_set<Uuid> selected = browser.effectiveSelectedItemIDs();
+    const std::vector<BrowserItem> &shown = browser.displayed().displayedSnapshot().items;
+    const std::unordered_set<Uuid> selected = browser.selection().effectiveSelectedItemIDs();
     OrderDocument document{selected.empty() ? QStringLiteral("Visible Items") : QStringLiteral("Selection"), {}};
     for (const BrowserItem &item : shown) {
         if (selected.empty() || selected.contains(item.id))
@@ -98,7 +98,7 @@ std::optional<SlideshowLibraryController::OrderDocument> SlideshowLibraryControl
 
 bool SlideshowLibraryController::canExportPowerPointDeck() const
 {
-    return browser.activeSavedSlideshowID().has_value();
+    return browser.filters().activeSavedSlideshowID().has_value();
 }
 
 void SlideshowLibraryController::writePresentationItems(const Uuid &id, std::vector<SavedSlideshowItem> items)
@@ -124,7 +124,7 @@ void SlideshowLibraryController::writePresentationItems(const Uuid &id, std::vec
 
 void SlideshowLibraryController::shuffleActivePresentationOrder()
 {
-    const SavedSlideshow *found = findSlideshow(session.get(), browser.activeSavedSlideshowID());
+    const SavedSlideshow *found = findSlideshow(session.get(), browser.filters().activeSavedSlideshowID());
     if (!found) {
         status.setStatusText(QStringLiteral("Open a saved presentation before shuffling its order"));
         return;
@@ -158,7 +158,7 @@ void SlideshowLibraryController::shuffleActivePresentationOrder()
     const std::size_t count = shuffled.size();
     writePresentationItems(id, std::move(shuffled));
     browser.noteCatalogChanged();
-    browser.setPresentationScrollTargetEntryID(first);
+    browser.presentationSelection().setPresentationScrollTargetEntryID(first);
     status.setStatusText(QStringLiteral("Shuffled presentation ") + name + QStringLiteral(" (") +
                          QString::number(count) +
                          QStringLiteral(" items); choose Shuffle Order again for another order, Undo to go back"));

@@ -191,29 +191,29 @@ void MainBrowserContentRegion::buildCallbacks()
     CatalogBrowserModel &browser = controllers_.browser();
     const auto items = [this]() -> const std::vector<BrowserItem> & { return controllers_.document().session()->items(); };
     ContentViewCallbacks &c = callbacks_;
-    c.setSelectedItemID = [&browser](std::optional<Uuid> id) { browser.setSelectedItemID(std::move(id)); };
-    c.setSelectedItemIDs = [&browser](std::unordered_set<Uuid> ids) { browser.setSelectedItemIDs(std::move(ids)); };
-    c.setSelectionAnchorItemID = [&browser](std::optional<Uuid> id) { browser.setSelectionAnchorItemID(std::move(id)); };
-    c.setScrollTargetItemID = [&browser](std::optional<Uuid> id) { browser.setScrollTargetItemID(std::move(id)); };
+    c.setSelectedItemID = [&browser](std::optional<Uuid> id) { browser.selection().setSelectedItemID(std::move(id)); };
+    c.setSelectedItemIDs = [&browser](std::unordered_set<Uuid> ids) { browser.selection().setSelectedItemIDs(std::move(ids)); };
+    c.setSelectionAnchorItemID = [&browser](std::optional<Uuid> id) { browser.selection().setSelectionAnchorItemID(std::move(id)); };
+    c.setScrollTargetItemID = [&browser](std::optional<Uuid> id) { browser.selection().setScrollTargetItemID(std::move(id)); };
     c.setVisibleAnchorItemID = [this](std::optional<Uuid> id) {
         settings_.browserScrollAnchorItemID = id;
         if (settings_.setBrowserScrollAnchorItemID)
             settings_.setBrowserScrollAnchorItemID(std::move(id));
     };
-    c.setSortKey = [&browser](BrowserSortKey key) { browser.setSortKey(key); };
-    c.setSortAscending = [&browser](bool ascending) { browser.setSortAscending(ascending); };
-    c.setSelectedEntryID = [&browser](std::optional<Uuid> id) { browser.setSelectedPresentationEntryID(std::move(id)); };
+    c.setSortKey = [&browser](BrowserSortKey key) { browser.displayed().setSortKey(key); };
+    c.setSortAscending = [&browser](bool ascending) { browser.displayed().setSortAscending(ascending); };
+    c.setSelectedEntryID = [&browser](std::optional<Uuid> id) { browser.presentationSelection().setSelectedPresentationEntryID(std::move(id)); };
     c.setSelectedEntryIDs = [&browser](std::unordered_set<Uuid> ids) {
-        browser.setSelectedPresentationEntryIDs(std::move(ids));
+        browser.presentationSelection().setSelectedPresentationEntryIDs(std::move(ids));
     };
     c.setSelectionAnchorEntryID = [&browser](std::optional<Uuid> id) {
-        browser.setPresentationSelectionAnchorEntryID(std::move(id));
+        browser.presentationSelection().setPresentationSelectionAnchorEntryID(std::move(id));
     };
     c.setScrollTargetEntryID = [&browser](std::optional<Uuid> id) {
-        browser.setPresentationScrollTargetEntryID(std::move(id));
+        browser.presentationSelection().setPresentationScrollTargetEntryID(std::move(id));
     };
     c.setVisibleAnchorEntryID = [&browser](std::optional<Uuid> id) {
-        browser.setPresentationScrollAnchorEntryID(std::move(id));
+        browser.presentationSelection().setPresentationScrollAnchorEntryID(std::move(id));
     };
 
     // A command whose operation is not there gets no callback, and the views disable it.
@@ -254,7 +254,7 @@ void MainBrowserContentRegion::buildCallbacks()
         };
     if (operations_.copyImages)
         c.onCopyImages = [this, items](const QList<Uuid> &ids) { operations_.copyImages(ids, items()); };
-    c.onFindSimilarImages = [&browser](const Uuid &id) { browser.findSimilarImages(id); };
+    c.onFindSimilarImages = [&browser](const Uuid &id) { browser.scans().findSimilarImages(id); };
     c.onRemoveItemsFromSlideshow = [this](const QList<Uuid> &ids) {
         // The editors hand over entries, the item views catalog items.
         if (childKind_ && !isItemView(*childKind_)) {
@@ -333,12 +333,12 @@ void MainBrowserContentRegion::evaluate()
 {
     CatalogBrowserModel &browser = controllers_.browser();
     browser.scheduleSmartEvaluationIfNeeded();
-    const BrowserDisplayedItemsSnapshot &snapshot = browser.displayedSnapshot();
+    const BrowserDisplayedItemsSnapshot &snapshot = browser.displayed().displayedSnapshot();
     const bool isMedia = browser.viewMode() == BrowserViewMode::media;
     const BrowserViewMode browserMode = browser.browserViewMode();
-    const SavedSlideshow *presentation = browser.activeSavedSlideshow();
+    const SavedSlideshow *presentation = browser.filters().activeSavedSlideshow();
     // A search shows its results over the catalog even while a presentation is open.
-    const bool isPresentationMode = presentation && browser.searchQuery().trimmed().isEmpty();
+    const bool isPresentationMode = presentation && browser.filters().searchQuery().trimmed().isEmpty();
 
     std::optional<ContentChildKind> kind;
     if (browserMode == BrowserViewMode::thumbnails) {
@@ -368,7 +368,7 @@ void MainBrowserContentRegion::evaluate()
     dropHighlight_->setVisible(isBrowserDropTargeted_);
     dropHighlight_->raise();
     evaluateActionBar(snapshot);
-    observer_.evaluate(browser, browser.displayedSnapshot());
+    observer_.evaluate(browser, browser.displayed().displayedSnapshot());
     openingPanel_->setOpeningState(controllers_.document().openingCatalog());
 }
 
@@ -398,10 +398,10 @@ std::shared_ptr<const std::unordered_set<Uuid>>
 MainBrowserContentRegion::originalAccessibility(const BrowserDisplayedItemsSnapshot &snapshot)
 {
     CatalogBrowserModel &browser = controllers_.browser();
-    const AccessibilityKey key{snapshot.revision, browser.missingOriginalRevision(),
+    const AccessibilityKey key{snapshot.revision, browser.scans().missingOriginalRevision(),
                                browser.session().availabilityRevision(), browser.session().id()};
     if (accessibilityKey_ != key || !accessibility_) {
-        accessibility_ = std::make_shared<const std::unordered_set<Uuid>>(browser.cachedOriginalAccessibility());
+        accessibility_ = std::make_shared<const std::unordered_set<Uuid>>(browser.scans().cachedOriginalAccessibility());
         accessibilityKey_ = key;
     }
     return accessibility_;
@@ -418,33 +418,33 @@ ContentItemViewInputs MainBrowserContentRegion::itemViewInputs(ContentChildKind 
     ContentItemViewInputs in;
     in.kind = kind;
     in.snapshot = &snapshot;
-    in.sharedSnapshot = browser.sharedDisplayedSnapshot();
+    in.sharedSnapshot = browser.displayed().sharedDisplayedSnapshot();
     in.providesIndex = !isList;
-    in.selectedItemID = browser.selectedItemID();
-    in.selectedItemIDs = &browser.selectedItemIDs();
-    in.selectionAnchorItemID = browser.selectionAnchorItemID();
-    in.scrollTargetItemID = browser.scrollTargetItemID();
+    in.selectedItemID = browser.selection().selectedItemID();
+    in.selectedItemIDs = &browser.selection().selectedItemIDs();
+    in.selectionAnchorItemID = browser.selection().selectionAnchorItemID();
+    in.scrollTargetItemID = browser.selection().scrollTargetItemID();
     if (isCollection)
-        in.scrollTargetSerial = browser.scrollTargetSerial();
+        in.scrollTargetSerial = browser.selection().scrollTargetSerial();
     in.visibleAnchorItemID = settings_.browserScrollAnchorItemID;
     if (isList) {
-        in.sortKey = browser.sortKey();
-        in.sortAscending = browser.sortAscending();
-        in.canSort = !browser.activeSavedSlideshowID().has_value();
+        in.sortKey = browser.displayed().sortKey();
+        in.sortAscending = browser.displayed().sortAscending();
+        in.canSort = !browser.filters().activeSavedSlideshowID().has_value();
     } else {
         in.thumbnailSize = double(settings_.thumbnailSize);
-        in.missingOriginalItemIDs = &browser.missingOriginalFileItemIDs();
+        in.missingOriginalItemIDs = &browser.scans().missingOriginalFileItemIDs();
     }
     in.showsFileNames = settings_.showsFileNames;
     in.visibleMetadataFields = settings_.visibleMetadataFields;
     in.metadataDateFormat = settings_.metadataDateFormat;
     in.helperApps = settings_.helperApps;
     in.originalAccessibleItemIDs = originalAccessibility(snapshot);
-    in.catalogSetPaths = &browser.cachedCatalogSetPaths();
+    in.catalogSetPaths = &browser.sessionItems().cachedCatalogSetPaths();
     in.savedSlideshows = &controllers_.document().session()->savedSlideshows();
-    in.activeSlideshowID = browser.activeSavedSlideshowID();
-    in.activeSlideshowItemIDs = std::make_shared<const std::unordered_set<Uuid>>(browser.activeSlideshowItemIDs());
-    in.currentViewRemovalLabel = browser.currentViewRemovalLabel();
+    in.activeSlideshowID = browser.filters().activeSavedSlideshowID();
+    in.activeSlideshowItemIDs = std::make_shared<const std::unordered_set<Uuid>>(browser.presentationSelection().activeSlideshowItemIDs());
+    in.currentViewRemovalLabel = browser.selection().currentViewRemovalLabel();
     in.usesHelperAppAvailability = isLegacy || isList;
     if (isLegacy) {
         in.gridPadding = gridPadding;
@@ -461,7 +461,7 @@ PresentationEditorInputs MainBrowserContentRegion::editorInputs(ContentChildKind
 {
     CatalogBrowserModel &browser = controllers_.browser();
     // Kept until the next evaluation: the editor copies what it keeps.
-    presentationRows_ = browser.presentationBrowserItems(slideshow).rows;
+    presentationRows_ = browser.presentationSelection().presentationBrowserItems(slideshow).rows;
     const std::vector<PresentationBrowserItem> &rows = presentationRows_;
     PresentationEditorInputs in;
     in.kind = kind;
@@ -474,13 +474,13 @@ PresentationEditorInputs MainBrowserContentRegion::editorInputs(ContentChildKind
         for (const PresentationBrowserItem &row : rows)
             in.slideshowItems.push_back(row.slideshowItem);
     }
-    in.selectedEntryID = browser.selectedPresentationEntryID();
-    in.selectedEntryIDs = &browser.selectedPresentationEntryIDs();
-    in.selectionAnchorEntryID = browser.presentationSelectionAnchorEntryID();
-    in.scrollTargetEntryID = browser.presentationScrollTargetEntryID();
-    in.visibleAnchorEntryID = browser.presentationScrollAnchorEntryID();
-    in.selectedCatalogItemID = browser.selectedItemID();
-    in.selectedCatalogItemIDs = &browser.selectedItemIDs();
+    in.selectedEntryID = browser.presentationSelection().selectedPresentationEntryID();
+    in.selectedEntryIDs = &browser.presentationSelection().selectedPresentationEntryIDs();
+    in.selectionAnchorEntryID = browser.presentationSelection().presentationSelectionAnchorEntryID();
+    in.scrollTargetEntryID = browser.presentationSelection().presentationScrollTargetEntryID();
+    in.visibleAnchorEntryID = browser.presentationSelection().presentationScrollAnchorEntryID();
+    in.selectedCatalogItemID = browser.selection().selectedItemID();
+    in.selectedCatalogItemIDs = &browser.selection().selectedItemIDs();
     if (kind != ContentChildKind::listEditor)
         in.thumbnailSize = double(settings_.thumbnailSize);
     in.showsFileNames = settings_.showsFileNames;
@@ -490,7 +490,7 @@ PresentationEditorInputs MainBrowserContentRegion::editorInputs(ContentChildKind
     for (const PresentationBrowserItem &row : rows)
         rowItems.push_back(row.item);
     in.originalAccessibleItemIDs =
-        std::make_shared<const std::unordered_set<Uuid>>(browser.accessibleOriginalItemIDs(rowItems));
+        std::make_shared<const std::unordered_set<Uuid>>(browser.scans().accessibleOriginalItemIDs(rowItems));
     in.isInteractive = isInteractive;
     return in;
 }
@@ -504,9 +504,9 @@ void MainBrowserContentRegion::evaluateMediaLayer(const BrowserDisplayedItemsSna
         shownMediaItem_.reset();
         return;
     }
-    std::optional<BrowserItem> item = browser.mediaViewItem(snapshot.items);
+    std::optional<BrowserItem> item = browser.selection().mediaViewItem(snapshot.items);
     if (item)
-        item = browser.applyTransientMetadata(browser.itemWithReachableOriginal(*item));
+        item = browser.selection().applyTransientMetadata(browser.scans().itemWithReachableOriginal(*item));
     shownMediaItem_ = item;
     noMediaBackground_->setVisible(!item);
     if (!item) {
@@ -523,9 +523,9 @@ void MainBrowserContentRegion::evaluateMediaLayer(const BrowserDisplayedItemsSna
         return;
     PreviewCenterInputs in;
     in.item = *item;
-    in.canUseOriginalFile = browser.originalFileIsReachable(*item);
-    in.isInActiveSlideshow = browser.presentationEntryForItem(item->id).has_value();
-    in.currentViewRemovalLabel = browser.currentViewRemovalLabel();
+    in.canUseOriginalFile = browser.scans().originalFileIsReachable(*item);
+    in.isInActiveSlideshow = browser.presentationSelection().presentationEntryForItem(item->id).has_value();
+    in.currentViewRemovalLabel = browser.selection().currentViewRemovalLabel();
     in.zoom = &controllers_.mediaZoom();
     const ContentViewCallbacks &c = callbacks_;
     // The shown item's commands, where the views have them.
@@ -569,7 +569,7 @@ void MainBrowserContentRegion::evaluateActionBar(const BrowserDisplayedItemsSnap
     // The media view's item, as the media layer found it.
     std::optional<BrowserItem> mediaItem;
     if (browser.viewMode() == BrowserViewMode::media)
-        mediaItem = shownMediaItem_ ? shownMediaItem_ : browser.mediaViewItem(snapshot.items);
+        mediaItem = shownMediaItem_ ? shownMediaItem_ : browser.selection().mediaViewItem(snapshot.items);
     actionBar_->apply(SelectionActionBarState::make(browser, mediaItem, operations_.canRenameOriginals()));
 }
 

@@ -33,12 +33,12 @@ void signposted(const QString &name, const QString &detail, const std::function<
 void SemanticSearchScopeObserver::evaluate(CatalogBrowserModel &browser)
 {
     // Both are looked at every time, so that each remembers the value it saw.
-    const bool stateChanged = browserState_.changed(browser.captureBrowserState());
-    const bool scopeChanged = includesItemsInSubfolders_.changed(browser.includesItemsInSubfolders());
+    const bool stateChanged = browserState_.changed(browser.filters().captureBrowserState());
+    const bool scopeChanged = includesItemsInSubfolders_.changed(browser.filters().includesItemsInSubfolders());
     if (stateChanged)
-        browser.runSemanticSearch();
+        browser.semanticRanks().runSemanticSearch();
     if (scopeChanged)
-        browser.runSemanticSearch();
+        browser.semanticRanks().runSemanticSearch();
 }
 
 // MARK: event observer
@@ -61,36 +61,36 @@ void MainBrowserEventObserver::evaluate(CatalogBrowserModel &browser, const Brow
     }
     seenSnapshotRevision_ = snapshot.revision;
 
-    if (previewItemID_.changed(browser.previewItemID()))
-        previewItemChanged(browser, browser.previewItemID());
+    if (previewItemID_.changed(browser.selection().previewItemID()))
+        previewItemChanged(browser, browser.selection().previewItemID());
 
     semanticScope_.evaluate(browser);
 
-    if (searchQuery_.changed(browser.searchQuery()))
-        signposted(QStringLiteral("browser.searchChanged"), searchDetail(browser.searchQuery()), [&browser] {
-            browser.runSemanticSearch();
-            browser.updateSelectionForFilters();
+    if (searchQuery_.changed(browser.filters().searchQuery()))
+        signposted(QStringLiteral("browser.searchChanged"), searchDetail(browser.filters().searchQuery()), [&browser] {
+            browser.semanticRanks().runSemanticSearch();
+            browser.selection().updateSelectionForFilters();
         });
-    if (activeSidebarFacet_.changed(browser.activeSidebarFacet()))
-        signposted(QStringLiteral("sidebar.facetChanged"), browser.activeSidebarFacet().description(),
-                   [&browser] { browser.updateSelectionForFilters(); });
-    if (activeSavedSlideshowID_.changed(browser.activeSavedSlideshowID()) && !browser.activeSavedSlideshowID()) {
-        browser.clearPresentationSelection();
-        browser.returnFromSavedSlideshow();
+    if (activeSidebarFacet_.changed(browser.filters().activeSidebarFacet()))
+        signposted(QStringLiteral("sidebar.facetChanged"), browser.filters().activeSidebarFacet().description(),
+                   [&browser] { browser.selection().updateSelectionForFilters(); });
+    if (activeSavedSlideshowID_.changed(browser.filters().activeSavedSlideshowID()) && !browser.filters().activeSavedSlideshowID()) {
+        browser.presentationSelection().clearPresentationSelection();
+        browser.presentationSelection().returnFromSavedSlideshow();
     }
-    if (sortKey_.changed(browser.sortKey()) && browser.sortKey() == BrowserSortKey::fileSize)
-        browser.sortKeyDidChange();
-    if (disabledFileTypes_.changed(browser.disabledFileTypes()))
+    if (sortKey_.changed(browser.displayed().sortKey()) && browser.displayed().sortKey() == BrowserSortKey::fileSize)
+        browser.scans().sortKeyDidChange();
+    if (disabledFileTypes_.changed(browser.filters().disabledFileTypes()))
         signposted(QStringLiteral("sidebar.fileTypeFilterChanged"),
-                   QString::number(browser.disabledFileTypes().size()) + QStringLiteral(" disabled"),
-                   [&browser] { browser.updateSelectionForFilters(); });
+                   QString::number(browser.filters().disabledFileTypes().size()) + QStringLiteral(" disabled"),
+                   [&browser] { browser.selection().updateSelectionForFilters(); });
 }
 
 void MainBrowserEventObserver::showVisibleItems(CatalogBrowserModel &browser,
                                                 const BrowserDisplayedItemsSnapshot &snapshot)
 {
     seenItemIDs_ = snapshot.itemIDs;
-    browser.setVisibleNavigationItems(snapshot.itemIDs, snapshot.indexByItemID);
+    browser.selection().setVisibleNavigationItems(snapshot.itemIDs, snapshot.indexByItemID);
 }
 
 void MainBrowserEventObserver::viewModeChanged(CatalogBrowserModel &browser, BrowserViewMode mode,
@@ -98,15 +98,15 @@ void MainBrowserEventObserver::viewModeChanged(CatalogBrowserModel &browser, Bro
 {
     std::optional<Uuid> item;
     if (mode == BrowserViewMode::media) {
-        if (browser.selectedItemID())
-            item = browser.selectedItemID();
+        if (browser.selection().selectedItemID())
+            item = browser.selection().selectedItemID();
         else if (!snapshot.items.empty())
             item = snapshot.items.front().id;
-        browser.setPreviewItemID(item);
+        browser.selection().setPreviewItemID(item);
     } else {
         // What the browser view mode falls back to while the media view is on.
         browser.setPreviousBrowserViewMode(mode);
-        browser.setPreviewItemID(std::nullopt);
+        browser.selection().setPreviewItemID(std::nullopt);
     }
     browser.setMediaEntryItemID(item);
 }
@@ -114,8 +114,8 @@ void MainBrowserEventObserver::viewModeChanged(CatalogBrowserModel &browser, Bro
 void MainBrowserEventObserver::previewItemChanged(CatalogBrowserModel &browser, const std::optional<Uuid> &previewed)
 {
     // The selection follows the item being previewed.
-    if (browser.viewMode() == BrowserViewMode::media && previewed && previewed != browser.selectedItemID())
-        browser.selectItem(previewed);
+    if (browser.viewMode() == BrowserViewMode::media && previewed && previewed != browser.selection().selectedItemID())
+        browser.selection().selectItem(previewed);
 }
 
 // MARK: drops

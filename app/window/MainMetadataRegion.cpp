@@ -39,7 +39,7 @@ MainMetadataRegion::MainMetadataRegion(CatalogBrowserModel &browser, CatalogDocu
     setObjectName(QStringLiteral("metadataRegion"));
     setAutoFillBackground(true);
     if (!operations_.loadSelectedItemMetadata)
-        operations_.loadSelectedItemMetadata = [&browser] { browser.loadSelectedItemMetadata(); };
+        operations_.loadSelectedItemMetadata = [&browser] { browser.selection().loadSelectedItemMetadata(); };
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -113,7 +113,7 @@ void MainMetadataRegion::runTimed(const QString &actionName, const std::function
         edit();
         return;
     }
-    const QString detail = QString::number(browser_.selectionCount()) + QStringLiteral(" selected");
+    const QString detail = QString::number(browser_.selection().selectionCount()) + QStringLiteral(" selected");
     const double start = PerformanceDiagnostics::currentUptime();
     edit();
     diagnostics.record(QStringLiteral("metadata.updateSelected.") + actionName, detail, start, 0.02);
@@ -122,26 +122,26 @@ void MainMetadataRegion::runTimed(const QString &actionName, const std::function
 MetadataPanelInputs MainMetadataRegion::currentInputs()
 {
     browser_.scheduleSmartEvaluationIfNeeded();
-    const BrowserDisplayedItemsSnapshot &snapshot = browser_.displayedSnapshot();
+    const BrowserDisplayedItemsSnapshot &snapshot = browser_.displayed().displayedSnapshot();
     // The media view: its previewed item (displayed or not), else the selected one, else the first
     // displayed; elsewhere the selected item alone.
     const BrowserItem *shown = nullptr;
     const bool isMedia = browser_.viewMode() == BrowserViewMode::media;
-    if (isMedia && browser_.previewItemID())
-        shown = findSessionItem(browser_, &snapshot, *browser_.previewItemID());
-    if (!shown && browser_.selectedItemID())
-        shown = findSessionItem(browser_, &snapshot, *browser_.selectedItemID());
+    if (isMedia && browser_.selection().previewItemID())
+        shown = findSessionItem(browser_, &snapshot, *browser_.selection().previewItemID());
+    if (!shown && browser_.selection().selectedItemID())
+        shown = findSessionItem(browser_, &snapshot, *browser_.selection().selectedItemID());
     if (!shown && isMedia && !snapshot.items.empty())
         shown = &snapshot.items.front();
     std::optional<BrowserItem> item = shown ? std::optional<BrowserItem>(*shown) : std::nullopt;
     MetadataPanelInputs inputs;
-    inputs.item = browser_.applyTransientMetadata(std::move(item));
+    inputs.item = browser_.selection().applyTransientMetadata(std::move(item));
     // Nothing shown loads nothing, even while a load for another item is still winding down.
-    inputs.isLoadingMetadata = inputs.item && browser_.metadataLoadingItemID() == inputs.item->id;
-    inputs.isOriginalMissing = inputs.item && browser_.missingOriginalFileItemIDs().contains(inputs.item->id);
+    inputs.isLoadingMetadata = inputs.item && browser_.selection().metadataLoadingItemID() == inputs.item->id;
+    inputs.isOriginalMissing = inputs.item && browser_.scans().missingOriginalFileItemIDs().contains(inputs.item->id);
     inputs.itemCount = std::int64_t(document_.session()->items().size());
-    inputs.selectedItemCount = browser_.selectionCount();
-    inputs.labelNames = browser_.cachedLabelNames();
+    inputs.selectedItemCount = browser_.selection().selectionCount();
+    inputs.labelNames = browser_.sessionItems().cachedLabelNames();
     inputs.previewWidth = previewWidth_;
     inputs.foldState = &MetadataPanelFoldState::shared();
     const UserDefaults &defaults = defaults_ ? *defaults_ : UserDefaults::shared();
@@ -157,7 +157,7 @@ void MainMetadataRegion::evaluate()
         panel_->show(inputs, callbacks_);
     }
     // After the panel has the new item: the load it starts publishes back into the next turn.
-    if (selectedItemID_.changed(browser_.selectedItemID()) && operations_.loadSelectedItemMetadata)
+    if (selectedItemID_.changed(browser_.selection().selectedItemID()) && operations_.loadSelectedItemMetadata)
         operations_.loadSelectedItemMetadata();
 }
 

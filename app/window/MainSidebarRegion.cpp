@@ -37,26 +37,26 @@ void chooseSidebarFacet(CatalogBrowserModel &browser, const SidebarFacet &facet,
                         const std::function<void(bool includingFileSizes)> &refreshOriginalAvailability)
 {
     if (facet.kind != SidebarFacet::Kind::offlineMedia) {
-        browser.setActiveSidebarFacet(facet);
+        browser.filters().setActiveSidebarFacet(facet);
         browser.evaluateSmartSets();
         return;
     }
     // The view shows what is known at once; the refresh then corrects it, also when the history
     // change was refused for an empty catalog.
-    browser.showMissingOriginals();
+    browser.filters().showMissingOriginals();
     if (refreshOriginalAvailability)
-        refreshOriginalAvailability(browser.sortKey() == BrowserSortKey::fileSize);
+        refreshOriginalAvailability(browser.displayed().sortKey() == BrowserSortKey::fileSize);
 }
 
 void toggleExcludedSidebarFacet(CatalogBrowserModel &browser, const SidebarFacet &facet)
 {
     if (!canExcludeSidebarFacet(facet))
         return;
-    const bool wasExcluded = browser.excludedSidebarFacets().contains(facet);
+    const bool wasExcluded = browser.filters().excludedSidebarFacets().contains(facet);
     const QString message = (wasExcluded ? QStringLiteral("Showing ") : QStringLiteral("Hiding ")) + facet.title();
-    browser.changeBrowserState(message, [&browser, &facet, wasExcluded] {
+    browser.history().changeBrowserState(message, [&browser, &facet, wasExcluded] {
         // Hiding the active facet also shows the whole catalog again.
-        browser.setSidebarFacetExcluded(facet, !wasExcluded);
+        browser.filters().setSidebarFacetExcluded(facet, !wasExcluded);
     });
 }
 
@@ -97,7 +97,7 @@ MainSidebarRegion::MainSidebarRegion(CatalogBrowserModel &browser, CatalogDocume
     setObjectName(QStringLiteral("sidebarRegion"));
     setAutoFillBackground(true);
     if (!operations_.refreshOriginalAvailability)
-        operations_.refreshOriginalAvailability = [&browser](bool sizes) { browser.refreshOriginalAvailability(sizes); };
+        operations_.refreshOriginalAvailability = [&browser](bool sizes) { browser.scans().refreshOriginalAvailability(sizes); };
     if (!operations_.presentationOrder)
         operations_.presentationOrder = [&document](const Uuid &id) {
             return storedPresentationOrder(*document.session(), id);
@@ -185,8 +185,8 @@ void MainSidebarRegion::buildActions()
     actions_.setActiveFacet = [this](const SidebarFacet &facet) {
         chooseSidebarFacet(browser_, facet, operations_.refreshOriginalAvailability);
     };
-    actions_.setActiveSlideshowID = [this](const std::optional<Uuid> &id) { browser_.setActiveSavedSlideshowID(id); };
-    actions_.setDisabledFileTypes = [this](const QSet<QString> &types) { browser_.setDisabledFileTypes(types); };
+    actions_.setActiveSlideshowID = [this](const std::optional<Uuid> &id) { browser_.filters().setActiveSavedSlideshowID(id); };
+    actions_.setDisabledFileTypes = [this](const QSet<QString> &types) { browser_.filters().setDisabledFileTypes(types); };
     actions_.setCollapsedSectionsPayload = [this](const QString &payload) {
         defaults().setString(QString::fromLatin1(collapsedSectionsKey), payload);
         scheduleEvaluation();
@@ -228,29 +228,29 @@ SidebarViewInputs MainSidebarRegion::currentInputs()
 {
     const CatalogDocumentSession &session = *document_.session();
     SidebarViewInputs inputs;
-    inputs.selectedItemIDs = browser_.effectiveSelectedItemIDs();
+    inputs.selectedItemIDs = browser_.selection().effectiveSelectedItemIDs();
     inputs.selectedImageFolderPath = selectedFolderCache_.folderPath(
-        session.id(), session.itemsRevision(), browser_.selectedItemID(), inputs.selectedItemIDs,
-        [this](const Uuid &id) { return findSessionItem(browser_, &browser_.displayedSnapshot(), id); });
+        session.id(), session.itemsRevision(), browser_.selection().selectedItemID(), inputs.selectedItemIDs,
+        [this](const Uuid &id) { return findSessionItem(browser_, &browser_.displayed().displayedSnapshot(), id); });
     inputs.items = &session.items();
     inputs.itemsRevision = session.itemsRevision();
-    inputs.catalogSetPaths = &browser_.cachedCatalogSetPaths();
-    inputs.catalogFolderPaths = &browser_.cachedCatalogFolderPaths();
-    inputs.missingOriginalItemIDs = &browser_.missingOriginalFileItemIDs();
+    inputs.catalogSetPaths = &browser_.sessionItems().cachedCatalogSetPaths();
+    inputs.catalogFolderPaths = &browser_.sessionItems().cachedCatalogFolderPaths();
+    inputs.missingOriginalItemIDs = &browser_.scans().missingOriginalFileItemIDs();
     inputs.originalObservations = &session.originalObservations();
     inputs.availabilityRevision = session.availabilityRevision();
     inputs.savedSlideshows = &session.savedSlideshows();
-    inputs.sidebarRevision = browser_.sidebarRevision();
+    inputs.sidebarRevision = browser_.sessionItems().sidebarRevision();
     inputs.catalogSessionID = session.id();
     if (const std::optional<QUrl> &saved = session.savedCatalogURL())
         inputs.catalogIdentityKey = standardizedPath(*saved);
     inputs.facetsDeferred = browser_.isBulkImporting();
-    inputs.selectedItemCount = browser_.selectionCount();
+    inputs.selectedItemCount = browser_.selection().selectionCount();
     inputs.includesItemsInSubfolders = includesItemsInSubfolders_;
-    inputs.activeFacet = browser_.activeSidebarFacet();
-    inputs.activeSlideshowID = browser_.activeSavedSlideshowID();
-    inputs.disabledFileTypes = browser_.disabledFileTypes();
-    inputs.excludedFacets = &browser_.excludedSidebarFacets();
+    inputs.activeFacet = browser_.filters().activeSidebarFacet();
+    inputs.activeSlideshowID = browser_.filters().activeSavedSlideshowID();
+    inputs.disabledFileTypes = browser_.filters().disabledFileTypes();
+    inputs.excludedFacets = &browser_.filters().excludedSidebarFacets();
     inputs.collapsedSectionsPayload =
         defaults().stringValue(QString::fromLatin1(collapsedSectionsKey)).value_or(QString::fromLatin1(defaultCollapsedSections));
     return inputs;

@@ -237,24 +237,24 @@ StatusBarInputs MainStatusBarRegion::currentInputs()
     inputs.progressFraction = status_.progressFraction();
     if (builds_)
         inputs.builds = builds_();
-    inputs.availabilityText = browser_.availabilityProgressText();
-    if (const std::optional<Uuid> &selected = browser_.selectedItemID()) {
-        const auto &provenance = browser_.semanticRankProvenanceByItemID();
+    inputs.availabilityText = browser_.scans().availabilityProgressText();
+    if (const std::optional<Uuid> &selected = browser_.selection().selectedItemID()) {
+        const auto &provenance = browser_.semanticRanks().semanticRankProvenanceByItemID();
         if (const auto found = provenance.find(*selected); found != provenance.end())
             inputs.selectedItemMatch = found->second;
     }
     if (const std::optional<UpdateRelease> &release = updates_.availableUpdate())
         inputs.availableUpdateName = release->displayName();
-    inputs.missingOriginalCount = std::int64_t(browser_.missingOriginalFileItemIDs().size());
+    inputs.missingOriginalCount = std::int64_t(browser_.scans().missingOriginalFileItemIDs().size());
     if (const std::optional<CatalogOpeningState> &opening = document_.openingCatalog()) {
         inputs.isOpeningCatalog = true;
         inputs.openingItemCount = opening->itemCount;
     }
     browser_.scheduleSmartEvaluationIfNeeded();
-    inputs.displayedCount = std::int64_t(browser_.displayedSnapshot().itemIDs.size());
+    inputs.displayedCount = std::int64_t(browser_.displayed().displayedSnapshot().itemIDs.size());
     inputs.catalogItemCount = std::int64_t(document_.session()->items().size());
-    inputs.selectionCount = browser_.selectionCount();
-    inputs.isViewFiltered = browser_.isCurrentViewNarrowed();
+    inputs.selectionCount = browser_.selection().selectionCount();
+    inputs.isViewFiltered = browser_.filters().isCurrentViewNarrowed();
     return inputs;
 }
 

@@ -94,21 +94,21 @@ void MainToolbarRegion::setThumbnailSize(qint64 size)
 
 std::optional<ImageComparisonState> MainToolbarRegion::comparisonState()
 {
-    const std::unordered_set<Uuid> selection = browser_.effectiveSelectedItemIDs();
+    const std::unordered_set<Uuid> selection = browser_.selection().effectiveSelectedItemIDs();
     // Ordinary selections cost one count.
     if (selection.size() != 2)
         return std::nullopt;
     browser_.scheduleSmartEvaluationIfNeeded();
-    return imageComparisonStateForSelection(browser_.displayedSnapshot().items, selection, browser_.selectedItemID());
+    return imageComparisonStateForSelection(browser_.displayed().displayedSnapshot().items, selection, browser_.selection().selectedItemID());
 }
 
 bool MainToolbarRegion::canCompare()
 {
-    std::unordered_set<Uuid> selection = browser_.effectiveSelectedItemIDs();
+    std::unordered_set<Uuid> selection = browser_.selection().effectiveSelectedItemIDs();
     if (selection.size() != 2)
         return false;
     browser_.scheduleSmartEvaluationIfNeeded();
-    const BrowserDisplayedItemsSnapshot &shown = browser_.displayedSnapshot();
+    const BrowserDisplayedItemsSnapshot &shown = browser_.displayed().displayedSnapshot();
     // Mostly each selected item is itself a displayed image: two index lookups settle it.
     const bool bothShownImages = std::all_of(selection.begin(), selection.end(), [&shown](const Uuid &id) {
         const auto found = shown.indexByItemID.find(id);
@@ -122,7 +122,7 @@ bool MainToolbarRegion::canCompare()
     // Else a walk through the displayed items, once for this selection and these items.
     if (!compareAnswer_ || compareAnswer_->displayedRevision != shown.revision ||
         compareAnswer_->displayedCount != shown.items.size() || compareAnswer_->selection != selection) {
-        const bool answer = imageComparisonStateForSelection(shown.items, selection, browser_.selectedItemID()).has_value();
+        const bool answer = imageComparisonStateForSelection(shown.items, selection, browser_.selection().selectedItemID()).has_value();
         compareAnswer_ = CompareAnswer{shown.revision, shown.items.size(), std::move(selection), answer};
     }
     return compareAnswer_->canCompare;
@@ -139,19 +139,19 @@ ToolbarInputs MainToolbarRegion::currentInputs()
     inputs.isWorking = status_.isWorking() || buildText.has_value();
     inputs.workProgressText = status_.workProgressText() ? status_.workProgressText() : buildText;
     // The orientation buttons stay disabled while no edit is behind them.
-    inputs.canRotateSelected = operations_.rotateSelected && browser_.hasSelection();
+    inputs.canRotateSelected = operations_.rotateSelected && browser_.selection().hasSelection();
     inputs.canRunPresentation = bool(operations_.runPresentation);
     inputs.canRelinkOriginals = bool(operations_.locateMissingOriginals);
     inputs.canSaveCatalog = session.hasContent() && !document_.isSavingCatalog();
-    inputs.searchQuery = browser_.searchQuery();
+    inputs.searchQuery = browser_.filters().searchQuery();
     inputs.searchSessionID = session.id();
-    inputs.searchQueryAssignmentRevision = browser_.searchQueryAssignmentRevision();
+    inputs.searchQueryAssignmentRevision = browser_.filters().searchQueryAssignmentRevision();
     inputs.viewMode = browser_.viewMode();
     inputs.thumbnailSize = operations_.thumbnailSize;
-    inputs.sortKey = browser_.sortKey();
-    inputs.sortAscending = browser_.sortAscending();
+    inputs.sortKey = browser_.displayed().sortKey();
+    inputs.sortAscending = browser_.displayed().sortAscending();
     // A presentation keeps its own order.
-    inputs.canSort = !browser_.activeSavedSlideshowID().has_value();
+    inputs.canSort = !browser_.filters().activeSavedSlideshowID().has_value();
     inputs.canCompare = canCompare();
     inputs.canReviewFamilies = !session.items().empty();
     return inputs;
@@ -167,16 +167,16 @@ ToolbarActions MainToolbarRegion::makeActions()
                 (operations_.*member)();
         };
     };
-    actions.setSearchQuery = [&browser](const QString &query) { browser.setSearchQuery(query); };
+    actions.setSearchQuery = [&browser](const QString &query) { browser.filters().setSearchQuery(query); };
     actions.setViewMode = [&browser](BrowserViewMode mode) { browser.setViewModeWithoutAnimation(mode); };
-    actions.setSortKey = [&browser](BrowserSortKey key) { browser.setSortKey(key); };
-    actions.setSortAscending = [&browser](bool ascending) { browser.setSortAscending(ascending); };
+    actions.setSortKey = [&browser](BrowserSortKey key) { browser.displayed().setSortKey(key); };
+    actions.setSortAscending = [&browser](bool ascending) { browser.displayed().setSortAscending(ascending); };
     actions.onSearchSubmitted = call(&ToolbarRegionOperations::onSearchSubmitted);
     actions.onSearchFocusChange = [this](bool focused) {
         if (operations_.onSearchFocusChange)
             operations_.onSearchFocusChange(focused);
     };
-    actions.onReshuffleRandomSort = [&browser] { browser.reshuffleRandomSort(); };
+    actions.onReshuffleRandomSort = [&browser] { browser.displayed().reshuffleRandomSort(); };
     actions.onCompare = [this] { openComparison(); };
     actions.onReviewFamilies = [this] { openFamilyReview(); };
     actions.onThumbnailSizeChange = [this](qint64 size) {
@@ -225,7 +225,7 @@ void MainToolbarRegion::openFamilyReview()
 {
     browser_.scheduleSmartEvaluationIfNeeded();
     FamilyReviewScope scope{Uuid::random(), {}};
-    for (const BrowserItem &item : browser_.displayedSnapshot().items) {
+    for (const BrowserItem &item : browser_.displayed().displayedSnapshot().items) {
         if (item.isImage())
             scope.itemIDs.insert(item.representedCatalogItemID.value_or(item.id));
     }

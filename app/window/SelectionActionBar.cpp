@@ -63,7 +63,7 @@ QString SelectionActionBarState::ratingHelpText() const
 
 bool SelectionActionBarState::isShown(const CatalogBrowserModel &model)
 {
-    return !model.activeSavedSlideshowID() &&
+    return !model.filters().activeSavedSlideshowID() &&
            (model.viewMode() == BrowserViewMode::media || model.browserViewMode() == BrowserViewMode::thumbnails);
 }
 
@@ -73,11 +73,11 @@ SelectionActionBarState SelectionActionBarState::make(CatalogBrowserModel &model
 {
     SelectionActionBarState state;
     const bool isMedia = model.viewMode() == BrowserViewMode::media;
-    state.selectionCount = isMedia ? (mediaItem ? 1 : 0) : model.selectionCount();
-    state.activeItem = isMedia && mediaItem ? mediaItem : model.resolveSelectedItem();
+    state.selectionCount = isMedia ? (mediaItem ? 1 : 0) : model.selection().selectionCount();
+    state.activeItem = isMedia && mediaItem ? mediaItem : model.selection().resolveSelectedItem();
     state.rating = state.activeItem ? state.activeItem->rating : 0;
     state.canRename = canRenameOriginals;
-    state.hasSelectedItemID = model.selectedItemID().has_value();
+    state.hasSelectedItemID = model.selection().selectedItemID().has_value();
     if (state.selectionCount == 1 && state.canRename && state.activeItem)
         state.renameHelpText = QStringLiteral("Rename “") + displayName(*state.activeItem) +
                                QStringLiteral("”… Opens the rename preview and confirmation; the original file is "

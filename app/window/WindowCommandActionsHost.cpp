@@ -54,9 +54,9 @@ QWidget *panelWindow()
 // catalog items do not count.
 bool hasSelectedEntriesInActivePresentation(const CatalogBrowserModel &browser, const SavedSlideshow *active)
 {
-    if (!active || (browser.selectedPresentationEntryIDs().empty() && !browser.selectedPresentationEntryID()))
+    if (!active || (browser.presentationSelection().selectedPresentationEntryIDs().empty() && !browser.presentationSelection().selectedPresentationEntryID()))
         return false;
-    const std::unordered_set<Uuid> entries = browser.effectiveSelectedPresentationEntryIDs();
+    const std::unordered_set<Uuid> entries = browser.presentationSelection().effectiveSelectedPresentationEntryIDs();
     for (const SavedSlideshowItem &entry : active->items) {
         if (entries.contains(entry.id))
             return true;
@@ -153,12 +153,12 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     CatalogEditController &edit = controllers_.edit();
     SlideshowLibraryController &slideshow = controllers_.slideshow();
     browser.scheduleSmartEvaluationIfNeeded();
-    const std::vector<BrowserItem> &displayed = browser.displayedSnapshot().items;
+    const std::vector<BrowserItem> &displayed = browser.displayed().displayedSnapshot().items;
 
     const CatalogDocumentSession &session = *document.session();
     const bool hasItems = !session.items().empty();
     const bool hasContent = session.hasContent();
-    const bool hasSelection = browser.hasSelection();
+    const bool hasSelection = browser.selection().hasSelection();
     const bool working = controllers_.status().isWorking();
 
     PondlarkCommandActions record;
@@ -177,8 +177,8 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     state.isMetadataInspectorVisible = state_.isMetadataInspectorVisible;
     state.sidePanelsVisibility = state_.sidePanelsVisibility;
     state.savedSlideshows = slideshowList();
-    state.activeSavedSlideshowID = browser.activeSavedSlideshowID();
-    const SavedSlideshow *active = browser.activeSavedSlideshow();
+    state.activeSavedSlideshowID = browser.filters().activeSavedSlideshowID();
+    const SavedSlideshow *active = browser.filters().activeSavedSlideshow();
     state.canRemoveSelectedItemsFromActiveSlideshow = hasSelectedEntriesInActivePresentation(browser, active);
     if (const auto &started = browser.presenterSessionStartedAt())
         state.presenterSessionStartedAt = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*started * 1000));
@@ -190,10 +190,10 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     state.canRotateSelected = Built::orientation && hasSelection;
     state.canUseBrowserState = hasItems;
     state.canHideSelectedItems = hasSelection;
-    state.canGoBackBrowserState = !browser.browserStateBackStack.empty();
-    state.canGoForwardBrowserState = !browser.browserStateForwardStack.empty();
-    if (!working && browser.selectedItemID()) {
-        const std::optional<BrowserItem> selected = browser.resolveSelectedItem();
+    state.canGoBackBrowserState = !browser.history().browserStateBackStack.empty();
+    state.canGoForwardBrowserState = !browser.history().browserStateForwardStack.empty();
+    if (!working && browser.selection().selectedItemID()) {
+        const std::optional<BrowserItem> selected = browser.selection().resolveSelectedItem();
         state.canFindSimilarImages = selected && !selected->isAudio();
     }
     state.canUseSelectedFileAction = Built::originalFileActions && edit.hasAvailableSelectedOriginal();
@@ -220,7 +220,7 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     state.isAutoRotateRunning = edit.autoRotateTask() != nullptr;
     state.canWriteRotationToOriginals = Built::orientation && hasSelection && !working;
     if (browser.viewMode() == BrowserViewMode::media) {
-        const std::optional<BrowserItem> shown = browser.mediaViewItem(displayed);
+        const std::optional<BrowserItem> shown = browser.selection().mediaViewItem(displayed);
         state.canZoomMediaImage = shown && shown->isImage();
     }
     state.canActualSizeMediaImage = state.canZoomMediaImage;
@@ -295,7 +295,7 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     actions->sameCatalogWindowCommand = [document]() -> std::optional<Command> {
         return document ? document->commandForNewWindow() : std::nullopt;
     };
-    actions->selectAllVisibleItems = on(browser, [](CatalogBrowserModel &b) { b.selectAllVisible(); });
+    actions->selectAllVisibleItems = on(browser, [](CatalogBrowserModel &b) { b.selection().selectAllVisible(); });
     offer(actions->deleteSelectedItems, Built::removal,
           on(edit, [](CatalogEditController &e) { WindowCommandHandlers::deleteSelectedItems(e); }));
     offer(actions->pasteItems, Built::paste,
@@ -347,12 +347,12 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
             s.exportOrderList(*order);
     });
     actions->exportCurrentPresentationAsPowerPoint = on(slideshow, [](Library &s) {
-        if (const auto &id = s.browser.activeSavedSlideshowID())
+        if (const auto &id = s.browser.filters().activeSavedSlideshowID())
             s.exportPowerPointDeck(*id);
     });
     actions->shuffleActiveSlideshowOrder = on(slideshow, [](Library &s) { s.shuffleActivePresentationOrder(); });
     actions->moveSelectedPresentationEntries = on(slideshow, [](Library &s, PresentationOrderMove move) {
-        const std::unordered_set<Uuid> entries = s.browser.effectiveSelectedPresentationEntryIDs();
+        const std::unordered_set<Uuid> entries = s.browser.presentationSelection().effectiveSelectedPresentationEntryIDs();
         s.moveSelectedItems(std::vector<Uuid>(entries.begin(), entries.end()), move);
     });
     actions->duplicateSavedSlideshow = on(slideshow, [](Library &s, const Uuid &id) { s.duplicatePresentation(id); });
@@ -376,23 +376,23 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     offer(actions->resetSelectedOrientation, Built::orientation,
           on(edit, [](Edit &e) { e.resetOrientation(); }));
 
-    actions->previousBrowserState = on(browser, [](CatalogBrowserModel &b) { b.goBack(); });
-    actions->nextBrowserState = on(browser, [](CatalogBrowserModel &b) { b.goForward(); });
-    actions->showAllItems = on(browser, [](CatalogBrowserModel &b) { b.showAllItems(QStringLiteral("Showing all items")); });
+    actions->previousBrowserState = on(browser, [](CatalogBrowserModel &b) { b.history().goBack(); });
+    actions->nextBrowserState = on(browser, [](CatalogBrowserModel &b) { b.history().goForward(); });
+    actions->showAllItems = on(browser, [](CatalogBrowserModel &b) { b.filters().showAllItems(QStringLiteral("Showing all items")); });
     actions->showVisibleItems = on(browser, [](CatalogBrowserModel &b) {
-        b.setVisibilityMode(CatalogVisibilityMode::visible, QStringLiteral("Showing visible items"));
+        b.filters().setVisibilityMode(CatalogVisibilityMode::visible, QStringLiteral("Showing visible items"));
     });
     actions->showHiddenItems = on(browser, [](CatalogBrowserModel &b) {
-        b.setVisibilityMode(CatalogVisibilityMode::hidden, QStringLiteral("Showing hidden items"));
+        b.filters().setVisibilityMode(CatalogVisibilityMode::hidden, QStringLiteral("Showing hidden items"));
     });
     actions->showSelectedItems = on(browser, [](CatalogBrowserModel &b) { WindowCommandHandlers::showSelectedItems(b); });
-    actions->hideSelectedItems = on(browser, [](CatalogBrowserModel &b) { b.hideSelected(); });
-    actions->showRatedItems = on(browser, [](CatalogBrowserModel &b) { b.applyQuickFilter(CatalogQuickFilter::rated); });
+    actions->hideSelectedItems = on(browser, [](CatalogBrowserModel &b) { b.filters().hideSelected(); });
+    actions->showRatedItems = on(browser, [](CatalogBrowserModel &b) { b.filters().applyQuickFilter(CatalogQuickFilter::rated); });
     actions->showLabeledItems =
-        on(browser, [](CatalogBrowserModel &b) { b.applyQuickFilter(CatalogQuickFilter::labeled); });
-    actions->findMissingItems = on(browser, [](CatalogBrowserModel &b) { b.applyQuickFilter(CatalogQuickFilter::missing); });
-    actions->findDuplicateItems = on(browser, [](CatalogBrowserModel &b) { b.findExactDuplicates(); });
-    actions->findSimilarImages = on(browser, [](CatalogBrowserModel &b) { b.findSimilarToSelection(); });
+        on(browser, [](CatalogBrowserModel &b) { b.filters().applyQuickFilter(CatalogQuickFilter::labeled); });
+    actions->findMissingItems = on(browser, [](CatalogBrowserModel &b) { b.filters().applyQuickFilter(CatalogQuickFilter::missing); });
+    actions->findDuplicateItems = on(browser, [](CatalogBrowserModel &b) { b.scans().findExactDuplicates(); });
+    actions->findSimilarImages = on(browser, [](CatalogBrowserModel &b) { b.scans().findSimilarToSelection(); });
 
     offer(actions->showMediaFile, Built::originalFileActions, on(edit, [](Edit &e) { e.revealInFinder(); }));
     offer(actions->openSelectedMedia, Built::originalFileActions,
@@ -407,14 +407,14 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     actions->verifyC2PA = [commands, browser] {
         const WindowDocumentCommands *each = commands();
         if (each && browser)
-            each->verifyC2PA(browser->effectiveSelectedItemIDs());
+            each->verifyC2PA(browser->selection().effectiveSelectedItemIDs());
     };
     actions->cancelC2PA = forward([](const WindowDocumentCommands &d) { d.cancelC2PAVerification(); });
     offer(actions->readMetadataFromSidecars, Built::sidecars, on(edit, [](Edit &e) { e.readSidecars(); }));
     offer(actions->writeMetadataToSidecars, Built::sidecars, on(edit, [](Edit &e) { e.writeSidecars(); }));
     offer(actions->showMetadataConflicts, Built::sidecars,
           on(edit, [](Edit &e) { e.showMetadataConflicts(); }));
-    actions->backfillFileDates = on(browser, [](CatalogBrowserModel &b) { b.backfillFileDates(); });
+    actions->backfillFileDates = on(browser, [](CatalogBrowserModel &b) { b.scans().backfillFileDates(); });
     actions->buildCatalogThumbnailCache = forward([](const WindowDocumentCommands &d) { d.rebuildThumbnailCache(); });
     actions->rebuildPresentationAssets = forward([](const WindowDocumentCommands &d) { d.rebuildPresentationAssets(); });
     actions->buildSemanticIndex = forward([](const WindowDocumentCommands &d) { d.buildSemanticIndex(); });

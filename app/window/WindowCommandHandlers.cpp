@@ -36,16 +36,16 @@ bool newCatalogInCurrentWindow(CatalogDocumentController &document)
 
 void showSelectedItems(CatalogBrowserModel &browser)
 {
-    if (!browser.hasSelection()) {
+    if (!browser.selection().hasSelection()) {
         browser.status().setStatusText(QStringLiteral("Select items before showing selected items"));
         return;
     }
-    browser.setVisibilityMode(CatalogVisibilityMode::selected, QStringLiteral("Showing selected items"));
+    browser.filters().setVisibilityMode(CatalogVisibilityMode::selected, QStringLiteral("Showing selected items"));
 }
 
 void deleteSelectedItems(CatalogEditController &edit)
 {
-    const std::unordered_set<Uuid> selected = edit.browser.effectiveSelectedItemIDs();
+    const std::unordered_set<Uuid> selected = edit.browser.selection().effectiveSelectedItemIDs();
     edit.deleteSelectedItems(QList<Uuid>(selected.begin(), selected.end()), CatalogEditController::deleteModeKeyboard);
 }
 

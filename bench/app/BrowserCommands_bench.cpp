@@ -71,30 +71,30 @@ Fixture &fixture()
 void BM_SelectAllWithPruning(benchmark::State &state)
 {
     Fixture &f = fixture();
-    (void)f.model->displayedSnapshot();
-    const std::int64_t rebuilds = f.model->displayedItemsCache().rebuildCount();
+    (void)f.model->displayed().displayedSnapshot();
+    const std::int64_t rebuilds = f.model->displayed().displayedItemsCache().rebuildCount();
     for (auto _ : state) {
-        f.model->selectItem(f.items[5].id);
-        f.model->selectAllVisible();
-        f.model->updateSelectionForFilters();
-        benchmark::DoNotOptimize(f.model->selectedItemIDs().size());
+        f.model->selection().selectItem(f.items[5].id);
+        f.model->selection().selectAllVisible();
+        f.model->selection().updateSelectionForFilters();
+        benchmark::DoNotOptimize(f.model->selection().selectedItemIDs().size());
     }
-    state.counters["displayedRebuilds"] = double(f.model->displayedItemsCache().rebuildCount() - rebuilds);
+    state.counters["displayedRebuilds"] = double(f.model->displayed().displayedItemsCache().rebuildCount() - rebuilds);
 }
 
 void BM_CatalogKeyPress(benchmark::State &state)
 {
     Fixture &f = fixture();
-    const BrowserDisplayedItemsSnapshot &shown = f.model->displayedSnapshot();
-    f.model->setVisibleNavigationItems(shown.itemIDs, shown.indexByItemID);
-    f.model->selectItem(f.items[50'000].id);
-    const std::int64_t rebuilds = f.model->displayedItemsCache().rebuildCount();
+    const BrowserDisplayedItemsSnapshot &shown = f.model->displayed().displayedSnapshot();
+    f.model->selection().setVisibleNavigationItems(shown.itemIDs, shown.indexByItemID);
+    f.model->selection().selectItem(f.items[50'000].id);
+    const std::int64_t rebuilds = f.model->displayed().displayedItemsCache().rebuildCount();
     std::int64_t step = 1;
     for (auto _ : state) {
-        f.model->moveSelection(step, false);
+        f.model->selection().moveSelection(step, false);
         step = -step;
     }
-    state.counters["displayedRebuilds"] = double(f.model->displayedItemsCache().rebuildCount() - rebuilds);
+    state.counters["displayedRebuilds"] = double(f.model->displayed().displayedItemsCache().rebuildCount() - rebuilds);
 }
 
 void BM_PresentationMove(benchmark::State &state)
@@ -107,45 +107,45 @@ void BM_PresentationMove(benchmark::State &state)
         slideshow.items.push_back({Uuid::random(), f.items[std::size_t(index)].id, std::nullopt, std::nullopt,
                                    std::nullopt});
     f.session.commitSavedSlideshows({slideshow});
-    f.model->setActiveSavedSlideshowID(slideshow.id);
-    f.model->moveSelectionToEdge(true);
+    f.model->filters().setActiveSavedSlideshowID(slideshow.id);
+    f.model->selection().moveSelectionToEdge(true);
     std::int64_t step = 1;
     for (auto _ : state) {
-        f.model->moveSelection(step, false);
+        f.model->selection().moveSelection(step, false);
         step = -step;
     }
-    f.model->setActiveSavedSlideshowID(std::nullopt);
+    f.model->filters().setActiveSavedSlideshowID(std::nullopt);
 }
 
 void BM_ChangeBrowserStateAndBackWithHiddenItems(benchmark::State &state)
 {
     Fixture &f = fixture();
-    f.model->selectItem(f.items[0].id);
-    f.model->setHiddenItemIDs(f.allIDs());
+    f.model->selection().selectItem(f.items[0].id);
+    f.model->filters().setHiddenItemIDs(f.allIDs());
     for (auto _ : state) {
-        f.model->changeBrowserState(QStringLiteral("Showing hidden items"),
-                                    [&] { f.model->setVisibilityMode(CatalogVisibilityMode::all); });
-        f.model->changeBrowserState(QStringLiteral("Query"), [&] { f.model->setSearchQuery(QStringLiteral("x")); });
-        f.model->goBack();
-        benchmark::DoNotOptimize(f.model->browserStateBackStack.size());
+        f.model->history().changeBrowserState(QStringLiteral("Showing hidden items"),
+                                    [&] { f.model->filters().setVisibilityMode(CatalogVisibilityMode::all); });
+        f.model->history().changeBrowserState(QStringLiteral("Query"), [&] { f.model->filters().setSearchQuery(QStringLiteral("x")); });
+        f.model->history().goBack();
+        benchmark::DoNotOptimize(f.model->history().browserStateBackStack.size());
     }
-    f.model->setHiddenItemIDs({});
-    f.model->setSearchQuery({});
+    f.model->filters().setHiddenItemIDs({});
+    f.model->filters().setSearchQuery({});
 }
 
 // What the two state changes above cost without history: the displayed items computed for each.
 void BM_DisplayedRecomputeReference(benchmark::State &state)
 {
     Fixture &f = fixture();
-    f.model->selectItem(f.items[0].id);
-    f.model->setHiddenItemIDs(f.allIDs());
+    f.model->selection().selectItem(f.items[0].id);
+    f.model->filters().setHiddenItemIDs(f.allIDs());
     for (auto _ : state) {
-        f.model->setSearchQuery(QStringLiteral("x"));
-        benchmark::DoNotOptimize(f.model->displayedSnapshot().itemIDs.size());
-        f.model->setSearchQuery({});
-        benchmark::DoNotOptimize(f.model->displayedSnapshot().itemIDs.size());
+        f.model->filters().setSearchQuery(QStringLiteral("x"));
+        benchmark::DoNotOptimize(f.model->displayed().displayedSnapshot().itemIDs.size());
+        f.model->filters().setSearchQuery({});
+        benchmark::DoNotOptimize(f.model->displayed().displayedSnapshot().itemIDs.size());
     }
-    f.model->setHiddenItemIDs({});
+    f.model->filters().setHiddenItemIDs({});
 }
 
 class FixedGenerator : public FeaturePrintGenerator {
@@ -189,7 +189,7 @@ void BM_BackfillApply(benchmark::State &state)
         for (const BrowserItem &item : f.items)
             updates.push_back({item.id, time, time});
         state.ResumeTiming();
-        f.model->applyFileDateBackfill(ids, updates, 0);
+        f.model->scans().applyFileDateBackfill(ids, updates, 0);
         benchmark::DoNotOptimize(f.session.items().size());
     }
 }

@@ -81,22 +81,22 @@ void selectionChanges(benchmark::State &state, bool withRegion, BrowserViewMode 
 {
     Window window(withRegion);
     CatalogBrowserModel &browser = window.controllers.browser();
-    browser.selectItem(window.items[10].id);
+    browser.selection().selectItem(window.items[10].id);
     if (mode == BrowserViewMode::media)
         browser.enterMediaView(window.items[10].id);
     window.settle();
-    const auto key = browser.displayedItemsSourceKey();
-    const std::int64_t rebuilds = browser.displayedItemsCache().rebuildCount();
+    const auto key = browser.displayed().displayedItemsSourceKey();
+    const std::int64_t rebuilds = browser.displayed().displayedItemsCache().rebuildCount();
     std::size_t next = 0;
     for (auto _ : state) {
         const Uuid &id = window.items[next++ % 1000].id;
         if (mode == BrowserViewMode::media)
-            browser.setPreviewItemID(id);
+            browser.selection().setPreviewItemID(id);
         else
-            browser.selectItem(id);
+            browser.selection().selectItem(id);
         QCoreApplication::processEvents();
     }
-    if (!(browser.displayedItemsSourceKey() == key) || browser.displayedItemsCache().rebuildCount() != rebuilds)
+    if (!(browser.displayed().displayedItemsSourceKey() == key) || browser.displayed().displayedItemsCache().rebuildCount() != rebuilds)
         state.SkipWithError("the displayed items were rebuilt");
     if (withRegion)
         state.counters["evaluations"] = double(window.region->evaluationCount());
@@ -123,7 +123,7 @@ void BM_SelectionChangeWithContentRegionMedia(benchmark::State &state)
 void BM_ContentRegionEvaluateOnly(benchmark::State &state)
 {
     Window window(true);
-    window.controllers.browser().selectItem(window.items[3].id);
+    window.controllers.browser().selection().selectItem(window.items[3].id);
     window.settle();
     for (auto _ : state)
         window.region->evaluateNow();

@@ -38,10 +38,10 @@ struct Fixture {
         }
         session.setItems(std::move(items));
         model = std::make_unique<CatalogBrowserModel>(status, session, defaults);
-        model->rebuildSearchCachesIfNeeded();
+        model->sessionItems().rebuildSearchCachesIfNeeded();
         QElapsedTimer timer;
         timer.start();
-        while (model->cachedSearchTextByItemID().size() != static_cast<std::size_t>(count) &&
+        while (model->sessionItems().cachedSearchTextByItemID().size() != static_cast<std::size_t>(count) &&
                timer.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -59,18 +59,18 @@ void BM_FirstComputation(benchmark::State &state)
     for (auto _ : state) {
         // Letting go of the previous list is the closing catalog's cost, not the computation's.
         state.PauseTiming();
-        f.model->displayedItemsCache().reset();
+        f.model->displayed().displayedItemsCache().reset();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(f.model->displayedSnapshot().items.size());
+        benchmark::DoNotOptimize(f.model->displayed().displayedSnapshot().items.size());
     }
 }
 
 void BM_CacheHit(benchmark::State &state)
 {
     Fixture &f = fixture();
-    (void)f.model->displayedSnapshot();
+    (void)f.model->displayed().displayedSnapshot();
     for (auto _ : state)
-        benchmark::DoNotOptimize(f.model->displayedSnapshot().revision);
+        benchmark::DoNotOptimize(f.model->displayed().displayedSnapshot().revision);
 }
 
 void BM_FacetChange(benchmark::State &state)
@@ -78,10 +78,10 @@ void BM_FacetChange(benchmark::State &state)
     Fixture &f = fixture();
     std::int64_t stars = 0;
     for (auto _ : state) {
-        f.model->setActiveSidebarFacet(SidebarFacet::rating(stars++ % 6));
-        benchmark::DoNotOptimize(f.model->displayedSnapshot().items.size());
+        f.model->filters().setActiveSidebarFacet(SidebarFacet::rating(stars++ % 6));
+        benchmark::DoNotOptimize(f.model->displayed().displayedSnapshot().items.size());
     }
-    f.model->setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
+    f.model->filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
 }
 
 void BM_WordSearch(benchmark::State &state)
@@ -89,23 +89,23 @@ void BM_WordSearch(benchmark::State &state)
     Fixture &f = fixture();
     int word = 0;
     for (auto _ : state) {
-        f.model->setSearchQuery(QStringLiteral("word%1").arg(word++ % 500));
-        benchmark::DoNotOptimize(f.model->displayedSnapshot().items.size());
+        f.model->filters().setSearchQuery(QStringLiteral("word%1").arg(word++ % 500));
+        benchmark::DoNotOptimize(f.model->displayed().displayedSnapshot().items.size());
     }
-    f.model->setSearchQuery({});
+    f.model->filters().setSearchQuery({});
 }
 
 void BM_SortChange(benchmark::State &state)
 {
     Fixture &f = fixture();
     bool ascending = false;
-    f.model->setSortKey(BrowserSortKey::fileName);
+    f.model->displayed().setSortKey(BrowserSortKey::fileName);
     for (auto _ : state) {
-        f.model->setSortAscending(ascending);
+        f.model->displayed().setSortAscending(ascending);
         ascending = !ascending;
-        benchmark::DoNotOptimize(f.model->displayedSnapshot().items.size());
+        benchmark::DoNotOptimize(f.model->displayed().displayedSnapshot().items.size());
     }
-    f.model->setSortKey(BrowserSortKey::manual);
+    f.model->displayed().setSortKey(BrowserSortKey::manual);
 }
 
 BENCHMARK(BM_FirstComputation)->Unit(benchmark::kMillisecond);

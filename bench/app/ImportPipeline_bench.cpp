@@ -229,9 +229,9 @@ void BM_ImportCommit(benchmark::State &state)
         CommitWindow window(settings / "settings.ini");
         window.shown->setItems(catalog);
         // As a window that shows the catalog has them: its derived caches and its displayed items.
-        window.browserModel.refreshDerivedCachesIfNeeded();
-        waitUntil([&] { return window.browserModel.derivedItemCachesAreCurrent(); }, std::chrono::seconds(120));
-        (void)window.browserModel.displayedSnapshot();
+        window.browserModel.sessionItems().refreshDerivedCachesIfNeeded();
+        waitUntil([&] { return window.browserModel.sessionItems().derivedItemCachesAreCurrent(); }, std::chrono::seconds(120));
+        (void)window.browserModel.displayed().displayedSnapshot();
         ImportRunValues values;
         for (int index = 0; index < 10'000; ++index) {
             BrowserItem item = itemAt(QStringLiteral("/Volumes/Card/DCIM/%1/IMG_%2.JPG").arg(index / 1000).arg(index));

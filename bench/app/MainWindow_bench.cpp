@@ -41,7 +41,7 @@ struct LargeWindow {
         window->activateWindow();
         QApplication::setActiveWindow(window.get());
         QCoreApplication::processEvents();
-        window->controllers().browser().selectItem(first);
+        window->controllers().browser().selection().selectItem(first);
         QCoreApplication::processEvents();
     }
 };

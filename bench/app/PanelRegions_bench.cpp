@@ -75,8 +75,8 @@ struct Window {
     // One item selected and focused, as a click leaves it.
     void select(const Uuid &id)
     {
-        controllers.browser().setSelectedItemIDs({id});
-        controllers.browser().setSelectedItemID(id);
+        controllers.browser().selection().setSelectedItemIDs({id});
+        controllers.browser().selection().setSelectedItemID(id);
     }
 
     void evaluateAll()
@@ -152,8 +152,8 @@ void BM_ToolbarAfterPairSelectionChange(benchmark::State &state)
     std::size_t next = 0;
     for (auto _ : state) {
         next = (next + 49'999) % w.ids.size();
-        w.controllers.browser().setSelectedItemIDs({w.ids[10], w.ids[next]});
-        w.controllers.browser().setSelectedItemID(w.ids[next]);
+        w.controllers.browser().selection().setSelectedItemIDs({w.ids[10], w.ids[next]});
+        w.controllers.browser().selection().setSelectedItemID(w.ids[next]);
         w.toolbar->evaluateNow();
     }
     w.select(w.ids[10]);
@@ -178,7 +178,7 @@ void BM_DisplayedSnapshotCacheHit(benchmark::State &state)
 {
     Window &w = window();
     for (auto _ : state)
-        benchmark::DoNotOptimize(w.controllers.browser().displayedSnapshot().itemIDs.size());
+        benchmark::DoNotOptimize(w.controllers.browser().displayed().displayedSnapshot().itemIDs.size());
 }
 BENCHMARK(BM_DisplayedSnapshotCacheHit)->Unit(benchmark::kMicrosecond);
 

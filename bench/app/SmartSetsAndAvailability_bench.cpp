@@ -122,8 +122,8 @@ void BM_AvailabilityRefresh(benchmark::State &state)
     CatalogBrowserModel model(status, session, defaults);
     model.setSession(session);
     for (auto _ : state) {
-        model.refreshOriginalAvailability(true);
-        while (model.hasOriginalFileSizeRefreshTask())
+        model.scans().refreshOriginalAvailability(true);
+        while (model.scans().hasOriginalFileSizeRefreshTask())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     if (!status.statusText().startsWith(QStringLiteral("Checked 100000 originals: 0 missing")))

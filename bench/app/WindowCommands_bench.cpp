@@ -48,8 +48,8 @@ struct LargeWindow {
         session.setItems(std::move(items));
         session.setSavedSlideshows(std::move(slideshows));
         CatalogBrowserModel &browser = controllers.browser();
-        browser.setSelectedItemIDs(std::move(all));
-        browser.setSelectedItemID(primary);
+        browser.selection().setSelectedItemIDs(std::move(all));
+        browser.selection().setSelectedItemID(primary);
         host = std::make_unique<WindowCommandActionsHost>(controllers, *publication,
                                                           WindowDocumentCommands::forController(controllers.document()),
                                                           WindowCommandActionsHost::WindowHandlers{},
@@ -63,10 +63,10 @@ struct LargeWindow {
 void BM_CommandRecordBuild(benchmark::State &state)
 {
     LargeWindow large;
-    const std::int64_t rebuilds = large.controllers.browser().displayedItemsCache().rebuildCount();
+    const std::int64_t rebuilds = large.controllers.browser().displayed().displayedItemsCache().rebuildCount();
     for (auto _ : state)
         benchmark::DoNotOptimize(large.host->buildRecord());
-    if (large.controllers.browser().displayedItemsCache().rebuildCount() != rebuilds)
+    if (large.controllers.browser().displayed().displayedItemsCache().rebuildCount() != rebuilds)
         state.SkipWithError("the displayed list was computed again");
 }
 BENCHMARK(BM_CommandRecordBuild)->Unit(benchmark::kMicrosecond);
@@ -76,7 +76,7 @@ void BM_ReferenceCachedDisplayedListRead(benchmark::State &state)
 {
     LargeWindow large;
     for (auto _ : state)
-        benchmark::DoNotOptimize(large.controllers.browser().displayedSnapshot().items.size());
+        benchmark::DoNotOptimize(large.controllers.browser().displayed().displayedSnapshot().items.size());
 }
 BENCHMARK(BM_ReferenceCachedDisplayedListRead)->Unit(benchmark::kMicrosecond);
 

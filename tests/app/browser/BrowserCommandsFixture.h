@@ -52,8 +52,8 @@ protected:
     }
     void reportNavigationList()
     {
-        const BrowserDisplayedItemsSnapshot &shown = model->displayedSnapshot();
-        model->setVisibleNavigationItems(shown.itemIDs, shown.indexByItemID);
+        const BrowserDisplayedItemsSnapshot &shown = model->displayed().displayedSnapshot();
+        model->selection().setVisibleNavigationItems(shown.itemIDs, shown.indexByItemID);
     }
     QString statusText() const { return status.statusText(); }
 

@@ -44,22 +44,22 @@ TEST_F(BrowserScansTest, DuplicatesAreEqualContentsNotEqualSizes)
 {
     useItems({fileItem("copy1", "same photo"), fileItem("copy2", "same photo"), fileItem("other", "othr photo"),
               fileItem("unique", "x")});
-    model->findExactDuplicates();
+    model->scans().findExactDuplicates();
     EXPECT_EQ(status.workActivityName(), QStringLiteral("duplicate scanning"));
     EXPECT_EQ(statusText(), "Finding exact duplicate files...");
     waitUntilIdle();
     EXPECT_EQ(statusText(), "Showing 2 exact duplicate files in 1 group");
-    EXPECT_EQ(model->duplicateItemIDs(), (IDs{id(0), id(1)}));
-    EXPECT_EQ(model->duplicateGroupKeyByItemID().at(id(0)).left(3), QStringLiteral("10|"));
-    EXPECT_EQ(model->duplicateGroupKeyByItemID().at(id(0)).size(), 3 + 64);
-    EXPECT_EQ(model->quickFilter(), CatalogQuickFilter::duplicates);
-    EXPECT_EQ(model->displayedSnapshot().itemIDs.size(), 2u);
+    EXPECT_EQ(model->filters().duplicateItemIDs(), (IDs{id(0), id(1)}));
+    EXPECT_EQ(model->filters().duplicateGroupKeyByItemID().at(id(0)).left(3), QStringLiteral("10|"));
+    EXPECT_EQ(model->filters().duplicateGroupKeyByItemID().at(id(0)).size(), 3 + 64);
+    EXPECT_EQ(model->filters().quickFilter(), CatalogQuickFilter::duplicates);
+    EXPECT_EQ(model->displayed().displayedSnapshot().itemIDs.size(), 2u);
     EXPECT_FALSE(status.workProgressText());
 
-    model->goBack();
-    EXPECT_EQ(model->displayedSnapshot().itemIDs.size(), 4u);
-    model->goForward();
-    EXPECT_EQ(model->displayedSnapshot().itemIDs.size(), 2u) << "forward without rescanning";
+    model->history().goBack();
+    EXPECT_EQ(model->displayed().displayedSnapshot().itemIDs.size(), 4u);
+    model->history().goForward();
+    EXPECT_EQ(model->displayed().displayedSnapshot().itemIDs.size(), 2u) << "forward without rescanning";
 }
 
 TEST_F(BrowserScansTest, OfflineItemsAndFIFOsAreSkippedWithoutBlocking)
@@ -69,42 +69,42 @@ TEST_F(BrowserScansTest, OfflineItemsAndFIFOsAreSkippedWithoutBlocking)
     BrowserItem pipe = testing::titledItem(QStringLiteral("pipe"));
     pipe.fileURL = QUrl::fromLocalFile(QString::fromStdString(fifo.string()));
     useItems({fileItem("one", "a"), offlineItem("gone1"), offlineItem("gone2"), pipe, testing::titledItem("no url")});
-    model->findExactDuplicates();
+    model->scans().findExactDuplicates();
     waitUntilIdle();
     EXPECT_EQ(statusText(), "No exact duplicate files found; skipped 4 unavailable items");
-    EXPECT_EQ(model->quickFilter(), CatalogQuickFilter::duplicates);
-    EXPECT_TRUE(model->displayedSnapshot().itemIDs.empty());
+    EXPECT_EQ(model->filters().quickFilter(), CatalogQuickFilter::duplicates);
+    EXPECT_TRUE(model->displayed().displayedSnapshot().itemIDs.empty());
 }
 
 TEST_F(BrowserScansTest, AnAddedItemCancelsAScanAndAMetadataEditDoesNot)
 {
     useItems({fileItem("copy1", "same"), fileItem("copy2", "same")});
-    model->findExactDuplicates();
+    model->scans().findExactDuplicates();
     std::vector<BrowserItem> edited = items;
     edited[0].rating = 5;
     session.setItems(edited);
     waitUntilIdle();
     EXPECT_EQ(statusText(), "Showing 2 exact duplicate files in 1 group");
 
-    model->showAllItems(QStringLiteral("Showing all items"));
-    const std::size_t recorded = model->browserStateBackStack.size();
-    model->findExactDuplicates();
+    model->filters().showAllItems(QStringLiteral("Showing all items"));
+    const std::size_t recorded = model->history().browserStateBackStack.size();
+    model->scans().findExactDuplicates();
     edited.push_back(testing::titledItem(QStringLiteral("imported")));
     session.setItems(edited);
     waitUntilIdle();
     EXPECT_EQ(statusText(), "Duplicate scan was cancelled because the catalog changed");
-    EXPECT_EQ(model->browserStateBackStack.size(), recorded);
-    EXPECT_FALSE(model->quickFilter());
+    EXPECT_EQ(model->history().browserStateBackStack.size(), recorded);
+    EXPECT_FALSE(model->filters().quickFilter());
 }
 
 TEST_F(BrowserScansTest, EmptyCatalogRefusesTheScans)
 {
     useItems({});
-    model->findExactDuplicates();
+    model->scans().findExactDuplicates();
     EXPECT_EQ(statusText(), "Open or import files before finding duplicates");
-    model->backfillFileDates();
+    model->scans().backfillFileDates();
     EXPECT_EQ(statusText(), "Open or import files before backfilling dates");
-    model->findSimilarImages(Uuid::random());
+    model->scans().findSimilarImages(Uuid::random());
     EXPECT_EQ(statusText(), "Select an image before finding similar images");
 }
 
@@ -121,20 +121,20 @@ protected:
     void SetUp() override
     {
         BrowserScansTest::SetUp();
-        model->setFeaturePrintGenerator(generator);
+        model->scans().setFeaturePrintGenerator(generator);
     }
     std::shared_ptr<testing::NumberPrintGenerator> generator = std::make_shared<testing::NumberPrintGenerator>();
 };
 
 TEST_F(SimilarImagesTest, RefusalsBeforeTheSearch)
 {
-    model->selectItem(std::nullopt);
-    model->findSimilarToSelection();
+    model->selection().selectItem(std::nullopt);
+    model->scans().findSimilarToSelection();
     EXPECT_EQ(statusText(), "Select an image before finding similar images");
     useItems({fileItem("only", "1")});
-    model->findSimilarImages(id(0));
+    model->scans().findSimilarImages(id(0));
     EXPECT_EQ(statusText(), "Add more images before finding similar images");
-    EXPECT_EQ(model->selectedItemID(), id(0));
+    EXPECT_EQ(model->selection().selectedItemID(), id(0));
 }
 
 TEST_F(SimilarImagesTest, ThreeHundredImagesGiveTwoHundredFortyMatches)
@@ -144,22 +144,22 @@ TEST_F(SimilarImagesTest, ThreeHundredImagesGiveTwoHundredFortyMatches)
         images.push_back(fileItem(QStringLiteral("img%1").arg(index), std::to_string(index)));
     images.push_back(testing::titledItem(QStringLiteral("no source")));
     useItems(images);
-    model->selectItem(id(0));
-    model->findSimilarToSelection();
+    model->selection().selectItem(id(0));
+    model->scans().findSimilarToSelection();
     EXPECT_EQ(statusText(), "Finding images similar to reference...");
     waitUntilIdle();
     EXPECT_EQ(statusText(),
               "Showing 240 nearest visual matches to reference from 300 checked; 301 indexed, 0 reused; skipped 1 "
               "unreadable item");
-    EXPECT_EQ(model->visualSimilarItemIDs().size(), 240u);
-    EXPECT_EQ(model->visualSimilarityRankByItemID().at(id(1)), 0);
-    EXPECT_EQ(model->visualSimilarityRankByItemID().at(id(240)), 239);
-    EXPECT_EQ(model->quickFilter(), CatalogQuickFilter::similar);
-    EXPECT_EQ(model->visualFeaturePrintCacheByItemID().size(), 301u) << "an unsaved catalog caches in the window";
-    const std::vector<Uuid> &shown = model->displayedSnapshot().itemIDs;
+    EXPECT_EQ(model->filters().visualSimilarItemIDs().size(), 240u);
+    EXPECT_EQ(model->filters().visualSimilarityRankByItemID().at(id(1)), 0);
+    EXPECT_EQ(model->filters().visualSimilarityRankByItemID().at(id(240)), 239);
+    EXPECT_EQ(model->filters().quickFilter(), CatalogQuickFilter::similar);
+    EXPECT_EQ(model->scans().visualFeaturePrintCacheByItemID().size(), 301u) << "an unsaved catalog caches in the window";
+    const std::vector<Uuid> &shown = model->displayed().displayedSnapshot().itemIDs;
     ASSERT_EQ(shown.size(), 240u);
     EXPECT_EQ(shown.front(), id(1)) << "nearest first";
-    EXPECT_EQ(model->selectedItemID(), id(1)) << "the reference is not shown, so the selection moves";
+    EXPECT_EQ(model->selection().selectedItemID(), id(1)) << "the reference is not shown, so the selection moves";
 }
 
 TEST_F(SimilarImagesTest, ASecondSearchOnASavedCatalogReusesEveryPrint)
@@ -168,19 +168,19 @@ TEST_F(SimilarImagesTest, ASecondSearchOnASavedCatalogReusesEveryPrint)
     testing::writePackage(package, CatalogDocument{});
     session.setSavedCatalogURL(QUrl::fromLocalFile(QString::fromStdString(package.string())));
     useItems({fileItem("reference", "0"), fileItem("near", "1"), fileItem("far", "9")});
-    model->findSimilarImages(id(0));
+    model->scans().findSimilarImages(id(0));
     waitUntilIdle();
     EXPECT_EQ(statusText(), "Showing 2 nearest visual matches to reference from 2 checked; 3 indexed, 0 reused");
 
-    model->findSimilarImages(id(0));
+    model->scans().findSimilarImages(id(0));
     waitUntilIdle();
     EXPECT_EQ(statusText(), "Showing 2 nearest visual matches to reference from 2 checked; 0 indexed, 3 reused");
 
     // Another window of the same catalog starts with an empty cache and reads the stored prints.
     CatalogBrowserModel other(status, session, defaults);
-    other.setFeaturePrintGenerator(generator);
+    other.scans().setFeaturePrintGenerator(generator);
     const int calls = generator->calls;
-    other.findSimilarImages(id(0));
+    other.scans().findSimilarImages(id(0));
     waitUntilIdle();
     EXPECT_EQ(statusText(), "Showing 2 nearest visual matches to reference from 2 checked; 0 indexed, 3 reused");
     EXPECT_EQ(generator->calls, calls);
@@ -189,21 +189,21 @@ TEST_F(SimilarImagesTest, ASecondSearchOnASavedCatalogReusesEveryPrint)
 TEST_F(SimilarImagesTest, ErrorsAndCancellation)
 {
     useItems({testing::titledItem(QStringLiteral("blank")), fileItem("near", "1")});
-    model->findSimilarImages(id(0));
+    model->scans().findSimilarImages(id(0));
     waitUntilIdle();
     EXPECT_EQ(statusText(), "Could not read an image source for blank");
 
     useItems({fileItem("unreadable", "not a number"), fileItem("near", "1")});
-    model->findSimilarImages(id(0));
+    model->scans().findSimilarImages(id(0));
     waitUntilIdle();
     EXPECT_EQ(statusText(), "Vision could not generate a feature print for this image");
 
     useItems({fileItem("reference", "0"), fileItem("near", "1")});
-    model->findSimilarImages(id(0));
+    model->scans().findSimilarImages(id(0));
     session.setItems({items[0]});
     waitUntilIdle();
     EXPECT_EQ(statusText(), "Similar image search was cancelled because the catalog changed");
-    EXPECT_TRUE(model->visualFeaturePrintCacheByItemID().empty());
+    EXPECT_TRUE(model->scans().visualFeaturePrintCacheByItemID().empty());
 }
 
 class FileDateBackfillTest : public BrowserScansTest {};
@@ -220,9 +220,9 @@ TEST_F(FileDateBackfillTest, ProgressEveryTwoHundredFiftyFilesAndAtTheEnd)
         if (status.workProgressText() && (progress.isEmpty() || progress.back() != *status.workProgressText()))
             progress.append(*status.workProgressText());
     });
-    model->backfillFileDates();
+    model->scans().backfillFileDates();
     EXPECT_EQ(statusText(), "Backfilling file dates...");
-    model->backfillFileDates();
+    model->scans().backfillFileDates();
     EXPECT_EQ(statusText(), "Finish the current task before backfilling file dates");
     waitUntilIdle();
     EXPECT_EQ(progress, (QStringList{"Backfilling file dates 0 of 600...", "Backfilling file dates 250 of 600...",
@@ -232,7 +232,7 @@ TEST_F(FileDateBackfillTest, ProgressEveryTwoHundredFiftyFilesAndAtTheEnd)
     EXPECT_TRUE(session.hasUnsavedChanges());
     EXPECT_TRUE(session.items()[0].filesystemModifiedAt);
 
-    model->backfillFileDates();
+    model->scans().backfillFileDates();
     waitUntilIdle();
     EXPECT_EQ(statusText(), "File dates already current for 599 items; skipped 1 offline or unreadable item");
 }
@@ -244,7 +244,7 @@ TEST_F(FileDateBackfillTest, ReportedDatesReplaceAndAbsentOnesKeep)
     BrowserItem gone = offlineItem("gone");
     gone.filesystemCreatedAt = 5.0;
     useItems({file, gone, testing::titledItem(QStringLiteral("no url"))});
-    model->backfillFileDates();
+    model->scans().backfillFileDates();
     waitUntilIdle();
     EXPECT_EQ(statusText(),
               "Backfilled file dates for 1 item; save the catalog to keep them; skipped 1 offline or unreadable item");
@@ -255,16 +255,16 @@ TEST_F(FileDateBackfillTest, ReportedDatesReplaceAndAbsentOnesKeep)
 TEST_F(FileDateBackfillTest, RefusalsAndCancellation)
 {
     useItems({testing::titledItem(QStringLiteral("no url"))});
-    model->backfillFileDates();
+    model->scans().backfillFileDates();
     EXPECT_EQ(statusText(), "No original file paths available for date backfill");
 
     useItems({fileItem("a", "same"), fileItem("b", "same")});
-    model->findExactDuplicates();
-    model->backfillFileDates();
+    model->scans().findExactDuplicates();
+    model->scans().backfillFileDates();
     EXPECT_EQ(statusText(), "Finish the current task before backfilling file dates");
     waitUntilIdle();
 
-    model->backfillFileDates();
+    model->scans().backfillFileDates();
     session.setItems({items[0]});
     waitUntilIdle();
     EXPECT_EQ(statusText(), "File date backfill was cancelled because the catalog changed");

@@ -28,112 +28,112 @@ protected:
             slideshow.items.push_back(entry);
         }
         session.commitSavedSlideshows({slideshow});
-        model->setActiveSavedSlideshowID(slideshow.id);
+        model->filters().setActiveSavedSlideshowID(slideshow.id);
         return slideshow;
     }
     std::vector<PresentationBrowserItem> rows()
     {
-        return model->presentationBrowserItems(*model->activeSavedSlideshow()).rows;
+        return model->presentationSelection().presentationBrowserItems(*model->filters().activeSavedSlideshow()).rows;
     }
 };
 
 TEST_F(BrowserSelectionTest, SelectingCountsRealChangesOnly)
 {
-    model->selectItem(std::nullopt);
-    EXPECT_FALSE(model->selectedItemID());
-    EXPECT_TRUE(model->selectedItemIDs().empty());
-    EXPECT_FALSE(model->selectionAnchorItemID());
+    model->selection().selectItem(std::nullopt);
+    EXPECT_FALSE(model->selection().selectedItemID());
+    EXPECT_TRUE(model->selection().selectedItemIDs().empty());
+    EXPECT_FALSE(model->selection().selectionAnchorItemID());
 
-    model->selectItem(id(0));
-    const std::int64_t generation = model->selectionGeneration();
-    model->selectItem(id(0));
-    EXPECT_EQ(model->selectionGeneration(), generation);
-    model->selectItem(id(1));
-    EXPECT_EQ(model->selectionGeneration(), generation + 2);
+    model->selection().selectItem(id(0));
+    const std::int64_t generation = model->selection().selectionGeneration();
+    model->selection().selectItem(id(0));
+    EXPECT_EQ(model->selection().selectionGeneration(), generation);
+    model->selection().selectItem(id(1));
+    EXPECT_EQ(model->selection().selectionGeneration(), generation + 2);
 
-    model->addItemToSelection(id(2));
-    model->addItemToSelection(id(2));
-    EXPECT_EQ(model->selectedItemIDs(), (IDs{id(1), id(2)}));
-    EXPECT_EQ(model->selectedItemID(), id(2));
-    EXPECT_EQ(model->selectionAnchorItemID(), id(1));
+    model->selection().addItemToSelection(id(2));
+    model->selection().addItemToSelection(id(2));
+    EXPECT_EQ(model->selection().selectedItemIDs(), (IDs{id(1), id(2)}));
+    EXPECT_EQ(model->selection().selectedItemID(), id(2));
+    EXPECT_EQ(model->selection().selectionAnchorItemID(), id(1));
 
-    const std::int64_t serial = model->scrollTargetSerial();
-    model->requestScroll(id(3));
-    model->requestScroll(id(3));
-    EXPECT_EQ(model->scrollTargetSerial(), serial + 2);
+    const std::int64_t serial = model->selection().scrollTargetSerial();
+    model->selection().requestScroll(id(3));
+    model->selection().requestScroll(id(3));
+    EXPECT_EQ(model->selection().scrollTargetSerial(), serial + 2);
 }
 
 TEST_F(BrowserSelectionTest, ANonEmptySetWinsOverTheSingleID)
 {
-    EXPECT_EQ(CatalogBrowserModel::selectedItemIDSet(IDs{id(0), id(1)}, std::optional<Uuid>(id(2))),
+    EXPECT_EQ(BrowserSelection::selectedItemIDSet(IDs{id(0), id(1)}, std::optional<Uuid>(id(2))),
               (IDs{id(0), id(1)}));
-    EXPECT_EQ(CatalogBrowserModel::selectedItemIDSet(IDs{}, std::optional<Uuid>(id(2))), IDs{id(2)});
-    EXPECT_TRUE(CatalogBrowserModel::selectedItemIDSet(IDs{}, std::optional<Uuid>()).empty());
-    model->setSelectedItemIDs({id(0), id(1)});
-    model->setSelectedItemID(id(4));
-    EXPECT_EQ(model->effectiveSelectedItemIDs(), (IDs{id(0), id(1)}));
-    EXPECT_EQ(model->selectionCount(), 2);
-    EXPECT_EQ(model->selectedItemStorageIndices(), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(BrowserSelection::selectedItemIDSet(IDs{}, std::optional<Uuid>(id(2))), IDs{id(2)});
+    EXPECT_TRUE(BrowserSelection::selectedItemIDSet(IDs{}, std::optional<Uuid>()).empty());
+    model->selection().setSelectedItemIDs({id(0), id(1)});
+    model->selection().setSelectedItemID(id(4));
+    EXPECT_EQ(model->selection().effectiveSelectedItemIDs(), (IDs{id(0), id(1)}));
+    EXPECT_EQ(model->selection().selectionCount(), 2);
+    EXPECT_EQ(model->selection().selectedItemStorageIndices(), (std::vector<std::size_t>{0, 1}));
 }
 
 TEST_F(BrowserSelectionTest, SelectAllVisibleReportsAndRespectsMediaMode)
 {
-    model->selectAllVisible();
+    model->selection().selectAllVisible();
     EXPECT_EQ(statusText(), "Selected 5 visible items");
-    EXPECT_EQ(model->selectedItemIDs().size(), 5u);
-    EXPECT_EQ(model->selectedItemID(), id(0));
+    EXPECT_EQ(model->selection().selectedItemIDs().size(), 5u);
+    EXPECT_EQ(model->selection().selectedItemID(), id(0));
 
-    model->setSearchQuery(QStringLiteral("C"));
-    model->selectAllVisible();
+    model->filters().setSearchQuery(QStringLiteral("C"));
+    model->selection().selectAllVisible();
     EXPECT_EQ(statusText(), "Selected 1 visible item");
 
-    model->setSearchQuery(QStringLiteral("nothing matches"));
-    model->selectAllVisible();
+    model->filters().setSearchQuery(QStringLiteral("nothing matches"));
+    model->selection().selectAllVisible();
     EXPECT_EQ(statusText(), "No visible items to select");
-    EXPECT_EQ(model->selectedItemIDs(), IDs{id(2)});
+    EXPECT_EQ(model->selection().selectedItemIDs(), IDs{id(2)});
 
     status.setStatusText({});
     model->setViewMode(BrowserViewMode::media);
-    model->selectAllVisible();
+    model->selection().selectAllVisible();
     EXPECT_EQ(statusText(), "");
-    EXPECT_EQ(model->selectedItemIDs(), IDs{id(2)});
+    EXPECT_EQ(model->selection().selectedItemIDs(), IDs{id(2)});
 }
 
 TEST_F(BrowserSelectionTest, HiddenSelectionIsRememberedAndBroughtBackWithOneScroll)
 {
-    model->selectItem(id(3));
-    model->setSearchQuery(QStringLiteral("nothing matches"));
-    model->updateSelectionForFilters();
-    EXPECT_FALSE(model->selectedItemID());
-    EXPECT_TRUE(model->selectedItemIDs().empty());
-    EXPECT_EQ(model->browserReturnItemID(), id(3));
+    model->selection().selectItem(id(3));
+    model->filters().setSearchQuery(QStringLiteral("nothing matches"));
+    model->selection().updateSelectionForFilters();
+    EXPECT_FALSE(model->selection().selectedItemID());
+    EXPECT_TRUE(model->selection().selectedItemIDs().empty());
+    EXPECT_EQ(model->selection().browserReturnItemID(), id(3));
 
-    const std::int64_t serial = model->scrollTargetSerial();
-    model->setSearchQuery({});
-    model->updateSelectionForFilters();
-    EXPECT_EQ(model->selectedItemID(), id(3));
-    EXPECT_EQ(model->scrollTargetSerial(), serial) << "the scroll waits for the next turn";
+    const std::int64_t serial = model->selection().scrollTargetSerial();
+    model->filters().setSearchQuery({});
+    model->selection().updateSelectionForFilters();
+    EXPECT_EQ(model->selection().selectedItemID(), id(3));
+    EXPECT_EQ(model->selection().scrollTargetSerial(), serial) << "the scroll waits for the next turn";
     settle();
-    EXPECT_EQ(model->scrollTargetSerial(), serial + 1);
-    EXPECT_EQ(model->scrollTargetItemID(), id(3));
+    EXPECT_EQ(model->selection().scrollTargetSerial(), serial + 1);
+    EXPECT_EQ(model->selection().scrollTargetItemID(), id(3));
 }
 
 TEST_F(BrowserSelectionTest, PruningShrinksTheSetAndMovesAHiddenAnchorToThePrimary)
 {
-    model->setSelectedItemIDs({id(0), id(1), id(2)});
-    model->setSelectedItemID(id(2));
-    model->setSelectionAnchorItemID(id(0));
-    model->setHiddenItemIDs({id(0), id(1)});
-    model->setVisibilityMode(CatalogVisibilityMode::visible);
-    model->updateSelectionForFilters();
-    EXPECT_EQ(model->selectedItemIDs(), IDs{id(2)});
-    EXPECT_EQ(model->selectedItemID(), id(2));
-    EXPECT_EQ(model->selectionAnchorItemID(), id(2));
+    model->selection().setSelectedItemIDs({id(0), id(1), id(2)});
+    model->selection().setSelectedItemID(id(2));
+    model->selection().setSelectionAnchorItemID(id(0));
+    model->filters().setHiddenItemIDs({id(0), id(1)});
+    model->filters().setVisibilityMode(CatalogVisibilityMode::visible);
+    model->selection().updateSelectionForFilters();
+    EXPECT_EQ(model->selection().selectedItemIDs(), IDs{id(2)});
+    EXPECT_EQ(model->selection().selectedItemID(), id(2));
+    EXPECT_EQ(model->selection().selectionAnchorItemID(), id(2));
 
     // A hidden primary with others shown moves the selection to the first shown item.
-    model->setHiddenItemIDs({id(0), id(2)});
-    model->updateSelectionForFilters();
-    EXPECT_EQ(model->selectedItemID(), id(1));
+    model->filters().setHiddenItemIDs({id(0), id(2)});
+    model->selection().updateSelectionForFilters();
+    EXPECT_EQ(model->selection().selectedItemID(), id(1));
 }
 
 TEST_F(BrowserSelectionTest, RemovalCandidates)
@@ -148,180 +148,180 @@ TEST_F(BrowserSelectionTest, RemovalCandidates)
         for (const int index : test.removed)
             removed.insert(id(index));
         const std::optional<Uuid> expected = test.expected ? std::optional<Uuid>(id(*test.expected)) : std::nullopt;
-        EXPECT_EQ(model->selectionCandidateAfterRemoval(removed), expected) << test.removed.size();
+        EXPECT_EQ(model->selection().selectionCandidateAfterRemoval(removed), expected) << test.removed.size();
     }
     // An item that is not displayed: the first displayed item.
-    model->setHiddenItemIDs({id(4)});
-    model->setVisibilityMode(CatalogVisibilityMode::visible);
-    EXPECT_EQ(model->selectionCandidateAfterRemoval({id(4)}), id(0));
+    model->filters().setHiddenItemIDs({id(4)});
+    model->filters().setVisibilityMode(CatalogVisibilityMode::visible);
+    EXPECT_EQ(model->selection().selectionCandidateAfterRemoval({id(4)}), id(0));
     // Nothing displayed: the first surviving item of the catalog.
-    model->setSearchQuery(QStringLiteral("nothing matches"));
-    EXPECT_EQ(model->selectionCandidateAfterRemoval({id(0)}), id(1));
+    model->filters().setSearchQuery(QStringLiteral("nothing matches"));
+    EXPECT_EQ(model->selection().selectionCandidateAfterRemoval({id(0)}), id(1));
 }
 
 TEST_F(BrowserSelectionTest, MediaViewItemAndTransientMetadata)
 {
-    model->selectItem(id(1));
-    const std::vector<BrowserItem> shown = model->displayedSnapshot().items;
-    EXPECT_FALSE(model->mediaViewItem(shown));
+    model->selection().selectItem(id(1));
+    const std::vector<BrowserItem> shown = model->displayed().displayedSnapshot().items;
+    EXPECT_FALSE(model->selection().mediaViewItem(shown));
     model->setViewMode(BrowserViewMode::media);
-    model->setPreviewItemID(Uuid::random());
-    EXPECT_EQ(model->mediaViewItem(shown)->id, id(1));
-    model->selectItem(std::nullopt);
-    EXPECT_EQ(model->mediaViewItem(shown)->id, id(0));
+    model->selection().setPreviewItemID(Uuid::random());
+    EXPECT_EQ(model->selection().mediaViewItem(shown)->id, id(1));
+    model->selection().selectItem(std::nullopt);
+    EXPECT_EQ(model->selection().mediaViewItem(shown)->id, id(0));
 
     BrowserItemMetadata metadata;
     metadata.keywords = {QStringLiteral("sea")};
-    model->setTransientMetadata(id(2), metadata, std::nullopt);
-    const std::optional<BrowserItem> filled = model->applyTransientMetadata(items[2]);
+    model->selection().setTransientMetadata(id(2), metadata, std::nullopt);
+    const std::optional<BrowserItem> filled = model->selection().applyTransientMetadata(items[2]);
     ASSERT_TRUE(filled->metadata);
     EXPECT_EQ(filled->keywords, QStringList{"sea"});
-    EXPECT_FALSE(model->applyTransientMetadata(items[3])->metadata) << "another item is left alone";
+    EXPECT_FALSE(model->selection().applyTransientMetadata(items[3])->metadata) << "another item is left alone";
     BrowserItem carrying = items[2];
     BrowserItemMetadata own;
     own.keywords = {QStringLiteral("own")};
     carrying.metadata = own;
-    EXPECT_EQ(model->applyTransientMetadata(carrying)->metadata->keywords, QStringList{"own"});
-    model->setTransientMetadata(id(2), std::nullopt, QStringLiteral("unreadable"));
-    EXPECT_EQ(model->applyTransientMetadata(items[2])->metadataLoadError, QStringLiteral("unreadable"));
+    EXPECT_EQ(model->selection().applyTransientMetadata(carrying)->metadata->keywords, QStringList{"own"});
+    model->selection().setTransientMetadata(id(2), std::nullopt, QStringLiteral("unreadable"));
+    EXPECT_EQ(model->selection().applyTransientMetadata(items[2])->metadataLoadError, QStringLiteral("unreadable"));
 }
 
 TEST_F(BrowserSelectionTest, RemovalLabels)
 {
-    EXPECT_FALSE(model->currentViewRemovalLabel());
-    model->setSearchQuery(QStringLiteral("A "));
-    EXPECT_EQ(model->currentViewRemovalLabel(), QStringLiteral("Remove from Current View"));
-    model->setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::keyword, QStringLiteral("sea")));
-    EXPECT_EQ(model->currentViewRemovalLabel(), QStringLiteral("Remove Keyword"));
-    model->setSearchQuery({});
-    EXPECT_EQ(model->currentViewRemovalLabel(), QStringLiteral("Remove Keyword"));
-    model->setActiveSavedSlideshowID(Uuid::random());
-    EXPECT_EQ(model->currentViewRemovalLabel(), QStringLiteral("Remove from Presentation"));
-    model->setActiveSavedSlideshowID(std::nullopt);
-    model->setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::lastImport));
-    EXPECT_EQ(model->currentViewRemovalLabel(), QStringLiteral("Remove from Current View"));
+    EXPECT_FALSE(model->selection().currentViewRemovalLabel());
+    model->filters().setSearchQuery(QStringLiteral("A "));
+    EXPECT_EQ(model->selection().currentViewRemovalLabel(), QStringLiteral("Remove from Current View"));
+    model->filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::keyword, QStringLiteral("sea")));
+    EXPECT_EQ(model->selection().currentViewRemovalLabel(), QStringLiteral("Remove Keyword"));
+    model->filters().setSearchQuery({});
+    EXPECT_EQ(model->selection().currentViewRemovalLabel(), QStringLiteral("Remove Keyword"));
+    model->filters().setActiveSavedSlideshowID(Uuid::random());
+    EXPECT_EQ(model->selection().currentViewRemovalLabel(), QStringLiteral("Remove from Presentation"));
+    model->filters().setActiveSavedSlideshowID(std::nullopt);
+    model->filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::lastImport));
+    EXPECT_EQ(model->selection().currentViewRemovalLabel(), QStringLiteral("Remove from Current View"));
 }
 
 TEST_F(BrowserSelectionTest, PresentationRowsRepeatItemsAndCountMissingEntries)
 {
     const SavedSlideshow slideshow = showPresentation({0, 1, 0, -1});
-    const auto [presentationRows, missing] = model->presentationBrowserItems(slideshow);
+    const auto [presentationRows, missing] = model->presentationSelection().presentationBrowserItems(slideshow);
     ASSERT_EQ(presentationRows.size(), 3u);
     EXPECT_EQ(missing, 1);
     EXPECT_EQ(presentationRows[0].item.id, id(0));
     EXPECT_EQ(presentationRows[1].item.id, id(1));
     EXPECT_EQ(presentationRows[2].item.id, id(0));
 
-    EXPECT_EQ(model->presentationEntryForItem(id(0))->id, presentationRows[0].id());
-    model->selectPresentationEntry(&presentationRows[2]);
-    EXPECT_EQ(model->presentationEntryForItem(id(0))->id, presentationRows[2].id());
-    EXPECT_EQ(model->selectedItemIDs(), IDs{id(0)});
-    model->selectPresentationEntry(&presentationRows[1]);
-    EXPECT_EQ(model->presentationEntryForItem(id(0))->id, presentationRows[0].id());
+    EXPECT_EQ(model->presentationSelection().presentationEntryForItem(id(0))->id, presentationRows[0].id());
+    model->presentationSelection().selectPresentationEntry(&presentationRows[2]);
+    EXPECT_EQ(model->presentationSelection().presentationEntryForItem(id(0))->id, presentationRows[2].id());
+    EXPECT_EQ(model->selection().selectedItemIDs(), IDs{id(0)});
+    model->presentationSelection().selectPresentationEntry(&presentationRows[1]);
+    EXPECT_EQ(model->presentationSelection().presentationEntryForItem(id(0))->id, presentationRows[0].id());
 
-    model->clearPresentationSelection();
-    EXPECT_EQ(model->selectedItemID(), id(1)) << "clearing entries leaves the items";
-    EXPECT_FALSE(model->selectedPresentationEntryID());
-    model->selectPresentationEntry(nullptr);
-    EXPECT_FALSE(model->selectedItemID());
+    model->presentationSelection().clearPresentationSelection();
+    EXPECT_EQ(model->selection().selectedItemID(), id(1)) << "clearing entries leaves the items";
+    EXPECT_FALSE(model->presentationSelection().selectedPresentationEntryID());
+    model->presentationSelection().selectPresentationEntry(nullptr);
+    EXPECT_FALSE(model->selection().selectedItemID());
 
-    model->selectAllVisible();
-    EXPECT_EQ(model->selectedPresentationEntryIDs().size(), 3u);
-    EXPECT_EQ(model->selectedItemIDs(), (IDs{id(0), id(1)}));
-    EXPECT_EQ(model->selectedPresentationEntryID(), presentationRows[0].id());
-    EXPECT_EQ(model->selectedItemID(), id(0));
-    EXPECT_EQ(model->selectionCount(), 3);
+    model->selection().selectAllVisible();
+    EXPECT_EQ(model->presentationSelection().selectedPresentationEntryIDs().size(), 3u);
+    EXPECT_EQ(model->selection().selectedItemIDs(), (IDs{id(0), id(1)}));
+    EXPECT_EQ(model->presentationSelection().selectedPresentationEntryID(), presentationRows[0].id());
+    EXPECT_EQ(model->selection().selectedItemID(), id(0));
+    EXPECT_EQ(model->selection().selectionCount(), 3);
     EXPECT_EQ(statusText(), "Selected 3 visible items");
 }
 
 TEST_F(BrowserSelectionTest, SelectionInTheActivePresentation)
 {
     showPresentation({0, 1});
-    model->selectItem(std::nullopt);
-    EXPECT_FALSE(model->selectionIsInActivePresentation());
-    model->selectItem(id(1));
-    EXPECT_TRUE(model->selectionIsInActivePresentation());
-    model->selectItem(id(3));
-    EXPECT_FALSE(model->selectionIsInActivePresentation());
-    model->selectItem(id(1));
-    model->setActiveSavedSlideshowID(Uuid::random());
-    EXPECT_FALSE(model->selectionIsInActivePresentation());
+    model->selection().selectItem(std::nullopt);
+    EXPECT_FALSE(model->presentationSelection().selectionIsInActivePresentation());
+    model->selection().selectItem(id(1));
+    EXPECT_TRUE(model->presentationSelection().selectionIsInActivePresentation());
+    model->selection().selectItem(id(3));
+    EXPECT_FALSE(model->presentationSelection().selectionIsInActivePresentation());
+    model->selection().selectItem(id(1));
+    model->filters().setActiveSavedSlideshowID(Uuid::random());
+    EXPECT_FALSE(model->presentationSelection().selectionIsInActivePresentation());
 }
 
 TEST_F(BrowserSelectionTest, LeavingAPresentationSelectsTheRememberedItemAgain)
 {
-    model->selectItem(id(2));
-    model->rememberSavedSlideshowReturnItem();
+    model->selection().selectItem(id(2));
+    model->presentationSelection().rememberSavedSlideshowReturnItem();
     showPresentation({0});
-    model->selectItem(id(0));
-    model->rememberSavedSlideshowReturnItem(); // a second presentation keeps the first memory
-    EXPECT_EQ(model->savedSlideshowReturnItemID(), id(2));
-    model->setActiveSavedSlideshowID(std::nullopt);
-    const std::int64_t serial = model->scrollTargetSerial();
-    model->returnFromSavedSlideshow();
-    EXPECT_EQ(model->selectedItemID(), id(2));
+    model->selection().selectItem(id(0));
+    model->presentationSelection().rememberSavedSlideshowReturnItem(); // a second presentation keeps the first memory
+    EXPECT_EQ(model->presentationSelection().savedSlideshowReturnItemID(), id(2));
+    model->filters().setActiveSavedSlideshowID(std::nullopt);
+    const std::int64_t serial = model->selection().scrollTargetSerial();
+    model->presentationSelection().returnFromSavedSlideshow();
+    EXPECT_EQ(model->selection().selectedItemID(), id(2));
     settle();
-    EXPECT_EQ(model->scrollTargetSerial(), serial + 1);
+    EXPECT_EQ(model->selection().scrollTargetSerial(), serial + 1);
 
     // Filtered out meanwhile: the selection stays and the memory is consumed.
-    model->rememberSavedSlideshowReturnItem();
-    model->selectItem(id(0));
-    model->setSearchQuery(QStringLiteral("A"));
-    model->returnFromSavedSlideshow();
-    EXPECT_EQ(model->selectedItemID(), id(0));
-    EXPECT_FALSE(model->savedSlideshowReturnItemID());
+    model->presentationSelection().rememberSavedSlideshowReturnItem();
+    model->selection().selectItem(id(0));
+    model->filters().setSearchQuery(QStringLiteral("A"));
+    model->presentationSelection().returnFromSavedSlideshow();
+    EXPECT_EQ(model->selection().selectedItemID(), id(0));
+    EXPECT_FALSE(model->presentationSelection().savedSlideshowReturnItemID());
 }
 
 TEST_F(BrowserSelectionTest, CatalogArrowKeys)
 {
     reportNavigationList();
-    model->selectItem(id(2));
-    const std::int64_t serial = model->scrollTargetSerial();
-    model->moveSelection(1, false);
-    EXPECT_EQ(model->selectedItemID(), id(3));
-    EXPECT_EQ(model->scrollTargetSerial(), serial + 1);
-    model->moveSelection(1, false);
-    model->moveSelection(1, false);
-    EXPECT_EQ(model->selectedItemID(), id(4));
-    EXPECT_EQ(model->scrollTargetSerial(), serial + 3) << "the edge selects and scrolls again";
-    model->selectItem(id(0));
-    model->moveSelection(-1, false);
-    EXPECT_EQ(model->selectedItemID(), id(0));
+    model->selection().selectItem(id(2));
+    const std::int64_t serial = model->selection().scrollTargetSerial();
+    model->selection().moveSelection(1, false);
+    EXPECT_EQ(model->selection().selectedItemID(), id(3));
+    EXPECT_EQ(model->selection().scrollTargetSerial(), serial + 1);
+    model->selection().moveSelection(1, false);
+    model->selection().moveSelection(1, false);
+    EXPECT_EQ(model->selection().selectedItemID(), id(4));
+    EXPECT_EQ(model->selection().scrollTargetSerial(), serial + 3) << "the edge selects and scrolls again";
+    model->selection().selectItem(id(0));
+    model->selection().moveSelection(-1, false);
+    EXPECT_EQ(model->selection().selectedItemID(), id(0));
 
-    model->selectItem(std::nullopt);
-    model->moveSelection(1, false);
-    EXPECT_EQ(model->selectedItemID(), id(1));
-    model->selectItem(std::nullopt);
-    model->moveSelection(-1, false);
-    EXPECT_EQ(model->selectedItemID(), id(0));
+    model->selection().selectItem(std::nullopt);
+    model->selection().moveSelection(1, false);
+    EXPECT_EQ(model->selection().selectedItemID(), id(1));
+    model->selection().selectItem(std::nullopt);
+    model->selection().moveSelection(-1, false);
+    EXPECT_EQ(model->selection().selectedItemID(), id(0));
 
     // Shift accumulates over items: moving back deselects nothing.
-    model->selectItem(id(1));
-    model->moveSelection(1, true);
-    model->moveSelection(1, true);
-    model->moveSelection(-1, true);
-    EXPECT_EQ(model->selectedItemIDs(), (IDs{id(1), id(2), id(3)}));
-    EXPECT_EQ(model->selectedItemID(), id(2));
-    EXPECT_EQ(model->selectionAnchorItemID(), id(1));
+    model->selection().selectItem(id(1));
+    model->selection().moveSelection(1, true);
+    model->selection().moveSelection(1, true);
+    model->selection().moveSelection(-1, true);
+    EXPECT_EQ(model->selection().selectedItemIDs(), (IDs{id(1), id(2), id(3)}));
+    EXPECT_EQ(model->selection().selectedItemID(), id(2));
+    EXPECT_EQ(model->selection().selectionAnchorItemID(), id(1));
 
     // Home and End never extend.
-    model->moveSelectionToEdge(false);
-    EXPECT_EQ(model->selectedItemIDs(), IDs{id(4)});
-    model->moveSelectionToEdge(true);
-    EXPECT_EQ(model->selectedItemIDs(), IDs{id(0)});
+    model->selection().moveSelectionToEdge(false);
+    EXPECT_EQ(model->selection().selectedItemIDs(), IDs{id(4)});
+    model->selection().moveSelectionToEdge(true);
+    EXPECT_EQ(model->selection().selectedItemIDs(), IDs{id(0)});
 }
 
 TEST_F(BrowserSelectionTest, MediaModeMovesFromThePreviewWithoutScrolling)
 {
     reportNavigationList();
-    model->selectItem(id(0));
+    model->selection().selectItem(id(0));
     model->setViewMode(BrowserViewMode::media);
-    model->setPreviewItemID(id(2));
-    const std::int64_t serial = model->scrollTargetSerial();
-    model->moveSelection(1, false);
-    EXPECT_EQ(model->previewItemID(), id(3));
-    EXPECT_EQ(model->selectedItemID(), id(3));
-    EXPECT_EQ(model->scrollTargetSerial(), serial);
+    model->selection().setPreviewItemID(id(2));
+    const std::int64_t serial = model->selection().scrollTargetSerial();
+    model->selection().moveSelection(1, false);
+    EXPECT_EQ(model->selection().previewItemID(), id(3));
+    EXPECT_EQ(model->selection().selectedItemID(), id(3));
+    EXPECT_EQ(model->selection().scrollTargetSerial(), serial);
 }
 
 TEST_F(BrowserSelectionTest, PageMovesUseTheDisplayedItems)
@@ -332,40 +332,40 @@ TEST_F(BrowserSelectionTest, PageMovesUseTheDisplayedItems)
     items = ten;
     session.setItems(ten);
     // A stale navigation list must not matter to page moves.
-    model->setVisibleNavigationItems({id(0)}, {{id(0), 0}});
-    model->selectItem(id(2));
-    model->moveSelection(CatalogBrowserModel::pageStep, false);
-    EXPECT_EQ(model->selectedItemID(), id(9));
-    model->moveSelection(-CatalogBrowserModel::pageStep, false);
-    EXPECT_EQ(model->selectedItemID(), id(0));
+    model->selection().setVisibleNavigationItems({id(0)}, {{id(0), 0}});
+    model->selection().selectItem(id(2));
+    model->selection().moveSelection(BrowserSelection::pageStep, false);
+    EXPECT_EQ(model->selection().selectedItemID(), id(9));
+    model->selection().moveSelection(-BrowserSelection::pageStep, false);
+    EXPECT_EQ(model->selection().selectedItemID(), id(0));
 }
 
 TEST_F(BrowserSelectionTest, LinearPresentationRangeReplacesTheSet)
 {
     showPresentation({0, 1, 2, 3});
     const std::vector<PresentationBrowserItem> presentationRows = rows();
-    model->selectPresentationEntry(&presentationRows[2]);
-    model->moveSelection(-1, true);
-    model->moveSelection(-1, true);
-    EXPECT_EQ(model->selectedPresentationEntryIDs(),
+    model->presentationSelection().selectPresentationEntry(&presentationRows[2]);
+    model->selection().moveSelection(-1, true);
+    model->selection().moveSelection(-1, true);
+    EXPECT_EQ(model->presentationSelection().selectedPresentationEntryIDs(),
               (IDs{presentationRows[0].id(), presentationRows[1].id(), presentationRows[2].id()}));
-    EXPECT_EQ(model->selectedPresentationEntryID(), presentationRows[0].id());
-    EXPECT_EQ(model->selectedItemID(), id(2));
-    EXPECT_EQ(model->selectionAnchorItemID(), id(0));
-    EXPECT_EQ(model->selectedItemIDs(), (IDs{id(0), id(1), id(2)}));
-    model->moveSelection(1, false);
-    EXPECT_EQ(model->selectedPresentationEntryIDs(), IDs{presentationRows[1].id()});
-    EXPECT_EQ(model->presentationScrollTargetEntryID(), presentationRows[1].id());
+    EXPECT_EQ(model->presentationSelection().selectedPresentationEntryID(), presentationRows[0].id());
+    EXPECT_EQ(model->selection().selectedItemID(), id(2));
+    EXPECT_EQ(model->selection().selectionAnchorItemID(), id(0));
+    EXPECT_EQ(model->selection().selectedItemIDs(), (IDs{id(0), id(1), id(2)}));
+    model->selection().moveSelection(1, false);
+    EXPECT_EQ(model->presentationSelection().selectedPresentationEntryIDs(), IDs{presentationRows[1].id()});
+    EXPECT_EQ(model->presentationSelection().presentationScrollTargetEntryID(), presentationRows[1].id());
 
     // In the media view Shift does not extend; the reached row is previewed.
     model->setViewMode(BrowserViewMode::media);
-    model->moveSelection(1, true);
-    EXPECT_EQ(model->selectedPresentationEntryIDs(), IDs{presentationRows[2].id()});
-    EXPECT_EQ(model->previewItemID(), id(2));
+    model->selection().moveSelection(1, true);
+    EXPECT_EQ(model->presentationSelection().selectedPresentationEntryIDs(), IDs{presentationRows[2].id()});
+    EXPECT_EQ(model->selection().previewItemID(), id(2));
 
     model->setViewMode(BrowserViewMode::thumbnails);
-    model->moveSelectionToEdge(false);
-    EXPECT_EQ(model->selectedPresentationEntryID(), presentationRows[3].id());
+    model->selection().moveSelectionToEdge(false);
+    EXPECT_EQ(model->presentationSelection().selectedPresentationEntryID(), presentationRows[3].id());
 }
 
 class MatrixNavigationTest : public BrowserSelectionTest {
@@ -379,7 +379,7 @@ protected:
         ASSERT_EQ(presentationRows.size(), 5u);
     }
     const Uuid &entry(int index) const { return presentationRows[std::size_t(index)].id(); }
-    void select(int index) { model->selectPresentationEntry(&presentationRows[std::size_t(index)]); }
+    void select(int index) { model->presentationSelection().selectPresentationEntry(&presentationRows[std::size_t(index)]); }
     std::vector<PresentationBrowserItem> presentationRows;
 };
 
@@ -387,8 +387,8 @@ TEST_F(MatrixNavigationTest, MovesWithinColumnsAndJumpsToTheTopOfTheNextColumn)
 {
     EXPECT_TRUE(model->usesMatrixNavigation());
     // Nothing selected: the move starts from the first cell.
-    EXPECT_TRUE(model->moveMatrixSelection(MatrixDirection::down, false));
-    EXPECT_EQ(model->selectedPresentationEntryID(), entry(1));
+    EXPECT_TRUE(model->selection().moveMatrixSelection(MatrixDirection::down, false));
+    EXPECT_EQ(model->presentationSelection().selectedPresentationEntryID(), entry(1));
     struct Case {
         int from;
         MatrixDirection direction;
@@ -401,20 +401,20 @@ TEST_F(MatrixNavigationTest, MovesWithinColumnsAndJumpsToTheTopOfTheNextColumn)
                                   {3, MatrixDirection::right, std::nullopt}};
     for (const Case &test : cases) {
         select(test.from);
-        const bool moved = model->moveMatrixSelection(test.direction, false);
+        const bool moved = model->selection().moveMatrixSelection(test.direction, false);
         EXPECT_EQ(moved, test.to.has_value()) << test.from;
-        EXPECT_EQ(model->selectedPresentationEntryID(), entry(test.to.value_or(test.from))) << test.from;
+        EXPECT_EQ(model->presentationSelection().selectedPresentationEntryID(), entry(test.to.value_or(test.from))) << test.from;
     }
 }
 
 TEST_F(MatrixNavigationTest, ShiftSelectsTheRectangle)
 {
     select(1);
-    EXPECT_TRUE(model->moveMatrixSelection(MatrixDirection::right, true));
-    EXPECT_EQ(model->selectedPresentationEntryIDs(), (IDs{entry(0), entry(1), entry(3), entry(4)}));
-    EXPECT_EQ(model->selectedPresentationEntryID(), entry(3));
-    EXPECT_EQ(model->presentationSelectionAnchorEntryID(), entry(1));
-    EXPECT_EQ(model->selectedItemIDs(), (IDs{id(0), id(1), id(3), id(4)}));
+    EXPECT_TRUE(model->selection().moveMatrixSelection(MatrixDirection::right, true));
+    EXPECT_EQ(model->presentationSelection().selectedPresentationEntryIDs(), (IDs{entry(0), entry(1), entry(3), entry(4)}));
+    EXPECT_EQ(model->presentationSelection().selectedPresentationEntryID(), entry(3));
+    EXPECT_EQ(model->presentationSelection().presentationSelectionAnchorEntryID(), entry(1));
+    EXPECT_EQ(model->selection().selectedItemIDs(), (IDs{id(0), id(1), id(3), id(4)}));
 }
 
 TEST_F(MatrixNavigationTest, ViewModeDecidesBetweenMatrixAndLinearMoves)
@@ -443,12 +443,12 @@ TEST(MatrixCells, EntriesWithoutCellsAndMissingItems)
         item.id = slideshow.items[std::size_t(index)].itemID;
         presentRows.push_back({slideshow.items[std::size_t(index)], item});
     }
-    const std::vector<MatrixNavigationCell> cells = CatalogBrowserModel::presentationMatrixCells(slideshow, presentRows);
+    const std::vector<MatrixNavigationCell> cells = BrowserPresentationSelection::presentationMatrixCells(slideshow, presentRows);
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0].sortIndex, 0);
     EXPECT_EQ(cells[1].sortIndex, 2);
     slideshow.layout = SavedSlideshowLayout::linear;
-    EXPECT_TRUE(CatalogBrowserModel::presentationMatrixCells(slideshow, presentRows).empty());
+    EXPECT_TRUE(BrowserPresentationSelection::presentationMatrixCells(slideshow, presentRows).empty());
 }
 
 TEST_F(BrowserSelectionTest, ViewModeCycling)
@@ -468,27 +468,27 @@ TEST_F(BrowserSelectionTest, ViewModeCycling)
 
 TEST_F(BrowserSelectionTest, EnteringAndLeavingTheMediaView)
 {
-    model->setSelectedItemIDs({id(0), id(1), id(2)});
-    model->setSelectedItemID(id(1));
+    model->selection().setSelectedItemIDs({id(0), id(1), id(2)});
+    model->selection().setSelectedItemID(id(1));
     model->enterMediaView(id(1));
-    EXPECT_EQ(model->selectedItemIDs(), IDs{id(1)});
+    EXPECT_EQ(model->selection().selectedItemIDs(), IDs{id(1)});
     EXPECT_EQ(model->viewMode(), BrowserViewMode::media);
     EXPECT_EQ(model->browserViewMode(), BrowserViewMode::thumbnails);
-    model->setPreviewItemID(id(3));
-    const std::int64_t serial = model->scrollTargetSerial();
+    model->selection().setPreviewItemID(id(3));
+    const std::int64_t serial = model->selection().scrollTargetSerial();
     model->closeMediaView();
     EXPECT_EQ(model->viewMode(), BrowserViewMode::thumbnails);
-    EXPECT_FALSE(model->previewItemID());
+    EXPECT_FALSE(model->selection().previewItemID());
     settle();
-    EXPECT_EQ(model->scrollTargetSerial(), serial + 1);
-    EXPECT_EQ(model->scrollTargetItemID(), id(3));
+    EXPECT_EQ(model->selection().scrollTargetSerial(), serial + 1);
+    EXPECT_EQ(model->selection().scrollTargetItemID(), id(3));
 
     model->switchViewMode(BrowserViewMode::media);
-    model->setPreviewItemID(id(4));
+    model->selection().setPreviewItemID(id(4));
     model->switchViewMode(BrowserViewMode::list);
     EXPECT_EQ(model->previousBrowserViewMode(), BrowserViewMode::list);
     settle();
-    EXPECT_EQ(model->scrollTargetItemID(), id(4));
+    EXPECT_EQ(model->selection().scrollTargetItemID(), id(4));
 
     model->setPresenterSessionStartedAt(catalogNow());
     model->enterMediaView(id(0));
@@ -509,15 +509,15 @@ TEST(BrowserEmptyCatalog, MediaModeNeedsSomethingToShow)
 
 TEST_F(BrowserSelectionTest, LabelMergeReplacesAndAnEmptyMergeDoesNothing)
 {
-    model->mergeSemanticLabels({{id(0), {QStringLiteral("dog")}}});
-    model->mergeSemanticLabels({{id(0), {QStringLiteral("cat")}}});
-    EXPECT_EQ(model->cachedSemanticLabelsByItemID().at(id(0)), QStringList{"cat"});
+    model->semanticRanks().mergeSemanticLabels({{id(0), {QStringLiteral("dog")}}});
+    model->semanticRanks().mergeSemanticLabels({{id(0), {QStringLiteral("cat")}}});
+    EXPECT_EQ(model->semanticRanks().cachedSemanticLabelsByItemID().at(id(0)), QStringList{"cat"});
     const std::int64_t before = model->smartEvaluationRequestCount();
-    model->mergeSemanticLabels({});
-    EXPECT_EQ(model->cachedSemanticLabelsByItemID().size(), 1u);
+    model->semanticRanks().mergeSemanticLabels({});
+    EXPECT_EQ(model->semanticRanks().cachedSemanticLabelsByItemID().size(), 1u);
     EXPECT_EQ(model->smartEvaluationRequestCount(), before);
-    model->invalidateSearchCaches();
-    EXPECT_TRUE(model->cachedSemanticLabelsByItemID().empty());
+    model->sessionItems().invalidateSearchCaches();
+    EXPECT_TRUE(model->semanticRanks().cachedSemanticLabelsByItemID().empty());
 }
 
 } // namespace

@@ -99,13 +99,13 @@ protected:
     QStringList shownTitles()
     {
         QStringList titles;
-        for (const BrowserItem &shown : model->displayedSnapshot().items)
+        for (const BrowserItem &shown : model->displayed().displayedSnapshot().items)
             titles.push_back(shown.title);
         titles.sort();
         return titles;
     }
-    bool derivedCachesIdle() { return !model->derivedCachesPendingGeneration(); }
-    bool refreshIdle() { return !model->hasOriginalFileSizeRefreshTask(); }
+    bool derivedCachesIdle() { return !model->sessionItems().derivedCachesPendingGeneration(); }
+    bool refreshIdle() { return !model->scans().hasOriginalFileSizeRefreshTask(); }
 
     testing::TemporaryDirectory directory;
     UserDefaults defaults;
@@ -126,41 +126,41 @@ TEST_F(BrowserHookTest, ABurstOfEditsBuildsTheCachesOnceAndLogsOneLine)
     ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
 
     const qint64 offset = logSize();
-    const std::int64_t generation = model->derivedCacheGeneration();
-    const std::int64_t sidebar = model->sidebarRevision();
+    const std::int64_t generation = model->sessionItems().derivedCacheGeneration();
+    const std::int64_t sidebar = model->sessionItems().sidebarRevision();
     const std::int64_t change = session.changeRevision();
     for (int edit = 0; edit < 3; ++edit)
         model->noteCatalogChanged();
-    EXPECT_EQ(model->derivedCacheGeneration(), generation + 3);
-    EXPECT_EQ(model->derivedCachesPendingGeneration(), generation + 3);
-    EXPECT_EQ(model->sidebarRevision(), sidebar + 3);
+    EXPECT_EQ(model->sessionItems().derivedCacheGeneration(), generation + 3);
+    EXPECT_EQ(model->sessionItems().derivedCachesPendingGeneration(), generation + 3);
+    EXPECT_EQ(model->sessionItems().sidebarRevision(), sidebar + 3);
     EXPECT_EQ(session.changeRevision(), change + 3);
     EXPECT_TRUE(session.hasUnsavedChanges());
-    EXPECT_FALSE(model->derivedItemCachesAreCurrent());
+    EXPECT_FALSE(model->sessionItems().derivedItemCachesAreCurrent());
     ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
     settle();
 
     const QStringList lines = logLinesSince(offset, QStringLiteral("DERIVED-CACHES"));
     ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("items=2 incremental=false offMain=true"))) << lines[0].toStdString();
-    EXPECT_TRUE(model->derivedItemCachesAreCurrent());
-    EXPECT_EQ(model->cachedCatalogSetPaths(),
+    EXPECT_TRUE(model->sessionItems().derivedItemCachesAreCurrent());
+    EXPECT_EQ(model->sessionItems().cachedCatalogSetPaths(),
               (QStringList{QStringLiteral("Archive"), QStringLiteral("Trips|Summer")}));
-    EXPECT_EQ(model->cachedLabelNames(), QStringList{QStringLiteral("Keep")});
-    EXPECT_EQ(model->cachedCatalogFolderPaths().size(), 2);
-    EXPECT_TRUE(model->isAIMediaCacheReady());
+    EXPECT_EQ(model->sessionItems().cachedLabelNames(), QStringList{QStringLiteral("Keep")});
+    EXPECT_EQ(model->sessionItems().cachedCatalogFolderPaths().size(), 2);
+    EXPECT_TRUE(model->sessionItems().isAIMediaCacheReady());
 }
 
 TEST_F(BrowserHookTest, InvalidatingRebuildsAndAGoneModelLogsNothing)
 {
     session.setItems({item(QStringLiteral("/Photos/a.jpg"))});
-    model->refreshDerivedCachesIfNeeded();
+    model->sessionItems().refreshDerivedCachesIfNeeded();
     ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
-    const std::int64_t generation = model->derivedCacheGeneration();
-    model->refreshDerivedCachesIfNeeded();
-    EXPECT_EQ(model->derivedCacheGeneration(), generation) << "an unchanged catalog builds nothing";
-    model->invalidateDerivedCaches();
-    EXPECT_EQ(model->derivedCacheGeneration(), generation + 1);
+    const std::int64_t generation = model->sessionItems().derivedCacheGeneration();
+    model->sessionItems().refreshDerivedCachesIfNeeded();
+    EXPECT_EQ(model->sessionItems().derivedCacheGeneration(), generation) << "an unchanged catalog builds nothing";
+    model->sessionItems().invalidateDerivedCaches();
+    EXPECT_EQ(model->sessionItems().derivedCacheGeneration(), generation + 1);
     ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
 
     const qint64 offset = logSize();
@@ -173,18 +173,18 @@ TEST_F(BrowserHookTest, InvalidatingRebuildsAndAGoneModelLogsNothing)
 TEST_F(BrowserHookTest, ImportBatchesUpdateTheCachesIncrementallyOnlyFromCurrentCaches)
 {
     session.setItems({item(QStringLiteral("/Photos/a.jpg"))});
-    model->refreshDerivedCachesIfNeeded();
+    model->sessionItems().refreshDerivedCachesIfNeeded();
     ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
 
-    const std::int64_t sidebar = model->sidebarRevision();
-    const std::int64_t generation = model->derivedCacheGeneration();
-    model->noteItemsAppended({}, {}, true);
-    EXPECT_EQ(model->sidebarRevision(), sidebar);
-    EXPECT_EQ(model->derivedCacheGeneration(), generation);
-    EXPECT_FALSE(model->isImportViewSyncPending());
+    const std::int64_t sidebar = model->sessionItems().sidebarRevision();
+    const std::int64_t generation = model->sessionItems().derivedCacheGeneration();
+    model->sessionItems().noteItemsAppended({}, {}, true);
+    EXPECT_EQ(model->sessionItems().sidebarRevision(), sidebar);
+    EXPECT_EQ(model->sessionItems().derivedCacheGeneration(), generation);
+    EXPECT_FALSE(model->sessionItems().isImportViewSyncPending());
 
     auto appendBatch = [&](const QString &folder) {
-        const bool current = model->derivedItemCachesAreCurrent();
+        const bool current = model->sessionItems().derivedItemCachesAreCurrent();
         std::vector<BrowserItem> batch{item(folder + QStringLiteral("/b.jpg")), item(folder + QStringLiteral("/c.jpg"))};
         std::vector<BrowserItem> all = session.items();
         all.insert(all.end(), batch.begin(), batch.end());
@@ -192,17 +192,17 @@ TEST_F(BrowserHookTest, ImportBatchesUpdateTheCachesIncrementallyOnlyFromCurrent
         QStringList folders = session.catalogFolderLibrary();
         folders.push_back(folder);
         session.commitCatalogFolderLibrary(folders);
-        model->noteItemsAppended(batch, {folder}, current);
+        model->sessionItems().noteItemsAppended(batch, {folder}, current);
     };
     qint64 offset = logSize();
     appendBatch(QStringLiteral("/Imports/One"));
-    EXPECT_TRUE(model->isImportViewSyncPending());
-    EXPECT_TRUE(model->derivedMetadataCacheSourceKey() == model->currentCacheSourceKey());
+    EXPECT_TRUE(model->sessionItems().isImportViewSyncPending());
+    EXPECT_TRUE(model->sessionItems().derivedMetadataCacheSourceKey() == model->sessionItems().currentCacheSourceKey());
     ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
     QStringList lines = logLinesSince(offset, QStringLiteral("DERIVED-CACHES"));
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("items=3 incremental=true"))) << lines[0].toStdString();
-    EXPECT_TRUE(model->cachedCatalogFolderPaths().contains(QStringLiteral("/Imports/One")));
+    EXPECT_TRUE(model->sessionItems().cachedCatalogFolderPaths().contains(QStringLiteral("/Imports/One")));
 
     // A batch while a build is outstanding takes the full path.
     model->noteCatalogChanged();
@@ -220,20 +220,20 @@ TEST_F(BrowserHookTest, ABulkImportBatchExtendsTheUnfilteredViewInsteadOfRebuild
     std::vector<BrowserItem> items{item(QStringLiteral("/Photos/a.jpg")), item(QStringLiteral("/Photos/b.jpg"))};
     session.setItems(items);
     model->setBulkImporting(true);
-    ASSERT_EQ(model->displayedSnapshot().items.size(), 2U);
-    const std::int64_t rebuilds = model->displayedItemsCache().rebuildCount();
+    ASSERT_EQ(model->displayed().displayedSnapshot().items.size(), 2U);
+    const std::int64_t rebuilds = model->displayed().displayedItemsCache().rebuildCount();
     const std::vector<BrowserItem> batch{item(QStringLiteral("/Imports/c.jpg"))};
     items.insert(items.end(), batch.begin(), batch.end());
-    const bool current = model->derivedItemCachesAreCurrent();
+    const bool current = model->sessionItems().derivedItemCachesAreCurrent();
     // A bulk batch is stored without its commit, whose subscribers would re-derive the sizes and
     // so move the displayed key.
     session.setSuppressesItemsCommit(true);
     model->commitItems(items);
     session.setSuppressesItemsCommit(false);
-    model->noteItemsAppended(batch, {QStringLiteral("/Imports")}, current);
-    EXPECT_EQ(model->displayedItemsCache().extensionCount(), 1);
-    EXPECT_EQ(model->displayedSnapshot().items.size(), 3U);
-    EXPECT_EQ(model->displayedItemsCache().rebuildCount(), rebuilds + 1) << "the extension, and no recomputation";
+    model->sessionItems().noteItemsAppended(batch, {QStringLiteral("/Imports")}, current);
+    EXPECT_EQ(model->displayed().displayedItemsCache().extensionCount(), 1);
+    EXPECT_EQ(model->displayed().displayedSnapshot().items.size(), 3U);
+    EXPECT_EQ(model->displayed().displayedItemsCache().rebuildCount(), rebuilds + 1) << "the extension, and no recomputation";
     model->setBulkImporting(false);
 }
 
@@ -250,10 +250,10 @@ TEST_F(BrowserHookTest, AnImportIntoAShownCatalogExtendsItsViewWhenItShowsStorag
         SCOPED_TRACE(int(test.sortKey));
         std::vector<BrowserItem> items{item(QStringLiteral("/Photos/b.jpg")), item(QStringLiteral("/Photos/a.jpg"))};
         session.setItems(items);
-        model->setSortKey(test.sortKey);
-        ASSERT_EQ(model->displayedSnapshot().items.size(), 2U);
-        const std::int64_t extensions = model->displayedItemsCache().extensionCount();
-        const std::int64_t rebuilds = model->displayedItemsCache().rebuildCount();
+        model->displayed().setSortKey(test.sortKey);
+        ASSERT_EQ(model->displayed().displayedSnapshot().items.size(), 2U);
+        const std::int64_t extensions = model->displayed().displayedItemsCache().extensionCount();
+        const std::int64_t rebuilds = model->displayed().displayedItemsCache().rebuildCount();
 
         model->setBulkImporting(true);
         const std::vector<BrowserItem> batch{item(QStringLiteral("/Imports/c.jpg"))};
@@ -261,61 +261,61 @@ TEST_F(BrowserHookTest, AnImportIntoAShownCatalogExtendsItsViewWhenItShowsStorag
         session.setSuppressesItemsCommit(true);
         model->commitItems(items);
         session.setSuppressesItemsCommit(false);
-        model->noteItemsAppended(batch, {}, model->derivedItemCachesAreCurrent());
-        EXPECT_EQ(model->displayedItemsCache().extensionCount(), extensions + int(test.extended));
+        model->sessionItems().noteItemsAppended(batch, {}, model->sessionItems().derivedItemCachesAreCurrent());
+        EXPECT_EQ(model->displayed().displayedItemsCache().extensionCount(), extensions + int(test.extended));
         LastImportMembership membership;
         membership.record({batch[0].id}, LastImportMembership::Source::drop(), 0);
         model->setLastImportMembership(std::move(membership));
 
         // Either way the bulk view lists the items as stored, the new one last.
-        const BrowserDisplayedItemsSnapshot &shown = model->displayedSnapshot();
+        const BrowserDisplayedItemsSnapshot &shown = model->displayed().displayedSnapshot();
         ASSERT_EQ(shown.items.size(), 3U);
         EXPECT_EQ(shown.itemIDs, (std::vector<Uuid>{items[0].id, items[1].id, items[2].id}));
         EXPECT_EQ(shown.indexByItemID.at(batch[0].id), 2);
-        EXPECT_EQ(model->displayedItemsCache().rebuildCount(), rebuilds + 1)
+        EXPECT_EQ(model->displayed().displayedItemsCache().rebuildCount(), rebuilds + 1)
             << "one extension or one recomputation, and none for the Last Import";
         model->setBulkImporting(false);
-        model->setSortKey(BrowserSortKey::manual);
+        model->displayed().setSortKey(BrowserSortKey::manual);
     }
 
     // A view of the Last Import follows it.
-    model->setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::lastImport));
-    const std::size_t before = model->displayedSnapshot().items.size();
+    model->filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::lastImport));
+    const std::size_t before = model->displayed().displayedSnapshot().items.size();
     LastImportMembership membership;
     membership.record({session.items()[0].id, session.items()[1].id}, LastImportMembership::Source::drop(), 0);
     model->setLastImportMembership(std::move(membership));
-    EXPECT_NE(model->displayedSnapshot().items.size(), before);
-    EXPECT_EQ(model->displayedSnapshot().items.size(), 2U);
+    EXPECT_NE(model->displayed().displayedSnapshot().items.size(), before);
+    EXPECT_EQ(model->displayed().displayedSnapshot().items.size(), 2U);
 }
 
 TEST_F(BrowserHookTest, ImportViewSyncsCoalesceIntoOne)
 {
-    const std::int64_t sidebar = model->sidebarRevision();
-    model->scheduleImportViewSync(30'000'000);
-    model->scheduleImportViewSync(30'000'000);
-    EXPECT_TRUE(model->isImportViewSyncPending());
-    ASSERT_TRUE(waitUntil([&] { return !model->isImportViewSyncPending(); }));
+    const std::int64_t sidebar = model->sessionItems().sidebarRevision();
+    model->sessionItems().scheduleImportViewSync(30'000'000);
+    model->sessionItems().scheduleImportViewSync(30'000'000);
+    EXPECT_TRUE(model->sessionItems().isImportViewSyncPending());
+    ASSERT_TRUE(waitUntil([&] { return !model->sessionItems().isImportViewSyncPending(); }));
     settle();
-    EXPECT_GE(model->sidebarRevision(), sidebar + 1);
-    const std::int64_t afterSync = model->sidebarRevision();
+    EXPECT_GE(model->sessionItems().sidebarRevision(), sidebar + 1);
+    const std::int64_t afterSync = model->sessionItems().sidebarRevision();
     settle(100);
-    EXPECT_EQ(model->sidebarRevision(), afterSync) << "the second request joined the first";
-    EXPECT_TRUE(model->searchCacheSourceKey().has_value());
+    EXPECT_EQ(model->sessionItems().sidebarRevision(), afterSync) << "the second request joined the first";
+    EXPECT_TRUE(model->sessionItems().searchCacheSourceKey().has_value());
 }
 
 TEST_F(BrowserHookTest, AChangedItemDropsAnAIMediaRebuildInFlight)
 {
     session.setItems({item(QStringLiteral("/Photos/a.jpg"))});
-    model->setCachedAIMediaItemIDs({}, true);
-    model->rebuildAIMediaCache();
-    ASSERT_TRUE(model->requestedAIMediaCacheBuildID());
+    model->sessionItems().setCachedAIMediaItemIDs({}, true);
+    model->sessionItems().rebuildAIMediaCache();
+    ASSERT_TRUE(model->sessionItems().requestedAIMediaCacheBuildID());
     BrowserItem changed = session.items()[0];
-    model->updateAIMediaMembership(changed);
-    EXPECT_FALSE(model->requestedAIMediaCacheBuildID());
+    model->sessionItems().updateAIMediaMembership(changed);
+    EXPECT_FALSE(model->sessionItems().requestedAIMediaCacheBuildID());
     const Uuid planted = Uuid::random();
-    model->setCachedAIMediaItemIDs({planted}, true);
+    model->sessionItems().setCachedAIMediaItemIDs({planted}, true);
     settle(200);
-    EXPECT_TRUE(model->cachedAIMediaItemIDs().contains(planted)) << "the dropped rebuild replaced nothing";
+    EXPECT_TRUE(model->sessionItems().cachedAIMediaItemIDs().contains(planted)) << "the dropped rebuild replaced nothing";
 }
 
 // MARK: the availability refresh
@@ -344,37 +344,37 @@ TEST_F(BrowserHookTest, ARefreshRecordsObservationsMissingOriginalsAndSizes)
     BrowserItem folder = item(pathOf("folder.jpg"));
     session.setItems({available, missing, folder});
     const std::int64_t revision = session.availabilityRevision();
-    model->setSortKey(BrowserSortKey::fileSize);
-    model->sortKeyDidChange();
-    EXPECT_TRUE(model->isAvailabilityRefreshing());
-    EXPECT_EQ(model->availabilityProgressText(), QStringLiteral("Checking originals 0 of 3"));
+    model->displayed().setSortKey(BrowserSortKey::fileSize);
+    model->scans().sortKeyDidChange();
+    EXPECT_TRUE(model->scans().isAvailabilityRefreshing());
+    EXPECT_EQ(model->scans().availabilityProgressText(), QStringLiteral("Checking originals 0 of 3"));
     ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
     EXPECT_EQ(status.statusText(), QStringLiteral("Checked 3 originals: 1 missing, 1 unknown"));
-    EXPECT_FALSE(model->isAvailabilityRefreshing());
-    EXPECT_FALSE(model->availabilityProgressText());
+    EXPECT_FALSE(model->scans().isAvailabilityRefreshing());
+    EXPECT_FALSE(model->scans().availabilityProgressText());
     EXPECT_EQ(session.availabilityRevision(), revision + 1);
     EXPECT_EQ(session.originalObservations().size(), 3U);
-    EXPECT_EQ(model->missingOriginalFileItemIDs(), std::unordered_set<Uuid>{missing.id});
-    EXPECT_EQ(model->originalFileSizeByItemID().at(available.id), 5);
-    EXPECT_EQ(model->cachedOriginalAccessibility(), std::unordered_set<Uuid>{available.id});
+    EXPECT_EQ(model->scans().missingOriginalFileItemIDs(), std::unordered_set<Uuid>{missing.id});
+    EXPECT_EQ(model->scans().originalFileSizeByItemID().at(available.id), 5);
+    EXPECT_EQ(model->scans().cachedOriginalAccessibility(), std::unordered_set<Uuid>{available.id});
 
-    model->setSortKey(BrowserSortKey::rating);
-    model->sortKeyDidChange();
-    EXPECT_FALSE(model->isAvailabilityRefreshing()) << "other sort keys start nothing";
+    model->displayed().setSortKey(BrowserSortKey::rating);
+    model->scans().sortKeyDidChange();
+    EXPECT_FALSE(model->scans().isAvailabilityRefreshing()) << "other sort keys start nothing";
 }
 
 TEST_F(BrowserHookTest, ManyItemsReportGroupedProgressAndAPlainSummary)
 {
     session.setItems(missingItems(1200));
-    model->refreshOriginalAvailability(false);
-    EXPECT_EQ(model->availabilityProgressText(), QStringLiteral("Checking originals 0 of 1,200"));
-    model->refreshOriginalAvailability(false);
+    model->scans().refreshOriginalAvailability(false);
+    EXPECT_EQ(model->scans().availabilityProgressText(), QStringLiteral("Checking originals 0 of 1,200"));
+    model->scans().refreshOriginalAvailability(false);
     EXPECT_EQ(status.statusText(),
               QStringLiteral("Availability refresh is already running; use Stop Refreshing to cancel."));
-    EXPECT_EQ(model->availabilityProgressText(), QStringLiteral("Checking originals 0 of 1,200"));
+    EXPECT_EQ(model->scans().availabilityProgressText(), QStringLiteral("Checking originals 0 of 1,200"));
     ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
     EXPECT_EQ(status.statusText(), QStringLiteral("Checked 1200 originals: 1200 missing, 0 unknown"));
-    EXPECT_EQ(model->missingOriginalFileItemIDs().size(), 1200U);
+    EXPECT_EQ(model->scans().missingOriginalFileItemIDs().size(), 1200U);
 }
 
 TEST_F(BrowserHookTest, AnEmptyCatalogChecksNothingAndReplacesTheObservations)
@@ -383,7 +383,7 @@ TEST_F(BrowserHookTest, AnEmptyCatalogChecksNothingAndReplacesTheObservations)
     session.setItems({gone});
     session.recordMissingOriginals({gone});
     session.setItems({});
-    model->refreshOriginalAvailability(false);
+    model->scans().refreshOriginalAvailability(false);
     ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
     EXPECT_EQ(status.statusText(), QStringLiteral("Checked 0 originals: 0 missing, 0 unknown"));
     EXPECT_TRUE(session.originalObservations().empty());
@@ -393,15 +393,15 @@ TEST_F(BrowserHookTest, StopThenRefreshDropsTheStoppedRefresh)
 {
     session.setItems(missingItems(3000));
     const std::int64_t revision = session.availabilityRevision();
-    model->refreshOriginalAvailability(false);
-    const std::int64_t generation = model->availabilityGeneration();
-    model->stopAvailabilityRefresh();
+    model->scans().refreshOriginalAvailability(false);
+    const std::int64_t generation = model->scans().availabilityGeneration();
+    model->scans().stopAvailabilityRefresh();
     EXPECT_EQ(status.statusText(), QStringLiteral("Availability refresh cancelled; previous observations retained"));
-    EXPECT_EQ(model->availabilityGeneration(), generation + 1);
-    EXPECT_FALSE(model->isAvailabilityRefreshing());
-    EXPECT_FALSE(model->hasOriginalFileSizeRefreshTask());
-    model->refreshOriginalAvailability(false);
-    EXPECT_EQ(model->availabilityGeneration(), generation + 2);
+    EXPECT_EQ(model->scans().availabilityGeneration(), generation + 1);
+    EXPECT_FALSE(model->scans().isAvailabilityRefreshing());
+    EXPECT_FALSE(model->scans().hasOriginalFileSizeRefreshTask());
+    model->scans().refreshOriginalAvailability(false);
+    EXPECT_EQ(model->scans().availabilityGeneration(), generation + 2);
     ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
     settle();
     EXPECT_EQ(status.statusText(), QStringLiteral("Checked 3000 originals: 3000 missing, 0 unknown"));
@@ -409,7 +409,7 @@ TEST_F(BrowserHookTest, StopThenRefreshDropsTheStoppedRefresh)
 
     // Stop with nothing running still says the observations stay.
     status.setStatusText(QString());
-    model->stopAvailabilityRefresh();
+    model->scans().stopAvailabilityRefresh();
     EXPECT_EQ(status.statusText(), QStringLiteral("Availability refresh cancelled; previous observations retained"));
 }
 
@@ -419,7 +419,7 @@ TEST_F(BrowserHookTest, AnEditDuringTheRefreshKeepsThePreviousObservations)
     session.setItems(items);
     session.recordMissingOriginals({items[0]});
     const auto previous = session.originalObservations();
-    model->refreshOriginalAvailability(false);
+    model->scans().refreshOriginalAvailability(false);
     items[1].rating = 3;
     session.setItems(items);
     ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
@@ -432,7 +432,7 @@ TEST_F(BrowserHookTest, AWindowClosedDuringTheRefreshChangesNothing)
 {
     session.setItems(missingItems(2000));
     const std::int64_t revision = session.availabilityRevision();
-    model->refreshOriginalAvailability(false);
+    model->scans().refreshOriginalAvailability(false);
     model.reset();
     settle(300);
     EXPECT_EQ(session.availabilityRevision(), revision);
@@ -450,11 +450,11 @@ TEST_F(BrowserHookTest, ObservationsOfAnotherLocationOrStatusAreIgnored)
         {{moved.id, {QUrl::fromLocalFile(pathOf("else.jpg")), Status::available, Status::offline, std::nullopt}},
          {restatused.id, {restatused.fileURL, Status::unknown, Status::offline, std::nullopt}},
          {sized.id, {sized.fileURL, Status::available, Status::available, 42}}});
-    EXPECT_EQ(model->missingOriginalFileItemIDs(), std::unordered_set<Uuid>{storedOffline.id});
-    EXPECT_EQ(model->originalFileSizeByItemID(), (std::unordered_map<Uuid, std::int64_t>{{sized.id, 42}}));
+    EXPECT_EQ(model->scans().missingOriginalFileItemIDs(), std::unordered_set<Uuid>{storedOffline.id});
+    EXPECT_EQ(model->scans().originalFileSizeByItemID(), (std::unordered_map<Uuid, std::int64_t>{{sized.id, 42}}));
     BrowserItem noLocation = moved;
     noLocation.fileURL.reset();
-    EXPECT_TRUE(model->accessibleOriginalItemIDs({noLocation}).empty());
+    EXPECT_TRUE(model->scans().accessibleOriginalItemIDs({noLocation}).empty());
 }
 
 // MARK: smart sets
@@ -493,9 +493,9 @@ TEST_F(SmartSetTest, PublishesMembersWithTheirCountAndAnswersARepeatFromTheCache
     EXPECT_TRUE(model->isSmartEvaluationCurrent());
     EXPECT_EQ(model->smartEvaluationWorker().evaluationCount(), 1);
 
-    model->setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
+    model->filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
     EXPECT_TRUE(model->smartMembershipIDs().empty());
-    model->setActiveSidebarFacet(SidebarFacet::smartCatalogSet(redSet.id));
+    model->filters().setActiveSidebarFacet(SidebarFacet::smartCatalogSet(redSet.id));
     ASSERT_TRUE(waitUntil([&] { return evaluated(); }));
     EXPECT_EQ(model->smartMembershipIDs().size(), 2U);
     EXPECT_EQ(model->smartEvaluationWorker().evaluationCount(), 1) << "a repeated key comes from the cache";
@@ -504,9 +504,9 @@ TEST_F(SmartSetTest, PublishesMembersWithTheirCountAndAnswersARepeatFromTheCache
 TEST_F(SmartSetTest, ReturningWhileTheEvaluationRunsShowsItsMembers)
 {
     model->showSmartSet(redSet.id);
-    model->setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
+    model->filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
     EXPECT_FALSE(model->smartEvaluationKey());
-    model->setActiveSidebarFacet(SidebarFacet::smartCatalogSet(redSet.id));
+    model->filters().setActiveSidebarFacet(SidebarFacet::smartCatalogSet(redSet.id));
     EXPECT_TRUE(model->smartEvaluationPending());
     ASSERT_TRUE(waitUntil([&] { return evaluated(); }));
     EXPECT_EQ(model->smartEvaluationKey(), model->currentSmartEvaluationKey());
@@ -531,7 +531,7 @@ TEST_F(SmartSetTest, AnEditReEvaluatesAndADeletedSetFallsBackToTheCatalog)
     EXPECT_EQ(model->smartEvaluationWorker().evaluationCount(), 3);
 
     session.commitSmartSets({});
-    EXPECT_EQ(model->activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
+    EXPECT_EQ(model->filters().activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
     EXPECT_TRUE(model->smartMembershipIDs().empty());
     EXPECT_FALSE(model->smartEvaluationKey());
 }
@@ -549,7 +549,7 @@ TEST_F(SmartSetTest, AnUnsupportedSetShowsNothingAndCountsAsCurrent)
     model->setBulkImporting(true);
     EXPECT_FALSE(model->isSmartEvaluationCurrent());
     model->setBulkImporting(false);
-    model->refreshOriginalAvailability(false);
+    model->scans().refreshOriginalAvailability(false);
     EXPECT_FALSE(model->isSmartEvaluationCurrent());
     ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
 }
@@ -629,16 +629,16 @@ protected:
     }
     void useEncoder()
     {
-        model->setSemanticTextEncoderSource(source);
+        model->semanticRanks().setSemanticTextEncoderSource(source);
         session.setSavedCatalogURL(packageURL);
-        model->setSemanticEmbeddingCache(cache);
+        model->semanticRanks().setSemanticEmbeddingCache(cache);
     }
     void search(const QString &query)
     {
-        model->setSearchQuery(query);
-        model->runSemanticSearch();
+        model->filters().setSearchQuery(query);
+        model->semanticRanks().runSemanticSearch();
     }
-    bool searchIdle() { return !model->hasSemanticSearchTask(); }
+    bool searchIdle() { return !model->semanticRanks().hasSemanticSearchTask(); }
 
     std::vector<BrowserItem> items;
     QUrl packageURL;
@@ -649,63 +649,63 @@ protected:
 TEST_F(SemanticRankTest, RefusalsSayWhyOnlyForAnExplicitSearch)
 {
     search(QStringLiteral("sem:red"));
-    EXPECT_EQ(model->semanticSearchStatus(),
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(),
               QStringLiteral("Semantic search needs the bundled model; this build does not include it"));
-    EXPECT_FALSE(model->hasSemanticSearchTask());
-    EXPECT_FALSE(model->semanticRankQueryText());
+    EXPECT_FALSE(model->semanticRanks().hasSemanticSearchTask());
+    EXPECT_FALSE(model->semanticRanks().semanticRankQueryText());
 
-    model->setSemanticTextEncoderSource(source);
+    model->semanticRanks().setSemanticTextEncoderSource(source);
     search(QStringLiteral("SEM: red car"));
-    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("Save the catalog before using semantic search"));
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(), QStringLiteral("Save the catalog before using semantic search"));
     defaults.setBool(QStringLiteral("searchByMeaningByDefault"), true);
     search(QStringLiteral("red"));
-    EXPECT_FALSE(model->semanticSearchStatus()) << "an implicit search fails silently";
-    EXPECT_TRUE(model->semanticRankByItemID().empty());
+    EXPECT_FALSE(model->semanticRanks().semanticSearchStatus()) << "an implicit search fails silently";
+    EXPECT_TRUE(model->semanticRanks().semanticRankByItemID().empty());
 
-    const std::int64_t generation = model->semanticSearchGeneration();
+    const std::int64_t generation = model->semanticRanks().semanticSearchGeneration();
     search(QStringLiteral("sem:is:ai"));
-    EXPECT_FALSE(model->semanticSearchStatus());
-    EXPECT_EQ(model->semanticSearchGeneration(), generation) << "a filter token alone is no meaning search";
+    EXPECT_FALSE(model->semanticRanks().semanticSearchStatus());
+    EXPECT_EQ(model->semanticRanks().semanticSearchGeneration(), generation) << "a filter token alone is no meaning search";
     defaults.setBool(QStringLiteral("searchByMeaningByDefault"), false);
     search(QStringLiteral("sem:"));
-    EXPECT_FALSE(model->hasSemanticSearchTask());
+    EXPECT_FALSE(model->semanticRanks().hasSemanticSearchTask());
 }
 
 TEST_F(SemanticRankTest, RanksAndStatusTextsWithATestEncoder)
 {
     useEncoder();
     search(QStringLiteral("sem:red"));
-    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("Searching “red”…"));
-    EXPECT_TRUE(model->hasSemanticSearchTask());
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(), QStringLiteral("Searching “red”…"));
+    EXPECT_TRUE(model->semanticRanks().hasSemanticSearchTask());
     ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
-    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("Showing 2 semantic matches for “red” from 3 indexed"));
-    EXPECT_EQ(model->semanticRankQueryText(), QStringLiteral("red"));
-    EXPECT_EQ(model->semanticRankByItemID(),
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(), QStringLiteral("Showing 2 semantic matches for “red” from 3 indexed"));
+    EXPECT_EQ(model->semanticRanks().semanticRankQueryText(), QStringLiteral("red"));
+    EXPECT_EQ(model->semanticRanks().semanticRankByItemID(),
               (std::unordered_map<Uuid, std::int64_t>{{items[0].id, 0}, {items[1].id, 1}}));
-    EXPECT_EQ(model->semanticRankProvenanceByItemID().at(items[1].id), SemanticQueryRanker::ResultProvenance::image);
+    EXPECT_EQ(model->semanticRanks().semanticRankProvenanceByItemID().at(items[1].id), SemanticQueryRanker::ResultProvenance::image);
 
     // The same trigger again changes nothing.
-    const std::int64_t generation = model->semanticSearchGeneration();
-    model->runSemanticSearch();
-    EXPECT_EQ(model->semanticSearchGeneration(), generation);
-    EXPECT_FALSE(model->hasSemanticSearchTask());
+    const std::int64_t generation = model->semanticRanks().semanticSearchGeneration();
+    model->semanticRanks().runSemanticSearch();
+    EXPECT_EQ(model->semanticRanks().semanticSearchGeneration(), generation);
+    EXPECT_FALSE(model->semanticRanks().hasSemanticSearchTask());
 
     search(QStringLiteral("sem:blue"));
     ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
-    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("Showing 1 semantic match for “blue” from 3 indexed"));
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(), QStringLiteral("Showing 1 semantic match for “blue” from 3 indexed"));
     search(QStringLiteral("sem:green"));
     ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
-    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("No semantic matches for “green” among 3 indexed"));
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(), QStringLiteral("No semantic matches for “green” among 3 indexed"));
 
     // Switching the mode reruns the same query.
     defaults.setString(QStringLiteral("searchMode"), QStringLiteral("hybrid"));
     ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
-    EXPECT_GT(model->semanticSearchGeneration(), generation + 2);
+    EXPECT_GT(model->semanticRanks().semanticSearchGeneration(), generation + 2);
 
     search(QStringLiteral("sem:fail"));
     ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
-    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("Semantic search is unavailable"));
-    EXPECT_TRUE(model->semanticRankByItemID().empty());
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(), QStringLiteral("Semantic search is unavailable"));
+    EXPECT_TRUE(model->semanticRanks().semanticRankByItemID().empty());
     EXPECT_EQ(source->loadCount, 1) << "the encoder loads once per window";
 }
 
@@ -713,38 +713,38 @@ TEST_F(SemanticRankTest, ANewQuerySupersedesTheRunningSearch)
 {
     useEncoder();
     search(QStringLiteral("sem:red"));
-    const std::int64_t first = model->semanticSearchGeneration();
+    const std::int64_t first = model->semanticRanks().semanticSearchGeneration();
     search(QStringLiteral("sem:blue"));
-    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("Searching “blue”…"));
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(), QStringLiteral("Searching “blue”…"));
     ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
     settle(400);
-    EXPECT_EQ(model->semanticRankQueryText(), QStringLiteral("blue"));
-    EXPECT_EQ(model->semanticRankByItemID(), (std::unordered_map<Uuid, std::int64_t>{{items[2].id, 0}}));
+    EXPECT_EQ(model->semanticRanks().semanticRankQueryText(), QStringLiteral("blue"));
+    EXPECT_EQ(model->semanticRanks().semanticRankByItemID(), (std::unordered_map<Uuid, std::int64_t>{{items[2].id, 0}}));
 
     // A late outcome of an older search is ignored.
-    CatalogBrowserModel::SemanticSearchOutcome stale{{{items[0].id, 0}}, 3, std::nullopt, {}};
-    model->applySemanticOutcome(stale, QStringLiteral("red"), false, first);
-    EXPECT_EQ(model->semanticRankQueryText(), QStringLiteral("blue"));
+    BrowserSemanticRanks::SemanticSearchOutcome stale{{{items[0].id, 0}}, 3, std::nullopt, {}};
+    model->semanticRanks().applySemanticOutcome(stale, QStringLiteral("red"), false, first);
+    EXPECT_EQ(model->semanticRanks().semanticRankQueryText(), QStringLiteral("blue"));
 
-    model->clearSemanticRanks();
-    EXPECT_TRUE(model->semanticRankByItemID().empty());
-    EXPECT_FALSE(model->semanticSearchStatus());
+    model->semanticRanks().clearSemanticRanks();
+    EXPECT_TRUE(model->semanticRanks().semanticRankByItemID().empty());
+    EXPECT_FALSE(model->semanticRanks().semanticSearchStatus());
 }
 
 TEST_F(SemanticRankTest, AnUnindexedCatalogAsksForTheIndex)
 {
-    model->setSemanticTextEncoderSource(source);
+    model->semanticRanks().setSemanticTextEncoderSource(source);
     session.setSavedCatalogURL(packageURL);
     search(QStringLiteral("sem:red"));
     ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
-    EXPECT_EQ(model->semanticSearchStatus(), QStringLiteral("Build the semantic index first (Catalog ▸ Build Semantic Index)"));
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(), QStringLiteral("Build the semantic index first (Catalog ▸ Build Semantic Index)"));
 }
 
 TEST_F(SemanticRankTest, ClosingTheWindowWhileSearchingAppliesNothing)
 {
     useEncoder();
     search(QStringLiteral("sem:red"));
-    ASSERT_TRUE(model->hasSemanticSearchTask());
+    ASSERT_TRUE(model->semanticRanks().hasSemanticSearchTask());
     model.reset();
     settle(500);
     QThreadPool::globalInstance()->waitForDone();
@@ -757,7 +757,7 @@ TEST_F(SemanticRankTest, ClosingTheWindowWhileSearchingAppliesNothing)
 TEST_F(SemanticRankTest, LimitsOfImageAndHybridRankings)
 {
     constexpr int count = 300;
-    CatalogBrowserModel::SemanticSearchInputs inputs;
+    BrowserSemanticRanks::SemanticSearchInputs inputs;
     inputs.text = QStringLiteral("red");
     inputs.packageURL = packageURL;
     inputs.modelID = QStringLiteral("siglip2-base-patch16-224");
@@ -778,21 +778,21 @@ TEST_F(SemanticRankTest, LimitsOfImageAndHybridRankings)
         big.vectors.insert(big.vectors.end(), {score, rest, 0, 0});
     }
     inputs.cache = big;
-    auto outcome = CatalogBrowserModel::computeSemanticOutcome(inputs);
+    auto outcome = BrowserSemanticRanks::computeSemanticOutcome(inputs);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->rankByItemID.size(), 240U);
     EXPECT_EQ(outcome->consideredCount, count);
     EXPECT_FALSE(outcome->rankByItemID.contains(ids[0])) << "scores below 0.05 stay unranked";
     EXPECT_EQ(outcome->rankByItemID.at(ids[count - 1]), 0);
 
-    inputs.mode = CatalogBrowserModel::SearchMode::hybrid;
-    outcome = CatalogBrowserModel::computeSemanticOutcome(inputs);
+    inputs.mode = BrowserSemanticRanks::SearchMode::hybrid;
+    outcome = BrowserSemanticRanks::computeSemanticOutcome(inputs);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->rankByItemID.size(), 240U);
     EXPECT_EQ(outcome->provenanceByItemID.at(ids[count - 1]), SemanticQueryRanker::ResultProvenance::both);
 
     inputs.candidateIDs.clear();
-    outcome = CatalogBrowserModel::computeSemanticOutcome(inputs);
+    outcome = BrowserSemanticRanks::computeSemanticOutcome(inputs);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->consideredCount, 1) << "no candidates report no matches, not a missing index";
     EXPECT_TRUE(outcome->rankByItemID.empty());

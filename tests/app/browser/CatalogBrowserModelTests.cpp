@@ -58,7 +58,7 @@ protected:
     QStringList shownTitles()
     {
         QStringList titles;
-        for (const BrowserItem &item : model->displayedSnapshot().items)
+        for (const BrowserItem &item : model->displayed().displayedSnapshot().items)
             titles.append(item.title);
         return titles;
     }
@@ -82,25 +82,26 @@ protected:
 
 TEST_F(BrowserModelTest, StartsUnnarrowedWithItsOwnSeed)
 {
-    EXPECT_EQ(model->activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
-    EXPECT_EQ(model->sortKey(), BrowserSortKey::manual);
-    EXPECT_TRUE(model->sortAscending());
+    EXPECT_EQ(model->filters().activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
+    EXPECT_EQ(model->displayed().sortKey(), BrowserSortKey::manual);
+    EXPECT_TRUE(model->displayed().sortAscending());
     EXPECT_EQ(model->viewMode(), BrowserViewMode::thumbnails);
-    EXPECT_EQ(model->visibilityMode(), CatalogVisibilityMode::all);
-    EXPECT_FALSE(model->quickFilter());
-    EXPECT_TRUE(model->includesItemsInSubfolders());
-    EXPECT_TRUE(model->isUnfilteredCatalogView());
+    EXPECT_EQ(model->filters().visibilityMode(), CatalogVisibilityMode::all);
+    EXPECT_FALSE(model->filters().quickFilter());
+    EXPECT_TRUE(model->filters().includesItemsInSubfolders());
+    EXPECT_TRUE(model->filters().isUnfilteredCatalogView());
     CatalogBrowserModel other(status, session, defaults);
-    EXPECT_NE(other.randomSortSeed(), model->randomSortSeed());
-    EXPECT_EQ(shownTitles(), (QStringList{"Beach", "Hill", "Clip", "Seahorse"}));
+    EXPECT_NE(other.displayed().randomSortSeed(), model->displayed().randomSortSeed());
+    EXPECT_EQ(shownTitles(), (QStringList{QStringLiteral("Beach"), QStringLiteral("Hill"),
+                                                       QStringLiteral("Clip"), QStringLiteral("Seahorse")}));
 }
 
 TEST_F(BrowserModelTest, SubfolderSettingIsTrueUnlessStoredFalse)
 {
     defaults.setString(QStringLiteral("includesItemsInSubfolders"), QStringLiteral("some text"));
-    EXPECT_TRUE(CatalogBrowserModel(status, session, defaults).includesItemsInSubfolders());
+    EXPECT_TRUE(CatalogBrowserModel(status, session, defaults).filters().includesItemsInSubfolders());
     defaults.setBool(QStringLiteral("includesItemsInSubfolders"), false);
-    EXPECT_FALSE(CatalogBrowserModel(status, session, defaults).includesItemsInSubfolders());
+    EXPECT_FALSE(CatalogBrowserModel(status, session, defaults).filters().includesItemsInSubfolders());
 }
 
 TEST_F(BrowserModelTest, FacetsShowTheirItems)
@@ -121,7 +122,7 @@ TEST_F(BrowserModelTest, FacetsShowTheirItems)
         {SidebarFacet::withText(Kind::keyword, QStringLiteral("SEA")), true, {"Beach"}},
         {SidebarFacet::rating(4), true, {"Seahorse"}},
         {SidebarFacet::of(Kind::offlineMedia), true, {"Clip"}},
-        {SidebarFacet::withText(Kind::fileType, model->displayedSnapshot().items[2].kindDisplayName()),
+        {SidebarFacet::withText(Kind::fileType, model->displayed().displayedSnapshot().items[2].kindDisplayName()),
          true,
          {"Clip"}},
         {SidebarFacet::of(Kind::aiMedia), true, {}},
@@ -129,64 +130,64 @@ TEST_F(BrowserModelTest, FacetsShowTheirItems)
         {SidebarFacet::of(Kind::lastImport), true, {}},
     };
     for (const Case &test : cases) {
-        model->setIncludesItemsInSubfolders(test.subfolders);
-        model->setActiveSidebarFacet(test.facet);
+        model->filters().setIncludesItemsInSubfolders(test.subfolders);
+        model->filters().setActiveSidebarFacet(test.facet);
         EXPECT_EQ(shownTitles(), test.shown) << test.facet.text().toStdString();
     }
 }
 
 TEST_F(BrowserModelTest, FolderFacetGivesTheSameItemsWithAndWithoutTheIndex)
 {
-    model->setActiveSidebarFacet(
+    model->filters().setActiveSidebarFacet(
         SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/Photos/Trips")));
     const QStringList tested = shownTitles();
-    EXPECT_EQ(model->lastFolderIndexState(), QStringLiteral("miss"));
+    EXPECT_EQ(model->displayed().lastFolderIndexState(), QStringLiteral("miss"));
     DerivedItemCaches caches;
     caches.addItems(session.items());
-    model->setDerivedItemCaches(caches, model->currentCacheSourceKey());
-    model->displayedItemsCache().reset();
+    model->sessionItems().setDerivedItemCaches(caches, model->sessionItems().currentCacheSourceKey());
+    model->displayed().displayedItemsCache().reset();
     EXPECT_EQ(shownTitles(), tested);
-    EXPECT_EQ(model->lastFolderIndexState(), QStringLiteral("hit"));
-    model->setDerivedCachesPendingGeneration(1);
-    model->displayedItemsCache().reset();
+    EXPECT_EQ(model->displayed().lastFolderIndexState(), QStringLiteral("hit"));
+    model->sessionItems().setDerivedCachesPendingGeneration(1);
+    model->displayed().displayedItemsCache().reset();
     EXPECT_EQ(shownTitles(), tested);
-    EXPECT_EQ(model->lastFolderIndexState(), QStringLiteral("miss"));
+    EXPECT_EQ(model->displayed().lastFolderIndexState(), QStringLiteral("miss"));
 }
 
 TEST_F(BrowserModelTest, QuickFiltersVisibilityExclusionsAndFileTypes)
 {
-    model->setQuickFilter(CatalogQuickFilter::rated);
+    model->filters().setQuickFilter(CatalogQuickFilter::rated);
     EXPECT_EQ(shownTitles(), (QStringList{"Beach", "Seahorse"}));
-    model->setQuickFilter(CatalogQuickFilter::labeled); // a label of spaces alone does not count
+    model->filters().setQuickFilter(CatalogQuickFilter::labeled); // a label of spaces alone does not count
     EXPECT_EQ(shownTitles(), (QStringList{"Hill"}));
-    model->setQuickFilter(CatalogQuickFilter::missing);
+    model->filters().setQuickFilter(CatalogQuickFilter::missing);
     EXPECT_EQ(shownTitles(), (QStringList{"Clip"}));
-    model->setDuplicateItemIDs({items[0].id});
-    model->setQuickFilter(CatalogQuickFilter::duplicates);
+    model->filters().setDuplicateItemIDs({items[0].id});
+    model->filters().setQuickFilter(CatalogQuickFilter::duplicates);
     EXPECT_EQ(shownTitles(), (QStringList{"Beach"}));
-    model->setVisualSimilarItemIDs({items[1].id, items[3].id});
-    model->setVisualSimilarityRankByItemID({{items[3].id, 0}, {items[1].id, 1}});
-    model->setQuickFilter(CatalogQuickFilter::similar);
+    model->filters().setVisualSimilarItemIDs({items[1].id, items[3].id});
+    model->filters().setVisualSimilarityRankByItemID({{items[3].id, 0}, {items[1].id, 1}});
+    model->filters().setQuickFilter(CatalogQuickFilter::similar);
     EXPECT_EQ(shownTitles(), (QStringList{"Seahorse", "Hill"}));
-    model->setQuickFilter(std::nullopt);
+    model->filters().setQuickFilter(std::nullopt);
 
-    model->setVisibilityMode(CatalogVisibilityMode::hidden);
+    model->filters().setVisibilityMode(CatalogVisibilityMode::hidden);
     EXPECT_TRUE(shownTitles().isEmpty());
-    model->setHiddenItemIDs({items[1].id});
+    model->filters().setHiddenItemIDs({items[1].id});
     EXPECT_EQ(shownTitles(), (QStringList{"Hill"}));
-    model->setVisibilityMode(CatalogVisibilityMode::visible);
+    model->filters().setVisibilityMode(CatalogVisibilityMode::visible);
     EXPECT_EQ(shownTitles(), (QStringList{"Beach", "Clip", "Seahorse"}));
-    model->setVisibilityMode(CatalogVisibilityMode::selected);
+    model->filters().setVisibilityMode(CatalogVisibilityMode::selected);
     EXPECT_TRUE(shownTitles().isEmpty());
-    model->setSelectedItemID(items[2].id);
+    model->selection().setSelectedItemID(items[2].id);
     EXPECT_EQ(shownTitles(), (QStringList{"Clip"}));
-    model->setVisibilityMode(CatalogVisibilityMode::all);
+    model->filters().setVisibilityMode(CatalogVisibilityMode::all);
 
-    model->setExcludedSidebarFacets(
+    model->filters().setExcludedSidebarFacets(
         {SidebarFacet::withText(SidebarFacet::Kind::catalogSet, QStringLiteral("trips"))});
     EXPECT_EQ(shownTitles(), (QStringList{"Clip"}));
-    model->setExcludedSidebarFacets({});
-    model->setDisabledFileTypes({items[2].kindDisplayName()});
+    model->filters().setExcludedSidebarFacets({});
+    model->filters().setDisabledFileTypes({items[2].kindDisplayName()});
     EXPECT_EQ(shownTitles(), (QStringList{"Beach", "Hill", "Seahorse"}));
 }
 
@@ -212,10 +213,10 @@ TEST_F(BrowserModelTest, SearchWordsAndPlanWords)
         {"sem:waves", {"Beach", "Hill", "Clip", "Seahorse"}}, // explicit, no ranks yet: sorted filter result
     };
     for (const Case &test : cases) {
-        model->setSearchQuery(test.query);
+        model->filters().setSearchQuery(test.query);
         EXPECT_EQ(shownTitles(), test.shown) << test.query.toStdString();
     }
-    model->setSemanticRanks({{items[3].id, 0}, {items[1].id, 1}}, QStringLiteral("waves"));
+    model->semanticRanks().setSemanticRanks({{items[3].id, 0}, {items[1].id, 1}}, QStringLiteral("waves"));
     EXPECT_EQ(shownTitles(), (QStringList{"Seahorse", "Hill"}));
 }
 
@@ -251,62 +252,62 @@ TEST_F(BrowserModelTest, PresentationsAndCatalogSetOrder)
         show.items.push_back(entry);
     }
     session.commitSavedSlideshows({show});
-    model->setActiveSavedSlideshowID(show.id);
-    model->setQuickFilter(CatalogQuickFilter::rated);
-    model->setSortKey(BrowserSortKey::fileName);
+    model->filters().setActiveSavedSlideshowID(show.id);
+    model->filters().setQuickFilter(CatalogQuickFilter::rated);
+    model->displayed().setSortKey(BrowserSortKey::fileName);
     EXPECT_EQ(shownTitles(), (QStringList{"Seahorse", "Beach"})); // presentation order, no filter
-    model->setSearchQuery(QStringLiteral("sea"));
+    model->filters().setSearchQuery(QStringLiteral("sea"));
     EXPECT_EQ(shownTitles(), (QStringList{"Beach", "Seahorse"}));
-    model->setSearchQuery({});
-    model->setQuickFilter(std::nullopt);
-    model->setActiveSavedSlideshowID(std::nullopt);
-    model->setSortKey(BrowserSortKey::manual);
+    model->filters().setSearchQuery({});
+    model->filters().setQuickFilter(std::nullopt);
+    model->filters().setActiveSavedSlideshowID(std::nullopt);
+    model->displayed().setSortKey(BrowserSortKey::manual);
 
     // Hill's index 1, Beach's 5, Seahorse without an index takes its position 2.
-    model->setActiveSidebarFacet(
+    model->filters().setActiveSidebarFacet(
         SidebarFacet::withText(SidebarFacet::Kind::catalogSet, QStringLiteral("Trips")));
     EXPECT_EQ(shownTitles(), (QStringList{"Hill", "Seahorse", "Beach"}));
 
     session.commitSavedSlideshows({});
-    EXPECT_FALSE(model->activeSavedSlideshowID());
+    EXPECT_FALSE(model->filters().activeSavedSlideshowID());
 }
 
 TEST_F(BrowserModelTest, CacheRecomputesOnlyWhenItsKeyChanges)
 {
-    const auto &first = model->displayedSnapshot();
+    const auto &first = model->displayed().displayedSnapshot();
     EXPECT_EQ(first.revision, 1);
-    EXPECT_EQ(model->displayedSnapshot().revision, 1);
-    model->setSelectedItemID(items[0].id); // not part of the key while all items show
-    EXPECT_EQ(model->displayedSnapshot().revision, 1);
-    model->setVisibilityMode(CatalogVisibilityMode::selected);
-    EXPECT_EQ(model->displayedSnapshot().revision, 2);
-    model->setSelectedItemIDs({items[1].id});
-    EXPECT_EQ(model->displayedSnapshot().revision, 3);
-    model->setVisibilityMode(CatalogVisibilityMode::all);
+    EXPECT_EQ(model->displayed().displayedSnapshot().revision, 1);
+    model->selection().setSelectedItemID(items[0].id); // not part of the key while all items show
+    EXPECT_EQ(model->displayed().displayedSnapshot().revision, 1);
+    model->filters().setVisibilityMode(CatalogVisibilityMode::selected);
+    EXPECT_EQ(model->displayed().displayedSnapshot().revision, 2);
+    model->selection().setSelectedItemIDs({items[1].id});
+    EXPECT_EQ(model->displayed().displayedSnapshot().revision, 3);
+    model->filters().setVisibilityMode(CatalogVisibilityMode::all);
     defaults.setBool(QStringLiteral("searchByMeaningByDefault"), true);
-    const std::int64_t before = model->displayedSnapshot().revision;
-    const std::shared_ptr<const BrowserDisplayedItemsSnapshot> kept = model->sharedDisplayedSnapshot();
+    const std::int64_t before = model->displayed().displayedSnapshot().revision;
+    const std::shared_ptr<const BrowserDisplayedItemsSnapshot> kept = model->displayed().sharedDisplayedSnapshot();
     const std::vector<Uuid> keptIDs = kept->itemIDs;
     defaults.setBool(QStringLiteral("searchByMeaningByDefault"), false);
-    EXPECT_EQ(model->displayedSnapshot().revision, before + 1);
+    EXPECT_EQ(model->displayed().displayedSnapshot().revision, before + 1);
     // A recomputation does not refill the lists a view keeps.
     EXPECT_EQ(kept->itemIDs, keptIDs);
     EXPECT_EQ(kept->revision, before);
-    EXPECT_EQ(model->displayedItemsCache().rebuildCount(), before + 1);
+    EXPECT_EQ(model->displayed().displayedItemsCache().rebuildCount(), before + 1);
 }
 
 TEST_F(BrowserModelTest, ExtendAndPreparedSnapshotsAreChecked)
 {
     model->setBulkImporting(true);
-    BrowserDisplayedItemsSourceKey previous = model->displayedItemsSourceKey();
-    BrowserDisplayedItemsCache &cache = model->displayedItemsCache();
-    (void)model->displayedSnapshot();
+    BrowserDisplayedItemsSourceKey previous = model->displayed().displayedItemsSourceKey();
+    BrowserDisplayedItemsCache &cache = model->displayed().displayedItemsCache();
+    (void)model->displayed().displayedSnapshot();
     BrowserItem added = makeItem(QStringLiteral("New"));
     std::vector<BrowserItem> all = session.items();
     all.push_back(added);
     all.push_back(items[0]); // a repeat keeps its first position
     session.setItems(all);
-    BrowserDisplayedItemsSourceKey next = model->displayedItemsSourceKey();
+    BrowserDisplayedItemsSourceKey next = model->displayed().displayedItemsSourceKey();
     EXPECT_EQ(next.itemsRevision, 0);
     EXPECT_FALSE(cache.extend(next, next, {added, items[0]}));
     EXPECT_FALSE(cache.extend(previous, next, {added}));
@@ -321,72 +322,116 @@ TEST_F(BrowserModelTest, ExtendAndPreparedSnapshotsAreChecked)
     EXPECT_EQ(cache.currentSnapshot().items.size(), 6u);
     EXPECT_EQ(cache.currentSnapshot().indexByItemID.at(items[0].id), 0);
     EXPECT_EQ(cache.currentSnapshot().revision, cache.rebuildCount());
-    EXPECT_EQ(model->displayedSnapshot().revision, cache.rebuildCount()); // a hit
+    EXPECT_EQ(model->displayed().displayedSnapshot().revision, cache.rebuildCount()); // a hit
 
     const BrowserDisplayedItemsSnapshot prepared = BrowserDisplayedItemsSnapshot::fromItems(session.items());
-    EXPECT_FALSE(model->installPreparedDisplayedSnapshot(prepared, model->makeItemSorter(), 0));
+    EXPECT_FALSE(model->displayed().installPreparedDisplayedSnapshot(prepared, model->displayed().makeItemSorter(), 0));
     model->setBulkImporting(false);
-    EXPECT_FALSE(model->installPreparedDisplayedSnapshot(prepared, model->makeItemSorter(), 1));
-    BrowserItemSorter otherSort = model->makeItemSorter();
+    EXPECT_FALSE(model->displayed().installPreparedDisplayedSnapshot(prepared, model->displayed().makeItemSorter(), 1));
+    BrowserItemSorter otherSort = model->displayed().makeItemSorter();
     otherSort.sortKey = BrowserSortKey::fileName;
-    EXPECT_FALSE(model->installPreparedDisplayedSnapshot(prepared, otherSort, 0));
-    EXPECT_FALSE(model->installPreparedDisplayedSnapshot(BrowserDisplayedItemsSnapshot::fromItems(items),
-                                                         model->makeItemSorter(), 0));
+    EXPECT_FALSE(model->displayed().installPreparedDisplayedSnapshot(prepared, otherSort, 0));
+    EXPECT_FALSE(model->displayed().installPreparedDisplayedSnapshot(BrowserDisplayedItemsSnapshot::fromItems(items),
+                                                         model->displayed().makeItemSorter(), 0));
     const std::int64_t rebuilds = cache.rebuildCount();
-    ASSERT_TRUE(model->installPreparedDisplayedSnapshot(prepared, model->makeItemSorter(), 0));
-    EXPECT_EQ(model->displayedSnapshot().revision, rebuilds + 1);
+    ASSERT_TRUE(model->displayed().installPreparedDisplayedSnapshot(prepared, model->displayed().makeItemSorter(), 0));
+    EXPECT_EQ(model->displayed().displayedSnapshot().revision, rebuilds + 1);
     EXPECT_EQ(cache.rebuildCount(), rebuilds + 1);
+}
+
+TEST_F(BrowserModelTest, InstallingASessionStartsFromTheWholeCatalog)
+{
+    // A prepared list is taken as it is only while no file size reached the browser after it
+    // was sorted; a stale one is computed anew.
+    for (const bool preparedIsCurrent : {true, false}) {
+        SCOPED_TRACE(preparedIsCurrent);
+        model->filters().setSearchQuery(QStringLiteral("sea"));
+        model->filters().setQuickFilter(CatalogQuickFilter::rated);
+        model->filters().setHiddenItemIDs({items[1].id});
+        model->filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/Photos")));
+        model->selection().selectItem(items[2].id);
+        model->selection().setPreviewItemID(items[3].id);
+        model->setViewMode(BrowserViewMode::list);
+        model->history().browserStateBackStack.push_back(model->filters().captureBrowserState());
+        (void)model->displayed().displayedSnapshot();
+
+        std::vector<BrowserItem> reversed(items.rbegin(), items.rend());
+        const BrowserDisplayedItemsSnapshot prepared = BrowserDisplayedItemsSnapshot::fromItems(reversed);
+        BrowserSessionInstall install;
+        install.preparedDisplayed = &prepared;
+        install.preparedSorter = model->displayed().makeItemSorter();
+        install.fileSizeRevision = model->scans().originalFileSizeRevision() - (preparedIsCurrent ? 0 : 1);
+        install.missingOriginals = {items[3].id};
+        install.firstItemID = items[0].id;
+        model->installSession(std::move(install));
+
+        EXPECT_TRUE(model->filters().isUnfilteredCatalogView());
+        EXPECT_TRUE(model->filters().searchQuery().isEmpty());
+        EXPECT_TRUE(model->filters().hiddenItemIDs().empty());
+        EXPECT_TRUE(model->history().browserStateBackStack.empty());
+        EXPECT_EQ(model->selection().selectedItemIDs(), std::unordered_set<Uuid>{items[0].id});
+        EXPECT_EQ(model->selection().browserReturnItemID(), items[0].id);
+        EXPECT_EQ(model->selection().previewItemID(), std::nullopt);
+        EXPECT_EQ(model->viewMode(), BrowserViewMode::thumbnails);
+        EXPECT_EQ(model->scans().missingOriginalFileItemIDs(), std::unordered_set<Uuid>{items[3].id});
+        const QStringList expected = preparedIsCurrent
+                                         ? QStringList{QStringLiteral("Seahorse"), QStringLiteral("Clip"),
+                                                       QStringLiteral("Hill"), QStringLiteral("Beach")}
+                                         : QStringList{QStringLiteral("Beach"), QStringLiteral("Hill"),
+                                                       QStringLiteral("Clip"), QStringLiteral("Seahorse")};
+        EXPECT_EQ(shownTitles(), expected);
+    }
 }
 
 TEST_F(BrowserModelTest, SettersRaiseTheirCounters)
 {
-    const std::int64_t generation = model->selectionGeneration();
-    model->setSelectedItemID(std::nullopt);
-    EXPECT_EQ(model->selectionGeneration(), generation);
-    model->setSelectedItemID(items[0].id);
-    model->setSelectedItemID(items[0].id);
-    EXPECT_EQ(model->selectionGeneration(), generation + 1);
-    model->setScrollTargetItemID(items[0].id);
-    model->setScrollTargetItemID(items[0].id);
-    model->setScrollTargetItemID(std::nullopt);
-    EXPECT_EQ(model->scrollTargetSerial(), 2);
-    const std::int64_t missing = model->missingOriginalRevision();
-    model->setMissingOriginalFileItemIDs({});
-    EXPECT_EQ(model->missingOriginalRevision(), missing + 1);
-    model->setSearchQuery({});
-    model->setSearchQuery({});
-    EXPECT_EQ(model->searchQueryAssignmentRevision(), 2);
+    const std::int64_t generation = model->selection().selectionGeneration();
+    model->selection().setSelectedItemID(std::nullopt);
+    EXPECT_EQ(model->selection().selectionGeneration(), generation);
+    model->selection().setSelectedItemID(items[0].id);
+    model->selection().setSelectedItemID(items[0].id);
+    EXPECT_EQ(model->selection().selectionGeneration(), generation + 1);
+    model->selection().setScrollTargetItemID(items[0].id);
+    model->selection().setScrollTargetItemID(items[0].id);
+    model->selection().setScrollTargetItemID(std::nullopt);
+    EXPECT_EQ(model->selection().scrollTargetSerial(), 2);
+    const std::int64_t missing = model->scans().missingOriginalRevision();
+    model->scans().setMissingOriginalFileItemIDs({});
+    EXPECT_EQ(model->scans().missingOriginalRevision(), missing + 1);
+    model->filters().setSearchQuery({});
+    model->filters().setSearchQuery({});
+    EXPECT_EQ(model->filters().searchQueryAssignmentRevision(), 2);
     const std::int64_t evaluations = model->smartEvaluationRequestCount();
-    model->setActiveSidebarFacet(model->activeSidebarFacet());
+    model->filters().setActiveSidebarFacet(model->filters().activeSidebarFacet());
     EXPECT_EQ(model->smartEvaluationRequestCount(), evaluations + 1);
 }
 
 TEST_F(BrowserModelTest, SessionSubscriptionsAndLocalMutations)
 {
-    const std::int64_t sidebar = model->sidebarRevision();
+    const std::int64_t sidebar = model->sessionItems().sidebarRevision();
     model->setSession(session); // the same session: subscriptions rebuilt, not doubled
-    const std::int64_t afterReset = model->sidebarRevision();
+    const std::int64_t afterReset = model->sessionItems().sidebarRevision();
     session.commitCatalogSetLibrary({QStringLiteral("A")});
-    EXPECT_EQ(model->sidebarRevision(), afterReset + 1);
+    EXPECT_EQ(model->sessionItems().sidebarRevision(), afterReset + 1);
     EXPECT_GT(afterReset, sidebar);
 
-    model->setSelectedItemIDs({items[0].id});
-    model->setActiveSidebarFacet(SidebarFacet::rating(4));
+    model->selection().setSelectedItemIDs({items[0].id});
+    model->filters().setActiveSidebarFacet(SidebarFacet::rating(4));
     std::vector<BrowserItem> changed = session.items();
     model->commitItems(changed); // a local mutation leaves the selection to the edit
-    EXPECT_TRUE(model->selectedItemIDs().contains(items[0].id));
+    EXPECT_TRUE(model->selection().selectedItemIDs().contains(items[0].id));
     session.setItems(changed);
-    EXPECT_FALSE(model->selectedItemIDs().contains(items[0].id));
+    EXPECT_FALSE(model->selection().selectedItemIDs().contains(items[0].id));
 
     CatalogDocumentSession other;
     LastImportMembership membership;
     membership.record({items[0].id}, LastImportMembership::Source::drop(), 1);
     model->setLastImportMembership(membership);
     const std::int64_t smart = model->smartMembershipRevision();
-    const std::int64_t selection = model->selectionGeneration();
+    const std::int64_t selection = model->selection().selectionGeneration();
     model->setSession(other);
     EXPECT_EQ(model->smartMembershipRevision(), smart + 2);
-    EXPECT_EQ(model->selectionGeneration(), selection + 1);
+    EXPECT_EQ(model->selection().selectionGeneration(), selection + 1);
     EXPECT_TRUE(model->lastImportMembership().recordedIDs.empty());
     EXPECT_EQ(status.statusText(),
               QStringLiteral("Availability refresh cancelled; previous observations retained"));
@@ -409,19 +454,19 @@ TEST_F(BrowserModelTest, SearchDefaultsChangeIsHandledOnTheMainThread)
     EXPECT_EQ(reruns, 0);
     waitFor([&] { return reruns == 1; });
     EXPECT_EQ(handledOn, QCoreApplication::instance()->thread());
-    EXPECT_TRUE(model->lastSearchByMeaningByDefault());
+    EXPECT_TRUE(model->semanticRanks().lastSearchByMeaningByDefault());
     defaults.setString(QStringLiteral("unrelated"), QStringLiteral("x"));
     EXPECT_EQ(reruns, 1);
     defaults.setString(QStringLiteral("searchMode"), QStringLiteral("hybrid"));
     EXPECT_EQ(reruns, 2);
-    EXPECT_EQ(model->lastObservedSearchMode(), QStringLiteral("hybrid"));
+    EXPECT_EQ(model->semanticRanks().lastObservedSearchMode(), QStringLiteral("hybrid"));
 }
 
 // An edit while a rebuild is in flight keeps the rebuild for every other item.
 TEST_F(BrowserModelTest, SearchTextRebuildSurvivesAnItemPatch)
 {
-    model->rebuildSearchCachesIfNeeded();
-    waitFor([&] { return model->cachedSearchTextByItemID().size() == items.size(); });
+    model->sessionItems().rebuildSearchCachesIfNeeded();
+    waitFor([&] { return model->sessionItems().cachedSearchTextByItemID().size() == items.size(); });
 
     // Two items change; the catalog edit starts a rebuild, and one item is patched before it lands.
     session.changeItems([](std::vector<BrowserItem> &all) {
@@ -429,50 +474,50 @@ TEST_F(BrowserModelTest, SearchTextRebuildSurvivesAnItemPatch)
         all[2].keywords = {QStringLiteral("meadow")};
     });
     session.setChangeRevision(session.changeRevision() + 1);
-    model->rebuildSearchCachesIfNeeded();
+    model->sessionItems().rebuildSearchCachesIfNeeded();
     session.changeItems([](std::vector<BrowserItem> &all) { all[1].keywords = {QStringLiteral("fjord")}; });
-    model->updateSearchTextCache(session.items()[1]);
-    waitFor([&] { return model->cachedSearchText(items[2].id)->contains(QStringLiteral("meadow")); });
-    EXPECT_TRUE(model->cachedSearchText(items[1].id)->contains(QStringLiteral("fjord")));
-    EXPECT_FALSE(model->cachedSearchText(items[1].id)->contains(QStringLiteral("glacier")));
-    model->setSearchQuery(QStringLiteral("meadow"));
+    model->sessionItems().updateSearchTextCache(session.items()[1]);
+    waitFor([&] { return model->sessionItems().cachedSearchText(items[2].id)->contains(QStringLiteral("meadow")); });
+    EXPECT_TRUE(model->sessionItems().cachedSearchText(items[1].id)->contains(QStringLiteral("fjord")));
+    EXPECT_FALSE(model->sessionItems().cachedSearchText(items[1].id)->contains(QStringLiteral("glacier")));
+    model->filters().setSearchQuery(QStringLiteral("meadow"));
     EXPECT_EQ(shownTitles(), (QStringList{"Clip"}));
 }
 
 TEST_F(BrowserModelTest, RepeatedSortsAndSearchesFollowEveryChangeOfTheirInputs)
 {
-    model->rebuildSearchCachesIfNeeded();
-    waitFor([&] { return model->cachedSearchTextByItemID().size() == items.size(); });
-    model->setSortKey(BrowserSortKey::fileName);
+    model->sessionItems().rebuildSearchCachesIfNeeded();
+    waitFor([&] { return model->sessionItems().cachedSearchTextByItemID().size() == items.size(); });
+    model->displayed().setSortKey(BrowserSortKey::fileName);
     EXPECT_EQ(shownTitles(), (QStringList{"Beach", "Clip", "Hill", "Seahorse"}));
-    model->setSortAscending(false);
+    model->displayed().setSortAscending(false);
     EXPECT_EQ(shownTitles(), (QStringList{"Seahorse", "Hill", "Clip", "Beach"}));
 
     // A renamed item sorts by its new name, in the whole list and in a filtered part of it.
     session.changeItems([](std::vector<BrowserItem> &all) { all[0].title = QStringLiteral("Zebra"); });
-    model->setSortAscending(true);
+    model->displayed().setSortAscending(true);
     EXPECT_EQ(shownTitles(), (QStringList{"Clip", "Hill", "Seahorse", "Zebra"}));
-    model->setQuickFilter(CatalogQuickFilter::rated);
+    model->filters().setQuickFilter(CatalogQuickFilter::rated);
     EXPECT_EQ(shownTitles(), (QStringList{"Seahorse", "Zebra"}));
-    model->setQuickFilter(std::nullopt);
+    model->filters().setQuickFilter(std::nullopt);
 
     // The search texts are the cached ones until they are patched or rebuilt, whatever the
     // items revision: the first item still holds its old keyword text.
-    model->setSearchQuery(QStringLiteral("beach"));
+    model->filters().setSearchQuery(QStringLiteral("beach"));
     EXPECT_EQ(shownTitles(), (QStringList{"Zebra"}));
     BrowserItem hill = session.items()[1];
     hill.keywords = {QStringLiteral("tundra")};
-    model->updateSearchTextCache(hill);
-    model->setSearchQuery(QStringLiteral("tundra"));
+    model->sessionItems().updateSearchTextCache(hill);
+    model->filters().setSearchQuery(QStringLiteral("tundra"));
     EXPECT_EQ(shownTitles(), (QStringList{"Hill"}));
 
     // A rebuild replaces every cached text.
     session.setChangeRevision(session.changeRevision() + 1);
-    model->rebuildSearchCachesIfNeeded();
-    waitFor([&] { return model->cachedSearchText(items[0].id)->contains(QStringLiteral("zebra")); });
+    model->sessionItems().rebuildSearchCachesIfNeeded();
+    waitFor([&] { return model->sessionItems().cachedSearchText(items[0].id)->contains(QStringLiteral("zebra")); });
     for (const auto &[query, shown] : std::vector<std::pair<QString, QStringList>>{
              {"tundra", {}}, {"zebra", {"Zebra"}}, {"sea", {"Seahorse", "Zebra"}}}) {
-        model->setSearchQuery(query);
+        model->filters().setSearchQuery(query);
         EXPECT_EQ(shownTitles(), shown) << query.toStdString();
     }
 }

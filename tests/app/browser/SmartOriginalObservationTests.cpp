@@ -136,16 +136,16 @@ TEST_F(OriginalObservationTest, TheViewerGetsTheSpellingOnDiskWhileTheCatalogKee
     session.setItems({recorded, offline});
     CatalogBrowserModel model(status, session, defaults);
     model.setSession(session);
-    EXPECT_EQ(model.itemWithReachableOriginal(recorded).fileURL, QUrl::fromLocalFile(pathOf("Holiday.jpeg")));
+    EXPECT_EQ(model.scans().itemWithReachableOriginal(recorded).fileURL, QUrl::fromLocalFile(pathOf("Holiday.jpeg")));
     EXPECT_EQ(session.items()[0].fileURL, recorded.fileURL);
-    EXPECT_EQ(model.itemWithReachableOriginal(offline), offline);
-    EXPECT_FALSE(model.originalFileIsReachable(offline));
+    EXPECT_EQ(model.scans().itemWithReachableOriginal(offline), offline);
+    EXPECT_FALSE(model.scans().originalFileIsReachable(offline));
 
-    model.recordMissingOriginals({Uuid::random()});
+    model.scans().recordMissingOriginals({Uuid::random()});
     EXPECT_TRUE(session.originalObservations().empty());
-    model.recordMissingOriginals({recorded.id});
+    model.scans().recordMissingOriginals({recorded.id});
     EXPECT_EQ(session.originalObservations().at(recorded.id).status, Status::offline);
-    EXPECT_TRUE(model.missingOriginalFileItemIDs().contains(recorded.id));
+    EXPECT_TRUE(model.scans().missingOriginalFileItemIDs().contains(recorded.id));
 }
 
 } // namespace

@@ -356,9 +356,9 @@ TEST_F(CatalogDocumentControllerExportTests, ViewTitlesFollowTheirFacets)
 
 TEST_F(CatalogDocumentControllerExportTests, TheCurrentViewAndTheSelectionAreOffered)
 {
-    window.browser.setActiveSidebarFacet(SidebarFacet::rating(1));
-    window.browser.setSelectedItemIDs({items[2].id, items[1].id});
-    window.browser.setSelectedItemID(std::nullopt);
+    window.browser.filters().setActiveSidebarFacet(SidebarFacet::rating(1));
+    window.browser.selection().setSelectedItemIDs({items[2].id, items[1].id});
+    window.browser.selection().setSelectedItemID(std::nullopt);
     window.controller.exportCollection(false);
     ASSERT_EQ(shown.size(), 1u);
     const auto &sources = shown.front();
@@ -374,8 +374,8 @@ TEST_F(CatalogDocumentControllerExportTests, TheCurrentViewAndTheSelectionAreOff
     ASSERT_EQ(sources[1].items.size(), 1u);
     EXPECT_EQ(sources[1].items[0].id, items[2].id);
 
-    window.browser.setSelectedItemIDs({});
-    window.browser.setSelectedItemID(std::nullopt);
+    window.browser.selection().setSelectedItemIDs({});
+    window.browser.selection().setSelectedItemID(std::nullopt);
     window.controller.exportCollection(true);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_TRUE(shown.back().empty());
@@ -428,7 +428,7 @@ TEST_F(CatalogDocumentControllerExportTests, APresentationIsNamedByItsGroupAndEx
     EXPECT_EQ(unresolved, 4);
     EXPECT_TRUE(window.controller.contextExportPresentations(SidebarFacet::rating(1), {items[0].id}).first.empty());
 
-    window.browser.setActiveSavedSlideshowID(presentation.id);
+    window.browser.filters().setActiveSavedSlideshowID(presentation.id);
     window.controller.exportCollection(false);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front().front().name, QStringLiteral("Trips/2024/Rome"));

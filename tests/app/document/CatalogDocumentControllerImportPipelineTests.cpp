@@ -81,9 +81,9 @@ TEST_F(CatalogDocumentControllerImportPipeline, ADropAddsEveryItemInOneCommitAnd
         << fingerprintEnds[0].toStdString();
 
     // The empty catalog shows its new items, the Last Import selected, the metadata merged.
-    EXPECT_EQ(window.browser.activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
+    EXPECT_EQ(window.browser.filters().activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
     EXPECT_EQ(window.browser.lastImportMembership().recordedIDs.size(), std::size_t(count));
-    EXPECT_TRUE(window.browser.selectedItemID().has_value());
+    EXPECT_TRUE(window.browser.selection().selectedItemID().has_value());
     EXPECT_TRUE(window.controller.pendingImportMetadata().empty());
     EXPECT_TRUE(session->metadataOverlay().empty());
     std::int64_t withMetadata = 0;

@@ -227,7 +227,7 @@ TEST_F(CatalogDocumentControllerImport, PendingMetadataGoesToTheCatalogItWasRead
     window.controller.flushImportMetadata();
     EXPECT_EQ(window.controller.session()->metadataOverlay().size(), 1u);
     EXPECT_TRUE(window.controller.session()->hasUnsavedChanges());
-    EXPECT_FALSE(window.browser.searchCacheSourceKey());
+    EXPECT_FALSE(window.browser.sessionItems().searchCacheSourceKey());
     EXPECT_FALSE(window.controller.hasScheduledImportMetadataFlush());
 }
 

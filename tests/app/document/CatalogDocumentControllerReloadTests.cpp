@@ -50,7 +50,7 @@ TEST_F(CatalogDocumentControllerReload, AChangedPackageIsReadAgainIntoANewSessio
     EXPECT_EQ(window.controller.session(), before);
     EXPECT_TRUE(log.lines().isEmpty());
 
-    window.browser.setSearchQuery(QStringLiteral("beach"));
+    window.browser.filters().setSearchQuery(QStringLiteral("beach"));
     rewrite(url, 3);
     window.controller.checkCatalogChangedOnDisk();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Reloading Trip.plk (changed on disk)..."));
@@ -63,7 +63,7 @@ TEST_F(CatalogDocumentControllerReload, AChangedPackageIsReadAgainIntoANewSessio
     EXPECT_EQ(window.controller.session()->items().size(), 3u);
     EXPECT_TRUE(window.showed(reloadedText(url, 3)));
     EXPECT_FALSE(window.controller.openingCatalog());
-    EXPECT_TRUE(window.browser.searchQuery().isEmpty());
+    EXPECT_TRUE(window.browser.filters().searchQuery().isEmpty());
     EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN START reload=true catalog=")).size(), 1);
     EXPECT_EQ(log.matching(QStringLiteral(" items=3 catalog=")).filter(QStringLiteral("CATALOG-OPEN END reload=true total=")).size(), 1);
     EXPECT_TRUE(log.matching(QStringLiteral("CATALOG-OPEN PHASE")).isEmpty());

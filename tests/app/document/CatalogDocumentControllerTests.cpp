@@ -73,7 +73,7 @@ TEST_F(CatalogDocumentControllerTests, OpeningAPackageLogsItsLinesAndShowsTheSum
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Checked 3 originals: 3 missing, 0 unknown"));
     EXPECT_FALSE(window.status.isWorking());
     EXPECT_FALSE(window.controller.openingCatalog());
-    EXPECT_EQ(window.browser.selectedItemID(), session.items().front().id);
+    EXPECT_EQ(window.browser.selection().selectedItemID(), session.items().front().id);
     EXPECT_EQ(window.controller.catalogDisplayName(), QStringLiteral("Trip \"2024\".plk"));
     EXPECT_TRUE(window.controller.lastKnownCatalogStamp());
 
@@ -100,7 +100,7 @@ TEST_F(CatalogDocumentControllerTests, AnEmptyPackageGivesItsExactSummaryAndSele
     openAndWait(window, url);
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Opened 0 items from ") + url.toLocalFile() +
                                               QStringLiteral("; no thumbnail cache needed"));
-    EXPECT_FALSE(window.browser.selectedItemID());
+    EXPECT_FALSE(window.browser.selection().selectedItemID());
 }
 
 TEST(CatalogOpenSummaryTests, CountsAndPluralsInTheirOrder)
@@ -208,13 +208,13 @@ TEST_F(CatalogDocumentControllerTests, AnAlreadyOpenCatalogSharesItsSessionAndIt
     ASSERT_NE(second.controller.lastKnownCatalogStamp(), first.controller.lastKnownCatalogStamp());
 
     LogTail log;
-    second.browser.setSearchQuery(QStringLiteral("beach"));
+    second.browser.filters().setSearchQuery(QStringLiteral("beach"));
     openAndWait(second, shared);
     EXPECT_EQ(second.controller.session(), first.controller.session());
     EXPECT_TRUE(log.matching(QStringLiteral("CATALOG-OPEN START")).isEmpty());
     EXPECT_EQ(second.status.statusText(),
               QStringLiteral("Showing already-open catalog ") + shared.toLocalFile());
-    EXPECT_TRUE(second.browser.searchQuery().isEmpty());
+    EXPECT_TRUE(second.browser.filters().searchQuery().isEmpty());
     // The stamp is the shown catalog's, not the one the window showed before.
     EXPECT_EQ(second.controller.lastKnownCatalogStamp(), first.controller.lastKnownCatalogStamp());
 
@@ -234,18 +234,18 @@ TEST_F(CatalogDocumentControllerTests, TheInstallResetsTheBrowserAndAdoptsThePre
 {
     const QUrl url = writeCatalog(QStringLiteral("Reset.plk"), 3);
     Window window;
-    window.browser.setSearchQuery(QStringLiteral("x"));
-    window.browser.setVisibilityMode(CatalogVisibilityMode::hidden);
-    window.browser.setHiddenItemIDs({Uuid::random()});
-    window.browser.browserStateBackStack.resize(2);
+    window.browser.filters().setSearchQuery(QStringLiteral("x"));
+    window.browser.filters().setVisibilityMode(CatalogVisibilityMode::hidden);
+    window.browser.filters().setHiddenItemIDs({Uuid::random()});
+    window.browser.history().browserStateBackStack.resize(2);
     window.browser.setViewMode(BrowserViewMode::list);
-    const auto searchRevision = window.browser.searchQueryAssignmentRevision();
+    const auto searchRevision = window.browser.filters().searchQueryAssignmentRevision();
     openAndWait(window, url);
-    EXPECT_TRUE(window.browser.searchQuery().isEmpty());
-    EXPECT_GT(window.browser.searchQueryAssignmentRevision(), searchRevision);
-    EXPECT_EQ(window.browser.visibilityMode(), CatalogVisibilityMode::all);
-    EXPECT_TRUE(window.browser.hiddenItemIDs().empty());
-    EXPECT_TRUE(window.browser.browserStateBackStack.empty());
+    EXPECT_TRUE(window.browser.filters().searchQuery().isEmpty());
+    EXPECT_GT(window.browser.filters().searchQueryAssignmentRevision(), searchRevision);
+    EXPECT_EQ(window.browser.filters().visibilityMode(), CatalogVisibilityMode::all);
+    EXPECT_TRUE(window.browser.filters().hiddenItemIDs().empty());
+    EXPECT_TRUE(window.browser.history().browserStateBackStack.empty());
     EXPECT_EQ(window.browser.viewMode(), BrowserViewMode::thumbnails);
 
     // Installed straight from a read, before the work an open starts afterwards can change what
@@ -254,27 +254,27 @@ TEST_F(CatalogDocumentControllerTests, TheInstallResetsTheBrowserAndAdoptsThePre
         PondlarkCatalogDocument document = PondlarkCatalogStore::load(url, {});
         BrowserItemSorter sorter;
         sorter.sortKey = BrowserSortKey::captureDate;
-        sorter.sortAscending = target.browser.sortAscending();
-        sorter.randomSeed = target.browser.randomSortSeed();
+        sorter.sortAscending = target.browser.displayed().sortAscending();
+        sorter.randomSeed = target.browser.displayed().randomSortSeed();
         auto preparation = CatalogOpenPreparation::make(document.items, document.catalogSetPaths,
                                                         document.catalogFolderPaths, sorter);
         target.controller.installLoadedCatalog(std::move(document), url, std::move(preparation), sorter,
-                                               target.browser.originalFileSizeRevision());
+                                               target.browser.scans().originalFileSizeRevision());
     };
     Window adopting;
-    adopting.browser.setSortKey(BrowserSortKey::captureDate);
+    adopting.browser.displayed().setSortKey(BrowserSortKey::captureDate);
     install(adopting);
-    const auto rebuilds = adopting.browser.displayedItemsCache().rebuildCount();
-    EXPECT_TRUE(adopting.browser.displayedItemsCache().sourceKey());
-    EXPECT_EQ(adopting.browser.displayedSnapshot().items.size(), 3u);
-    EXPECT_EQ(adopting.browser.displayedItemsCache().rebuildCount(), rebuilds);
+    const auto rebuilds = adopting.browser.displayed().displayedItemsCache().rebuildCount();
+    EXPECT_TRUE(adopting.browser.displayed().displayedItemsCache().sourceKey());
+    EXPECT_EQ(adopting.browser.displayed().displayedSnapshot().items.size(), 3u);
+    EXPECT_EQ(adopting.browser.displayed().displayedItemsCache().rebuildCount(), rebuilds);
 
     // A sort changed while the package is read makes the snapshot stale.
     Window sorted;
-    sorted.browser.setSortKey(BrowserSortKey::fileName);
+    sorted.browser.displayed().setSortKey(BrowserSortKey::fileName);
     install(sorted);
     EXPECT_EQ(sorted.controller.session()->items().size(), 3u);
-    EXPECT_FALSE(sorted.browser.displayedItemsCache().sourceKey());
+    EXPECT_FALSE(sorted.browser.displayed().displayedItemsCache().sourceKey());
     settleBackgroundWork();
 }
 

@@ -41,18 +41,18 @@ public:
     }
     void sync()
     {
-        const BrowserDisplayedItemsSnapshot &snapshot = browser_.displayedSnapshot();
+        const BrowserDisplayedItemsSnapshot &snapshot = browser_.displayed().displayedSnapshot();
         // As the window does: a grid whose items are unchanged is not given them again.
-        if (snapshot.revision == shownRevision_ && browser_.selectedItemID() == shownSelection_)
+        if (snapshot.revision == shownRevision_ && browser_.selection().selectedItemID() == shownSelection_)
             return;
         shownRevision_ = snapshot.revision;
-        shownSelection_ = browser_.selectedItemID();
+        shownSelection_ = browser_.selection().selectedItemID();
         MediaGridState state;
         state.itemsInput =
             BrowserItemsInput(std::make_shared<const std::vector<BrowserItem>>(snapshot.items), snapshot.revision);
         state.originalAccessibleItemIDs =
             MediaGridItemIDSet(std::unordered_set<Uuid>(snapshot.itemIDs.begin(), snapshot.itemIDs.end()));
-        state.selectedItemID = browser_.selectedItemID();
+        state.selectedItemID = browser_.selection().selectedItemID();
         view.update(std::move(state), {});
     }
     // Visible tiles that show their image.
@@ -94,7 +94,7 @@ TEST(CatalogImportGridScreenshot, ADropIntoAnEmptyCatalogFillsTheGridWithThumbna
 
     Window window;
     window.controller.installSession(std::make_shared<CatalogDocumentSession>());
-    window.browser.setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::lastImport));
+    window.browser.filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::lastImport));
     GridOfWindow grid(window.browser);
     EXPECT_EQ(grid.tilesWithImages(), 0);
 
@@ -109,7 +109,7 @@ TEST(CatalogImportGridScreenshot, ADropIntoAnEmptyCatalogFillsTheGridWithThumbna
         << grid.tilesWithImages() << " tiles show an image";
 
     // The empty catalog switched to the whole catalog, all of it in view.
-    EXPECT_EQ(window.browser.activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
+    EXPECT_EQ(window.browser.filters().activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
     EXPECT_EQ(grid.view.controller().collectionView()->visibleItems().size(), std::size_t(imageCount + 1 + hasVideo));
     const QStringList firstThumbs = log.linesStartingWith(QStringLiteral("FIRST-VISIBLE-THUMB seconds="));
     // One after the commit, whether the first tile's image had to load or was in memory already

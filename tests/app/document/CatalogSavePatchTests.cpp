@@ -59,7 +59,7 @@ struct PatchFixture {
 TEST(CatalogSavePatchTests, WithNoChangeTheItemsAreReplacedAndTheDisplayedItemsStayCached)
 {
     PatchFixture fixture;
-    fixture.browser.displayedSnapshot();
+    fixture.browser.displayed().displayedSnapshot();
     const auto itemsRevision = fixture.session.itemsRevision();
     const auto changeRevision = fixture.session.changeRevision();
     const int commits = fixture.commits;
@@ -81,9 +81,9 @@ TEST(CatalogSavePatchTests, WithNoChangeTheItemsAreReplacedAndTheDisplayedItemsS
     EXPECT_FALSE(fixture.session.suppressesItemsCommit());
     EXPECT_EQ(fixture.commits, commits);
 
-    const auto rebuilds = fixture.browser.displayedItemsCache().rebuildCount();
-    const BrowserDisplayedItemsSnapshot &shown = fixture.browser.displayedSnapshot();
-    EXPECT_EQ(fixture.browser.displayedItemsCache().rebuildCount(), rebuilds);
+    const auto rebuilds = fixture.browser.displayed().displayedItemsCache().rebuildCount();
+    const BrowserDisplayedItemsSnapshot &shown = fixture.browser.displayed().displayedSnapshot();
+    EXPECT_EQ(fixture.browser.displayed().displayedItemsCache().rebuildCount(), rebuilds);
     fixture.checkLocations(shown.items);
     EXPECT_EQ(shown.indexByItemID.size(), 4u);
 }
@@ -94,16 +94,16 @@ TEST(CatalogSavePatchTests, AViewChangedDuringTheSaveOrNoCachedViewStoresNothing
         SCOPED_TRACE(cachedAtCapture);
         PatchFixture fixture;
         if (cachedAtCapture)
-            fixture.browser.displayedSnapshot();
+            fixture.browser.displayed().displayedSnapshot();
         SavePatchBase base = captureSavePatchBase(fixture.session, fixture.browser);
         EXPECT_EQ(base.displayed.has_value(), cachedAtCapture);
         PreparedSavePatch patch = prepareSavePatch(std::move(base), fixture.summary);
         EXPECT_EQ(patch.displayed.has_value(), cachedAtCapture);
         if (cachedAtCapture)
-            fixture.browser.setActiveSidebarFacet(SidebarFacet::rating(5));
-        const auto rebuilds = fixture.browser.displayedItemsCache().rebuildCount();
+            fixture.browser.filters().setActiveSidebarFacet(SidebarFacet::rating(5));
+        const auto rebuilds = fixture.browser.displayed().displayedItemsCache().rebuildCount();
         ASSERT_TRUE(installSavePatch(std::move(patch), fixture.summary, fixture.session, fixture.browser));
-        EXPECT_EQ(fixture.browser.displayedItemsCache().rebuildCount(), rebuilds);
+        EXPECT_EQ(fixture.browser.displayed().displayedItemsCache().rebuildCount(), rebuilds);
         fixture.checkLocations(fixture.session.items());
     }
 }

@@ -80,17 +80,17 @@ TEST_F(ProgressiveImportTest, DropIntoAnEmptyCatalogCommitsOnceFillsInAndReports
 {
     const fs::path root = makeMediaFolder();
     const QString n = QString::number(mediaCount());
-    window.browserModel.setSearchQuery(QStringLiteral("nothing matches this"));
+    window.browserModel.filters().setSearchQuery(QStringLiteral("nothing matches this"));
     const LogCapture log;
     runImport(window.arguments({fileURL(root)}));
 
     // One commit of every item, and the view switched to the whole catalog.
     ASSERT_EQ(std::int64_t(window.shown->items().size()), mediaCount());
-    EXPECT_EQ(window.browserModel.activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
-    EXPECT_TRUE(window.browserModel.searchQuery().isEmpty());
-    EXPECT_EQ(window.browserModel.displayedSnapshot().items.size(), window.shown->items().size());
+    EXPECT_EQ(window.browserModel.filters().activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
+    EXPECT_TRUE(window.browserModel.filters().searchQuery().isEmpty());
+    EXPECT_EQ(window.browserModel.displayed().displayedSnapshot().items.size(), window.shown->items().size());
     EXPECT_EQ(window.browserModel.lastImportMembership().recordedIDs.size(), window.shown->items().size());
-    EXPECT_EQ(window.browserModel.selectedItemIDs().size(), window.shown->items().size());
+    EXPECT_EQ(window.browserModel.selection().selectedItemIDs().size(), window.shown->items().size());
     EXPECT_TRUE(window.shown->hasUnsavedChanges());
     EXPECT_FALSE(window.statusModel.isWorking());
     ASSERT_EQ(window.completions.size(), 1U);
@@ -166,10 +166,10 @@ TEST_F(ProgressiveImportTest, ACatalogWithItemsKeepsItsViewAndADamagedFileStillI
     makeSmallCameraJPEG(root / "good.jpg", 1);
     writeBytes(root / "damaged.jpg", std::string("\xFF\xD8\xFF\xE1\x00\x10") + std::string(300, '\x7F'));
     window.shown->setItems({itemAt(QStringLiteral("/Archive/old.jpg"))});
-    window.browserModel.setSearchQuery(QStringLiteral("old"));
+    window.browserModel.filters().setSearchQuery(QStringLiteral("old"));
     runImport(window.arguments({fileURL(root)}));
     ASSERT_EQ(window.shown->items().size(), 3U);
-    EXPECT_EQ(window.browserModel.searchQuery(), QStringLiteral("old"));
+    EXPECT_EQ(window.browserModel.filters().searchQuery(), QStringLiteral("old"));
     for (const BrowserItem &item : window.shown->items()) {
         if (item.title == u"damaged.jpg") {
             // The file-system values stand in for what could not be read.
@@ -194,9 +194,9 @@ TEST_F(ProgressiveImportTest, ALabelDropIntoAnEmptyCatalogShowsThatLabelAndARepe
     arguments.labelText = QStringLiteral("Red");
     arguments.colorLabel = ColorLabel::red;
     runImport(arguments);
-    EXPECT_EQ(window.browserModel.activeSidebarFacet(),
+    EXPECT_EQ(window.browserModel.filters().activeSidebarFacet(),
               SidebarFacet::withText(SidebarFacet::Kind::label, QStringLiteral("Red")));
-    EXPECT_EQ(window.browserModel.displayedSnapshot().items.size(), 2U);
+    EXPECT_EQ(window.browserModel.displayed().displayedSnapshot().items.size(), 2U);
 
     // The same files with the same label: nothing to label, nothing new, straight to the end.
     const LogCapture log;
@@ -415,12 +415,12 @@ TEST_F(ProgressiveImportTest, ADropIntoACatalogOf100000ItemsKeepsItsView)
     for (int index = 0; index < 100'000; ++index)
         existing.push_back(itemAt(QStringLiteral("/Volumes/Archive/%1/IMG_%2.JPG").arg(index / 500).arg(index)));
     window.shown->setItems(std::move(existing));
-    window.browserModel.setActiveSidebarFacet(
+    window.browserModel.filters().setActiveSidebarFacet(
         SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/Volumes/Archive/7")));
     const LogCapture log;
     runImport(window.arguments({fileURL(root)}));
     EXPECT_EQ(window.shown->items().size(), 100'002U);
-    EXPECT_EQ(window.browserModel.activeSidebarFacet(),
+    EXPECT_EQ(window.browserModel.filters().activeSidebarFacet(),
               SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/Volumes/Archive/7")));
     ASSERT_EQ(log.linesStartingWith(QStringLiteral("IMPORT-COMMIT ")).size(), 1);
     EXPECT_TRUE(log.linesStartingWith(QStringLiteral("IMPORT-COMMIT "))[0].endsWith(QStringLiteral(" catalogItems=100002")));

@@ -89,7 +89,7 @@ struct ShuffleWindow {
         slideshow.items = std::move(items);
         slideshow.modifiedAt = 10;
         session().setSavedSlideshows({slideshow});
-        controllers.browser().setActiveSavedSlideshowID(slideshow.id);
+        controllers.browser().filters().setActiveSavedSlideshowID(slideshow.id);
     }
     CatalogDocumentSession &session() { return *controllers.document().session(); }
     const SavedSlideshow &stored() { return session().savedSlideshows().front(); }
@@ -113,7 +113,7 @@ TEST(PresentationShuffle, ShufflingWritesTheOrderThenTheDateAndOneUndoRestoresTh
     ASSERT_EQ(commits.size(), 2u);
     EXPECT_EQ(commits[0], after);
     EXPECT_GT(window.session().changeRevision(), changes);
-    EXPECT_EQ(window.controllers.browser().presentationScrollTargetEntryID(), after.front().id);
+    EXPECT_EQ(window.controllers.browser().presentationSelection().presentationScrollTargetEntryID(), after.front().id);
     EXPECT_EQ(window.status(), QStringLiteral("Shuffled presentation Trips/Rome/Day 2 (12 items); choose Shuffle "
                                               "Order again for another order, Undo to go back"));
     EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Shuffle Order"));
@@ -150,10 +150,10 @@ TEST(PresentationShuffle, RefusesWithoutAnOpenPresentationOrWithFewerThanTwoEntr
     EXPECT_FALSE(one.undo.canUndo());
 
     ShuffleWindow gone(entries(3));
-    gone.controllers.browser().setActiveSavedSlideshowID(Uuid::random());
+    gone.controllers.browser().filters().setActiveSavedSlideshowID(Uuid::random());
     gone.controllers.slideshow().shuffleActivePresentationOrder();
     EXPECT_EQ(gone.status(), QStringLiteral("Open a saved presentation before shuffling its order"));
-    gone.controllers.browser().setActiveSavedSlideshowID(std::nullopt);
+    gone.controllers.browser().filters().setActiveSavedSlideshowID(std::nullopt);
     gone.controllers.slideshow().shuffleActivePresentationOrder();
     EXPECT_EQ(gone.status(), QStringLiteral("Open a saved presentation before shuffling its order"));
     EXPECT_EQ(gone.stored().items.size(), 3u);

@@ -55,7 +55,7 @@ protected:
                 ids.insert(items.back().id);
         }
         window->controllers().document().session()->setItems(items);
-        window->controllers().browser().setSelectedItemIDs(ids);
+        window->controllers().browser().selection().setSelectedItemIDs(ids);
     }
 
     std::vector<Kind> kinds() const

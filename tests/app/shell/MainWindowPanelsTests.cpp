@@ -118,8 +118,8 @@ TEST_F(MainWindowPanels, ADividerDragCommitsOnceClampedAndKeepsTheBrowserOnItsIt
     EXPECT_EQ(stores, 1);
     EXPECT_EQ(window.sidebarColumn()->width() > 0, true);
     // The window puts the browser back on its item once the new layout has settled.
-    EXPECT_TRUE(waitUntil([&] { return window.controllers().browser().scrollTargetItemID() == kept.id; }));
-    EXPECT_EQ(window.controllers().browser().scrollTargetItemID(), kept.id);
+    EXPECT_TRUE(waitUntil([&] { return window.controllers().browser().selection().scrollTargetItemID() == kept.id; }));
+    EXPECT_EQ(window.controllers().browser().selection().scrollTargetItemID(), kept.id);
 }
 
 TEST_F(MainWindowPanels, SharedViewSettingsChangeOnlyOnADifferentValue)
@@ -133,7 +133,7 @@ TEST_F(MainWindowPanels, SharedViewSettingsChangeOnlyOnADifferentValue)
     EXPECT_EQ(status(window), QStringLiteral("Hiding file names"));
     window.setIncludesItemsInSubfolders(false);
     EXPECT_EQ(status(window), QStringLiteral("Showing only items directly in folders"));
-    EXPECT_FALSE(window.controllers().browser().includesItemsInSubfolders());
+    EXPECT_FALSE(window.controllers().browser().filters().includesItemsInSubfolders());
 
     window.setVisibleBrowserMetadataFields({BrowserMetadataField::path, BrowserMetadataField::date,
                                             BrowserMetadataField::path});

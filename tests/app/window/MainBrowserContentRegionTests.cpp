@@ -75,8 +75,8 @@ TEST_F(ContentRegion, TheChildFollowsModePresentationSearchAndEngine)
         else
             defaults.remove(QStringLiteral("mediaGridEngine"));
         browser().switchViewMode(c.mode);
-        browser().setActiveSavedSlideshowID(c.presentation);
-        browser().setSearchQuery(c.search);
+        browser().filters().setActiveSavedSlideshowID(c.presentation);
+        browser().filters().setSearchQuery(c.search);
         region->evaluateNow();
         ASSERT_EQ(region->childKind(), c.expected) << c.search.toStdString() << " " << int(c.mode);
         EXPECT_EQ(hosted.kind, c.expected);
@@ -155,7 +155,7 @@ TEST_F(ContentRegion, TheGridStaysBuiltAndUntouchableUnderTheMediaView)
 {
     const auto items = addItems(2);
     region->show();
-    browser().selectItem(items[1].id);
+    browser().selection().selectItem(items[1].id);
     region->evaluateNow();
     QWidget *grid = region->itemView();
     ASSERT_NE(grid, nullptr);
@@ -230,7 +230,7 @@ TEST_F(ContentRegion, CallbacksForwardToTheirOperations)
     // An editor's removal names entries.
     const SavedSlideshow linear = presentationOf(items, SavedSlideshowLayout::linear);
     session().setSavedSlideshows({linear});
-    browser().setActiveSavedSlideshowID(linear.id);
+    browser().filters().setActiveSavedSlideshowID(linear.id);
     region->evaluateNow();
     ASSERT_EQ(region->childKind(), Kind::gridEditor);
     EXPECT_EQ(hosted.itemCount, 3u);
@@ -240,7 +240,7 @@ TEST_F(ContentRegion, CallbacksForwardToTheirOperations)
 
     c.onOpenPreview(items[2]);
     EXPECT_EQ(browser().viewMode(), BrowserViewMode::media);
-    EXPECT_EQ(browser().selectedItemID(), items[2].id);
+    EXPECT_EQ(browser().selection().selectedItemID(), items[2].id);
 }
 
 // Over the window's own operations, the commands no controller carries out yet reach the views
@@ -250,8 +250,8 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
     MainBrowserContentRegion own(controllers, ContentRegionOperations::forControllers(controllers),
                                  MainBrowserContentViewFactory{}, defaults);
     const auto items = addItems(2);
-    browser().selectItem(items[0].id);
-    browser().addItemToSelection(items[1].id);
+    browser().selection().selectItem(items[0].id);
+    browser().selection().addItemToSelection(items[1].id);
     own.evaluateNow();
     const ContentViewCallbacks &c = own.callbacks();
     for (const auto &[name, offered] : std::initializer_list<std::pair<const char *, bool>>{
@@ -307,8 +307,8 @@ TEST_F(ContentRegion, EveryEvaluationCountsAsRenderGrid)
     region->evaluateNow();
     EXPECT_TRUE(recording.details(QStringLiteral("render.grid")).isEmpty());
     recording.setEnabled(true);
-    browser().setSearchQuery(QStringLiteral("x"));
-    browser().setSearchQuery(QStringLiteral("xy"));
+    browser().filters().setSearchQuery(QStringLiteral("x"));
+    browser().filters().setSearchQuery(QStringLiteral("xy"));
     settle();
     // Two changes in one turn: one evaluation, and one more for what the observers changed.
     const QStringList details = recording.details(QStringLiteral("render.grid"));

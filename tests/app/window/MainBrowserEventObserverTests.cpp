@@ -27,8 +27,8 @@ protected:
     }
     void clearSelection()
     {
-        browser().setSelectedItemID(std::nullopt);
-        browser().setSelectedItemIDs({});
+        browser().selection().setSelectedItemID(std::nullopt);
+        browser().selection().setSelectedItemIDs({});
     }
 };
 
@@ -37,7 +37,7 @@ TEST_F(Observers, EnteringMediaPreviewsTheSelectionOrTheFirstItemAndLeavingForge
     // Empty catalog: nothing to preview.
     browser().setViewMode(BrowserViewMode::media);
     settle();
-    EXPECT_FALSE(browser().previewItemID().has_value());
+    EXPECT_FALSE(browser().selection().previewItemID().has_value());
     EXPECT_FALSE(browser().mediaEntryItemID().has_value());
     browser().setViewMode(BrowserViewMode::thumbnails);
     settle();
@@ -48,35 +48,35 @@ TEST_F(Observers, EnteringMediaPreviewsTheSelectionOrTheFirstItemAndLeavingForge
     settle();
     browser().setViewMode(BrowserViewMode::media);
     settle();
-    const Uuid first = browser().displayedSnapshot().items.front().id;
-    EXPECT_EQ(browser().previewItemID(), first);
+    const Uuid first = browser().displayed().displayedSnapshot().items.front().id;
+    EXPECT_EQ(browser().selection().previewItemID(), first);
     EXPECT_EQ(browser().mediaEntryItemID(), first);
     // The selection follows the previewed item.
-    EXPECT_EQ(browser().selectedItemID(), first);
+    EXPECT_EQ(browser().selection().selectedItemID(), first);
 
     // Previewing the selected item leaves the selection alone; another one selects exactly it.
-    browser().setSelectedItemIDs({items[0].id, items[1].id, items[2].id});
-    browser().setSelectedItemID(items[1].id);
-    browser().setPreviewItemID(items[1].id);
+    browser().selection().setSelectedItemIDs({items[0].id, items[1].id, items[2].id});
+    browser().selection().setSelectedItemID(items[1].id);
+    browser().selection().setPreviewItemID(items[1].id);
     settle();
-    EXPECT_EQ(browser().selectedItemIDs().size(), 3u);
-    browser().setPreviewItemID(items[2].id);
+    EXPECT_EQ(browser().selection().selectedItemIDs().size(), 3u);
+    browser().selection().setPreviewItemID(items[2].id);
     settle();
-    EXPECT_EQ(browser().selectedItemID(), items[2].id);
-    EXPECT_EQ(browser().selectedItemIDs(), std::unordered_set<Uuid>{items[2].id});
+    EXPECT_EQ(browser().selection().selectedItemID(), items[2].id);
+    EXPECT_EQ(browser().selection().selectedItemIDs(), std::unordered_set<Uuid>{items[2].id});
 
     browser().setViewMode(BrowserViewMode::list);
     settle();
-    EXPECT_FALSE(browser().previewItemID().has_value());
+    EXPECT_FALSE(browser().selection().previewItemID().has_value());
     EXPECT_FALSE(browser().mediaEntryItemID().has_value());
     EXPECT_EQ(browser().previousBrowserViewMode(), BrowserViewMode::list);
     EXPECT_EQ(browser().browserViewMode(), BrowserViewMode::list);
 
     // With a selection, media previews it.
-    browser().selectItem(items[0].id);
+    browser().selection().selectItem(items[0].id);
     browser().setViewMode(BrowserViewMode::media);
     settle();
-    EXPECT_EQ(browser().previewItemID(), items[0].id);
+    EXPECT_EQ(browser().selection().previewItemID(), items[0].id);
 }
 
 TEST_F(Observers, ClosingAPresentationReturnsToTheRememberedItemAndOpeningChangesNothing)
@@ -87,38 +87,38 @@ TEST_F(Observers, ClosingAPresentationReturnsToTheRememberedItemAndOpeningChange
     SavedSlideshowItem entry{Uuid::random(), items[1].id, std::nullopt, std::nullopt, std::nullopt};
     slideshow.items = {entry};
     session().setSavedSlideshows({slideshow});
-    browser().selectItem(items[0].id);
-    browser().rememberSavedSlideshowReturnItem();
-    browser().setActiveSavedSlideshowID(slideshow.id);
-    browser().setSelectedPresentationEntryID(entry.id);
-    browser().setSelectedPresentationEntryIDs({entry.id});
+    browser().selection().selectItem(items[0].id);
+    browser().presentationSelection().rememberSavedSlideshowReturnItem();
+    browser().filters().setActiveSavedSlideshowID(slideshow.id);
+    browser().presentationSelection().setSelectedPresentationEntryID(entry.id);
+    browser().presentationSelection().setSelectedPresentationEntryIDs({entry.id});
     settle();
-    EXPECT_EQ(browser().selectedPresentationEntryID(), entry.id);
+    EXPECT_EQ(browser().presentationSelection().selectedPresentationEntryID(), entry.id);
 
-    browser().setActiveSavedSlideshowID(std::nullopt);
+    browser().filters().setActiveSavedSlideshowID(std::nullopt);
     settle();
-    EXPECT_FALSE(browser().selectedPresentationEntryID().has_value());
-    EXPECT_TRUE(browser().selectedPresentationEntryIDs().empty());
-    EXPECT_EQ(browser().selectedItemID(), items[0].id);
-    EXPECT_FALSE(browser().savedSlideshowReturnItemID().has_value());
+    EXPECT_FALSE(browser().presentationSelection().selectedPresentationEntryID().has_value());
+    EXPECT_TRUE(browser().presentationSelection().selectedPresentationEntryIDs().empty());
+    EXPECT_EQ(browser().selection().selectedItemID(), items[0].id);
+    EXPECT_FALSE(browser().presentationSelection().savedSlideshowReturnItemID().has_value());
 }
 
 TEST_F(Observers, OnlyTheSizeSortLoadsFileSizes)
 {
     addItems(2);
     settle();
-    const std::int64_t before = browser().availabilityGeneration();
-    browser().setSortKey(BrowserSortKey::fileName);
+    const std::int64_t before = browser().scans().availabilityGeneration();
+    browser().displayed().setSortKey(BrowserSortKey::fileName);
     settle();
-    EXPECT_EQ(browser().availabilityGeneration(), before);
-    browser().setSortKey(BrowserSortKey::fileSize);
+    EXPECT_EQ(browser().scans().availabilityGeneration(), before);
+    browser().displayed().setSortKey(BrowserSortKey::fileSize);
     settle();
-    EXPECT_EQ(browser().availabilityGeneration(), before + 1);
+    EXPECT_EQ(browser().scans().availabilityGeneration(), before + 1);
     QThreadPool::globalInstance()->waitForDone();
     settle();
-    browser().setSortKey(BrowserSortKey::fileName);
+    browser().displayed().setSortKey(BrowserSortKey::fileName);
     settle();
-    EXPECT_EQ(browser().availabilityGeneration(), before + 1);
+    EXPECT_EQ(browser().scans().availabilityGeneration(), before + 1);
 }
 
 TEST_F(Observers, FilterChangesAreSignpostedOnlyWithDiagnosticsOnAndTheWorkRunsEitherWay)
@@ -127,16 +127,16 @@ TEST_F(Observers, FilterChangesAreSignpostedOnlyWithDiagnosticsOnAndTheWorkRunsE
     int searches = 0;
     QObject::connect(&browser(), &CatalogBrowserModel::semanticSearchRequested, [&searches] { ++searches; });
 
-    browser().setSearchQuery(QStringLiteral("ab"));
+    browser().filters().setSearchQuery(QStringLiteral("ab"));
     settle();
     EXPECT_TRUE(recording.diagnostics().snapshot().recentEntries.empty());
     // Once for the changed filters, once for the search text.
     EXPECT_EQ(searches, 2);
 
     recording.setEnabled(true);
-    browser().setSearchQuery(QStringLiteral("  ab \n"));
-    browser().setDisabledFileTypes({QStringLiteral("jpg"), QStringLiteral("png")});
-    browser().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/Photos")));
+    browser().filters().setSearchQuery(QStringLiteral("  ab \n"));
+    browser().filters().setDisabledFileTypes({QStringLiteral("jpg"), QStringLiteral("png")});
+    browser().filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/Photos")));
     settle();
     EXPECT_EQ(recording.details(QStringLiteral("browser.searchChanged")), QStringList{QStringLiteral("2 characters")});
     EXPECT_EQ(recording.details(QStringLiteral("sidebar.fileTypeFilterChanged")), QStringList{QStringLiteral("2 disabled")});
@@ -144,7 +144,7 @@ TEST_F(Observers, FilterChangesAreSignpostedOnlyWithDiagnosticsOnAndTheWorkRunsE
 
     // The subfolder scope re-runs the search too.
     searches = 0;
-    browser().setIncludesItemsInSubfolders(!browser().includesItemsInSubfolders());
+    browser().filters().setIncludesItemsInSubfolders(!browser().filters().includesItemsInSubfolders());
     settle();
     EXPECT_EQ(searches, 1);
 }
@@ -153,12 +153,12 @@ TEST_F(Observers, TheKeyboardSeesTheDisplayedItems)
 {
     const auto items = addItems(3);
     settle();
-    EXPECT_EQ(browser().visibleNavigationItemIDs().size(), 3u);
-    EXPECT_EQ(browser().visibleNavigationIndexByItemID().size(), 3u);
-    browser().setHiddenItemIDs({items[0].id});
-    browser().setVisibilityMode(CatalogVisibilityMode::visible);
+    EXPECT_EQ(browser().selection().visibleNavigationItemIDs().size(), 3u);
+    EXPECT_EQ(browser().selection().visibleNavigationIndexByItemID().size(), 3u);
+    browser().filters().setHiddenItemIDs({items[0].id});
+    browser().filters().setVisibilityMode(CatalogVisibilityMode::visible);
     settle();
-    EXPECT_EQ(browser().visibleNavigationItemIDs().size(), 2u);
+    EXPECT_EQ(browser().selection().visibleNavigationItemIDs().size(), 2u);
 }
 
 TEST(ContentRegionDrop, LogLinesQuoteEveryReceivedName)

@@ -80,7 +80,7 @@ TEST_F(MetadataFixture, NothingSelectedShowsNoItemAndNothingLoading)
     EXPECT_EQ(inputs.itemCount, 3);
     EXPECT_FALSE(inputs.isOriginalMissing);
     // No item and no load: nothing is loading, though both identifiers are absent.
-    EXPECT_FALSE(window.browser().metadataLoadingItemID());
+    EXPECT_FALSE(window.browser().selection().metadataLoadingItemID());
     EXPECT_FALSE(inputs.isLoadingMetadata);
     EXPECT_TRUE(inputs.isPreviewExpanded);
     EXPECT_EQ(inputs.previewWidth, 300);
@@ -89,7 +89,7 @@ TEST_F(MetadataFixture, NothingSelectedShowsNoItemAndNothingLoading)
 
     window.defaults.setBool(QString::fromLatin1(MainMetadataRegion::previewExpandedKey), false);
     window.select(items[2].id, {items[2].id, items[0].id});
-    window.browser().setMissingOriginalFileItemIDs({items[2].id});
+    window.browser().scans().setMissingOriginalFileItemIDs({items[2].id});
     settle();
     EXPECT_EQ(panel->last.item->id, items[2].id);
     EXPECT_EQ(panel->last.selectedItemCount, 2);
@@ -101,20 +101,20 @@ TEST_F(MetadataFixture, TheMediaViewShowsItsPreviewThenTheSelectionThenTheFirstS
 {
     CatalogBrowserModel &browser = window.browser();
     browser.setViewMode(BrowserViewMode::media);
-    browser.setPreviewItemID(Uuid::random());
+    browser.selection().setPreviewItemID(Uuid::random());
     settle();
     ASSERT_TRUE(panel->last.item);
-    EXPECT_EQ(panel->last.item->id, browser.displayedSnapshot().items.front().id);
+    EXPECT_EQ(panel->last.item->id, browser.displayed().displayedSnapshot().items.front().id);
 
     window.select(items[1].id);
     settle();
     EXPECT_EQ(panel->last.item->id, items[1].id);
 
     // A previewed item the filter hides is still the one shown.
-    browser.setQuickFilter(CatalogQuickFilter::rated);
-    browser.setPreviewItemID(items[1].id);
+    browser.filters().setQuickFilter(CatalogQuickFilter::rated);
+    browser.selection().setPreviewItemID(items[1].id);
     settle();
-    EXPECT_FALSE(browser.displayedSnapshot().indexByItemID.contains(items[1].id));
+    EXPECT_FALSE(browser.displayed().displayedSnapshot().indexByItemID.contains(items[1].id));
     EXPECT_EQ(panel->last.item->id, items[1].id);
 
     // Outside the media view only the selection counts.
@@ -221,8 +221,8 @@ TEST(RegionItemLookup, DisplayedItemsAtOnceOthersByTheirSessionValue)
     RegionWindow window;
     auto items = window.setItems({regionItem("a.jpg", 2), regionItem("b.jpg", 0)});
     CatalogBrowserModel &browser = window.browser();
-    browser.setQuickFilter(CatalogQuickFilter::rated);
-    const BrowserDisplayedItemsSnapshot &shown = browser.displayedSnapshot();
+    browser.filters().setQuickFilter(CatalogQuickFilter::rated);
+    const BrowserDisplayedItemsSnapshot &shown = browser.displayed().displayedSnapshot();
     ASSERT_EQ(shown.items.size(), 1u);
     EXPECT_EQ(findSessionItem(browser, &shown, items[0].id), &shown.items[0]);
     // Filtered out: found in the session all the same.
@@ -233,7 +233,7 @@ TEST(RegionItemLookup, DisplayedItemsAtOnceOthersByTheirSessionValue)
     browser.setBulkImporting(true);
     items[0].title = QStringLiteral("renamed.jpg");
     window.session().setItems(items);
-    const BrowserItem *found = findSessionItem(browser, &browser.displayedSnapshot(), items[0].id);
+    const BrowserItem *found = findSessionItem(browser, &browser.displayed().displayedSnapshot(), items[0].id);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->title, QStringLiteral("renamed.jpg"));
     browser.setBulkImporting(false);

@@ -112,31 +112,31 @@ TEST_F(SidebarFixture, MissingOriginalsClearsTheViewWithHistoryAndRefreshesAvail
     CatalogBrowserModel &browser = window.browser();
     std::vector<bool> refreshes;
     const auto refresh = [&](bool sizes) { refreshes.push_back(sizes); };
-    browser.setSearchQuery(QStringLiteral("beach"));
-    browser.setQuickFilter(CatalogQuickFilter::rated);
-    browser.setDisabledFileTypes({QStringLiteral("JPEG image")});
-    const std::size_t history = browser.browserStateBackStack.size();
+    browser.filters().setSearchQuery(QStringLiteral("beach"));
+    browser.filters().setQuickFilter(CatalogQuickFilter::rated);
+    browser.filters().setDisabledFileTypes({QStringLiteral("JPEG image")});
+    const std::size_t history = browser.history().browserStateBackStack.size();
 
-    browser.setSortKey(BrowserSortKey::fileSize);
+    browser.displayed().setSortKey(BrowserSortKey::fileSize);
     chooseSidebarFacet(browser, SidebarFacet::of(SidebarFacet::Kind::offlineMedia), refresh);
-    EXPECT_EQ(browser.activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::offlineMedia));
-    EXPECT_TRUE(browser.searchQuery().isEmpty());
-    EXPECT_FALSE(browser.quickFilter());
-    EXPECT_TRUE(browser.disabledFileTypes().isEmpty());
-    EXPECT_EQ(browser.browserStateBackStack.size(), history + 1);
+    EXPECT_EQ(browser.filters().activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::offlineMedia));
+    EXPECT_TRUE(browser.filters().searchQuery().isEmpty());
+    EXPECT_FALSE(browser.filters().quickFilter());
+    EXPECT_TRUE(browser.filters().disabledFileTypes().isEmpty());
+    EXPECT_EQ(browser.history().browserStateBackStack.size(), history + 1);
     EXPECT_EQ(window.status().statusText(), QStringLiteral("Showing Missing Originals (cached availability)"));
 
     // Sizes are read only when the view is sorted by them.
-    browser.setSortKey(BrowserSortKey::fileName);
+    browser.displayed().setSortKey(BrowserSortKey::fileName);
     chooseSidebarFacet(browser, SidebarFacet::of(SidebarFacet::Kind::offlineMedia), refresh);
     EXPECT_EQ(refreshes, (std::vector<bool>{true, false}));
 
     // Any other facet: no history, no message.
     window.status().setStatusText(QStringLiteral("before"));
-    const std::size_t after = browser.browserStateBackStack.size();
+    const std::size_t after = browser.history().browserStateBackStack.size();
     chooseSidebarFacet(browser, SidebarFacet::rating(4), refresh);
-    EXPECT_EQ(browser.activeSidebarFacet(), SidebarFacet::rating(4));
-    EXPECT_EQ(browser.browserStateBackStack.size(), after);
+    EXPECT_EQ(browser.filters().activeSidebarFacet(), SidebarFacet::rating(4));
+    EXPECT_EQ(browser.history().browserStateBackStack.size(), after);
     EXPECT_EQ(window.status().statusText(), QStringLiteral("before"));
     EXPECT_EQ(refreshes.size(), 2u);
 }
@@ -149,7 +149,7 @@ TEST(SidebarFacetChoice, AnEmptyCatalogRefusesTheHistoryChangeButStillRefreshes)
                        [&](bool) { ++refreshes; });
     EXPECT_EQ(window.status().statusText(), QStringLiteral("Open or import media before changing the browser state"));
     EXPECT_EQ(refreshes, 1);
-    EXPECT_TRUE(window.browser().browserStateBackStack.empty());
+    EXPECT_TRUE(window.browser().history().browserStateBackStack.empty());
 }
 
 TEST_F(SidebarFixture, HidingAndShowingFacets)
@@ -157,24 +157,24 @@ TEST_F(SidebarFixture, HidingAndShowingFacets)
     CatalogBrowserModel &browser = window.browser();
     const SidebarFacet red = SidebarFacet::withText(SidebarFacet::Kind::label, QStringLiteral("Red"));
     const SidebarFacet fourStars = SidebarFacet::rating(4);
-    browser.setActiveSidebarFacet(red);
+    browser.filters().setActiveSidebarFacet(red);
 
     // A facet that is not active: hidden, the active one stays.
     toggleExcludedSidebarFacet(browser, fourStars);
-    EXPECT_TRUE(browser.excludedSidebarFacets().contains(fourStars));
-    EXPECT_EQ(browser.activeSidebarFacet(), red);
+    EXPECT_TRUE(browser.filters().excludedSidebarFacets().contains(fourStars));
+    EXPECT_EQ(browser.filters().activeSidebarFacet(), red);
     EXPECT_EQ(window.status().statusText(), QStringLiteral("Hiding 4 Stars"));
 
     // The active facet: the whole catalog shows instead.
     toggleExcludedSidebarFacet(browser, red);
-    EXPECT_EQ(browser.activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
+    EXPECT_EQ(browser.filters().activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
     EXPECT_EQ(window.status().statusText(), QStringLiteral("Hiding Red"));
 
-    const std::size_t history = browser.browserStateBackStack.size();
+    const std::size_t history = browser.history().browserStateBackStack.size();
     toggleExcludedSidebarFacet(browser, fourStars);
-    EXPECT_FALSE(browser.excludedSidebarFacets().contains(fourStars));
+    EXPECT_FALSE(browser.filters().excludedSidebarFacets().contains(fourStars));
     EXPECT_EQ(window.status().statusText(), QStringLiteral("Showing 4 Stars"));
-    EXPECT_EQ(browser.browserStateBackStack.size(), history + 1);
+    EXPECT_EQ(browser.history().browserStateBackStack.size(), history + 1);
 
     // Never hidden.
     for (const SidebarFacet &facet : {SidebarFacet::of(SidebarFacet::Kind::lastImport),
@@ -182,9 +182,9 @@ TEST_F(SidebarFixture, HidingAndShowingFacets)
                                       SidebarFacet::withText(SidebarFacet::Kind::fileType, QStringLiteral("JPEG image")),
                                       SidebarFacet::smartCatalogSet(Uuid::random())}) {
         toggleExcludedSidebarFacet(browser, facet);
-        EXPECT_FALSE(browser.excludedSidebarFacets().contains(facet));
+        EXPECT_FALSE(browser.filters().excludedSidebarFacets().contains(facet));
     }
-    EXPECT_EQ(browser.browserStateBackStack.size(), history + 1);
+    EXPECT_EQ(browser.history().browserStateBackStack.size(), history + 1);
 }
 
 TEST(SidebarDrops, AnImportIntoASetNeedsFilesAndASetLeftAfterNormalising)
@@ -302,9 +302,9 @@ TEST_F(SidebarRegionFixture, BindingsAndLabelDrops)
 {
     const SidebarViewActions &actions = *sidebar->actions;
     actions.setActiveFacet(SidebarFacet::rating(2));
-    EXPECT_EQ(window.browser().activeSidebarFacet(), SidebarFacet::rating(2));
+    EXPECT_EQ(window.browser().filters().activeSidebarFacet(), SidebarFacet::rating(2));
     actions.onToggleExcludedFacet(SidebarFacet::rating(2));
-    EXPECT_EQ(window.browser().activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
+    EXPECT_EQ(window.browser().filters().activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
 
     const QList<QUrl> files{QUrl::fromLocalFile(QStringLiteral("/drop/a.jpg"))};
     EXPECT_FALSE(actions.onImportFileURLsToLabel(files, QStringLiteral("   ")));

@@ -151,7 +151,7 @@ TEST_F(StatusBarFixture, FollowsTheWindowsModels)
     EXPECT_EQ(bar->content().countsText, QStringLiteral("2 selected / 3 items"));
 
     // A quick filter narrows the view.
-    window.browser().setQuickFilter(CatalogQuickFilter::rated);
+    window.browser().filters().setQuickFilter(CatalogQuickFilter::rated);
     settle();
     EXPECT_EQ(bar->countsLabel()->text(), QStringLiteral("2 selected / 2 shown / 3 items"));
 
@@ -167,7 +167,7 @@ TEST_F(StatusBarFixture, FollowsTheWindowsModels)
 TEST_F(StatusBarFixture, TheLinksRunTheirOperationsAndGo)
 {
     const auto items = window.setItems({regionItem("a.jpg"), regionItem("b.jpg")});
-    window.browser().setMissingOriginalFileItemIDs({items[0].id});
+    window.browser().scans().setMissingOriginalFileItemIDs({items[0].id});
     UpdateRelease release;
     release.version = QStringLiteral("2.1");
     std::vector<std::optional<UpdateRelease>> opened;
@@ -189,7 +189,7 @@ TEST_F(StatusBarFixture, TheLinksRunTheirOperationsAndGo)
     settle();
     EXPECT_TRUE(bar->updateLink()->isHidden());
 
-    window.browser().setMissingOriginalFileItemIDs({});
+    window.browser().scans().setMissingOriginalFileItemIDs({});
     settle();
     EXPECT_TRUE(bar->unavailableOriginalsLink()->isHidden());
 }

@@ -160,7 +160,7 @@ TEST_F(ToolbarFixture, StatesFollowTheModels)
     EXPECT_EQ(inputs.searchSessionID, window.session().id());
 
     window.select(items[0].id, {items[0].id, items[2].id});
-    window.browser().setActiveSavedSlideshowID(Uuid::random());
+    window.browser().filters().setActiveSavedSlideshowID(Uuid::random());
     window.document().setSavingCatalog(true);
     // A preview build reporting while the window's own status is idle.
     builds.previewBuildProgressText = QStringLiteral("Building previews 3 of 8");
@@ -200,7 +200,7 @@ TEST_F(ToolbarFixture, CompareOpensOneWindowAndReviewsCoverTheShownImages)
     EXPECT_NE(reviews[0].id, reviews[1].id);
 
     // With only non-images shown, the scope is empty.
-    window.browser().setQuickFilter(CatalogQuickFilter::rated);
+    window.browser().filters().setQuickFilter(CatalogQuickFilter::rated);
     window.setItems({regionItem("clip.mov", 2)});
     region->openFamilyReview();
     EXPECT_TRUE(reviews.back().itemIDs.empty());

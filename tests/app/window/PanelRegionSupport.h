@@ -45,8 +45,8 @@ struct RegionWindow {
     }
     void select(std::optional<Uuid> focused, std::unordered_set<Uuid> set = {})
     {
-        browser().setSelectedItemIDs(std::move(set));
-        browser().setSelectedItemID(std::move(focused));
+        browser().selection().setSelectedItemIDs(std::move(set));
+        browser().selection().setSelectedItemID(std::move(focused));
     }
 };
 

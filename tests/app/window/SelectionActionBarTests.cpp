@@ -48,10 +48,10 @@ TEST_F(ActionBar, ExistsOverGridAndMediaButNeverOverListOrPresentation)
     slideshow.id = Uuid::random();
     session().setSavedSlideshows({slideshow});
     browser().switchViewMode(BrowserViewMode::thumbnails);
-    browser().setActiveSavedSlideshowID(slideshow.id);
+    browser().filters().setActiveSavedSlideshowID(slideshow.id);
     EXPECT_FALSE(shown());
     // Not even over search results while it is open.
-    browser().setSearchQuery(QStringLiteral("photo"));
+    browser().filters().setSearchQuery(QStringLiteral("photo"));
     EXPECT_FALSE(shown());
     browser().setViewMode(BrowserViewMode::media);
     EXPECT_FALSE(shown());
@@ -60,20 +60,20 @@ TEST_F(ActionBar, ExistsOverGridAndMediaButNeverOverListOrPresentation)
 TEST_F(ActionBar, EnablingFollowsTheSelection)
 {
     const auto items = addItems(3);
-    browser().setSelectedItemID(std::nullopt);
-    browser().setSelectedItemIDs({});
+    browser().selection().setSelectedItemID(std::nullopt);
+    browser().selection().setSelectedItemIDs({});
     ASSERT_TRUE(shown());
     expectTransformsEnabled(false);
     EXPECT_FALSE(bar().syncButton()->isEnabled());
     EXPECT_EQ(bar().ratingControl()->toolTip(), QStringLiteral("Select images to rate them."));
 
-    browser().selectItem(items[0].id);
-    browser().addItemToSelection(items[1].id);
+    browser().selection().selectItem(items[0].id);
+    browser().selection().addItemToSelection(items[1].id);
     region->evaluateNow();
     expectTransformsEnabled(true);
     EXPECT_TRUE(bar().syncButton()->isEnabled());
     // Two selected and no active one: no source to sync from.
-    browser().setSelectedItemID(std::nullopt);
+    browser().selection().setSelectedItemID(std::nullopt);
     region->evaluateNow();
     EXPECT_TRUE(bar().transformButtons()[0]->isEnabled());
     EXPECT_FALSE(bar().syncButton()->isEnabled());
@@ -82,7 +82,7 @@ TEST_F(ActionBar, EnablingFollowsTheSelection)
 
     // Media mode with nothing at all to show: everything off.
     session().setItems({});
-    browser().setSelectedItemIDs({});
+    browser().selection().setSelectedItemIDs({});
     browser().setViewMode(BrowserViewMode::media);
     region->evaluateNow();
     expectTransformsEnabled(false);
@@ -129,9 +129,9 @@ TEST_F(ActionBar, StarsShowTheActiveRatingAndPressingTheCurrentStarClears)
     auto items = addItems(2);
     items[0].rating = 3;
     session().setItems(items);
-    browser().selectItem(items[0].id);
-    browser().addItemToSelection(items[1].id);
-    browser().setSelectedItemID(items[0].id);
+    browser().selection().selectItem(items[0].id);
+    browser().selection().addItemToSelection(items[1].id);
+    browser().selection().setSelectedItemID(items[0].id);
     region->evaluateNow();
     for (int star = 1; star <= 5; ++star)
         EXPECT_EQ(bar().starSymbol(star), star <= 3 ? QStringLiteral("star.fill") : QStringLiteral("star"));
@@ -149,8 +149,8 @@ TEST_F(ActionBar, StarsShowTheActiveRatingAndPressingTheCurrentStarClears)
 TEST_F(ActionBar, SyncSelectedPresentsTheReviewWhenThereIsOne)
 {
     const auto items = addItems(2);
-    browser().selectItem(items[0].id);
-    browser().addItemToSelection(items[1].id);
+    browser().selection().selectItem(items[0].id);
+    browser().selection().addItemToSelection(items[1].id);
     region->evaluateNow();
     bar().syncButton()->click();
     EXPECT_TRUE(sheets.empty());
@@ -171,7 +171,7 @@ TEST_F(ActionBar, RenameHelpNamesTheFileOnlyWhenOneRenamableItemIsSelected)
     items[1].title = QStringLiteral("No File");
     session().setItems(items);
     const QString refusal = QStringLiteral("Rename original file… Select exactly one image with an available original.");
-    browser().selectItem(items[0].id);
+    browser().selection().selectItem(items[0].id);
     region->evaluateNow();
     EXPECT_FALSE(bar().renameButton()->isEnabled());
     EXPECT_EQ(bar().renameButton()->toolTip(), refusal);
@@ -185,10 +185,10 @@ TEST_F(ActionBar, RenameHelpNamesTheFileOnlyWhenOneRenamableItemIsSelected)
     bar().renameButton()->click();
     EXPECT_EQ(calls, QStringList{QStringLiteral("rename")});
 
-    browser().selectItem(items[1].id);
+    browser().selection().selectItem(items[1].id);
     region->evaluateNow();
     EXPECT_TRUE(bar().renameButton()->toolTip().contains(QStringLiteral("“No File”")));
-    browser().addItemToSelection(items[0].id);
+    browser().selection().addItemToSelection(items[0].id);
     region->evaluateNow();
     EXPECT_FALSE(bar().renameButton()->isEnabled());
     EXPECT_EQ(bar().renameButton()->toolTip(), refusal);

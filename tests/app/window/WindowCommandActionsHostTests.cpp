@@ -128,9 +128,9 @@ TEST(WindowCommandActionsHost, WorkInProgressTurnsOffWhatWouldInterfereButKeepsV
 {
     HostWindow window;
     const auto items = window.fill({QStringLiteral("/p/a.jpg"), QStringLiteral("/p/b.mov")});
-    window.browser().selectItem(items[1].id);
+    window.browser().selection().selectItem(items[1].id);
     window.session().setSavedSlideshows({presentation(2, items)});
-    window.controllers.browser().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/p")));
+    window.controllers.browser().filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/p")));
     // Items copied in any window can be pasted into a folder.
     auto *copied = new QMimeData;
     copied->setData(itemIDsMimeType(), itemIDsPasteboardData({items[0].id}));
@@ -192,9 +192,9 @@ TEST(WindowCommandActionsHost, SimilarImagesAreFoundFromAnyItemButAudio)
 {
     HostWindow window;
     const auto items = window.fill({QStringLiteral("/p/song.mp3"), QStringLiteral("/p/clip.mov")});
-    window.browser().selectItem(items[0].id);
+    window.browser().selection().selectItem(items[0].id);
     EXPECT_FALSE(window.state().canFindSimilarImages);
-    window.browser().selectItem(items[1].id);
+    window.browser().selection().selectItem(items[1].id);
     EXPECT_TRUE(window.state().canFindSimilarImages);
     EXPECT_EQ(window.state().canUseSelectedFileAction, Built::originalFileActions);
 }
@@ -213,11 +213,11 @@ TEST(WindowCommandActionsHost, ThePresentationCommandsFollowTheOpenPresentation)
     const SavedSlideshow one = presentation(1, items);
     const SavedSlideshow two = presentation(2, items);
     window.session().setSavedSlideshows({one, two});
-    window.browser().setActiveSavedSlideshowID(one.id);
+    window.browser().filters().setActiveSavedSlideshowID(one.id);
     state = window.state();
     EXPECT_FALSE(state.canShuffleActiveSlideshowOrder);
     EXPECT_TRUE(state.canExportCurrentPresentationAsPowerPoint);
-    window.browser().setActiveSavedSlideshowID(two.id);
+    window.browser().filters().setActiveSavedSlideshowID(two.id);
     EXPECT_TRUE(window.state().canShuffleActiveSlideshowOrder);
 }
 
@@ -230,7 +230,7 @@ TEST(WindowCommandActionsHost, APreservedSmartSetCanBeDeletedButNeitherEditedNor
     preserved.name = "From a newer version";
     preserved.version = 2;
     window.session().setSmartSets({preserved});
-    window.browser().setActiveSidebarFacet(SidebarFacet::smartCatalogSet(preserved.id));
+    window.browser().filters().setActiveSidebarFacet(SidebarFacet::smartCatalogSet(preserved.id));
     const State state = window.state();
     EXPECT_EQ(state.canDeleteSmartSet, Built::smartSetEditing);
     EXPECT_FALSE(state.canEditSmartSet);
@@ -243,8 +243,8 @@ TEST(WindowCommandActionsHost, CommandsWhoseEditsAreNotBuiltAreOffAndHaveNoClosu
 {
     HostWindow window;
     const auto items = window.fill({QStringLiteral("/p/a.jpg"), QStringLiteral("/p/b.jpg")});
-    window.browser().selectItem(items[0].id);
-    window.browser().setActiveSidebarFacet(
+    window.browser().selection().selectItem(items[0].id);
+    window.browser().filters().setActiveSidebarFacet(
         SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/p")));
     auto *copied = new QMimeData;
     copied->setData(itemIDsMimeType(), itemIDsPasteboardData({items[1].id}));
@@ -342,7 +342,7 @@ TEST(WindowCommandActionsHost, ChangesOfOneTurnRebuildTheRecordOnceOnTheNext)
     int published = 0;
     QObject::connect(window.publication, &CommandActionsPublication::changed, [&] { ++published; });
     const auto items = window.fill({QStringLiteral("/p/a.jpg"), QStringLiteral("/p/b.jpg")});
-    window.browser().selectItem(items[0].id);
+    window.browser().selection().selectItem(items[0].id);
     window.controllers.status().setIsWorking(true);
     window.host->setWindowState({false, true, true, {}});
     EXPECT_EQ(window.host->rebuildCount(), before);
@@ -385,7 +385,7 @@ TEST(WindowCommandActionsHost, AMainWindowPublishesTheRecordOfItsStateOnTheNextT
     window.show();
     std::vector<BrowserItem> items{itemAt(QStringLiteral("/p/a.jpg")), itemAt(QStringLiteral("/p/b.jpg"))};
     window.controllers().document().session()->setItems(items);
-    window.controllers().browser().selectItem(items[1].id);
+    window.controllers().browser().selection().selectItem(items[1].id);
     QCoreApplication::processEvents();
     const State &state = window.commandActions().actions().state;
     EXPECT_TRUE(state.canHideSelectedItems);

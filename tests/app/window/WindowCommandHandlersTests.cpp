@@ -54,18 +54,18 @@ TEST(WindowCommandHandlers, ShowSelectedTakesAPrimarySelectionAloneAndAsksWithou
     const auto made = items(3);
     controllers.document().session()->setItems(made);
     CatalogBrowserModel &browser = controllers.browser();
-    browser.selectItem(std::nullopt);
+    browser.selection().selectItem(std::nullopt);
     WindowCommandHandlers::showSelectedItems(browser);
     EXPECT_EQ(controllers.status().statusText(), QStringLiteral("Select items before showing selected items"));
-    EXPECT_EQ(browser.visibilityMode(), CatalogVisibilityMode::all);
+    EXPECT_EQ(browser.filters().visibilityMode(), CatalogVisibilityMode::all);
 
-    browser.setSelectedItemIDs({});
-    browser.setSelectedItemID(made[1].id);
+    browser.selection().setSelectedItemIDs({});
+    browser.selection().setSelectedItemID(made[1].id);
     WindowCommandHandlers::showSelectedItems(browser);
-    EXPECT_EQ(browser.visibilityMode(), CatalogVisibilityMode::selected);
+    EXPECT_EQ(browser.filters().visibilityMode(), CatalogVisibilityMode::selected);
     EXPECT_EQ(controllers.status().statusText(), QStringLiteral("Showing selected items"));
-    ASSERT_EQ(browser.displayedSnapshot().itemIDs.size(), 1u);
-    EXPECT_EQ(browser.displayedSnapshot().itemIDs.front(), made[1].id);
+    ASSERT_EQ(browser.displayed().displayedSnapshot().itemIDs.size(), 1u);
+    EXPECT_EQ(browser.displayed().displayedSnapshot().itemIDs.front(), made[1].id);
 }
 
 TEST(WindowCommandHandlers, BothSemanticIndexConfirmationsAskAndClearOnlyOnTheConfirmButton)

@@ -95,9 +95,9 @@ TEST(ContentRegionScreenshots, EmptyStatesActionBarAndOpeningCoverInBothPalettes
             items.push_back(item);
         }
         window.controllers().document().session()->setItems(items);
-        browser.selectItem(items[0].id);
-        browser.addItemToSelection(items[1].id);
-        browser.setSelectedItemID(items[0].id);
+        browser.selection().selectItem(items[0].id);
+        browser.selection().addItemToSelection(items[1].id);
+        browser.selection().setSelectedItemID(items[0].id);
         screenshot(window, QStringLiteral("content-action-bar-") + suffix);
         EXPECT_FALSE(region.actionBar()->syncButton()->isEnabled());
         EXPECT_FALSE(region.actionBar()->transformButtons()[0]->isEnabled());
@@ -105,8 +105,8 @@ TEST(ContentRegionScreenshots, EmptyStatesActionBarAndOpeningCoverInBothPalettes
 
         // Media mode with nothing to show.
         window.controllers().document().session()->setItems({});
-        browser.setSelectedItemID(std::nullopt);
-        browser.setSelectedItemIDs({});
+        browser.selection().setSelectedItemID(std::nullopt);
+        browser.selection().setSelectedItemIDs({});
         browser.setViewMode(BrowserViewMode::media);
         image = screenshot(window, QStringLiteral("content-no-media-") + suffix);
         ASSERT_TRUE(region.noMediaState()->isVisible());

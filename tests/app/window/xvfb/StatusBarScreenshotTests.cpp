@@ -50,8 +50,8 @@ TEST(StatusBarScreenshots, IdleAndBusyBarsInTheLightAndTheDarkPalette)
     for (BrowserItem &item : items)
         item.id = Uuid::random();
     controllers.document().session()->setItems(items);
-    controllers.browser().setSelectedItemIDs({items[0].id, items[1].id});
-    controllers.browser().setMissingOriginalFileItemIDs({items[2].id});
+    controllers.browser().selection().setSelectedItemIDs({items[0].id, items[1].id});
+    controllers.browser().scans().setMissingOriginalFileItemIDs({items[2].id});
     UpdateCheckCoordinator updates;
     UpdateRelease release;
     release.version = QStringLiteral("2.1");

@@ -1,37 +1,49 @@
-// Search by meaning in the browser: a debounced background task encodes the query, ranks the
-// candidates the other filters leave against the catalog's image vectors (fused with their text
-// metadata in hybrid mode), and the newest task's outcome is published with one status line.
-#include "browser/CatalogBrowserModel.h"
+#include "browser/BrowserSemanticRanks.h"
 
+#include "browser/BrowserItemsAppend.h"
+#include "browser/CatalogBrowserModel.h"
+#include "browser/FolderItemLookup.h"
+#include "browser/SidebarFacetMatching.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "database/ParallelFor.h"
+#include "diagnostics/ApplicationLog.h"
+#include "diagnostics/PerformanceDiagnostics.h"
 #include "items/BrowserText.h"
 #include "platform/UserDefaults.h"
+#include "presentations/PresentationRecordConversions.h"
 #include "search/BrowserSearchPlan.h"
 #include "search/SearchRequest.h"
 #include "search/SemanticMetadataRanker.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 
 namespace pondlark {
 
 namespace {
+const QString searchByMeaningKey = QStringLiteral("searchByMeaningByDefault");
+const QString searchModeKey = QStringLiteral("searchMode");
 
 const QString semanticModelID = QStringLiteral("siglip2-base-patch16-224");
 constexpr std::chrono::milliseconds semanticDebounce{300};
 
-QString modeWord(CatalogBrowserModel::SearchMode mode)
+QString modeWord(BrowserSemanticRanks::SearchMode mode)
 {
     switch (mode) {
-    case CatalogBrowserModel::SearchMode::keyword:
+    case BrowserSemanticRanks::SearchMode::keyword:
         return QStringLiteral("keyword");
-    case CatalogBrowserModel::SearchMode::semantic:
+    case BrowserSemanticRanks::SearchMode::semantic:
         return QStringLiteral("semantic");
-    case CatalogBrowserModel::SearchMode::hybrid:
+    case BrowserSemanticRanks::SearchMode::hybrid:
         return QStringLiteral("hybrid");
     }
     return QStringLiteral("semantic");
@@ -58,9 +70,56 @@ SemanticMetadataRanker::Candidate metadataCandidate(const BrowserItem &item)
 
 } // namespace
 
-CatalogBrowserModel::SearchMode CatalogBrowserModel::currentSearchMode() const
+BrowserSemanticRanks::BrowserSemanticRanks(CatalogBrowserModel &model) : BrowserModelPart(model) {}
+
+void BrowserSemanticRanks::handleDefaultsChanged()
 {
-    const QString mode = defaults_.stringValue(QStringLiteral("searchMode")).value_or(QString());
+    const bool meaning = model_.defaults().boolValue(searchByMeaningKey, false);
+    const QString mode = model_.defaults().stringValue(searchModeKey).value_or(QString());
+    if (meaning == lastSearchByMeaningByDefault_ && mode == lastObservedSearchMode_)
+        return;
+    lastObservedSearchMode_ = mode;
+    lastSemanticRequestKey_.clear();
+    lastSearchByMeaningByDefault_ = meaning;
+    runSemanticSearch();
+    willChange();
+}
+
+void BrowserSemanticRanks::setCachedSemanticLabelsByItemID(std::unordered_map<Uuid, QStringList> labels)
+{
+    assign(cachedSemanticLabelsByItemID_, std::move(labels));
+}
+
+void BrowserSemanticRanks::setSemanticRanks(std::unordered_map<Uuid, std::int64_t> ranks,
+                                           std::optional<QString> queryText)
+{
+    assign(semanticRankByItemID_, std::move(ranks));
+    assign(semanticRankQueryText_, std::move(queryText));
+}
+
+QStringList BrowserSemanticRanks::cachedSemanticLabels(const Uuid &id) const
+{
+    const auto found = cachedSemanticLabelsByItemID_.find(id);
+    return found == cachedSemanticLabelsByItemID_.end() ? QStringList() : found->second;
+}
+
+// MARK: label caches and matrix cells
+
+void BrowserSemanticRanks::mergeSemanticLabels(const std::unordered_map<Uuid, QStringList> &labels)
+{
+    if (labels.empty())
+        return;
+    std::unordered_map<Uuid, QStringList> merged = cachedSemanticLabelsByItemID_;
+    for (const auto &[id, texts] : labels)
+        merged[id] = texts;
+    setCachedSemanticLabelsByItemID(std::move(merged));
+    model_.sessionItems().clearSearchCacheSourceKey();
+    model_.sessionItems().rebuildSearchCachesIfNeeded();
+}
+
+BrowserSemanticRanks::SearchMode BrowserSemanticRanks::currentSearchMode() const
+{
+    const QString mode = model_.defaults().stringValue(QStringLiteral("searchMode")).value_or(QString());
     if (mode == u"keyword")
         return SearchMode::keyword;
     if (mode == u"hybrid")
@@ -68,20 +127,20 @@ CatalogBrowserModel::SearchMode CatalogBrowserModel::currentSearchMode() const
     return SearchMode::semantic;
 }
 
-void CatalogBrowserModel::runSemanticSearch()
+void BrowserSemanticRanks::runSemanticSearch()
 {
-    Q_EMIT semanticSearchRequested();
-    const bool meaningByDefault = searchByMeaningByDefault();
+    Q_EMIT model_.semanticSearchRequested();
+    const bool meaningByDefault = model_.displayed().searchByMeaningByDefault();
     const std::optional<SemanticQueryRanker::ParsedQuery> parsed =
-        SemanticQueryRanker::parseQuery(state_.searchQuery, meaningByDefault);
+        SemanticQueryRanker::parseQuery(model_.filters().state().searchQuery, meaningByDefault);
     if (!parsed) {
         clearSemanticRanks();
         return;
     }
     const QString text = parsed->text;
     const bool isImplicit = parsed->isImplicitSemantic;
-    const SearchRequest request = SearchRequest::parse(utf8Text(state_.searchQuery), meaningByDefault);
-    std::vector<BrowserItem> candidates = semanticCandidateItems(request);
+    const SearchRequest request = SearchRequest::parse(utf8Text(model_.filters().state().searchQuery), meaningByDefault);
+    std::vector<BrowserItem> candidates = model_.displayed().semanticCandidateItems(request);
     std::unordered_set<Uuid> candidateIDs;
     std::vector<QString> idTexts;
     candidateIDs.reserve(candidates.size());
@@ -92,7 +151,7 @@ void CatalogBrowserModel::runSemanticSearch()
     }
     std::sort(idTexts.begin(), idTexts.end());
     const SearchMode mode = currentSearchMode();
-    QString key = state_.searchQuery + modeWord(mode) + QString::number(session_->changeRevision());
+    QString key = model_.filters().state().searchQuery + modeWord(mode) + QString::number(model_.session().changeRevision());
     for (const QString &idText : idTexts)
         key += idText;
     if (key == lastSemanticRequestKey_ && !semanticSearchTask_ && semanticRankQueryText_ == text)
@@ -106,13 +165,13 @@ void CatalogBrowserModel::runSemanticSearch()
                              isImplicit);
         return;
     }
-    if (!session_->savedCatalogURL()) {
+    if (!model_.session().savedCatalogURL()) {
         refuseSemanticSearch(QStringLiteral("Save the catalog before using semantic search"), isImplicit);
         return;
     }
     assign(semanticSearchStatus_, std::optional<QString>(QStringLiteral("Searching “") + text + QStringLiteral("”…")));
     SemanticSearchInputs inputs{text,
-                                *session_->savedCatalogURL(),
+                                *model_.session().savedCatalogURL(),
                                 semanticModelID,
                                 std::move(candidateIDs),
                                 std::move(candidates),
@@ -121,9 +180,9 @@ void CatalogBrowserModel::runSemanticSearch()
                                 mode};
     auto task = std::make_shared<std::stop_source>();
     semanticSearchTask_ = task;
-    QPointer<CatalogBrowserModel> weak(this);
+    QPointer<CatalogBrowserModel> weak(&model_);
     // The timer's context is the model: a window that is gone runs nothing.
-    QTimer::singleShot(semanticDebounce, this,
+    QTimer::singleShot(semanticDebounce, &model_,
                        [weak, task, inputs = std::move(inputs), text, isImplicit, generation]() mutable {
                            if (task->stop_requested())
                                return;
@@ -138,7 +197,7 @@ void CatalogBrowserModel::runSemanticSearch()
                                        [weak, task, outcome = std::move(outcome), text, isImplicit,
                                         generation]() mutable {
                                            if (weak && !task->stop_requested())
-                                               weak->applySemanticOutcome(std::move(outcome), text, isImplicit,
+                                               weak->semanticRanks().applySemanticOutcome(std::move(outcome), text, isImplicit,
                                                                           generation);
                                        },
                                        Qt::QueuedConnection);
@@ -147,7 +206,7 @@ void CatalogBrowserModel::runSemanticSearch()
                        });
 }
 
-void CatalogBrowserModel::refuseSemanticSearch(const QString &message, bool isImplicitSemantic)
+void BrowserSemanticRanks::refuseSemanticSearch(const QString &message, bool isImplicitSemantic)
 {
     assign(semanticRankByItemID_, std::unordered_map<Uuid, std::int64_t>());
     assign(semanticRankProvenanceByItemID_, std::unordered_map<Uuid, SemanticQueryRanker::ResultProvenance>());
@@ -156,8 +215,8 @@ void CatalogBrowserModel::refuseSemanticSearch(const QString &message, bool isIm
     semanticSearchTask_.reset();
 }
 
-std::optional<CatalogBrowserModel::SemanticSearchOutcome>
-CatalogBrowserModel::computeSemanticOutcome(const SemanticSearchInputs &inputs, std::stop_token stop)
+std::optional<BrowserSemanticRanks::SemanticSearchOutcome>
+BrowserSemanticRanks::computeSemanticOutcome(const SemanticSearchInputs &inputs, std::stop_token stop)
 {
     if (inputs.candidateIDs.empty())
         return SemanticSearchOutcome{{}, 1, inputs.cache, {}};
@@ -207,7 +266,7 @@ CatalogBrowserModel::computeSemanticOutcome(const SemanticSearchInputs &inputs, 
     return outcome;
 }
 
-SemanticQueryRanker::RankMap CatalogBrowserModel::semanticMetadataRanks(const QStringList &terms,
+SemanticQueryRanker::RankMap BrowserSemanticRanks::semanticMetadataRanks(const QStringList &terms,
                                                                        const std::vector<BrowserItem> &candidates,
                                                                        const std::unordered_set<Uuid> &candidateIDs,
                                                                        std::stop_token stop)
@@ -231,13 +290,13 @@ SemanticQueryRanker::RankMap CatalogBrowserModel::semanticMetadataRanks(const QS
     return ranks;
 }
 
-void CatalogBrowserModel::applySemanticOutcome(std::optional<SemanticSearchOutcome> outcome, const QString &text,
+void BrowserSemanticRanks::applySemanticOutcome(std::optional<SemanticSearchOutcome> outcome, const QString &text,
                                                bool isImplicitSemantic, std::int64_t generation)
 {
     if (generation != semanticSearchGeneration_)
         return;
     const std::optional<SemanticQueryRanker::ParsedQuery> parsed =
-        SemanticQueryRanker::parseQuery(state_.searchQuery, searchByMeaningByDefault());
+        SemanticQueryRanker::parseQuery(model_.filters().state().searchQuery, model_.displayed().searchByMeaningByDefault());
     semanticSearchTask_.reset();
     if (!parsed || parsed->text != text)
         return;
@@ -268,10 +327,10 @@ void CatalogBrowserModel::applySemanticOutcome(std::optional<SemanticSearchOutco
         status = QStringLiteral("No semantic matches for “") + text + QStringLiteral("” among ") + considered +
                  QStringLiteral(" indexed");
     assign(semanticSearchStatus_, std::optional<QString>(status));
-    updateSelectionForFilters();
+    model_.selection().updateSelectionForFilters();
 }
 
-void CatalogBrowserModel::clearSemanticRanks()
+void BrowserSemanticRanks::clearSemanticRanks()
 {
     if (semanticSearchTask_) {
         semanticSearchTask_->request_stop();
@@ -285,12 +344,12 @@ void CatalogBrowserModel::clearSemanticRanks()
     assign(semanticSearchStatus_, std::optional<QString>());
 }
 
-void CatalogBrowserModel::setSemanticEmbeddingCache(std::optional<SemanticSearchEmbeddingCache> cache)
+void BrowserSemanticRanks::setSemanticEmbeddingCache(std::optional<SemanticSearchEmbeddingCache> cache)
 {
     assign(semanticEmbeddingCache_, std::move(cache));
 }
 
-void CatalogBrowserModel::setSemanticTextEncoderSource(std::shared_ptr<const SemanticTextEncoderSource> source)
+void BrowserSemanticRanks::setSemanticTextEncoderSource(std::shared_ptr<const SemanticTextEncoderSource> source)
 {
     semanticTextEncoderBox_ = std::make_shared<SemanticTextEncoderBox>(std::move(source));
 }

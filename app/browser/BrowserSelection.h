@@ -1,0 +1,155 @@
+// What a window's browser has selected: the selected items and anchor, the keyboard navigation
+// over the shown items, the previewed item, the item a view returns to and the selected item's
+// loaded metadata. One part of CatalogBrowserModel, which owns it; main thread only.
+#pragma once
+
+#include "browser/BrowserModelPart.h"
+#include "browser/BrowserCacheSourceKey.h"
+#include "browser/BrowserDisplayedItemsCache.h"
+#include "browser/BrowserItemSorter.h"
+#include "browser/BrowserSessionInstall.h"
+#include "browser/BrowserStateSnapshot.h"
+#include "browser/BrowserViewMode.h"
+#include "browser/DerivedItemCaches.h"
+#include "browser/ItemIDSnapshot.h"
+#include "browser/LastImportMembership.h"
+#include "browser/MatrixNavigationCell.h"
+#include "browser/SelectedItemResolver.h"
+#include "browser/SmartBrowserEvaluationWorker.h"
+#include "comparison/VisualSimilarityScanner.h"
+#include "originals/FileVersions.h"
+#include "presentations/PresentationBrowserItem.h"
+#include "presentations/SavedSlideshow.h"
+#include "search/SemanticQueryRanker.h"
+#include "search/SemanticSearchEmbeddingCache.h"
+#include "search/SemanticTextEncoderBox.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pondlark {
+
+class CatalogDocumentSession;
+class UserDefaults;
+class WindowStatusModel;
+struct BrowserSearchPlan;
+struct SearchRequest;
+
+class BrowserSelection : public BrowserModelPart {
+    // The model starts, resets and ends the part it owns.
+    friend class CatalogBrowserModel;
+
+public:
+    explicit BrowserSelection(CatalogBrowserModel &model);
+    // Selection and navigation.
+    std::int64_t selectionGeneration() const { return selectionGeneration_; }
+    const std::optional<Uuid> &selectedItemID() const { return selectedItemID_; }
+    void setSelectedItemID(std::optional<Uuid> id);
+    const std::unordered_set<Uuid> &selectedItemIDs() const { return selectedItemIDs_; }
+    void setSelectedItemIDs(std::unordered_set<Uuid> ids);
+    const std::optional<Uuid> &selectionAnchorItemID() const { return selectionAnchorItemID_; }
+    void setSelectionAnchorItemID(std::optional<Uuid> id);
+    const std::optional<Uuid> &scrollTargetItemID() const { return scrollTargetItemID_; }
+    // A present value always raises scrollTargetSerial.
+    void setScrollTargetItemID(std::optional<Uuid> id);
+    std::int64_t scrollTargetSerial() const { return scrollTargetSerial_; }
+    std::unordered_set<Uuid> effectiveSelectedItemIDs() const;
+    void updateSelectionForFilters();
+    void loadSelectedItemMetadata();
+    const std::optional<Uuid> &transientMetadataItemID() const { return transientMetadataItemID_; }
+    const std::optional<BrowserItemMetadata> &transientSelectedMetadata() const
+    {
+        return transientSelectedMetadata_;
+    }
+    // The item whose embedded metadata is being loaded, while a load runs.
+    const std::optional<Uuid> &metadataLoadingItemID() const { return metadataLoadingItemID_; }
+    void setTransientMetadata(std::optional<Uuid> itemID, std::optional<BrowserItemMetadata> metadata,
+                              std::optional<QString> loadError);
+    void clearTransientMetadata();
+    // MARK: item selection
+    void selectItem(std::optional<Uuid> id);
+    void addItemToSelection(const Uuid &id);
+    bool hasSelection() const;
+    // The set when it is not empty, else the single id; a non-empty set wins even without the id.
+    template <class ID>
+    static std::unordered_set<ID> selectedItemIDSet(const std::unordered_set<ID> &set, const std::optional<ID> &id)
+    {
+        if (!set.empty())
+            return set;
+        if (id)
+            return {*id};
+        return {};
+    }
+    std::int64_t selectionCount() const;
+    std::vector<std::size_t> selectedItemStorageIndices() const;
+    std::optional<BrowserItem> resolveSelectedItem();
+    std::optional<BrowserItem> previewedItem() const;
+    std::optional<BrowserItem> mediaViewItem(const std::vector<BrowserItem> &displayedItems);
+    std::optional<BrowserItem> applyTransientMetadata(std::optional<BrowserItem> item) const;
+    void selectAllVisible();
+    std::optional<Uuid> selectionCandidateAfterRemoval(const std::unordered_set<Uuid> &removedIDs);
+    void requestScroll(const Uuid &id);
+    // Asks for the scroll on the next turn of the event loop, once the current update is done.
+    void requestScrollLater(const Uuid &id);
+    void setVisibleNavigationItems(std::vector<Uuid> ids, std::unordered_map<Uuid, std::int64_t> indexByID);
+    const std::vector<Uuid> &visibleNavigationItemIDs() const { return visibleNavigationItemIDs_; }
+    const std::unordered_map<Uuid, std::int64_t> &visibleNavigationIndexByItemID() const
+    {
+        return visibleNavigationIndexByItemID_;
+    }
+    std::optional<QString> currentViewRemovalLabel() const;
+    const std::optional<Uuid> &browserReturnItemID() const { return browserReturnItemID_; }
+    const std::optional<Uuid> &previewItemID() const { return previewItemID_; }
+    void setPreviewItemID(std::optional<Uuid> id);
+    // A newly installed catalog starts from these; nothing else sets them directly.
+    void setBrowserReturnItemID(std::optional<Uuid> id) { assign(browserReturnItemID_, std::move(id)); }
+    const std::optional<QString> &transientMetadataLoadError() const { return transientMetadataLoadError_; }
+    // MARK: keyboard navigation
+    static constexpr std::int64_t pageStep = 36;
+    void moveSelection(std::int64_t step, bool extend);
+    bool moveMatrixSelection(MatrixDirection direction, bool extend);
+    void moveSelectionToEdge(bool toStart);
+    void navigateToItem(const Uuid &id, bool extend);
+    std::optional<Uuid> visibleNavigationNeighbor(std::int64_t step) const;
+    std::vector<MatrixNavigationCell> matrixNavigationCells() const;
+    static std::optional<MatrixNavigationCell> matrixNeighbor(MatrixDirection direction,
+                                                              const MatrixNavigationCell &current,
+                                                              const std::vector<MatrixNavigationCell> &cells);
+    void extendMatrixSelection(const MatrixNavigationCell &target, const std::vector<MatrixNavigationCell> &cells);
+
+private:
+    void pruneSelectionToDisplayedItems();
+    std::int64_t selectionGeneration_ = 0;
+    std::optional<Uuid> selectedItemID_;
+    std::unordered_set<Uuid> selectedItemIDs_;
+    std::optional<Uuid> selectionAnchorItemID_;
+    std::optional<Uuid> scrollTargetItemID_;
+    std::int64_t scrollTargetSerial_ = 0;
+    SelectedItemResolver selectedItemResolver_;
+    std::optional<Uuid> metadataLoadingItemID_;
+    std::optional<Uuid> transientMetadataItemID_;
+    std::optional<BrowserItemMetadata> transientSelectedMetadata_;
+    std::optional<QString> transientMetadataLoadError_;
+    // Selection, presentation entries and view modes of the browser commands.
+    std::optional<Uuid> browserReturnItemID_;
+    std::optional<Uuid> previewItemID_;
+    std::vector<Uuid> visibleNavigationItemIDs_;
+    std::unordered_map<Uuid, std::int64_t> visibleNavigationIndexByItemID_;
+    // The displayed revision and selection generation at which every selected item was displayed.
+    std::optional<std::pair<std::int64_t, std::int64_t>> selectionKnownDisplayed_;
+};
+
+} // namespace pondlark

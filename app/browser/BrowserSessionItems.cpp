@@ -1,0 +1,410 @@
+#include "browser/BrowserSessionItems.h"
+
+#include "browser/BrowserItemsAppend.h"
+#include "browser/CatalogBrowserModel.h"
+#include "browser/FolderItemLookup.h"
+#include "browser/SidebarFacetMatching.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "database/ParallelFor.h"
+#include "diagnostics/ApplicationLog.h"
+#include "diagnostics/PerformanceDiagnostics.h"
+#include "items/BrowserText.h"
+#include "platform/UserDefaults.h"
+#include "presentations/PresentationRecordConversions.h"
+#include "search/BrowserSearchPlan.h"
+#include "search/SearchRequest.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace pondlark {
+
+namespace {
+std::unordered_set<Uuid> aiMediaItemIDsOf(const std::vector<BrowserItem> &items,
+                                          std::unordered_set<Uuid> ids = {})
+{
+    for (const BrowserItem &item : items) {
+        if (itemCountsAsAIMedia(item))
+            ids.insert(item.id);
+    }
+    return ids;
+}
+
+// Whether ids are the ids of the first items, in the items' order.
+bool listsInStorageOrder(const std::vector<Uuid> &ids, const std::vector<BrowserItem> &items)
+{
+    if (ids.size() > items.size())
+        return false;
+    for (std::size_t index = 0; index < ids.size(); ++index) {
+        if (ids[index] != items[index].id)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+BrowserSessionItems::BrowserSessionItems(CatalogBrowserModel &model) : BrowserModelPart(model) {}
+
+void BrowserSessionItems::setCachedAIMediaItemIDs(std::unordered_set<Uuid> ids, bool ready)
+{
+    assign(cachedAIMediaItemIDs_, std::move(ids));
+    assign(isAIMediaCacheReady_, ready);
+}
+
+// MARK: derived caches
+
+void BrowserSessionItems::updateAIMediaMembership(const BrowserItem &item)
+{
+    if (isAIMediaCacheReady_)
+        requestedAIMediaCacheBuildID_.reset();
+    if (itemCountsAsAIMedia(item))
+        cachedAIMediaItemIDs_.insert(item.id);
+    else
+        cachedAIMediaItemIDs_.erase(item.id);
+}
+
+void BrowserSessionItems::setDerivedItemCaches(std::optional<DerivedItemCaches> caches,
+                                               std::optional<BrowserCacheSourceKey> key)
+{
+    derivedItemCaches_ = std::move(caches);
+    derivedMetadataCacheSourceKey_ = std::move(key);
+    derivedCachesPendingGeneration_.reset();
+}
+
+void BrowserSessionItems::setDerivedCachesPendingGeneration(std::optional<std::int64_t> generation)
+{
+    derivedCachesPendingGeneration_ = generation;
+}
+
+BrowserCacheSourceKey BrowserSessionItems::currentCacheSourceKey() const
+{
+    return {model_.session().id(), model_.session().changeRevision(), static_cast<std::int64_t>(model_.session().items().size()),
+            static_cast<std::int64_t>(model_.session().catalogSetLibrary().size()),
+            static_cast<std::int64_t>(model_.session().catalogFolderLibrary().size())};
+}
+
+bool BrowserSessionItems::derivedItemCachesAreCurrent() const
+{
+    return derivedItemCaches_ && !derivedCachesPendingGeneration_ && derivedMetadataCacheSourceKey_ &&
+           *derivedMetadataCacheSourceKey_ == currentCacheSourceKey();
+}
+
+// MARK: search texts
+
+const QString *BrowserSessionItems::cachedSearchText(const Uuid &id) const
+{
+    const auto found = cachedSearchTextByItemID_.find(id);
+    return found == cachedSearchTextByItemID_.end() ? nullptr : &found->second;
+}
+
+const QString *BrowserSessionItems::cachedPathSearchText(const Uuid &id) const
+{
+    const auto found = cachedPathSearchTextByItemID_.find(id);
+    return found == cachedPathSearchTextByItemID_.end() ? nullptr : &found->second;
+}
+
+const BrowserSessionItems::SessionSearchTexts &BrowserSessionItems::sessionSearchTexts()
+{
+    const std::vector<BrowserItem> &items = model_.session().items();
+    if (sessionSearchTexts_ && sessionSearchTexts_->sessionID == model_.session().id() &&
+        sessionSearchTexts_->itemsRevision == model_.session().itemsRevision() &&
+        sessionSearchTexts_->generation == searchTextGeneration_ &&
+        sessionSearchTexts_->texts.size() == items.size())
+        return *sessionSearchTexts_;
+    SessionSearchTexts resolved{model_.session().id(), model_.session().itemsRevision(), searchTextGeneration_, {}, {}};
+    resolved.texts.reserve(items.size());
+    resolved.pathTexts.reserve(items.size());
+    for (const BrowserItem &item : items) {
+        resolved.texts.push_back(cachedSearchText(item.id));
+        resolved.pathTexts.push_back(cachedPathSearchText(item.id));
+    }
+    sessionSearchTexts_ = std::move(resolved);
+    return *sessionSearchTexts_;
+}
+
+void BrowserSessionItems::rebuildSearchCachesIfNeeded()
+{
+    const BrowserCacheSourceKey key = currentCacheSourceKey();
+    if (searchCacheSourceKey_ && *searchCacheSourceKey_ == key)
+        return;
+    assign(searchCacheSourceKey_, std::optional<BrowserCacheSourceKey>(key));
+    const Uuid buildID = Uuid::random();
+    assign(requestedSearchCacheBuildID_, std::optional<Uuid>(buildID));
+    // The build sees the items as they are now, so patches made before it are inside it.
+    searchTextPatchesSinceBuild_.clear();
+    QPointer<CatalogBrowserModel> weak(&model_);
+    QThreadPool::globalInstance()->start(
+        [weak, buildID, items = model_.session().items(), labels = model_.semanticRanks().cachedSemanticLabelsByItemID()] {
+            const double start = PerformanceDiagnostics::currentUptime();
+            std::unordered_map<Uuid, QString> texts;
+            std::unordered_map<Uuid, QString> pathTexts;
+            texts.reserve(items.size());
+            pathTexts.reserve(items.size());
+            for (const BrowserItem &item : items) {
+                const auto found = labels.find(item.id);
+                texts.emplace(item.id, foldedText(browserSearchText(
+                                           item, found == labels.end() ? QStringList() : found->second)));
+                pathTexts.emplace(item.id, foldedText(browserPathSearchText(item)));
+            }
+            PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
+            if (diagnostics.isEnabled())
+                diagnostics.record(QStringLiteral("browser.rebuildSearchCaches"),
+                                   QString::number(items.size()) + QStringLiteral(" items"), start, 0.02);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak, buildID, texts = std::move(texts), pathTexts = std::move(pathTexts)]() mutable {
+                    if (weak)
+                        weak->sessionItems().applySearchCacheBuild(buildID, std::move(texts), std::move(pathTexts));
+                },
+                Qt::QueuedConnection);
+        },
+        -1);
+}
+
+void BrowserSessionItems::applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, QString> texts,
+                                                std::unordered_map<Uuid, QString> pathTexts)
+{
+    if (requestedSearchCacheBuildID_ != buildID)
+        return;
+    // Items patched after the build captured its copies keep their fresh texts; every other item
+    // takes the rebuilt ones.
+    for (auto &[id, patch] : searchTextPatchesSinceBuild_) {
+        texts[id] = patch.first;
+        pathTexts[id] = patch.second;
+    }
+    searchTextPatchesSinceBuild_.clear();
+    assign(cachedSearchTextByItemID_, std::move(texts));
+    assign(cachedPathSearchTextByItemID_, std::move(pathTexts));
+    ++searchTextGeneration_;
+}
+
+void BrowserSessionItems::patchSearchTexts(const BrowserItem &item)
+{
+    QString text = foldedText(browserSearchText(item, model_.semanticRanks().cachedSemanticLabels(item.id)));
+    QString pathText = foldedText(browserPathSearchText(item));
+    willChange();
+    cachedSearchTextByItemID_[item.id] = text;
+    cachedPathSearchTextByItemID_[item.id] = pathText;
+    ++searchTextGeneration_;
+    if (requestedSearchCacheBuildID_)
+        searchTextPatchesSinceBuild_[item.id] = {std::move(text), std::move(pathText)};
+    updateAIMediaMembership(item);
+}
+
+void BrowserSessionItems::updateSearchTextCache(const BrowserItem &item)
+{
+    patchSearchTexts(item);
+}
+
+void BrowserSessionItems::updateSearchTextCaches(const std::unordered_set<Uuid> &changedItemIDs)
+{
+    if (changedItemIDs.empty())
+        return;
+    for (const BrowserItem &item : model_.session().items()) {
+        if (changedItemIDs.contains(item.id))
+            patchSearchTexts(item);
+    }
+}
+
+BrowserSessionItems::DerivedCacheBuildRequest BrowserSessionItems::derivedCacheBuildRequest(
+    std::int64_t generation, bool withItems) const
+{
+    DerivedCacheBuildRequest request;
+    request.generation = generation;
+    request.catalogSetLibrary = model_.session().catalogSetLibrary();
+    request.catalogFolderLibrary = model_.session().catalogFolderLibrary();
+    if (withItems)
+        request.items = std::make_shared<const std::vector<BrowserItem>>(model_.session().items());
+    request.itemCount = static_cast<std::int64_t>(model_.session().items().size());
+    request.requestedAtUptime = PerformanceDiagnostics::currentUptime();
+    return request;
+}
+
+void BrowserSessionItems::refreshDerivedCachesIfNeeded()
+{
+    const BrowserCacheSourceKey key = currentCacheSourceKey();
+    if (derivedMetadataCacheSourceKey_ && *derivedMetadataCacheSourceKey_ == key)
+        return;
+    assign(derivedMetadataCacheSourceKey_, std::optional<BrowserCacheSourceKey>(key));
+    const std::int64_t generation = ++derivedCacheGeneration_;
+    derivedCachesPendingGeneration_ = generation;
+    startDerivedCacheBuild(derivedCacheBuildRequest(generation));
+}
+
+void BrowserSessionItems::invalidateDerivedCaches()
+{
+    assign(derivedMetadataCacheSourceKey_, std::optional<BrowserCacheSourceKey>());
+    refreshDerivedCachesIfNeeded();
+    assign(sidebarRevision_, sidebarRevision_ + 1);
+}
+
+void BrowserSessionItems::startDerivedCacheBuild(DerivedCacheBuildRequest request)
+{
+    // The request stage runs after the caller's work on the main thread, so that a burst of
+    // edits starts one computation: only the newest request is still current by then.
+    QPointer<CatalogBrowserModel> weak(&model_);
+    QMetaObject::invokeMethod(
+        &model_,
+        [weak, request = std::move(request)]() mutable {
+            if (!weak || weak->sessionItems().derivedCacheGeneration_ != request.generation)
+                return;
+            QThreadPool::globalInstance()->start(
+                [weak, request = std::move(request)]() mutable {
+                    DerivedItemCaches caches;
+                    std::unordered_set<Uuid> aiMedia;
+                    if (request.previousCaches) {
+                        caches = std::move(*request.previousCaches);
+                        if (!request.newFolderPaths.isEmpty())
+                            caches.addSavedPaths({}, request.newFolderPaths);
+                        caches.addItems(request.appendedItems);
+                        aiMedia = aiMediaItemIDsOf(request.appendedItems, std::move(request.previousAIMediaItemIDs));
+                    } else {
+                        caches.addSavedPaths(request.catalogSetLibrary, request.catalogFolderLibrary);
+                        caches.addItems(*request.items);
+                        aiMedia = aiMediaItemIDsOf(*request.items);
+                    }
+                    const std::int64_t itemCount = request.itemCount;
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [weak, generation = request.generation, caches = std::move(caches),
+                         aiMedia = std::move(aiMedia), requestedAt = request.requestedAtUptime, itemCount,
+                         incremental = request.incremental]() mutable {
+                            if (weak)
+                                weak->sessionItems().applyDerivedCacheBuild(generation, std::move(caches), std::move(aiMedia),
+                                                             requestedAt, itemCount, incremental);
+                        },
+                        Qt::QueuedConnection);
+                },
+                -1);
+        },
+        Qt::QueuedConnection);
+}
+
+void BrowserSessionItems::applyDerivedCacheBuild(std::int64_t generation, DerivedItemCaches caches,
+                                                 std::unordered_set<Uuid> aiMediaItemIDs, double requestedAtUptime,
+                                                 std::int64_t itemCount, bool incremental)
+{
+    if (generation != derivedCacheGeneration_)
+        return;
+    derivedCachesPendingGeneration_.reset();
+    assign(derivedItemCaches_, std::optional<DerivedItemCaches>(std::move(caches)));
+    publishDerivedCacheLists(*derivedItemCaches_);
+    setCachedAIMediaItemIDs(std::move(aiMediaItemIDs), true);
+    const double milliseconds = (PerformanceDiagnostics::currentUptime() - requestedAtUptime) * 1000;
+    appendIndexingLog(QString::asprintf("DERIVED-CACHES ms=%.0f items=%lld incremental=%s offMain=true",
+                                        milliseconds, static_cast<long long>(itemCount),
+                                        incremental ? "true" : "false"));
+}
+
+void BrowserSessionItems::publishDerivedCacheLists(const DerivedItemCaches &caches)
+{
+    assign(cachedCatalogSetPaths_, caches.catalogSetPaths);
+    assign(cachedCatalogFolderPaths_, caches.catalogFolderPaths);
+    assign(cachedLabelNames_, caches.labelNames);
+}
+
+void BrowserSessionItems::noteItemsAppended(const std::vector<BrowserItem> &appendedItems,
+                                            const QStringList &newFolderPaths, bool cachesWereCurrent)
+{
+    if (appendedItems.empty())
+        return;
+    if (model_.isBulkImporting() && model_.filters().isUnfilteredCatalogView()) {
+        const BrowserDisplayedItemsSourceKey newKey = model_.displayed().displayedItemsSourceKey();
+        BrowserDisplayedItemsSourceKey previousKey = newKey;
+        previousKey.itemCount -= static_cast<std::int64_t>(appendedItems.size());
+        if (!model_.displayed().displayedItemsCache().extend(previousKey, newKey, appendedItems)) {
+            // The view before the import: computed over exactly the items before this append (one
+            // revision ago) and, when it lists them in storage order, what the bulk-import view of
+            // them shows too.
+            previousKey.bulkImporting = false;
+            previousKey.itemsRevision = model_.session().itemsRevision() - 1;
+            const BrowserDisplayedItemsSnapshot *before = model_.displayed().displayedItemsCache().cachedSnapshot(previousKey);
+            if (before && listsInStorageOrder(before->itemIDs, model_.session().items()))
+                model_.displayed().displayedItemsCache().extend(previousKey, newKey, appendedItems);
+        }
+    }
+    if (cachesWereCurrent && !derivedCachesPendingGeneration_ && derivedItemCaches_) {
+        assign(derivedMetadataCacheSourceKey_, std::optional<BrowserCacheSourceKey>(currentCacheSourceKey()));
+        const std::int64_t generation = ++derivedCacheGeneration_;
+        derivedCachesPendingGeneration_ = generation;
+        // The appended items are all it reads: a copy of the whole catalog would cost the commit.
+        DerivedCacheBuildRequest request = derivedCacheBuildRequest(generation, false);
+        request.previousCaches = derivedItemCaches_;
+        request.newFolderPaths = newFolderPaths;
+        request.appendedItems = appendedItems;
+        request.previousAIMediaItemIDs = cachedAIMediaItemIDs_;
+        request.incremental = true;
+        startDerivedCacheBuild(std::move(request));
+    } else {
+        refreshDerivedCachesIfNeeded();
+    }
+    assign(sidebarRevision_, sidebarRevision_ + 1);
+    scheduleImportViewSync(10'000'000'000);
+}
+
+void BrowserSessionItems::scheduleImportViewSync(std::int64_t delayNanoseconds)
+{
+    if (importViewSyncPending_)
+        return;
+    importViewSyncPending_ = true;
+    // The timer's context is the model, so a sync never runs for a model that is gone.
+    QTimer::singleShot(std::chrono::milliseconds(delayNanoseconds / 1'000'000), &model_,
+                       [this] { importViewSyncDidFinish(); });
+}
+
+void BrowserSessionItems::importViewSyncDidFinish()
+{
+    importViewSyncPending_ = false;
+    assign(searchCacheSourceKey_, std::optional<BrowserCacheSourceKey>());
+    refreshDerivedCachesIfNeeded();
+    rebuildSearchCachesIfNeeded();
+    model_.selection().updateSelectionForFilters();
+    model_.selection().loadSelectedItemMetadata();
+    assign(sidebarRevision_, sidebarRevision_ + 1);
+    rebuildAIMediaCache();
+}
+
+void BrowserSessionItems::rebuildAIMediaCache()
+{
+    const Uuid buildID = Uuid::random();
+    assign(requestedAIMediaCacheBuildID_, std::optional<Uuid>(buildID));
+    QPointer<CatalogBrowserModel> weak(&model_);
+    QThreadPool::globalInstance()->start(
+        [weak, buildID, items = std::make_shared<const std::vector<BrowserItem>>(model_.session().items()),
+         timed = PerformanceDiagnostics::shared().isEnabled()] {
+            const double start = PerformanceDiagnostics::currentUptime();
+            std::unordered_set<Uuid> ids = aiMediaItemIDsOf(*items);
+            if (timed)
+                PerformanceDiagnostics::shared().record(QStringLiteral("browser.sessionItems().rebuildAIMediaCache"),
+                                                        QString::number(items->size()) + QStringLiteral(" items"),
+                                                        start, 0.02);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak, buildID, ids = std::move(ids)]() mutable {
+                    if (weak && weak->sessionItems().requestedAIMediaCacheBuildID_ == buildID)
+                        weak->sessionItems().setCachedAIMediaItemIDs(std::move(ids), true);
+                },
+                Qt::QueuedConnection);
+        },
+        -1);
+}
+
+void BrowserSessionItems::invalidateSearchCaches()
+{
+    model_.semanticRanks().setCachedSemanticLabelsByItemID({});
+    model_.semanticRanks().setSemanticRanks({}, std::nullopt);
+    clearSearchCacheSourceKey();
+    rebuildSearchCachesIfNeeded();
+}
+
+} // namespace pondlark

@@ -1,0 +1,177 @@
+// The session's items as a window's browser reads them: the derived caches (folders, sets,
+// labels, generated media), the search texts of the items and the revisions they are built at.
+// One part of CatalogBrowserModel, which owns it; main thread only.
+#pragma once
+
+#include "browser/BrowserModelPart.h"
+#include "browser/BrowserCacheSourceKey.h"
+#include "browser/BrowserDisplayedItemsCache.h"
+#include "browser/BrowserItemSorter.h"
+#include "browser/BrowserSessionInstall.h"
+#include "browser/BrowserStateSnapshot.h"
+#include "browser/BrowserViewMode.h"
+#include "browser/DerivedItemCaches.h"
+#include "browser/ItemIDSnapshot.h"
+#include "browser/LastImportMembership.h"
+#include "browser/MatrixNavigationCell.h"
+#include "browser/SelectedItemResolver.h"
+#include "browser/SmartBrowserEvaluationWorker.h"
+#include "comparison/VisualSimilarityScanner.h"
+#include "originals/FileVersions.h"
+#include "presentations/PresentationBrowserItem.h"
+#include "presentations/SavedSlideshow.h"
+#include "search/SemanticQueryRanker.h"
+#include "search/SemanticSearchEmbeddingCache.h"
+#include "search/SemanticTextEncoderBox.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pondlark {
+
+class CatalogDocumentSession;
+class UserDefaults;
+class WindowStatusModel;
+struct BrowserSearchPlan;
+struct SearchRequest;
+
+class BrowserSessionItems : public BrowserModelPart {
+    // The model starts, resets and ends the part it owns.
+    friend class CatalogBrowserModel;
+
+public:
+    // The cached search texts of the session's items, in session order (null: none cached): a
+    // search reads them by position instead of a hash lookup per item and word. Every change of
+    // the text caches raises the generation.
+    struct SessionSearchTexts {
+        Uuid sessionID;
+        std::int64_t itemsRevision = 0;
+        std::int64_t generation = 0;
+        std::vector<const QString *> texts;
+        std::vector<const QString *> pathTexts;
+    };
+
+private:
+    // Catalog changes and the derived caches.
+    struct DerivedCacheBuildRequest {
+        std::int64_t generation = 0;
+        std::optional<DerivedItemCaches> previousCaches;
+        QStringList newFolderPaths;
+        std::vector<BrowserItem> appendedItems;
+        std::unordered_set<Uuid> previousAIMediaItemIDs;
+        QStringList catalogSetLibrary;
+        QStringList catalogFolderLibrary;
+        // Only a full build reads the items; an incremental one has its appended items.
+        std::shared_ptr<const std::vector<BrowserItem>> items;
+        std::int64_t itemCount = 0;
+        double requestedAtUptime = 0;
+        bool incremental = false;
+    };
+
+public:
+    explicit BrowserSessionItems(CatalogBrowserModel &model);
+    // Derived caches.
+    const std::unordered_set<Uuid> &cachedAIMediaItemIDs() const { return cachedAIMediaItemIDs_; }
+    void setCachedAIMediaItemIDs(std::unordered_set<Uuid> ids, bool ready);
+    bool isAIMediaCacheReady() const { return isAIMediaCacheReady_; }
+    const std::optional<Uuid> &requestedAIMediaCacheBuildID() const { return requestedAIMediaCacheBuildID_; }
+    void updateAIMediaMembership(const BrowserItem &item);
+    const std::optional<DerivedItemCaches> &derivedItemCaches() const { return derivedItemCaches_; }
+    // Installs caches built for the given key, with no build outstanding.
+    void setDerivedItemCaches(std::optional<DerivedItemCaches> caches,
+                              std::optional<BrowserCacheSourceKey> key);
+    void setDerivedCachesPendingGeneration(std::optional<std::int64_t> generation);
+    BrowserCacheSourceKey currentCacheSourceKey() const;
+    bool derivedItemCachesAreCurrent() const;
+    std::int64_t sidebarRevision() const { return sidebarRevision_; }
+    // Search texts.
+    const QString *cachedSearchText(const Uuid &id) const;
+    const QString *cachedPathSearchText(const Uuid &id) const;
+    const std::unordered_map<Uuid, QString> &cachedSearchTextByItemID() const
+    {
+        return cachedSearchTextByItemID_;
+    }
+    const std::unordered_map<Uuid, QString> &cachedPathSearchTextByItemID() const
+    {
+        return cachedPathSearchTextByItemID_;
+    }
+    const std::optional<Uuid> &requestedSearchCacheBuildID() const { return requestedSearchCacheBuildID_; }
+    const std::optional<BrowserCacheSourceKey> &searchCacheSourceKey() const { return searchCacheSourceKey_; }
+    void clearSearchCacheSourceKey() { searchCacheSourceKey_.reset(); }
+    void rebuildSearchCachesIfNeeded();
+    void updateSearchTextCache(const BrowserItem &item);
+    void updateSearchTextCaches(const std::unordered_set<Uuid> &changedItemIDs);
+    void refreshDerivedCachesIfNeeded();
+    // Rebuilds even when the catalog's key is unchanged.
+    void invalidateDerivedCaches();
+    // After an import batch was appended and its folders added to the folder library;
+    // cachesWereCurrent is derivedItemCachesAreCurrent as it was before the batch.
+    void noteItemsAppended(const std::vector<BrowserItem> &appendedItems, const QStringList &newFolderPaths,
+                           bool cachesWereCurrent);
+    // Requests coalesce into the one pending sync.
+    void scheduleImportViewSync(std::int64_t delayNanoseconds);
+    bool isImportViewSyncPending() const { return importViewSyncPending_; }
+    void rebuildAIMediaCache();
+    void publishDerivedCacheLists(const DerivedItemCaches &caches);
+    std::int64_t derivedCacheGeneration() const { return derivedCacheGeneration_; }
+    const std::optional<std::int64_t> &derivedCachesPendingGeneration() const
+    {
+        return derivedCachesPendingGeneration_;
+    }
+    const std::optional<BrowserCacheSourceKey> &derivedMetadataCacheSourceKey() const
+    {
+        return derivedMetadataCacheSourceKey_;
+    }
+    const QStringList &cachedCatalogSetPaths() const { return cachedCatalogSetPaths_; }
+    const QStringList &cachedCatalogFolderPaths() const { return cachedCatalogFolderPaths_; }
+    const QStringList &cachedLabelNames() const { return cachedLabelNames_; }
+    void noteSidebarChanged() { assign(sidebarRevision_, sidebarRevision_ + 1); }
+    void invalidateSearchCaches();
+    const SessionSearchTexts &sessionSearchTexts();
+
+private:
+    void applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, QString> texts,
+                               std::unordered_map<Uuid, QString> pathTexts);
+    void patchSearchTexts(const BrowserItem &item);
+    std::unordered_set<Uuid> cachedAIMediaItemIDs_;
+    bool isAIMediaCacheReady_ = false;
+    std::optional<Uuid> requestedAIMediaCacheBuildID_;
+    std::unordered_map<Uuid, QString> cachedSearchTextByItemID_;
+    std::unordered_map<Uuid, QString> cachedPathSearchTextByItemID_;
+    std::optional<Uuid> requestedSearchCacheBuildID_;
+    // Texts patched since the requested build captured the items; laid over its result.
+    std::unordered_map<Uuid, std::pair<QString, QString>> searchTextPatchesSinceBuild_;
+    std::optional<BrowserCacheSourceKey> derivedMetadataCacheSourceKey_;
+    std::optional<DerivedItemCaches> derivedItemCaches_;
+    std::optional<std::int64_t> derivedCachesPendingGeneration_;
+    std::optional<BrowserCacheSourceKey> searchCacheSourceKey_;
+    std::int64_t sidebarRevision_ = 0;
+    std::optional<SessionSearchTexts> sessionSearchTexts_;
+    std::int64_t searchTextGeneration_ = 0;
+    DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation, bool withItems = true) const;
+    void startDerivedCacheBuild(DerivedCacheBuildRequest request);
+    void applyDerivedCacheBuild(std::int64_t generation, DerivedItemCaches caches,
+                                std::unordered_set<Uuid> aiMediaItemIDs, double requestedAtUptime,
+                                std::int64_t itemCount, bool incremental);
+    void importViewSyncDidFinish();
+    std::int64_t derivedCacheGeneration_ = 0;
+    QStringList cachedCatalogSetPaths_;
+    QStringList cachedCatalogFolderPaths_;
+    QStringList cachedLabelNames_;
+    bool importViewSyncPending_ = false;
+};
+
+} // namespace pondlark
