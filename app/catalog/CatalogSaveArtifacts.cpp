@@ -110,7 +110,7 @@ bool contentsEqual(const QString &left, const QString &right)
 CatalogSaveArtifactsError::CatalogSaveArtifactsError(Case errorCase, QString path)
     : CatalogError(errorCase == Case::saveInProgress
                        ? "Another save is already updating this catalog. Try saving again when it finishes."
-                       : "A catalog preview directory or filename is unsafe to write.",
+                       : std::string(unsafeCatalogPathDescription),
                    path.toStdString()),
       case_(errorCase), path_(std::move(path))
 {
