@@ -6,6 +6,7 @@
 #include "database/ParallelFor.h"
 #include "items/FolderPaths.h"
 #include "platform/FileMoves.h"
+#include "platform/RegularFile.h"
 #include "records/Uuid.h"
 
 #include <QDir>
@@ -93,9 +94,9 @@ bool isDirectoryNoFollow(const QString &path)
 
 bool contentsEqual(const QString &left, const QString &right)
 {
-    QFile a(left);
-    QFile b(right);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+    QFile a;
+    QFile b;
+    if (!RegularFile::openInto(left, a) || !RegularFile::openInto(right, b) || a.size() != b.size())
         return false;
     constexpr qint64 chunk = 1 << 16;
     while (!a.atEnd()) {

@@ -5,6 +5,7 @@
 #include "database/ParallelFor.h"
 #include "platform/MacOSRoman.h"
 #include "platform/QuickLookThumbnails.h"
+#include "platform/RegularFile.h"
 #include "thumbnails/PreviewJPEG.h"
 
 #include <QFile>
@@ -109,11 +110,8 @@ std::optional<QString> decodeText(const QByteArray &bytes)
 
 std::optional<QByteArray> readArtworkFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.size() > maximumFileBytes)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::openInto(path, file) || file.size() > maximumFileBytes)
         return std::nullopt;
     // Read, not mapped: a file that shrinks while mapped faults the process. One byte more than
     // the cap tells a file that grew since its size was read.
@@ -126,8 +124,8 @@ std::optional<QByteArray> readArtworkFile(const QString &path)
 // The box of the file as read from its head, for the stand-in's pixel size.
 QRectF headBox(const QString &path)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (RegularFile::openInto(path, file)) {
         if (const auto text = decodeText(file.read(256 * 1024)); text && boundingBox(*text))
             return *boundingBox(*text);
     }
@@ -156,8 +154,8 @@ std::optional<QImage> standInImage(const QString &path, int maxPixelSize, Clock:
         return QuickLookThumbnails::ghostscriptImage(path, size, 72.0 * size.width() / box.width(), deadline);
     }
     if (extension == QLatin1String("ai") || extension == QLatin1String("ait")) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-")
+        QFile file;
+        if (RegularFile::openInto(path, file) && file.read(5) == "%PDF-")
             return QuickLookThumbnails::pdfPageImage(path, maxPixelSize, maximumPDFBytes);
     }
     return std::nullopt;
