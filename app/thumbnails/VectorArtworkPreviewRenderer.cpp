@@ -771,10 +771,16 @@ std::optional<QRectF> boundingBox(QStringView text)
 
 QSize pixelSize(int maxPixelSize, double width, double height)
 {
-    const double scale = std::min(1.0, maxPixelSize / std::max(std::max(width, height), 1.0));
+    const double longest = std::max(std::max(width, height), 1.0);
+    const bool scalesDown = maxPixelSize < longest;
     const auto side = [&](double length) {
-        const double pixels = std::ceil(length * scale);
-        return pixels >= 1 ? static_cast<int>(std::min(pixels, 1.0e9)) : 1;
+        // Multiplied before it is divided, so the longer side comes out as the size asked itself;
+        // and what rounding leaves a hair above a whole number is that number, so that a 100 box
+        // at 28 (28.000000000000004 as 100 × 0.28) is 28 pixels, not 29.
+        const double exact = scalesDown ? length * maxPixelSize / longest : length;
+        const double pixels = std::ceil(exact * (1 - 1e-12));
+        const double largest = scalesDown ? double(maxPixelSize) : 1.0e9;
+        return pixels >= 1 ? static_cast<int>(std::min(pixels, largest)) : 1;
     };
     return QSize(side(width), side(height));
 }
