@@ -6,6 +6,7 @@
 #include "database/ParallelFor.h"
 #include "items/FolderPaths.h"
 #include "platform/FileMoves.h"
+#include "platform/RegularFile.h"
 #include "records/Uuid.h"
 
 #include <QDir>
@@ -93,9 +94,9 @@ bool isDirectoryNoFollow(const QString &path)
 
 bool contentsEqual(const QString &left, const QString &right)
 {
-    QFile a(left);
-    QFile b(right);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+    QFile a;
+    QFile b;
+    if (!RegularFile::openInto(left, a) || !RegularFile::openInto(right, b) || a.size() != b.size())
         return false;
     constexpr qint64 chunk = 1 << 16;
     while (!a.atEnd()) {
@@ -110,7 +111,7 @@ bool contentsEqual(const QString &left, const QString &right)
 CatalogSaveArtifactsError::CatalogSaveArtifactsError(Case errorCase, QString path)
     : CatalogError(errorCase == Case::saveInProgress
                        ? "Another save is already updating this catalog. Try saving again when it finishes."
-                       : "A catalog preview directory or filename is unsafe to write.",
+                       : std::string(unsafeCatalogPathDescription),
                    path.toStdString()),
       case_(errorCase), path_(std::move(path))
 {

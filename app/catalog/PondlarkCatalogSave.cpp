@@ -21,6 +21,7 @@
 #include "platform/FileMoves.h"
 #include "platform/FileValues.h"
 #include "platform/ImageThumbnailSource.h"
+#include "platform/RegularFile.h"
 #include "presentations/PresentationAssetBuilder.h"
 #include "presentations/PresentationRecordConversions.h"
 #include "thumbnails/IndexWorkerPool.h"
@@ -82,17 +83,6 @@ void report(const PondlarkCatalogWriteProgressHandler &progress, PondlarkCatalog
 {
     if (progress)
         progress(value);
-}
-
-std::optional<QByteArray> readWholeFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
 }
 
 // Written and closed, and synced unless the save syncs its file system as a whole: a staged
@@ -251,6 +241,9 @@ PreviousSaveReferences readPreviousSaveReferences(const QUrl &packageURL)
     const std::filesystem::path package = fsPath(standardizedPath(packageURL));
     const std::filesystem::path database = CatalogPaths::databaseURL(package);
     std::error_code error;
+    // A save in place writes into this file: through a link it would write wherever that leads.
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(database, error)))
+        throw CatalogSaveArtifactsError::unsafeArtifactPath(QString::fromStdString(database.string()));
     if (!std::filesystem::exists(database, error))
         return references;
     references.databaseExisted = true;
@@ -510,12 +503,12 @@ std::optional<QByteArray> thumbnailData(const BrowserItem &item, const std::opti
             if (bytes)
                 return bytes;
             triesExisting = false;
-        } else if (auto bytes = readWholeFile(path)) {
+        } else if (auto bytes = RegularFile::readWhole(path)) {
             return bytes;
         }
     }
     if (triesExisting && existingThumbnailPath) {
-        if (auto bytes = readWholeFile(*existingThumbnailPath))
+        if (auto bytes = RegularFile::readWhole(*existingThumbnailPath))
             return bytes;
     }
     const bool generates = generateMissingThumbnails && generatesFromOriginal(item);

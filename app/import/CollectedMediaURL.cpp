@@ -223,6 +223,7 @@ public:
     // The files go to the batches in the order the walk met them.
     QStringList folderPaths;
     PathBatches batches;
+    std::int64_t undecodableNameCount = 0;
 
     void recordFolder(const QString &path)
     {
@@ -255,6 +256,13 @@ public:
         const DirectoryWalker::Result result = DirectoryWalker::walk(
             QFile::encodeName(folder).toStdString(), [&](const DirectoryWalker::Entry &entry) {
                 using Visit = DirectoryWalker::Visit;
+                // Made into text, such a name would name no file; a folder of that name is not
+                // entered either, as every path below it would be the same.
+                if (!isTextName(entry.name())) {
+                    if (entry.isDirectory() || (entry.kind() == FileKind::regularFile && isImportableName(entry.name())))
+                        ++undecodableNameCount;
+                    return isCancelled_() ? Visit::stop : Visit::skip;
+                }
                 if (entry.isDirectory()) {
                     const QString path = QFile::decodeName(QByteArray::fromStdString(entry.path()));
                     if (exclusion_.shouldSkipDirectory(QUrl::fromLocalFile(path)))
@@ -355,6 +363,7 @@ std::optional<CollectedMedia> collectMediaURLs(const QList<QUrl> &urls, const Im
     if (isCancelled())
         return std::nullopt;
     media.folderPaths = std::move(collector.folderPaths);
+    media.undecodableNameCount = collector.undecodableNameCount;
     return media;
 }
 

@@ -29,6 +29,8 @@ struct CollectedMedia {
     // Beside each file, the path its URL was made from (QUrl::fromLocalFile).
     std::vector<QString> localPaths;
     QStringList folderPaths; // standardized, each once, in the order first met
+    // Media files and folders passed by because their names are not valid UTF-8.
+    std::int64_t undecodableNameCount = 0;
 };
 
 using ImportIsCancelled = std::function<bool()>;

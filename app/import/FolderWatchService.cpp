@@ -182,6 +182,9 @@ FolderWatchScan FolderWatchService::scanFiles(const QUrl &folderURL, const Impor
         // A stopped watch uses nothing of its scan.
         if (stop.stop_requested())
             return DirectoryWalker::Visit::stop;
+        // The import passes such names by; a watch would report a path that names no file.
+        if (!isTextName(entry.name()))
+            return DirectoryWalker::Visit::skip;
         const QString path = QFile::decodeName(QByteArray::fromStdString(entry.path()));
         if (entry.isDirectory())
             return exclusion.shouldSkipDirectory(QUrl::fromLocalFile(path)) ? DirectoryWalker::Visit::skip

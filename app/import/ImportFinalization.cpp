@@ -87,9 +87,19 @@ QString statusText(const StatusParts &parts)
         if (parts.visibilityNote)
             text += QStringLiteral("; ") + *parts.visibilityNote;
     }
+    text += undecodableNamesNote(parts.undecodableNames);
     if (parts.stoppedEarly)
         text += QStringLiteral(" (stopped early; items already added are kept)");
     return text;
+}
+
+QString undecodableNamesNote(std::int64_t count)
+{
+    if (count <= 0)
+        return {};
+    return QStringLiteral("; skipped ") + QString::number(count) +
+           (count == 1 ? QStringLiteral(" name that is") : QStringLiteral(" names that are")) +
+           QStringLiteral(" not valid UTF-8");
 }
 
 QString stoppedLine(bool taskCancelled, bool sessionChanged, std::int64_t committed, std::int64_t previewReady)

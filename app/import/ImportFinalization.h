@@ -47,10 +47,14 @@ struct StatusParts {
     std::int64_t previewsFailed = 0;
     std::optional<QString> visibilityNote;
     bool stoppedEarly = false;
+    std::int64_t undecodableNames = 0;
 };
 
 // "Imported 3 items; saved access to 1 source folder; previews 3 ready, 0 failed".
 QString statusText(const StatusParts &parts);
+
+// "; skipped 2 names that are not valid UTF-8", or empty when there were none.
+QString undecodableNamesNote(std::int64_t count);
 
 // "IMPORT-STOPPED taskCancelled=true sessionChanged=false committed=40 previewReady=12".
 QString stoppedLine(bool taskCancelled, bool sessionChanged, std::int64_t committed, std::int64_t previewReady);

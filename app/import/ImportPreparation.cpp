@@ -158,6 +158,9 @@ std::optional<ImportPlan> prepareImportPlan(const QList<QUrl> &urls, const std::
         isStopped);
     if (!collected)
         return std::nullopt;
+    if (collected->undecodableNameCount > 0)
+        appendIndexingLog(QStringLiteral("IMPORT-SKIPPED names=%1 reason=not-utf8")
+                              .arg(collected->undecodableNameCount));
     const auto collectedCount = std::int64_t(collected->files.size());
     logImportPreparationPhase(ImportPreparationPhase::creatingItems, collectedCount, startedAt, onPhase);
     if (isStopped())
@@ -228,6 +231,7 @@ std::optional<ImportPlan> prepareImportPlan(const QList<QUrl> &urls, const std::
     plan.matchedExistingCount = std::int64_t(partition->existingElements.size());
     plan.collectedCount = collectedCount;
     plan.folderPaths = std::move(collected->folderPaths);
+    plan.undecodableNameCount = collected->undecodableNameCount;
     return plan;
 }
 

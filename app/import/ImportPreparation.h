@@ -36,6 +36,8 @@ struct ImportPlan {
     std::int64_t matchedExistingCount = 0;
     std::int64_t collectedCount = 0;
     QStringList folderPaths;
+    // Media files and folders left out because their names are not valid UTF-8.
+    std::int64_t undecodableNameCount = 0;
 };
 
 struct ImportLabel {

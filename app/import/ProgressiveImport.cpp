@@ -288,14 +288,15 @@ void ProgressiveImport::runProgressiveImport(ImportRunValues values, std::functi
             host_.addCatalogFolderLibraryPaths(plan.folderPaths);
         const std::int64_t added = session->catalogFolderLibrary().size() - before;
         recordLastImport(browser, {}, LastImportMembership::Source::drop());
+        const QString skipped = ImportFinalization::undecodableNamesNote(plan.undecodableNameCount);
         if (added < 1) {
-            status.setStatusText(QStringLiteral("No supported media found in dropped files"));
+            status.setStatusText(QStringLiteral("No supported media found in dropped files") + skipped);
         } else {
             session->setHasUnsavedChanges(true);
             browser.sessionItems().refreshDerivedCachesIfNeeded();
             browser.noteCatalogChanged();
             status.setStatusText(QStringLiteral("No supported media found; added ") + QString::number(added) +
-                                 QStringLiteral(" folder") + (added == 1 ? QString() : QStringLiteral("s")));
+                                 QStringLiteral(" folder") + (added == 1 ? QString() : QStringLiteral("s")) + skipped);
         }
         status.setWorkProgressText(std::nullopt);
         status.setProgressFraction(std::nullopt);
@@ -704,6 +705,7 @@ void ProgressiveImport::applyFinalization(std::shared_ptr<Run> run, ImportFinali
     parts.previewsReady = run->indexed;
     parts.previewsFailed = run->skipped;
     parts.stoppedEarly = stoppedEarly;
+    parts.undecodableNames = run->values.plan.undecodableNameCount;
     if (run->committed > 0) {
         std::vector<Uuid> ids;
         ids.reserve(imported.size());

@@ -4,6 +4,7 @@
 
 #include "metadata/MetadataText.h"
 #include "platform/ImageProperties.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -222,8 +223,8 @@ QStringList printableASCIIRuns(QByteArrayView bytes, int minimumLength)
 
 QStringList embeddedTextSegments(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::openInto(path, file))
         return {};
     const bool raw = ImageProperties::isRawCameraExtension(QFileInfo(path).suffix().toLower());
     const QByteArray bytes = file.read(raw ? embeddedScanBytesOfRawFiles : embeddedScanBytes);

@@ -2,6 +2,8 @@
 // and every text chunk is checked, charged against a budget and decoded.
 #include "metadata/PNGMetadataScan.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -260,8 +262,8 @@ std::optional<QByteArray> inflateZlibData(QByteArrayView data)
 PNGMetadataScan scanPNGMetadata(const QString &path)
 {
     PNGMetadataScan scan;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::openInto(path, file))
         return scan;
     const QByteArray signature = file.read(8);
     if (signature != QByteArray(pngSignature, 8))

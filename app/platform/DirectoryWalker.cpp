@@ -2,6 +2,8 @@
 // visited, until its subfolders have been opened from it, and while a later entry of it is kept.
 #include "platform/DirectoryWalker.h"
 
+#include <QByteArrayView>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -200,6 +202,11 @@ bool isPackageDirectoryExtension(std::string_view lowercaseExtension)
     static constexpr std::array<std::string_view, 9> packages{"plk",   "pages", "numbers",  "key",  "sparsebundle",
                                                               "dsym",  "xcarchive", "logicx", "band"};
     return std::find(packages.begin(), packages.end(), lowercaseExtension) != packages.end();
+}
+
+bool isTextName(std::string_view name)
+{
+    return QByteArrayView(name.data(), qsizetype(name.size())).isValidUtf8();
 }
 
 } // namespace pondlark

@@ -94,4 +94,8 @@ public:
 // presented as one file, whose contents a walk of media leaves alone.
 bool isPackageDirectoryExtension(std::string_view lowercaseExtension);
 
+// Whether a name is valid UTF-8: only then does the text made of it name the same entry again, as
+// the program keeps paths as text.
+bool isTextName(std::string_view name);
+
 } // namespace pondlark

@@ -2,6 +2,8 @@
 // libheif (sizes and colour models Exiv2 does not give). Only this file includes Exiv2.
 #include "platform/ImageProperties.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -347,10 +349,14 @@ bool isRawCameraExtension(const QString &extension)
 std::optional<QVariantMap> read(const QString &path)
 {
     initialize();
-    if (!QFileInfo(path).isFile())
+    // The libraries below open files by name with blocking opens: they are given the name of the
+    // regular file opened here, never the path, which could be a FIFO or swapped for one.
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
         return std::nullopt;
+    const QString opened = QFile::decodeName(file->reopenablePath());
     QVariantMap properties;
-    const Exiv2Reading exiv2 = readWithExiv2(path, properties);
+    const Exiv2Reading exiv2 = readWithExiv2(opened, properties);
     bool readable = exiv2.opened;
     std::optional<QSize> size;
     if (exiv2.size.width() > 0 && exiv2.size.height() > 0)
@@ -359,7 +365,7 @@ std::optional<QVariantMap> read(const QString &path)
 
     const QString extension = QFileInfo(path).suffix().toLower();
     if (isRawCameraExtension(extension)) {
-        if (const auto sized = rawSize(path)) {
+        if (const auto sized = rawSize(opened)) {
             size = sized;
             readable = true;
         }
@@ -367,13 +373,13 @@ std::optional<QVariantMap> read(const QString &path)
             colorModel = QStringLiteral("RGB");
     } else if (isHeifExtension(extension) || exiv2.mimeType == "image/heic" ||
                exiv2.mimeType == "image/heif" || exiv2.mimeType == "image/avif") {
-        if (const auto sized = heifSize(path)) {
+        if (const auto sized = heifSize(opened)) {
             size = sized;
             readable = true;
             colorModel = QStringLiteral("RGB");
         }
     } else {
-        QImageReader reader(path);
+        QImageReader reader(opened);
         reader.setDecideFormatFromContent(true);
         // A file whose header cannot even be sized counts as unreadable.
         const QSize readerSize = reader.canRead() ? reader.size() : QSize();

@@ -44,6 +44,20 @@ std::optional<RegularFile> RegularFile::open(const QString &path)
     return RegularFile(descriptor, *values, std::move(encoded));
 }
 
+bool RegularFile::openInto(const QString &path, QFile &file)
+{
+    std::optional<RegularFile> regular = open(path);
+    return regular && regular->moveInto(file);
+}
+
+std::optional<QByteArray> RegularFile::readWhole(const QString &path)
+{
+    const std::optional<RegularFile> file = open(path);
+    if (!file)
+        return std::nullopt;
+    return file->read(0, file->size());
+}
+
 RegularFile::RegularFile(RegularFile &&other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)), values_(other.values_), path_(std::move(other.path_))
 {

@@ -21,6 +21,11 @@ public:
     // Follows symbolic links (an original is what a link points at). None when the path cannot be
     // opened for reading or what it opens is not a regular file.
     static std::optional<RegularFile> open(const QString &path);
+    // Opens path, as above, into file (read-only; file owns the descriptor); false, with file left
+    // closed, when it is not a regular file or cannot be opened.
+    static bool openInto(const QString &path, QFile &file);
+    // The whole file as it was when opened, or none; for files read in one piece.
+    static std::optional<QByteArray> readWhole(const QString &path);
 
     RegularFile(RegularFile &&other) noexcept;
     RegularFile &operator=(RegularFile &&other) noexcept;

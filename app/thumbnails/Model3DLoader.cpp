@@ -2,6 +2,7 @@
 // the mesh formats through the model library; thumbnails are drawn by the software renderer.
 #include "thumbnails/Model3DLoader.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SceneFileImporter.h"
 #include "platform/SceneRenderer.h"
 #include "thumbnails/MinimalZIPArchive.h"
@@ -25,9 +26,9 @@ QString describe(Model3DLoaderError::Kind kind, const QString &extension)
 // Read, never mapped: a file that shrinks while mapped would kill the process.
 QByteArray readWholeFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Model3DFileError(file.errorString().toStdString());
+    QFile file;
+    if (!RegularFile::openInto(path, file))
+        throw Model3DFileError("The model file is not a regular file or cannot be read.");
     if (file.size() > Model3DLoader::maximumFileSize)
         throw Model3DFileError("The model file is too large.");
     QByteArray bytes = file.read(Model3DLoader::maximumFileSize + 1);

@@ -5,6 +5,7 @@
 #include "database/ParallelFor.h"
 #include "platform/FallbackThumbnailer.h"
 #include "platform/MacOSRoman.h"
+#include "platform/RegularFile.h"
 #include "thumbnails/PreviewJPEG.h"
 
 #include <QFile>
@@ -109,11 +110,8 @@ std::optional<QString> decodeText(const QByteArray &bytes)
 
 std::optional<QByteArray> readArtworkFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.size() > maximumFileBytes)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::openInto(path, file) || file.size() > maximumFileBytes)
         return std::nullopt;
     // Read, not mapped: a file that shrinks while mapped faults the process. One byte more than
     // the cap tells a file that grew since its size was read.
@@ -126,8 +124,8 @@ std::optional<QByteArray> readArtworkFile(const QString &path)
 // The box of the file as read from its head, for the stand-in's pixel size.
 QRectF headBox(const QString &path)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (RegularFile::openInto(path, file)) {
         if (const auto text = decodeText(file.read(256 * 1024)); text && boundingBox(*text))
             return *boundingBox(*text);
     }
@@ -156,8 +154,8 @@ std::optional<QImage> standInImage(const QString &path, int maxPixelSize, Clock:
         return FallbackThumbnailer::ghostscriptImage(path, size, 72.0 * size.width() / box.width(), deadline);
     }
     if (extension == QLatin1String("ai") || extension == QLatin1String("ait")) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-")
+        QFile file;
+        if (RegularFile::openInto(path, file) && file.read(5) == "%PDF-")
             return FallbackThumbnailer::pdfPageImage(path, maxPixelSize, maximumPDFBytes);
     }
     return std::nullopt;
@@ -773,10 +771,16 @@ std::optional<QRectF> boundingBox(QStringView text)
 
 QSize pixelSize(int maxPixelSize, double width, double height)
 {
-    const double scale = std::min(1.0, maxPixelSize / std::max(std::max(width, height), 1.0));
+    const double longest = std::max(std::max(width, height), 1.0);
+    const bool scalesDown = maxPixelSize < longest;
     const auto side = [&](double length) {
-        const double pixels = std::ceil(length * scale);
-        return pixels >= 1 ? static_cast<int>(std::min(pixels, 1.0e9)) : 1;
+        // Multiplied before it is divided, so the longer side comes out as the size asked itself;
+        // and what rounding leaves a hair above a whole number is that number, so that a 100 box
+        // at 28 (28.000000000000004 as 100 × 0.28) is 28 pixels, not 29.
+        const double exact = scalesDown ? length * maxPixelSize / longest : length;
+        const double pixels = std::ceil(exact * (1 - 1e-12));
+        const double largest = scalesDown ? double(maxPixelSize) : 1.0e9;
+        return pixels >= 1 ? static_cast<int>(std::min(pixels, largest)) : 1;
     };
     return QSize(side(width), side(height));
 }

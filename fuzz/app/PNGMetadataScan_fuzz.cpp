@@ -21,9 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     file.write(reinterpret_cast<const char *>(data), qint64(size));
     file.close();
     const pondlark::PNGMetadataScan scan = pondlark::scanPNGMetadata(path);
+    // A walk that reached a clean end has no stop text; the one note it may carry is that no image
+    // header was met, which a file of an end chunk alone is.
+    const bool missesOnlyTheHeader =
+        !scan.pixelWidth && scan.diagnostics == QStringList{QStringLiteral("Missing PNG image header")};
     if (!scan.isPNG || scan.diagnostics.size() > 2 || scan.payloads.size() > pondlark::pngMaximumPayloads ||
         scan.pixelWidth.has_value() != scan.pixelHeight.has_value() ||
-        (scan.isComplete && !scan.diagnostics.isEmpty()))
+        (scan.isComplete && !scan.diagnostics.isEmpty() && !missesOnlyTheHeader))
         __builtin_trap();
     return 0;
 }

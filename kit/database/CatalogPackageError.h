@@ -6,8 +6,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace pondlark {
+
+// What a save or a write is told when a path it would write through is not the plain folder or
+// file it should be (a symbolic link, another kind of file).
+inline constexpr std::string_view unsafeCatalogPathDescription =
+    "A catalog preview directory or filename is unsafe to write.";
 
 class CatalogPackageError : public CatalogError {
 public:

@@ -1,11 +1,13 @@
 // The wrapper over SQLite's C API.
 #include "database/SQLiteDatabase.h"
 
+#include "database/CatalogPackageError.h"
 #include "database/JournalWriteBuffer.h"
 
 #include <algorithm>
 #include <set>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace pondlark {
 
@@ -328,6 +330,28 @@ SQLiteBlob SQLiteStatement::blobAt(int column) const
 
 // MARK: connections
 
+namespace {
+
+// SQLite opens its file with a plain blocking open, which waits for ever on a FIFO and reads a
+// device as if it were a database; only a regular file (or none yet, for a creating open) is
+// handed to it. A write never goes through a symbolic link, which could lead out of the package.
+void checkDatabaseFile(const std::filesystem::path &file, SQLiteDatabase::OpenMode mode)
+{
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0)
+        return; // Missing, or not examinable: SQLite's own open reports it.
+    if (S_ISLNK(status.st_mode)) {
+        if (mode != SQLiteDatabase::OpenMode::readOnly)
+            throw CatalogError(std::string(unsafeCatalogPathDescription), file.string());
+        if (::stat(file.c_str(), &status) != 0)
+            return;
+    }
+    if (!S_ISREG(status.st_mode))
+        throw CatalogPackageError::missingDatabase(file);
+}
+
+} // namespace
+
 SQLiteDatabase SQLiteDatabase::open(const std::filesystem::path &file, OpenMode mode,
                                     std::chrono::milliseconds busyTimeout, bool serialized,
                                     bool gatherJournalWrites)
@@ -351,6 +375,7 @@ SQLiteDatabase SQLiteDatabase::open(const std::filesystem::path &file, OpenMode 
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         break;
     }
+    checkDatabaseFile(file, mode);
     sqlite3 *handle = nullptr;
     // After the configuration above: the layer's registration initialises SQLite.
     const char *fileLayer = gatherJournalWrites ? JournalWriteBuffer::fileLayerName() : nullptr;

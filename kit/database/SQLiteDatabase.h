@@ -128,6 +128,8 @@ public:
     // Every connection runs defensive, with trusted_schema off, extension loading off and foreign
     // keys on: catalogs come from outside.
     // gatherJournalWrites opens it through JournalWriteBuffer's file layer.
+    // A file that is there must be a regular one (CatalogPackageError::missingDatabase otherwise),
+    // and a writing open refuses a symbolic link (CatalogError).
     static SQLiteDatabase open(const std::filesystem::path &file, OpenMode mode,
                                std::chrono::milliseconds busyTimeout = defaultBusyTimeout,
                                bool serialized = false, bool gatherJournalWrites = false);

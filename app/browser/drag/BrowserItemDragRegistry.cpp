@@ -3,6 +3,7 @@
 
 #include "browser/drag/ItemPasteboardFormats.h"
 #include "items/FolderPaths.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QDir>
@@ -44,8 +45,8 @@ std::optional<QByteArray> thumbnailBytes(const BrowserItem &item)
         return *item.thumbnailData;
     if (!item.thumbnailFileURL || !item.thumbnailFileURL->isLocalFile())
         return std::nullopt;
-    QFile file(item.thumbnailFileURL->toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::openInto(item.thumbnailFileURL->toLocalFile(), file))
         return std::nullopt;
     if (!item.thumbnailByteRange)
         return file.readAll();
@@ -263,10 +264,7 @@ LazyMimeData *makeLazyDragData(const std::vector<Uuid> &itemIDs, const std::shar
             const QList<QUrl> &written = files->written();
             if (written.isEmpty() || written.front() != first)
                 return std::nullopt;
-            QFile file(first.toLocalFile());
-            if (!file.open(QIODevice::ReadOnly))
-                return std::nullopt;
-            return file.readAll();
+            return RegularFile::readWhole(first.toLocalFile());
         });
     }
     return data;

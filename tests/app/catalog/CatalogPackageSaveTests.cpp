@@ -15,6 +15,7 @@
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
 #include "support/Gate.h"
+#include "support/ReturnsWithoutBlocking.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -387,6 +388,71 @@ TEST(CatalogPackageSaveTests, PackagePathsThatAreNoRealFolderAreRefused)
         EXPECT_EQ(error.errorCase(), CatalogSaveArtifactsError::Case::unsafeArtifactPath);
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder / "Real.plk"));
+}
+
+// What an attacker may put in a package in place of its database or of a thumbnail a row names: a
+// FIFO, a socket or a link out of the package. A load and a save each return, and nothing outside
+// the package is written.
+TEST(CatalogPackageSaveTests, EntriesThatAreNoRegularFileNeitherHoldNorLeadOutOfThePackage)
+{
+    enum class Kind { fifo, socket, link };
+    const std::vector<std::pair<const char *, Kind>> kinds{
+        {"FIFO", Kind::fifo}, {"socket", Kind::socket}, {"link", Kind::link}};
+    for (const bool database : {true, false}) {
+        for (const auto &[kindName, kind] : kinds) {
+            SCOPED_TRACE(std::string(kindName) + (database ? " as catalog.sqlite" : " as a thumbnail"));
+            SaveFixture fixture;
+            fixture.saveAndLoad();
+            ASSERT_FALSE(fixture.content.items[0].thumbnailData);
+            const std::filesystem::path entry =
+                database ? fixture.package / "catalog.sqlite"
+                         : std::filesystem::path(fixture.content.items[0].thumbnailFileURL->toLocalFile().toStdString());
+            const std::filesystem::path outside = fixture.folder / "outside";
+            std::filesystem::rename(entry, outside);
+            const std::filesystem::path fifo = fixture.folder / "fifo";
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            std::optional<testing::BoundSocket> socket;
+            switch (kind) {
+            case Kind::fifo:
+                std::filesystem::rename(fifo, entry);
+                std::filesystem::create_symlink(entry, fifo);
+                break;
+            case Kind::socket:
+                socket.emplace(entry);
+                break;
+            case Kind::link:
+                std::filesystem::create_symlink(outside, entry);
+                break;
+            }
+            const auto bytesOutside = [&] {
+                QFile file(qPath(outside));
+                return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            };
+            const QByteArray outsideBytes = bytesOutside();
+            fixture.content.items[0].rating = 4;
+
+            std::optional<std::string> saveError;
+            testing::expectReturnsWithoutBlocking(fifo, [&] {
+                try {
+                    (void)PondlarkCatalogStore::load(urlOf(fixture.package));
+                } catch (const CatalogError &) {
+                    // Refusing the package is a right answer; waiting is not.
+                }
+                try {
+                    fixture.save();
+                } catch (const CatalogError &error) {
+                    saveError = error.errorDescription();
+                }
+            });
+            EXPECT_EQ(bytesOutside(), outsideBytes);
+            if (database && kind == Kind::link)
+                EXPECT_EQ(saveError, std::string(unsafeCatalogPathDescription));
+            else if (database)
+                EXPECT_EQ(saveError, "The catalog package is missing catalog.sqlite.");
+            else
+                EXPECT_EQ(saveError, std::nullopt);
+        }
+    }
 }
 
 // A copy of a package database with each thumbnail_filename stripped of its save's token, which is

@@ -1,5 +1,6 @@
 // Ordering, matching, tagging and prioritising of an import's plan, and its stops.
 #include "import/ImportDiscoveryOrdering.h"
+#include "import/ImportFinalization.h"
 #include "import/ImportPreparation.h"
 
 #include "ImportTestSupport.h"
@@ -196,6 +197,38 @@ TEST(ImportPreparationTests, TheSameFileReachedTwiceBecomesOneItem)
     EXPECT_EQ(plan->items.size(), 1U);
     EXPECT_EQ(plan->collectedCount, 2);
     EXPECT_EQ(plan->matchedExistingCount, 0);
+}
+
+// A name that is no valid UTF-8 would become text naming no file: such media files and folders are
+// counted and logged, and none of them, nor anything below such a folder, becomes an item.
+TEST(ImportPreparationTests, NamesThatAreNotValidUTF8AreCountedAndNeverBecomeItems)
+{
+    TemporaryDirectory folder;
+    const std::string invalid = "\xFF\xFE";
+    writeBytes(folder / "kept.jpg");
+    writeBytes(folder / ("photo" + invalid + ".jpg"));
+    fs::create_directory(folder / ("album" + invalid));
+    writeBytes(folder / ("album" + invalid) / "inside.jpg");
+    // Not media: passed by as any other unlisted file is, and not counted.
+    writeBytes(folder / ("notes" + invalid + ".txt"));
+    const LogCapture log;
+
+    const auto plan = prepare({fileURL(folder.path())}, {});
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(titles(plan->items), QStringList{QStringLiteral("kept.jpg")});
+    EXPECT_EQ(plan->collectedCount, 1);
+    EXPECT_EQ(plan->undecodableNameCount, 2);
+    EXPECT_EQ(plan->folderPaths, QStringList{qpath(folder.path())});
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("IMPORT-SKIPPED ")),
+              QStringList{QStringLiteral("IMPORT-SKIPPED names=2 reason=not-utf8")});
+
+    ImportFinalization::StatusParts parts;
+    parts.committed = 1;
+    parts.undecodableNames = plan->undecodableNameCount;
+    EXPECT_EQ(ImportFinalization::statusText(parts),
+              QStringLiteral("Imported 1 item; skipped 2 names that are not valid UTF-8"));
+    parts.undecodableNames = 1;
+    EXPECT_TRUE(ImportFinalization::statusText(parts).endsWith(QStringLiteral("; skipped 1 name that is not valid UTF-8")));
 }
 
 } // namespace

@@ -52,6 +52,17 @@ TEST_F(PNGMetadataScanTest, MinimalPNGIsCompleteWithItsSize)
     EXPECT_TRUE(scan.diagnostics.isEmpty());
 }
 
+// A clean end does not stand in for the image header: the walk is complete and the missing header
+// is its one diagnostic, which keeps such a file from the image readers.
+TEST_F(PNGMetadataScanTest, AnEndChunkAloneIsCompleteAndMissesItsHeader)
+{
+    const PNGMetadataScan scan = scanBytes(pngSignature() + pngEnd());
+    EXPECT_TRUE(scan.isPNG);
+    EXPECT_TRUE(scan.isComplete);
+    EXPECT_FALSE(scan.pixelWidth);
+    EXPECT_EQ(scan.diagnostics, QStringList{QStringLiteral("Missing PNG image header")});
+}
+
 TEST_F(PNGMetadataScanTest, TextChunksBecomeLabelledPayloads)
 {
     const QByteArray bytes =

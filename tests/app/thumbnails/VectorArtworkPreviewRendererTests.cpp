@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
@@ -90,6 +92,23 @@ TEST(VectorArtworkPixelSize, ScalesDownOnly)
     EXPECT_EQ(Renderer::pixelSize(480, 100, 50), QSize(100, 50));
     EXPECT_EQ(Renderer::pixelSize(1, 612, 792), QSize(1, 1));
     EXPECT_EQ(Renderer::pixelSize(480, 0.2, 0.1), QSize(1, 1));
+}
+
+// A scale that is no exact binary fraction must not round a side that fits just up to one pixel
+// more: the longer side is the size asked, the shorter one never beyond what the ratio gives.
+TEST(VectorArtworkPixelSize, NoSideExceedsTheSizeAsked)
+{
+    EXPECT_EQ(Renderer::pixelSize(28, 100, 100), QSize(28, 28));
+    EXPECT_EQ(Renderer::pixelSize(28, 100, 50), QSize(28, 14));
+    EXPECT_EQ(Renderer::pixelSize(28, 50, 100), QSize(14, 28));
+    for (const double box : {100.0, 612.0, 792.0, 1000.0, 3.3, 0.7}) {
+        for (int asked = 1; asked <= 600; ++asked) {
+            const QSize size = Renderer::pixelSize(asked, box, box / 2);
+            const int expected = box > asked ? asked : int(std::ceil(box));
+            ASSERT_EQ(size.width(), expected) << box << " at " << asked;
+            ASSERT_LE(size.height(), expected) << box << " at " << asked;
+        }
+    }
 }
 
 TEST(VectorArtworkTokens, CommentsStringsAndBracketsAreDropped)

@@ -7,12 +7,15 @@
 #include "database/CatalogScopedWriter.h"
 #include "database/CatalogSemanticStore.h"
 #include "database/CatalogWriteGuard.h"
+#include "support/ReturnsWithoutBlocking.h"
 #include "support/TemporaryDirectory.h"
 #include "support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
 
@@ -448,6 +451,76 @@ TEST(CatalogConnection, ReadOnlyCatalogIsReadWhenReadyAndRefusedOtherwise)
         EXPECT_EQ(volumes(file), std::vector<std::string>{"Seen"});
         EXPECT_THROW(CatalogConnection::openQueue(file, [](const auto &) {}), SQLiteError);
     });
+}
+
+TEST(CatalogConnection, ADatabaseThatIsNoRegularFileIsMissingAndNeverBlocks)
+{
+    testing::TemporaryDirectory folder;
+    const auto fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const testing::BoundSocket socket(folder / "socket");
+    std::filesystem::create_directory(folder / "folder");
+    std::filesystem::create_symlink(fifo, folder / "link-to-fifo");
+    std::filesystem::create_symlink("/dev/zero", folder / "link-to-device");
+
+    using Entry = std::function<void(const std::filesystem::path &)>;
+    const std::vector<std::pair<const char *, Entry>> entries{
+        {"read", [](const auto &file) { CatalogConnection::open(file, [](const auto &) {}); }},
+        {"write", [](const auto &file) { CatalogConnection::openQueue(file, [](const auto &) {}); }},
+        {"readiness", [](const auto &file) { CatalogConnection::isReadyForReadOnlyAccess(file); }},
+        {"probe", [](const auto &file) { CatalogConnection::probeWritable(file); }},
+    };
+    for (const char *name : {"fifo", "socket", "folder", "link-to-fifo", "link-to-device"}) {
+        for (const auto &[entryName, entry] : entries) {
+            SCOPED_TRACE(std::string(name) + " by " + entryName);
+            testing::expectReturnsWithoutBlocking(fifo, [&] {
+                try {
+                    entry(folder / name);
+                    ADD_FAILURE() << "opened";
+                } catch (const CatalogPackageError &error) {
+                    EXPECT_EQ(error.errorCase(), CatalogPackageError::Case::missingDatabase);
+                } catch (const CatalogError &error) {
+                    // Only a writing open may refuse the link itself, before it looks further.
+                    EXPECT_TRUE(std::string_view(name).starts_with("link")) << error.what();
+                    EXPECT_EQ(error.errorDescription(), unsafeCatalogPathDescription);
+                } catch (const std::exception &error) {
+                    ADD_FAILURE() << error.what();
+                }
+            });
+        }
+    }
+}
+
+TEST(CatalogConnection, ALinkedDatabaseIsReadButNeverWrittenThrough)
+{
+    testing::TemporaryDirectory folder;
+    const auto outside = folder / "outside.sqlite";
+    writeCatalogWithVolume(outside);
+    const auto link = folder / "catalog.sqlite";
+    std::filesystem::create_symlink(outside, link);
+    const auto outsideVolumes = [&] {
+        SQLiteDatabase database = openRaw(outside);
+        return testing::texts(database, "SELECT name FROM volumes");
+    };
+    const auto before = outsideVolumes();
+
+    EXPECT_EQ(volumes(link), std::vector<std::string>{"Seen"});
+    for (const auto &write : std::vector<std::function<void()>>{
+             [&] {
+                 CatalogConnection::openQueue(link, [](const auto &catalog) {
+                     testing::raw(catalog).execute("INSERT INTO volumes (name) VALUES ('Written')");
+                 });
+             },
+             [&] { CatalogConnection::probeWritable(link); }}) {
+        try {
+            write();
+            ADD_FAILURE() << "wrote through the link";
+        } catch (const CatalogError &error) {
+            EXPECT_EQ(error.errorDescription(), unsafeCatalogPathDescription);
+        }
+    }
+    EXPECT_EQ(outsideVolumes(), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 } // namespace
