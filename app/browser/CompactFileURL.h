@@ -102,14 +102,12 @@ private:
 };
 
 #else
-
-// The plain form: the URL itself.
+// The plain form: the URL itself, with the reading operations the compact form holds of its own.
 class OptionalFileURL : public std::optional<QUrl> {
 public:
     using std::optional<QUrl>::optional;
     using std::optional<QUrl>::operator=;
     OptionalFileURL(const std::optional<QUrl> &url) : std::optional<QUrl>(url) {}
-
     static OptionalFileURL fromLocalFile(const QString &path) { return QUrl::fromLocalFile(path); }
     static OptionalFileURL fromLocalFile(const OptionalText &folder, const QString &name)
     {
@@ -117,16 +115,18 @@ public:
     }
     template <class Share> void shareTexts(Share &&) {}
 
-    friend bool operator==(const OptionalFileURL &a, const OptionalFileURL &b)
-    {
-        return a.base() == b.base();
-    }
+    QString toLocalFile() const { return value_or(QUrl()).toLocalFile(); }
+    QString path() const { return value_or(QUrl()).path(); }
+    QString fileName() const { return value_or(QUrl()).fileName(); }
+    bool isLocalFile() const { return value_or(QUrl()).isLocalFile(); }
+    bool isValid() const { return value_or(QUrl()).isValid(); }
+    bool isEmpty() const { return value_or(QUrl()).isEmpty(); }
+    friend bool operator==(const OptionalFileURL &, const OptionalFileURL &) = default;
     friend bool operator==(const OptionalFileURL &a, const std::optional<QUrl> &b) { return a.base() == b; }
 
 private:
     const std::optional<QUrl> &base() const { return *this; }
 };
-
 #endif
 
 } // namespace pondlark
