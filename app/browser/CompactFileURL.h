@@ -114,7 +114,6 @@ public:
         return QUrl::fromLocalFile(folder.view().toString() + u'/' + name);
     }
     template <class Share> void shareTexts(Share &&) {}
-
     QString toLocalFile() const { return value_or(QUrl()).toLocalFile(); }
     QString path() const { return value_or(QUrl()).path(); }
     QString fileName() const { return value_or(QUrl()).fileName(); }
@@ -123,6 +122,7 @@ public:
     bool isEmpty() const { return value_or(QUrl()).isEmpty(); }
     friend bool operator==(const OptionalFileURL &, const OptionalFileURL &) = default;
     friend bool operator==(const OptionalFileURL &a, const std::optional<QUrl> &b) { return a.base() == b; }
+    friend bool operator==(const OptionalFileURL &a, const QUrl &b) { return a.base() == b; }
 
 private:
     const std::optional<QUrl> &base() const { return *this; }
