@@ -229,12 +229,17 @@ BrowserItem prepareItem(CatalogItem &stored, const ItemPreparationContext &conte
         storedMetadata->unknownFields.clear();
         BrowserItemMetadata metadata = browserItemMetadata(*storedMetadata);
         storedMetadata.reset();
-        sharedTexts.shareTexts(metadata);
-        metadata.unknownFields = sharedTexts.shared(std::move(unknownFields));
+        if (context.shareRepeatedTexts) {
+            sharedTexts.shareTexts(metadata);
+            metadata.unknownFields = sharedTexts.shared(std::move(unknownFields));
+        } else {
+            metadata.unknownFields = std::move(unknownFields);
+        }
         item.metadata = std::move(metadata);
         item.undecodedMetadataJSON.reset();
     }
-    sharedTexts.shareTexts(item);
+    if (context.shareRepeatedTexts)
+        sharedTexts.shareTexts(item);
     item.presentationAssetFileURL.reset();
     item.presentationAssetRole.reset();
 
@@ -349,7 +354,7 @@ PreparedItems prepareItems(std::vector<CatalogItem> &items, const ItemPreparatio
     return merged;
 }
 
-PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress)
+PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress, const LoadOptions &loadOptions)
 {
     const std::filesystem::path package = localPath(packageURL);
     const std::string name = checkedPackageName(package);
@@ -379,6 +384,7 @@ PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress)
             ItemPreparationContext &context = leftovers->context;
             context.packageURL = packageURL;
             context.packagePath = package;
+            context.shareRepeatedTexts = loadOptions.shareRepeatedTexts;
             context.presentationAssetsByItemID =
                 presentationAssetsByItemID(readPresentationAssetRecords(catalog));
 

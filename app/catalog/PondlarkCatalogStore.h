@@ -69,12 +69,21 @@ struct ItemPreparationContext {
     QUrl packageURL;
     // packageURL as a path, for resolving originals against it.
     std::filesystem::path packagePath;
-    // The package's thumbnails folder with links in the package's own path resolved.
-    QString thumbnailsDirectoryPath;
+    // The package's thumbnails folder with links in the package's own path resolved, as one text
+    // that every item's thumbnail URL holds.
+    OptionalText thumbnailsDirectoryPath;
     FileSizesByName thumbnailByteCountsByFilename;
     std::unordered_map<Uuid, std::vector<PresentationAssetRecord>> presentationAssetsByItemID;
     // The regular files of each role's asset folder.
     std::map<PresentationAssetRole, std::unordered_set<QString>> presentationAssetFilenamesByRole;
+    // Equal texts that items repeat (folders, keywords, camera texts, unknown stored fields) are
+    // held once per run of items; off, every item holds its own copies.
+    bool shareRepeatedTexts = true;
+};
+
+struct LoadOptions {
+    // As ItemPreparationContext::shareRepeatedTexts.
+    bool shareRepeatedTexts = true;
 };
 
 struct ItemPreparationStats {
@@ -104,7 +113,8 @@ inline constexpr std::size_t itemPreparationChunkSize = 4096;
 
 // Throws CatalogPackageError for a package that is no readable folder or lacks its database, and
 // passes on every error of the database read.
-PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress = {});
+PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress = {},
+                             const LoadOptions &options = {});
 
 // Frees what a load or save has finished with on the global pool, then hands the freed pages back
 // to the system: for a large catalog that takes a time the caller need not wait for.

@@ -16,18 +16,20 @@ void SharedTexts::share(QString &text)
         text = *found;
         return;
     }
-    // Exact, so that an optional text takes the same block rather than a copy of it.
-    text = exactText(std::move(text));
     texts_.insert(text);
 }
 
 void SharedTexts::share(OptionalText &text)
 {
-    if (!text || text.view().isEmpty())
+    const QStringView characters = text.view();
+    if (characters.isEmpty())
         return;
-    QString value = *text;
-    share(value);
-    text = std::move(value);
+    // The key views the characters of the text the table holds, which never change.
+    if (const auto found = optionalTexts_.constFind(characters); found != optionalTexts_.cend()) {
+        text = *found;
+        return;
+    }
+    optionalTexts_.insert(characters, text);
 }
 
 void SharedTexts::share(QStringList &texts)
@@ -110,12 +112,8 @@ ImplicitlyShared<CatalogJSONObject> SharedTexts::shared(CatalogJSONObject &&fiel
 
 void SharedTexts::shareTexts(BrowserItem &item)
 {
-    // An original's folder is most items' subtitle or a neighbour's folder, and its name the title.
-    item.fileURL.shareTexts([&](QString &folder, QString &name) {
-        share(folder);
-        if (name == item.title)
-            name = item.title;
-    });
+    // An original's folder is a neighbour's folder; its name is the item's own.
+    item.fileURL.shareTexts([&](OptionalText &folder, OptionalText &) { share(folder); });
     share(item.subtitle);
     share(item.volumeName);
     share(item.source.name);
@@ -125,9 +123,11 @@ void SharedTexts::shareTexts(BrowserItem &item)
     share(item.categories);
     share(item.catalogSets);
     share(item.hierarchicalKeywords);
-    // An equal key keeps the order.
+#if PONDLARK_COMPACT_ITEM_FIELDS
+    // An equal key keeps the order; a plain map's keys cannot be replaced in place.
     for (auto &entry : item.catalogSetSortIndexes)
         share(entry.first);
+#endif
 }
 
 void SharedTexts::shareTexts(BrowserItemMetadata &metadata)

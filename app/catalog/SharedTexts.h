@@ -4,9 +4,11 @@
 
 #include "items/BrowserItem.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 #include <unordered_map>
@@ -33,6 +35,7 @@ public:
 
 private:
     QSet<QString> texts_;
+    QHash<QStringView, OptionalText> optionalTexts_;
     QSet<QStringList> lists_;
     std::unordered_map<std::size_t, std::vector<ImplicitlyShared<CatalogJSONObject>>> fieldMaps_;
 };

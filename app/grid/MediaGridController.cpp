@@ -104,7 +104,8 @@ void MediaGridController::configureCell(MediaGridCollectionItem &item, std::int6
                                              state_.visibleMetadataFields,
                                              state_.metadataDateFormat,
                                              state_.missingOriginalItemIDs.contains(browserItem.id),
-                                             state_.originalAccessibleItemIDs.contains(browserItem.id)};
+                                             state_.originalAccessibleItemIDs.contains(browserItem.id),
+                                             state_.cachesTileLooks};
     const bool isSelected = state_.selectedItemIDs.contains(browserItem.id);
     const bool isPrimary = state_.selectedItemID == browserItem.id;
     item.tile.configure(browserItem, metrics, configuration, isSelected, isPrimary, thumbnailLoader_,

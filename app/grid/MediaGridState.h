@@ -46,6 +46,8 @@ struct MediaGridState {
     // The title of the command that removes items from the current view; none when it allows none.
     std::optional<QString> currentViewRemovalLabel;
     std::vector<HelperApplication> helperApps;
+    // As MediaGridTileConfiguration::cachesLooks.
+    bool cachesTileLooks = true;
 };
 
 struct MediaGridActions {

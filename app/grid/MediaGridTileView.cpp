@@ -652,37 +652,6 @@ const QString &MediaGridTileView::contentKey() const
 
 namespace {
 
-// The bands of consecutive rows that hold a pixel other than the background, each spanning its
-// rows' leftmost to rightmost such pixel.
-std::vector<QRect> contentBands(const QImage &image, QRgb background)
-{
-    std::vector<QRect> bands;
-    const int width = image.width();
-    std::optional<QRect> band;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        int left = 0;
-        while (left < width && row[left] == background)
-            ++left;
-        if (left == width) {
-            if (band)
-                bands.push_back(*band);
-            band.reset();
-            continue;
-        }
-        int right = width - 1;
-        while (row[right] == background)
-            --right;
-        if (band)
-            *band = band->united(QRect(left, y, right - left + 1, 1));
-        else
-            band = QRect(left, y, right - left + 1, 1);
-    }
-    if (band)
-        bands.push_back(*band);
-    return bands;
-}
-
 // Finished tile looks, shared by every tile: a row scrolled back into view, or shown by a recycled
 // tile, is one lookup. Keyed by what the look is drawn from.
 template <typename Look> ThumbnailMemoryCache<Look> &tileLooks()
@@ -755,18 +724,6 @@ const MediaGridTileView::FinishedLook &MediaGridTileView::finishedLook(QPointF f
     paintParts(painter, origin, palette);
     painter.end();
     auto made = std::make_shared<FinishedLook>();
-    made->content = contentBands(image, background.rgba());
-    if (lead > 0) {
-        // The image area's rows run from the gap's left edge to the cell's right edge, so that
-        // those of a row of tiles join into one.
-        const QRectF host = imageHostFrame_.translated(origin);
-        for (QRect &band : made->content) {
-            if (band.top() < std::ceil(host.bottom()) && band.bottom() + 1 > std::floor(host.top())) {
-                band.setLeft(0);
-                band.setRight(pixels.width() - 1);
-            }
-        }
-    }
     // Opaque, so it becomes a pixmap without alpha and draws as a plain copy.
     made->pixmap = QPixmap::fromImage(std::move(image));
     look_ = std::move(made);
@@ -800,8 +757,9 @@ void MediaGridTileView::paintLook(QPainter &painter, QPointF origin, const QPale
     if (!metrics_)
         return;
     const QColor background = MediaGridPalette::background().resolve(palette);
-    // A translucent background would show what lies beneath, which a cached look cannot know.
-    if (background.alpha() != 255) {
+    // Drawn in place without the look cache, and over a translucent background, which would show
+    // what lies beneath, which a cached look cannot know.
+    if (background.alpha() != 255 || (configuration_ && !configuration_->cachesLooks)) {
         if (covered) {
             const QRect cell = QRectF(origin, QSizeF(metrics_->cellWidth(), metrics_->cellHeight())).toAlignedRect();
             painter.fillRect(cell, background);
@@ -823,13 +781,11 @@ void MediaGridTileView::paintLook(QPainter &painter, QPointF origin, const QPale
             painter.drawPixmap(whole / scale, look.pixmap);
         return;
     }
-    // Only the bands that differ from the background are copied; the host fills the rest, with
-    // the gaps between tiles, in rectangles of whole pixels.
+    // The look is copied whole, with the gap to its left; the host fills the rest, the gaps
+    // between rows, in rectangles of whole pixels.
     const QPoint at = whole.toPoint() - QPoint(lead, 0);
-    for (const QRect &band : look.content) {
-        painter.drawPixmap(at + band.topLeft(), look.pixmap, band);
-        covered->push_back(band.translated(at));
-    }
+    painter.drawPixmap(at, look.pixmap);
+    covered->push_back(QRect(at, look.pixmap.size()));
 }
 
 int MediaGridTileView::lookLead() const

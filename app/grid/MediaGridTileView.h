@@ -42,6 +42,8 @@ struct MediaGridTileConfiguration {
     bool isMissingOriginal = false;
     // The original may be read, so a thumbnail may be decoded from it.
     bool allowsOriginalFileFallback = false;
+    // Off, every paint draws the tile's parts in place instead of copying a finished look.
+    bool cachesLooks = true;
 
     friend bool operator==(const MediaGridTileConfiguration &, const MediaGridTileConfiguration &) = default;
 };
@@ -94,9 +96,8 @@ public:
     void setBackingScale(double scale);
     // Draws the tile with its top left corner at origin, over the grid's background; colours
     // resolve from the palette. With covered, at a density of 1, the background is not there
-    // yet: the tile draws the parts of its rectangle that differ from the background, those of
-    // the image area widened over the gap to its left, and adds them (in device pixels) to
-    // covered, for the host to fill the rest.
+    // yet: the tile draws its whole look, its cell with the gap to its left, and adds what it drew
+    // (in device pixels) to covered, for the host to fill the rest.
     void paint(QPainter &painter, QPointF origin, const QPalette &palette, QRegion *covered = nullptr) const;
     // The same, listing the covered rectangles (disjoint, in device pixels) instead: a host that
     // paints many tiles makes one region of them at the end.
@@ -174,9 +175,6 @@ private:
     // A finished look: the tile drawn on the background.
     struct FinishedLook {
         QPixmap pixmap;
-        // Device pixels of the pixmap: the row bands that hold anything but the background, each
-        // as wide as its widest row. Copying only these leaves the rest to the host's fill.
-        std::vector<QRect> content;
     };
     void paintLook(QPainter &painter, QPointF origin, const QPalette &palette, std::vector<QRect> *covered) const;
     // Device pixels of background a look holds left of its cell: at a density of 1, the gap

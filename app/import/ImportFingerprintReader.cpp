@@ -8,8 +8,10 @@
 
 namespace pondlark {
 
-ImportFingerprintReader::ImportFingerprintReader(std::size_t chunkBytes, std::size_t chunkCount)
-    : chunkBytes_(std::max<std::size_t>(chunkBytes, 1)), chunkCount_(std::max<std::size_t>(chunkCount, 1))
+ImportFingerprintReader::ImportFingerprintReader(std::size_t chunkBytes, std::size_t chunkCount,
+                                                 bool ownThread)
+    : chunkBytes_(std::max<std::size_t>(chunkBytes, 1)), chunkCount_(std::max<std::size_t>(chunkCount, 1)),
+      ownThread_(ownThread)
 {
 }
 
@@ -26,6 +28,7 @@ ImportFingerprintReader::~ImportFingerprintReader()
 
 void ImportFingerprintReader::enqueue(RegularFile file, QString path, bool readAhead)
 {
+    readAhead = readAhead && ownThread_;
     if (!readAhead)
         workerBuffer_.resize(chunkBytes_);
     {
@@ -34,6 +37,8 @@ void ImportFingerprintReader::enqueue(RegularFile file, QString path, bool readA
         job.path = std::move(path);
         job.file = std::move(file);
         job.readAhead = readAhead;
+        // Nothing but the worker will touch it.
+        job.finished = !ownThread_;
         // Made with the first file read ahead, so a worker whose files are all on the device holds
         // no buffers. The thread never touches a buffer it was not given a slot of, under the lock.
         if (readAhead && buffers_.empty()) {
@@ -44,8 +49,10 @@ void ImportFingerprintReader::enqueue(RegularFile file, QString path, bool readA
             }
         }
     }
+    if (!ownThread_)
+        return;
     if (!thread_.joinable())
-        thread_ = std::thread([this] { run(); });
+        thread_ = std::jthread([this] { run(); });
     else
         readerWakes_.notify_one();
 }

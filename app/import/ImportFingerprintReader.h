@@ -27,15 +27,19 @@ namespace pondlark {
 
 class ImportFingerprintReader {
 public:
+    // Without a thread of its own, the worker reads every file itself by its calls of nextChunk
+    // and nothing asks the kernel to read ahead.
+    static constexpr std::size_t defaultChunkCount = 4;
+
     explicit ImportFingerprintReader(std::size_t chunkBytes = std::size_t(1) << 20,
-                                     std::size_t chunkCount = 4);
+                                     std::size_t chunkCount = defaultChunkCount, bool ownThread = true);
     ~ImportFingerprintReader();
     ImportFingerprintReader(const ImportFingerprintReader &) = delete;
     ImportFingerprintReader &operator=(const ImportFingerprintReader &) = delete;
 
     // Queues an open file, known by path, behind those queued before; read on the reader's thread,
-    // or, when not readAhead, by the worker's calls of nextChunk once the reader's thread asked the
-    // kernel to read it soon.
+    // or, when not readAhead (or the reader has no thread), by the worker's calls of nextChunk once
+    // the reader's thread asked the kernel to read it soon.
     void enqueue(RegularFile file, QString path, bool readAhead = true);
 
     // The rest works on the oldest queued file, from the thread that queues.
@@ -72,6 +76,7 @@ private:
 
     const std::size_t chunkBytes_;
     const std::size_t chunkCount_;
+    const bool ownThread_;
     std::mutex mutex_;
     std::condition_variable readerWakes_;
     std::condition_variable workerWakes_;
@@ -81,7 +86,10 @@ private:
     std::vector<std::size_t> freeSlots_;
     std::optional<std::size_t> held_;
     bool stopping_ = false;
-    std::thread thread_;
+    // Long-lived rather than a pool task: it lives for the worker's whole pass, mostly blocked in
+    // read() or waiting for a free buffer, and would hold a thread of the pool the workers
+    // themselves run on for all that time.
+    std::jthread thread_;
 };
 
 } // namespace pondlark

@@ -107,7 +107,8 @@ std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const I
             return std::nullopt;
         file->adviseSequentialRead();
         if (!reader->empty())
-            reader = &ownReader.emplace(chunkSize);
+            reader = &ownReader.emplace(chunkSize, ImportFingerprintReader::defaultChunkCount,
+                                        worker.readerThreads);
         reader->enqueue(std::move(*file), path);
         reader->takeFront(path);
     }
@@ -145,9 +146,11 @@ std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const I
 }
 
 ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, const IsStopped &isStopped,
-                                      int workerCount, std::size_t flushEvery, const FingerprintOne &fingerprintOne,
+                                      int workerCount, std::size_t flushEvery,
+                                      const FingerprintOne &fingerprintOne,
                                       const std::function<void(std::int64_t, std::int64_t)> &onProgress,
-                                      const std::function<void(ImportFingerprintBatch)> &onFlush)
+                                      const std::function<void(ImportFingerprintBatch)> &onFlush,
+                                      const Options &options)
 {
     const auto startedAt = std::chrono::steady_clock::now();
     SharedState state;
@@ -185,7 +188,7 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
     };
 
     const auto workerLoop = [&](std::size_t) {
-        Worker worker;
+        Worker worker(options.readerThreads);
         if (isStopped())
             return;
         // Each worker opens its next files before it hashes the one at hand, and has them read

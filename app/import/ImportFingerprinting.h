@@ -62,8 +62,21 @@ constexpr std::size_t chunkSize = 1 << 20;
 // fingerprintAll queues the file it opened for the skip test on the reader, and fingerprint hashes
 // that one instead of opening the path again.
 struct Worker {
+    // Off, the worker reads each file itself and no reader thread runs.
+    explicit Worker(bool withReaderThread = true)
+        : reader(chunkSize, ImportFingerprintReader::defaultChunkCount, withReaderThread),
+          readerThreads(withReaderThread)
+    {
+    }
+
     SHA256Context context;
-    ImportFingerprintReader reader{chunkSize};
+    ImportFingerprintReader reader;
+    const bool readerThreads;
+};
+
+struct Options {
+    // Each worker's reader has a thread of its own that reads its files ahead (see Worker).
+    bool readerThreads = true;
 };
 
 enum class Outcome { recorded, skipped, discarded, cancelled };
@@ -81,9 +94,11 @@ std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const I
 // Blocks the calling thread (never the main one) until every worker has ended. Callbacks run on
 // worker threads, outside the shared lock.
 ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, const IsStopped &isStopped,
-                                      int workerCount, std::size_t flushEvery, const FingerprintOne &fingerprintOne,
+                                      int workerCount, std::size_t flushEvery,
+                                      const FingerprintOne &fingerprintOne,
                                       const std::function<void(std::int64_t, std::int64_t)> &onProgress,
-                                      const std::function<void(ImportFingerprintBatch)> &onFlush);
+                                      const std::function<void(ImportFingerprintBatch)> &onFlush,
+                                      const Options &options = {});
 
 } // namespace ImportFingerprinting
 

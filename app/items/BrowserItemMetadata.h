@@ -31,9 +31,10 @@ struct BrowserItemMetadataUIComparisonSignature {
     std::optional<CatalogTime> modifiedAt;
     std::optional<std::int64_t> pixelWidth;
     std::optional<std::int64_t> pixelHeight;
-    std::optional<QString> colorSpace;
+    // Held as the record holds them, so a signature shares their characters instead of copying.
+    OptionalText colorSpace;
     std::optional<CatalogTime> captureDate;
-    std::optional<QString> exportTransformation;
+    OptionalText exportTransformation;
     std::optional<AIOriginAssessment> aiOriginAssessment;
     std::optional<AIProvenanceImport> provenanceImport;
     std::optional<ImageFamilyReviewDecision> familyReview;

@@ -2,6 +2,8 @@
 
 #include "items/CompactOptional.h"
 
+#if PONDLARK_COMPACT_ITEM_FIELDS
+
 namespace pondlark {
 
 namespace {
@@ -13,7 +15,7 @@ bool isVerbatimCharacter(char16_t c)
     return (c >= 0x20 && c < 0x7F && c != u'%') || (c >= 0xA0 && (c < 0xD800 || c > 0xDFFF));
 }
 
-bool isVerbatim(const QString &text)
+bool isVerbatim(QStringView text)
 {
     for (const QChar c : text) {
         if (!isVerbatimCharacter(c.unicode()))
@@ -24,7 +26,7 @@ bool isVerbatim(const QString &text)
 
 // folder + "/" + name is an absolute path that QUrl::fromLocalFile takes as a path alone (a path
 // starting "//" names a host).
-bool isPlainPathShape(const QString &folder, const QString &name)
+bool isPlainPathShape(QStringView folder, QStringView name)
 {
     if (name.contains(u'/'))
         return false;
@@ -41,18 +43,20 @@ bool givesBackItsPath(const QString &path)
 
 } // namespace
 
-OptionalFileURL OptionalFileURL::fromLocalFile(const QString &folder, const QString &name)
+OptionalFileURL OptionalFileURL::fromLocalFile(const OptionalText &folder, const QString &name)
 {
-    if (!isPlainPathShape(folder, name))
-        return fromLocalFile(folder + u'/' + name);
-    if (!(isVerbatim(folder) && isVerbatim(name)) && !givesBackItsPath(folder + u'/' + name)) {
+    const QStringView folderText = folder.view();
+    const auto path = [&] { return folderText.toString() + u'/' + name; };
+    if (!isPlainPathShape(folderText, name))
+        return fromLocalFile(path());
+    if (!(isVerbatim(folderText) && isVerbatim(name)) && !givesBackItsPath(path())) {
         OptionalFileURL url;
         url.folder_ = QString();
-        url.other_ = QUrl::fromLocalFile(folder + u'/' + name);
+        url.other_ = QUrl::fromLocalFile(path());
         return url;
     }
     OptionalFileURL url;
-    url.folder_ = folder;
+    url.folder_ = folder.has_value() ? folder : OptionalText(QString());
     url.name_ = name;
     return url;
 }
@@ -61,10 +65,10 @@ OptionalFileURL OptionalFileURL::fromLocalFile(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash >= 0) {
-        const QString folder = path.left(slash);
+        const QStringView folder = QStringView(path).left(slash);
         const QString name = path.mid(slash + 1);
         if (isPlainPathShape(folder, name))
-            return fromLocalFile(folder, name);
+            return fromLocalFile(OptionalText(folder), name);
     }
     OptionalFileURL url;
     url.folder_ = QString();
@@ -160,3 +164,5 @@ bool operator==(const OptionalFileURL &a, const QUrl &b)
 }
 
 } // namespace pondlark
+
+#endif

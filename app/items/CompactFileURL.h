@@ -14,6 +14,8 @@
 
 namespace pondlark {
 
+#if PONDLARK_COMPACT_ITEM_FIELDS
+
 // An optional file URL that reads like std::optional<QUrl>: `*url` and `value()` give the very URL
 // that was set, and `->` answers the URL's reading operations that the window uses. A URL that
 // QUrl::fromLocalFile(path) gives for an absolute path is held as the path's folder and name; any
@@ -27,9 +29,9 @@ public:
 
     // What QUrl::fromLocalFile(path) gives, held as folder and name where that is exact.
     static OptionalFileURL fromLocalFile(const QString &path);
-    // The same for the path folder + "/" + name, keeping both texts (and so their sharing) as
-    // they are; name holds no "/".
-    static OptionalFileURL fromLocalFile(const QString &folder, const QString &name);
+    // The same for the path folder + "/" + name, holding the folder's own text (and so sharing it
+    // with every URL made from it); name holds no "/".
+    static OptionalFileURL fromLocalFile(const OptionalText &folder, const QString &name);
 
     OptionalFileURL &operator=(std::nullopt_t)
     {
@@ -75,13 +77,8 @@ public:
     // Lets a table of shared texts replace the folder and name by equal texts it already holds.
     template <class Share> void shareTexts(Share &&share)
     {
-        if (isCompact()) {
-            QString folder = *folder_;
-            QString name = *name_;
-            share(folder, name);
-            folder_ = std::move(folder);
-            name_ = std::move(name);
-        }
+        if (isCompact())
+            share(folder_, name_);
     }
 
     friend bool operator==(const OptionalFileURL &a, const OptionalFileURL &b);
@@ -103,5 +100,33 @@ private:
     OptionalText name_;
     QUrl other_;
 };
+
+#else
+// The plain form: the URL itself, with the reading operations the compact form holds of its own.
+class OptionalFileURL : public std::optional<QUrl> {
+public:
+    using std::optional<QUrl>::optional;
+    using std::optional<QUrl>::operator=;
+    OptionalFileURL(const std::optional<QUrl> &url) : std::optional<QUrl>(url) {}
+    static OptionalFileURL fromLocalFile(const QString &path) { return QUrl::fromLocalFile(path); }
+    static OptionalFileURL fromLocalFile(const OptionalText &folder, const QString &name)
+    {
+        return QUrl::fromLocalFile(folder.view().toString() + u'/' + name);
+    }
+    template <class Share> void shareTexts(Share &&) {}
+    QString toLocalFile() const { return value_or(QUrl()).toLocalFile(); }
+    QString path() const { return value_or(QUrl()).path(); }
+    QString fileName() const { return value_or(QUrl()).fileName(); }
+    bool isLocalFile() const { return value_or(QUrl()).isLocalFile(); }
+    bool isValid() const { return value_or(QUrl()).isValid(); }
+    bool isEmpty() const { return value_or(QUrl()).isEmpty(); }
+    friend bool operator==(const OptionalFileURL &, const OptionalFileURL &) = default;
+    friend bool operator==(const OptionalFileURL &a, const std::optional<QUrl> &b) { return a.base() == b; }
+    friend bool operator==(const OptionalFileURL &a, const QUrl &b) { return a.base() == b; }
+
+private:
+    const std::optional<QUrl> &base() const { return *this; }
+};
+#endif
 
 } // namespace pondlark

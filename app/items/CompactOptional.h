@@ -2,17 +2,28 @@
 // optional fields, most of them absent or rare, so each one's inline size counts a hundred
 // thousand times. They read and assign like std::optional, so code that uses the fields does not
 // change (a text reads as a QString value rather than a reference to one).
+// Built with PONDLARK_COMPACT_ITEM_FIELDS set to 0, they are the plain std::optional and std::map
+// they stand for, so that a benchmark build can measure what the compact layout gains.
 #pragma once
+
+#ifndef PONDLARK_COMPACT_ITEM_FIELDS
+#define PONDLARK_COMPACT_ITEM_FIELDS 1
+#endif
 
 #include <QString>
 
+#include <QStringView>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <compare>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -32,35 +43,22 @@ inline QString presentText(QString text)
     return text;
 }
 
-// The text in a character block of exactly its length, starting at the block's start: the text
-// itself when it already is (no copy), else a copy. Equal texts that are to share one block are
-// made exact before they are shared.
-inline QString exactText(QString text)
-{
-    using Data = QTypedArrayData<char16_t>;
-    const QString::DataPointer &pointer = text.data_ptr();
-    const bool exact = pointer.d &&
-                       pointer.ptr == Data::dataStart(pointer.d, alignof(Data::AlignmentDummy)) &&
-                       pointer.d->alloc == pointer.size;
-    if (exact || text.isEmpty())
-        return text;
-    return QString(text.constData(), text.size());
-}
+#if PONDLARK_COMPACT_ITEM_FIELDS
 
-// An optional text in the size of one pointer: it holds the text's own shared character block,
-// whose capacity is its length, so the block alone says where the text starts and how long it
-// is. A text whose block says more (spare room, a slice, static or raw data) is copied once into
-// a block of its exact length when it is stored. Reading gives a QString sharing that block (one
-// reference more, no copy); a text is changed by assigning a new one. Absent and empty are apart:
-// a present text is never null.
+// An optional text in the size of one pointer: it points to a block of its own that holds a count
+// of references, the length and the UTF-16 characters, shared by copies and never changed (a text
+// is changed by assigning a new one). The block holds no spare room and no header beyond those
+// eight bytes. Reading gives a QString copy of the characters; view() reads them without a copy.
+// Absent and empty are apart: a present text is never null.
 class OptionalText {
 public:
     OptionalText() = default;
     OptionalText(std::nullopt_t) {}
-    OptionalText(const QString &text) : OptionalText(QString(text)) {}
-    OptionalText(QString &&text) : bits_(take(std::move(text))) {}
+    OptionalText(const QString &text) : bits_(make(text)) {}
+    OptionalText(QStringView text) : bits_(make(text)) {}
     template <class U>
     requires(std::is_constructible_v<QString, U &&> && !std::is_same_v<std::remove_cvref_t<U>, QString> &&
+             !std::is_same_v<std::remove_cvref_t<U>, QStringView> &&
              !std::is_same_v<std::remove_cvref_t<U>, OptionalText> &&
              !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
              !std::is_same_v<std::remove_cvref_t<U>, std::optional<QString>>) OptionalText(U &&text)
@@ -70,17 +68,12 @@ public:
     OptionalText(const std::optional<QString> &text)
     {
         if (text)
-            bits_ = take(QString(*text));
-    }
-    OptionalText(std::optional<QString> &&text)
-    {
-        if (text)
-            bits_ = take(std::move(*text));
+            bits_ = make(*text);
     }
     OptionalText(const OptionalText &other) : bits_(other.bits_)
     {
-        if (Data *data = other.block())
-            data->ref();
+        if (Block *block = other.block())
+            block->refs.fetch_add(1, std::memory_order_relaxed);
     }
     OptionalText(OptionalText &&other) noexcept : bits_(std::exchange(other.bits_, absentBits)) {}
     OptionalText &operator=(const OptionalText &other)
@@ -115,17 +108,14 @@ public:
     // Undefined without a value, as for std::optional.
     QString operator*() const
     {
-        Data *data = block();
-        if (!data)
-            return presentText(QString());
-        data->ref();
-        return QString(QString::DataPointer(data, start(data), data->alloc));
+        const QStringView characters = view();
+        return characters.isEmpty() ? presentText(QString()) : characters.toString();
     }
-    // The characters without a reference taken; they live as long as this text is unchanged.
+    // The characters without a copy; they live as long as this text is unchanged.
     QStringView view() const
     {
-        const Data *data = block();
-        return data ? QStringView(start(const_cast<Data *>(data)), data->alloc) : QStringView(u"", 0);
+        const Block *held = block();
+        return held ? QStringView(held->characters(), held->size) : QStringView(u"", 0);
     }
     // Reads such as text->isEmpty(): the QString lives until the end of the expression.
     struct Arrow {
@@ -157,16 +147,23 @@ public:
         return **this;
     }
 
+    // Whether both hold the same block (or are both absent, or both empty): equal without a look
+    // at the characters.
+    bool sharesCharactersWith(const OptionalText &other) const { return bits_ == other.bits_; }
+
     // QString holds the null and the empty text equal; these do not.
     friend bool operator==(const OptionalText &a, const OptionalText &b)
     {
-        return a.has_value() == b.has_value() && a.view() == b.view();
+        return a.bits_ == b.bits_ || (a.has_value() == b.has_value() && a.view() == b.view());
     }
     friend bool operator==(const OptionalText &a, std::nullopt_t) { return !a.has_value(); }
-    // Whatever a text compares with (another text, a literal, a view), as std::optional does.
+    // Whatever a text compares with (another text, a literal, a view), as std::optional does. Only
+    // for what reads as text, so that other types found through this class (the iterators of a
+    // container of texts) never test whether a QString compares with them.
     template <class U>
-    requires(!std::is_same_v<U, OptionalText> && !std::is_same_v<U, std::nullopt_t> &&
-             !std::is_same_v<U, std::optional<QString>> &&
+    requires((std::is_convertible_v<const U &, QStringView> ||
+              std::is_convertible_v<const U &, QString>)&&!std::is_same_v<U, OptionalText> &&
+             !std::is_same_v<U, std::nullopt_t> && !std::is_same_v<U, std::optional<QString>> &&
              requires(const QString &text, const U &other) { text == other; }) friend bool
     operator==(const OptionalText &a, const U &b)
     {
@@ -185,29 +182,38 @@ public:
     }
 
 private:
-    using Data = QTypedArrayData<char16_t>;
+    // The characters follow the header; char16_t needs no more alignment than the header has.
+    struct Block {
+        std::atomic<std::uint32_t> refs;
+        std::uint32_t size;
+        const char16_t *characters() const { return reinterpret_cast<const char16_t *>(this + 1); }
+        char16_t *characters() { return reinterpret_cast<char16_t *>(this + 1); }
+    };
+    static_assert(alignof(Block) >= alignof(char16_t));
     static constexpr std::uintptr_t absentBits = 0;
     // A present empty text holds no block.
     static constexpr std::uintptr_t emptyBits = 1;
 
-    Data *block() const { return bits_ > emptyBits ? reinterpret_cast<Data *>(bits_) : nullptr; }
-    static char16_t *start(Data *data) { return Data::dataStart(data, alignof(Data::AlignmentDummy)); }
-    static std::uintptr_t take(QString &&text)
+    Block *block() const { return bits_ > emptyBits ? reinterpret_cast<Block *>(bits_) : nullptr; }
+    static std::uintptr_t make(QStringView text)
     {
         if (text.isEmpty())
             return emptyBits;
-        text = exactText(std::move(text));
-        QString::DataPointer &pointer = text.data_ptr();
-        Data *data = std::exchange(pointer.d, nullptr);
-        pointer.ptr = nullptr;
-        pointer.size = 0;
-        return reinterpret_cast<std::uintptr_t>(data);
+        if (static_cast<std::size_t>(text.size()) > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("OptionalText: text too long");
+        const auto size = static_cast<std::uint32_t>(text.size());
+        void *memory = ::operator new(sizeof(Block) + size * sizeof(char16_t));
+        Block *block = ::new (memory) Block{{1}, size};
+        std::copy_n(text.utf16(), size, block->characters());
+        return reinterpret_cast<std::uintptr_t>(block);
     }
     void release()
     {
-        if (Data *data = block()) {
-            // The block is handed back to a QString, which drops the reference and frees it last.
-            QString::DataPointer pointer(data, start(data), data->alloc);
+        if (Block *held = block()) {
+            if (held->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                held->~Block();
+                ::operator delete(held);
+            }
         }
         bits_ = absentBits;
     }
@@ -481,5 +487,40 @@ private:
 
     std::vector<value_type> entries_;
 };
+
+#else
+
+// The plain forms: present texts are never null here either.
+class OptionalText : public std::optional<QString> {
+public:
+    using std::optional<QString>::optional;
+    using std::optional<QString>::operator=;
+    OptionalText(const QString &text) : std::optional<QString>(presentText(text)) {}
+    OptionalText(QString &&text) : std::optional<QString>(presentText(std::move(text))) {}
+    OptionalText(QStringView text) : std::optional<QString>(presentText(text.toString())) {}
+    OptionalText(const std::optional<QString> &text)
+        : std::optional<QString>(text ? std::optional<QString>(presentText(*text)) : std::nullopt)
+    {
+    }
+
+    QStringView view() const { return has_value() ? QStringView(**this) : QStringView(u"", 0); }
+    bool sharesCharactersWith(const OptionalText &other) const
+    {
+        return has_value() == other.has_value() && (!has_value() || (**this).isSharedWith(*other));
+    }
+
+    friend bool operator==(const OptionalText &a, const OptionalText &b) { return a.base() == b.base(); }
+    friend bool operator==(const OptionalText &a, const std::optional<QString> &b) { return a.base() == b; }
+    friend bool operator<(const OptionalText &a, const OptionalText &b) { return a.base() < b.base(); }
+
+private:
+    const std::optional<QString> &base() const { return *this; }
+};
+
+using OptionalDouble = std::optional<double>;
+template <class T> using OutOfLineOptional = std::optional<T>;
+template <class Key, class Value> using FlatMap = std::map<Key, Value>;
+
+#endif
 
 } // namespace pondlark

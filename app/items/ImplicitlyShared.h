@@ -1,12 +1,17 @@
 // A collection shared between copies and never changed in place: a browser state copied onto the
 // history stacks or into the displayed-items key costs one pointer, and two copies of one value
 // compare equal without looking at their members. A new value is set by assigning a whole one.
+// Built with PONDLARK_COMPACT_ITEM_FIELDS set to 0, each copy holds its own value.
 #pragma once
+
+#include "browser/CompactOptional.h"
 
 #include <memory>
 #include <utility>
 
 namespace pondlark {
+
+#if PONDLARK_COMPACT_ITEM_FIELDS
 
 template <class T> class ImplicitlyShared {
 public:
@@ -53,5 +58,35 @@ private:
     // Null for the empty value, so that every empty collection is the same one.
     std::shared_ptr<const T> value_;
 };
+
+#else
+
+template <class T> class ImplicitlyShared {
+public:
+    ImplicitlyShared() = default;
+    ImplicitlyShared(T value) : value_(std::move(value)) {}
+
+    const T &get() const { return value_; }
+    operator const T &() const { return value_; }
+    const T *operator->() const { return &value_; }
+
+    bool empty() const { return value_.empty(); }
+    bool isEmpty() const { return value_.empty(); }
+    auto size() const { return value_.size(); }
+    auto begin() const { return value_.begin(); }
+    auto end() const { return value_.end(); }
+    template <class K> bool contains(const K &key) const { return value_.contains(key); }
+    template <class K> auto find(const K &key) const { return value_.find(key); }
+    template <class K> const auto &at(const K &key) const { return value_.at(key); }
+
+    void shareWith(const ImplicitlyShared &) {}
+
+    friend bool operator==(const ImplicitlyShared &, const ImplicitlyShared &) = default;
+
+private:
+    T value_;
+};
+
+#endif
 
 } // namespace pondlark

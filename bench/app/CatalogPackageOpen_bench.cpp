@@ -1,5 +1,6 @@
 // Opening generated packages of 10,000 and 100,000 items with thumbnails: the whole load with its
-// phase times, item preparation chunked against serial, and resident memory per item.
+// phase times, item preparation chunked against serial, and resident memory per item; the open
+// also with and without the sharing of repeated texts.
 #include "QtBenchmarkMain.h"
 #include "../CatalogBenchSupport.h"
 
@@ -72,7 +73,7 @@ const std::filesystem::path &package(std::uint32_t count)
     return packages.emplace(count, path).first->second;
 }
 
-void BM_OpenPackage(benchmark::State &state)
+void openPackage(benchmark::State &state, const PondlarkCatalogStore::LoadOptions &options)
 {
     const auto count = static_cast<std::uint32_t>(state.range(0));
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(package(count).string()));
@@ -90,12 +91,15 @@ void BM_OpenPackage(benchmark::State &state)
         QElapsedTimer open;
         open.start();
         timer.start();
-        PondlarkCatalogDocument document = PondlarkCatalogStore::load(url, [&](const QString &next, auto) {
-            if (!phase.isEmpty())
-                phaseSeconds[phase] += timer.nsecsElapsed() / 1e9;
-            phase = next;
-            timer.restart();
-        });
+        PondlarkCatalogDocument document = PondlarkCatalogStore::load(
+            url,
+            [&](const QString &next, auto) {
+                if (!phase.isEmpty())
+                    phaseSeconds[phase] += timer.nsecsElapsed() / 1e9;
+                phase = next;
+                timer.restart();
+            },
+            options);
         phaseSeconds[phase] += timer.nsecsElapsed() / 1e9;
         openSeconds += open.nsecsElapsed() / 1e9;
         loadPeakGrowth = std::max(loadPeakGrowth, peakResidentBytes() - before);
@@ -116,7 +120,23 @@ void BM_OpenPackage(benchmark::State &state)
     // The highest resident growth while the load runs, the kit's read and the session's items both.
     state.counters["load peak bytes per item"] = static_cast<double>(loadPeakGrowth) / count;
 }
+void BM_OpenPackage(benchmark::State &state)
+{
+    openPackage(state, {});
+}
 BENCHMARK(BM_OpenPackage)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same open with the repeated texts shared (second argument 1) and without (0).
+void BM_OpenPackageTextSharing(benchmark::State &state)
+{
+    PondlarkCatalogStore::LoadOptions options;
+    options.shareRepeatedTexts = state.range(1) != 0;
+    openPackage(state, options);
+}
+BENCHMARK(BM_OpenPackageTextSharing)
+    ->ArgsProduct({{100'000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_PrepareItems(benchmark::State &state)
 {

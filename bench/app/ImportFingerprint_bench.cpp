@@ -161,7 +161,8 @@ double parallelUncachedSHA256Rate(unsigned workers)
     return sum;
 }
 
-void fingerprintOriginals(benchmark::State &state, bool cold)
+// Without reader threads, the workers read each file themselves.
+void fingerprintOriginals(benchmark::State &state, bool cold, bool readerThreads)
 {
     Files &made = files();
     const auto workers = unsigned(environmentNumber("PONDLARK_BENCH_FINGERPRINT_WORKERS", 4));
@@ -178,10 +179,11 @@ void fingerprintOriginals(benchmark::State &state, bool cold)
             made.dropFromPageCache();
         const ImportFingerprintStats stats = ImportFingerprinting::fingerprintAll(
             made.items, [] { return false; }, int(workers), 500,
-            [](const QUrl &url, const ImportFingerprinting::IsStopped &isStopped, ImportFingerprinting::Worker &worker) {
+            [](const QUrl &url, const ImportFingerprinting::IsStopped &isStopped,
+               ImportFingerprinting::Worker &worker) {
                 return ImportFingerprinting::fingerprint(url, isStopped, worker);
             },
-            {}, {});
+            {}, {}, ImportFingerprinting::Options{readerThreads});
         if (stats.recorded != std::int64_t(made.items.size()))
             state.SkipWithError("not every file was fingerprinted");
         // The read loop again after the pass, as it ran before it: a virtual disk's rate drifts by
@@ -214,8 +216,15 @@ void fingerprintOriginals(benchmark::State &state, bool cold)
     }
 }
 
-BENCHMARK_CAPTURE(fingerprintOriginals, warm, false)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK_CAPTURE(fingerprintOriginals, cold, true)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+// One pass per run: a pass takes seconds, and each measures its own limit.
+void onePass(benchmark::internal::Benchmark *run)
+{
+    run->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+}
+BENCHMARK_CAPTURE(fingerprintOriginals, warm, false, true)->Apply(onePass);
+BENCHMARK_CAPTURE(fingerprintOriginals, warm_without_reader_threads, false, false)->Apply(onePass);
+BENCHMARK_CAPTURE(fingerprintOriginals, cold, true, true)->Apply(onePass);
+BENCHMARK_CAPTURE(fingerprintOriginals, cold_without_reader_threads, true, false)->Apply(onePass);
 
 } // namespace
 

@@ -1,7 +1,8 @@
 // The collection grid at a window's default size, offscreen, with the shared thumbnail loader
 // already holding the images of the rows scrolled over: a one-row and a one-page scroll step
 // (scroll plus paint into an image) against a reference widget that paints the same number of
-// cached pixmaps in the same places, for 1,000, 10,000 and 100,000 items; the arithmetic of one
+// cached pixmaps in the same places, for 1,000, 10,000 and 100,000 items, and at 100,000 with the
+// tiles' look cache and without; the arithmetic of one
 // viewport; a refresh against a reload; the fallback identifier map; a selection change with
 // 1, 1,000 and 100,000 selected; the anchor and demand of one scroll step; a drag payload of
 // 1,000 items.
@@ -54,12 +55,15 @@ QImage thumbnailImage(int index)
 }
 
 struct ShownGrid {
-    explicit ShownGrid(std::int64_t count)
+    // Without cachesLooks, tiles draw their parts on every paint.
+    explicit ShownGrid(std::int64_t count, bool cachesLooks = true)
         : items(std::make_shared<const std::vector<BrowserItem>>(benchItems(count)))
     {
         controller.collectionView()->resize(windowSize);
         controller.collectionView()->show();
-        controller.update(benchState(items), {});
+        MediaGridState state = benchState(items);
+        state.cachesTileLooks = cachesLooks;
+        controller.update(state, {});
         QCoreApplication::processEvents();
         target = QImage(viewport().size(), QImage::Format_ARGB32_Premultiplied);
         paint();
@@ -86,9 +90,9 @@ struct ShownGrid {
 };
 
 // Scroll steps back and forth between two offsets in the middle of the grid.
-void scrollSteps(benchmark::State &state, bool page)
+void scrollSteps(benchmark::State &state, bool page, bool cachesLooks = true)
 {
-    ShownGrid grid(state.range(0));
+    ShownGrid grid(state.range(0), cachesLooks);
     const double pitch = grid.rowPitch();
     const std::int64_t middleRow = grid.metrics().rowCount() / 2;
     const std::int64_t visibleRows = grid.metrics().visibleRowCount(windowSize.height());
@@ -109,6 +113,15 @@ void scrollSteps(benchmark::State &state, bool page)
 void BM_GridOneRowScrollStep(benchmark::State &state) { scrollSteps(state, false); }
 void BM_GridOnePageScrollStep(benchmark::State &state) { scrollSteps(state, true); }
 
+// The same steps with the tiles' look cache (second argument 1) and without it (0).
+void BM_GridOneRowScrollStepLookCache(benchmark::State &state)
+{
+    scrollSteps(state, false, state.range(1) != 0);
+}
+void BM_GridOnePageScrollStepLookCache(benchmark::State &state)
+{
+    scrollSteps(state, true, state.range(1) != 0);
+}
 // Row by row downwards over 200 rows whose images are in memory but that were never shown: every
 // step makes one row of tiles anew (then it starts over, long after their fitted images left).
 void BM_GridOneRowScrollStepOverNewRows(benchmark::State &state)
@@ -292,6 +305,8 @@ BENCHMARK(BM_ReferenceCachedPixmapPaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridOneRowScrollStep)->Arg(1000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridOneRowScrollStepOverNewRows)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridOnePageScrollStep)->Arg(1000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridOneRowScrollStepLookCache)->ArgsProduct({{100'000}, {1, 0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridOnePageScrollStepLookCache)->ArgsProduct({{100'000}, {1, 0}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridViewportMetrics)->Arg(1000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridRefreshUpdate)->Arg(1000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridReloadUpdate)->Arg(1000)->Arg(100'000)->Unit(benchmark::kMicrosecond);

@@ -31,7 +31,7 @@ TEST(SharedTexts, EqualTextsBecomeOneCopyWithTheirValuesKept)
     EXPECT_EQ(second, original);
     EXPECT_EQ(second.catalogSetSortIndexes, original.catalogSetSortIndexes);
     EXPECT_TRUE(first.subtitle.isSharedWith(second.subtitle));
-    EXPECT_TRUE(first.volumeName->isSharedWith(*second.volumeName));
+    EXPECT_TRUE(first.volumeName.sharesCharactersWith(second.volumeName));
     EXPECT_TRUE(first.keywords.at(0).isSharedWith(second.keywords.at(0)));
     EXPECT_TRUE(
         first.catalogSetSortIndexes.begin()->first.isSharedWith(second.catalogSetSortIndexes.begin()->first));
@@ -51,8 +51,8 @@ TEST(SharedTexts, EqualTextsBecomeOneCopyWithTheirValuesKept)
     b.lens = QString::fromUtf8("Objektiv für Straßen");
     table.shareTexts(a);
     table.shareTexts(b);
-    EXPECT_TRUE(a.cameraMake->isSharedWith(*b.cameraMake));
-    EXPECT_TRUE(a.lens->isSharedWith(*b.lens));
+    EXPECT_TRUE(a.cameraMake.sharesCharactersWith(b.cameraMake));
+    EXPECT_TRUE(a.lens.sharesCharactersWith(b.lens));
     EXPECT_EQ(a, b);
 }
 

@@ -235,7 +235,8 @@ BrowserItem itemWithThumbnail()
 }
 
 // The cached look is a copy of what drawing the parts in place leaves: for every look (selection,
-// primary, missing original, image or placeholder, light or dark) and at a sub-pixel offset.
+// primary, missing original, image or placeholder, light or dark) and at a sub-pixel offset; and
+// so is what a tile paints without the look cache.
 TEST(MediaGridTileView, TheCachedLookDrawsTheSamePixelsAsThePartsInPlace)
 {
     const QPalette light = paletteWithWindow(Qt::white);
@@ -254,39 +255,49 @@ TEST(MediaGridTileView, TheCachedLookDrawsTheSamePixelsAsThePartsInPlace)
         {"primary, missing", true, true, true, true, {16, 208}},
         {"missing placeholder off the pixel grid", false, false, true, false, {16.5, 23.25}},
     };
-    for (const QPalette &palette : {light, dark}) {
-        for (const Case &c : cases) {
-            Tile tile;
-            if (c.image)
-                tile.loader->cached.insert(240, solidImage(240, 180, QColor(40, 160, 90)));
-            BrowserItem item = itemWithThumbnail();
-            item.title = QStringLiteral("A rather long file name that must be elided.JPG");
-            tile.configure(item, configurationFor(item, 160, true, {}, c.missing), c.selected, c.primary);
-            enum class Mode { parts, cached, fillAround };
-            const auto render = [&](Mode mode) {
-                QImage image(420, 420, QImage::Format_ARGB32_Premultiplied);
-                const QColor background = MediaGridPalette::background().resolve(palette);
-                // Filling around the tile starts from anything but the background.
-                image.fill(mode == Mode::fillAround ? QColor(Qt::magenta) : background);
-                QPainter painter(&image);
-                painter.setRenderHint(QPainter::Antialiasing);
-                QRegion covered;
-                switch (mode) {
-                case Mode::parts: tile.tile.paintParts(painter, c.origin, palette); break;
-                case Mode::cached: tile.tile.paint(painter, c.origin, palette); break;
-                case Mode::fillAround: tile.tile.paint(painter, c.origin, palette, &covered); break;
-                }
-                if (mode == Mode::fillAround) {
-                    for (const QRect &rect : QRegion(image.rect()) - covered)
-                        painter.fillRect(rect, background);
-                }
-                return image;
-            };
-            const QImage inPlace = render(Mode::parts);
-            EXPECT_EQ(render(Mode::cached), inPlace) << c.name;
-            // Drawn again from the cache, and only where it differs from the background.
-            EXPECT_EQ(render(Mode::cached), inPlace) << c.name;
-            EXPECT_EQ(render(Mode::fillAround), inPlace) << c.name;
+    for (const bool cachesLooks : {true, false}) {
+        for (const QPalette &palette : {light, dark}) {
+            for (const Case &c : cases) {
+                Tile tile;
+                if (c.image)
+                    tile.loader->cached.insert(240, solidImage(240, 180, QColor(40, 160, 90)));
+                BrowserItem item = itemWithThumbnail();
+                item.title = QStringLiteral("A rather long file name that must be elided.JPG");
+                MediaGridTileConfiguration configuration = configurationFor(item, 160, true, {}, c.missing);
+                configuration.cachesLooks = cachesLooks;
+                tile.configure(item, configuration, c.selected, c.primary);
+                enum class Mode { parts, cached, fillAround };
+                const auto render = [&](Mode mode) {
+                    QImage image(420, 420, QImage::Format_ARGB32_Premultiplied);
+                    const QColor background = MediaGridPalette::background().resolve(palette);
+                    // Filling around the tile starts from anything but the background.
+                    image.fill(mode == Mode::fillAround ? QColor(Qt::magenta) : background);
+                    QPainter painter(&image);
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    QRegion covered;
+                    switch (mode) {
+                    case Mode::parts:
+                        tile.tile.paintParts(painter, c.origin, palette);
+                        break;
+                    case Mode::cached:
+                        tile.tile.paint(painter, c.origin, palette);
+                        break;
+                    case Mode::fillAround:
+                        tile.tile.paint(painter, c.origin, palette, &covered);
+                        break;
+                    }
+                    if (mode == Mode::fillAround) {
+                        for (const QRect &rect : QRegion(image.rect()) - covered)
+                            painter.fillRect(rect, background);
+                    }
+                    return image;
+                };
+                const QImage inPlace = render(Mode::parts);
+                EXPECT_EQ(render(Mode::cached), inPlace) << c.name << cachesLooks;
+                // Drawn again from the cache, and only where it differs from the background.
+                EXPECT_EQ(render(Mode::cached), inPlace) << c.name << cachesLooks;
+                EXPECT_EQ(render(Mode::fillAround), inPlace) << c.name << cachesLooks;
+            }
         }
     }
 }

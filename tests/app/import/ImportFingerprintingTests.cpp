@@ -256,13 +256,15 @@ TEST(ImportFingerprintingTests, AListGivesWhatEachFileGivesOnItsOwn)
     known.filesystemModifiedAt = stat->modified;
     items.push_back(known);
 
-    for (const int workers : {1, 3}) {
+    // Also with workers that read every file themselves, without reader threads.
+    for (const auto &[workers, readerThreads] : {std::pair{1, true}, {3, true}, {3, false}}) {
         std::mutex lock;
         ImportFingerprintBatch all;
         std::vector<QUrl> hashed;
         const ImportFingerprintStats stats = ImportFingerprinting::fingerprintAll(
             items, [] { return false; }, workers, 500,
-            [&](const QUrl &url, const ImportFingerprinting::IsStopped &isStopped, ImportFingerprinting::Worker &worker) {
+            [&](const QUrl &url, const ImportFingerprinting::IsStopped &isStopped,
+                ImportFingerprinting::Worker &worker) {
                 {
                     std::lock_guard guard(lock);
                     hashed.push_back(url);
@@ -273,7 +275,8 @@ TEST(ImportFingerprintingTests, AListGivesWhatEachFileGivesOnItsOwn)
             [&](ImportFingerprintBatch batch) {
                 std::lock_guard guard(lock);
                 all.merge(batch);
-            });
+            },
+            ImportFingerprinting::Options{readerThreads});
         EXPECT_EQ(stats.recorded, 8) << workers;
         EXPECT_EQ(stats.skipped, 4) << workers;
         EXPECT_EQ(stats.discarded, 0) << workers;
@@ -344,13 +347,14 @@ TEST(ImportFingerprintReaderTests, GivesEachFileWholeInQueueOrderWhoeverReadsIt)
     // Files read ahead on the reader's thread and files the worker reads itself (the thread only
     // advising on them), queued mixed: each comes whole and in its own chunks, also after the one
     // before was left halfway. Flipped, the thread starts with a file it does not read, and makes
-    // its buffers only when the first file to read ahead comes.
+    // its buffers only when the first file to read ahead comes. A reader without a thread gives
+    // the same, every file read by the worker.
     TemporaryDirectory folder;
     const std::vector<std::pair<std::size_t, bool>> files{
         {(3 << 20) + 5, true}, {1 << 20, false}, {0, true}, {(2 << 20) + 1, false}, {5 << 20, true},
         {(4 << 20) + 3, false}, {7, true}};
-    for (const bool flipped : {false, true}) {
-        ImportFingerprintReader reader(1 << 20, 2);
+    for (const auto &[flipped, ownThread] : {std::pair{false, true}, {true, true}, {false, false}}) {
+        ImportFingerprintReader reader(1 << 20, 2, ownThread);
         std::vector<std::string> contents;
         for (std::size_t index = 0; index < files.size(); ++index) {
             std::string bytes(files[index].first, '\0');
@@ -373,7 +377,7 @@ TEST(ImportFingerprintReaderTests, GivesEachFileWholeInQueueOrderWhoeverReadsIt)
             std::string read;
             for (;;) {
                 const std::optional<std::span<const std::byte>> chunk = reader.nextChunk();
-                ASSERT_TRUE(chunk) << index << flipped;
+                ASSERT_TRUE(chunk) << index << flipped << ownThread;
                 EXPECT_LE(chunk->size(), std::size_t(1) << 20);
                 if (chunk->empty())
                     break;
@@ -382,7 +386,7 @@ TEST(ImportFingerprintReaderTests, GivesEachFileWholeInQueueOrderWhoeverReadsIt)
                     break;
             }
             EXPECT_EQ(read, leavesHalfway ? contents[index].substr(0, 1 << 20) : contents[index])
-                << index << flipped;
+                << index << flipped << ownThread;
             reader.popFront();
         }
         EXPECT_TRUE(reader.empty());

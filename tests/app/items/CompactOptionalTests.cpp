@@ -100,9 +100,14 @@ TEST(CompactOptionalTests, TextsReadBackAsGivenWhateverHoldsTheirCharacters)
             EXPECT_EQ(compact == other, text == other);
         }
     }
-    // A text already held in a block of its exact length is taken as it is, not copied.
-    const QString exact(QStringLiteral("exact").constData(), 5);
-    EXPECT_EQ(OptionalText(exact).view().data(), exact.constData());
+    // A copy that outlives its source still reads its text.
+    OptionalText survivor;
+    {
+        const OptionalText source = QStringLiteral("sur") + QStringLiteral("vivor");
+        survivor = source;
+        EXPECT_TRUE(survivor.sharesCharactersWith(source));
+    }
+    EXPECT_EQ(*survivor, QStringLiteral("survivor"));
 }
 
 TEST(CompactOptionalTests, NumbersCompareAndOrderAsOptionalDoubles)
