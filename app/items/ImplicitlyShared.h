@@ -4,7 +4,7 @@
 // Built with PONDLARK_COMPACT_ITEM_FIELDS set to 0, each copy holds its own value.
 #pragma once
 
-#include "browser/CompactOptional.h"
+#include "items/CompactOptional.h"
 
 #include <memory>
 #include <utility>
