@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -358,6 +358,23 @@ private:
     std::optional<std::int64_t> previous_;
 };
 
+// Runs both at once on the kit's workers, or one after the other when not together, and returns
+// once both are done; the first failure is passed on only then.
+template <class First, class Second> void runBeside(bool together, const First &first, const Second &second)
+{
+    if (!together) {
+        first();
+        second();
+        return;
+    }
+    parallelFor(2, 2, [&](std::size_t index) {
+        if (index == 0)
+            first();
+        else
+            second();
+    });
+}
+
 // Everything anew. The paths and the first metadata texts need nothing of the database, so they
 // are prepared on other threads while the old rows are deleted; the later texts are encoded a
 // slice ahead of the rows being inserted. Only two slices of texts exist at a time: all of them at
@@ -367,7 +384,7 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
                      CatalogTime savedAt, const CatalogWriteHandle &catalog,
                      const CatalogJSONEncoder &encoder, Prepare &&prepare,
                      std::vector<std::optional<std::string>> &metadataTexts, const Encode &encode,
-                     unsigned workers)
+                     unsigned workers, bool encodeBesideWriting)
 {
     constexpr std::size_t sliceSize = 4096;
     const std::size_t count = document.items.size();
@@ -394,15 +411,18 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
     };
     SQLiteDatabase &database = detail::databaseOf(catalog);
     LargeWriteCache cache(database);
-    // The future waits for the work even when the deletion throws.
-    std::future<PreparedPaths> preparing = std::async(std::launch::async, [&] {
-        PreparedPaths paths = prepare();
-        encodeSlice(0);
-        return paths;
-    });
-    CatalogSmartSet::writeAll(document.smartSets, catalog);
-    deleteAllRows(database);
-    const PreparedPaths paths = preparing.get();
+    std::optional<PreparedPaths> prepared;
+    runBeside(
+        encodeBesideWriting,
+        [&] {
+            prepared = prepare();
+            encodeSlice(0);
+        },
+        [&] {
+            CatalogSmartSet::writeAll(document.smartSets, catalog);
+            deleteAllRows(database);
+        });
+    const PreparedPaths paths = std::move(*prepared);
     insertMetadataRow(document, savedAt, encoder, database);
     ItemStatements statements(database);
     insertPaths("INSERT INTO catalog_sets (path) VALUES (?)", paths.setPaths, database,
@@ -410,16 +430,19 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
     insertPaths("INSERT INTO catalog_folders (path) VALUES (?)", paths.folderPaths, database);
     for (std::size_t begin = 0; begin < count; begin += sliceSize) {
         const std::size_t end = std::min(count, begin + sliceSize);
-        std::future<void> next;
-        if (end < count)
-            next = std::async(std::launch::async, encodeSlice, end);
         std::vector<ItemSideRows> &slice = sideRowsOfSlice(begin);
-        for (std::size_t index = begin; index < end; ++index) {
-            insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index],
-                       slice[index - begin], statements);
-        }
-        if (next.valid())
-            next.get();
+        runBeside(
+            encodeBesideWriting,
+            [&] {
+                for (std::size_t index = begin; index < end; ++index) {
+                    insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index],
+                               slice[index - begin], statements);
+                }
+            },
+            [&] {
+                if (end < count)
+                    encodeSlice(end);
+            });
     }
     sideRows = {};
     for (std::size_t index = count >= 2 * sliceSize ? count - 2 * sliceSize : 0; index < count; ++index)
@@ -703,7 +726,7 @@ void writeAll(const CatalogDocument &document,
                 texts[begin + slot] = metadataText(document.items[begin + slot], encoder);
             });
         },
-        encodingWorkers(document.items.size(), options));
+        encodingWorkers(document.items.size(), options), options.encodeBesideWriting);
     triggers.resume();
 }
 
@@ -712,6 +735,10 @@ WriteResult writeChanges(const CatalogDocument &document,
                          const CatalogWriteHandle &catalog, const CatalogRowDigest &asRead,
                          const WriteOptions &options)
 {
+    if (!options.writeChangesOnly) {
+        writeAll(document, presentationAssets, savedAt, catalog, options);
+        return {};
+    }
     SQLiteDatabase &database = detail::databaseOf(catalog);
     // The change counter tells whether anyone committed since the read; write-ahead logging keeps
     // it still, so a catalog in that mode is written whole. Taken before this writer changes any
@@ -734,16 +761,17 @@ WriteResult writeChanges(const CatalogDocument &document,
     const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
 
     // The catalog's paths are worked out beside the items' rows.
-    std::future<std::pair<std::vector<std::string>, std::vector<std::string>>> paths =
-        std::async(std::launch::async, [&] {
-            return std::pair{
-                CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths),
-                CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths)};
-        });
-    ItemRowsToWrite rows = itemRowsToWrite(document.items, encoder, read, options);
-    const std::pair<std::vector<std::string>, std::vector<std::string>> catalogPaths = paths.get();
-    const std::vector<std::string> &setPaths = catalogPaths.first;
-    const std::vector<std::string> &folderPaths = catalogPaths.second;
+    std::vector<std::string> setPaths;
+    std::vector<std::string> folderPaths;
+    ItemRowsToWrite rows;
+    runBeside(
+        options.encodeBesideWriting,
+        [&] {
+            setPaths = CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths);
+            folderPaths =
+                CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths);
+        },
+        [&] { rows = itemRowsToWrite(document.items, encoder, read, options); });
     detail::CatalogRowDigestData toWrite;
     toWrite.catalogSets.insert(setPaths.begin(), setPaths.end());
     toWrite.catalogSets.insert(rows.membershipPaths.begin(), rows.membershipPaths.end());
@@ -777,7 +805,7 @@ WriteResult writeChanges(const CatalogDocument &document,
                 std::iota(slice.begin(), slice.end(), begin);
                 encodeMissingTexts(rows, document.items, slice, encoder, options);
             },
-            encodingWorkers(document.items.size(), options));
+            encodingWorkers(document.items.size(), options), options.encodeBesideWriting);
     }
     triggers.resume();
     if (rollbackJournal && changeCounter) {

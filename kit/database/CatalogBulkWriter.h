@@ -16,6 +16,13 @@ struct WriteOptions {
     unsigned workerCount = 0;
     // Documents with fewer items encode on the calling thread: not worth the threads.
     std::size_t parallelEncodingThreshold = 2048;
+    // A full write encodes the next slice of items while it inserts one and prepares the paths
+    // while it deletes the old rows, a save in place works out the paths beside the items' rows;
+    // off, one after the other.
+    bool encodeBesideWriting = true;
+    // writeChanges writes only the rows that changed; off, it writes everything as writeAll does
+    // and gives back no rows for the next save.
+    bool writeChangesOnly = true;
 };
 
 struct WriteResult {
