@@ -319,11 +319,13 @@ struct PreparedPaths {
 // afterwards.
 class LargeWriteCache {
 public:
-    explicit LargeWriteCache(SQLiteDatabase &database)
-        : database_(database), previous_(database.int64Value("PRAGMA cache_size"))
+    // kibibytes 0 leaves the connection's cache as it is.
+    LargeWriteCache(SQLiteDatabase &database, std::int64_t kibibytes)
+        : database_(database),
+          previous_(kibibytes > 0 ? database.int64Value("PRAGMA cache_size") : std::nullopt)
     {
         if (previous_)
-            database_.executeScript("PRAGMA cache_size = -" + std::to_string(cacheKibibytes));
+            database_.executeScript("PRAGMA cache_size = -" + std::to_string(kibibytes));
     }
     LargeWriteCache(const LargeWriteCache &) = delete;
     LargeWriteCache &operator=(const LargeWriteCache &) = delete;
@@ -353,7 +355,6 @@ private:
                                     std::to_string(*std::exchange(previous_, std::nullopt)));
     }
 
-    static constexpr std::int64_t cacheKibibytes = 64 * 1024;
     SQLiteDatabase &database_;
     std::optional<std::int64_t> previous_;
 };
@@ -384,7 +385,7 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
                      CatalogTime savedAt, const CatalogWriteHandle &catalog,
                      const CatalogJSONEncoder &encoder, Prepare &&prepare,
                      std::vector<std::optional<std::string>> &metadataTexts, const Encode &encode,
-                     unsigned workers, bool encodeBesideWriting)
+                     unsigned workers, const WriteOptions &options)
 {
     constexpr std::size_t sliceSize = 4096;
     const std::size_t count = document.items.size();
@@ -410,10 +411,10 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
                     [&](std::size_t slot) { slice[slot] = sideRowsOf(document.items[begin + slot]); });
     };
     SQLiteDatabase &database = detail::databaseOf(catalog);
-    LargeWriteCache cache(database);
+    LargeWriteCache cache(database, options.largeCacheKibibytes);
     std::optional<PreparedPaths> prepared;
     runBeside(
-        encodeBesideWriting,
+        options.encodeBesideWriting,
         [&] {
             prepared = prepare();
             encodeSlice(0);
@@ -432,7 +433,7 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
         const std::size_t end = std::min(count, begin + sliceSize);
         std::vector<ItemSideRows> &slice = sideRowsOfSlice(begin);
         runBeside(
-            encodeBesideWriting,
+            options.encodeBesideWriting,
             [&] {
                 for (std::size_t index = begin; index < end; ++index) {
                     insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index],
@@ -629,10 +630,10 @@ void writeDifferences(const CatalogDocument &document, const std::vector<Catalog
                       CatalogTime savedAt, const CatalogWriteHandle &catalog,
                       const CatalogJSONEncoder &encoder, const detail::CatalogRowDigestData &asRead,
                       const detail::CatalogRowDigestData &toWrite, const ItemChanges &changes,
-                      const ItemRowsToWrite &rows)
+                      const ItemRowsToWrite &rows, const WriteOptions &options)
 {
     SQLiteDatabase &database = detail::databaseOf(catalog);
-    LargeWriteCache cache(database);
+    LargeWriteCache cache(database, options.largeCacheKibibytes);
     CatalogSmartSet::writeAll(document.smartSets, catalog);
     for (const std::string_view table : {"original_folder_access_grants", "presentation_assets",
                                          "slideshow_items", "slideshows", "catalog_metadata"})
@@ -726,7 +727,7 @@ void writeAll(const CatalogDocument &document,
                 texts[begin + slot] = metadataText(document.items[begin + slot], encoder);
             });
         },
-        encodingWorkers(document.items.size(), options), options.encodeBesideWriting);
+        encodingWorkers(document.items.size(), options), options);
     triggers.resume();
 }
 
@@ -791,7 +792,7 @@ WriteResult writeChanges(const CatalogDocument &document,
     if (changes) {
         encodeMissingTexts(rows, document.items, changes->written, encoder, options);
         writeDifferences(document, presentationAssets, savedAt, catalog, encoder, *read, toWrite, *changes,
-                         rows);
+                         rows, options);
         result.changesOnly = true;
     } else {
         writeEverything(
@@ -805,7 +806,7 @@ WriteResult writeChanges(const CatalogDocument &document,
                 std::iota(slice.begin(), slice.end(), begin);
                 encodeMissingTexts(rows, document.items, slice, encoder, options);
             },
-            encodingWorkers(document.items.size(), options), options.encodeBesideWriting);
+            encodingWorkers(document.items.size(), options), options);
     }
     triggers.resume();
     if (rollbackJournal && changeCounter) {
