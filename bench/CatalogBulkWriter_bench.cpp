@@ -1,6 +1,7 @@
 // A full save: openQueue plus writeAll into a new catalog and over an existing one, beside a plain
 // insert of the same rows into the same tables without the guard triggers.
 #include "CatalogBenchSupport.h"
+#include "database/CatalogHandleAccess.h"
 #include "database/CatalogPaths.h"
 #include "database/CatalogReading.h"
 #include "database/CatalogSchema.h"
@@ -42,29 +43,39 @@ void BM_OpenQueueAndWriteAll(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// A save over the catalog the same document was read from, as a session saves.
+// A save over the catalog the same document was read from, as a session saves; with and without
+// the journal layer (second argument) and the encoding beside the inserts (third).
 void BM_OpenQueueAndWriteAllOverExisting(benchmark::State &state)
 {
     const auto count = static_cast<std::uint32_t>(state.range(0));
     const CatalogDocument &document = cachedDocument(count);
     const auto existing = cachedCatalog(count);
+    CatalogConnectionOptions connection = selfPreparing();
+    connection.gatherJournalWrites = state.range(1) != 0;
+    CatalogBulkWriter::WriteOptions write;
+    write.encodeBesideWriting = state.range(2) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         const auto database = benchFolder() / "over.sqlite";
         copyCatalogToDisk(existing, database);
         state.ResumeTiming();
         CatalogConnection::openQueue(
-            database, [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db); },
-            selfPreparing());
+            database,
+            [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db, write); },
+            connection);
     }
     state.SetItemsProcessed(state.iterations() * count);
+    state.SetLabel(std::string(connection.gatherJournalWrites ? "layer" : "no layer") +
+                   (write.encodeBesideWriting ? ", encoding beside" : ", encoding between"));
 }
 
 // A session's save after editing some items of a catalog it opened, as the program saves: with the
 // rows as read. After editing 100 items only the changed rows are written, beside the full write
 // of the same document (BM_OpenQueueAndWriteAllOverExisting); after editing every item the save
 // falls back to the full write, knowing from the read what the rows held.
-void saveInPlaceAfterEditing(benchmark::State &state, std::size_t edited)
+// save(database, read) writes the edited document and tells whether only the changes were written.
+template <class Save>
+void saveInPlaceAfterEditing(benchmark::State &state, std::size_t edited, const Save &save)
 {
     const auto count = static_cast<std::uint32_t>(state.range(0));
     const auto existing = cachedCatalog(count);
@@ -81,15 +92,7 @@ void saveInPlaceAfterEditing(benchmark::State &state, std::size_t edited)
             item.rating = (item.rating + 1) % 6;
         }
         state.ResumeTiming();
-        const CatalogBulkWriter::WriteResult result =
-            CatalogConnection::openQueue(
-                database,
-                [&](const auto &db) {
-                    return CatalogBulkWriter::writeChanges(read.document, {}, 1700000000, db, read.rows);
-                },
-                selfPreparing())
-                .value;
-        changesOnly = result.changesOnly;
+        changesOnly = save(database, read);
         state.PauseTiming();
         read = {};
         state.ResumeTiming();
@@ -98,14 +101,132 @@ void saveInPlaceAfterEditing(benchmark::State &state, std::size_t edited)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void BM_SaveInPlaceAfterEditing100Items(benchmark::State &state)
+// The program's way: the entry, with the writer preparing itself.
+void saveInPlaceAfterEditing(benchmark::State &state, std::size_t edited,
+                             const CatalogBulkWriter::WriteOptions &write = {},
+                             const CatalogConnectionOptions &connection = selfPreparing())
 {
-    saveInPlaceAfterEditing(state, 100);
+    saveInPlaceAfterEditing(
+        state, edited, [&](const std::filesystem::path &database, const CatalogReading::ReadResult &read) {
+            return CatalogConnection::openQueue(
+                       database,
+                       [&](const auto &db) {
+                           return CatalogBulkWriter::writeChanges(read.document, {}, 1700000000, db,
+                                                                  read.rows, write);
+                       },
+                       connection)
+                .value.changesOnly;
+        });
+}
+
+// Arguments: items, items edited, only the changed rows written or everything, the journal layer
+// or not.
+void BM_SaveInPlaceAfterEditing(benchmark::State &state)
+{
+    CatalogBulkWriter::WriteOptions write;
+    write.writeChangesOnly = state.range(2) != 0;
+    CatalogConnectionOptions connection = selfPreparing();
+    connection.gatherJournalWrites = state.range(3) != 0;
+    saveInPlaceAfterEditing(state, static_cast<std::size_t>(state.range(1)), write, connection);
+    state.SetLabel(std::string(write.writeChangesOnly ? "changes only" : "everything") +
+                   (connection.gatherJournalWrites ? ", layer" : ", no layer"));
 }
 
 void BM_SaveInPlaceAfterEditingEveryItem(benchmark::State &state)
 {
     saveInPlaceAfterEditing(state, static_cast<std::size_t>(state.range(0)));
+}
+
+// The write connection's file layer and SQLite's own journal settings, each over a copy of the same
+// catalog: the connection opened through the layer or not, the settings given before the write
+// transaction, and the file left as the write entry leaves it (one file in rollback-journal mode,
+// no side file). MEMORY and OFF keep no journal on disk and are not safe in place; they show what
+// journaling costs at all.
+struct JournalSetting {
+    const char *name;
+    bool layer;
+    const char *pragmas;
+    // The page cache of the write; 0 for the connection's own (about 2 MB).
+    std::int64_t cacheKibibytes = CatalogBulkWriter::WriteOptions{}.largeCacheKibibytes;
+};
+constexpr JournalSetting journalSettings[] = {
+    {"layer", true, ""},
+    {"delete", false, "PRAGMA journal_mode = DELETE"},
+    {"truncate", false, "PRAGMA journal_mode = TRUNCATE"},
+    {"persist", false, "PRAGMA journal_mode = PERSIST"},
+    {"wal", false, "PRAGMA journal_mode = WAL"},
+    {"memory", false, "PRAGMA journal_mode = MEMORY"},
+    {"off", false, "PRAGMA journal_mode = OFF"},
+    {"delete secure_delete=fast", false, "PRAGMA secure_delete = FAST"},
+    {"delete mmap", false, "PRAGMA mmap_size = 4294967296"},
+    {"truncate secure_delete=fast mmap", false,
+     "PRAGMA journal_mode = TRUNCATE; PRAGMA secure_delete = FAST; PRAGMA mmap_size = 4294967296"},
+    {"layer secure_delete=fast", true, "PRAGMA secure_delete = FAST"},
+    {"layer cache 2 MB", true, "", 0},
+    {"delete cache 2 MB", false, "", 0},
+    {"layer cache 256 MiB", true, "", 256 * 1024},
+    {"delete cache 256 MiB", false, "", 256 * 1024},
+    {"delete cache 1 GiB", false, "", 1024 * 1024},
+};
+
+CatalogBulkWriter::WriteOptions writeOptionsOf(const JournalSetting &setting)
+{
+    CatalogBulkWriter::WriteOptions options;
+    options.largeCacheKibibytes = setting.cacheKibibytes;
+    return options;
+}
+
+template <class Work>
+void writeWithJournalSetting(const std::filesystem::path &file, const JournalSetting &setting, Work &&work)
+{
+    SQLiteDatabase database = SQLiteDatabase::open(file, SQLiteDatabase::OpenMode::readWrite,
+                                                   SQLiteDatabase::defaultBusyTimeout, false, setting.layer);
+    database.executeScript(setting.pragmas);
+    {
+        SQLiteTransaction write(database, SQLiteTransaction::Kind::immediate);
+        work(detail::CatalogHandleAccess::writeHandle(database));
+        write.commit();
+    }
+    if (database.textValue("PRAGMA journal_mode") == "wal")
+        database.executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
+    // Leaving TRUNCATE, PERSIST or WAL deletes the side file those modes keep.
+    database.executeScript("PRAGMA journal_mode = DELETE");
+    database.close();
+}
+
+void BM_JournalSettingFullWriteOverExisting(benchmark::State &state)
+{
+    const JournalSetting &setting = journalSettings[state.range(1)];
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    const CatalogDocument &document = cachedDocument(count);
+    const auto existing = cachedCatalog(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto database = benchFolder() / "setting.sqlite";
+        copyCatalogToDisk(existing, database);
+        state.ResumeTiming();
+        writeWithJournalSetting(database, setting, [&](const CatalogWriteHandle &db) {
+            CatalogBulkWriter::writeAll(document, {}, 1700000000, db, writeOptionsOf(setting));
+        });
+    }
+    state.SetLabel(setting.name);
+}
+
+void BM_JournalSettingSaveInPlaceAfterEditing(benchmark::State &state)
+{
+    const JournalSetting &setting = journalSettings[state.range(2)];
+    saveInPlaceAfterEditing(
+        state, static_cast<std::size_t>(state.range(1)),
+        [&](const std::filesystem::path &database, const CatalogReading::ReadResult &read) {
+            bool changesOnly = false;
+            writeWithJournalSetting(database, setting, [&](const CatalogWriteHandle &db) {
+                changesOnly = CatalogBulkWriter::writeChanges(read.document, {}, 1700000000, db, read.rows,
+                                                              writeOptionsOf(setting))
+                                  .changesOnly;
+            });
+            return changesOnly;
+        });
+    state.SetLabel(setting.name);
 }
 
 // The same rows the full write stores (items, terms, memberships, sets, folders, the volume and the
@@ -203,9 +324,25 @@ void BM_RawInsert(benchmark::State &state)
 }
 
 BENCHMARK(BM_OpenQueueAndWriteAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenQueueAndWriteAllOverExisting)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveInPlaceAfterEditing100Items)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenQueueAndWriteAllOverExisting)
+    ->Args({100'000, 1, 1})
+    ->Args({100'000, 0, 1})
+    ->Args({100'000, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SaveInPlaceAfterEditing)
+    ->ArgsProduct({{100'000}, {100, 1000}, {1, 0}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_SaveInPlaceAfterEditingEveryItem)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JournalSettingFullWriteOverExisting)
+    ->ArgsProduct({{100'000}, benchmark::CreateDenseRange(0, std::size(journalSettings) - 1, 1)})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_JournalSettingSaveInPlaceAfterEditing)
+    ->ArgsProduct({{100'000}, {100, 1000}, benchmark::CreateDenseRange(0, std::size(journalSettings) - 1, 1)})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_RawInsert)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

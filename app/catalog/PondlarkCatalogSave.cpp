@@ -350,10 +350,11 @@ using DatabaseWrite = CatalogWriteResult<CatalogBulkWriter::WriteResult>;
 
 // The writer prepares itself, knowing from the rows as read whether any holds notes: the entry's
 // own preparation would look through every row for them.
-CatalogConnectionOptions databaseWriteConnection()
+CatalogConnectionOptions databaseWriteConnection(bool gatherJournalWrites = true)
 {
     CatalogConnectionOptions connection;
     connection.workPreparesWriter = true;
+    connection.gatherJournalWrites = gatherJournalWrites;
     return connection;
 }
 
@@ -1064,13 +1065,15 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
             database,
             [&](const CatalogWriteHandle &catalog) {
                 pass(checkpoint, CatalogSaveCheckpoint::insideDatabaseWrite);
+                CatalogBulkWriter::WriteOptions writeOptions;
+                writeOptions.writeChangesOnly = options.writeDatabaseChangesOnly;
                 CatalogBulkWriter::WriteResult result = CatalogBulkWriter::writeChanges(
                     document, assets, savedAt, catalog,
-                    options.writeDatabaseInPlace ? options.previousRows : CatalogRowDigest{});
+                    options.writeDatabaseInPlace ? options.previousRows : CatalogRowDigest{}, writeOptions);
                 pass(checkpoint, CatalogSaveCheckpoint::insideDatabaseWrite);
                 return result;
             },
-            databaseWriteConnection());
+            databaseWriteConnection(options.gatherJournalWrites));
     };
     DatabaseWrite written = writeDatabase();
     summary.rows = std::move(written.value.rows);
@@ -1256,6 +1259,8 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
     saveOptions.forceRebuildPresentationAssets = options.forceRebuildPresentationAssets;
     saveOptions.writeDatabaseInPlace = previous->databaseExisted;
     saveOptions.previousRows = options.previousRows;
+    saveOptions.gatherJournalWrites = options.gatherJournalWrites;
+    saveOptions.writeDatabaseChangesOnly = options.writeDatabaseChangesOnly;
     saveOptions.progress = options.progress;
     saveOptions.checkpoint = options.checkpoint;
     saveOptions.earlyDatabaseWrite = early.get();

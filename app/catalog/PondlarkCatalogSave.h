@@ -198,6 +198,9 @@ struct SaveOptions {
     // The rows of the package's database as last read or written; with them a save in place
     // writes only what changed.
     CatalogRowDigest previousRows;
+    // The database write's switches, as in PackageSaveOptions.
+    bool gatherJournalWrites = true;
+    bool writeDatabaseChangesOnly = true;
     PondlarkCatalogWriteProgressHandler progress;
     CatalogSaveCheckpointHandler checkpoint;
     // When it was started, it holds the items the preparation converted, and the save stands on it
@@ -217,6 +220,11 @@ struct PackageSaveOptions {
     bool generateMissingThumbnails = true;
     bool forceRebuildPresentationAssets = false;
     CatalogRowDigest previousRows;
+    // Switches of the database write's speed mechanisms, on by default: the connection's journal
+    // layer (CatalogConnectionOptions) and the save in place of only the rows that changed
+    // (CatalogBulkWriter::WriteOptions).
+    bool gatherJournalWrites = true;
+    bool writeDatabaseChangesOnly = true;
     PondlarkCatalogWriteProgressHandler progress;
     CatalogSaveCheckpointHandler checkpoint;
     // Called once the package is locked and staged, just before the thumbnail pass.

@@ -81,8 +81,10 @@ struct PhaseClock {
     }
 };
 
-// editEvery: 0 for a no-op save, 100 for 1 % of the items edited before each save.
-void saveInPlace(benchmark::State &state, std::uint32_t editEvery)
+// editEvery: 0 for a no-op save, 100 for 1 % of the items edited before each save. switches: the
+// database write's speed switches.
+void saveInPlace(benchmark::State &state, std::uint32_t editEvery,
+                 const PondlarkCatalogStore::PackageSaveOptions &switches = {})
 {
     const auto count = static_cast<std::uint32_t>(state.range(0));
     const std::filesystem::path package = writtenPackage("in-place-" + std::to_string(count), count);
@@ -102,6 +104,8 @@ void saveInPlace(benchmark::State &state, std::uint32_t editEvery)
         PondlarkCatalogStore::PackageSaveOptions options;
         options.workerCount = 4;
         options.previousRows = document.rows;
+        options.gatherJournalWrites = switches.gatherJournalWrites;
+        options.writeDatabaseChangesOnly = switches.writeDatabaseChangesOnly;
         options.progress = clock.handler();
         PondlarkCatalogWriteSummary summary = PondlarkCatalogStore::savePackage(document, urlOf(package), options);
         clock.stop();
@@ -126,6 +130,22 @@ void BM_OnePercentEditedSaveInPlace(benchmark::State &state)
     saveInPlace(state, 100);
 }
 BENCHMARK(BM_OnePercentEditedSaveInPlace)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A save in place after editing some items (second argument) with and without writing only the
+// changed rows (third; without, the program's full save) and the journal layer (fourth).
+void BM_EditedSaveInPlaceSwitches(benchmark::State &state)
+{
+    PondlarkCatalogStore::PackageSaveOptions switches;
+    switches.writeDatabaseChangesOnly = state.range(2) != 0;
+    switches.gatherJournalWrites = state.range(3) != 0;
+    saveInPlace(state, static_cast<std::uint32_t>(state.range(0) / state.range(1)), switches);
+    state.SetLabel(std::string(switches.writeDatabaseChangesOnly ? "changes only" : "everything") +
+                   (switches.gatherJournalWrites ? ", layer" : ", no layer"));
+}
+BENCHMARK(BM_EditedSaveInPlaceSwitches)
+    ->ArgsProduct({{100'000}, {100, 1000}, {1, 0}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A loaded catalog saved into a new package: every thumbnail is read and written anew.
 void BM_SaveAs(benchmark::State &state)

@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -319,11 +319,13 @@ struct PreparedPaths {
 // afterwards.
 class LargeWriteCache {
 public:
-    explicit LargeWriteCache(SQLiteDatabase &database)
-        : database_(database), previous_(database.int64Value("PRAGMA cache_size"))
+    // kibibytes 0 leaves the connection's cache as it is.
+    LargeWriteCache(SQLiteDatabase &database, std::int64_t kibibytes)
+        : database_(database),
+          previous_(kibibytes > 0 ? database.int64Value("PRAGMA cache_size") : std::nullopt)
     {
         if (previous_)
-            database_.executeScript("PRAGMA cache_size = -" + std::to_string(cacheKibibytes));
+            database_.executeScript("PRAGMA cache_size = -" + std::to_string(kibibytes));
     }
     LargeWriteCache(const LargeWriteCache &) = delete;
     LargeWriteCache &operator=(const LargeWriteCache &) = delete;
@@ -353,10 +355,26 @@ private:
                                     std::to_string(*std::exchange(previous_, std::nullopt)));
     }
 
-    static constexpr std::int64_t cacheKibibytes = 64 * 1024;
     SQLiteDatabase &database_;
     std::optional<std::int64_t> previous_;
 };
+
+// Runs both at once on the kit's workers, or one after the other when not together, and returns
+// once both are done; the first failure is passed on only then.
+template <class First, class Second> void runBeside(bool together, const First &first, const Second &second)
+{
+    if (!together) {
+        first();
+        second();
+        return;
+    }
+    parallelFor(2, 2, [&](std::size_t index) {
+        if (index == 0)
+            first();
+        else
+            second();
+    });
+}
 
 // Everything anew. The paths and the first metadata texts need nothing of the database, so they
 // are prepared on other threads while the old rows are deleted; the later texts are encoded a
@@ -367,7 +385,7 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
                      CatalogTime savedAt, const CatalogWriteHandle &catalog,
                      const CatalogJSONEncoder &encoder, Prepare &&prepare,
                      std::vector<std::optional<std::string>> &metadataTexts, const Encode &encode,
-                     unsigned workers)
+                     unsigned workers, const WriteOptions &options)
 {
     constexpr std::size_t sliceSize = 4096;
     const std::size_t count = document.items.size();
@@ -393,16 +411,19 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
                     [&](std::size_t slot) { slice[slot] = sideRowsOf(document.items[begin + slot]); });
     };
     SQLiteDatabase &database = detail::databaseOf(catalog);
-    LargeWriteCache cache(database);
-    // The future waits for the work even when the deletion throws.
-    std::future<PreparedPaths> preparing = std::async(std::launch::async, [&] {
-        PreparedPaths paths = prepare();
-        encodeSlice(0);
-        return paths;
-    });
-    CatalogSmartSet::writeAll(document.smartSets, catalog);
-    deleteAllRows(database);
-    const PreparedPaths paths = preparing.get();
+    LargeWriteCache cache(database, options.largeCacheKibibytes);
+    std::optional<PreparedPaths> prepared;
+    runBeside(
+        options.encodeBesideWriting,
+        [&] {
+            prepared = prepare();
+            encodeSlice(0);
+        },
+        [&] {
+            CatalogSmartSet::writeAll(document.smartSets, catalog);
+            deleteAllRows(database);
+        });
+    const PreparedPaths paths = std::move(*prepared);
     insertMetadataRow(document, savedAt, encoder, database);
     ItemStatements statements(database);
     insertPaths("INSERT INTO catalog_sets (path) VALUES (?)", paths.setPaths, database,
@@ -410,16 +431,19 @@ void writeEverything(const CatalogDocument &document, const std::vector<CatalogP
     insertPaths("INSERT INTO catalog_folders (path) VALUES (?)", paths.folderPaths, database);
     for (std::size_t begin = 0; begin < count; begin += sliceSize) {
         const std::size_t end = std::min(count, begin + sliceSize);
-        std::future<void> next;
-        if (end < count)
-            next = std::async(std::launch::async, encodeSlice, end);
         std::vector<ItemSideRows> &slice = sideRowsOfSlice(begin);
-        for (std::size_t index = begin; index < end; ++index) {
-            insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index],
-                       slice[index - begin], statements);
-        }
-        if (next.valid())
-            next.get();
+        runBeside(
+            options.encodeBesideWriting,
+            [&] {
+                for (std::size_t index = begin; index < end; ++index) {
+                    insertItem(document.items[index], static_cast<std::int64_t>(index), metadataTexts[index],
+                               slice[index - begin], statements);
+                }
+            },
+            [&] {
+                if (end < count)
+                    encodeSlice(end);
+            });
     }
     sideRows = {};
     for (std::size_t index = count >= 2 * sliceSize ? count - 2 * sliceSize : 0; index < count; ++index)
@@ -606,10 +630,10 @@ void writeDifferences(const CatalogDocument &document, const std::vector<Catalog
                       CatalogTime savedAt, const CatalogWriteHandle &catalog,
                       const CatalogJSONEncoder &encoder, const detail::CatalogRowDigestData &asRead,
                       const detail::CatalogRowDigestData &toWrite, const ItemChanges &changes,
-                      const ItemRowsToWrite &rows)
+                      const ItemRowsToWrite &rows, const WriteOptions &options)
 {
     SQLiteDatabase &database = detail::databaseOf(catalog);
-    LargeWriteCache cache(database);
+    LargeWriteCache cache(database, options.largeCacheKibibytes);
     CatalogSmartSet::writeAll(document.smartSets, catalog);
     for (const std::string_view table : {"original_folder_access_grants", "presentation_assets",
                                          "slideshow_items", "slideshows", "catalog_metadata"})
@@ -703,7 +727,7 @@ void writeAll(const CatalogDocument &document,
                 texts[begin + slot] = metadataText(document.items[begin + slot], encoder);
             });
         },
-        encodingWorkers(document.items.size(), options));
+        encodingWorkers(document.items.size(), options), options);
     triggers.resume();
 }
 
@@ -712,6 +736,10 @@ WriteResult writeChanges(const CatalogDocument &document,
                          const CatalogWriteHandle &catalog, const CatalogRowDigest &asRead,
                          const WriteOptions &options)
 {
+    if (!options.writeChangesOnly) {
+        writeAll(document, presentationAssets, savedAt, catalog, options);
+        return {};
+    }
     SQLiteDatabase &database = detail::databaseOf(catalog);
     // The change counter tells whether anyone committed since the read; write-ahead logging keeps
     // it still, so a catalog in that mode is written whole. Taken before this writer changes any
@@ -734,16 +762,17 @@ WriteResult writeChanges(const CatalogDocument &document,
     const CatalogJSONEncoder encoder = CatalogScopedWriter::makeJSONEncoder();
 
     // The catalog's paths are worked out beside the items' rows.
-    std::future<std::pair<std::vector<std::string>, std::vector<std::string>>> paths =
-        std::async(std::launch::async, [&] {
-            return std::pair{
-                CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths),
-                CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths)};
-        });
-    ItemRowsToWrite rows = itemRowsToWrite(document.items, encoder, read, options);
-    const std::pair<std::vector<std::string>, std::vector<std::string>> catalogPaths = paths.get();
-    const std::vector<std::string> &setPaths = catalogPaths.first;
-    const std::vector<std::string> &folderPaths = catalogPaths.second;
+    std::vector<std::string> setPaths;
+    std::vector<std::string> folderPaths;
+    ItemRowsToWrite rows;
+    runBeside(
+        options.encodeBesideWriting,
+        [&] {
+            setPaths = CatalogPaths::normalizedCatalogSetPaths(document.items, document.catalogSetPaths);
+            folderPaths =
+                CatalogPaths::normalizedCatalogFolderPaths(document.items, document.catalogFolderPaths);
+        },
+        [&] { rows = itemRowsToWrite(document.items, encoder, read, options); });
     detail::CatalogRowDigestData toWrite;
     toWrite.catalogSets.insert(setPaths.begin(), setPaths.end());
     toWrite.catalogSets.insert(rows.membershipPaths.begin(), rows.membershipPaths.end());
@@ -763,7 +792,7 @@ WriteResult writeChanges(const CatalogDocument &document,
     if (changes) {
         encodeMissingTexts(rows, document.items, changes->written, encoder, options);
         writeDifferences(document, presentationAssets, savedAt, catalog, encoder, *read, toWrite, *changes,
-                         rows);
+                         rows, options);
         result.changesOnly = true;
     } else {
         writeEverything(
@@ -777,7 +806,7 @@ WriteResult writeChanges(const CatalogDocument &document,
                 std::iota(slice.begin(), slice.end(), begin);
                 encodeMissingTexts(rows, document.items, slice, encoder, options);
             },
-            encodingWorkers(document.items.size(), options));
+            encodingWorkers(document.items.size(), options), options);
     }
     triggers.resume();
     if (rollbackJournal && changeCounter) {

@@ -7,6 +7,7 @@
 #include "records/CatalogDocument.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace pondlark::CatalogBulkWriter {
@@ -16,6 +17,16 @@ struct WriteOptions {
     unsigned workerCount = 0;
     // Documents with fewer items encode on the calling thread: not worth the threads.
     std::size_t parallelEncodingThreshold = 2048;
+    // A full write encodes the next slice of items while it inserts one and prepares the paths
+    // while it deletes the old rows, a save in place works out the paths beside the items' rows;
+    // off, one after the other.
+    bool encodeBesideWriting = true;
+    // The page cache a write of many rows gets for as long as it runs, the connection's own
+    // restored afterwards; 0 leaves the connection's.
+    std::int64_t largeCacheKibibytes = 64 * 1024;
+    // writeChanges writes only the rows that changed; off, it writes everything as writeAll does
+    // and gives back no rows for the next save.
+    bool writeChangesOnly = true;
 };
 
 struct WriteResult {

@@ -109,7 +109,7 @@ std::optional<std::string> openQueueWith(const std::filesystem::path &databaseUR
 {
     // A save journals every page it changes, a full one every page of the catalog.
     SQLiteDatabase database = SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate,
-                                                   options.busyTimeout, false, true);
+                                                   options.busyTimeout, false, options.gatherJournalWrites);
     runGate(database);
     CatalogSchema::migrator().migrate(database);
     {

@@ -43,6 +43,9 @@ struct CatalogConnectionOptions {
     // writes, knowing more than the entry would (whether any row holds notes, say), so the entry
     // skips its own. A work that ends without having prepared fails, and its transaction with it.
     bool workPreparesWriter = false;
+    // Write entry only: the connection writes through JournalWriteBuffer's file layer, which
+    // spares a save that journals many pages most of its journal's calls; off, SQLite's own layer.
+    bool gatherJournalWrites = true;
 };
 
 namespace CatalogConnection {

@@ -171,7 +171,9 @@ private:
     bool writing_ = false;
     bool stopping_ = false;
     int failure_ = SQLITE_OK;
-    std::thread thread_;
+    // Lives as long as the journal it writes, taking the runs in the order they were gathered;
+    // joined by the destructor once everything handed over is written.
+    std::jthread thread_;
 };
 
 struct JournalFile : LayeredFile {
@@ -838,7 +840,8 @@ int layerDelete(sqlite3_vfs *layer, const char *name, int syncDirectory)
         return code;
     if (code == SQLITE_OK) {
         try {
-            std::thread([held] { ::close(held); }).detach();
+            // Detached: nothing waits for the blocks to be given back, and the process may end first.
+            std::jthread([held] { ::close(held); }).detach();
             return code;
         } catch (...) {
         }

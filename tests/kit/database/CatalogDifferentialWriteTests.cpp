@@ -217,6 +217,62 @@ TEST(CatalogDifferentialWrite, AFileWrittenSinceTheReadIsWrittenWhole)
     EXPECT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
 }
 
+// A speed switch off changes how a save goes about it, never what it leaves: a small edit and then
+// a large one, each compared with a full write, over enough items for the full write to encode a
+// slice while it inserts another. Without writing only the changes, every save writes everything
+// and gives back no rows for the next.
+TEST(CatalogDifferentialWrite, ASaveWithASpeedSwitchOffLeavesWhatAFullWriteLeaves)
+{
+    struct Switches {
+        const char *name;
+        bool changesOnly = true;
+        bool encodeBeside = true;
+        bool journalLayer = true;
+    };
+    const Switches cases[] = {{"all on"},
+                              {"every save a full write", false},
+                              {"encoding between the inserts", true, false},
+                              {"the default file layer", true, true, false}};
+    for (const Switches &switches : cases) {
+        SCOPED_TRACE(switches.name);
+        testing::TemporaryDirectory folder;
+        const auto inPlace = folder / "in-place.sqlite";
+        const auto whole = folder / "whole.sqlite";
+        Edits edits(11);
+        CatalogDocument document = testing::richDocument();
+        for (int n = 0; n < 4500; ++n)
+            document.items.push_back(edits.newItem());
+        saveAll(inPlace, document, {});
+        CatalogReading::ReadResult read = load(inPlace);
+        document = std::move(read.document);
+        CatalogRowDigest digest = read.rows;
+
+        CatalogBulkWriter::WriteOptions write = parallelWrite;
+        write.writeChangesOnly = switches.changesOnly;
+        write.encodeBesideWriting = switches.encodeBeside;
+        CatalogConnectionOptions connection;
+        connection.gatherJournalWrites = switches.journalLayer;
+        for (const int count : {3, 2000}) {
+            SCOPED_TRACE(count);
+            for (int n = 0; n < count; ++n)
+                edits.edit(document);
+            const CatalogBulkWriter::WriteResult result =
+                CatalogConnection::openQueue(
+                    inPlace,
+                    [&](const auto &db) {
+                        return CatalogBulkWriter::writeChanges(document, {}, 1714700000, db, digest, write);
+                    },
+                    connection)
+                    .value;
+            saveAll(whole, document, {});
+            ASSERT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
+            EXPECT_EQ(result.changesOnly, switches.changesOnly && count == 3);
+            EXPECT_EQ(result.rows.empty(), !switches.changesOnly);
+            digest = result.rows;
+        }
+    }
+}
+
 // Items that all have metadata and no notes.
 CatalogDocument itemsWithMetadata(unsigned seed, int count)
 {

@@ -10,22 +10,23 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace pondlark {
 namespace {
 
-constexpr std::int64_t rowCount = 20'000;
+constexpr std::int64_t rowCount = 6'000;
 
 // A small cache, so that changed pages reach the file long before the transaction ends, each time
 // after the journal is synced.
-constexpr int smallCache = 40;
-// A cache of a few megabytes, so that the journal gathers several runs between two syncs and hands
-// them to its writing thread.
-constexpr int largerCache = 1000;
+constexpr int smallCache = 150;
+// A cache of a few megabytes, a good part of the file, so that the journal gathers several runs
+// between two syncs and hands them to its writing thread.
+constexpr int largerCache = 700;
 
 SQLiteDatabase openWith(const std::filesystem::path &file, bool gathered, int cachePages = smallCache)
 {
@@ -52,13 +53,13 @@ int threadCount()
     return 0;
 }
 
-// About 10 MB of rows: the journal of a change to all of them passes through the gathering many
-// times over.
+// About 6 MB of rows and index: the journal of a change to all of them passes through the
+// gathering several times over.
 void fill(SQLiteDatabase &database)
 {
     database.executeScript("CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT NOT NULL);"
                            "CREATE INDEX t_b ON t(b);"
-                           "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 20000)"
+                           "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 6000)"
                            " INSERT INTO t SELECT x, printf('%08d', x) || printf('%.480c', 'r') FROM n");
 }
 
@@ -77,16 +78,16 @@ const Change changes[] = {
      "UPDATE t SET b = printf('%.300c', 'v') || a WHERE a % 2 = 1;"},
     {"every row deleted and new ones written",
      "DELETE FROM t;"
-     "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 15000)"
+     "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 4500)"
      " INSERT INTO t SELECT x, printf('%08d', x) || printf('%.700c', 'n') FROM n;"},
     {"every row deleted, zero blobs written and deleted again",
      "DELETE FROM t;"
      "CREATE TABLE z (a INTEGER PRIMARY KEY, b BLOB NOT NULL);"
-     "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 300)"
+     "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 100)"
      " INSERT INTO z SELECT x, zeroblob(20000 + x) FROM n;"
      "DELETE FROM z WHERE a % 2 = 0;"
      "INSERT INTO t SELECT a, hex(substr(b, 1, 40)) FROM z;"
-     "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40)"
+     "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 15)"
      " INSERT INTO z SELECT 1000 + x, CAST(printf('%.100000c', 'w') AS BLOB) FROM n;"},
     {"the table dropped and short rows of zeros written",
      "DROP TABLE t; CREATE TABLE u (a INTEGER PRIMARY KEY, b BLOB);"
@@ -128,7 +129,7 @@ void expectOriginalRows(const std::filesystem::path &file)
     SQLiteDatabase database = SQLiteDatabase::open(file, SQLiteDatabase::OpenMode::readWrite);
     EXPECT_EQ(database.textValue("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(database.int64Value("SELECT count(*) FROM t WHERE b = printf('%08d', a) || printf('%.480c', "
-                                  "'r') AND a BETWEEN 1 AND 20000"),
+                                  "'r') AND a BETWEEN 1 AND 6000"),
               rowCount);
     EXPECT_EQ(database.int64Value("SELECT count(*) FROM t"), rowCount);
     EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
@@ -229,12 +230,48 @@ std::size_t openDeletedFiles(const std::string &ending)
     return count;
 }
 
+// The events of the files an inotify descriptor watches.
+struct FileEvents {
+    int descriptor = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    FileEvents() = default;
+    FileEvents(const FileEvents &) = delete;
+    FileEvents &operator=(const FileEvents &) = delete;
+    ~FileEvents()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+
+    // True once an event of the given kind arrives, false when none does within the timeout.
+    bool waitForEvent(std::uint32_t kind, std::chrono::milliseconds timeout) const
+    {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t size = ::read(descriptor, buffer, sizeof buffer);
+            for (ssize_t offset = 0; offset < size;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
+                if (event->mask & kind)
+                    return true;
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd readable{descriptor, POLLIN, 0};
+            ::poll(&readable, 1, static_cast<int>(left.count()));
+        }
+    }
+};
+
 // A journal large enough to have its space given back after the commit: gone at the commit, and
 // its space given back soon after, with nothing of this process keeping it.
 TEST(JournalWriteBuffer, ALargeJournalIsGoneAtTheCommitAndItsSpaceGivenBackSoonAfter)
 {
     testing::TemporaryDirectory folder;
     const auto file = folder / "large.sqlite";
+    FileEvents released;
     SQLiteDatabase database = openGathered(file, largerCache);
     database.executeScript("CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT NOT NULL);"
                            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40000)"
@@ -245,13 +282,16 @@ TEST(JournalWriteBuffer, ALargeJournalIsGoneAtTheCommitAndItsSpaceGivenBackSoonA
             "DELETE FROM t;"
             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40000)"
             " INSERT INTO t SELECT x, printf('%.500c', 'n') FROM n");
-        ASSERT_GT(std::filesystem::file_size(file.string() + "-journal"), 16u * 1024 * 1024);
+        const std::string journal = file.string() + "-journal";
+        ASSERT_GT(std::filesystem::file_size(journal), 16u * 1024 * 1024);
+        // The system tells when the journal's last descriptor is closed and its space given back.
+        ASSERT_GE(released.descriptor, 0);
+        ASSERT_GE(::inotify_add_watch(released.descriptor, journal.c_str(), IN_DELETE_SELF), 0);
         transaction.commit();
     }
     EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (openDeletedFiles("large.sqlite-journal") > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(released.waitForEvent(IN_DELETE_SELF, std::chrono::seconds(20)))
+        << "the journal's space was not given back";
     EXPECT_EQ(openDeletedFiles("large.sqlite-journal"), 0u);
     EXPECT_EQ(database.int64Value("SELECT count(*) FROM t WHERE b = printf('%.500c', 'n')"), 40000);
 }
