@@ -31,6 +31,9 @@ const std::array<QString, 3> artifactFolderNames{QStringLiteral("thumbnails"),
                                                  QStringLiteral("presentation-assets/images"),
                                                  QStringLiteral("presentation-assets/videos")};
 
+// The staging folder of a save in its package: the prefix and the save's token.
+const QString stagingFolderPrefix = QStringLiteral(".save-");
+
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
@@ -91,6 +94,22 @@ bool isDirectoryNoFollow(const QString &path)
     return ::lstat(encoded(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// The names in a folder but "." and ".."; none, with errno set, when it cannot be listed.
+std::optional<std::vector<QString>> entryNames(const QString &folder)
+{
+    DIR *directory = ::opendir(encoded(folder).constData());
+    if (directory == nullptr)
+        return std::nullopt;
+    std::vector<QString> names;
+    while (const dirent *entry = ::readdir(directory)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != u'.' && name != QStringLiteral(".."))
+            names.push_back(name);
+    }
+    ::closedir(directory);
+    return names;
+}
+
 bool contentsEqual(const QString &left, const QString &right)
 {
     QFile a(left);
@@ -135,7 +154,7 @@ CatalogSaveArtifacts::CatalogSaveArtifacts(const QUrl &packageURL)
 {
     token_ = QString::fromStdString(Uuid::random().uuidString());
     packagePath_ = standardizedPath(packageURL);
-    stagingPath_ = packagePath_ + QStringLiteral("/.save-") + token_;
+    stagingPath_ = packagePath_ + u'/' + stagingFolderPrefix + token_;
     const QByteArray package = encoded(packagePath_);
 
     struct stat status {};
@@ -158,6 +177,8 @@ CatalogSaveArtifacts::CatalogSaveArtifacts(const QUrl &packageURL)
             ::rmdir(package.constData());
         throw CatalogSaveArtifactsError::saveInProgress();
     }
+    if (!createdPackage_)
+        removeStagingFoldersOfOtherSaves();
     if (::mkdir(encoded(stagingPath_).constData(), 0700) != 0) {
         ::close(directoryDescriptor_);
         directoryDescriptor_ = -1;
@@ -170,6 +191,23 @@ CatalogSaveArtifacts::CatalogSaveArtifacts(const QUrl &packageURL)
 CatalogSaveArtifacts::~CatalogSaveArtifacts()
 {
     finish();
+}
+
+void CatalogSaveArtifacts::removeStagingFoldersOfOtherSaves() const
+{
+    // Only a save holds the lock held now, and a save stages only in its own folder: any other is
+    // what a save that was cut short left.
+    const auto names = entryNames(packagePath_);
+    if (!names)
+        return;
+    for (const QString &name : *names) {
+        if (!name.startsWith(stagingFolderPrefix) ||
+            !isUuidText(QStringView(name).mid(stagingFolderPrefix.size())))
+            continue;
+        const QString folder = packagePath_ + u'/' + name;
+        if (isDirectoryNoFollow(folder))
+            QDir(folder).removeRecursively();
+    }
 }
 
 bool CatalogSaveArtifacts::isArtifactFileName(const QString &name)
@@ -275,6 +313,33 @@ void CatalogSaveArtifacts::recordPreviousFiles(const std::vector<QString> &paths
     }
 }
 
+void CatalogSaveArtifacts::recordFilesOfUnfinishedSaves(const std::vector<QString> &namedPaths)
+{
+    std::unordered_set<QString> named;
+    for (const QString &path : namedPaths)
+        named.insert(standardized(path));
+    for (const QString &folderName : artifactFolderNames) {
+        const QString folder = packagePath_ + u'/' + folderName;
+        if (!isSafeArtifactDirectory(folder))
+            continue;
+        const auto names = entryNames(folder);
+        if (!names)
+            continue;
+        for (const QString &name : *names) {
+            const qsizetype stemSize = withoutExtension(name).size();
+            if (stemSize != 73 || !isArtifactFileName(name) || name.startsWith(token_))
+                continue;
+            QString path = folder + u'/' + name;
+            if (previousFiles_.contains(path) || named.contains(path))
+                continue;
+            if (const auto identity = fileIdentity(path)) {
+                previousFiles_.emplace(path, *identity);
+                filesOfUnfinishedSaves_.push_back(std::move(path));
+            }
+        }
+    }
+}
+
 void CatalogSaveArtifacts::moveExclusively(const QString &source, const QString &destination)
 {
     if (const auto failure = moveWithoutReplacing(source, destination))
@@ -294,8 +359,9 @@ QString CatalogSaveArtifacts::installFile(const QString &stagedPath, const QStri
     }
     if (previousPath) {
         const QString previousName = lastComponent(*previousPath);
-        if (withoutExtension(previousName).size() == 73 && standardizedPath(parentPath(*previousPath)) == folder &&
-            fileIdentity(*previousPath) && contentsEqual(staged, *previousPath)) {
+        if (withoutExtension(previousName).size() == 73 &&
+            standardizedPath(parentPath(*previousPath)) == folder && fileIdentity(*previousPath) &&
+            contentsEqual(staged, *previousPath)) {
             if (::unlink(encoded(staged).constData()) != 0)
                 throwErrorNumber(errno);
             return *previousPath;
@@ -324,21 +390,14 @@ void CatalogSaveArtifacts::installFolder(const QString &stagedFolder, const QStr
     const QString staged = standardized(stagedFolder);
     const QString folder = standardized(destinationFolder);
     const QString name = lastComponent(folder);
-    if (!staged.startsWith(stagingPath_ + u'/') || !isDirectoryNoFollow(staged) || parentPath(folder) != packagePath_ ||
+    if (!staged.startsWith(stagingPath_ + u'/') || !isDirectoryNoFollow(staged) ||
+        parentPath(folder) != packagePath_ ||
         std::find(artifactFolderNames.begin(), artifactFolderNames.end(), name) == artifactFolderNames.end())
         throw CatalogSaveArtifactsError::unsafeArtifactPath(stagedFolder);
-    std::vector<QString> names;
-    {
-        DIR *directory = ::opendir(encoded(staged).constData());
-        if (directory == nullptr)
-            throwErrorNumber(errno);
-        while (const dirent *entry = ::readdir(directory)) {
-            const QString entryName = QFile::decodeName(entry->d_name);
-            if (entryName != u'.' && entryName != QStringLiteral(".."))
-                names.push_back(entryName);
-        }
-        ::closedir(directory);
-    }
+    const auto listed = entryNames(staged);
+    if (!listed)
+        throwErrorNumber(errno);
+    const std::vector<QString> &names = *listed;
     // Taken before the move, which keeps them: a failure right after it still finds every file.
     std::vector<std::optional<Identity>> identities(names.size());
     parallelFor(names.size(), workerCountOrDefault(0),

@@ -56,7 +56,8 @@ public:
         friend bool operator==(const Identity &, const Identity &) = default;
     };
 
-    // Creates the package folder when missing, locks it and creates the staging folder. Throws
+    // Creates the package folder when missing, locks it and creates the staging folder, after
+    // removing the staging folders that saves cut short left in it. Throws
     // CatalogPackageError::notADirectory, CatalogFileSystemError or CatalogSaveArtifactsError.
     explicit CatalogSaveArtifacts(const QUrl &packageURL);
     ~CatalogSaveArtifacts();
@@ -76,6 +77,13 @@ public:
 
     // Records the identity of every given file that is an artifact in an artifact folder.
     void recordPreviousFiles(const std::vector<QString> &paths);
+    // Records as previous files too the files of the artifact folders under a name only a save
+    // gives (a token and an id) that are neither recorded already nor among the named ones: what
+    // saves left that never committed, or that ended before removing what they superseded, and no
+    // catalog names. The lock shows that no save is writing them now. Call before any install.
+    void recordFilesOfUnfinishedSaves(const std::vector<QString> &namedPaths);
+    // The files the call above recorded.
+    const std::vector<QString> &filesOfUnfinishedSaves() const { return filesOfUnfinishedSaves_; }
     // Moves a staged file into an artifact folder under this save's token, or keeps an equal
     // previous file of an earlier save there; returns the path the catalog must name. The caller
     // syncs the staged file first (thumbnails are synced by the workers that write them).
@@ -111,6 +119,8 @@ public:
     static std::optional<Identity> fileIdentity(const QString &path);
 
 private:
+    void removeStagingFoldersOfOtherSaves() const;
+
     QString packagePath_;
     QString stagingPath_;
     QString token_;
@@ -119,6 +129,7 @@ private:
     std::unordered_map<QString, Identity> installedFiles_;
     std::vector<QString> createdDirectories_;
     std::unordered_map<QString, Identity> previousFiles_;
+    std::vector<QString> filesOfUnfinishedSaves_;
     std::unordered_set<QString> foldersToSync_;
     // Folders this save has made sure of; a save installs many files into each.
     std::unordered_set<QString> ensuredFolders_;

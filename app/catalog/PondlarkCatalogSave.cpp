@@ -40,6 +40,7 @@
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pondlark::PondlarkCatalogStore {
 
@@ -262,10 +263,18 @@ PreviousSaveReferences readPreviousSaveReferences(const QUrl &packageURL)
         for (CatalogItemFileReferences::Row &row : rows) {
             references.originalReferences.push_back(
                 {std::move(row.originalRelativePath), std::move(row.filePath)});
-            const auto id = Uuid::parse(row.id);
-            if (!id || !row.thumbnailFilename || !isPlainName(*row.thumbnailFilename))
+            if (!row.thumbnailFilename || !isPlainName(*row.thumbnailFilename))
                 continue;
-            references.thumbnails.insert_or_assign(*id, thumbnailsFolder + u'/' + qtText(*row.thumbnailFilename));
+            QString thumbnail = thumbnailsFolder + u'/' + qtText(*row.thumbnailFilename);
+            const auto id = Uuid::parse(row.id);
+            if (!id) {
+                references.otherNamedThumbnails.push_back(std::move(thumbnail));
+                continue;
+            }
+            // The last row of an id gives its thumbnail, as when rows are read into items.
+            const auto [entry, added] = references.thumbnails.try_emplace(*id, thumbnail);
+            if (!added)
+                references.otherNamedThumbnails.push_back(std::exchange(entry->second, std::move(thumbnail)));
         }
         for (PresentationAssetRecord &record : readPresentationAssetRecords(catalog)) {
             if (isPlainName(record.filename.toStdString()))
@@ -1151,6 +1160,10 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
             if (!keep.contains(path))
                 unnamed.insert(std::move(path));
         }
+        for (const QString &path : artifacts.filesOfUnfinishedSaves()) {
+            if (!keep.contains(path))
+                unnamed.insert(path);
+        }
         // A file one item kept in place may have been another's too.
         for (std::size_t index = 0; !unnamed.empty() && index < preparation.reusedInPlace.size(); ++index) {
             if (preparation.reusedInPlace[index])
@@ -1233,6 +1246,7 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
     for (const PresentationAssetRecord &record : previous->assets)
         previousFiles.push_back(record.fileURL(package).toLocalFile());
     artifacts.recordPreviousFiles(previousFiles);
+    artifacts.recordFilesOfUnfinishedSaves(previous->otherNamedThumbnails);
     const QString stagingThumbnails = artifacts.stagingPath() + QStringLiteral("/thumbnails");
     if (!QDir().mkdir(stagingThumbnails))
         throw CatalogSaveArtifactsError::unsafeArtifactPath(stagingThumbnails);

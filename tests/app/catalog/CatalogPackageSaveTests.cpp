@@ -20,13 +20,18 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
 
 #include <sqlite3.h>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -74,6 +79,16 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path &folder)
         }
     }
     return entries;
+}
+
+std::vector<std::string> entriesStartingWith(const std::filesystem::path &folder, const std::string &prefix)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(prefix))
+            names.push_back(entry.path().filename().string());
+    }
+    return names;
 }
 
 using testing::jpegBytes;
@@ -584,6 +599,92 @@ TEST(CatalogPackageSaveTests, FailureAtAnyStepBeforeTheCommitLeavesThePreviousPa
                 EXPECT_FALSE(std::filesystem::exists(fixture.package));
             }
         }
+    }
+}
+
+// ---- Saves killed part way ----
+
+const char *const killedSaveFolderVariable = "PONDLARK_TEST_KILLED_SAVE_FOLDER";
+const char *const killedSavePointVariable = "PONDLARK_TEST_KILLED_SAVE_POINT";
+const char *const killedSavePassVariable = "PONDLARK_TEST_KILLED_SAVE_PASS";
+
+// The save a kill test runs in a process of its own, which kills itself with SIGKILL at the pass
+// through the checkpoint its parent named, as a crash or a kill -9 would end it there: nothing of
+// the save's own clean-up runs. It saves the folder's Trip.plk in place with new thumbnails when
+// that has a catalog, else a new Trip.plk of the folder's originals.
+TEST(CatalogPackageSaveKill, DISABLED_SaveKilledAtACheckpoint)
+{
+    const QString folder = qEnvironmentVariable(killedSaveFolderVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by the kill tests";
+    const auto point =
+        static_cast<CatalogSaveCheckpoint>(qEnvironmentVariableIntValue(killedSavePointVariable));
+    const int pass = qEnvironmentVariableIntValue(killedSavePassVariable);
+    const std::filesystem::path base = folder.toStdString();
+    const std::filesystem::path package = base / "Trip.plk";
+    SaveContent content;
+    if (std::filesystem::exists(package / "catalog.sqlite")) {
+        content.items = PondlarkCatalogStore::load(urlOf(package)).items;
+        for (BrowserItem &item : content.items)
+            item.thumbnailData = jpegBytes(18, 18, Qt::magenta);
+    } else {
+        for (const auto &entry : std::filesystem::directory_iterator(base / "Originals"))
+            content.items.push_back(windowItem(base / "Originals", entry.path().filename().string()));
+    }
+    PackageSaveOptions options;
+    auto passes = std::make_shared<int>(0);
+    options.checkpoint = [=](CatalogSaveCheckpoint reached) {
+        if (reached == point && ++*passes == pass)
+            ::kill(::getpid(), SIGKILL);
+    };
+    PondlarkCatalogStore::savePackage(content, urlOf(package), options);
+}
+
+// Runs that save in a child process; true once the child was killed, false when it ended first.
+bool saveKilledAt(const std::filesystem::path &folder, CatalogSaveCheckpoint point, int pass)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(killedSaveFolderVariable), qPath(folder));
+    environment.insert(QString::fromLatin1(killedSavePointVariable),
+                       QString::number(static_cast<int>(point)));
+    environment.insert(QString::fromLatin1(killedSavePassVariable), QString::number(pass));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CatalogPackageSaveKill.DISABLED_SaveKilledAtACheckpoint"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    EXPECT_TRUE(child.waitForFinished(300'000)) << "the saving child did not end";
+    return child.exitStatus() == QProcess::CrashExit;
+}
+
+TEST(CatalogPackageSaveTests, AKilledSaveInPlaceLeavesNothingBehindTheNextSave)
+{
+    // Killed with thumbnails of its own installed, before and inside its database write, and just
+    // after its commit, before it removed the files it superseded.
+    const std::vector<std::pair<CatalogSaveCheckpoint, int>> kills{
+        {CatalogSaveCheckpoint::installingThumbnail, 3},
+        {CatalogSaveCheckpoint::beforeDatabaseWrite, 1},
+        {CatalogSaveCheckpoint::insideDatabaseWrite, 2},
+        {CatalogSaveCheckpoint::afterDatabaseCommit, 1}};
+    for (const auto &[point, pass] : kills) {
+        SCOPED_TRACE(::testing::Message()
+                     << "killed at checkpoint " << static_cast<int>(point) << " pass " << pass);
+        SaveFixture fixture;
+        fixture.saveAndLoad();
+        ASSERT_TRUE(saveKilledAt(fixture.folder.path(), point, pass));
+        EXPECT_EQ(entriesStartingWith(fixture.package, ".save-").size(), 1u);
+        const PondlarkCatalogDocument killed = PondlarkCatalogStore::load(urlOf(fixture.package));
+        EXPECT_GT(killed.orphanThumbnailCount, 0);
+
+        fixture.content.items = killed.items;
+        const PondlarkCatalogWriteSummary summary = fixture.save();
+        EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join(u' ').toStdString();
+        EXPECT_TRUE(entriesStartingWith(fixture.package, ".save-").empty());
+        const PondlarkCatalogDocument saved = PondlarkCatalogStore::load(urlOf(fixture.package));
+        EXPECT_EQ(saved.orphanThumbnailCount, 0);
+        EXPECT_EQ(saved.thumbnailCacheCount, 4);
+        EXPECT_EQ(saved.missingThumbnailReferenceCount, 0);
     }
 }
 
