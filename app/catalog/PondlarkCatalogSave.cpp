@@ -1101,6 +1101,7 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
         pass(checkpoint, CatalogSaveCheckpoint::installingDatabase);
         syncOrThrow(pathOf(database));
         // Side files without their database are stale, and SQLite would apply them to the new one.
+        // A new package, built beside its name, has none.
         for (const char *suffix : {"-wal", "-shm", "-journal"}) {
             std::filesystem::path side = packageDatabase;
             side += suffix;
@@ -1108,8 +1109,7 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
             if (::unlink(sidePath.constData()) != 0 && errno != ENOENT)
                 throw CatalogFileSystemError(errno, errorNumberDescription(errno));
         }
-        CatalogSaveArtifacts::moveExclusively(pathOf(database), pathOf(packageDatabase));
-        artifacts.setDatabaseCommitted();
+        artifacts.commitStagedDatabase(pathOf(database));
         // The move is durable only with the package folder's entries, and a new package only with
         // its parent's.
         auto failure = syncToStableStorage(packagePath);

@@ -376,11 +376,36 @@ TEST(CatalogPackageSaveTests, SecondSaveOfTheSamePackageIsRefusedWhileOneRuns)
         EXPECT_STREQ(error.what(),
                      "Another save is already updating this catalog. Try saving again when it finishes.");
     }
-    // The refused save removed nothing of the first one's.
+    // The refused save removed nothing of the first one's, and neither does a save of another new
+    // package beside it.
+    EXPECT_TRUE(std::filesystem::is_directory(first.stagingPath().toStdString()));
+    EXPECT_NO_THROW(CatalogSaveArtifacts{urlOf(folder / "Other.plk")});
     EXPECT_TRUE(std::filesystem::is_directory(first.stagingPath().toStdString()));
     first.finish();
     first.finish();
     EXPECT_NO_THROW(CatalogSaveArtifacts{package});
+}
+
+TEST(CatalogPackageSaveTests, ANewPackageNeverTakesANameSomethingTookMeanwhile)
+{
+    testing::TemporaryDirectory folder;
+    const std::filesystem::path package = folder / "Taken.plk";
+    {
+        CatalogSaveArtifacts artifacts(urlOf(package));
+        EXPECT_FALSE(std::filesystem::exists(package));
+        const QString database = artifacts.stagingPath() + QStringLiteral("/catalog.sqlite");
+        std::ofstream(database.toStdString(), std::ios::binary) << "new";
+        std::filesystem::create_directories(package / "theirs");
+        try {
+            artifacts.commitStagedDatabase(database);
+            ADD_FAILURE() << "the package replaced what took its name";
+        } catch (const CatalogFileSystemError &error) {
+            EXPECT_EQ(error.errorNumber(), EEXIST);
+        }
+        EXPECT_FALSE(artifacts.databaseCommitted());
+    }
+    EXPECT_EQ(snapshot(package), (std::map<std::string, std::string>{{"theirs", "<dir>"}}));
+    EXPECT_TRUE(entriesStartingWith(folder.path(), ".").empty());
 }
 
 TEST(CatalogPackageSaveTests, PackagePathsThatAreNoRealFolderAreRefused)
@@ -688,6 +713,41 @@ TEST(CatalogPackageSaveTests, AKilledSaveInPlaceLeavesNothingBehindTheNextSave)
     }
 }
 
+TEST(CatalogPackageSaveTests, ASaveAsToANewNameKilledAnywhereLeavesNothingOrTheWholePackageThere)
+{
+    const std::vector<std::pair<CatalogSaveCheckpoint, int>> kills{
+        {CatalogSaveCheckpoint::preparingThumbnails, 2},
+        {CatalogSaveCheckpoint::installingThumbnail, 1},
+        {CatalogSaveCheckpoint::installingThumbnail, 4},
+        {CatalogSaveCheckpoint::beforeDatabaseWrite, 1},
+        {CatalogSaveCheckpoint::insideDatabaseWrite, 1},
+        {CatalogSaveCheckpoint::installingDatabase, 1},
+        {CatalogSaveCheckpoint::afterDatabaseCommit, 1},
+        {CatalogSaveCheckpoint::updatingModificationDate, 1}};
+    for (const auto &[point, pass] : kills) {
+        SCOPED_TRACE(::testing::Message()
+                     << "killed at checkpoint " << static_cast<int>(point) << " pass " << pass);
+        SaveFixture fixture;
+        ASSERT_TRUE(saveKilledAt(fixture.folder.path(), point, pass));
+        const bool committed = point == CatalogSaveCheckpoint::afterDatabaseCommit ||
+                               point == CatalogSaveCheckpoint::updatingModificationDate;
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(fixture.package)), committed);
+        if (committed) {
+            const PondlarkCatalogDocument saved = PondlarkCatalogStore::load(urlOf(fixture.package));
+            EXPECT_EQ(saved.items.size(), 4u);
+            EXPECT_EQ(saved.thumbnailCacheCount, 4);
+        } else {
+            EXPECT_THROW(PondlarkCatalogStore::load(urlOf(fixture.package)), CatalogError);
+        }
+
+        // A later save into the folder finds its way past whatever the killed one left there.
+        fixture.save();
+        EXPECT_TRUE(entriesStartingWith(fixture.folder.path(), ".").empty());
+        EXPECT_TRUE(entriesStartingWith(fixture.package, ".save-").empty());
+        EXPECT_EQ(PondlarkCatalogStore::load(urlOf(fixture.package)).items.size(), 4u);
+    }
+}
+
 TEST(CatalogPackageSaveTests, CancellingDuringTheInstallsRemovesWhatWasInstalled)
 {
     SaveFixture fixture;
@@ -827,19 +887,28 @@ TEST(CatalogSaveArtifactsTests, InstallReusesAnEqualFileOfAnEarlierSaveOnly)
                  CatalogSaveArtifactsError);
 }
 
+// In a package folder, and in the hidden folder beside it where a new package is built and which
+// the package's name never takes without a commit.
 TEST(CatalogSaveArtifactsTests, RollbackSparesAFileReplacedSinceItsInstall)
 {
-    ArtifactsFixture fixture;
-    const QString thumbnails = qPath(fixture.package / "thumbnails");
-    QString installed;
-    {
-        CatalogSaveArtifacts artifacts(urlOf(fixture.package));
-        installed = artifacts.installFile(fixture.staged(artifacts, "mine"), thumbnails, std::nullopt);
-        QFile::remove(installed);
-        std::ofstream(installed.toStdString(), std::ios::binary) << "someone else's";
+    for (const bool packageExists : {true, false}) {
+        SCOPED_TRACE(packageExists);
+        ArtifactsFixture fixture;
+        if (packageExists)
+            std::filesystem::create_directories(fixture.package);
+        const QString thumbnails = qPath(fixture.package / "thumbnails");
+        QString replaced;
+        {
+            CatalogSaveArtifacts artifacts(urlOf(fixture.package));
+            const QString installed = artifacts.installFile(fixture.staged(artifacts, "mine"), thumbnails, std::nullopt);
+            EXPECT_TRUE(installed.startsWith(thumbnails + u'/'));
+            replaced = artifacts.buildingPath() + installed.mid(artifacts.packagePath().size());
+            ASSERT_TRUE(QFile::remove(replaced));
+            std::ofstream(replaced.toStdString(), std::ios::binary) << "someone else's";
+        }
+        EXPECT_TRUE(QFile::exists(replaced));
+        EXPECT_EQ(std::filesystem::exists(fixture.package), packageExists);
     }
-    EXPECT_TRUE(QFile::exists(installed));
-    EXPECT_TRUE(std::filesystem::exists(fixture.package));
 }
 
 TEST(CatalogSaveArtifactsTests, PreviousFilesGoOnlyAfterTheCommitAndOnlyFromRealArtifactFolders)
