@@ -3,10 +3,12 @@
 #include "catalog/CatalogSaveArtifacts.h"
 
 #include "database/CatalogPackageError.h"
+#include "database/CatalogPackageLayout.h"
 #include "database/ParallelFor.h"
 #include "items/FolderPaths.h"
 #include "platform/FileMoves.h"
 #include "platform/RegularFile.h"
+#include "platform/SHA256.h"
 #include "records/Uuid.h"
 
 #include <QDir>
@@ -31,6 +33,12 @@ namespace {
 const std::array<QString, 3> artifactFolderNames{QStringLiteral("thumbnails"),
                                                  QStringLiteral("presentation-assets/images"),
                                                  QStringLiteral("presentation-assets/videos")};
+
+// The staging folder of a save in its package, and the hidden folder a new package is built in
+// beside its name: the prefix, a tag of the name and the save's token.
+const QString stagingFolderPrefix = QStringLiteral(".save-");
+const QString newPackagePrefix = QStringLiteral(".pondlark-package-");
+constexpr qsizetype nameTagLength = 16;
 
 QByteArray encoded(const QString &path)
 {
@@ -92,6 +100,28 @@ bool isDirectoryNoFollow(const QString &path)
     return ::lstat(encoded(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// The names in a folder but "." and ".."; none, with errno set, when it cannot be listed.
+std::optional<std::vector<QString>> entryNames(const QString &folder)
+{
+    DIR *directory = ::opendir(encoded(folder).constData());
+    if (directory == nullptr)
+        return std::nullopt;
+    std::vector<QString> names;
+    while (const dirent *entry = ::readdir(directory)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != u'.' && name != QStringLiteral(".."))
+            names.push_back(name);
+    }
+    ::closedir(directory);
+    return names;
+}
+
+// Tells the hidden folders of new packages of one name from those of others, in few characters.
+QString nameTag(const QString &packagePath)
+{
+    return sha256Hex(encoded(lastComponent(packagePath))).left(nameTagLength);
+}
+
 bool contentsEqual(const QString &left, const QString &right)
 {
     QFile a;
@@ -136,7 +166,6 @@ CatalogSaveArtifacts::CatalogSaveArtifacts(const QUrl &packageURL)
 {
     token_ = QString::fromStdString(Uuid::random().uuidString());
     packagePath_ = standardizedPath(packageURL);
-    stagingPath_ = packagePath_ + QStringLiteral("/.save-") + token_;
     const QByteArray package = encoded(packagePath_);
 
     struct stat status {};
@@ -144,26 +173,36 @@ CatalogSaveArtifacts::CatalogSaveArtifacts(const QUrl &packageURL)
         throw CatalogPackageError::notADirectory(package.toStdString());
     if (!QDir().mkpath(parentPath(packagePath_)))
         throwErrorNumber(errno != 0 ? errno : EIO);
-    createdPackage_ = ::mkdir(package.constData(), 0755) == 0;
-    directoryDescriptor_ = ::open(package.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    buildingPath_ = packagePath_;
+    if (!entryExists(packagePath_)) {
+        removeUnfinishedNewPackagesBeside();
+        buildingPath_ =
+            parentPath(packagePath_) + u'/' + newPackagePrefix + nameTag(packagePath_) + u'-' + token_;
+        createdPackage_ = ::mkdir(encoded(buildingPath_).constData(), 0755) == 0;
+    }
+    stagingPath_ = buildingPath_ + u'/' + stagingFolderPrefix + token_;
+    const QByteArray building = encoded(buildingPath_);
+    directoryDescriptor_ = ::open(building.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (directoryDescriptor_ < 0) {
         if (createdPackage_)
-            ::rmdir(package.constData());
+            ::rmdir(building.constData());
         throw CatalogSaveArtifactsError::unsafeArtifactPath(packagePath_);
     }
     if (::flock(directoryDescriptor_, LOCK_EX | LOCK_NB) != 0) {
         ::close(directoryDescriptor_);
         directoryDescriptor_ = -1;
-        // A package this save created is empty and unlocked by anyone else: keep nothing of it.
+        // A folder this save created is empty and unlocked by anyone else: keep nothing of it.
         if (createdPackage_)
-            ::rmdir(package.constData());
+            ::rmdir(building.constData());
         throw CatalogSaveArtifactsError::saveInProgress();
     }
+    if (!createdPackage_)
+        removeStagingFoldersOfOtherSaves();
     if (::mkdir(encoded(stagingPath_).constData(), 0700) != 0) {
         ::close(directoryDescriptor_);
         directoryDescriptor_ = -1;
         if (createdPackage_)
-            ::rmdir(package.constData());
+            ::rmdir(building.constData());
         throw CatalogSaveArtifactsError::unsafeArtifactPath(stagingPath_);
     }
 }
@@ -171,6 +210,84 @@ CatalogSaveArtifacts::CatalogSaveArtifacts(const QUrl &packageURL)
 CatalogSaveArtifacts::~CatalogSaveArtifacts()
 {
     finish();
+}
+
+void CatalogSaveArtifacts::removeStagingFoldersOfOtherSaves() const
+{
+    // Only a save holds the lock held now, and a save stages only in its own folder: any other is
+    // what a save that was cut short left.
+    const auto names = entryNames(buildingPath_);
+    if (!names)
+        return;
+    for (const QString &name : *names) {
+        if (!name.startsWith(stagingFolderPrefix) ||
+            !isUuidText(QStringView(name).mid(stagingFolderPrefix.size())))
+            continue;
+        const QString folder = buildingPath_ + u'/' + name;
+        if (isDirectoryNoFollow(folder))
+            QDir(folder).removeRecursively();
+    }
+}
+
+void CatalogSaveArtifacts::removeUnfinishedNewPackagesBeside() const
+{
+    const QString parent = parentPath(packagePath_);
+    const QString ownName = newPackagePrefix + nameTag(packagePath_) + u'-';
+    const auto names = entryNames(parent);
+    if (!names)
+        return;
+    for (const QString &name : *names) {
+        const QStringView rest = QStringView(name).mid(newPackagePrefix.size());
+        if (!name.startsWith(newPackagePrefix) || rest.size() != nameTagLength + 1 + 36 ||
+            rest[nameTagLength] != u'-' || !isUuidText(rest.mid(nameTagLength + 1)))
+            continue;
+        const QString folder = parent + u'/' + name;
+        const int descriptor =
+            ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        // Held while it is removed, so that no save can take it up meanwhile.
+        const bool unheld = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+        if (unheld)
+            QDir(folder).removeRecursively();
+        ::close(descriptor);
+        if (!unheld && name.startsWith(ownName))
+            throw CatalogSaveArtifactsError::saveInProgress();
+    }
+}
+
+QString CatalogSaveArtifacts::building(const QString &path) const
+{
+    if (buildingPath_ == packagePath_)
+        return path;
+    if (path == packagePath_)
+        return buildingPath_;
+    if (path.startsWith(packagePath_) && path.at(packagePath_.size()) == u'/')
+        return buildingPath_ + path.mid(packagePath_.size());
+    return path;
+}
+
+void CatalogSaveArtifacts::commitStagedDatabase(const QString &stagedDatabase)
+{
+    const QString database =
+        buildingPath_ + u'/' + QString::fromUtf8(CatalogPackageLayout::databaseFilename.data(),
+                                                 qsizetype(CatalogPackageLayout::databaseFilename.size()));
+    moveExclusively(stagedDatabase, database);
+    if (buildingPath_ != packagePath_) {
+        const std::optional<Identity> moved = fileIdentity(database);
+        // The folder's entries, the database among them, reach the disk before it takes the name.
+        std::optional<MoveFailure> failure = syncToStableStorage(buildingPath_);
+        if (!failure)
+            failure = moveWithoutReplacing(buildingPath_, packagePath_);
+        if (failure) {
+            if (moved && fileIdentity(database) == moved)
+                ::unlink(encoded(database).constData());
+            throw CatalogFileSystemError(failure->errorNumber, failure->description);
+        }
+        buildingPath_ = packagePath_;
+        stagingPath_ = packagePath_ + u'/' + stagingFolderPrefix + token_;
+    }
+    databaseCommitted_ = true;
 }
 
 bool CatalogSaveArtifacts::isArtifactFileName(const QString &name)
@@ -194,13 +311,13 @@ std::optional<CatalogSaveArtifacts::Identity> CatalogSaveArtifacts::fileIdentity
 
 bool CatalogSaveArtifacts::isSafeArtifactDirectory(const QString &folder) const
 {
-    QString remainder = standardizedPath(folder);
-    const QString prefix = packagePath_ + u'/';
+    QString remainder = building(standardizedPath(folder));
+    const QString prefix = buildingPath_ + u'/';
     if (remainder.startsWith(prefix))
         remainder = remainder.mid(prefix.size());
     if (std::find(artifactFolderNames.begin(), artifactFolderNames.end(), remainder) == artifactFolderNames.end())
         return false;
-    QString running = packagePath_;
+    QString running = buildingPath_;
     for (const QString &component : remainder.split(u'/')) {
         running += u'/' + component;
         if (!isDirectoryNoFollow(running))
@@ -211,11 +328,11 @@ bool CatalogSaveArtifacts::isSafeArtifactDirectory(const QString &folder) const
 
 void CatalogSaveArtifacts::ensureArtifactDirectory(const QString &folder)
 {
-    const QString standardized = standardizedPath(folder);
-    const QString prefix = packagePath_ + u'/';
+    const QString standardized = building(standardizedPath(folder));
+    const QString prefix = buildingPath_ + u'/';
     if (!standardized.startsWith(prefix) || standardized.size() == prefix.size())
         throw CatalogSaveArtifactsError::unsafeArtifactPath(folder);
-    QString running = packagePath_;
+    QString running = buildingPath_;
     for (const QString &component : standardized.mid(prefix.size()).split(u'/')) {
         running += u'/' + component;
         if (::mkdir(encoded(running).constData(), 0755) == 0)
@@ -276,6 +393,33 @@ void CatalogSaveArtifacts::recordPreviousFiles(const std::vector<QString> &paths
     }
 }
 
+void CatalogSaveArtifacts::recordFilesOfUnfinishedSaves(const std::vector<QString> &namedPaths)
+{
+    std::unordered_set<QString> named;
+    for (const QString &path : namedPaths)
+        named.insert(standardized(path));
+    for (const QString &folderName : artifactFolderNames) {
+        const QString folder = packagePath_ + u'/' + folderName;
+        if (!isSafeArtifactDirectory(folder))
+            continue;
+        const auto names = entryNames(building(folder));
+        if (!names)
+            continue;
+        for (const QString &name : *names) {
+            const qsizetype stemSize = withoutExtension(name).size();
+            if (stemSize != 73 || !isArtifactFileName(name) || name.startsWith(token_))
+                continue;
+            QString path = folder + u'/' + name;
+            if (previousFiles_.contains(path) || named.contains(path))
+                continue;
+            if (const auto identity = fileIdentity(building(path))) {
+                previousFiles_.emplace(path, *identity);
+                filesOfUnfinishedSaves_.push_back(std::move(path));
+            }
+        }
+    }
+}
+
 void CatalogSaveArtifacts::moveExclusively(const QString &source, const QString &destination)
 {
     if (const auto failure = moveWithoutReplacing(source, destination))
@@ -288,15 +432,16 @@ QString CatalogSaveArtifacts::installFile(const QString &stagedPath, const QStri
     const QString staged = standardized(stagedPath);
     if (!staged.startsWith(stagingPath_ + u'/') || !fileIdentity(staged))
         throw CatalogSaveArtifactsError::unsafeArtifactPath(stagedPath);
-    const QString folder = standardized(destinationFolder);
+    const QString folder = building(standardized(destinationFolder));
     if (!ensuredFolders_.contains(folder)) {
         ensureArtifactDirectory(destinationFolder);
         ensuredFolders_.insert(folder);
     }
     if (previousPath) {
         const QString previousName = lastComponent(*previousPath);
-        if (withoutExtension(previousName).size() == 73 && standardizedPath(parentPath(*previousPath)) == folder &&
-            fileIdentity(*previousPath) && contentsEqual(staged, *previousPath)) {
+        if (withoutExtension(previousName).size() == 73 &&
+            building(standardizedPath(parentPath(*previousPath))) == folder && fileIdentity(*previousPath) &&
+            contentsEqual(staged, *previousPath)) {
             if (::unlink(encoded(staged).constData()) != 0)
                 throwErrorNumber(errno);
             return *previousPath;
@@ -306,12 +451,12 @@ QString CatalogSaveArtifacts::installFile(const QString &stagedPath, const QStri
     const QString stagedName = lastComponent(staged);
     const QString installedName =
         stagedName.startsWith(token_ + u'-') ? stagedName : token_ + u'-' + stagedName;
-    const QString destination = destinationFolder + u'/' + installedName;
+    const QString destination = folder + u'/' + installedName;
     moveExclusively(staged, destination);
     foldersToSync_.insert(folder);
     if (const auto identity = fileIdentity(destination))
         installedFiles_.insert_or_assign(destination, *identity);
-    return destination;
+    return destinationFolder + u'/' + installedName;
 }
 
 bool CatalogSaveArtifacts::entryExists(const QString &path)
@@ -323,23 +468,16 @@ bool CatalogSaveArtifacts::entryExists(const QString &path)
 void CatalogSaveArtifacts::installFolder(const QString &stagedFolder, const QString &destinationFolder)
 {
     const QString staged = standardized(stagedFolder);
-    const QString folder = standardized(destinationFolder);
+    const QString folder = building(standardized(destinationFolder));
     const QString name = lastComponent(folder);
-    if (!staged.startsWith(stagingPath_ + u'/') || !isDirectoryNoFollow(staged) || parentPath(folder) != packagePath_ ||
+    if (!staged.startsWith(stagingPath_ + u'/') || !isDirectoryNoFollow(staged) ||
+        parentPath(folder) != buildingPath_ ||
         std::find(artifactFolderNames.begin(), artifactFolderNames.end(), name) == artifactFolderNames.end())
         throw CatalogSaveArtifactsError::unsafeArtifactPath(stagedFolder);
-    std::vector<QString> names;
-    {
-        DIR *directory = ::opendir(encoded(staged).constData());
-        if (directory == nullptr)
-            throwErrorNumber(errno);
-        while (const dirent *entry = ::readdir(directory)) {
-            const QString entryName = QFile::decodeName(entry->d_name);
-            if (entryName != u'.' && entryName != QStringLiteral(".."))
-                names.push_back(entryName);
-        }
-        ::closedir(directory);
-    }
+    const auto listed = entryNames(staged);
+    if (!listed)
+        throwErrorNumber(errno);
+    const std::vector<QString> &names = *listed;
     // Taken before the move, which keeps them: a failure right after it still finds every file.
     std::vector<std::optional<Identity>> identities(names.size());
     parallelFor(names.size(), workerCountOrDefault(0),
@@ -435,8 +573,10 @@ void CatalogSaveArtifacts::finish()
         ::close(directoryDescriptor_);
         directoryDescriptor_ = -1;
     }
+    // The folder a new package was built in goes unless someone else's file is in it still; then
+    // a later save beside it removes it once no save holds it.
     if (createdPackage_ && !databaseCommitted_)
-        ::rmdir(encoded(packagePath_).constData());
+        ::rmdir(encoded(buildingPath_).constData());
 }
 
 } // namespace pondlark

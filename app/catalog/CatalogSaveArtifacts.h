@@ -1,5 +1,6 @@
 // The file-system guard of one write of a catalog package: an exclusive lock on the package
-// folder, a private staging folder inside it, moves into the package that never replace a file,
+// folder (a new package is built in a hidden folder beside its name and takes the name at the
+// commit), a private staging folder inside it, moves into the package that never replace a file,
 // and a record of exactly what this write created and what existed before, so that a write that
 // never commits is undone and one that commits removes only superseded files it recorded.
 #pragma once
@@ -56,26 +57,45 @@ public:
         friend bool operator==(const Identity &, const Identity &) = default;
     };
 
-    // Creates the package folder when missing, locks it and creates the staging folder. Throws
-    // CatalogPackageError::notADirectory, CatalogFileSystemError or CatalogSaveArtifactsError.
+    // Locks the package folder and creates the staging folder in it. A missing package is built
+    // in a hidden folder of its own beside its name, which it takes only at the commit, so that
+    // the name holds a whole package or nothing. Removes what saves that were cut short left: a
+    // package's other staging folders, and the hidden folders beside it that no save holds any
+    // more. Throws CatalogPackageError::notADirectory, CatalogFileSystemError or
+    // CatalogSaveArtifactsError.
     explicit CatalogSaveArtifacts(const QUrl &packageURL);
     ~CatalogSaveArtifacts();
     CatalogSaveArtifacts(const CatalogSaveArtifacts &) = delete;
     CatalogSaveArtifacts &operator=(const CatalogSaveArtifacts &) = delete;
 
     const QString &packagePath() const { return packagePath_; }
+    // Where the package's files are written: the package itself, or the hidden folder a new one is
+    // built in until the commit. The install calls take paths in the package and write here.
+    const QString &buildingPath() const { return buildingPath_; }
     const QString &stagingPath() const { return stagingPath_; }
     const QString &token() const { return token_; }
     bool createdPackage() const { return createdPackage_; }
     bool databaseCommitted() const { return databaseCommitted_; }
     // Once the new database is the package's: from here on the save stands.
     void setDatabaseCommitted() { databaseCommitted_ = true; }
+    // The commit of a save that wrote its database in the staging folder: the database moves into
+    // the building folder, where its name must be free, and a new package's folder, synced, then
+    // takes the package's name, which must be free still. Throws CatalogFileSystemError, leaving
+    // the package's name as it was.
+    void commitStagedDatabase(const QString &stagedDatabase);
     bool finished() const { return finished_; }
     const std::unordered_map<QString, Identity> &previousFiles() const { return previousFiles_; }
     const std::unordered_map<QString, Identity> &installedFiles() const { return installedFiles_; }
 
     // Records the identity of every given file that is an artifact in an artifact folder.
     void recordPreviousFiles(const std::vector<QString> &paths);
+    // Records as previous files too the files of the artifact folders under a name only a save
+    // gives (a token and an id) that are neither recorded already nor among the named ones: what
+    // saves left that never committed, or that ended before removing what they superseded, and no
+    // catalog names. The lock shows that no save is writing them now. Call before any install.
+    void recordFilesOfUnfinishedSaves(const std::vector<QString> &namedPaths);
+    // The files the call above recorded.
+    const std::vector<QString> &filesOfUnfinishedSaves() const { return filesOfUnfinishedSaves_; }
     // Moves a staged file into an artifact folder under this save's token, or keeps an equal
     // previous file of an earlier save there; returns the path the catalog must name. The caller
     // syncs the staged file first (thumbnails are synced by the workers that write them).
@@ -111,7 +131,14 @@ public:
     static std::optional<Identity> fileIdentity(const QString &path);
 
 private:
+    void removeStagingFoldersOfOtherSaves() const;
+    // Throws saveInProgress when a save is building a new package of the same name.
+    void removeUnfinishedNewPackagesBeside() const;
+    // The path in the building folder for a path in the package.
+    QString building(const QString &path) const;
+
     QString packagePath_;
+    QString buildingPath_;
     QString stagingPath_;
     QString token_;
     int directoryDescriptor_ = -1;
@@ -119,6 +146,7 @@ private:
     std::unordered_map<QString, Identity> installedFiles_;
     std::vector<QString> createdDirectories_;
     std::unordered_map<QString, Identity> previousFiles_;
+    std::vector<QString> filesOfUnfinishedSaves_;
     std::unordered_set<QString> foldersToSync_;
     // Folders this save has made sure of; a save installs many files into each.
     std::unordered_set<QString> ensuredFolders_;

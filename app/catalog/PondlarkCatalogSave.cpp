@@ -41,6 +41,7 @@
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pondlark::PondlarkCatalogStore {
 
@@ -255,10 +256,18 @@ PreviousSaveReferences readPreviousSaveReferences(const QUrl &packageURL)
         for (CatalogItemFileReferences::Row &row : rows) {
             references.originalReferences.push_back(
                 {std::move(row.originalRelativePath), std::move(row.filePath)});
-            const auto id = Uuid::parse(row.id);
-            if (!id || !row.thumbnailFilename || !isPlainName(*row.thumbnailFilename))
+            if (!row.thumbnailFilename || !isPlainName(*row.thumbnailFilename))
                 continue;
-            references.thumbnails.insert_or_assign(*id, thumbnailsFolder + u'/' + qtText(*row.thumbnailFilename));
+            QString thumbnail = thumbnailsFolder + u'/' + qtText(*row.thumbnailFilename);
+            const auto id = Uuid::parse(row.id);
+            if (!id) {
+                references.otherNamedThumbnails.push_back(std::move(thumbnail));
+                continue;
+            }
+            // The last row of an id gives its thumbnail, as when rows are read into items.
+            const auto [entry, added] = references.thumbnails.try_emplace(*id, thumbnail);
+            if (!added)
+                references.otherNamedThumbnails.push_back(std::exchange(entry->second, std::move(thumbnail)));
         }
         for (PresentationAssetRecord &record : readPresentationAssetRecords(catalog)) {
             if (isPlainName(record.filename.toStdString()))
@@ -1092,6 +1101,7 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
         pass(checkpoint, CatalogSaveCheckpoint::installingDatabase);
         syncOrThrow(pathOf(database));
         // Side files without their database are stale, and SQLite would apply them to the new one.
+        // A new package, built beside its name, has none.
         for (const char *suffix : {"-wal", "-shm", "-journal"}) {
             std::filesystem::path side = packageDatabase;
             side += suffix;
@@ -1099,8 +1109,7 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
             if (::unlink(sidePath.constData()) != 0 && errno != ENOENT)
                 throw CatalogFileSystemError(errno, errorNumberDescription(errno));
         }
-        CatalogSaveArtifacts::moveExclusively(pathOf(database), pathOf(packageDatabase));
-        artifacts.setDatabaseCommitted();
+        artifacts.commitStagedDatabase(pathOf(database));
         // The move is durable only with the package folder's entries, and a new package only with
         // its parent's.
         auto failure = syncToStableStorage(packagePath);
@@ -1150,6 +1159,10 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
             QString path = standardizedPath(record.fileURL(packageFolderURL).toLocalFile());
             if (!keep.contains(path))
                 unnamed.insert(std::move(path));
+        }
+        for (const QString &path : artifacts.filesOfUnfinishedSaves()) {
+            if (!keep.contains(path))
+                unnamed.insert(path);
         }
         // A file one item kept in place may have been another's too.
         for (std::size_t index = 0; !unnamed.empty() && index < preparation.reusedInPlace.size(); ++index) {
@@ -1233,6 +1246,7 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
     for (const PresentationAssetRecord &record : previous->assets)
         previousFiles.push_back(record.fileURL(package).toLocalFile());
     artifacts.recordPreviousFiles(previousFiles);
+    artifacts.recordFilesOfUnfinishedSaves(previous->otherNamedThumbnails);
     const QString stagingThumbnails = artifacts.stagingPath() + QStringLiteral("/thumbnails");
     if (!QDir().mkdir(stagingThumbnails))
         throw CatalogSaveArtifactsError::unsafeArtifactPath(stagingThumbnails);

@@ -104,6 +104,9 @@ struct PreviousSaveReferences {
     // a save that removes nothing need not resolve a path per item.
     std::vector<OriginalReference> originalReferences;
     std::unordered_map<Uuid, QString> thumbnails;
+    // Files in the thumbnails folder that rows name besides the above: those of rows whose id does
+    // not read, or of an earlier row of an id. A save never takes them for unnamed files.
+    std::vector<QString> otherNamedThumbnails;
     std::vector<PresentationAssetRecord> assets;
 
     // The original of every stored item that has one, against the package read.

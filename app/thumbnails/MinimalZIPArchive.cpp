@@ -133,7 +133,7 @@ MinimalZIPArchive::MinimalZIPArchive(QByteArray data) : bytes_(std::move(data))
     }
 }
 
-QByteArray MinimalZIPArchive::extract(const Entry &entry) const
+QByteArray MinimalZIPArchive::extract(const Entry &entry, std::int64_t maximumEntrySize) const
 {
     if (entry.flags & 0x0001)
         throw ThreeMFReaderError::unsupportedZIPFeature(QStringLiteral("encrypted entries"));
@@ -149,14 +149,14 @@ QByteArray MinimalZIPArchive::extract(const Entry &entry) const
     const char *data = bytes_.constData() + start;
     switch (entry.compressionMethod) {
     case 0:
-        if (entry.compressedSize != entry.uncompressedSize)
+        if (entry.compressedSize != entry.uncompressedSize || entry.uncompressedSize > maximumEntrySize)
             throw ThreeMFReaderError::invalidZIP();
         return QByteArray(data, qsizetype(entry.compressedSize));
     case 8:
         if (entry.uncompressedSize == 0)
             return {};
         // Checked before the buffer is allocated, so a forged size costs nothing.
-        if (entry.uncompressedSize > maximumSize ||
+        if (entry.uncompressedSize > std::min(maximumSize, maximumEntrySize) ||
             entry.uncompressedSize > entry.compressedSize * maximumExpansion + 1024)
             throw ThreeMFReaderError::invalidZIP();
         return inflateExactly(data, entry.compressedSize, entry.uncompressedSize);

@@ -34,8 +34,9 @@ public:
     const QByteArray &bytes() const { return bytes_; }
     const std::vector<Entry> &entries() const { return entries_; }
 
-    // Throws ThreeMFReaderError::unsupportedZIPFeature or invalidZIP.
-    QByteArray extract(const Entry &entry) const;
+    // Throws ThreeMFReaderError::unsupportedZIPFeature or invalidZIP, the latter also for an entry
+    // larger than maximumEntrySize, before any of it is copied or inflated.
+    QByteArray extract(const Entry &entry, std::int64_t maximumEntrySize = maximumSize) const;
 
     std::optional<std::uint16_t> readUInt16(std::int64_t offset) const;
     std::optional<std::uint32_t> readUInt32(std::int64_t offset) const;

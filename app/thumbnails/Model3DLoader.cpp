@@ -127,7 +127,7 @@ const SceneMaterial &neutralMaterial()
     return material;
 }
 
-Scene loadScene(const QString &path)
+Scene loadScene(const QString &path, const ThreeMFReader::Budget &budget)
 {
     const QString extension = QFileInfo(path).suffix().toLower();
     if (!model3DExtensions().contains(extension))
@@ -135,7 +135,7 @@ Scene loadScene(const QString &path)
     const QByteArray bytes = readWholeFile(path);
     std::optional<Scene> scene;
     if (extension == u"3mf") {
-        scene = makeScene(ThreeMFReader::readModel(bytes));
+        scene = makeScene(ThreeMFReader::readModel(bytes, budget));
     } else if (extension == u"usdz") {
         scene = loadUSDZ(bytes);
     } else {
@@ -230,7 +230,7 @@ std::optional<QImage> renderThumbnail(const QString &path, int size, const std::
         return std::nullopt;
     std::optional<Scene> scene;
     try {
-        scene = loadScene(path);
+        scene = loadScene(path, ThreeMFReader::thumbnailBudget);
     } catch (const std::exception &) {
         return std::nullopt;
     }

@@ -154,9 +154,9 @@ QVector3D transformPoint(const QMatrix4x4 &m, const QVector3D &p)
 
 class ThreeMFXMLReader {
 public:
-    static ThreeMFModel parseModel(const QByteArray &data)
+    static ThreeMFModel parseModel(const QByteArray &data, const ThreeMFReader::Budget &budget)
     {
-        ThreeMFXMLReader reader;
+        ThreeMFXMLReader reader(budget);
         QXmlStreamReader parser(data);
         parser.setNamespaceProcessing(true);
         while (!parser.atEnd()) {
@@ -174,6 +174,8 @@ public:
     }
 
 private:
+    explicit ThreeMFXMLReader(const ThreeMFReader::Budget &budget) : budget_(budget) {}
+
     struct BuildItem {
         std::int64_t objectID = 0;
         QMatrix4x4 transform;
@@ -209,6 +211,8 @@ private:
             currentObjectID_ = *id;
             currentObject_ = {};
         } else if (vertex && currentObjectID_) {
+            if (++parsedVertices_ > budget_.maximumVertices)
+                return false;
             const auto x = attribute(attributes, u"x"), y = attribute(attributes, u"y"),
                        z = attribute(attributes, u"z");
             const auto fx = x ? parseFloat(*x) : std::nullopt;
@@ -218,6 +222,8 @@ private:
                 return false;
             currentObject_.mesh.vertices.emplace_back(*fx, *fy, *fz);
         } else if (triangle && currentObjectID_) {
+            if (++parsedTriangles_ > budget_.maximumTriangles)
+                return false;
             const auto a = attribute(attributes, u"v1"), b = attribute(attributes, u"v2"),
                        c = attribute(attributes, u"v3");
             const auto ia = a ? parseVertexIndex(*a) : std::nullopt;
@@ -278,8 +284,8 @@ private:
                 ++expansions > ThreeMFReader::maximumObjectExpansions)
                 throw ThreeMFReaderError::invalidXML();
             const Mesh &mesh = found->second.mesh;
-            if (model.vertices.size() + mesh.vertices.size() > ThreeMFReader::maximumVertices ||
-                model.triangles.size() + mesh.triangles.size() > ThreeMFReader::maximumTriangles)
+            if (model.vertices.size() + mesh.vertices.size() > budget_.maximumVertices ||
+                model.triangles.size() + mesh.triangles.size() > budget_.maximumTriangles)
                 throw ThreeMFReaderError::invalidXML();
             const auto base = std::uint32_t(model.vertices.size());
             for (const QVector3D &vertex : mesh.vertices)
@@ -310,6 +316,10 @@ private:
         return model;
     }
 
+    const ThreeMFReader::Budget &budget_;
+    // Across every object, replaced ones included: each held its memory while it was read.
+    std::size_t parsedVertices_ = 0;
+    std::size_t parsedTriangles_ = 0;
     std::unordered_map<std::int64_t, ObjectDefinition> objects_;
     std::vector<BuildItem> buildItems_;
     std::optional<std::int64_t> currentObjectID_;
@@ -318,7 +328,7 @@ private:
 
 } // namespace
 
-ThreeMFModel ThreeMFReader::readModel(const QByteArray &data)
+ThreeMFModel ThreeMFReader::readModel(const QByteArray &data, const Budget &budget)
 {
     const MinimalZIPArchive archive(data);
     for (const MinimalZIPArchive::Entry &entry : archive.entries()) {
@@ -328,7 +338,7 @@ ThreeMFModel ThreeMFReader::readModel(const QByteArray &data)
         while (name.endsWith(u'/'))
             name.chop(1);
         if (name.compare(u"3D/3dmodel.model", Qt::CaseInsensitive) == 0)
-            return ThreeMFXMLReader::parseModel(archive.extract(entry));
+            return ThreeMFXMLReader::parseModel(archive.extract(entry, budget.maximumModelBytes), budget);
     }
     throw ThreeMFReaderError::missingModelFile();
 }

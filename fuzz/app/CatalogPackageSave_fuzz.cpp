@@ -1,6 +1,8 @@
 // The previous catalog's rows come from elsewhere and decide which files a save removes: whatever
 // names and paths they hold, a save in place must only ever remove artifact files of its own
-// package that the new catalog no longer names, and leave no staging folder behind.
+// package that the new catalog no longer names (among them files under a save's own name that no
+// catalog names, as a save cut short leaves them), and leave no staging folder behind.
+#include "catalog/CatalogSaveArtifacts.h"
 #include "catalog/PondlarkCatalogSave.h"
 #include "catalog/PondlarkCatalogStore.h"
 
@@ -30,6 +32,18 @@ void lay(const std::filesystem::path &file)
     std::ofstream(file) << "keep";
 }
 
+// A file in an artifact folder under the name a save gives its files (a token and an id).
+bool mayBeLeftBySaveCutShort(const std::filesystem::path &file, const std::filesystem::path &package)
+{
+    const std::filesystem::path folder = file.lexically_normal().parent_path();
+    const bool inArtifactFolder = folder == package / "thumbnails" ||
+                                  folder == package / "presentation-assets" / "images" ||
+                                  folder == package / "presentation-assets" / "videos";
+    const QString name = QString::fromStdString(file.filename().string());
+    return inArtifactFolder && CatalogSaveArtifacts::isArtifactFileName(name) &&
+           name.left(name.lastIndexOf(u'.') <= 0 ? name.size() : name.lastIndexOf(u'.')).size() == 73;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -51,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (fuzzing::layable(text)) {
             for (const std::filesystem::path &folder : {root, package, package / "presentation-assets"}) {
                 lay(folder / text);
-                sentinels.push_back(folder / text);
+                if (!mayBeLeftBySaveCutShort(folder / text, package))
+                    sentinels.push_back(folder / text);
             }
         }
         CatalogItem item;

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     using namespace pondlark;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     try {
-        (void)ThreeMFReader::readModel(bytes);
+        (void)ThreeMFReader::readModel(bytes, ThreeMFReader::thumbnailBudget);
     } catch (const ThreeMFReaderError &) {
     }
     (void)USDAReader::readMeshes(QByteArray("#usda 1.0\n") + bytes);

@@ -8,6 +8,7 @@
 #include "database/CatalogWriteGuard.h"
 
 #include <set>
+#include <string>
 #include <system_error>
 
 namespace pondlark {
@@ -70,6 +71,36 @@ void removeLogSideFiles(const std::filesystem::path &databaseURL)
     }
 }
 
+// A "-journal" that SQLite has not rolled back by the time this connection holds the write lock
+// is no writer's (every writer holds that lock while its journal is live) and was not hot: a
+// journal whose header was zeroed, or an empty one. Left there, it would send every later read
+// through the read-write path. Call before this connection's transaction writes anything.
+void removeJournalNoWriterOwns(const std::filesystem::path &databaseURL)
+{
+    const std::filesystem::path journal = sideFile(databaseURL, "-journal");
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::symlink_status(journal, ignored)))
+        std::filesystem::remove(journal, ignored);
+}
+
+// The read path's turn at the same: only when the write lock is free at once, since a writer that
+// holds it owns the journal, and a read must not wait for a save to end.
+void removeJournalNoWriterOwnsIfUnlocked(SQLiteDatabase &database, const std::filesystem::path &databaseURL,
+                                         std::chrono::milliseconds busyTimeout)
+{
+    if (!fileExists(sideFile(databaseURL, "-journal")) || database.isReadOnly("main"))
+        return;
+    database.executeScript("PRAGMA busy_timeout = 0");
+    try {
+        SQLiteTransaction lock(database, SQLiteTransaction::Kind::immediate);
+        removeJournalNoWriterOwns(databaseURL);
+        lock.commit();
+    } catch (const SQLiteError &) {
+        // Busy, or the file cannot be written after all: the journal stays for a later access.
+    }
+    database.executeScript("PRAGMA busy_timeout = " + std::to_string(busyTimeout.count()));
+}
+
 } // namespace
 
 CatalogWritableProbeError::CatalogWritableProbeError(Case errorCase)
@@ -95,6 +126,7 @@ void openWith(const std::filesystem::path &databaseURL, const ReadWork &work,
         SQLiteDatabase::open(databaseURL, SQLiteDatabase::OpenMode::readWriteCreate, options.busyTimeout);
     runGate(database);
     CatalogSchema::migrator().migrate(database);
+    removeJournalNoWriterOwnsIfUnlocked(database, databaseURL, options.busyTimeout);
     {
         SQLiteTransaction read(database);
         work(detail::CatalogHandleAccess::readHandle(database));
@@ -114,6 +146,7 @@ std::optional<std::string> openQueueWith(const std::filesystem::path &databaseUR
     CatalogSchema::migrator().migrate(database);
     {
         SQLiteTransaction write(database, SQLiteTransaction::Kind::immediate);
+        removeJournalNoWriterOwns(databaseURL);
         if (!options.workPreparesWriter)
             CatalogWriteGuard::prepareWriter(database, false, false);
         work(detail::CatalogHandleAccess::writeHandle(database));

@@ -261,8 +261,12 @@ std::optional<CatalogItem> makeItemKeepingMetadata(RawItemRow raw, const Catalog
                 return CatalogItemMetadata::fromJSON(parseCatalogJSON(*raw.metadataJSON), {}, decoder);
             });
         }
+        // A record that would not write back all it read counts as undecoded: the next save
+        // would otherwise drop what it cannot read, or cannot write again.
+        if (metadata && !metadata->writesEveryNumber())
+            metadata.reset();
         item.metadata = metadata;
-        // Kept verbatim for the next save, which would otherwise drop what it cannot read.
+        // Kept verbatim for the next save.
         if (!item.metadata)
             item.undecodedMetadataJSON = std::move(raw.metadataJSON);
         if (decoded)

@@ -533,6 +533,14 @@ CatalogItemMetadata CatalogItemMetadata::fromJSONText(std::string_view text)
     return fromJSON(parseCatalogJSON(text), {}, CatalogJSONDecoder::catalog());
 }
 
+bool CatalogItemMetadata::writesEveryNumber() const
+{
+    return std::ranges::all_of(std::array{focalLengthMillimeters, aperture, gpsLatitude, gpsLongitude},
+                               [](const std::optional<double> &value) {
+                                   return !value || CatalogDecimal::fromDouble(*value).has_value();
+                               });
+}
+
 std::optional<CatalogItemMetadata> CatalogItemMetadata::fromFlatJSONText(std::string_view text)
 {
     FlatReader reader;

@@ -80,6 +80,9 @@ struct CatalogItemMetadata {
     // key, no null), read as the catalog decoder reads it but building a JSON value only for the
     // keys it does not know; none for any other text, which fromJSON then reads.
     static std::optional<CatalogItemMetadata> fromFlatJSONText(std::string_view text);
+    // Whether toJSON writes every number this record holds. A text with a number such as 38 nines
+    // before e127 reads as the double 1e165, which has no decimal form here and would be left out.
+    bool writesEveryNumber() const;
 
     friend bool operator==(const CatalogItemMetadata &, const CatalogItemMetadata &) = default;
 };

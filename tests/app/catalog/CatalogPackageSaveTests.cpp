@@ -22,13 +22,18 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
 
 #include <sqlite3.h>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -75,6 +80,16 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path &folder)
         }
     }
     return entries;
+}
+
+std::vector<std::string> entriesStartingWith(const std::filesystem::path &folder, const std::string &prefix)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(prefix))
+            names.push_back(entry.path().filename().string());
+    }
+    return names;
 }
 
 using testing::jpegBytes;
@@ -362,11 +377,36 @@ TEST(CatalogPackageSaveTests, SecondSaveOfTheSamePackageIsRefusedWhileOneRuns)
         EXPECT_STREQ(error.what(),
                      "Another save is already updating this catalog. Try saving again when it finishes.");
     }
-    // The refused save removed nothing of the first one's.
+    // The refused save removed nothing of the first one's, and neither does a save of another new
+    // package beside it.
+    EXPECT_TRUE(std::filesystem::is_directory(first.stagingPath().toStdString()));
+    EXPECT_NO_THROW(CatalogSaveArtifacts{urlOf(folder / "Other.plk")});
     EXPECT_TRUE(std::filesystem::is_directory(first.stagingPath().toStdString()));
     first.finish();
     first.finish();
     EXPECT_NO_THROW(CatalogSaveArtifacts{package});
+}
+
+TEST(CatalogPackageSaveTests, ANewPackageNeverTakesANameSomethingTookMeanwhile)
+{
+    testing::TemporaryDirectory folder;
+    const std::filesystem::path package = folder / "Taken.plk";
+    {
+        CatalogSaveArtifacts artifacts(urlOf(package));
+        EXPECT_FALSE(std::filesystem::exists(package));
+        const QString database = artifacts.stagingPath() + QStringLiteral("/catalog.sqlite");
+        std::ofstream(database.toStdString(), std::ios::binary) << "new";
+        std::filesystem::create_directories(package / "theirs");
+        try {
+            artifacts.commitStagedDatabase(database);
+            ADD_FAILURE() << "the package replaced what took its name";
+        } catch (const CatalogFileSystemError &error) {
+            EXPECT_EQ(error.errorNumber(), EEXIST);
+        }
+        EXPECT_FALSE(artifacts.databaseCommitted());
+    }
+    EXPECT_EQ(snapshot(package), (std::map<std::string, std::string>{{"theirs", "<dir>"}}));
+    EXPECT_TRUE(entriesStartingWith(folder.path(), ".").empty());
 }
 
 TEST(CatalogPackageSaveTests, PackagePathsThatAreNoRealFolderAreRefused)
@@ -658,6 +698,127 @@ TEST(CatalogPackageSaveTests, FailureAtAnyStepBeforeTheCommitLeavesThePreviousPa
     }
 }
 
+// ---- Saves killed part way ----
+
+const char *const killedSaveFolderVariable = "PONDLARK_TEST_KILLED_SAVE_FOLDER";
+const char *const killedSavePointVariable = "PONDLARK_TEST_KILLED_SAVE_POINT";
+const char *const killedSavePassVariable = "PONDLARK_TEST_KILLED_SAVE_PASS";
+
+// The save a kill test runs in a process of its own, which kills itself with SIGKILL at the pass
+// through the checkpoint its parent named, as a crash or a kill -9 would end it there: nothing of
+// the save's own clean-up runs. It saves the folder's Trip.plk in place with new thumbnails when
+// that has a catalog, else a new Trip.plk of the folder's originals.
+TEST(CatalogPackageSaveKill, DISABLED_SaveKilledAtACheckpoint)
+{
+    const QString folder = qEnvironmentVariable(killedSaveFolderVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by the kill tests";
+    const auto point =
+        static_cast<CatalogSaveCheckpoint>(qEnvironmentVariableIntValue(killedSavePointVariable));
+    const int pass = qEnvironmentVariableIntValue(killedSavePassVariable);
+    const std::filesystem::path base = folder.toStdString();
+    const std::filesystem::path package = base / "Trip.plk";
+    SaveContent content;
+    if (std::filesystem::exists(package / "catalog.sqlite")) {
+        content.items = PondlarkCatalogStore::load(urlOf(package)).items;
+        for (BrowserItem &item : content.items)
+            item.thumbnailData = jpegBytes(18, 18, Qt::magenta);
+    } else {
+        for (const auto &entry : std::filesystem::directory_iterator(base / "Originals"))
+            content.items.push_back(windowItem(base / "Originals", entry.path().filename().string()));
+    }
+    PackageSaveOptions options;
+    auto passes = std::make_shared<int>(0);
+    options.checkpoint = [=](CatalogSaveCheckpoint reached) {
+        if (reached == point && ++*passes == pass)
+            ::kill(::getpid(), SIGKILL);
+    };
+    PondlarkCatalogStore::savePackage(content, urlOf(package), options);
+}
+
+// Runs that save in a child process; true once the child was killed, false when it ended first.
+bool saveKilledAt(const std::filesystem::path &folder, CatalogSaveCheckpoint point, int pass)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(killedSaveFolderVariable), qPath(folder));
+    environment.insert(QString::fromLatin1(killedSavePointVariable),
+                       QString::number(static_cast<int>(point)));
+    environment.insert(QString::fromLatin1(killedSavePassVariable), QString::number(pass));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CatalogPackageSaveKill.DISABLED_SaveKilledAtACheckpoint"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    EXPECT_TRUE(child.waitForFinished(300'000)) << "the saving child did not end";
+    return child.exitStatus() == QProcess::CrashExit;
+}
+
+TEST(CatalogPackageSaveTests, AKilledSaveInPlaceLeavesNothingBehindTheNextSave)
+{
+    // Killed with thumbnails of its own installed, before and inside its database write, and just
+    // after its commit, before it removed the files it superseded.
+    const std::vector<std::pair<CatalogSaveCheckpoint, int>> kills{
+        {CatalogSaveCheckpoint::installingThumbnail, 3},
+        {CatalogSaveCheckpoint::beforeDatabaseWrite, 1},
+        {CatalogSaveCheckpoint::insideDatabaseWrite, 2},
+        {CatalogSaveCheckpoint::afterDatabaseCommit, 1}};
+    for (const auto &[point, pass] : kills) {
+        SCOPED_TRACE(::testing::Message()
+                     << "killed at checkpoint " << static_cast<int>(point) << " pass " << pass);
+        SaveFixture fixture;
+        fixture.saveAndLoad();
+        ASSERT_TRUE(saveKilledAt(fixture.folder.path(), point, pass));
+        EXPECT_EQ(entriesStartingWith(fixture.package, ".save-").size(), 1u);
+        const PondlarkCatalogDocument killed = PondlarkCatalogStore::load(urlOf(fixture.package));
+        EXPECT_GT(killed.orphanThumbnailCount, 0);
+
+        fixture.content.items = killed.items;
+        const PondlarkCatalogWriteSummary summary = fixture.save();
+        EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join(u' ').toStdString();
+        EXPECT_TRUE(entriesStartingWith(fixture.package, ".save-").empty());
+        const PondlarkCatalogDocument saved = PondlarkCatalogStore::load(urlOf(fixture.package));
+        EXPECT_EQ(saved.orphanThumbnailCount, 0);
+        EXPECT_EQ(saved.thumbnailCacheCount, 4);
+        EXPECT_EQ(saved.missingThumbnailReferenceCount, 0);
+    }
+}
+
+TEST(CatalogPackageSaveTests, ASaveAsToANewNameKilledAnywhereLeavesNothingOrTheWholePackageThere)
+{
+    const std::vector<std::pair<CatalogSaveCheckpoint, int>> kills{
+        {CatalogSaveCheckpoint::preparingThumbnails, 2},
+        {CatalogSaveCheckpoint::installingThumbnail, 1},
+        {CatalogSaveCheckpoint::installingThumbnail, 4},
+        {CatalogSaveCheckpoint::beforeDatabaseWrite, 1},
+        {CatalogSaveCheckpoint::insideDatabaseWrite, 1},
+        {CatalogSaveCheckpoint::installingDatabase, 1},
+        {CatalogSaveCheckpoint::afterDatabaseCommit, 1},
+        {CatalogSaveCheckpoint::updatingModificationDate, 1}};
+    for (const auto &[point, pass] : kills) {
+        SCOPED_TRACE(::testing::Message()
+                     << "killed at checkpoint " << static_cast<int>(point) << " pass " << pass);
+        SaveFixture fixture;
+        ASSERT_TRUE(saveKilledAt(fixture.folder.path(), point, pass));
+        const bool committed = point == CatalogSaveCheckpoint::afterDatabaseCommit ||
+                               point == CatalogSaveCheckpoint::updatingModificationDate;
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(fixture.package)), committed);
+        if (committed) {
+            const PondlarkCatalogDocument saved = PondlarkCatalogStore::load(urlOf(fixture.package));
+            EXPECT_EQ(saved.items.size(), 4u);
+            EXPECT_EQ(saved.thumbnailCacheCount, 4);
+        } else {
+            EXPECT_THROW(PondlarkCatalogStore::load(urlOf(fixture.package)), CatalogError);
+        }
+
+        // A later save into the folder finds its way past whatever the killed one left there.
+        fixture.save();
+        EXPECT_TRUE(entriesStartingWith(fixture.folder.path(), ".").empty());
+        EXPECT_TRUE(entriesStartingWith(fixture.package, ".save-").empty());
+        EXPECT_EQ(PondlarkCatalogStore::load(urlOf(fixture.package)).items.size(), 4u);
+    }
+}
+
 TEST(CatalogPackageSaveTests, CancellingDuringTheInstallsRemovesWhatWasInstalled)
 {
     SaveFixture fixture;
@@ -797,19 +958,28 @@ TEST(CatalogSaveArtifactsTests, InstallReusesAnEqualFileOfAnEarlierSaveOnly)
                  CatalogSaveArtifactsError);
 }
 
+// In a package folder, and in the hidden folder beside it where a new package is built and which
+// the package's name never takes without a commit.
 TEST(CatalogSaveArtifactsTests, RollbackSparesAFileReplacedSinceItsInstall)
 {
-    ArtifactsFixture fixture;
-    const QString thumbnails = qPath(fixture.package / "thumbnails");
-    QString installed;
-    {
-        CatalogSaveArtifacts artifacts(urlOf(fixture.package));
-        installed = artifacts.installFile(fixture.staged(artifacts, "mine"), thumbnails, std::nullopt);
-        QFile::remove(installed);
-        std::ofstream(installed.toStdString(), std::ios::binary) << "someone else's";
+    for (const bool packageExists : {true, false}) {
+        SCOPED_TRACE(packageExists);
+        ArtifactsFixture fixture;
+        if (packageExists)
+            std::filesystem::create_directories(fixture.package);
+        const QString thumbnails = qPath(fixture.package / "thumbnails");
+        QString replaced;
+        {
+            CatalogSaveArtifacts artifacts(urlOf(fixture.package));
+            const QString installed = artifacts.installFile(fixture.staged(artifacts, "mine"), thumbnails, std::nullopt);
+            EXPECT_TRUE(installed.startsWith(thumbnails + u'/'));
+            replaced = artifacts.buildingPath() + installed.mid(artifacts.packagePath().size());
+            ASSERT_TRUE(QFile::remove(replaced));
+            std::ofstream(replaced.toStdString(), std::ios::binary) << "someone else's";
+        }
+        EXPECT_TRUE(QFile::exists(replaced));
+        EXPECT_EQ(std::filesystem::exists(fixture.package), packageExists);
     }
-    EXPECT_TRUE(QFile::exists(installed));
-    EXPECT_TRUE(std::filesystem::exists(fixture.package));
 }
 
 TEST(CatalogSaveArtifactsTests, PreviousFilesGoOnlyAfterTheCommitAndOnlyFromRealArtifactFolders)

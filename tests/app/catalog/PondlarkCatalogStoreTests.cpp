@@ -261,27 +261,34 @@ TEST(PondlarkCatalogStoreTests, ManyItemsGiveWhatOneRunGives)
 
 TEST(PondlarkCatalogStoreTests, UndecodedMetadataIsKeptAndWrittenBack)
 {
-    testing::TemporaryDirectory folder;
-    const std::filesystem::path package = folder / "Newer.plk";
-    CatalogItem item = storedItem("a.jpg");
-    item.undecodedMetadataJSON = "{\"pixelWidth\": \"not a number\"";
-    CatalogDocument stored;
-    stored.items = {item};
-    writePackage(package, stored);
+    // Damaged, beyond the decimal range, and a number whose double has no decimal form again.
+    for (const std::string text : {"{\"pixelWidth\": \"not a number\"", "{\"aperture\":1e165}",
+                                   "{\"aperture\":99999999999999999999999999999999999999e127,\"loadedAt\":"
+                                   "\"2024-05-01T12:20:00Z\"}"}) {
+        SCOPED_TRACE(text);
+        testing::TemporaryDirectory folder;
+        const std::filesystem::path package = folder / "Newer.plk";
+        CatalogItem item = storedItem("a.jpg");
+        item.undecodedMetadataJSON = text;
+        CatalogDocument stored;
+        stored.items = {item};
+        writePackage(package, stored);
 
-    const PondlarkCatalogDocument document = PondlarkCatalogStore::load(urlOf(package));
-    EXPECT_EQ(document.undecodedMetadataCount, 1);
-    ASSERT_EQ(document.items.size(), 1U);
-    EXPECT_FALSE(document.items[0].metadata);
+        const PondlarkCatalogDocument document = PondlarkCatalogStore::load(urlOf(package));
+        EXPECT_EQ(document.undecodedMetadataCount, 1);
+        ASSERT_EQ(document.items.size(), 1U);
+        EXPECT_FALSE(document.items[0].metadata);
 
-    CatalogDocument saved;
-    saved.items = {catalogItem(document.items[0], 0)};
-    writePackage(package, saved);
-    const auto reread = CatalogConnection::open(CatalogPaths::databaseURL(package), [](const auto &catalog) {
-        return CatalogReading::readDocument(catalog, "Newer");
-    });
-    ASSERT_EQ(reread.document.items.size(), 1U);
-    EXPECT_EQ(reread.document.items[0].undecodedMetadataJSON, item.undecodedMetadataJSON);
+        CatalogDocument saved;
+        saved.items = {catalogItem(document.items[0], 0)};
+        writePackage(package, saved);
+        const auto reread =
+            CatalogConnection::open(CatalogPaths::databaseURL(package), [](const auto &catalog) {
+                return CatalogReading::readDocument(catalog, "Newer");
+            });
+        ASSERT_EQ(reread.document.items.size(), 1U);
+        EXPECT_EQ(reread.document.items[0].undecodedMetadataJSON, item.undecodedMetadataJSON);
+    }
 }
 
 } // namespace

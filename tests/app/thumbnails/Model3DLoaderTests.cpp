@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -227,6 +228,24 @@ TEST_F(Model3DLoaderTests, NoThumbnailWithoutSizeDeviceOrWhenCancelled)
     EXPECT_FALSE(Model3DLoader::renderThumbnail(cube, 64, {}));
     SceneRenderer::setDefaultDeviceAvailableForTesting(true);
     EXPECT_TRUE(Model3DLoader::renderThumbnail(cube, 64, {}));
+}
+
+// A model part that inflates past what a thumbnail may hold, from a file of a few hundred KB:
+// the model view still opens it, the thumbnail gives up without inflating it.
+TEST_F(Model3DLoaderTests, AThumbnailKeepsToItsOwnBudgetAndTheModelViewToItsWider)
+{
+    const QByteArray model = "<model><object id=\"1\"><vertex x=\"0\" y=\"0\" z=\"0\"/><vertex x=\"1\" "
+                             "y=\"0\" z=\"0\"/><vertex x=\"0\" y=\"1\" z=\"0\"/><triangle v1=\"0\" "
+                             "v2=\"1\" v3=\"2\"/></object><item objectid=\"1\"/><!--";
+    QByteArray padded = model;
+    padded.append(qsizetype(ThreeMFReader::thumbnailBudget.maximumModelBytes), ' ');
+    padded += "--></model>";
+    ASSERT_LT(padded.size(), ThreeMFReader::viewBudget.maximumModelBytes);
+    const QString path =
+        write(QStringLiteral("padded.3mf"), test::buildZIP({{QStringLiteral("3D/3dmodel.model"), padded}}));
+    ASSERT_LT(QFileInfo(path).size(), 1 << 20);
+    EXPECT_TRUE(Model3DLoader::hasRenderableGeometry(Model3DLoader::loadScene(path).rootNode));
+    EXPECT_FALSE(Model3DLoader::renderThumbnail(path, 32, {}));
 }
 
 TEST(SceneRenderer, BandsDrawWhatOneThreadDraws)

@@ -203,5 +203,57 @@ TEST(ThreeMFReaderTests, RefusesForgedSizesAndRunawayBuilds)
     }
 }
 
+// Each bound of a read's budget, one below what a small package needs and exactly at it: the
+// inflated model part, the vertices and triangles the file lists (counted while it is read, also
+// for an object no build item uses), and those the build expands to.
+TEST(ThreeMFReaderTests, EachBudgetRefusesAModelOneBeyondIt)
+{
+    const QString unusedObject =
+        QStringLiteral("<object id=\"2\"><vertex x=\"0\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"0\" z=\"0\"/>"
+                       "<triangle v1=\"0\" v2=\"1\" v3=\"0\"/></object>");
+    const QByteArray single = modelXML(triangleObject, QStringLiteral("<item objectid=\"1\"/>"));
+    const QByteArray listedUnused =
+        modelXML(triangleObject + unusedObject, QStringLiteral("<item objectid=\"1\"/>"));
+    const QByteArray twice =
+        modelXML(triangleObject, QStringLiteral("<item objectid=\"1\"/><item objectid=\"1\"/>"));
+    const auto budget = [](std::int64_t bytes, std::size_t vertices, std::size_t triangles) {
+        return ThreeMFReader::Budget{bytes, vertices, triangles};
+    };
+    constexpr std::int64_t plenty = 1 << 20;
+    struct Case {
+        const char *name;
+        QByteArray xml;
+        bool deflate;
+        ThreeMFReader::Budget within;
+        ThreeMFReader::Budget beyond;
+        ThreeMFReaderError::Kind refusal;
+    };
+    const std::vector<Case> cases{
+        {"deflated model part", single, true, budget(single.size(), 3, 1), budget(single.size() - 1, 3, 1),
+         ThreeMFReaderError::Kind::invalidZIP},
+        {"stored model part", single, false, budget(single.size(), 3, 1), budget(single.size() - 1, 3, 1),
+         ThreeMFReaderError::Kind::invalidZIP},
+        {"vertices listed", listedUnused, true, budget(plenty, 5, 2), budget(plenty, 4, 2),
+         ThreeMFReaderError::Kind::invalidXML},
+        {"triangles listed", listedUnused, true, budget(plenty, 5, 2), budget(plenty, 5, 1),
+         ThreeMFReaderError::Kind::invalidXML},
+        {"vertices built", twice, true, budget(plenty, 6, 2), budget(plenty, 5, 2),
+         ThreeMFReaderError::Kind::invalidXML},
+        {"triangles built", twice, true, budget(plenty, 6, 2), budget(plenty, 6, 1),
+         ThreeMFReaderError::Kind::invalidXML},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray archive = package(c.xml, c.deflate);
+        EXPECT_FALSE(ThreeMFReader::readModel(archive, c.within).triangles.empty());
+        try {
+            (void)ThreeMFReader::readModel(archive, c.beyond);
+            ADD_FAILURE() << "read beyond its budget";
+        } catch (const ThreeMFReaderError &error) {
+            EXPECT_EQ(error.kind(), c.refusal);
+        }
+    }
+}
+
 } // namespace
 } // namespace pondlark

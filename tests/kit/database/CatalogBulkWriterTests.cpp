@@ -392,6 +392,10 @@ TEST(CatalogBulkWriter, MetadataThatDoesNotDecodeSurvivesTheNextSave)
         R"({"loadedAt":"yesterday","keywords":[]})",        // a date this program cannot read
         R"({"loadedAt":"2024-05-01T12:20:00Z","x":1e400})", // a number beyond the decimal range
         "{",                                                // damaged
+        // Numbers that read as a double with no decimal form, 1e165, which a save could not write.
+        R"({"aperture":99999999999999999999999999999999999999e127,"loadedAt":"2024-05-01T12:20:00Z"})",
+        R"({"gpsLatitude":-9.99999999999999999e164,"loadedAt":"2024-05-01T12:20:00Z"})",
+        R"({"exif":{"x":1},"focalLengthMillimeters":99999999999999999999999999999999999999e127})",
     };
     for (const std::string &text : undecodable) {
         SCOPED_TRACE(text);

@@ -206,6 +206,61 @@ TEST(CatalogConnection, HotJournalOfAnInterruptedSaveIsRolledBackOnRead)
     EXPECT_EQ(database.textValue("PRAGMA integrity_check"), "ok");
 }
 
+TEST(CatalogConnection, JournalSQLiteFindsNotHotIsRemovedByTheFirstEntryThatMayWrite)
+{
+    // Journals no writer owns that SQLite does not roll back: a zeroed header (as a journal whose
+    // transaction was committed by zeroing it is left) and an empty file; a random one it rolls
+    // back and removes itself.
+    struct Case {
+        std::string name;
+        std::string journal;
+    };
+    std::string zeroedHeader(4096, '\x5a');
+    zeroedHeader[0] = '\0';
+    const std::vector<Case> journals{
+        {"zeroed header", zeroedHeader}, {"empty", ""}, {"random", std::string(4096, '\x5a')}};
+    const std::vector<std::pair<std::string, std::function<void(const std::filesystem::path &)>>> entries{
+        {"read entry",
+         [](const std::filesystem::path &file) {
+             EXPECT_EQ(volumes(file), std::vector<std::string>{"Seen"});
+         }},
+        {"write entry",
+         [](const std::filesystem::path &file) { CatalogConnection::openQueue(file, [](const auto &) {}); }},
+    };
+    for (const auto &[entryName, access] : entries) {
+        for (const Case &c : journals) {
+            SCOPED_TRACE(entryName + ", " + c.name);
+            testing::TemporaryDirectory folder;
+            const auto file = folder / "catalog.sqlite";
+            writeCatalogWithVolume(file);
+            writeFile(withSuffix(file, "-journal"), c.journal);
+            EXPECT_FALSE(CatalogConnection::isReadyForReadOnlyAccess(file));
+
+            access(file);
+            EXPECT_EQ(filesIn(folder.path()), onlyTheDatabase);
+            EXPECT_TRUE(CatalogConnection::isReadyForReadOnlyAccess(file));
+            EXPECT_EQ(volumes(file), std::vector<std::string>{"Seen"});
+        }
+    }
+}
+
+TEST(CatalogConnection, ReadDuringAnotherWritersSaveLeavesItsJournalAndDoesNotWaitForIt)
+{
+    testing::TemporaryDirectory folder;
+    const auto file = folder / "catalog.sqlite";
+    writeCatalogWithVolume(file);
+    SQLiteDatabase writer = openRaw(file);
+    SQLiteTransaction save(writer, SQLiteTransaction::Kind::immediate);
+    writer.execute("INSERT INTO volumes (name) VALUES (?)", "Unsaved");
+    ASSERT_TRUE(std::filesystem::exists(withSuffix(file, "-journal")));
+
+    // The writer never lets go here, so a read that waited for its lock would fail as busy.
+    EXPECT_EQ(volumes(file), std::vector<std::string>{"Seen"});
+    EXPECT_TRUE(std::filesystem::exists(withSuffix(file, "-journal")));
+    save.commit();
+    EXPECT_EQ(volumes(file), (std::vector<std::string>{"Seen", "Unsaved"}));
+}
+
 TEST(CatalogConnection, WriteLeavesOneFileAndKeepsWhatTheLogHeld)
 {
     testing::TemporaryDirectory scratch;
