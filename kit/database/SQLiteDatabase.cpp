@@ -15,7 +15,9 @@ namespace {
 
 std::string messageOf(sqlite3 *database, int code)
 {
-    if (database != nullptr) {
+    // A failure that a file layer reports on a later call can find the connection holding no error
+    // of its own, whose message is then "not an error": the code itself says what failed.
+    if (database != nullptr && sqlite3_errcode(database) != SQLITE_OK) {
         const char *message = sqlite3_errmsg(database);
         if (message != nullptr)
             return message;
@@ -25,7 +27,8 @@ std::string messageOf(sqlite3 *database, int code)
 
 [[noreturn]] void throwError(sqlite3 *database, int code)
 {
-    const int extended = database != nullptr ? sqlite3_extended_errcode(database) : code;
+    const int extended =
+        database != nullptr && sqlite3_errcode(database) != SQLITE_OK ? sqlite3_extended_errcode(database) : code;
     throw SQLiteError(code & 0xFF, extended, messageOf(database, code));
 }
 

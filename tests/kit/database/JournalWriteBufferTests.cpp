@@ -12,7 +12,9 @@
 #include <iterator>
 #include <poll.h>
 #include <string>
+#include <csignal>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -331,6 +333,61 @@ TEST(JournalWriteBuffer, AWriterThatDiesInTheMiddleOfATransactionLeavesTheOldRow
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << "the writer's changed pages never reached the file";
+        expectOriginalRows(file);
+    }
+}
+
+// A file-size limit met while the journal is written: the error names what failed, with either
+// layer, never SQLite's "not an error" of a connection that saw no failure of its own.
+TEST(JournalWriteBuffer, AJournalThatCannotGrowGivesAnErrorThatSaysWhatFailed)
+{
+    for (const bool gathered : {true, false}) {
+        SCOPED_TRACE(gathered ? "gathering layer" : "default layer");
+        testing::TemporaryDirectory folder;
+        const auto file = folder / "a.sqlite";
+        {
+            SQLiteDatabase database = openGathered(file);
+            fill(database);
+        }
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(channel[0]);
+            std::signal(SIGXFSZ, SIG_IGN);
+            // Room for the catalog as it is, not for a journal of its pages beside it.
+            const rlim_t limit = static_cast<rlim_t>(std::filesystem::file_size(file)) + 512 * 1024;
+            const rlimit fileSize{limit, limit};
+            std::string report = "no failure";
+            if (::setrlimit(RLIMIT_FSIZE, &fileSize) == 0) {
+                try {
+                    SQLiteDatabase database = openWith(file, gathered, largerCache);
+                    database.executeScript("BEGIN IMMEDIATE");
+                    database.executeScript(changes[1].sql);
+                    database.executeScript("COMMIT");
+                } catch (const SQLiteError &error) {
+                    report = error.logDetail();
+                } catch (...) {
+                    report = "another error";
+                }
+            }
+            const ssize_t written = ::write(channel[1], report.data(), report.size());
+            ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+        }
+        ::close(channel[1]);
+        std::string report;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+            report.append(buffer, static_cast<std::size_t>(got));
+        ::close(channel[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(report, "no failure");
+        EXPECT_NE(report, "another error");
+        EXPECT_EQ(report.find("not an error"), std::string::npos) << report;
+        EXPECT_FALSE(report.empty());
         expectOriginalRows(file);
     }
 }
