@@ -350,16 +350,12 @@ private:
     void saveTo(const QUrl &url, SaveCompletion completion, bool generateMissingThumbnails,
                 bool rebuildPresentationAssets);
     std::shared_ptr<SaveContext> beginSave(const QUrl &url, SaveCompletion completion);
-    void runPackageSave(std::shared_ptr<SaveContext> context, std::shared_ptr<CatalogSaveTask> task);
-    void finishPackageWrite(std::shared_ptr<SaveContext> context, PondlarkCatalogWriteSummary summary);
     bool completePackageSave(PreparedSavePatch patch, const PondlarkCatalogWriteSummary &summary,
                              const SaveContext &context);
     bool completeSave(const SaveContext &context, std::int64_t byteCount);
     void endFailedSave(const CatalogSaveLifecycle::Ticket &ticket, const QUrl &url, const QString &description,
                        bool previewWasRunning);
     bool failSave(const QUrl &url, const QString &description, bool previewWasRunning);
-    void reportSaveProgress(const PondlarkCatalogWriteProgress &progress, const QString &catalogName,
-                            const CatalogSaveLifecycle::Ticket &ticket);
     bool hasUnsavedChangesSince(const SaveContext &context) const;
     void finishSaveFollowUps(const QUrl &url);
     void startPreviewBuildForMissingPreviews(const std::vector<BrowserItem> &items);
