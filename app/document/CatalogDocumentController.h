@@ -308,7 +308,7 @@ Q_SIGNALS:
     void catalogSaved(const QUrl &url);
 
 private:
-    struct PackageOpenResult;
+    struct PackageLoad;
 
     void openInNewCommandWindow(const Command &command);
     void openInThisWindow(const QUrl &url, bool fromPanel);
@@ -317,9 +317,12 @@ private:
     void takeOverSession(std::shared_ptr<CatalogDocumentSession> session);
     void settleBusyCloseForNewSession(const CatalogDocumentSession &session);
     void publishOpeningState(std::optional<CatalogOpeningState> removed);
-    void completeCatalogOpen(std::shared_ptr<PackageOpenResult> result);
-    void failCatalogOpen(const CatalogOpenRequestGate::Ticket &ticket, const QUrl &url,
-                         const std::exception &error);
+    // Reads and prepares the package of an open or a reload in the background and hands the
+    // result, once accepted, to the ending of the one or the other.
+    std::shared_ptr<PackageLoad> newPackageLoad(const CatalogOpenRequestGate::Ticket &ticket);
+    void loadPackageInBackground(std::shared_ptr<PackageLoad> load);
+    void completeCatalogOpen(PackageLoad &load);
+    void failCatalogOpen(const PackageLoad &load, const std::exception &error);
     void observeGrantCommits();
 
     CatalogBrowserModel &browser_;
@@ -389,7 +392,6 @@ private:
     // ---- New catalog, closing, the import entry and reloads after outside changes ----
     struct ImportHost;
     struct SessionViewing;
-    struct ReloadResult;
 
     void presentBusyCloseAlert(const BusyCloseActivity &activity, const Uuid &token, QWidget *window);
     void handleBusyCloseResponse(int response, const Uuid &token, const BusyCloseActivity &activity,
@@ -409,8 +411,8 @@ private:
     void observeApplicationActivation();
     void deferCatalogChangeCheck();
     void reloadChangedCatalog(const QUrl &url);
-    void completeCatalogReload(std::shared_ptr<ReloadResult> result);
-    void failCatalogReload(const CatalogOpenRequestGate::Ticket &ticket, const QUrl &url, const std::exception &error);
+    void completeCatalogReload(PackageLoad &load);
+    void failCatalogReload(const PackageLoad &load, const std::exception &error);
 
     RenameRestore pendingRenameRestore_;
     QPointer<QWidget> busyCloseWindow_;
