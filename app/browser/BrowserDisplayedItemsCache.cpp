@@ -3,6 +3,7 @@
 #include "browser/BrowserDisplayedItemsCache.h"
 
 #include "browser/BrowserDisplayedItems.h"
+#include "diagnostics/Elapsed.h"
 
 #include <chrono>
 
@@ -81,7 +82,7 @@ bool BrowserDisplayedItemsCache::extend(const BrowserDisplayedItemsSourceKey &pr
     extended.revision = rebuildCount_;
     sourceKey_ = newKey;
     ++extensionCount_;
-    extensionSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    extensionSeconds_ += secondsSince(start);
     return true;
 }
 

@@ -1,12 +1,17 @@
 // Main thread only; the save task reaches it through hops to the main thread.
 #include "catalog/CatalogSaveLifecycle.h"
 
+#include "diagnostics/ApplicationLog.h"
+#include "diagnostics/Elapsed.h"
 #include "platform/CancellationError.h"
+#include "platform/MainThread.h"
+#include "platform/SecurityScopedBookmark.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
+
+#include <mutex>
 
 namespace pondlark {
 
@@ -66,6 +71,146 @@ bool CatalogSaveLifecycle::end(const Ticket &ticket, const Uuid &currentSessionI
     return true;
 }
 
+namespace {
+
+// The newest progress of a running save, handed to the main thread at most one report at a time:
+// a busy store never queues more than one update, and the last one is never lost.
+class SaveProgressRelay {
+public:
+    // True when the caller should post a delivery.
+    bool put(PondlarkCatalogWriteProgress progress)
+    {
+        const std::lock_guard lock(mutex_);
+        latest_ = std::move(progress);
+        return !std::exchange(posted_, true);
+    }
+    std::optional<PondlarkCatalogWriteProgress> take()
+    {
+        const std::lock_guard lock(mutex_);
+        posted_ = false;
+        return std::exchange(latest_, std::nullopt);
+    }
+
+private:
+    std::mutex mutex_;
+    std::optional<PondlarkCatalogWriteProgress> latest_;
+    bool posted_ = false;
+};
+
+// What a save's runs share between the pool and the main thread.
+struct PackageSaveRun {
+    CatalogSaveLifecycle &lifecycle;
+    QPointer<QObject> context;
+    CatalogSaveLifecycle::Ticket ticket;
+    CatalogPackageSave save;
+    std::shared_ptr<CatalogSaveTask> task;
+    CatalogSaveOutcome outcome;
+
+    bool isCurrent() const { return lifecycle.isCurrent(ticket, save.currentSessionID()); }
+    void end()
+    {
+        lifecycle.end(ticket, save.currentSessionID(), [this] { return save.handleResult(outcome); });
+    }
+};
+
+void writePackage(PackageSaveRun &run)
+{
+    CatalogPackageSave &save = run.save;
+    PondlarkCatalogStore::PackageSaveOptions &options = save.options;
+    const std::shared_ptr<CatalogSaveTask> task = run.task;
+    options.checkpoint = [stopped = task->checkpoint(), outer = std::move(options.checkpoint)](
+                             CatalogSaveCheckpoint point) {
+        stopped(point);
+        if (outer)
+            outer(point);
+    };
+    if (save.progress) {
+        auto relay = std::make_shared<SaveProgressRelay>();
+        options.progress = [&lifecycle = run.lifecycle, context = run.context, ticket = run.ticket,
+                            currentSessionID = save.currentSessionID, report = save.progress,
+                            relay](const PondlarkCatalogWriteProgress &value) {
+            if (!relay->put(value))
+                return;
+            postToMainThread(context, [&lifecycle, ticket, currentSessionID, report, relay](QObject &) {
+                const std::optional<PondlarkCatalogWriteProgress> latest = relay->take();
+                if (latest && lifecycle.isCurrent(ticket, currentSessionID()))
+                    report(*latest);
+            });
+        };
+    }
+    const std::int64_t itemCount = std::int64_t(save.content.items.size());
+    std::optional<std::chrono::steady_clock::time_point> writeStart;
+    if (save.startLogLine) {
+        options.willPrepareThumbnails = [&, outer = std::move(options.willPrepareThumbnails)] {
+            appendIndexingLog(*save.startLogLine);
+            writeStart = std::chrono::steady_clock::now();
+            if (outer)
+                outer();
+        };
+    }
+
+    CatalogSaveOutcome &outcome = run.outcome;
+    {
+        const SecurityScopedBookmark::ScopedAccess access(save.packageURL.toLocalFile());
+        try {
+            if (task->isCancelled())
+                throw CancellationError();
+            outcome.summary = PondlarkCatalogStore::savePackage(save.content, save.packageURL, options);
+        } catch (const CancellationError &) {
+            outcome.cancelled = true;
+        } catch (const std::exception &error) {
+            outcome.errorDescription = QString::fromUtf8(error.what());
+        }
+    }
+    const std::optional<PondlarkCatalogWriteSummary> &summary = outcome.summary;
+    if (writeStart) {
+        if (summary)
+            appendIndexingLog(QStringLiteral("CATALOG-SAVE phase=thumbnails reusedInPlace=%1 written=%2 "
+                                             "bytesWritten=%3")
+                                  .arg(summary->thumbnailsReusedInPlace)
+                                  .arg(summary->thumbnailCount - summary->thumbnailsReusedInPlace)
+                                  .arg(summary->thumbnailBytesWritten));
+        appendIndexingLog(saveEndLogLine(save.catalogName, secondsSince(*writeStart), itemCount,
+                                         options.workerCount, summary ? summary->thumbnailCount : 0, !summary));
+    }
+    if (summary)
+        appendIndexingLog(QStringLiteral("CATALOG-SAVE phase=write ms=%1 items=%2")
+                              .arg(millisecondsSince(save.startedAt), 0, 'f', 0)
+                              .arg(summary->itemCount));
+    // The items the write no longer needs go now, off the main thread.
+    save.content = {};
+}
+
+} // namespace
+
+void runCatalogPackageSave(CatalogSaveLifecycle &lifecycle, QObject *context, const CatalogSaveLifecycle::Ticket &ticket,
+                           CatalogPackageSave save)
+{
+    auto run = std::make_shared<PackageSaveRun>(
+        PackageSaveRun{lifecycle, context, ticket, std::move(save), std::make_shared<CatalogSaveTask>(), {}});
+    lifecycle.attachTask(run->task, ticket);
+    // Every hand-back below is dropped with the context: the window that asked is gone, and its
+    // lifecycle too.
+    QThreadPool::globalInstance()->start([run] {
+        writePackage(*run);
+        postToMainThread(run->context, [run](QObject &) {
+            if (!run->isCurrent())
+                return;
+            std::function<void(const PondlarkCatalogWriteSummary &)> prepare;
+            if (run->outcome.summary && run->save.prepareOffMainThread)
+                prepare = run->save.prepareOffMainThread();
+            if (!prepare) {
+                run->end();
+                return;
+            }
+            QThreadPool::globalInstance()->start([run, prepare = std::move(prepare)] {
+                prepare(*run->outcome.summary);
+                postToMainThread(run->context, [run](QObject &) { run->end(); });
+            });
+        });
+    });
+}
+
 std::optional<CatalogSaveLifecycle::Ticket>
 startCatalogPackageSave(CatalogSaveLifecycle &lifecycle, QObject *context, const Uuid &sessionID,
                         PondlarkCatalogDocument content, const QUrl &packageURL,
@@ -76,36 +221,24 @@ startCatalogPackageSave(CatalogSaveLifecycle &lifecycle, QObject *context, const
     const std::optional<CatalogSaveLifecycle::Ticket> ticket = lifecycle.begin(sessionID, std::move(completion));
     if (!ticket)
         return std::nullopt;
-    auto task = std::make_shared<CatalogSaveTask>();
-    const CatalogSaveCheckpointHandler outer = std::move(options.checkpoint);
-    options.checkpoint = [task, outer](CatalogSaveCheckpoint point) {
-        if (task->isCancelled())
-            throw CancellationError();
-        if (outer)
-            outer(point);
-    };
-    lifecycle.attachTask(task, *ticket);
-    QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([=, &lifecycle, content = std::move(content)]() mutable {
-        auto outcome = std::make_shared<CatalogSaveOutcome>();
-        try {
-            outcome->summary = PondlarkCatalogStore::savePackage(content, packageURL, options);
-        } catch (const CancellationError &) {
-            outcome->cancelled = true;
-        } catch (const std::exception &error) {
-            outcome->errorDescription = QString::fromUtf8(error.what());
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [=, &lifecycle] {
-                // Dropped with the context: the window that asked is gone, and its lifecycle too.
-                if (!guard)
-                    return;
-                lifecycle.end(*ticket, currentSessionID(), [&] { return handleResult(*outcome); });
-            },
-            Qt::QueuedConnection);
-    });
+    CatalogPackageSave save;
+    save.content = std::move(content);
+    save.packageURL = packageURL;
+    save.options = std::move(options);
+    save.currentSessionID = std::move(currentSessionID);
+    save.handleResult = std::move(handleResult);
+    runCatalogPackageSave(lifecycle, context, *ticket, std::move(save));
     return ticket;
+}
+
+QString saveEndLogLine(const QString &catalogName, double seconds, std::int64_t items, int workers,
+                       std::int64_t thumbnails, bool failed)
+{
+    return QStringLiteral("END   save catalog=") + quotedLogValue(catalogName) + QStringLiteral(" duration=") +
+           QString::number(seconds, 'f', 1) + QStringLiteral("s items=") + QString::number(items) +
+           QStringLiteral(" workers=") + QString::number(workers) + QStringLiteral(" thumbnails=") +
+           QString::number(thumbnails) + QStringLiteral(" failed=") +
+           (failed ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void CatalogSaveLifecycle::stop()

@@ -1,6 +1,7 @@
 // One save at a time per window: the ticket of the save in progress, its background task, the
-// callbacks waiting for it to end, and the test that tells a late result from the current one.
-// Also the two adjustments of the window's items after a save.
+// callbacks waiting for it to end, and the test that tells a late result from the current one;
+// the runner of a package save in the background under it; and the two adjustments of the
+// window's items after a save.
 #pragma once
 
 #include "catalog/PondlarkCatalogSave.h"
@@ -12,6 +13,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,15 +87,47 @@ struct CatalogSaveOutcome {
     bool cancelled = false;
 };
 
-// Begins a save under the lifecycle (none when one runs), runs the package save on the thread
-// pool and ends the operation on context's thread. handleResult runs only when the save is still
-// the current one for currentSessionID() and answers whether the catalog is now saved with no
-// unsaved changes; a late result is dropped. The lifecycle must live as long as context.
+// A package save for the runner: what to write and where, and what a window adds to the store's
+// own work. Every callback runs on the main thread, and only while the save is the current one.
+struct CatalogPackageSave {
+    PondlarkCatalogDocument content;
+    // Where the package is written.
+    QUrl packageURL;
+    PondlarkCatalogStore::PackageSaveOptions options;
+    // The session the window shows now; a result for another one is late and dropped.
+    std::function<Uuid()> currentSessionID;
+    // The catalog as the log lines name it, and the "START save" line the log gets once the store
+    // starts on the thumbnails; without one neither it nor the save's END line is written.
+    QString catalogName;
+    std::optional<QString> startLogLine;
+    // Where the write's time in the log is counted from.
+    std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
+    // The store's newest progress; a busy store never queues more than one report.
+    std::function<void(const PondlarkCatalogWriteProgress &)> progress;
+    // Once the write succeeded: returns work the pool runs with the summary before handleResult,
+    // for what the window prepares off the main thread (none: handleResult follows at once).
+    std::function<std::function<void(const PondlarkCatalogWriteSummary &)>()> prepareOffMainThread;
+    // Answers whether the catalog is now saved with no unsaved changes.
+    std::function<bool(CatalogSaveOutcome &)> handleResult;
+};
+
+// Runs a package save begun under the lifecycle on the thread pool and ends the operation on the
+// main thread while context lives; a result that is no longer current for currentSessionID()
+// changes nothing. The lifecycle must live as long as context.
+void runCatalogPackageSave(CatalogSaveLifecycle &lifecycle, QObject *context, const CatalogSaveLifecycle::Ticket &ticket,
+                           CatalogPackageSave save);
+
+// Begins a save under the lifecycle (none when one runs) and runs it as runCatalogPackageSave
+// does, with nothing a window adds.
 std::optional<CatalogSaveLifecycle::Ticket>
 startCatalogPackageSave(CatalogSaveLifecycle &lifecycle, QObject *context, const Uuid &sessionID,
                         PondlarkCatalogDocument content, const QUrl &packageURL,
                         PondlarkCatalogStore::PackageSaveOptions options, std::function<Uuid()> currentSessionID,
                         std::function<bool(CatalogSaveOutcome &)> handleResult,
                         CatalogSaveLifecycle::Completion completion = {});
+
+// "END   save catalog="C.plk" duration=0.4s items=3 workers=6 thumbnails=3 failed=false".
+QString saveEndLogLine(const QString &catalogName, double seconds, std::int64_t items, int workers,
+                       std::int64_t thumbnails, bool failed);
 
 } // namespace pondlark

@@ -18,6 +18,7 @@
 #include "items/CatalogRecordConversions.h"
 #include "items/FolderPaths.h"
 #include "platform/CancellationError.h"
+#include "platform/ConcurrentResult.h"
 #include "platform/FileMoves.h"
 #include "platform/FileValues.h"
 #include "platform/ImageThumbnailSource.h"
@@ -36,7 +37,6 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <future>
 #include <mutex>
 #include <numeric>
 #include <sys/stat.h>
@@ -404,7 +404,7 @@ public:
     {
         document_ = documentToSave(content_, packagePath_, std::move(catalogItems));
         started_ = true;
-        written_ = std::async(std::launch::async, [this, savedAt = catalogNow()] {
+        written_ = QtConcurrent::run([this, savedAt = catalogNow()] {
             return CatalogConnection::openQueue(
                 database_,
                 [&](const CatalogWriteHandle &catalog) {
@@ -448,10 +448,11 @@ public:
 private:
     void wait()
     {
-        if (!written_.valid())
+        if (!written_)
             return;
+        QFuture<DatabaseWrite> written = *std::exchange(written_, std::nullopt);
         try {
-            result_.emplace(written_.get());
+            result_.emplace(takeConcurrentResult(written));
         } catch (...) {
             error_ = std::current_exception();
         }
@@ -464,7 +465,7 @@ private:
     CatalogDocument document_;
     bool started_ = false;
     std::atomic<bool> setAside_{false};
-    std::future<DatabaseWrite> written_;
+    std::optional<QFuture<DatabaseWrite>> written_;
     std::optional<DatabaseWrite> result_;
     std::exception_ptr error_;
 };

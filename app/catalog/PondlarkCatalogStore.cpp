@@ -14,10 +14,12 @@
 #include "diagnostics/ApplicationLog.h"
 #include "items/BrowserText.h"
 #include "items/CatalogRecordConversions.h"
+#include "platform/ConcurrentResult.h"
 #include "platform/PackageDirectoryListing.h"
 #include "presentations/PresentationRecordConversions.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -25,7 +27,6 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <numeric>
 #include <utility>
@@ -362,8 +363,17 @@ PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress, c
         if (progress)
             progress(phase, count);
     };
-    // Waited for before the load returns or fails, as the future's end waits for its thread.
-    std::future<PackageListings> listed = std::async(std::launch::async, packageListings, package);
+    QFuture<PackageListings> listed = QtConcurrent::run(packageListings, package);
+    // Waited for on every way out: a failed load leaves no listing running behind it.
+    const auto settled = qScopeGuard([&listed] {
+        if (!listed.isValid())
+            return;
+        try {
+            listed.waitForFinished();
+        } catch (...) {
+            // The load's own failure is the one passed on.
+        }
+    });
     auto leftovers = std::make_shared<LoadLeftovers>();
     PondlarkCatalogDocument loaded =
         CatalogConnection::open(CatalogPaths::databaseURL(package), [&](const CatalogReadHandle &catalog) {
@@ -389,7 +399,7 @@ PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress, c
                 presentationAssetsByItemID(readPresentationAssetRecords(catalog));
 
             report(checkingPreviewsPhase, itemCount);
-            PackageListings listings = listed.get();
+            PackageListings listings = takeConcurrentResult(listed);
             context.thumbnailsDirectoryPath = std::move(listings.thumbnailsDirectoryPath);
             context.thumbnailByteCountsByFilename = std::move(listings.thumbnailByteCountsByFilename);
             auto &assetEntries = leftovers->assetEntries;

@@ -1,6 +1,7 @@
 // The process's one plain-text log, indexing.log: timestamped lines appended from any thread.
 #include "diagnostics/ApplicationLog.h"
 
+#include "diagnostics/Elapsed.h"
 #include "platform/StandardLocations.h"
 
 #include <QDateTime>
@@ -15,11 +16,6 @@
 namespace pondlark {
 
 namespace {
-
-double secondsBetween(ApplicationLog::Clock::time_point from, ApplicationLog::Clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
 
 // Halves away from zero.
 std::int64_t rounded(double value)
@@ -79,7 +75,7 @@ void ApplicationLog::logFirstVisibleThumbnail(Clock::time_point now)
         if (firstVisibleLogged_ || !firstVisibleStart_)
             return;
         firstVisibleLogged_ = true;
-        seconds = secondsBetween(*firstVisibleStart_, now);
+        seconds = secondsSince(*firstVisibleStart_, now);
     }
     append(QStringLiteral("FIRST-VISIBLE-THUMB seconds=") + QString::number(seconds, 'f', 2));
 }
@@ -176,7 +172,7 @@ QString indexingProgressText(const QString &label, std::int64_t done, std::int64
     const std::int64_t percent =
         total < 1 ? 0 : rounded(static_cast<double>(done) / static_cast<double>(total) * 100.0);
     QString text = label + QLatin1Char(' ') + countText(done) + QStringLiteral(" / ") + countText(total);
-    const double elapsed = secondsBetween(startedAt, now);
+    const double elapsed = secondsSince(startedAt, now);
     if (done > 0 && done < total && elapsed >= 5.0) {
         const double remaining = static_cast<double>(total - done) * (elapsed / static_cast<double>(done));
         const std::int64_t remainingSeconds = rounded(remaining);
@@ -196,7 +192,7 @@ QString indexingProgressText(const QString &label, std::int64_t done, std::int64
 QString indexingElapsedText(ApplicationLog::Clock::time_point startedAt,
                             ApplicationLog::Clock::time_point now)
 {
-    const std::int64_t seconds = rounded(secondsBetween(startedAt, now));
+    const std::int64_t seconds = rounded(secondsSince(startedAt, now));
     if (seconds > 59)
         return QString::number(seconds / 60) + QStringLiteral("m ") + QString::number(seconds % 60) +
                QLatin1Char('s');

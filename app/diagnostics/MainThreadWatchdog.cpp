@@ -3,6 +3,7 @@
 
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/BackgroundTimer.h"
+#include "diagnostics/Elapsed.h"
 #include "platform/ProcessSampler.h"
 
 #include <QCoreApplication>
@@ -20,10 +21,6 @@ namespace {
 
 std::atomic<MainThreadWatchdog *> sharedWatchdog{nullptr};
 
-double secondsBetween(MainThreadWatchdog::Clock::time_point from, MainThreadWatchdog::Clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
 
 } // namespace
 
@@ -120,7 +117,7 @@ void MainThreadWatchdog::tick()
         return;
     }
 
-    const double stalled = secondsBetween(*pingStartedAt_, now);
+    const double stalled = secondsSince(*pingStartedAt_, now);
     if (stalled >= logThreshold && !loggedCurrentStall_) {
         loggedCurrentStall_ = true;
         log_.append(QStringLiteral("MAIN-THREAD-STALL stalled=") + QString::number(stalled, 'f', 2) +
@@ -128,7 +125,7 @@ void MainThreadWatchdog::tick()
     }
     if (stalled >= threshold && !reportedCurrentStall_) {
         reportedCurrentStall_ = true;
-        const bool sampleDue = !lastSampleAt_ || secondsBetween(*lastSampleAt_, now) >= sampleCooldown;
+        const bool sampleDue = !lastSampleAt_ || secondsSince(*lastSampleAt_, now) >= sampleCooldown;
         if (sampleDue)
             lastSampleAt_ = now;
         guard.unlock();
@@ -144,7 +141,7 @@ void MainThreadWatchdog::answerPing(std::uint64_t ping)
     std::unique_lock guard(lock_);
     if (!pingStartedAt_ || ping != pingNumber_)
         return;
-    const double duration = secondsBetween(*pingStartedAt_, now_());
+    const double duration = secondsSince(*pingStartedAt_, now_());
     const bool wasReported = reportedCurrentStall_;
     if (duration >= summaryMinimum) {
         stallCount_ += 1;
@@ -161,7 +158,7 @@ void MainThreadWatchdog::answerPing(std::uint64_t ping)
 
 void MainThreadWatchdog::logSummaryIfDue(Clock::time_point now)
 {
-    const double window = secondsBetween(lastSummaryAt_, now);
+    const double window = secondsSince(lastSummaryAt_, now);
     if (window < summaryInterval)
         return;
     log_.append(QStringLiteral("MAIN-STALL-SUMMARY window=") + QString::number(window, 'f', 0) +

@@ -7,6 +7,7 @@
 #include "catalog/CatalogDocumentSessionRegistry.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "diagnostics/ApplicationLog.h"
+#include "diagnostics/Elapsed.h"
 #include "diagnostics/MainStallMeter.h"
 #include "document/CatalogDocumentControllerSupport.h"
 #include "document/CatalogOpenFailureAlert.h"
@@ -16,6 +17,7 @@
 #include "import/ImportSessionQueue.h"
 #include "items/FolderPaths.h"
 #include "legacy/CatalogPathCollections.h"
+#include "platform/MainThread.h"
 #include "platform/OpenPanel.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "presentations/PresentationRecordConversions.h"
@@ -42,11 +44,6 @@ using Ticket = CatalogOpenRequestGate::Ticket;
 
 const QString catalogOpeningActivity = QStringLiteral("catalog opening");
 
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 QString ms(double milliseconds)
 {
     return QString::number(milliseconds, 'f', 0) + QStringLiteral("ms");
@@ -63,18 +60,6 @@ void logOpeningStateLine(const char *event, const CatalogOpeningState &state)
 
 // Runs on the main thread, after everything posted before it.
 } // namespace
-
-struct CatalogDocumentController::PackageOpenResult {
-    Ticket ticket;
-    QUrl catalogURL;
-    Clock::time_point openStart;
-    BrowserItemSorter sorter;
-    std::int64_t fileSizeRevision = 0;
-    PondlarkCatalogDocument document;
-    std::optional<CatalogOpenPreparation> preparation;
-    double readMilliseconds = 0;
-    double prepareMilliseconds = 0;
-};
 
 CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browser, WindowStatusModel &status,
                                                      QObject *parent)
@@ -432,110 +417,123 @@ void CatalogDocumentController::openCatalogPackage(const QUrl &url)
     status_.setWorkProgressText(std::nullopt);
     status_.setStatusText(QStringLiteral("Opening ") + name + QStringLiteral("..."));
 
-    auto result = std::make_shared<PackageOpenResult>();
-    result->ticket = ticket;
-    result->catalogURL = url;
-    result->openStart = Clock::now();
+    auto load = newPackageLoad(ticket);
     appendIndexingLog(QStringLiteral("CATALOG-OPEN START catalog=") + quotedLogValue(name));
-    result->sorter.sortKey = browser_.displayed().sortKey();
-    result->sorter.sortAscending = browser_.displayed().sortAscending();
-    result->sorter.randomSeed = browser_.displayed().randomSortSeed();
-    result->fileSizeRevision = browser_.scans().originalFileSizeRevision();
+    loadPackageInBackground(std::move(load));
+}
 
+std::shared_ptr<CatalogDocumentController::PackageLoad> CatalogDocumentController::newPackageLoad(const Ticket &ticket)
+{
+    auto load = std::make_shared<PackageLoad>();
+    load->ticket = ticket;
+    load->catalogURL = ticket.targetURL;
+    load->startedAt = Clock::now();
+    load->sorter.sortKey = browser_.displayed().sortKey();
+    load->sorter.sortAscending = browser_.displayed().sortAscending();
+    load->sorter.randomSeed = browser_.displayed().randomSortSeed();
+    load->fileSizeRevision = browser_.scans().originalFileSizeRevision();
+    return load;
+}
+
+void CatalogDocumentController::loadPackageInBackground(std::shared_ptr<PackageLoad> load)
+{
     // Never cancelled: a result that went stale fails the acceptance test and is dropped.
     QPointer<CatalogDocumentController> weak(this);
-    QThreadPool::globalInstance()->start([weak, result] {
+    QThreadPool::globalInstance()->start([weak, load] {
+        const Ticket ticket = load->ticket;
         // The store's reading threads advance it; it only feeds the log lines.
-        auto lastPhase =
-            std::make_shared<std::atomic<Clock::rep>>(result->openStart.time_since_epoch().count());
+        auto lastPhase = std::make_shared<std::atomic<Clock::rep>>(load->startedAt.time_since_epoch().count());
         const auto sincePhase = [lastPhase] {
             const Clock::time_point previous{
                 Clock::duration(lastPhase->exchange(Clock::now().time_since_epoch().count()))};
             return millisecondsSince(previous);
         };
+        // A reload's log keeps to its START and END lines.
         const auto logPhase = [&](const QString &phase, std::optional<std::int64_t> count) {
+            if (ticket.isReload)
+                return;
             appendIndexingLog(QStringLiteral("CATALOG-OPEN PHASE phase=") + quotedLogValue(phase) +
                               QStringLiteral(" previous=") + ms(sincePhase()) + QStringLiteral(" elapsed=") +
-                              ms(millisecondsSince(result->openStart)) + QStringLiteral(" items=") +
+                              ms(millisecondsSince(load->startedAt)) + QStringLiteral(" items=") +
                               QString::number(count.value_or(-1)));
         };
-        const auto post = [weak, ticket = result->ticket](QString phase, std::optional<std::int64_t> count) {
-            postToMainThread([weak, ticket, phase = std::move(phase), count] {
-                if (weak)
-                    weak->advanceOpeningState(ticket, phase, count);
+        const auto post = [weak, ticket](QString phase, std::optional<std::int64_t> count) {
+            postToMainThread(weak, [ticket, phase = std::move(phase), count](CatalogDocumentController &controller) {
+                controller.advanceOpeningState(ticket, phase, count);
             });
         };
         try {
-            const QUrl resolved = RecentCatalogStore::resolvedURL(result->catalogURL);
+            const QUrl resolved = RecentCatalogStore::resolvedURL(load->catalogURL);
             const SecurityScopedBookmark::ScopedAccess access(resolved.toLocalFile());
-            result->document =
+            load->document =
                 PondlarkCatalogStore::load(resolved, [&](const QString &phase, std::optional<std::int64_t> count) {
                     logPhase(phase, count);
                     post(phase, count);
                 });
         } catch (const std::exception &error) {
-            logCatalogOpenFailure(error, result->catalogURL, false);
-            auto failure = std::current_exception();
-            postToMainThread([weak, result, failure] {
-                if (!weak)
+            logCatalogOpenFailure(error, load->catalogURL, ticket.isReload);
+            postToMainThread(weak, [load, failure = std::current_exception()](CatalogDocumentController &controller) {
+                if (!controller.acceptOpenResult(load->ticket))
                     return;
                 try {
                     std::rethrow_exception(failure);
                 } catch (const std::exception &error) {
-                    weak->failCatalogOpen(result->ticket, result->catalogURL, error);
+                    if (load->ticket.isReload)
+                        controller.failCatalogReload(*load, error);
+                    else
+                        controller.failCatalogOpen(*load, error);
                 }
             });
             return;
         }
-        const auto itemCount = static_cast<std::int64_t>(result->document.items.size());
+        const auto itemCount = static_cast<std::int64_t>(load->document.items.size());
         logPhase(QStringLiteral("Read complete"), itemCount);
-        result->readMilliseconds = millisecondsSince(result->openStart);
+        load->readMilliseconds = millisecondsSince(load->startedAt);
         post(QStringLiteral("Sorting"), itemCount);
         const auto prepareStart = Clock::now();
-        result->preparation =
-            CatalogOpenPreparation::make(result->document.items, result->document.catalogSetPaths,
-                                         result->document.catalogFolderPaths, result->sorter);
-        result->prepareMilliseconds = millisecondsSince(prepareStart);
-        postToMainThread([weak, result] {
-            if (weak)
-                weak->completeCatalogOpen(result);
+        load->preparation = CatalogOpenPreparation::make(load->document.items, load->document.catalogSetPaths,
+                                                         load->document.catalogFolderPaths, load->sorter);
+        load->prepareMilliseconds = millisecondsSince(prepareStart);
+        postToMainThread(weak, [load](CatalogDocumentController &controller) {
+            if (!controller.acceptOpenResult(load->ticket))
+                return;
+            if (load->ticket.isReload)
+                controller.completeCatalogReload(*load);
+            else
+                controller.completeCatalogOpen(*load);
         });
     });
 }
 
-void CatalogDocumentController::failCatalogOpen(const Ticket &ticket, const QUrl &url,
-                                                const std::exception &error)
+void CatalogDocumentController::failCatalogOpen(const PackageLoad &load, const std::exception &error)
 {
-    if (!acceptOpenResult(ticket))
-        return;
+    const QUrl &url = load.catalogURL;
     status_.setIsWorking(false);
     status_.setWorkProgressText(std::nullopt);
     status_.setStatusText(QStringLiteral("Could not open ") + lastPathComponent(url) + QStringLiteral(": ") +
                           CatalogOpenFailureAlert(error, url).message);
-    finishOpeningState(ticket);
+    finishOpeningState(load.ticket);
     presentCatalogOpenFailure(error, url);
 }
 
-void CatalogDocumentController::completeCatalogOpen(std::shared_ptr<PackageOpenResult> result)
+void CatalogDocumentController::completeCatalogOpen(PackageLoad &load)
 {
-    if (!acceptOpenResult(result->ticket))
-        return;
     const auto mainStart = Clock::now();
-    const auto itemCount = static_cast<std::int64_t>(result->document.items.size());
+    const auto itemCount = static_cast<std::int64_t>(load.document.items.size());
     // Made before the items move into the session, and shown once the installation is done.
-    const QString summary = catalogOpenSummaryText(result->document, result->catalogURL);
-    WorkAfterOpen work = workAfterOpen(result->document, result->preparation);
-    installLoadedCatalog(std::move(result->document), result->catalogURL, std::move(result->preparation),
-                         result->sorter, result->fileSizeRevision);
-    appendIndexingLog(QStringLiteral("CATALOG-OPEN END total=") + ms(millisecondsSince(result->openStart)) +
-                      QStringLiteral(" read=") + ms(result->readMilliseconds) +
-                      QStringLiteral(" prepareSort=") + ms(result->prepareMilliseconds) +
+    const QString summary = catalogOpenSummaryText(load.document, load.catalogURL);
+    WorkAfterOpen work = workAfterOpen(load.document, load.preparation);
+    installLoadedCatalog(std::move(load.document), load.catalogURL, std::move(load.preparation),
+                         load.sorter, load.fileSizeRevision);
+    appendIndexingLog(QStringLiteral("CATALOG-OPEN END total=") + ms(millisecondsSince(load.startedAt)) +
+                      QStringLiteral(" read=") + ms(load.readMilliseconds) +
+                      QStringLiteral(" prepareSort=") + ms(load.prepareMilliseconds) +
                       QStringLiteral(" main=") + ms(millisecondsSince(mainStart)) +
                       QStringLiteral(" items=") + QString::number(itemCount) + QStringLiteral(" catalog=") +
-                      quotedLogValue(lastPathComponent(result->catalogURL)));
+                      quotedLogValue(lastPathComponent(load.catalogURL)));
     MainStallMeter::shared().takeSummary(QStringLiteral("open"));
     status_.setStatusText(summary);
-    finishOpeningState(result->ticket);
+    finishOpeningState(load.ticket);
     if (busyCloseIntent_.request && busyCloseIntent_.request->awaitsCatalogOpen) {
         // The window is about to close.
         appendIndexingLog(QStringLiteral("CATALOG-OPEN BACKGROUND-HELD reason=close-pending"));

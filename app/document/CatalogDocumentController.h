@@ -308,7 +308,7 @@ Q_SIGNALS:
     void catalogSaved(const QUrl &url);
 
 private:
-    struct PackageOpenResult;
+    struct PackageLoad;
 
     void openInNewCommandWindow(const Command &command);
     void openInThisWindow(const QUrl &url, bool fromPanel);
@@ -319,9 +319,12 @@ private:
     void resetBrowserForNewCatalog(BrowserSessionInstall install);
     void settleBusyCloseForNewSession(const CatalogDocumentSession &session);
     void publishOpeningState(std::optional<CatalogOpeningState> removed);
-    void completeCatalogOpen(std::shared_ptr<PackageOpenResult> result);
-    void failCatalogOpen(const CatalogOpenRequestGate::Ticket &ticket, const QUrl &url,
-                         const std::exception &error);
+    // Reads and prepares the package of an open or a reload in the background and hands the
+    // result, once accepted, to the ending of the one or the other.
+    std::shared_ptr<PackageLoad> newPackageLoad(const CatalogOpenRequestGate::Ticket &ticket);
+    void loadPackageInBackground(std::shared_ptr<PackageLoad> load);
+    void completeCatalogOpen(PackageLoad &load);
+    void failCatalogOpen(const PackageLoad &load, const std::exception &error);
     void observeGrantCommits();
 
     CatalogBrowserModel &browser_;
@@ -352,16 +355,12 @@ private:
     void saveTo(const QUrl &url, SaveCompletion completion, bool generateMissingThumbnails,
                 bool rebuildPresentationAssets);
     std::shared_ptr<SaveContext> beginSave(const QUrl &url, SaveCompletion completion);
-    void runPackageSave(std::shared_ptr<SaveContext> context, std::shared_ptr<CatalogSaveTask> task);
-    void finishPackageWrite(std::shared_ptr<SaveContext> context, PondlarkCatalogWriteSummary summary);
     bool completePackageSave(PreparedSavePatch patch, const PondlarkCatalogWriteSummary &summary,
                              const SaveContext &context);
     bool completeSave(const SaveContext &context, std::int64_t byteCount);
     void endFailedSave(const CatalogSaveLifecycle::Ticket &ticket, const QUrl &url, const QString &description,
                        bool previewWasRunning);
     bool failSave(const QUrl &url, const QString &description, bool previewWasRunning);
-    void reportSaveProgress(const PondlarkCatalogWriteProgress &progress, const QString &catalogName,
-                            const CatalogSaveLifecycle::Ticket &ticket);
     bool hasUnsavedChangesSince(const SaveContext &context) const;
     void finishSaveFollowUps(const QUrl &url);
     void startPreviewBuildForMissingPreviews(const std::vector<BrowserItem> &items);
@@ -395,7 +394,6 @@ private:
     // ---- New catalog, closing, the import entry and reloads after outside changes ----
     struct ImportHost;
     struct SessionViewing;
-    struct ReloadResult;
 
     void presentBusyCloseAlert(const BusyCloseActivity &activity, const Uuid &token, QWidget *window);
     void handleBusyCloseResponse(int response, const Uuid &token, const BusyCloseActivity &activity,
@@ -415,8 +413,8 @@ private:
     void observeApplicationActivation();
     void deferCatalogChangeCheck();
     void reloadChangedCatalog(const QUrl &url);
-    void completeCatalogReload(std::shared_ptr<ReloadResult> result);
-    void failCatalogReload(const CatalogOpenRequestGate::Ticket &ticket, const QUrl &url, const std::exception &error);
+    void completeCatalogReload(PackageLoad &load);
+    void failCatalogReload(const PackageLoad &load, const std::exception &error);
 
     RenameRestore pendingRenameRestore_;
     QPointer<QWidget> busyCloseWindow_;

@@ -6,14 +6,15 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "diagnostics/ApplicationLog.h"
+#include "diagnostics/Elapsed.h"
 #include "document/CatalogDocumentControllerSaveTexts.h"
 #include "document/CatalogDocumentControllerSupport.h"
 #include "import/ImportStageLog.h"
 #include "import/IndexingPerformance.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "thumbnails/ThumbnailImageRequest.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QThreadPool>
 
@@ -101,20 +102,18 @@ void CatalogDocumentController::startPreviewBuild(const std::vector<BrowserItem>
         ThumbnailPreviewBuilder::Progress progress;
         if (showsProgress)
             progress = [weak, buildID](std::int64_t processed, std::int64_t all, std::int64_t, std::int64_t) {
-                postToMainThread([weak, buildID, processed, all] {
-                    if (weak)
-                        weak->reportPreviewBuildProgress(buildID, processed, all);
+                postToMainThread(weak, [buildID, processed, all](CatalogDocumentController &controller) {
+                    controller.reportPreviewBuildProgress(buildID, processed, all);
                 });
             };
         const ThumbnailPreviewBuildResult result =
             runner(*candidates, pixelSize, workers, priority, stop->get_token(), progress);
         appendIndexingLog(importStageEndLine(QStringLiteral("previews"), catalogName,
-                                             std::chrono::duration<double>(Clock::now() - startedAt).count(),
+                                             secondsSince(startedAt),
                                              result.totalItems, workers, result.readyItems, result.reusedItems,
                                              result.failedItems, result.wasCancelled));
-        postToMainThread([weak, buildID, inputItems, result, showsProgress] {
-            if (weak)
-                weak->finishPreviewBuild(buildID, *inputItems, result, showsProgress);
+        postToMainThread(weak, [buildID, inputItems, result, showsProgress](CatalogDocumentController &controller) {
+            controller.finishPreviewBuild(buildID, *inputItems, result, showsProgress);
         });
     });
 }
@@ -238,15 +237,13 @@ bool CatalogDocumentController::startBackgroundBuild(CatalogBackgroundBuild &bui
     QPointer<CatalogDocumentController> weak(this);
     QThreadPool::globalInstance()->start([weak, builder, items, stop, buildID, member] {
         builder->run(items, stop->get_token(), [weak, buildID, member](const QString &text) {
-            postToMainThread([weak, buildID, member, text] {
-                if (weak && (weak.data()->*member).buildID == buildID)
-                    (weak.data()->*member).progressText = text;
+            postToMainThread(weak, [buildID, member, text](CatalogDocumentController &controller) {
+                if ((controller.*member).buildID == buildID)
+                    (controller.*member).progressText = text;
             });
         });
-        postToMainThread([weak, buildID, member] {
-            if (!weak)
-                return;
-            CatalogBackgroundBuild &finished = weak.data()->*member;
+        postToMainThread(weak, [buildID, member](CatalogDocumentController &controller) {
+            CatalogBackgroundBuild &finished = controller.*member;
             if (finished.buildID == buildID)
                 finished = {};
         });

@@ -8,11 +8,11 @@
 #include "document/CatalogDocumentControllerSupport.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "platform/MainThread.h"
 #include "platform/UndoManager.h"
 #include "search/PackageSideRows.h"
 #include "slideshow/SlideshowLibraryController.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QThreadPool>
 
@@ -133,11 +133,11 @@ void CatalogDocumentController::loadSemanticLabelsAfterOpen(std::vector<Uuid> it
             }
             if (texts.empty())
                 return;
-            postToMainThread([weak, texts = std::move(texts), catalogURL, sessionID] {
+            postToMainThread(weak, [texts = std::move(texts), catalogURL, sessionID](CatalogDocumentController &controller) {
                 // A later open or close has made them another catalog's.
-                if (!weak || weak->session()->id() != sessionID || weak->session()->savedCatalogURL() != catalogURL)
+                if (controller.session()->id() != sessionID || controller.session()->savedCatalogURL() != catalogURL)
                     return;
-                weak->browser_.semanticRanks().mergeSemanticLabels(texts);
+                controller.browser_.semanticRanks().mergeSemanticLabels(texts);
             });
         },
         -1);
@@ -164,9 +164,9 @@ void CatalogDocumentController::startRenameRecoveryAtOpen(const QUrl &catalogURL
     if (!renameRecovery_)
         return;
     QPointer<CatalogDocumentController> weak(this);
-    postToMainThread([weak, catalogURL, references = std::move(referencesByItemID)] {
-        if (weak && weak->renameRecovery_)
-            weak->renameRecovery_(catalogURL, references);
+    postToMainThread(weak, [catalogURL, references = std::move(referencesByItemID)](CatalogDocumentController &controller) {
+        if (controller.renameRecovery_)
+            controller.renameRecovery_(catalogURL, references);
     });
 }
 
@@ -175,9 +175,9 @@ void CatalogDocumentController::startWriteRotationRecoveryAtOpen(const QUrl &cat
     if (!writeRotationRecovery_)
         return;
     QPointer<CatalogDocumentController> weak(this);
-    postToMainThread([weak, catalogURL] {
-        if (weak && weak->writeRotationRecovery_)
-            weak->writeRotationRecovery_(catalogURL);
+    postToMainThread(weak, [catalogURL](CatalogDocumentController &controller) {
+        if (controller.writeRotationRecovery_)
+            controller.writeRotationRecovery_(catalogURL);
     });
 }
 

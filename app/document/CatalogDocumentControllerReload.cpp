@@ -9,16 +9,14 @@
 #include "catalog/CatalogDocumentSessionRegistry.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "diagnostics/ApplicationLog.h"
+#include "diagnostics/Elapsed.h"
 #include "document/CatalogDocumentControllerSupport.h"
 #include "document/CatalogOpenFailureAlert.h"
 #include "document/CatalogOpenSummary.h"
-#include "document/RecentCatalogStore.h"
 #include "platform/Alert.h"
-#include "platform/SecurityScopedBookmark.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QThreadPool>
 
 #include <chrono>
 #include <exception>
@@ -30,22 +28,11 @@ using namespace documentcontroller;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Ticket = CatalogOpenRequestGate::Ticket;
 
 constexpr double deferredCheckSeconds = 0.5;
 
 } // namespace
-
-struct CatalogDocumentController::ReloadResult {
-    Ticket ticket;
-    QUrl catalogURL;
-    Clock::time_point startedAt;
-    BrowserItemSorter sorter;
-    std::int64_t fileSizeRevision = 0;
-    PondlarkCatalogDocument document;
-    std::optional<CatalogOpenPreparation> preparation;
-};
 
 void CatalogDocumentController::observeApplicationActivation()
 {
@@ -114,89 +101,40 @@ void CatalogDocumentController::reloadChangedCatalog(const QUrl &url)
     const QString name = lastPathComponent(url);
     status_.setStatusText(QStringLiteral("Reloading ") + name + QStringLiteral(" (changed on disk)..."));
 
-    auto result = std::make_shared<ReloadResult>();
-    result->catalogURL = url;
-    result->startedAt = Clock::now();
-    result->sorter.sortKey = browser_.displayed().sortKey();
-    result->sorter.sortAscending = browser_.displayed().sortAscending();
-    result->sorter.randomSeed = browser_.displayed().randomSortSeed();
-    result->fileSizeRevision = browser_.scans().originalFileSizeRevision();
-    result->ticket = catalogOpenGate_.issue(openGateContext(), url, true);
-    beginOpeningState(result->ticket);
+    const Ticket ticket = catalogOpenGate_.issue(openGateContext(), url, true);
+    auto load = newPackageLoad(ticket);
+    beginOpeningState(ticket);
     appendIndexingLog(QStringLiteral("CATALOG-OPEN START reload=true catalog=") + quotedLogValue(name));
-
-    // Never cancelled: a result gone stale fails the acceptance test and is dropped.
-    QPointer<CatalogDocumentController> weak(this);
-    QThreadPool::globalInstance()->start([weak, result] {
-        const Ticket ticket = result->ticket;
-        try {
-            const QUrl resolved = RecentCatalogStore::resolvedURL(result->catalogURL);
-            const SecurityScopedBookmark::ScopedAccess access(resolved.toLocalFile());
-            result->document =
-                PondlarkCatalogStore::load(resolved, [weak, ticket](const QString &phase, std::optional<std::int64_t> count) {
-                    postToMainThread([weak, ticket, phase, count] {
-                        if (weak)
-                            weak->advanceOpeningState(ticket, phase, count);
-                    });
-                });
-        } catch (const std::exception &error) {
-            logCatalogOpenFailure(error, result->catalogURL, true);
-            auto failure = std::current_exception();
-            postToMainThread([weak, result, failure] {
-                if (!weak)
-                    return;
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const std::exception &error) {
-                    weak->failCatalogReload(result->ticket, result->catalogURL, error);
-                }
-            });
-            return;
-        }
-        const auto itemCount = static_cast<std::int64_t>(result->document.items.size());
-        postToMainThread([weak, ticket, itemCount] {
-            if (weak)
-                weak->advanceOpeningState(ticket, QStringLiteral("Sorting"), itemCount);
-        });
-        result->preparation = CatalogOpenPreparation::make(result->document.items, result->document.catalogSetPaths,
-                                                           result->document.catalogFolderPaths, result->sorter);
-        postToMainThread([weak, result] {
-            if (weak)
-                weak->completeCatalogReload(result);
-        });
-    });
+    loadPackageInBackground(std::move(load));
 }
 
-void CatalogDocumentController::failCatalogReload(const Ticket &ticket, const QUrl &url, const std::exception &error)
+void CatalogDocumentController::failCatalogReload(const PackageLoad &load, const std::exception &error)
 {
     // The stamp stays old: the next activation tries again.
-    if (!acceptOpenResult(ticket))
-        return;
+    const QUrl &url = load.catalogURL;
     status_.setStatusText(QStringLiteral("Could not reload ") + lastPathComponent(url) + QStringLiteral(": ") +
                           CatalogOpenFailureAlert(error, url).message);
-    finishOpeningState(ticket);
+    finishOpeningState(load.ticket);
     presentCatalogOpenFailure(error, url);
 }
 
-void CatalogDocumentController::completeCatalogReload(std::shared_ptr<ReloadResult> result)
+void CatalogDocumentController::completeCatalogReload(PackageLoad &load)
 {
-    if (!acceptOpenResult(result->ticket))
-        return;
     const Uuid reloadedID = session()->id();
-    const auto itemCount = static_cast<std::int64_t>(result->document.items.size());
-    WorkAfterOpen work = workAfterOpen(result->document, result->preparation);
-    installLoadedCatalog(std::move(result->document), result->catalogURL, std::move(result->preparation),
-                         result->sorter, result->fileSizeRevision);
+    const auto itemCount = static_cast<std::int64_t>(load.document.items.size());
+    WorkAfterOpen work = workAfterOpen(load.document, load.preparation);
+    installLoadedCatalog(std::move(load.document), load.catalogURL, std::move(load.preparation),
+                         load.sorter, load.fileSizeRevision);
     const QString reloadedText = QStringLiteral("Reloaded ") + QString::number(itemCount) +
-                                 QStringLiteral(" items from ") + result->catalogURL.toLocalFile() +
+                                 QStringLiteral(" items from ") + load.catalogURL.toLocalFile() +
                                  QStringLiteral(" (changed on disk)");
     status_.setStatusText(reloadedText);
-    finishOpeningState(result->ticket);
+    finishOpeningState(load.ticket);
     appendIndexingLog(
         QStringLiteral("CATALOG-OPEN END reload=true total=") +
-        QString::number(std::chrono::duration<double, std::milli>(Clock::now() - result->startedAt).count(), 'f', 0) +
+        QString::number(millisecondsSince(load.startedAt), 'f', 0) +
         QStringLiteral("ms items=") + QString::number(itemCount) + QStringLiteral(" catalog=") +
-        quotedLogValue(lastPathComponent(result->catalogURL)));
+        quotedLogValue(lastPathComponent(load.catalogURL)));
     if (busyCloseIntent_.request && busyCloseIntent_.request->awaitsCatalogOpen)
         appendIndexingLog(QStringLiteral("CATALOG-OPEN BACKGROUND-HELD reason=close-pending"));
     else

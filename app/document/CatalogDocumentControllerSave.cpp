@@ -7,6 +7,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSessionRegistry.h"
 #include "diagnostics/ApplicationLog.h"
+#include "diagnostics/Elapsed.h"
 #include "diagnostics/MainStallMeter.h"
 #include "document/CatalogDocumentControllerSaveTexts.h"
 #include "document/CatalogDocumentControllerSupport.h"
@@ -16,17 +17,15 @@
 #include "legacy/CatalogPathCollections.h"
 #include "legacy/LegacyCatalogWriter.h"
 #include "platform/CancellationError.h"
+#include "platform/MainThread.h"
 #include "platform/SavePanel.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "presentations/PresentationRecordConversions.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QThreadPool>
 
-#include <atomic>
 #include <filesystem>
-#include <mutex>
 
 namespace pondlark {
 
@@ -39,11 +38,6 @@ using Clock = std::chrono::steady_clock;
 bool hasJSONExtension(const QUrl &url)
 {
     return QFileInfo(url.path()).suffix().toLower() == QStringLiteral("json");
-}
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // The settings, presentations and grants as every save writes them.
@@ -71,12 +65,6 @@ struct CatalogDocumentController::SaveContext {
     std::int64_t changeRevision = 0;
     std::int64_t unsavedChangeMarks = 0;
     bool previewWasRunning = false;
-    // Package saves.
-    PondlarkCatalogDocument content;
-    bool generateMissingThumbnails = false;
-    bool rebuildPresentationAssets = false;
-    // The destination's rows as the session last read or saved them.
-    CatalogRowDigest previousRows;
     // JSON saves.
     PondlarkCatalogSnapshot snapshot;
     std::int64_t itemCount = 0;
@@ -265,15 +253,13 @@ void CatalogDocumentController::saveLegacyJSONCatalog(const QUrl &url, SaveCompl
                 failure = errorDescription(error);
             }
         }
-        postToMainThread([weak, context, byteCount, failure] {
-            if (!weak)
-                return;
+        postToMainThread(weak, [context, byteCount, failure](CatalogDocumentController &controller) {
             if (!byteCount) {
-                weak->endFailedSave(context->ticket, context->destination, failure, context->previewWasRunning);
+                controller.endFailedSave(context->ticket, context->destination, failure, context->previewWasRunning);
                 return;
             }
-            weak->catalogSaveLifecycle_.end(context->ticket, weak->session()->id(),
-                                            [&] { return weak->completeSave(*context, *byteCount); });
+            controller.catalogSaveLifecycle_.end(context->ticket, controller.session()->id(),
+                                                 [&] { return controller.completeSave(*context, *byteCount); });
         });
     });
 }
@@ -307,7 +293,8 @@ void CatalogDocumentController::saveCatalogPackage(const QUrl &url, bool generat
     if (!context)
         return;
     CatalogDocumentSession &current = *session();
-    PondlarkCatalogDocument &content = context->content;
+    CatalogPackageSave save;
+    PondlarkCatalogDocument &content = save.content;
     content.catalogSetPaths = current.catalogSetLibrary();
     content.smartSets = current.smartSets();
     content.catalogFolderPaths = current.catalogFolderLibrary();
@@ -318,134 +305,39 @@ void CatalogDocumentController::saveCatalogPackage(const QUrl &url, bool generat
     if (current.applyMetadataOverlay() > 0)
         Q_EMIT current.itemsDidCommit();
     content.items = current.items();
-    context->previousRows = current.storedRows(url);
-    context->generateMissingThumbnails = generateMissingThumbnails;
-    context->rebuildPresentationAssets = rebuildPresentationAssets;
 
-    auto task = std::make_shared<CatalogSaveTask>();
-    catalogSaveLifecycle_.attachTask(task, context->ticket);
-    runPackageSave(context, std::move(task));
-}
-
-namespace {
-
-// The newest progress of a running save, handed to the main thread at most one report at a time:
-// a busy store never queues more than one update, and the last one is never lost.
-class SaveProgressRelay {
-public:
-    // True when the caller should post a delivery.
-    bool put(PondlarkCatalogWriteProgress progress)
-    {
-        const std::lock_guard lock(mutex_);
-        latest_ = std::move(progress);
-        return !std::exchange(posted_, true);
-    }
-    std::optional<PondlarkCatalogWriteProgress> take()
-    {
-        const std::lock_guard lock(mutex_);
-        posted_ = false;
-        return std::exchange(latest_, std::nullopt);
-    }
-
-private:
-    std::mutex mutex_;
-    std::optional<PondlarkCatalogWriteProgress> latest_;
-    bool posted_ = false;
-};
-
-} // namespace
-
-void CatalogDocumentController::runPackageSave(std::shared_ptr<SaveContext> context,
-                                               std::shared_ptr<CatalogSaveTask> task)
-{
-    QPointer<CatalogDocumentController> weak(this);
-    QThreadPool::globalInstance()->start([weak, context, task] {
-        auto relay = std::make_shared<SaveProgressRelay>();
-        const auto progress = [weak, relay, context](const PondlarkCatalogWriteProgress &value) {
-            if (!relay->put(value))
-                return;
-            postToMainThread([weak, relay, context] {
-                const auto latest = relay->take();
-                if (weak && latest)
-                    weak->reportSaveProgress(*latest, context->catalogName, context->ticket);
-            });
+    const IndexingPerformance performance = IndexingPerformances::current();
+    PondlarkCatalogStore::PackageSaveOptions &options = save.options;
+    options.workerCount = IndexingPerformances::workerCount(performance);
+    options.generateMissingThumbnails = generateMissingThumbnails;
+    options.forceRebuildPresentationAssets = rebuildPresentationAssets;
+    options.previousRows = current.storedRows(url);
+    save.packageURL = RecentCatalogStore::resolvedURL(url);
+    save.catalogName = context->catalogName;
+    save.startLogLine = saveStartLogLine(context->catalogName, std::int64_t(content.items.size()),
+                                         options.workerCount, performance);
+    save.startedAt = context->startedAt;
+    save.currentSessionID = [this] { return session()->id(); };
+    save.progress = [this, catalogName = context->catalogName](const PondlarkCatalogWriteProgress &progress) {
+        const QString text = saveProgressText(progress, catalogName);
+        status_.setWorkProgressText(text);
+        status_.setStatusText(text);
+    };
+    auto prepared = std::make_shared<std::optional<PreparedSavePatch>>();
+    save.prepareOffMainThread = [this, prepared] {
+        auto base = std::make_shared<SavePatchBase>(captureSavePatchBase(*session(), browser_));
+        return [base, prepared](const PondlarkCatalogWriteSummary &summary) {
+            prepared->emplace(prepareSavePatch(std::move(*base), summary));
         };
-
-        const QUrl resolved = RecentCatalogStore::resolvedURL(context->destination);
-        std::optional<PondlarkCatalogWriteSummary> summary;
-        QString failure;
-        {
-            const SecurityScopedBookmark::ScopedAccess access(resolved.toLocalFile());
-            const IndexingPerformance performance = IndexingPerformances::current();
-            const int workers = IndexingPerformances::workerCount(performance);
-            const std::int64_t itemCount = std::int64_t(context->content.items.size());
-            std::optional<Clock::time_point> writeStart;
-            PondlarkCatalogStore::PackageSaveOptions options;
-            options.workerCount = workers;
-            options.generateMissingThumbnails = context->generateMissingThumbnails;
-            options.forceRebuildPresentationAssets = context->rebuildPresentationAssets;
-            options.previousRows = context->previousRows;
-            options.progress = progress;
-            options.checkpoint = task->checkpoint();
-            options.willPrepareThumbnails = [&] {
-                appendIndexingLog(saveStartLogLine(context->catalogName, itemCount, workers, performance));
-                writeStart = Clock::now();
-            };
-            try {
-                if (task->isCancelled())
-                    throw CancellationError();
-                summary = PondlarkCatalogStore::savePackage(context->content, resolved, options);
-            } catch (const std::exception &error) {
-                failure = errorDescription(error);
-            }
-            if (writeStart) {
-                if (summary)
-                    appendIndexingLog(QStringLiteral("CATALOG-SAVE phase=thumbnails reusedInPlace=%1 written=%2 "
-                                                     "bytesWritten=%3")
-                                          .arg(summary->thumbnailsReusedInPlace)
-                                          .arg(summary->thumbnailCount - summary->thumbnailsReusedInPlace)
-                                          .arg(summary->thumbnailBytesWritten));
-                appendIndexingLog(saveEndLogLine(context->catalogName, secondsSince(*writeStart), itemCount, workers,
-                                                 summary ? summary->thumbnailCount : 0, !summary));
-            }
-        }
-        if (!summary) {
-            postToMainThread([weak, context, failure] {
-                if (weak)
-                    weak->endFailedSave(context->ticket, context->destination, failure, context->previewWasRunning);
-            });
-            return;
-        }
-        appendIndexingLog(QStringLiteral("CATALOG-SAVE phase=write ms=%1 items=%2")
-                              .arg(secondsSince(context->startedAt) * 1000.0, 0, 'f', 0)
-                              .arg(summary->itemCount));
-        // The items the write no longer needs go now, off the main thread.
-        context->content = {};
-        postToMainThread([weak, context, summary = std::move(*summary)]() mutable {
-            if (weak)
-                weak->finishPackageWrite(context, std::move(summary));
-        });
-    });
-}
-
-void CatalogDocumentController::finishPackageWrite(std::shared_ptr<SaveContext> context,
-                                                   PondlarkCatalogWriteSummary summary)
-{
-    if (!catalogSaveLifecycle_.isCurrent(context->ticket, session()->id()))
-        return;
-    auto base = std::make_shared<SavePatchBase>(captureSavePatchBase(*session(), browser_));
-    auto shared = std::make_shared<PondlarkCatalogWriteSummary>(std::move(summary));
-    QPointer<CatalogDocumentController> weak(this);
-    QThreadPool::globalInstance()->start([weak, context, base, shared] {
-        auto prepared = std::make_shared<PreparedSavePatch>(prepareSavePatch(std::move(*base), *shared));
-        postToMainThread([weak, context, prepared, shared] {
-            if (!weak)
-                return;
-            weak->catalogSaveLifecycle_.end(context->ticket, weak->session()->id(), [&] {
-                return weak->completePackageSave(std::move(*prepared), *shared, *context);
-            });
-        });
-    });
+    };
+    save.handleResult = [this, context, prepared](CatalogSaveOutcome &outcome) {
+        if (!outcome.summary)
+            return failSave(context->destination,
+                            outcome.errorDescription.value_or(QString::fromUtf8(CancellationError().what())),
+                            context->previewWasRunning);
+        return completePackageSave(std::move(**prepared), *outcome.summary, *context);
+    };
+    runCatalogPackageSave(catalogSaveLifecycle_, this, context->ticket, std::move(save));
 }
 
 bool CatalogDocumentController::completePackageSave(PreparedSavePatch patch,
@@ -473,7 +365,7 @@ bool CatalogDocumentController::completePackageSave(PreparedSavePatch patch,
                                                         : itemsNeedingCatalogPreview(current->items()));
     const bool saved = !current->hasUnsavedChanges();
 
-    const double mainMilliseconds = secondsSince(start) * 1000.0;
+    const double mainMilliseconds = millisecondsSince(start);
     MainStallMeter::shared().record(QStringLiteral("save.finish"), mainMilliseconds);
     appendIndexingLog(QStringLiteral("CATALOG-SAVE phase=finish main=%1ms").arg(mainMilliseconds, 0, 'f', 0));
     MainStallMeter::shared().takeSummary(QStringLiteral("save"));
@@ -509,17 +401,6 @@ bool CatalogDocumentController::failSave(const QUrl &url, const QString &descrip
     if (previewWasRunning && !session()->items().empty())
         startPreviewBuild(session()->items(), false);
     return false;
-}
-
-void CatalogDocumentController::reportSaveProgress(const PondlarkCatalogWriteProgress &progress,
-                                                   const QString &catalogName,
-                                                   const CatalogSaveLifecycle::Ticket &ticket)
-{
-    if (!catalogSaveLifecycle_.isCurrent(ticket, session()->id()))
-        return;
-    const QString text = saveProgressText(progress, catalogName);
-    status_.setWorkProgressText(text);
-    status_.setStatusText(text);
 }
 
 void CatalogDocumentController::stopSaving()

@@ -1,6 +1,5 @@
 #include "document/CatalogDocumentControllerSaveTexts.h"
 
-#include "diagnostics/ApplicationLog.h"
 #include "import/ImportStageLog.h"
 #include "import/IndexingPerformance.h"
 #include "platform/ByteCountFormatter.h"
@@ -25,16 +24,6 @@ QString saveStartLogLine(const QString &catalogName, std::int64_t items, int wor
 {
     return importStageStartLine(QStringLiteral("save"), catalogName, items, workers,
                                 IndexingPerformances::rawValue(performance));
-}
-
-QString saveEndLogLine(const QString &catalogName, double seconds, std::int64_t items, int workers,
-                       std::int64_t thumbnails, bool failed)
-{
-    return QStringLiteral("END   save catalog=") + quotedLogValue(catalogName) + QStringLiteral(" duration=") +
-           QString::number(seconds, 'f', 1) + QStringLiteral("s items=") + QString::number(items) +
-           QStringLiteral(" workers=") + QString::number(workers) + QStringLiteral(" thumbnails=") +
-           QString::number(thumbnails) + QStringLiteral(" failed=") +
-           (failed ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 QString saveProgressText(const PondlarkCatalogWriteProgress &progress, const QString &catalogName)

@@ -15,9 +15,6 @@ enum class IndexingPerformance;
 
 // "START save catalog="C.plk" items=3 workers=6 performance=balanced".
 QString saveStartLogLine(const QString &catalogName, std::int64_t items, int workers, IndexingPerformance performance);
-// "END   save catalog="C.plk" duration=0.4s items=3 workers=6 thumbnails=3 failed=false".
-QString saveEndLogLine(const QString &catalogName, double seconds, std::int64_t items, int workers,
-                       std::int64_t thumbnails, bool failed);
 // "Saving C.plk: Building thumbnails 10 of 20 items, 10 thumbnails cached (4 KB), ...".
 QString saveProgressText(const PondlarkCatalogWriteProgress &progress, const QString &catalogName);
 // "Saved 3 items, 3 thumbnails (...) to /path", with the unsaved-changes note and the warnings.

@@ -2,25 +2,37 @@
 // work after an open each live in a file of their own).
 #pragma once
 
+#include "document/CatalogDocumentController.h"
 #include "records/CatalogEnumerations.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <utility>
+
+namespace pondlark {
+
+// What an open or a reload of a package reads and prepares in the background, from the request
+// it answers to the items its ending installs.
+struct CatalogDocumentController::PackageLoad {
+    CatalogOpenRequestGate::Ticket ticket;
+    QUrl catalogURL;
+    std::chrono::steady_clock::time_point startedAt;
+    BrowserItemSorter sorter;
+    std::int64_t fileSizeRevision = 0;
+    PondlarkCatalogDocument document;
+    std::optional<CatalogOpenPreparation> preparation;
+    double readMilliseconds = 0;
+    double prepareMilliseconds = 0;
+};
+
+} // namespace pondlark
 
 namespace pondlark::documentcontroller {
-
-// Runs the work on the main thread's next turn, from any thread.
-template <class Work> void postToMainThread(Work &&work)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<Work>(work), Qt::QueuedConnection);
-}
 
 inline QString lastPathComponent(const QUrl &url)
 {

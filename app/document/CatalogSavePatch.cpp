@@ -4,6 +4,7 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "catalog/CatalogSaveLifecycle.h"
 #include "diagnostics/ApplicationLog.h"
+#include "diagnostics/Elapsed.h"
 
 #include <chrono>
 
@@ -44,8 +45,7 @@ PreparedSavePatch prepareSavePatch(SavePatchBase base, const PondlarkCatalogWrit
     }
     patch.missingPreviewItems = itemsNeedingCatalogPreview(patch.items);
     patch.base = std::move(base);
-    const double milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double milliseconds = millisecondsSince(start);
     // The count is what the save reported, not how many items it changed.
     appendIndexingLog(QStringLiteral("CATALOG-SAVE phase=patch ms=%1 patched=%2")
                           .arg(milliseconds, 0, 'f', 0)

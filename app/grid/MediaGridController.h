@@ -156,7 +156,6 @@ private:
     // The request of the preheat and of the drag image.
     ThumbnailImageRequest itemThumbnailRequest(const BrowserItem &item, int maxPixelSize) const;
     void cancelPreheat();
-    double secondsSince(Clock::time_point time) const;
 
     MediaGridLayout layout_;
     QPointer<MediaGridCollectionView> collectionView_;

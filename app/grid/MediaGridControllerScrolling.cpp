@@ -3,6 +3,7 @@
 // is visible and nearby while the rows around the view are warmed one load at a time.
 #include "grid/MediaGridController.h"
 
+#include "diagnostics/Elapsed.h"
 #include "platform/ThreadPriority.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 #include "thumbnails/ThumbnailViewportPriority.h"
@@ -70,11 +71,6 @@ QUuid thumbnailItemID(const Uuid &id)
 
 } // namespace
 
-double MediaGridController::secondsSince(Clock::time_point time) const
-{
-    return std::chrono::duration<double>(clock_() - time).count();
-}
-
 void MediaGridController::applyPendingScrollRequest()
 {
     if (!pendingScrollRequest_ || !collectionView_)
@@ -120,7 +116,7 @@ void MediaGridController::scheduleVisibleAnchor()
     anchorTimerPending_ = true;
     double delay = 0;
     if (lastAnchorEmitTime_)
-        delay = std::max(0.0, anchorInterval - secondsSince(*lastAnchorEmitTime_));
+        delay = std::max(0.0, anchorInterval - secondsSince(*lastAnchorEmitTime_, clock_()));
     // A trailing throttle: the report carries the anchor at the moment the timer fires.
     QTimer::singleShot(int(std::ceil(delay * 1000)), this, [this] {
         anchorTimerPending_ = false;

@@ -1,11 +1,11 @@
 // The grid's thumbnail requests and the default loader on the shared ThumbnailImageLoader.
 #include "grid/MediaGridThumbnailLoading.h"
 
+#include "platform/MainThread.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 #include "thumbnails/ThumbnailPreviewBuilder.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 namespace pondlark {
@@ -40,7 +40,7 @@ void DefaultMediaGridThumbnailLoader::loadImage(const ThumbnailImageRequest &req
             if (!application || QThread::currentThread() == application->thread())
                 deliver();
             else
-                QMetaObject::invokeMethod(application, std::move(deliver), Qt::QueuedConnection);
+                postToMainThread(std::move(deliver));
         },
         stop);
 }

@@ -2,11 +2,11 @@
 
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "grid/BrowserRowViewSupport.h"
+#include "platform/MainThread.h"
 #include "preview/ThumbnailImageView.h"
 #include "sidebar/AppPalette.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
-#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFontDatabase>
@@ -333,13 +333,7 @@ std::optional<QImage> MediaListView::thumbnail(const BrowserItem &item) const
                 if (!image)
                     return;
                 // Back on the main thread, where the view may since have gone.
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [target] {
-                        if (target)
-                            target->update();
-                    },
-                    Qt::QueuedConnection);
+                postToMainThread(target, [](QWidget &view) { view.update(); });
             });
         });
     }

@@ -16,9 +16,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <future>
+#include <exception>
 #include <iterator>
 #include <mutex>
+#include <thread>
 
 
 namespace pondlark {
@@ -132,7 +133,7 @@ public:
     // Every batch in walk order, once the walk is over; empty ones where a stop came first.
     std::vector<MadeBatch> finish()
     {
-        if (!made_.valid()) {
+        if (!maker_.joinable()) {
             std::vector<MadeBatch> made;
             made.push_back(makeBatch(std::exchange(current_, {}), isCancelled_));
             return made;
@@ -140,19 +141,27 @@ public:
         if (!current_.empty())
             send();
         close();
-        return made_.get();
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return std::move(made_);
     }
 
 private:
     void send()
     {
-        if (!made_.valid())
-            made_ = std::async(std::launch::async, [this] {
-                return parallelTransform(std::min(8U, physicalCoreCount()), [this] { return next(); },
-                                         [this](std::vector<WalkedFile> files) {
-                                             const MadeOne counted(*this);
-                                             return makeBatch(std::move(files), isCancelled_);
-                                         });
+        // A thread of its own for the walk's length, not a pool task: the walk waits for it to
+        // take batches, and a task queued behind a busy pool would hold the walk still.
+        if (!maker_.joinable())
+            maker_ = std::jthread([this] {
+                try {
+                    made_ = parallelTransform(std::min(8U, physicalCoreCount()), [this] { return next(); },
+                                              [this](std::vector<WalkedFile> files) {
+                                                  const MadeOne counted(*this);
+                                                  return makeBatch(std::move(files), isCancelled_);
+                                              });
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
             });
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return unmade_ < unmadeBatchLimit; });
@@ -197,8 +206,8 @@ private:
             closed_ = true;
         }
         changed_.notify_all();
-        if (made_.valid())
-            made_.wait();
+        if (maker_.joinable())
+            maker_.join();
     }
 
     const ImportIsCancelled &isCancelled_;
@@ -209,7 +218,10 @@ private:
     std::deque<std::vector<WalkedFile>> waiting_;
     std::size_t unmade_ = 0;
     bool closed_ = false;
-    std::future<std::vector<MadeBatch>> made_;
+    std::vector<MadeBatch> made_;
+    std::exception_ptr failure_;
+    // Last: it ends before the state it reads.
+    std::jthread maker_;
 };
 
 class Collector {

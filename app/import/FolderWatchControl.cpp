@@ -6,9 +6,9 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "import/FolderWatchConfiguration.h"
 #include "items/FolderPaths.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -78,13 +78,9 @@ void FolderWatchControl::startFolderWatch(const QString &folderPath)
     const Uuid sessionID = session->id();
     const QPointer<FolderWatchControl> guard(this);
     service->start([guard, sessionID, path](const QList<QUrl> &urls) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, sessionID, path, urls] {
-                if (guard)
-                    guard->handleSettledFiles(urls, sessionID, path);
-            },
-            Qt::QueuedConnection);
+        postToMainThread(guard, [sessionID, path, urls](FolderWatchControl &control) {
+            control.handleSettledFiles(urls, sessionID, path);
+        });
     });
     if (const auto found = folderWatchServices_.find(path); found != folderWatchServices_.end())
         found->second->stop();

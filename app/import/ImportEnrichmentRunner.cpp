@@ -4,6 +4,7 @@
 
 #include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
+#include "diagnostics/Elapsed.h"
 #include "metadata/ImageProvenanceRefreshModel.h"
 #include "platform/FileValues.h"
 
@@ -94,7 +95,7 @@ Stats enrichAll(const std::vector<BrowserItem> &items, const Options &options, c
             std::optional<BrowserItemMetadata> metadata;
             if (const BrowserItem enriched = enrichOne(item); enriched.metadata)
                 metadata = *enriched.metadata;
-            const double elapsed = std::chrono::duration<double>(options.now() - itemStart).count();
+            const double elapsed = secondsSince(itemStart, options.now());
             if (elapsed > slowItemSeconds) {
                 appendIndexingLog(slowEnrichLine(elapsed, item));
                 const std::lock_guard guard(state.lock);
@@ -129,7 +130,7 @@ Stats enrichAll(const std::vector<BrowserItem> &items, const Options &options, c
     }
     if ((!remaining.empty() || stats.processed > 0) && onFlush)
         onFlush(std::move(remaining), stats.processed);
-    stats.seconds = std::chrono::duration<double>(Clock::now() - options.startedAt).count();
+    stats.seconds = secondsSince(options.startedAt);
     return stats;
 }
 

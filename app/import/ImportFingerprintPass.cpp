@@ -5,9 +5,10 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/ApplicationLog.h"
+#include "diagnostics/Elapsed.h"
 #include "import/ImportStageLog.h"
+#include "platform/MainThread.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <QThreadPool>
@@ -18,11 +19,6 @@
 
 namespace pondlark {
 namespace {
-
-template <class Function> void onMainThread(Function function)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(function), Qt::QueuedConnection);
-}
 
 bool showsSession(ImportFingerprintHost &host, const Uuid &sessionID)
 {
@@ -105,14 +101,12 @@ std::function<void()> fingerprintImportedOriginals(ImportFingerprintHost &host, 
                 reporter->report(processed, total, processed == total);
             },
             [guard, hostPointer, sessionID](ImportFingerprintBatch batch) {
-                onMainThread([guard, hostPointer, sessionID, batch = std::move(batch)] {
-                    if (guard)
-                        applyFingerprintBatch(*hostPointer, batch, sessionID);
+                postToMainThread(guard, [hostPointer, sessionID, batch = std::move(batch)](QObject &) {
+                    applyFingerprintBatch(*hostPointer, batch, sessionID);
                 });
             });
-        onMainThread([=, done = std::move(done)] {
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+        postToMainThread([=, done = std::move(done)] {
+            const double seconds = secondsSince(startedAt);
             appendIndexingLog(importStageEndLine(QStringLiteral("fingerprint"), catalogName, seconds, count,
                                                  requestedWorkers, stats.recorded, stats.skipped, stats.discarded,
                                                  stats.wasCancelled));

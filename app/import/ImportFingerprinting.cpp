@@ -5,12 +5,13 @@
 #include "import/ImportFingerprinting.h"
 
 #include "database/ParallelFor.h"
+#include "diagnostics/Elapsed.h"
 #include "items/FolderPaths.h"
 #include "platform/CancellationError.h"
 #include "platform/FileValues.h"
+#include "platform/MainThread.h"
 #include "platform/RegularFile.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -253,7 +254,7 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
         onFlush(std::move(last));
     stats.total = total;
     stats.wasCancelled = stats.processed < total || isStopped();
-    stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+    stats.seconds = secondsSince(startedAt);
     return stats;
 }
 
@@ -343,14 +344,11 @@ void ImportFingerprintProgressReporter::report(std::int64_t processed, std::int6
             return;
         throttle_.lastEmittedAt = now;
     }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [generation = generation_, currentGeneration = currentGeneration_, publish = publish_,
-         update = fingerprintProgressUpdate(processed, total)] {
-            if (currentGeneration() == generation)
-                publish(update);
-        },
-        Qt::QueuedConnection);
+    postToMainThread([generation = generation_, currentGeneration = currentGeneration_, publish = publish_,
+                      update = fingerprintProgressUpdate(processed, total)] {
+        if (currentGeneration() == generation)
+            publish(update);
+    });
 }
 
 } // namespace pondlark

@@ -3,6 +3,7 @@
 
 #include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
+#include "diagnostics/Elapsed.h"
 #include "import/ImportPathPartition.h"
 #include "platform/LargeAllocation.h"
 
@@ -15,11 +16,6 @@ namespace pondlark {
 namespace {
 
 constexpr std::size_t stride = 256;
-
-double secondsSince(ImportPreparationClock::time_point startedAt)
-{
-    return std::chrono::duration<double>(ImportPreparationClock::now() - startedAt).count();
-}
 
 void logPrepLine(const QString &phase, std::int64_t itemCount, ImportPreparationClock::time_point startedAt)
 {

@@ -4,10 +4,11 @@
 
 #include "browser/WindowStatusModel.h"
 #include "diagnostics/ApplicationLog.h"
+#include "diagnostics/Elapsed.h"
 #include "import/ImportStageLog.h"
+#include "platform/MainThread.h"
 #include "platform/SecurityScopedBookmark.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QThreadPool>
 
@@ -26,15 +27,6 @@ struct ImportRunDriver::Run {
 
     bool isStopped() const { return taskCancelled.load() || (arguments.isStopped && arguments.isStopped()); }
 };
-
-namespace {
-
-template <class Function> void onMainThread(Function function)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(function), Qt::QueuedConnection);
-}
-
-} // namespace
 
 ImportRunDriver::ImportRunDriver(ImportRunHost &host, QObject *parent) : QObject(parent), host_(host) {}
 
@@ -73,7 +65,7 @@ void ImportRunDriver::startMediaImport(ImportRunArguments arguments)
     mediaImportTasks_[run->arguments.jobID] = run;
     // The run task: bound to the main thread, it starts once this call has returned. A task
     // cancelled before it began still runs, sees the stop and winds down through its END line.
-    onMainThread([driver = QPointer(this), run] {
+    postToMainThread([driver = QPointer(this), run] {
         if (driver)
             driver->runMediaImportJob(run);
         else
@@ -95,19 +87,17 @@ void ImportRunDriver::runMediaImportJob(std::shared_ptr<Run> run)
         std::optional<ImportPlan> plan = prepareImportPlan(
             run->arguments.urls, run->existingItems, run->arguments.targetSetPath, label, run->exclusion,
             [driver, jobID](std::int64_t count) {
-                onMainThread([driver, jobID, count] {
-                    if (driver)
-                        driver->noteImportDiscoveryProgress(count, jobID);
+                postToMainThread(driver, [jobID, count](ImportRunDriver &receiver) {
+                    receiver.noteImportDiscoveryProgress(count, jobID);
                 });
             },
             [driver, jobID](ImportPreparationPhase phase, std::int64_t count) {
-                onMainThread([driver, jobID, phase, count] {
-                    if (driver)
-                        driver->noteImportPreparationPhase(phase, count, jobID);
+                postToMainThread(driver, [jobID, phase, count](ImportRunDriver &receiver) {
+                    receiver.noteImportPreparationPhase(phase, count, jobID);
                 });
             },
             [run] { return run->isStopped(); });
-        onMainThread([driver, run, plan = std::move(plan)]() mutable {
+        postToMainThread([driver, run, plan = std::move(plan)]() mutable {
             if (driver)
                 driver->continueAfterPreparation(run, std::move(plan));
             else
@@ -120,7 +110,7 @@ void ImportRunDriver::runMediaImportJob(std::shared_ptr<Run> run)
 void ImportRunDriver::continueAfterPreparation(std::shared_ptr<Run> run, std::optional<ImportPlan> plan)
 {
     const ImportRunArguments &arguments = run->arguments;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run->startedAt).count();
+    const double seconds = secondsSince(run->startedAt);
     appendIndexingLog(importStageEndLine(QStringLiteral("enumerate"), run->catalogName, seconds,
                                          plan ? plan->collectedCount : 0, 1,
                                          plan ? std::int64_t(plan->items.size()) : 0,

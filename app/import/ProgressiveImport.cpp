@@ -8,14 +8,15 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/ApplicationLog.h"
+#include "diagnostics/Elapsed.h"
 #include "diagnostics/MainStallMeter.h"
 #include "import/CollectedMediaURL.h"
 #include "import/ImportMetadataBatcher.h"
 #include "import/ImportStageLog.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
 #include <QPointer>
@@ -32,21 +33,6 @@ namespace pondlark {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <class Function> void onMainThread(Function function)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(function), Qt::QueuedConnection);
-}
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double millisecondsSince(Clock::time_point start)
-{
-    return secondsSince(start) * 1000.0;
-}
 
 QString word(bool value)
 {
@@ -433,15 +419,13 @@ void ProgressiveImport::runProgressiveImport(ImportRunValues values, std::functi
             run->previewJobs, run->pixelSize, run->previewWorkers, QThread::LowPriority, run->previewStop.get_token(),
             run->services,
             [guard, sessionID, jobID, start](std::int64_t processed, std::int64_t total, std::int64_t, std::int64_t) {
-                onMainThread([guard, sessionID, jobID, start, processed, total] {
-                    if (!guard)
-                        return;
-                    CatalogDocumentSession *session = guard->host_.currentSession();
-                    if (session && session->id() == sessionID && guard->host_.importPreparationOwnerID() == jobID)
-                        guard->updateImportPreviewProgress(processed, total, start);
+                postToMainThread(guard, [sessionID, jobID, start, processed, total](ProgressiveImport &import) {
+                    CatalogDocumentSession *session = import.host_.currentSession();
+                    if (session && session->id() == sessionID && import.host_.importPreparationOwnerID() == jobID)
+                        import.updateImportPreviewProgress(processed, total, start);
                 });
             });
-        onMainThread([guard, run, result = std::move(result)]() mutable {
+        postToMainThread([guard, run, result = std::move(result)]() mutable {
             run->previewResult = std::move(result);
             if (guard)
                 guard->noteChildFinished(run);
@@ -468,15 +452,15 @@ void ProgressiveImport::runProgressiveImport(ImportRunValues values, std::functi
             stats = ImportEnrichmentRunner::enrichAll(
                 items, options, enrichOne,
                 [guard, run, sessionID, total, start](ImportEnrichmentRunner::Batch batch, std::int64_t processed) {
-                    onMainThread([guard, run, sessionID, total, start, processed, batch = std::move(batch)]() mutable {
-                        if (guard)
-                            guard->receiveImportMetadataBatch(std::move(batch), run->positions, sessionID, processed,
-                                                              total, start);
+                    postToMainThread(guard, [run, sessionID, total, start, processed,
+                                             batch = std::move(batch)](ProgressiveImport &import) mutable {
+                        import.receiveImportMetadataBatch(std::move(batch), run->positions, sessionID, processed, total,
+                                                          start);
                     });
                 },
                 *run->enrichCancellation);
         }
-        onMainThread([guard, run, stats] {
+        postToMainThread([guard, run, stats] {
             run->enrichStats = stats;
             if (guard)
                 guard->noteChildFinished(run);
@@ -568,7 +552,7 @@ void ProgressiveImport::completePreviewsAndEnrichment(std::shared_ptr<Run> run)
         const ThumbnailPreviewBuildResult again = ThumbnailPreviewBuilder::build(
             retry, run->pixelSize, 1, QThread::LowPriority, run->previewStop.get_token(), run->services);
         const auto count = std::int64_t(retry.size());
-        onMainThread([guard, run, again, count] {
+        postToMainThread([guard, run, again, count] {
             run->indexed += again.readyItems;
             run->skipped = std::max<std::int64_t>(0, run->skipped - again.readyItems);
             run->slowRetried = count;
@@ -631,7 +615,7 @@ void ProgressiveImport::flushAndFinalize(std::shared_ptr<Run> run)
     QThreadPool::globalInstance()->start([guard, run, items = session->items(), unfiltered]() mutable {
         ImportFinalization::Result result =
             ImportFinalization::finalize(std::move(items), run->takenOverlay, run->sorter, unfiltered);
-        onMainThread([guard, run, result = std::move(result)]() mutable {
+        postToMainThread([guard, run, result = std::move(result)]() mutable {
             if (guard) {
                 guard->applyFinalization(run, std::move(result));
             } else if (run->session && !run->takenOverlay.empty()) {

@@ -2,9 +2,10 @@
 #include "platform/OpenPanel.h"
 
 #include "diagnostics/ApplicationLog.h"
+#include "diagnostics/Elapsed.h"
 #include "platform/ContentTypes.h"
+#include "platform/MainThread.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,11 +18,6 @@
 namespace pondlark {
 
 namespace {
-
-double millisecondsBetween(OpenPanelCoordinator::Clock::time_point from, OpenPanelCoordinator::Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
 
 QString wholeMilliseconds(double milliseconds)
 {
@@ -104,7 +100,7 @@ OpenPanelCoordinator::Collaborators OpenPanelCoordinator::Collaborators::standar
     Collaborators collaborators;
     collaborators.presenter = &OpenPanelCoordinator::presentPanel;
     collaborators.schedule = [](std::function<void()> block) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(block), Qt::QueuedConnection);
+        postToMainThread(std::move(block));
     };
     collaborators.focus = [](QObject *panel) {
         if (auto *widget = qobject_cast<QWidget *>(panel)) {
@@ -166,7 +162,7 @@ void OpenPanelCoordinator::showPanel(const Uuid &token, OpenPanelKind kind, QWid
     const Clock::time_point start = collaborators_.now();
     collaborators_.log(QStringLiteral("OPEN-PANEL START kind=") + openPanelKindRawValue(kind) +
                        QStringLiteral(" deferred=") +
-                       wholeMilliseconds(millisecondsBetween(active_->requestedAt, start)) +
+                       wholeMilliseconds(millisecondsSince(active_->requestedAt, start)) +
                        QStringLiteral(" owner=") + (parent ? QStringLiteral("sheet") : QStringLiteral("none")));
     std::weak_ptr<OpenPanelCoordinator *> alive = alive_;
     QObject *panel = collaborators_.presenter(
@@ -181,7 +177,7 @@ void OpenPanelCoordinator::showPanel(const Uuid &token, OpenPanelKind kind, QWid
         active_->presented = true;
         collaborators_.log(QStringLiteral("OPEN-PANEL BEGUN kind=") + openPanelKindRawValue(kind) +
                            QStringLiteral(" build=") +
-                           wholeMilliseconds(millisecondsBetween(start, collaborators_.now())));
+                           wholeMilliseconds(millisecondsSince(start, collaborators_.now())));
     }
 }
 
@@ -196,7 +192,7 @@ void OpenPanelCoordinator::finish(const Uuid &token, std::optional<QList<QUrl>> 
     collaborators_.log(QStringLiteral("OPEN-PANEL RESULT kind=") + openPanelKindRawValue(finished.kind) +
                        QStringLiteral(" result=") + (chosen.isEmpty() ? QStringLiteral("cancel") : QStringLiteral("ok")) +
                        QStringLiteral(" count=") + QString::number(chosen.size()) + QStringLiteral(" elapsed=") +
-                       wholeMilliseconds(millisecondsBetween(finished.requestedAt, collaborators_.now())));
+                       wholeMilliseconds(millisecondsSince(finished.requestedAt, collaborators_.now())));
     if (!chosen.isEmpty() && completion)
         completion(chosen);
 }

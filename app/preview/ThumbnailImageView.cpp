@@ -2,12 +2,12 @@
 
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
+#include "platform/MainThread.h"
 #include "sidebar/AppPalette.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 #include "thumbnails/ThumbnailPreviewBuilder.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTimer>
@@ -136,15 +136,12 @@ void ThumbnailImageSlot::startLoad()
                 if (!image)
                     return;
                 // Back on the main thread, where the slot and its owner may since have gone.
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [this, guard, alive, stop, key, image = *image] {
-                        if (!guard || alive.expired() || stop.stop_requested() || key != key_)
-                            return;
-                        apply(image, key);
-                        logFirstVisibleThumbnail();
-                    },
-                    Qt::QueuedConnection);
+                postToMainThread(guard, [this, alive, stop, key, image = *image](QObject &) {
+                    if (alive.expired() || stop.stop_requested() || key != key_)
+                        return;
+                    apply(image, key);
+                    logFirstVisibleThumbnail();
+                });
             },
             stop);
     };

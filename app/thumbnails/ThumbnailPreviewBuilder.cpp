@@ -3,6 +3,7 @@
 #include "thumbnails/ThumbnailPreviewBuilder.h"
 
 #include "diagnostics/ApplicationLog.h"
+#include "diagnostics/Elapsed.h"
 #include "thumbnails/IndexWorkerPool.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 #include "thumbnails/VideoPreviewRenderer.h"
@@ -170,11 +171,6 @@ private:
     std::unordered_set<QUuid, QUuidHash> videoIDs_;
     int priorityStreak_ = 0;
 };
-
-double secondsSince(Clock::time_point start, Clock::time_point now)
-{
-    return std::chrono::duration<double>(now - start).count();
-}
 
 } // namespace
 

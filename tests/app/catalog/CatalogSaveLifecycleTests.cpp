@@ -5,9 +5,18 @@
 #include "catalog/PondlarkCatalogStore.h"
 #include "platform/CancellationError.h"
 #include "support/Gate.h"
+#include "support/LogTail.h"
 #include "support/TemporaryDirectory.h"
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -195,6 +204,94 @@ TEST(CatalogPackageSaveRunTests, ResultsOfASupersededSaveAreIgnored)
     EXPECT_EQ(firstWaiter, false);
     // The stopped save was cancelled at its next checkpoint and left nothing behind.
     EXPECT_FALSE(std::filesystem::exists(folder / "Run.plk"));
+}
+
+} // namespace
+} // namespace pondlark
+
+namespace pondlark {
+namespace {
+
+// What a window adds to a save: its progress and result on the main thread, its preparation on
+// the pool between the write and the result, and the log lines; none of it for a save that was
+// superseded.
+TEST(CatalogPackageSaveRunTests, AWindowsAdditionsRunInOrderAndOnlyForTheCurrentSave)
+{
+    testing::TemporaryDirectory folder;
+    CatalogSaveLifecycle lifecycle;
+    QObject window;
+    const QThread *mainThread = QThread::currentThread();
+    Uuid current = Uuid::random();
+    std::vector<std::string> steps;
+    std::atomic<bool> release{false};
+    std::atomic<int> superseded{0};
+
+    const auto windowSave = [&](const std::string &name, bool held) {
+        CatalogPackageSave save;
+        save.content = smallCatalog();
+        save.packageURL = QUrl::fromLocalFile(QString::fromStdString((folder / (name + ".plk")).string()));
+        if (held)
+            save.options.checkpoint = [&](CatalogSaveCheckpoint) {
+                while (!release.load())
+                    QThread::msleep(1);
+            };
+        save.currentSessionID = [&] { return current; };
+        save.catalogName = QString::fromStdString(name + ".plk");
+        save.startLogLine = QStringLiteral("START save catalog=") + save.catalogName;
+        auto prepared = std::make_shared<std::optional<bool>>();
+        save.progress = [&, held](const PondlarkCatalogWriteProgress &) {
+            if (held)
+                ++superseded;
+            else if (steps.empty() || steps.back() != "progress")
+                steps.push_back(QThread::currentThread() == mainThread ? "progress" : "progress off main");
+        };
+        save.prepareOffMainThread = [&, held, prepared]() -> std::function<void(const PondlarkCatalogWriteSummary &)> {
+            if (held)
+                ++superseded;
+            steps.push_back("capture");
+            return [mainThread, prepared](const PondlarkCatalogWriteSummary &summary) {
+                *prepared = QThread::currentThread() != mainThread && summary.itemCount == 3;
+            };
+        };
+        save.handleResult = [&, held, prepared](CatalogSaveOutcome &outcome) {
+            if (held)
+                ++superseded;
+            steps.push_back(*prepared == true && outcome.summary ? "result" : "result unprepared");
+            return true;
+        };
+        return save;
+    };
+
+    // A save that another catalog's opening stops, its result arriving after the next save began.
+    const auto first = lifecycle.begin(current);
+    ASSERT_TRUE(first);
+    runCatalogPackageSave(lifecycle, &window, *first, windowSave("Stopped", true));
+    lifecycle.stop();
+    current = Uuid::random();
+
+    testing::LogTail log;
+    QEventLoop loop;
+    // Only ends a test that would otherwise hang.
+    QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
+    std::optional<bool> saved;
+    const auto second = lifecycle.begin(current, [&](bool ok) {
+        saved = ok;
+        loop.quit();
+    });
+    ASSERT_TRUE(second);
+    runCatalogPackageSave(lifecycle, &window, *second, windowSave("Current", false));
+    release.store(true);
+    if (!saved)
+        loop.exec();
+    ASSERT_EQ(saved, true);
+    EXPECT_EQ(steps, (std::vector<std::string>{"progress", "capture", "result"}));
+    const QStringList lines = log.lines();
+    EXPECT_EQ(lines.filter(QStringLiteral("START save catalog=Current.plk")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("END   save catalog=\"Current.plk\"")).size(), 1);
+
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(superseded.load(), 0);
 }
 
 } // namespace
