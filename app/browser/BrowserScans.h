@@ -4,25 +4,11 @@
 #pragma once
 
 #include "browser/BrowserModelPart.h"
-#include "browser/BrowserCacheSourceKey.h"
 #include "browser/BrowserDisplayedItemsCache.h"
-#include "browser/BrowserItemSorter.h"
-#include "browser/BrowserSessionInstall.h"
-#include "browser/BrowserStateSnapshot.h"
-#include "browser/BrowserViewMode.h"
-#include "browser/DerivedItemCaches.h"
 #include "browser/ItemIDSnapshot.h"
-#include "browser/LastImportMembership.h"
-#include "browser/MatrixNavigationCell.h"
-#include "browser/SelectedItemResolver.h"
 #include "browser/SmartBrowserEvaluationWorker.h"
 #include "comparison/VisualSimilarityScanner.h"
 #include "originals/FileVersions.h"
-#include "presentations/PresentationBrowserItem.h"
-#include "presentations/SavedSlideshow.h"
-#include "search/SemanticQueryRanker.h"
-#include "search/SemanticSearchEmbeddingCache.h"
-#include "search/SemanticTextEncoderBox.h"
 
 #include <QObject>
 #include <QPointer>
