@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -26,6 +27,16 @@ inline bool waitUntil(const std::function<bool()> &condition,
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// Until the shared pool is idle and nothing posted to the main thread is left: what a test runs
+// before it checks that a result did not arrive.
+inline void settleBackgroundWork()
+{
+    for (int round = 0; round < 20; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace pondlark::testing

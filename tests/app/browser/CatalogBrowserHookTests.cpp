@@ -12,7 +12,6 @@
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -29,16 +28,8 @@ namespace {
 
 using Status = BrowserItemOriginalStatus;
 
+using testing::settleBackgroundWork;
 using testing::waitUntil;
-
-// Runs the event loop for a while, for results that must not arrive.
-void settle(int milliseconds = 150)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 QStringList logLinesSince(qint64 offset, const QString &tag)
 {
@@ -73,7 +64,7 @@ protected:
     {
         model.reset();
         // Late results of this test's background work must not reach the next one.
-        settle(50);
+        settleBackgroundWork();
     }
 
     QString pathOf(const std::string &name) const { return QString::fromStdString((directory / name).string()); }
@@ -138,7 +129,7 @@ TEST_F(BrowserHookTest, ABurstOfEditsBuildsTheCachesOnceAndLogsOneLine)
     EXPECT_TRUE(session.hasUnsavedChanges());
     EXPECT_FALSE(model->sessionItems().derivedItemCachesAreCurrent());
     ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
-    settle();
+    settleBackgroundWork();
 
     const QStringList lines = logLinesSince(offset, QStringLiteral("DERIVED-CACHES"));
     ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
@@ -166,7 +157,7 @@ TEST_F(BrowserHookTest, InvalidatingRebuildsAndAGoneModelLogsNothing)
     const qint64 offset = logSize();
     model->noteCatalogChanged();
     model.reset();
-    settle(300);
+    settleBackgroundWork();
     EXPECT_TRUE(logLinesSince(offset, QStringLiteral("DERIVED-CACHES")).isEmpty());
 }
 
@@ -209,7 +200,7 @@ TEST_F(BrowserHookTest, ImportBatchesUpdateTheCachesIncrementallyOnlyFromCurrent
     offset = logSize();
     appendBatch(QStringLiteral("/Imports/Two"));
     ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
-    settle();
+    settleBackgroundWork();
     lines = logLinesSince(offset, QStringLiteral("DERIVED-CACHES"));
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("items=5 incremental=false"))) << lines[0].toStdString();
@@ -295,10 +286,11 @@ TEST_F(BrowserHookTest, ImportViewSyncsCoalesceIntoOne)
     model->sessionItems().scheduleImportViewSync(30'000'000);
     EXPECT_TRUE(model->sessionItems().isImportViewSyncPending());
     ASSERT_TRUE(waitUntil([&] { return !model->sessionItems().isImportViewSyncPending(); }));
-    settle();
+    settleBackgroundWork();
     EXPECT_GE(model->sessionItems().sidebarRevision(), sidebar + 1);
     const std::int64_t afterSync = model->sessionItems().sidebarRevision();
-    settle(100);
+    settleBackgroundWork();
+    EXPECT_FALSE(model->sessionItems().isImportViewSyncPending()) << "no second sync waits";
     EXPECT_EQ(model->sessionItems().sidebarRevision(), afterSync) << "the second request joined the first";
     EXPECT_TRUE(model->sessionItems().searchCacheSourceKey().has_value());
 }
@@ -314,7 +306,7 @@ TEST_F(BrowserHookTest, AChangedItemDropsAnAIMediaRebuildInFlight)
     EXPECT_FALSE(model->sessionItems().requestedAIMediaCacheBuildID());
     const Uuid planted = Uuid::random();
     model->sessionItems().setCachedAIMediaItemIDs({planted}, true);
-    settle(200);
+    settleBackgroundWork();
     EXPECT_TRUE(model->sessionItems().cachedAIMediaItemIDs().contains(planted)) << "the dropped rebuild replaced nothing";
 }
 
@@ -403,7 +395,7 @@ TEST_F(BrowserHookTest, StopThenRefreshDropsTheStoppedRefresh)
     model->scans().refreshOriginalAvailability(false);
     EXPECT_EQ(model->scans().availabilityGeneration(), generation + 2);
     ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
-    settle();
+    settleBackgroundWork();
     EXPECT_EQ(status.statusText(), QStringLiteral("Checked 3000 originals: 3000 missing, 0 unknown"));
     EXPECT_EQ(session.availabilityRevision(), revision + 1) << "only the second refresh reached the session";
 
@@ -434,7 +426,7 @@ TEST_F(BrowserHookTest, AWindowClosedDuringTheRefreshChangesNothing)
     const std::int64_t revision = session.availabilityRevision();
     model->scans().refreshOriginalAvailability(false);
     model.reset();
-    settle(300);
+    settleBackgroundWork();
     EXPECT_EQ(session.availabilityRevision(), revision);
     EXPECT_TRUE(session.originalObservations().empty());
 }
@@ -560,7 +552,7 @@ TEST_F(SmartSetTest, TheDeferredEvaluationIsQueuedOnceAndOnlyWhenTheKeyMoved)
     ASSERT_TRUE(waitUntil([&] { return evaluated(); }));
     const std::int64_t requests = model->smartEvaluationRequestCount();
     model->scheduleSmartEvaluationIfNeeded();
-    settle(50);
+    settleBackgroundWork();
     EXPECT_EQ(model->smartEvaluationRequestCount(), requests) << "an unchanged key queues nothing";
 
     // Items written without their commit move the key without evaluating, as a view then finds it.
@@ -717,7 +709,7 @@ TEST_F(SemanticRankTest, ANewQuerySupersedesTheRunningSearch)
     search(QStringLiteral("sem:blue"));
     EXPECT_EQ(model->semanticRanks().semanticSearchStatus(), QStringLiteral("Searching “blue”…"));
     ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
-    settle(400);
+    settleBackgroundWork();
     EXPECT_EQ(model->semanticRanks().semanticRankQueryText(), QStringLiteral("blue"));
     EXPECT_EQ(model->semanticRanks().semanticRankByItemID(), (std::unordered_map<Uuid, std::int64_t>{{items[2].id, 0}}));
 
@@ -746,9 +738,7 @@ TEST_F(SemanticRankTest, ClosingTheWindowWhileSearchingAppliesNothing)
     search(QStringLiteral("sem:red"));
     ASSERT_TRUE(model->semanticRanks().hasSemanticSearchTask());
     model.reset();
-    settle(500);
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
+    settleBackgroundWork();
     // The search went with the window before it began: nothing was computed for it to apply, so
     // no encoder was ever loaded.
     EXPECT_EQ(source->loadCount, 0);

@@ -7,9 +7,9 @@
 #include "platform/UserDefaults.h"
 #include "search/BrowserSearchPlan.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -63,14 +63,7 @@ protected:
         return titles;
     }
 
-    void waitFor(const std::function<bool()> &condition)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition() && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_TRUE(condition());
-    }
+    void waitFor(const std::function<bool()> &condition) { ASSERT_TRUE(testing::waitUntil(condition)); }
 
     testing::TemporaryDirectory directory;
     UserDefaults defaults;

@@ -3,7 +3,6 @@
 #include "DocumentControllerFixture.h"
 #include "support/RecordingAlertPresenter.h"
 
-#include <QElapsedTimer>
 
 #include <fstream>
 
@@ -169,10 +168,7 @@ TEST_F(CatalogDocumentControllerReload, AChangeDuringPreviewsOrAnImportIsDecided
     EXPECT_EQ(window.controller.lastKnownCatalogStamp(), stamp);
 
     previews.release();
-    QElapsedTimer waited;
-    waited.start();
-    while (window.controller.hasDeferredCatalogChangeCheck() && waited.elapsed() < 10'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(testing::waitUntil([&] { return !window.controller.hasDeferredCatalogChangeCheck(); }));
     settleBackgroundWork();
     EXPECT_EQ(window.controller.session()->items().size(), 3u);
     EXPECT_TRUE(window.showed(reloadedText(url, 3)));

@@ -4,6 +4,7 @@
 
 #include "support/LogTail.h"
 #include "support/RecordingWindowOpener.h"
+#include "support/WaitUntil.h"
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -13,18 +14,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
-#include <QThreadPool>
 
 namespace pondlark::testing {
-
-// Until the pool is idle and nothing posted to the main thread is left.
-inline void settleBackgroundWork()
-{
-    for (int round = 0; round < 20; ++round) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-    }
-}
 
 struct ControllerWindow {
     WindowStatusModel status;

@@ -2,10 +2,10 @@
 // launch's Open hands over its catalogs, and the service keeps only clean local file URIs; a launch
 // with no files activates the running program instead.
 #include "shell/ExternalOpenService.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -24,10 +24,8 @@ void callFromOutside(const QString &method, const QStringList &arguments)
                                                      QStringLiteral("org.freedesktop.Application.") + method} +
                                              arguments);
     ASSERT_TRUE(gdbus.waitForStarted());
-    QElapsedTimer timer;
-    timer.start();
-    while (gdbus.state() != QProcess::NotRunning && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The service answers on this thread, so the wait keeps its events running.
+    EXPECT_TRUE(testing::waitUntil([&] { return gdbus.state() == QProcess::NotRunning; }));
     EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
 }
 

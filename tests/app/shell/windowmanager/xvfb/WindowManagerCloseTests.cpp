@@ -6,9 +6,9 @@
 #include "shell/MainWindow.h"
 #include "shell/MainWindowControllers.h"
 #include "support/RecordingAlertPresenter.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWindow>
@@ -19,11 +19,7 @@ namespace {
 
 bool waitFor(const std::function<bool()> &condition, int milliseconds = 5000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
+    return testing::waitUntil(condition, std::chrono::milliseconds(milliseconds));
 }
 
 QString managedWindows()
