@@ -351,6 +351,15 @@ void checkDatabaseFile(const std::filesystem::path &file, SQLiteDatabase::OpenMo
     }
     if (!S_ISREG(status.st_mode))
         throw CatalogPackageError::missingDatabase(file);
+    // SQLite opens its side files the same way, and reads a journal it finds; one that is not a
+    // regular file (a FIFO would hold the open for ever, a link would lead a rollback's writes out
+    // of the package) makes the package unusable rather than something to open.
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        std::filesystem::path side = file;
+        side += suffix;
+        if (::lstat(side.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            throw CatalogPackageError::invalidPackage(file.parent_path());
+    }
 }
 
 } // namespace

@@ -546,6 +546,56 @@ TEST(CatalogConnection, ADatabaseThatIsNoRegularFileIsMissingAndNeverBlocks)
     }
 }
 
+TEST(CatalogConnection, ASideFileThatIsNoRegularFileMakesThePackageInvalidAndNeverBlocks)
+{
+    testing::TemporaryDirectory folder;
+    const auto catalog = folder / "catalog.sqlite";
+    writeCatalogWithVolume(catalog);
+    // A side file sends the readiness test to the read-write path, which refuses the package.
+    using Entry = std::function<void(const std::filesystem::path &)>;
+    const std::vector<std::pair<const char *, Entry>> entries{
+        {"read", [](const auto &file) { CatalogConnection::open(file, [](const auto &) {}); }},
+        {"write", [](const auto &file) { CatalogConnection::openQueue(file, [](const auto &) {}); }},
+        {"readiness",
+         [](const auto &file) {
+             EXPECT_FALSE(CatalogConnection::isReadyForReadOnlyAccess(file));
+             SQLiteDatabase::open(file, SQLiteDatabase::OpenMode::readWrite, std::chrono::milliseconds(0));
+         }},
+    };
+    const std::vector<std::pair<const char *, Entry>> kinds{
+        {"fifo", [](const auto &side) { ASSERT_EQ(::mkfifo(side.c_str(), 0600), 0); }},
+        {"folder", [](const auto &side) { std::filesystem::create_directory(side); }},
+        {"link", [&](const auto &side) { std::filesystem::create_symlink(folder / "elsewhere", side); }},
+    };
+    int package = 0;
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        for (const auto &[kindName, make] : kinds) {
+            for (const auto &[entryName, entry] : entries) {
+                SCOPED_TRACE(std::string(suffix) + " as " + kindName + " by " + entryName);
+                const auto packageFolder = folder / ("Catalog" + std::to_string(++package) + ".plk");
+                std::filesystem::create_directory(packageFolder);
+                const auto file = packageFolder / "catalog.sqlite";
+                std::filesystem::copy_file(catalog, file);
+                auto side = file;
+                side += suffix;
+                make(side);
+                testing::expectReturnsWithoutBlocking(side, [&] {
+                    try {
+                        entry(file);
+                        ADD_FAILURE() << "opened";
+                    } catch (const CatalogPackageError &error) {
+                        EXPECT_EQ(error.errorCase(), CatalogPackageError::Case::invalidPackage);
+                    } catch (const std::exception &error) {
+                        ADD_FAILURE() << error.what();
+                    }
+                });
+                std::filesystem::remove(side);
+                EXPECT_EQ(volumes(file), std::vector<std::string>{"Seen"}) << "the catalog is untouched";
+            }
+        }
+    }
+}
+
 TEST(CatalogConnection, ALinkedDatabaseIsReadButNeverWrittenThrough)
 {
     testing::TemporaryDirectory folder;
