@@ -119,6 +119,37 @@ SidebarFacetSection ratingSection(const std::vector<SidebarFacetItem> &items)
     return section;
 }
 
+// The rows of a tree, depth first from the nodes without a parent, siblings in natural order of
+// their full paths; the symbol stands on top-level rows only unless it stands at every depth.
+std::vector<SidebarFacetRow> depthFirstRows(const QStringList &paths, const QStringList &titles,
+                                            const std::vector<int> &parents,
+                                            const std::vector<std::int64_t> &counts, Kind kind,
+                                            const QString &symbol, bool symbolAtEveryDepth)
+{
+    std::vector<std::vector<int>> children(static_cast<std::size_t>(paths.size()));
+    std::vector<int> roots;
+    for (qsizetype position : naturalOrder(paths)) {
+        const int parent = parents[static_cast<std::size_t>(position)];
+        (parent < 0 ? roots : children[static_cast<std::size_t>(parent)])
+            .push_back(static_cast<int>(position));
+    }
+    std::vector<SidebarFacetRow> rows;
+    rows.reserve(static_cast<std::size_t>(paths.size()));
+    const auto emit = [&](const auto &self, const std::vector<int> &nodes, std::int64_t depth) -> void {
+        for (int node : nodes) {
+            const auto index = static_cast<std::size_t>(node);
+            SidebarFacetRow row =
+                plainRow(SidebarFacet::withText(kind, paths[node]), titles[node], counts[index],
+                         depth == 0 || symbolAtEveryDepth ? std::optional<QString>(symbol) : std::nullopt);
+            row.depth = depth;
+            rows.push_back(std::move(row));
+            self(self, children[index], depth + 1);
+        }
+    };
+    emit(emit, roots, 0);
+    return rows;
+}
+
 // A tree of "|" paths whose nodes count each item once, however many of its paths pass through.
 class PathTree {
 public:
@@ -163,28 +194,7 @@ public:
 
     std::vector<SidebarFacetRow> rows(Kind kind, const QString &symbol) const
     {
-        std::vector<std::vector<int>> children(paths_.size());
-        std::vector<int> roots;
-        for (qsizetype position : naturalOrder(paths_)) {
-            const int parent = parents_[static_cast<std::size_t>(position)];
-            (parent < 0 ? roots : children[static_cast<std::size_t>(parent)])
-                .push_back(static_cast<int>(position));
-        }
-        std::vector<SidebarFacetRow> rows;
-        rows.reserve(paths_.size());
-        const auto emit = [&](const auto &self, const std::vector<int> &nodes, std::int64_t depth) -> void {
-            for (int node : nodes) {
-                const auto index = static_cast<std::size_t>(node);
-                SidebarFacetRow row =
-                    plainRow(SidebarFacet::withText(kind, paths_[node]), titles_[node], counts_[index],
-                             depth == 0 ? std::optional<QString>(symbol) : std::nullopt);
-                row.depth = depth;
-                rows.push_back(std::move(row));
-                self(self, children[index], depth + 1);
-            }
-        };
-        emit(emit, roots, 0);
-        return rows;
+        return depthFirstRows(paths_, titles_, parents_, counts_, kind, symbol, false);
     }
 
 private:
@@ -277,27 +287,8 @@ public:
 
     std::vector<SidebarFacetRow> rows() const
     {
-        std::vector<std::vector<int>> children(paths_.size());
-        std::vector<int> roots;
-        for (qsizetype position : naturalOrder(paths_)) {
-            const int parent = parents_[static_cast<std::size_t>(position)];
-            (parent < 0 ? roots : children[static_cast<std::size_t>(parent)])
-                .push_back(static_cast<int>(position));
-        }
-        std::vector<SidebarFacetRow> rows;
-        rows.reserve(paths_.size());
-        const auto emit = [&](const auto &self, const std::vector<int> &nodes, std::int64_t depth) -> void {
-            for (int node : nodes) {
-                const auto index = static_cast<std::size_t>(node);
-                SidebarFacetRow row = plainRow(SidebarFacet::withText(Kind::folder, paths_[node]),
-                                               titles_[node], counts_[index], QStringLiteral("folder"));
-                row.depth = depth;
-                rows.push_back(std::move(row));
-                self(self, children[index], depth + 1);
-            }
-        };
-        emit(emit, roots, 0);
-        return rows;
+        return depthFirstRows(paths_, titles_, parents_, counts_, Kind::folder, QStringLiteral("folder"),
+                              true);
     }
 
 private:
