@@ -267,8 +267,8 @@ std::vector<const BrowserItem *> BrowserDisplayedItems::computeDisplayedItems(QS
 
     std::optional<std::unordered_set<Uuid>> folderCandidates;
     if (facet.kind == SidebarFacet::Kind::folder && model_.sessionItems().derivedItemCachesAreCurrent()) {
-        folderCandidates =
-            folderItemIDs(model_.sessionItems().derivedItemCaches()->folderItemIndex, facet.text(), model_.filters().includesItemsInSubfolders());
+        folderCandidates = model_.sessionItems().derivedItemCaches()->folderItemIndex.itemIDs(
+            facet.text(), model_.filters().includesItemsInSubfolders());
         folderIndexState = QStringLiteral("hit");
     } else {
         folderIndexState =
@@ -513,10 +513,9 @@ std::vector<std::function<bool(const BrowserItem &)>> BrowserDisplayedItems::exc
     std::vector<std::function<bool(const BrowserItem &)>> matchers;
     for (const SidebarFacet &facet : facets) {
         if (facet.kind == SidebarFacet::Kind::folder && model_.sessionItems().derivedItemCachesAreCurrent()) {
-            matchers.emplace_back([ids = folderItemIDs(model_.sessionItems().derivedItemCaches()->folderItemIndex, facet.text(),
-                                                       model_.filters().includesItemsInSubfolders())](const BrowserItem &item) {
-                return ids.contains(item.id);
-            });
+            matchers.emplace_back([ids = model_.sessionItems().derivedItemCaches()->folderItemIndex.itemIDs(
+                                       facet.text(), model_.filters().includesItemsInSubfolders())](
+                                      const BrowserItem &item) { return ids.contains(item.id); });
             continue;
         }
         matchers.emplace_back([this, facet, &aiMediaItemIDs, aiCacheReady](const BrowserItem &item) {

@@ -1,4 +1,4 @@
-// The quick-filter status texts and the hash of facets.
+// The quick-filter status texts.
 #include "browser/BrowserStateSnapshot.h"
 
 namespace pondlark {
@@ -37,18 +37,6 @@ QString quickFilterDescription(std::int64_t count, CatalogQuickFilter filter)
     return QStringLiteral("Showing %1 %2")
         .arg(count)
         .arg(QLatin1String(count == 1 ? noun.singular : noun.plural));
-}
-
-std::size_t SidebarFacetHash::operator()(const SidebarFacet &facet) const
-{
-    std::size_t payload = 0;
-    if (const auto *text = std::get_if<QString>(&facet.payload))
-        payload = qHash(*text);
-    else if (const auto *number = std::get_if<std::int64_t>(&facet.payload))
-        payload = std::hash<std::int64_t>{}(*number);
-    else if (const auto *id = std::get_if<Uuid>(&facet.payload))
-        payload = std::hash<Uuid>{}(*id);
-    return payload * 31 + static_cast<std::size_t>(facet.kind);
 }
 
 } // namespace pondlark

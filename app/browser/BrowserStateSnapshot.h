@@ -23,9 +23,6 @@ enum class CatalogQuickFilter { rated, labeled, missing, duplicates, similar };
 // "Showing 3 rated items", "Showing 1 missing original", "No similar images found".
 QString quickFilterDescription(std::int64_t count, CatalogQuickFilter filter);
 
-struct SidebarFacetHash {
-    std::size_t operator()(const SidebarFacet &facet) const;
-};
 using SidebarFacetSet = std::unordered_set<SidebarFacet, SidebarFacetHash>;
 
 // The sets and maps are shared between copies, so that an unchanged state compares at once.

@@ -19,4 +19,20 @@ void FolderItemIndex::addItems(const std::vector<BrowserItem> &items)
     }
 }
 
+std::unordered_set<Uuid> FolderItemIndex::itemIDs(const QString &folderPath, bool recursive) const
+{
+    const QString key = folderKey(folderPath);
+    std::unordered_set<Uuid> ids;
+    if (!recursive) {
+        if (const auto found = itemIDsByFolderKey.find(key); found != itemIDsByFolderKey.end())
+            ids.insert(found->second.begin(), found->second.end());
+        return ids;
+    }
+    for (const auto &[folder, folderIDs] : itemIDsByFolderKey) {
+        if (folderKeyIsWithin(folder, key))
+            ids.insert(folderIDs.begin(), folderIDs.end());
+    }
+    return ids;
+}
+
 } // namespace pondlark

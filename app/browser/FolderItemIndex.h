@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pondlark {
@@ -23,6 +24,9 @@ struct FolderItemIndex {
 
     // Items without a file location are neither indexed nor counted.
     void addItems(const std::vector<BrowserItem> &items);
+    // The items directly in the folder, or, when recursive, also in every folder below it; the
+    // path is compared by its folder key, so /a takes /a/b but never /ab.
+    std::unordered_set<Uuid> itemIDs(const QString &folderPath, bool recursive) const;
 
     friend bool operator==(const FolderItemIndex &, const FolderItemIndex &) = default;
 };

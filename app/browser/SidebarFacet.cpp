@@ -4,10 +4,13 @@
 #include "items/BrowserItem.h"
 
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QLocale>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -70,6 +73,22 @@ QString SidebarFacet::description() const
     return described;
 }
 
+std::size_t SidebarFacetHash::operator()(const SidebarFacet &facet) const
+{
+    std::size_t seed = static_cast<std::size_t>(facet.kind);
+    std::size_t payload = 0;
+    if (const auto *text = std::get_if<QString>(&facet.payload))
+        payload = qHash(*text);
+    else if (const auto *number = std::get_if<std::int64_t>(&facet.payload))
+        payload = std::hash<std::int64_t>{}(*number);
+    else if (const auto *id = std::get_if<Uuid>(&facet.payload))
+        payload = std::hash<Uuid>{}(*id);
+    else
+        return seed;
+    // The combination of boost::hash_combine.
+    return seed ^ (payload + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
 std::optional<QString> dateFinderPath(const BrowserItem &item)
 {
     const std::optional<CatalogTime> date = item.sortDate();
@@ -96,7 +115,13 @@ std::optional<QString> dateFinderPath(const BrowserItem &item)
         QStringList names;
         const QLocale locale;
         for (int month = 1; month <= 12; ++month)
-            names.push_back(locale.standaloneMonthName(month, QLocale::LongFormat));
+            names.push_back(locale.monthName(month, QLocale::LongFormat));
+        // A locale without month names still gives readable rows.
+        if (names.contains(QString()))
+            names = {QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
+                     QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
+                     QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
+                     QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December")};
         return names;
     }();
     const QString monthName = monthNames[std::clamp(local.month() - 1, 0, 11)];

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -49,6 +50,12 @@ struct SidebarFacet {
     QString description() const;
 
     friend bool operator==(const SidebarFacet &, const SidebarFacet &) = default;
+};
+
+// Feeds the case's declared position first, then the payload, so that facets of different cases
+// with one text (a label and a keyword "Red") land apart.
+struct SidebarFacetHash {
+    std::size_t operator()(const SidebarFacet &facet) const;
 };
 
 // "2024|03 March|07": year, month with its name, day of the item's date in the current time zone.

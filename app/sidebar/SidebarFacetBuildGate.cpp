@@ -1,0 +1,165 @@
+// The one build at a time of a sidebar's sections, and what the sidebar shows meanwhile.
+#include "sidebar/SidebarFacetBuildGate.h"
+
+#include "diagnostics/ApplicationLog.h"
+#include "diagnostics/Elapsed.h"
+#include "platform/MainThread.h"
+#include "platform/ThreadPriority.h"
+#include "sidebar/SidebarFacetSections.h"
+
+#include <QPointer>
+
+namespace pondlark {
+
+std::vector<SidebarFacetSection> SidebarFacetBuildJob::run() const
+{
+    const auto started = std::chrono::steady_clock::now();
+    SidebarFacetSections input;
+    input.catalogSetPaths = catalogSetPaths;
+    input.catalogFolderPaths = catalogFolderPaths;
+    input.includesItemsInSubfolders = includesItemsInSubfolders;
+    if (items) {
+        input.items.reserve(items->size());
+        for (const BrowserItem &item : *items) {
+            const SmartOriginalObservation *observation = nullptr;
+            if (observations) {
+                if (const auto found = observations->find(item.id); found != observations->end())
+                    observation = &found->second;
+            }
+            input.items.push_back(SidebarFacetItem::from(item, observation));
+        }
+    }
+    std::vector<SidebarFacetSection> sections = input.build();
+    appendIndexingLog(QStringLiteral("SIDEBAR-FACETS ms=%1 items=%2 offMain=true")
+                          .arg(millisecondsSince(started), 0, 'f', 0)
+                          .arg(static_cast<qlonglong>(input.items.size())));
+    return sections;
+}
+
+SidebarFacetBuildGate::SidebarFacetBuildGate(QThreadPool *pool, QObject *parent)
+    : QObject(parent), pool_(pool ? pool : &ownPool_)
+{
+    // One build runs at a time per sidebar, so one thread serves; it lives as long as the gate.
+    ownPool_.setMaxThreadCount(1);
+    ownPool_.setObjectName(QStringLiteral("SidebarFacetBuild"));
+}
+
+SidebarFacetBuildGate::~SidebarFacetBuildGate()
+{
+    ownPool_.waitForDone();
+}
+
+void SidebarFacetBuildGate::submit(SidebarFacetBuildJob job)
+{
+    latestKey_ = job.key;
+    if (running_) {
+        pending_ = std::move(job);
+        return;
+    }
+    start(std::move(job));
+}
+
+void SidebarFacetBuildGate::start(SidebarFacetBuildJob job)
+{
+    running_ = true;
+    pool_->start([gate = QPointer<SidebarFacetBuildGate>(this), job = std::move(job)]() mutable {
+        ThreadPriority::lowerCurrentThread(QThread::LowPriority);
+        std::vector<SidebarFacetSection> sections = job.run();
+        postToMainThread(gate,
+                         [job = std::move(job), sections = std::move(sections)](
+                             SidebarFacetBuildGate &self) mutable { self.finish(job, std::move(sections)); });
+    });
+}
+
+void SidebarFacetBuildGate::finish(const SidebarFacetBuildJob &job, std::vector<SidebarFacetSection> sections)
+{
+    if (latestKey_ && job.key == *latestKey_ && job.apply)
+        job.apply(std::move(sections));
+    running_ = false;
+    if (pending_) {
+        SidebarFacetBuildJob next = std::move(*pending_);
+        pending_.reset();
+        start(std::move(next));
+    }
+}
+
+void SidebarSectionsState::apply(const SidebarSectionsCacheKey &key, const std::optional<Uuid> &sessionID,
+                                 std::vector<SidebarFacetSection> sections)
+{
+    cachedSectionsKey = key;
+    cachedSectionsSessionID = sessionID;
+    cachedSections = std::move(sections);
+}
+
+SidebarSectionsDisplayState
+SidebarSectionsState::displayState(const SidebarSectionsCacheKey &currentKey) const
+{
+    if (cachedSectionsKey && *cachedSectionsKey == currentKey)
+        return SidebarSectionsDisplayState::fresh;
+    if (cachedSectionsSessionID && cachedSectionsSessionID == currentKey.catalogSessionID)
+        return SidebarSectionsDisplayState::sameCatalog;
+    return currentKey.itemCount > 0 ? SidebarSectionsDisplayState::preparing
+                                    : SidebarSectionsDisplayState::empty;
+}
+
+QStringList SidebarSectionsState::folderPaths() const
+{
+    QStringList paths;
+    for (const SidebarFacetSection &section : cachedSections) {
+        if (section.id != SidebarFacetSectionID::folders)
+            continue;
+        for (const SidebarFacetRow &row : section.rows)
+            paths.push_back(row.facet.text());
+    }
+    return paths;
+}
+
+std::unordered_map<QString, std::int64_t>
+folderCounts(const std::unordered_map<QString, std::int64_t> &selectedFolderPaths,
+             const QStringList &catalogFolderPaths, bool includesSubfolders)
+{
+    std::unordered_map<QString, std::int64_t> counts;
+    if (includesSubfolders) {
+        for (const auto &[folder, count] : selectedFolderPaths) {
+            const QStringList components = folderPathComponents(folder);
+            for (qsizetype k = 1; k <= components.size(); ++k)
+                counts[pathOfFolderComponents(components, k)] += count;
+        }
+        return counts;
+    }
+    std::unordered_map<QString, QString> registeredByKey;
+    for (const QString &path : catalogFolderPaths)
+        registeredByKey.try_emplace(folderKey(path), path);
+    for (const auto &[folder, count] : selectedFolderPaths) {
+        if (const auto found = registeredByKey.find(folderKey(folder)); found != registeredByKey.end())
+            counts[found->second] += count;
+        else if (catalogFolderPaths.isEmpty())
+            counts[folder] += count;
+    }
+    return counts;
+}
+
+const std::unordered_map<QString, std::int64_t> &
+SidebarFolderCountCache::value(const SidebarFolderCountKey &key, const std::vector<BrowserItem> &items)
+{
+    if (key_ && *key_ == key)
+        return value_;
+    ++computeCount_;
+    std::unordered_map<QString, std::int64_t> selectedFolders;
+    if (!key.selectedItemIDs.empty()) {
+        std::unordered_set<Uuid> remaining = key.selectedItemIDs;
+        for (const BrowserItem &item : items) {
+            if (remaining.erase(item.id) == 0)
+                continue;
+            if (item.fileURL)
+                ++selectedFolders[folderPathOfFile(*item.fileURL)];
+            if (remaining.empty())
+                break;
+        }
+    }
+    value_ = folderCounts(selectedFolders, key.catalogFolderPaths, key.includesSubfolders);
+    key_ = key;
+    return value_;
+}
+
+} // namespace pondlark

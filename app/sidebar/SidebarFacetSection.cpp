@@ -1,0 +1,32 @@
+// The texts by which section identifiers are remembered.
+#include "sidebar/SidebarFacetSection.h"
+
+namespace pondlark {
+
+QString rawValue(SidebarFacetSectionID id)
+{
+    for (const auto &[value, text] : sidebarFacetSectionIDs) {
+        if (value == id)
+            return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    return {};
+}
+
+std::optional<SidebarFacetSectionID> sidebarFacetSectionID(const QString &text)
+{
+    for (const auto &[value, name] : sidebarFacetSectionIDs) {
+        if (text == QLatin1String(name.data(), static_cast<qsizetype>(name.size())))
+            return value;
+    }
+    return std::nullopt;
+}
+
+QStringList rawValues(const std::unordered_set<SidebarFacetSectionID> &ids)
+{
+    QStringList texts;
+    for (SidebarFacetSectionID id : ids)
+        texts.push_back(rawValue(id));
+    return texts;
+}
+
+} // namespace pondlark
