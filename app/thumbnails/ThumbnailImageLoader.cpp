@@ -557,7 +557,7 @@ std::optional<QString> ThumbnailImageLoader::diskCacheDirectory()
     const QString caches = StandardLocations::cachesFolder();
     if (caches.isEmpty())
         return std::nullopt;
-    return caches + QStringLiteral("/quelbrook.mirefold/OriginalThumbnailCache");
+    return caches + QStringLiteral("/OriginalThumbnailCache");
 }
 
 QString ThumbnailImageLoader::diskCacheKey(const ThumbnailImageRequest &request)

@@ -140,7 +140,7 @@ public:
     static std::optional<QImage> decodeOriginal(const ThumbnailImageRequest &request,
                                                 const ThumbnailCancellationTest &isCancelled);
 
-    // <Caches>/quelbrook.mirefold/OriginalThumbnailCache; none without a Caches folder.
+    // OriginalThumbnailCache in the program's caches folder; none without one.
     static std::optional<QString> diskCacheDirectory();
     // The seven-part key text that names a request's disk-cache file.
     static QString diskCacheKey(const ThumbnailImageRequest &request);

@@ -1,6 +1,8 @@
-// The logs folder under the XDG state home, the test-host switch and a process's own temporary
-// entries.
+// The logs and caches folders under the XDG state and cache homes, the test-host switch and a
+// process's own temporary entries.
 #include "platform/StandardLocations.h"
+
+#include "support/ScopedVariable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,21 +15,7 @@
 namespace pondlark {
 namespace {
 
-// Sets or unsets one environment variable for one test and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char *name, std::optional<QByteArray> value) : name_(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            previous_ = qgetenv(name);
-        value ? qputenv(name, *value) : qunsetenv(name);
-    }
-    ~ScopedVariable() { previous_ ? qputenv(name_, *previous_) : qunsetenv(name_); }
-
-private:
-    const char *name_;
-    std::optional<QByteArray> previous_;
-};
+using testing::ScopedVariable;
 
 TEST(StandardLocations, LogsFolderFollowsTheStateHome)
 {
@@ -42,6 +30,40 @@ TEST(StandardLocations, LogsFolderFollowsTheStateHome)
     for (const auto &[value, expected] : cases) {
         ScopedVariable stateHome("XDG_STATE_HOME", value);
         EXPECT_EQ(StandardLocations::logsFolder(), expected) << value.value_or("<unset>").toStdString();
+    }
+}
+
+TEST(StandardLocations, CachesFolderIsThePondlarkFolderOfTheCacheHome)
+{
+    const QString fallback = QDir::homePath() + QStringLiteral("/.cache/Pondlark");
+    const std::pair<std::optional<QByteArray>, QString> cases[] = {
+        {QByteArray("/srv/cache/"), QStringLiteral("/srv/cache/Pondlark")},
+        {std::nullopt, fallback},
+        {QByteArray(""), fallback},
+        {QByteArray("cache"), fallback},
+    };
+    ScopedVariable host("PONDLARK_TEST_HOST", std::nullopt);
+    for (const auto &[value, expected] : cases) {
+        ScopedVariable cacheHome("XDG_CACHE_HOME", value);
+        EXPECT_EQ(StandardLocations::cachesFolder(), expected) << value.value_or("<unset>").toStdString();
+    }
+}
+
+TEST(StandardLocations, ATestHostKeepsItsCachesInTheTemporaryFolder)
+{
+    const QString processFolder = StandardLocations::processTemporaryPath(QStringLiteral("pondlark-test-caches-%1"));
+    const QString ownHome = QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/pondlark-own-cache-home");
+    const std::pair<std::optional<QByteArray>, QString> cases[] = {
+        // A test that points the cache home into the temporary folder gets a fresh cache there.
+        {QFile::encodeName(ownHome), ownHome + QStringLiteral("/Pondlark")},
+        // The user's own cache home is never written by a test.
+        {QByteArray("/srv/cache"), processFolder},
+        {std::nullopt, processFolder},
+    };
+    ScopedVariable host("PONDLARK_TEST_HOST", QByteArray("1"));
+    for (const auto &[value, expected] : cases) {
+        ScopedVariable cacheHome("XDG_CACHE_HOME", value);
+        EXPECT_EQ(StandardLocations::cachesFolder(), expected) << value.value_or("<unset>").toStdString();
     }
 }
 
