@@ -179,6 +179,18 @@ std::optional<QByteArray> diskCachedJPEGData(const ThumbnailImageRequest &reques
     return std::nullopt;
 }
 
+// The bytes are a thumbnail as the disk cache and the catalog hold it, before rotation and flips,
+// which whoever shows it applies; an image in memory was turned by its request, so it is turned
+// back (the rotation undone, then the flips, which undo themselves) before it is encoded.
+std::optional<QByteArray> unturnedJPEG(const QImage &image, const ThumbnailImageRequest &request)
+{
+    if (request.rotationDegrees % 360 == 0 && !request.isFlippedHorizontally && !request.isFlippedVertically)
+        return encodeThumbnailJPEG(image);
+    const QImage unrotated = applyThumbnailOrientation(-request.rotationDegrees, false, false, image);
+    return encodeThumbnailJPEG(applyThumbnailOrientation(0, request.isFlippedHorizontally,
+                                                         request.isFlippedVertically, unrotated));
+}
+
 std::mutex gridThumbnailDecodeLock;
 int gridDecodes = 0;
 
@@ -345,7 +357,7 @@ std::optional<QByteArray> ThumbnailImageLoader::cachedJPEGData(const ThumbnailIm
     if (auto bytes = diskCachedJPEGData(request, allowingSmallerSizes))
         return bytes;
     if (const auto image = cachedImage(request, allowingSmallerSizes))
-        return encodeThumbnailJPEG(*image);
+        return unturnedJPEG(*image, request);
     return std::nullopt;
 }
 
@@ -358,7 +370,7 @@ std::optional<QByteArray> ThumbnailImageLoader::jpegData(const ThumbnailImageReq
     if (!image)
         return std::nullopt;
     cache_.insert(request.memoryCacheKey(), *image, thumbnailImageCost(*image));
-    return encodeThumbnailJPEG(*image);
+    return unturnedJPEG(*image, request);
 }
 
 bool ThumbnailImageLoader::preloadImage(const ThumbnailImageRequest &request,
