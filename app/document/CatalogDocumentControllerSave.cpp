@@ -116,7 +116,7 @@ void CatalogDocumentController::saveAfterRefusals(SaveCompletion completion)
 {
     const auto &saved = session()->savedCatalogURL();
     if (!saved) {
-        saveAsAfterRefusals(std::move(completion));
+        saveAsAfterRefusals(std::move(completion), savesMakeMissingThumbnails);
         return;
     }
     saveTo(*saved, std::move(completion), savesMakeMissingThumbnails, false);
