@@ -539,7 +539,7 @@ std::optional<QByteArray> thumbnailData(const BrowserItem &item, const std::opti
     }
     // Where the original cannot give the catalog's size, a smaller preview the program has built
     // is kept rather than none.
-    return loader.cachedJPEGData(preview, true);
+    return ThumbnailPreviewBuilder::cachedPreviewJPEGData(item, catalogThumbnailPixelSize);
 }
 
 namespace {

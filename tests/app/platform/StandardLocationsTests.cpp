@@ -17,35 +17,30 @@ namespace {
 
 using testing::ScopedVariable;
 
-TEST(StandardLocations, LogsFolderFollowsTheStateHome)
+TEST(StandardLocations, LogsAndCachesAreThePondlarkFoldersOfTheStateAndCacheHomes)
 {
-    const QString fallback = QDir::homePath() + QStringLiteral("/.local/state/Pondlark");
-    const std::pair<std::optional<QByteArray>, QString> cases[] = {
-        {QByteArray("/srv/state/"), QStringLiteral("/srv/state/Pondlark")},
-        {std::nullopt, fallback},
-        {QByteArray(""), fallback},
-        // A relative state home is invalid and ignored.
-        {QByteArray("state"), fallback},
+    struct Folder {
+        const char *variable;
+        QString (*folder)();
+        QString fallback;
     };
-    for (const auto &[value, expected] : cases) {
-        ScopedVariable stateHome("XDG_STATE_HOME", value);
-        EXPECT_EQ(StandardLocations::logsFolder(), expected) << value.value_or("<unset>").toStdString();
-    }
-}
-
-TEST(StandardLocations, CachesFolderIsThePondlarkFolderOfTheCacheHome)
-{
-    const QString fallback = QDir::homePath() + QStringLiteral("/.cache/Pondlark");
-    const std::pair<std::optional<QByteArray>, QString> cases[] = {
-        {QByteArray("/srv/cache/"), QStringLiteral("/srv/cache/Pondlark")},
-        {std::nullopt, fallback},
-        {QByteArray(""), fallback},
-        {QByteArray("cache"), fallback},
+    const Folder folders[] = {
+        {"XDG_STATE_HOME", StandardLocations::logsFolder, QDir::homePath() + QStringLiteral("/.local/state/Pondlark")},
+        {"XDG_CACHE_HOME", StandardLocations::cachesFolder, QDir::homePath() + QStringLiteral("/.cache/Pondlark")},
     };
     ScopedVariable host("PONDLARK_TEST_HOST", std::nullopt);
-    for (const auto &[value, expected] : cases) {
-        ScopedVariable cacheHome("XDG_CACHE_HOME", value);
-        EXPECT_EQ(StandardLocations::cachesFolder(), expected) << value.value_or("<unset>").toStdString();
+    for (const Folder &folder : folders) {
+        const std::pair<std::optional<QByteArray>, QString> cases[] = {
+            {QByteArray("/srv/home/"), QStringLiteral("/srv/home/Pondlark")},
+            {std::nullopt, folder.fallback},
+            {QByteArray(""), folder.fallback},
+            // A relative home is invalid and ignored.
+            {QByteArray("home"), folder.fallback},
+        };
+        for (const auto &[value, expected] : cases) {
+            ScopedVariable home(folder.variable, value);
+            EXPECT_EQ(folder.folder(), expected) << folder.variable << "=" << value.value_or("<unset>").toStdString();
+        }
     }
 }
 
