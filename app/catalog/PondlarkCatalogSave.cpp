@@ -47,7 +47,6 @@ namespace pondlark::PondlarkCatalogStore {
 
 namespace {
 
-constexpr int catalogThumbnailPixelSize = 480;
 // Items converted per parallel job while preparing thumbnails.
 constexpr std::size_t conversionChunkSize = 2048;
 // Up to this many staged thumbnails each is synced by its worker; more are synced together by one

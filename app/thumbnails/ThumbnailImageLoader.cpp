@@ -564,6 +564,37 @@ std::optional<QImage> ThumbnailImageLoader::decodeOriginal(const ThumbnailImageR
     return image;
 }
 
+bool ThumbnailImageLoader::cacheOriginalAlsoAt(const ThumbnailImageRequest &request, int keptSize,
+                                               const ThumbnailCancellationTest &isCancelled)
+{
+    if (request.maxPixelSize >= keptSize || !request.filePath || !request.originalFileIsAvailable)
+        return true;
+    const auto ownFile = diskCacheURL(request);
+    const auto keptFile = diskCacheURL(resized(request, keptSize));
+    if (!ownFile || !keptFile || QFileInfo::exists(*ownFile))
+        return true;
+    std::optional<QImage> kept = readCacheImage(*keptFile);
+    if (!kept) {
+        if (cancelled(isCancelled))
+            return false;
+        kept = decodeFileThumbnail(*request.filePath, keptSize, isCancelled);
+        if (!kept)
+            return false;
+        if (const auto bytes = encodeThumbnailJPEG(*kept))
+            writeCacheFile(*keptFile, *bytes);
+    }
+    if (cancelled(isCancelled))
+        return false;
+    const int longSide = std::max(kept->width(), kept->height());
+    const QImage own = longSide <= request.maxPixelSize
+                           ? *kept
+                           : kept->scaled(QSize(request.maxPixelSize, request.maxPixelSize), Qt::KeepAspectRatio,
+                                          Qt::SmoothTransformation);
+    if (const auto bytes = encodeThumbnailJPEG(own))
+        writeCacheFile(*ownFile, *bytes);
+    return true;
+}
+
 std::optional<QString> ThumbnailImageLoader::diskCacheDirectory()
 {
     const QString caches = StandardLocations::cachesFolder();

@@ -156,6 +156,13 @@ TEST(CatalogImportGridScreenshot, ASavedImportShowsEveryPictureWithItsOriginalsA
         ASSERT_TRUE(waitUntil([&] { return !window.controller.hasRunningImportTasks(); }));
         ASSERT_EQ(window.session().items().size(), std::size_t(itemCount));
 
+        // Half the originals go away before the save, the rest after it: the catalog's size of
+        // every item is what the import's preview build left in the cache.
+        fs::create_directories(directory / "Card elsewhere");
+        for (int index = 0; index < itemCount / 2; ++index) {
+            const std::string name = "IMG_" + std::to_string(index) + ".JPG";
+            fs::rename(card / name, directory / "Card elsewhere" / name);
+        }
         window.controller.setSavePanelPresenter(
             [&](QWidget *, const QString &, std::function<void(std::optional<QUrl>)> done) { done(package); });
         std::optional<bool> saved;
@@ -168,7 +175,10 @@ TEST(CatalogImportGridScreenshot, ASavedImportShowsEveryPictureWithItsOriginalsA
     }
 
     // A second computer: the originals are not there and the cache is empty.
-    fs::rename(card, directory / "Card elsewhere");
+    for (int index = itemCount / 2; index < itemCount; ++index) {
+        const std::string name = "IMG_" + std::to_string(index) + ".JPG";
+        fs::rename(card / name, directory / "Card elsewhere" / name);
+    }
     const testing::ScopedVariable cacheHome("XDG_CACHE_HOME", QFile::encodeName(qpath(directory / "Fresh Caches")));
     Window window;
     window.controller.openCatalog(package);
@@ -178,7 +188,7 @@ TEST(CatalogImportGridScreenshot, ASavedImportShowsEveryPictureWithItsOriginalsA
     for (const BrowserItem &item : window.session().items()) {
         ASSERT_TRUE(item.thumbnailFileURL) << item.title.toStdString();
         EXPECT_TRUE(item.thumbnailFileURL->toLocalFile().startsWith(thumbnails + u'/'));
-        // Made from the original at the save, at the catalog's size.
+        // At the catalog's size, whether the preview build or the save made it.
         const QImage image(item.thumbnailFileURL->toLocalFile());
         EXPECT_EQ(std::max(image.width(), image.height()), 480) << item.title.toStdString();
     }
