@@ -20,7 +20,6 @@
 #include "platform/CancellationError.h"
 #include "platform/ConcurrentResult.h"
 #include "platform/FileMoves.h"
-#include "platform/FileValues.h"
 #include "platform/ImageThumbnailSource.h"
 #include "platform/RegularFile.h"
 #include "presentations/PresentationAssetBuilder.h"
@@ -28,6 +27,7 @@
 #include "thumbnails/IndexWorkerPool.h"
 #include "thumbnails/ThumbnailDecoding.h"
 #include "thumbnails/ThumbnailImageLoader.h"
+#include "thumbnails/ThumbnailPreviewBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +47,6 @@ namespace pondlark::PondlarkCatalogStore {
 
 namespace {
 
-constexpr int catalogThumbnailPixelSize = 480;
 // Items converted per parallel job while preparing thumbnails.
 constexpr std::size_t conversionChunkSize = 2048;
 // Up to this many staged thumbnails each is synced by its worker; more are synced together by one
@@ -178,19 +177,22 @@ std::optional<std::int64_t> linkPackageThumbnail(const QString &source, const QS
     return identity->size;
 }
 
-ThumbnailImageRequest loaderRequest(const BrowserItem &item)
+// The item's preview at the catalog's size as the preview builder and the grid ask for it, so that
+// what they put in the loader's caches is found under the same keys.
+ThumbnailImageRequest cachedPreviewRequest(const BrowserItem &item)
 {
-    ThumbnailImageRequest request;
-    request.id = QUuid::fromString(QString::fromStdString(item.id.uuidString()));
-    request.maxPixelSize = catalogThumbnailPixelSize;
-    if (item.fileURL) {
-        request.filePath = item.fileURL->toLocalFile();
-        const FileValues values = readFileValues(*request.filePath);
-        request.originalFileIsAvailable = values.sizeBytes.has_value();
-        request.originalFileModifiedAt = values.modifiedAt;
-        request.originalFileByteCount = values.sizeBytes;
-    }
+    return ThumbnailPreviewBuilder::previewRequest(item, catalogThumbnailPixelSize);
+}
+
+// The same preview made from the original itself. Unturned, as every catalog thumbnail is stored:
+// whoever shows it applies the item's rotation and flips.
+ThumbnailImageRequest originalPreviewRequest(const BrowserItem &item)
+{
+    ThumbnailImageRequest request = cachedPreviewRequest(item);
     request.prefersOriginalFile = true;
+    request.rotationDegrees = 0;
+    request.isFlippedHorizontally = false;
+    request.isFlippedVertically = false;
     return request;
 }
 
@@ -522,18 +524,21 @@ std::optional<QByteArray> thumbnailData(const BrowserItem &item, const std::opti
         if (auto bytes = RegularFile::readWhole(*existingThumbnailPath))
             return bytes;
     }
-    const bool generates = generateMissingThumbnails && generatesFromOriginal(item);
     if (!item.fileURL)
         return std::nullopt;
-    const ThumbnailImageRequest request = loaderRequest(item);
     ThumbnailImageLoader &loader = ThumbnailImageLoader::shared();
-    if (auto cached = loader.cachedJPEGData(request, false))
+    const ThumbnailImageRequest preview = cachedPreviewRequest(item);
+    if (auto cached = loader.cachedJPEGData(preview, false))
         return cached;
-    if (!generates)
-        return std::nullopt;
-    if (auto decoded = loader.jpegData(request, false))
-        return decoded;
-    return makeThumbnailJPEG(item);
+    if (generateMissingThumbnails && generatesFromOriginal(item)) {
+        if (auto decoded = loader.jpegData(originalPreviewRequest(item), false))
+            return decoded;
+        if (auto made = makeThumbnailJPEG(item))
+            return made;
+    }
+    // Where the original cannot give the catalog's size, a smaller preview the program has built
+    // is kept rather than none.
+    return ThumbnailPreviewBuilder::cachedPreviewJPEGData(item, catalogThumbnailPixelSize);
 }
 
 namespace {

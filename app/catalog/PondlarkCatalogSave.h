@@ -163,7 +163,8 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
 ThumbnailPayload thumbnailPayload(const BrowserItem &item, const std::optional<QString> &existingThumbnailPath,
                                   bool generateMissingThumbnails);
 // The first source that has bytes: the item's own, its file or range, the existing package file,
-// the shared disk cache, then (when generating) a decode of a still original at 480 pixels.
+// the loader's caches at 480 pixels or more, (when generating) a decode of a still original at
+// 480 pixels, and last a smaller preview from the loader's caches.
 std::optional<QByteArray> thumbnailData(const BrowserItem &item, const std::optional<QString> &existingThumbnailPath,
                                         bool generateMissingThumbnails);
 std::optional<QByteArray> makeThumbnailJPEG(const BrowserItem &item);

@@ -50,6 +50,11 @@ void normalizeForSave(PondlarkCatalogDocument &content)
         grant.folderPath = standardizedPath(grant.folderPath);
 }
 
+// A saved catalog is browsed where its originals are away: Save and Save As make the thumbnail
+// of every item whose original is at hand and that no cache holds at the catalog's size, so that
+// the package holds a picture of every item it can.
+constexpr bool savesMakeMissingThumbnails = true;
+
 QString errorDescription(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
@@ -111,17 +116,17 @@ void CatalogDocumentController::saveAfterRefusals(SaveCompletion completion)
 {
     const auto &saved = session()->savedCatalogURL();
     if (!saved) {
-        saveAsAfterRefusals(std::move(completion));
+        saveAsAfterRefusals(std::move(completion), savesMakeMissingThumbnails);
         return;
     }
-    saveTo(*saved, std::move(completion), false, false);
+    saveTo(*saved, std::move(completion), savesMakeMissingThumbnails, false);
 }
 
 void CatalogDocumentController::saveCatalogAs(SaveCompletion completion)
 {
     if (refusesSave(completion))
         return;
-    saveAsAfterRefusals(std::move(completion));
+    saveAsAfterRefusals(std::move(completion), savesMakeMissingThumbnails);
 }
 
 void CatalogDocumentController::saveAsAfterRefusals(SaveCompletion completion, bool generateMissingThumbnails,

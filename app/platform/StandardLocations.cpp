@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace pondlark::StandardLocations {
@@ -17,12 +17,26 @@ namespace {
 const QString applicationFolderName = QStringLiteral("Pondlark");
 
 // The XDG base-directory rule: a relative value is invalid and is ignored.
-QString stateHome()
+QString baseDirectory(const char *variable, const QString &fallbackBelowHome)
 {
-    const QString configured = qEnvironmentVariable("XDG_STATE_HOME");
+    const QString configured = qEnvironmentVariable(variable);
     if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
         return QDir::cleanPath(configured);
-    return QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::homePath() + fallbackBelowHome;
+}
+
+// A cache home the test itself pointed into the temporary folder; none otherwise, so that a
+// test host never writes into the user's own cache home.
+std::optional<QString> testCacheHome()
+{
+    const QString configured = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (configured.isEmpty() || !QDir::isAbsolutePath(configured))
+        return std::nullopt;
+    const QString home = QDir::cleanPath(configured);
+    const QString temporary = QDir::cleanPath(temporaryFolder());
+    if (!home.startsWith(temporary + QLatin1Char('/')))
+        return std::nullopt;
+    return home;
 }
 
 } // namespace
@@ -34,14 +48,18 @@ bool isTestHost()
 
 QString logsFolder()
 {
-    return stateHome() + QLatin1Char('/') + applicationFolderName;
+    return baseDirectory("XDG_STATE_HOME", QStringLiteral("/.local/state")) + QLatin1Char('/') +
+           applicationFolderName;
 }
 
 QString cachesFolder()
 {
-    if (isTestHost())
+    if (isTestHost()) {
+        if (const auto home = testCacheHome())
+            return *home + QLatin1Char('/') + applicationFolderName;
         return processTemporaryPath(QStringLiteral("pondlark-test-caches-%1"));
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    }
+    return baseDirectory("XDG_CACHE_HOME", QStringLiteral("/.cache")) + QLatin1Char('/') + applicationFolderName;
 }
 
 QString temporaryFolder()

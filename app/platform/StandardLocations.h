@@ -13,8 +13,10 @@ bool isTestHost();
 // ~/.local/state/Pondlark when the variable is unset or not an absolute path. Not created here.
 QString logsFolder();
 
-// The user's Caches folder (QStandardPaths' generic cache location); inside a test host a folder
-// of this process under the temporary folder. Empty when there is none. Not created here.
+// The program's own caches: $XDG_CACHE_HOME/Pondlark, or ~/.cache/Pondlark when the variable is
+// unset or not an absolute path, beside the logs folder's Pondlark. Inside a test host a folder of
+// this process under the temporary folder, unless the test pointed the variable into the
+// temporary folder itself. Not created here.
 QString cachesFolder();
 
 // The platform's temporary folder.

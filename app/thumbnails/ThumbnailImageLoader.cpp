@@ -179,6 +179,18 @@ std::optional<QByteArray> diskCachedJPEGData(const ThumbnailImageRequest &reques
     return std::nullopt;
 }
 
+// The bytes are a thumbnail as the disk cache and the catalog hold it, before rotation and flips,
+// which whoever shows it applies; an image in memory was turned by its request, so it is turned
+// back (the rotation undone, then the flips, which undo themselves) before it is encoded.
+std::optional<QByteArray> unturnedJPEG(const QImage &image, const ThumbnailImageRequest &request)
+{
+    if (request.rotationDegrees % 360 == 0 && !request.isFlippedHorizontally && !request.isFlippedVertically)
+        return encodeThumbnailJPEG(image);
+    const QImage unrotated = applyThumbnailOrientation(-request.rotationDegrees, false, false, image);
+    return encodeThumbnailJPEG(applyThumbnailOrientation(0, request.isFlippedHorizontally,
+                                                         request.isFlippedVertically, unrotated));
+}
+
 std::mutex gridThumbnailDecodeLock;
 int gridDecodes = 0;
 
@@ -345,7 +357,7 @@ std::optional<QByteArray> ThumbnailImageLoader::cachedJPEGData(const ThumbnailIm
     if (auto bytes = diskCachedJPEGData(request, allowingSmallerSizes))
         return bytes;
     if (const auto image = cachedImage(request, allowingSmallerSizes))
-        return encodeThumbnailJPEG(*image);
+        return unturnedJPEG(*image, request);
     return std::nullopt;
 }
 
@@ -358,7 +370,7 @@ std::optional<QByteArray> ThumbnailImageLoader::jpegData(const ThumbnailImageReq
     if (!image)
         return std::nullopt;
     cache_.insert(request.memoryCacheKey(), *image, thumbnailImageCost(*image));
-    return encodeThumbnailJPEG(*image);
+    return unturnedJPEG(*image, request);
 }
 
 bool ThumbnailImageLoader::preloadImage(const ThumbnailImageRequest &request,
@@ -552,12 +564,43 @@ std::optional<QImage> ThumbnailImageLoader::decodeOriginal(const ThumbnailImageR
     return image;
 }
 
+bool ThumbnailImageLoader::cacheOriginalAlsoAt(const ThumbnailImageRequest &request, int keptSize,
+                                               const ThumbnailCancellationTest &isCancelled)
+{
+    if (request.maxPixelSize >= keptSize || !request.filePath || !request.originalFileIsAvailable)
+        return true;
+    const auto ownFile = diskCacheURL(request);
+    const auto keptFile = diskCacheURL(resized(request, keptSize));
+    if (!ownFile || !keptFile || QFileInfo::exists(*ownFile))
+        return true;
+    std::optional<QImage> kept = readCacheImage(*keptFile);
+    if (!kept) {
+        if (cancelled(isCancelled))
+            return false;
+        kept = decodeFileThumbnail(*request.filePath, keptSize, isCancelled);
+        if (!kept)
+            return false;
+        if (const auto bytes = encodeThumbnailJPEG(*kept))
+            writeCacheFile(*keptFile, *bytes);
+    }
+    if (cancelled(isCancelled))
+        return false;
+    const int longSide = std::max(kept->width(), kept->height());
+    const QImage own = longSide <= request.maxPixelSize
+                           ? *kept
+                           : kept->scaled(QSize(request.maxPixelSize, request.maxPixelSize), Qt::KeepAspectRatio,
+                                          Qt::SmoothTransformation);
+    if (const auto bytes = encodeThumbnailJPEG(own))
+        writeCacheFile(*ownFile, *bytes);
+    return true;
+}
+
 std::optional<QString> ThumbnailImageLoader::diskCacheDirectory()
 {
     const QString caches = StandardLocations::cachesFolder();
     if (caches.isEmpty())
         return std::nullopt;
-    return caches + QStringLiteral("/quelbrook.mirefold/OriginalThumbnailCache");
+    return caches + QStringLiteral("/OriginalThumbnailCache");
 }
 
 QString ThumbnailImageLoader::diskCacheKey(const ThumbnailImageRequest &request)

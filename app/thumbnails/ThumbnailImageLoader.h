@@ -140,7 +140,14 @@ public:
     static std::optional<QImage> decodeOriginal(const ThumbnailImageRequest &request,
                                                 const ThumbnailCancellationTest &isCancelled);
 
-    // <Caches>/quelbrook.mirefold/OriginalThumbnailCache; none without a Caches folder.
+    // For a request whose pixels come from the original and that is smaller than keptSize, unless
+    // the disk cache holds the request's own file: the original's thumbnail at keptSize, decoded
+    // once (or read from the disk cache), is kept there, and the request's own file is made from
+    // it by scaling down. False when cancelled or when nothing decodes; true otherwise.
+    static bool cacheOriginalAlsoAt(const ThumbnailImageRequest &request, int keptSize,
+                                    const ThumbnailCancellationTest &isCancelled);
+
+    // OriginalThumbnailCache in the program's caches folder; none without one.
     static std::optional<QString> diskCacheDirectory();
     // The seven-part key text that names a request's disk-cache file.
     static QString diskCacheKey(const ThumbnailImageRequest &request);

@@ -77,6 +77,9 @@ QThread::Priority taskPriority(ThumbnailImageLoadPriority priority);
 int decodeRank(ThumbnailImageLoadPriority priority);
 } // namespace ThumbnailImageLoadPriorities
 
+// The long side of the thumbnails a catalog package holds.
+inline constexpr int catalogThumbnailPixelSize = 480;
+
 // The fixed decode sizes, ascending.
 inline constexpr int thumbnailPixelSizeBuckets[] = {180, 240, 320, 480, 640, 800, 960};
 

@@ -177,8 +177,11 @@ private:
 ThumbnailPreviewServices ThumbnailPreviewServices::standard()
 {
     ThumbnailPreviewServices services;
+    // The catalog's own size comes out of the same decode of the original, so that a save finds
+    // it in the disk cache even once the original is away.
     services.generate = [](const ThumbnailImageRequest &request, const ThumbnailCancellationTest &isCancelled) {
-        return ThumbnailImageLoader::shared().preloadImage(request, isCancelled);
+        return ThumbnailImageLoader::cacheOriginalAlsoAt(request, catalogThumbnailPixelSize, isCancelled) &&
+               ThumbnailImageLoader::shared().preloadImage(request, isCancelled);
     };
     services.diskCacheURL = [](const ThumbnailImageRequest &request) {
         return ThumbnailImageLoader::diskCacheURL(request);

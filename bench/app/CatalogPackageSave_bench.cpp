@@ -219,15 +219,14 @@ void BM_FirstSaveGeneratingThumbnails(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(target);
-        // A new modification time keys every original anew in the shared disk cache, so each
-        // save decodes them all.
+        // A new modification time, as the items record it, keys every original anew in the shared
+        // disk cache, so each save decodes them all.
         static int round = 0;
         ++round;
-        for (const auto &entry : std::filesystem::directory_iterator(originals))
-            std::filesystem::last_write_time(entry.path(), std::filesystem::file_time_type::clock::now() +
-                                                               std::chrono::seconds(round));
-        for (BrowserItem &item : document.items)
+        for (BrowserItem &item : document.items) {
             item.thumbnailData.reset();
+            item.filesystemModifiedAt = 1'700'000'000.0 + round;
+        }
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();

@@ -1,6 +1,7 @@
 // Catalog preview builds of generated camera JPEGs against the limit the machine allows: the
 // worker count times the single-core rate of the scaled decode, measured in the same run; the
-// same for 1 MP files, where the builder's pacing dominates; and the runner's cost per empty job.
+// same for 1 MP files, where the builder's pacing dominates; each with and without the catalog's
+// size kept from the same decode; and the runner's cost per empty job.
 //
 // PONDLARK_BENCH_PREVIEW_FILES (default 1000) files are made from PONDLARK_BENCH_PREVIEW_SOURCES
 // (default 40) distinct images, the other names hard links to them, so the data stays small on
@@ -153,6 +154,13 @@ void buildAgainstLimit(benchmark::State &state, const FileSet &set)
     // The program's builds run at utility priority; normal priority shows what a busy machine's
     // other processes take from them.
     const QThread::Priority priority = state.range(1) != 0 ? QThread::NormalPriority : QThread::LowPriority;
+    // The program's build keeps the catalog's size from the same decode; without it, only the
+    // preview is made: what keeping it costs.
+    ThumbnailPreviewServices services = ThumbnailPreviewServices::standard();
+    if (state.range(2) == 0)
+        services.generate = [](const ThumbnailImageRequest &request, const ThumbnailCancellationTest &isCancelled) {
+            return ThumbnailImageLoader::shared().preloadImage(request, isCancelled);
+        };
     double rate = 0;
     ThumbnailPreviewBuildResult result;
     double seconds = 0;
@@ -166,7 +174,7 @@ void buildAgainstLimit(benchmark::State &state, const FileSet &set)
         rate = singleCoreDecodeRate(set);
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
-        result = ThumbnailPreviewBuilder::build(items, previewPixelSize, workers, priority, {});
+        result = ThumbnailPreviewBuilder::build(items, previewPixelSize, workers, priority, {}, services);
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
     }
@@ -187,8 +195,8 @@ void BM_PreviewBuild24MP(benchmark::State &state)
     buildAgainstLimit(state, cameraFiles());
 }
 BENCHMARK(BM_PreviewBuild24MP)
-    ->ArgsProduct({{1, 6, 8}, {0}})
-    ->Args({8, 1})
+    ->ArgsProduct({{1, 6, 8}, {0}, {1, 0}})
+    ->Args({8, 1, 1})
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_PreviewBuild1MP(benchmark::State &state)
@@ -196,7 +204,7 @@ void BM_PreviewBuild1MP(benchmark::State &state)
     buildAgainstLimit(state, smallFiles());
 }
 BENCHMARK(BM_PreviewBuild1MP)
-    ->ArgsProduct({{1, 6, 8}, {0}})
+    ->ArgsProduct({{1, 6, 8}, {0}, {1, 0}})
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The runner with jobs that do nothing: its own cost per job.

@@ -14,8 +14,11 @@
 #include "kit/database/CatalogDatabaseComparison.h"
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
+#include "thumbnails/ThumbnailImageLoader.h"
+#include "thumbnails/ThumbnailPreviewBuilder.h"
 #include "support/Gate.h"
 #include "support/ReturnsWithoutBlocking.h"
+#include "support/ScopedVariable.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -1081,6 +1084,95 @@ TEST(CatalogThumbnailPayloadTests, ReadsAByteRangeAndGeneratesOnlyWhenAsked)
     const QImage image = QImage::fromData(*generated, "JPEG");
     EXPECT_EQ(image.width(), 480);
     EXPECT_EQ(image.height(), 240);
+}
+
+// An original of 1200 × 600 pixels whose preview the program built at 240 pixels, as an import's
+// preview build does, in a cache folder of this test's own.
+struct BuiltPreviewFixture {
+    testing::TemporaryDirectory folder;
+    testing::ScopedVariable cacheHome{"XDG_CACHE_HOME", QFile::encodeName(qPath(folder / "Caches"))};
+    std::filesystem::path original = folder / "big.jpg";
+    BrowserItem item;
+
+    explicit BuiltPreviewFixture(int rotationDegrees = 0)
+    {
+        QFile file(qPath(original));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(jpegBytes(1200, 600, Qt::magenta));
+        file.close();
+        CatalogItem stored;
+        stored.id = Uuid::random();
+        stored.title = "big.jpg";
+        stored.filePath = original.string();
+        stored.rotationDegrees = rotationDegrees;
+        item = browserItem(stored, urlOf(original));
+        item.originalStatus = BrowserItemOriginalStatus::available;
+    }
+    bool buildPreview()
+    {
+        return ThumbnailImageLoader::shared().preloadImage(ThumbnailPreviewBuilder::previewRequest(item, 240), {});
+    }
+    void moveOriginalAway() { std::filesystem::rename(original, folder / "away.jpg"); }
+    void clearDiskCache() { std::filesystem::remove_all(folder / "Caches"); }
+};
+
+QSize sizeOf(const std::optional<QByteArray> &bytes)
+{
+    return bytes ? QImage::fromData(*bytes, "JPEG").size() : QSize();
+}
+
+TEST(CatalogThumbnailPayloadTests, APreviewTheProgramBuiltReachesThePackageAtTheCatalogsSizeWhereItCan)
+{
+    // Reachable original: the catalog's size, made at the save even though a smaller preview is
+    // cached; without making, the smaller preview rather than none.
+    {
+        BuiltPreviewFixture fixture;
+        ASSERT_TRUE(fixture.buildPreview());
+        EXPECT_EQ(sizeOf(PondlarkCatalogStore::thumbnailData(fixture.item, std::nullopt, true)), QSize(480, 240));
+        BuiltPreviewFixture withoutMaking;
+        ASSERT_TRUE(withoutMaking.buildPreview());
+        EXPECT_EQ(sizeOf(PondlarkCatalogStore::thumbnailData(withoutMaking.item, std::nullopt, false)),
+                  QSize(240, 120));
+    }
+    // Original away: the built preview from the disk cache, or from memory once the disk cache is
+    // gone; a turned item's preview is stored unturned, as every catalog thumbnail is.
+    for (const int rotation : {0, 90}) {
+        for (const bool diskCacheCleared : {false, true}) {
+            BuiltPreviewFixture fixture(rotation);
+            ASSERT_TRUE(fixture.buildPreview());
+            fixture.moveOriginalAway();
+            if (diskCacheCleared)
+                fixture.clearDiskCache();
+            EXPECT_EQ(sizeOf(PondlarkCatalogStore::thumbnailData(fixture.item, std::nullopt, true)), QSize(240, 120))
+                << "rotation " << rotation << (diskCacheCleared ? ", from memory" : ", from the disk cache");
+        }
+    }
+    // A preview the save made itself is found by the next save without decoding again.
+    BuiltPreviewFixture fixture;
+    ASSERT_TRUE(PondlarkCatalogStore::thumbnailData(fixture.item, std::nullopt, true));
+    fixture.moveOriginalAway();
+    EXPECT_EQ(sizeOf(PondlarkCatalogStore::thumbnailData(fixture.item, std::nullopt, false)), QSize(480, 240));
+}
+
+TEST(CatalogThumbnailPayloadTests, AnItemWhoseOriginalIsAwayWithoutAnyPreviewIsLeftAsItWas)
+{
+    BuiltPreviewFixture fixture;
+    fixture.moveOriginalAway();
+    writeFile(fixture.folder / "package.jpg", 9);
+    const QString packageFile = qPath(fixture.folder / "package.jpg");
+    using Kind = PondlarkCatalogStore::ThumbnailPayload::Kind;
+
+    // Its package thumbnail stays, whether the item names the file or only the last save did.
+    for (const bool namesItsFile : {true, false}) {
+        BrowserItem item = fixture.item;
+        if (namesItsFile)
+            item.thumbnailFileURL = QUrl::fromLocalFile(packageFile);
+        const auto payload = PondlarkCatalogStore::thumbnailPayload(item, packageFile, true);
+        EXPECT_EQ(payload.kind, Kind::existing) << namesItsFile;
+        EXPECT_EQ(payload.packagePath, packageFile);
+    }
+    // Without one it still has none.
+    EXPECT_EQ(PondlarkCatalogStore::thumbnailPayload(fixture.item, std::nullopt, true).kind, Kind::none);
 }
 
 TEST(CatalogThumbnailPayloadTests, ProgressComesEveryTenItemsAndAtTheLast)

@@ -1,12 +1,15 @@
 // A drop into an empty catalog as the user sees it: the collection grid, fed from the browser's
 // displayed items the way the window's content region feeds it, fills with thumbnails; drawn
-// offscreen and saved as a screenshot.
+// offscreen and saved as a screenshot. Saved and opened again with its originals away and a cache
+// of its own, the catalog still shows a picture of every item.
 #include "DocumentControllerFixture.h"
 
 #include "app/import/ImportMediaFixtures.h"
 
+#include "database/CatalogPaths.h"
 #include "grid/MediaGridView.h"
 #include "platform/UserDefaults.h"
+#include "support/ScopedVariable.h"
 #include "support/Screenshots.h"
 
 #include <QLocale>
@@ -18,6 +21,7 @@ namespace {
 
 using testing::fileURL;
 using testing::LogCapture;
+using testing::qpath;
 using testing::waitUntil;
 using testing::Window;
 namespace fs = std::filesystem;
@@ -125,6 +129,78 @@ TEST(CatalogImportGridScreenshot, ADropIntoAnEmptyCatalogFillsTheGridWithThumbna
     ASSERT_FALSE(shot.isNull());
     // The first tile's thumbnail carries its JPEG's colour, not the empty tile's.
     const QRectF frame = grid.view.controller().currentMetrics().itemFrame(0);
+    const QColor centre = shot.pixelColor(frame.center().toPoint() * shot.devicePixelRatio());
+    EXPECT_GT(centre.saturation(), 60) << centre.name().toStdString();
+}
+
+TEST(CatalogImportGridScreenshot, ASavedImportShowsEveryPictureWithItsOriginalsAwayAndAFreshCache)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::shared_ptr<void> restore(nullptr, [](void *) { QLocale::setDefault(QLocale::system()); });
+    testing::TemporaryDirectory directory;
+    const fs::path card = directory / "Card";
+    constexpr int itemCount = 8;
+    for (int index = 0; index < itemCount; ++index)
+        testing::makeSmallCameraJPEG(card / ("IMG_" + std::to_string(index) + ".JPG"), index, 1600, 1200);
+    const QUrl package = fileURL(directory / "Trip.plk");
+
+    {
+        // The import's previews go into a cache that only this first window knows.
+        const testing::ScopedVariable cacheHome("XDG_CACHE_HOME", QFile::encodeName(qpath(directory / "Caches")));
+        Window window;
+        window.controller.installSession(std::make_shared<CatalogDocumentSession>());
+        const LogCapture log;
+        window.controller.importMedia({fileURL(card)});
+        ASSERT_TRUE(waitUntil([&] { return !log.linesStartingWith(QStringLiteral("END   previews+enrich ")).isEmpty(); },
+                              std::chrono::seconds(120)));
+        ASSERT_TRUE(waitUntil([&] { return !window.controller.hasRunningImportTasks(); }));
+        ASSERT_EQ(window.session().items().size(), std::size_t(itemCount));
+
+        // Half the originals go away before the save, the rest after it: the catalog's size of
+        // every item is what the import's preview build left in the cache.
+        fs::create_directories(directory / "Card elsewhere");
+        for (int index = 0; index < itemCount / 2; ++index) {
+            const std::string name = "IMG_" + std::to_string(index) + ".JPG";
+            fs::rename(card / name, directory / "Card elsewhere" / name);
+        }
+        window.controller.setSavePanelPresenter(
+            [&](QWidget *, const QString &, std::function<void(std::optional<QUrl>)> done) { done(package); });
+        std::optional<bool> saved;
+        window.controller.saveCatalog([&](bool result) { saved = result; });
+        ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
+        ASSERT_TRUE(*saved) << window.status.statusText().toStdString();
+        EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Saved 8 items, 8 thumbnails (")))
+            << window.status.statusText().toStdString();
+        testing::settleBackgroundWork();
+    }
+
+    // A second computer: the originals are not there and the cache is empty.
+    for (int index = itemCount / 2; index < itemCount; ++index) {
+        const std::string name = "IMG_" + std::to_string(index) + ".JPG";
+        fs::rename(card / name, directory / "Card elsewhere" / name);
+    }
+    const testing::ScopedVariable cacheHome("XDG_CACHE_HOME", QFile::encodeName(qpath(directory / "Fresh Caches")));
+    Window window;
+    window.controller.openCatalog(package);
+    ASSERT_TRUE(waitUntil([&] { return window.session().items().size() == std::size_t(itemCount); }))
+        << window.status.statusText().toStdString();
+    const QString thumbnails = qpath(CatalogPaths::thumbnailsDirectoryURL(directory / "Trip.plk"));
+    for (const BrowserItem &item : window.session().items()) {
+        ASSERT_TRUE(item.thumbnailFileURL) << item.title.toStdString();
+        EXPECT_TRUE(item.thumbnailFileURL->toLocalFile().startsWith(thumbnails + u'/'));
+        // At the catalog's size, whether the preview build or the save made it.
+        const QImage image(item.thumbnailFileURL->toLocalFile());
+        EXPECT_EQ(std::max(image.width(), image.height()), 480) << item.title.toStdString();
+    }
+
+    GridOfWindow grid(window.browser);
+    EXPECT_TRUE(waitUntil([&] { return grid.tilesWithImages() == itemCount; }, std::chrono::seconds(30)))
+        << grid.tilesWithImages() << " of " << itemCount << " tiles show an image";
+    grid.view.controller().collectionView()->viewport()->update();
+    const QImage shot = testing::screenshot(*grid.view.widget(), QStringLiteral("saved-catalog-originals-away"));
+    ASSERT_FALSE(shot.isNull());
+    // The last tile carries its JPEG's colour, not a placeholder's grey.
+    const QRectF frame = grid.view.controller().currentMetrics().itemFrame(itemCount - 1);
     const QColor centre = shot.pixelColor(frame.center().toPoint() * shot.devicePixelRatio());
     EXPECT_GT(centre.saturation(), 60) << centre.name().toStdString();
 }

@@ -1,6 +1,8 @@
-// The logs folder under the XDG state home, the test-host switch and a process's own temporary
-// entries.
+// The logs and caches folders under the XDG state and cache homes, the test-host switch and a
+// process's own temporary entries.
 #include "platform/StandardLocations.h"
+
+#include "support/ScopedVariable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,35 +15,50 @@
 namespace pondlark {
 namespace {
 
-// Sets or unsets one environment variable for one test and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char *name, std::optional<QByteArray> value) : name_(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            previous_ = qgetenv(name);
-        value ? qputenv(name, *value) : qunsetenv(name);
-    }
-    ~ScopedVariable() { previous_ ? qputenv(name_, *previous_) : qunsetenv(name_); }
+using testing::ScopedVariable;
 
-private:
-    const char *name_;
-    std::optional<QByteArray> previous_;
-};
-
-TEST(StandardLocations, LogsFolderFollowsTheStateHome)
+TEST(StandardLocations, LogsAndCachesAreThePondlarkFoldersOfTheStateAndCacheHomes)
 {
-    const QString fallback = QDir::homePath() + QStringLiteral("/.local/state/Pondlark");
-    const std::pair<std::optional<QByteArray>, QString> cases[] = {
-        {QByteArray("/srv/state/"), QStringLiteral("/srv/state/Pondlark")},
-        {std::nullopt, fallback},
-        {QByteArray(""), fallback},
-        // A relative state home is invalid and ignored.
-        {QByteArray("state"), fallback},
+    struct Folder {
+        const char *variable;
+        QString (*folder)();
+        QString fallback;
     };
+    const Folder folders[] = {
+        {"XDG_STATE_HOME", StandardLocations::logsFolder, QDir::homePath() + QStringLiteral("/.local/state/Pondlark")},
+        {"XDG_CACHE_HOME", StandardLocations::cachesFolder, QDir::homePath() + QStringLiteral("/.cache/Pondlark")},
+    };
+    ScopedVariable host("PONDLARK_TEST_HOST", std::nullopt);
+    for (const Folder &folder : folders) {
+        const std::pair<std::optional<QByteArray>, QString> cases[] = {
+            {QByteArray("/srv/home/"), QStringLiteral("/srv/home/Pondlark")},
+            {std::nullopt, folder.fallback},
+            {QByteArray(""), folder.fallback},
+            // A relative home is invalid and ignored.
+            {QByteArray("home"), folder.fallback},
+        };
+        for (const auto &[value, expected] : cases) {
+            ScopedVariable home(folder.variable, value);
+            EXPECT_EQ(folder.folder(), expected) << folder.variable << "=" << value.value_or("<unset>").toStdString();
+        }
+    }
+}
+
+TEST(StandardLocations, ATestHostKeepsItsCachesInTheTemporaryFolder)
+{
+    const QString processFolder = StandardLocations::processTemporaryPath(QStringLiteral("pondlark-test-caches-%1"));
+    const QString ownHome = QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/pondlark-own-cache-home");
+    const std::pair<std::optional<QByteArray>, QString> cases[] = {
+        // A test that points the cache home into the temporary folder gets a fresh cache there.
+        {QFile::encodeName(ownHome), ownHome + QStringLiteral("/Pondlark")},
+        // The user's own cache home is never written by a test.
+        {QByteArray("/srv/cache"), processFolder},
+        {std::nullopt, processFolder},
+    };
+    ScopedVariable host("PONDLARK_TEST_HOST", QByteArray("1"));
     for (const auto &[value, expected] : cases) {
-        ScopedVariable stateHome("XDG_STATE_HOME", value);
-        EXPECT_EQ(StandardLocations::logsFolder(), expected) << value.value_or("<unset>").toStdString();
+        ScopedVariable cacheHome("XDG_CACHE_HOME", value);
+        EXPECT_EQ(StandardLocations::cachesFolder(), expected) << value.value_or("<unset>").toStdString();
     }
 }
 

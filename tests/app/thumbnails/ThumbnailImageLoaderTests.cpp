@@ -115,6 +115,40 @@ TEST_F(ThumbnailImageLoaderTest, TheFilesOwnOrientationIsApplied)
     EXPECT_TRUE(near(image->pixel(10, 10), qRgb(0, 0, 255)));
 }
 
+TEST_F(ThumbnailImageLoaderTest, ASmallerPreviewOfAnOriginalLeavesTheCatalogsSizeInTheDiskCache)
+{
+    const QString path = text(folder / "a.jpg");
+    writeFile(path, jpegBytes(quadrants(1200, 600)));
+    const ThumbnailImageRequest request = originalRequest(path, 240);
+    ThumbnailImageRequest catalogSize = request;
+    catalogSize.maxPixelSize = 480;
+    const QString ownFile = *ThumbnailImageLoader::diskCacheURL(request);
+    const QString keptFile = *ThumbnailImageLoader::diskCacheURL(catalogSize);
+
+    // One decode gives both sizes.
+    ASSERT_TRUE(ThumbnailImageLoader::cacheOriginalAlsoAt(request, 480, {}));
+    EXPECT_EQ(QImage(keptFile).size(), QSize(480, 240));
+    EXPECT_EQ(QImage(ownFile).size(), QSize(240, 120));
+
+    // With the original away, the request's own size is made from the kept one.
+    ASSERT_TRUE(QFile::remove(ownFile));
+    ASSERT_TRUE(QFile::rename(path, text(folder / "away.jpg")));
+    ASSERT_TRUE(ThumbnailImageLoader::cacheOriginalAlsoAt(request, 480, {}));
+    EXPECT_EQ(QImage(ownFile).size(), QSize(240, 120));
+
+    // Nothing to do: the size asked for is the catalog's, or its own file is there already; a
+    // cancelled or failed decode says so.
+    ASSERT_TRUE(QFile::remove(keptFile));
+    EXPECT_TRUE(ThumbnailImageLoader::cacheOriginalAlsoAt(catalogSize, 480, {}));
+    EXPECT_TRUE(ThumbnailImageLoader::cacheOriginalAlsoAt(request, 480, {}));
+    EXPECT_FALSE(QFileInfo::exists(keptFile));
+    ASSERT_TRUE(QFile::remove(ownFile));
+    EXPECT_FALSE(ThumbnailImageLoader::cacheOriginalAlsoAt(request, 480, {}));
+    ASSERT_TRUE(QFile::rename(text(folder / "away.jpg"), path));
+    EXPECT_FALSE(ThumbnailImageLoader::cacheOriginalAlsoAt(request, 480, [] { return true; }));
+    EXPECT_EQ(QDir(*ThumbnailImageLoader::diskCacheDirectory()).entryList(QDir::Files).size(), 0);
+}
+
 TEST_F(ThumbnailImageLoaderTest, OriginalsAreCachedUnturnedUnderADigestName)
 {
     const QString path = text(folder / "a.jpg");
