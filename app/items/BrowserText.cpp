@@ -52,7 +52,12 @@ std::optional<QString> trimmedOrAbsent(const std::optional<QString> &text)
 
 QString foldedText(const QString &text)
 {
-    return qtText(text::folded(utf8Text(text)));
+    return qtText(foldedUTF8Text(text));
+}
+
+std::string foldedUTF8Text(const QString &text)
+{
+    return text::folded(utf8Text(text));
 }
 
 QString lowercasedText(const QString &text)

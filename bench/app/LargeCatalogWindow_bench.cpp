@@ -36,22 +36,28 @@ namespace {
 constexpr std::uint32_t itemCount = 100'000;
 constexpr int thumbnailTimeoutSeconds = 120;
 
+// The package at path, its thumbnails of the package's size with content for the decoder to work on.
+void writeWindowPackage(const std::filesystem::path &path)
+{
+    std::vector<std::filesystem::path> images;
+    std::filesystem::create_directories(path.parent_path());
+    for (int variant = 0; variant < 8; ++variant) {
+        images.push_back(path.parent_path() / ("thumbnail-" + std::to_string(variant) + ".jpg"));
+        QImage thumbnail(480, 320, QImage::Format_RGB32);
+        for (int y = 0; y < thumbnail.height(); ++y) {
+            for (int x = 0; x < thumbnail.width(); ++x)
+                thumbnail.setPixel(x, y, qRgb((x + 32 * variant) % 256, y % 256, (x * y) % 256));
+        }
+        thumbnail.save(QString::fromStdString(images.back().string()), "JPEG", 85);
+    }
+    bench::writePackage(path, bench::generatedDocument(itemCount), images);
+}
+
 const std::filesystem::path &package()
 {
     static const std::filesystem::path path = [] {
         const std::filesystem::path made = bench::benchFolder() / "window.plk";
-        // Thumbnails of the package's size, with content for the decoder to work on.
-        std::vector<std::filesystem::path> images;
-        for (int variant = 0; variant < 8; ++variant) {
-            images.push_back(bench::benchFolder() / ("thumbnail-" + std::to_string(variant) + ".jpg"));
-            QImage thumbnail(480, 320, QImage::Format_RGB32);
-            for (int y = 0; y < thumbnail.height(); ++y) {
-                for (int x = 0; x < thumbnail.width(); ++x)
-                    thumbnail.setPixel(x, y, qRgb((x + 32 * variant) % 256, y % 256, (x * y) % 256));
-            }
-            thumbnail.save(QString::fromStdString(images.back().string()), "JPEG", 85);
-        }
-        bench::writePackage(made, bench::generatedDocument(itemCount), images);
+        writeWindowPackage(made);
         return made;
     }();
     return path;
@@ -253,8 +259,14 @@ BENCHMARK(BM_LargeCatalogWindow)->Unit(benchmark::kSecond)->Iterations(1)->UseRe
 
 int main(int argc, char **argv)
 {
+    // One window on a package, as each measurement runs it; a profiler can run it alone on a
+    // package written with --write-package.
     if (argc >= 3 && std::string_view(argv[1]) == "--window")
         return pondlark::runWindow(argc, argv);
+    if (argc >= 3 && std::string_view(argv[1]) == "--write-package") {
+        pondlark::writeWindowPackage(argv[2]);
+        return 0;
+    }
     // Thumbnails decoded from the package land in the benchmark's own folder.
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((pondlark::bench::benchFolder() / "Caches").string()));
     return pondlark::bench::runQtBenchmarks<QCoreApplication>(argc, argv);
