@@ -57,7 +57,11 @@ QString foldedText(const QString &text)
 
 std::string foldedUTF8Text(const QString &text)
 {
-    return text::folded(utf8Text(text));
+    std::string folded = text::folded(utf8Text(text));
+    // The folding appends piece by piece, so the text's buffer may hold twice its length; a cache
+    // of 100,000 of them keeps only what they use.
+    folded.shrink_to_fit();
+    return folded;
 }
 
 QString lowercasedText(const QString &text)
