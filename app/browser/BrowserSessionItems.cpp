@@ -6,6 +6,7 @@
 #include "browser/SidebarFacetMatching.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "catalog/PondlarkCatalogStore.h"
 #include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
@@ -183,9 +184,15 @@ void BrowserSessionItems::applySearchCacheBuild(const Uuid &buildID, std::unorde
         pathTexts[id] = patch.second;
     }
     searchTextPatchesSinceBuild_.clear();
+    // The texts replaced are as large as the catalog's own metadata: they are freed off the main
+    // thread and their pages handed back, instead of staying with the allocator.
+    auto replaced = std::make_shared<std::pair<std::unordered_map<Uuid, std::string>, std::unordered_map<Uuid, std::string>>>(
+        std::move(cachedSearchTextByItemID_), std::move(cachedPathSearchTextByItemID_));
     assign(cachedSearchTextByItemID_, std::move(texts));
     assign(cachedPathSearchTextByItemID_, std::move(pathTexts));
     ++searchTextGeneration_;
+    if (releasesReplacedSearchTexts_)
+        PondlarkCatalogStore::releaseInBackground(std::move(replaced));
 }
 
 void BrowserSessionItems::patchSearchTexts(const BrowserItem &item)

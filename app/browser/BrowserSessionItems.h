@@ -124,6 +124,10 @@ public:
     void noteSidebarChanged() { assign(sidebarRevision_, sidebarRevision_ + 1); }
     void invalidateSearchCaches();
     const SessionSearchTexts &sessionSearchTexts();
+    // On, texts a rebuild replaces are freed on the pool and their pages handed back to the
+    // system; off, they are freed in place and the allocator keeps their pages.
+    bool releasesReplacedSearchTexts() const { return releasesReplacedSearchTexts_; }
+    void setReleasesReplacedSearchTexts(bool releases) { releasesReplacedSearchTexts_ = releases; }
 
 private:
     void applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, std::string> texts,
@@ -144,6 +148,7 @@ private:
     std::int64_t sidebarRevision_ = 0;
     std::optional<SessionSearchTexts> sessionSearchTexts_;
     std::int64_t searchTextGeneration_ = 0;
+    bool releasesReplacedSearchTexts_ = true;
     DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation, bool withItems = true) const;
     void startDerivedCacheBuild(DerivedCacheBuildRequest request);
     void applyDerivedCacheBuild(std::int64_t generation, DerivedItemCaches caches,

@@ -151,6 +151,9 @@ int runWindow(int argc, char **argv)
     application.installEventFilter(&watch);
     CatalogDocumentController &document = window.controllers().document();
     CatalogBrowserModel &browser = window.controllers().browser();
+    const QStringList arguments = QCoreApplication::arguments();
+    browser.sessionItems().setReleasesReplacedSearchTexts(
+        !arguments.contains(QStringLiteral("--keep-replaced-search-texts")));
     bool installed = false;
     double openSeconds = 0;
     QObject::connect(&document, &CatalogDocumentController::sessionInstalled, &window, [&] {
@@ -224,9 +227,15 @@ std::map<std::string, double> measureWindow(const QStringList &switches)
     return figures;
 }
 
+// Second argument 0: the search texts a rebuild replaces stay with the allocator.
 void BM_LargeCatalogWindow(benchmark::State &state)
 {
     package();
+    const bool releasesSearchTexts = state.range(1) != 0;
+    QStringList switches;
+    if (!releasesSearchTexts)
+        switches.append(QStringLiteral("--keep-replaced-search-texts"));
+    state.SetLabel(releasesSearchTexts ? "search texts released" : "search texts kept");
     std::map<std::string, double> sums;
     double packageOpenSeconds = 0;
     for (auto _ : state) {
@@ -238,7 +247,7 @@ void BM_LargeCatalogWindow(benchmark::State &state)
         packageOpenSeconds += timer.nsecsElapsed() / 1e9;
         loaded.reset();
         QThreadPool::globalInstance()->waitForDone();
-        const auto figures = measureWindow({});
+        const auto figures = measureWindow(switches);
         if (figures.empty()) {
             state.SkipWithError("the window did not finish");
             return;
@@ -252,7 +261,12 @@ void BM_LargeCatalogWindow(benchmark::State &state)
     state.counters["package open s"] = packageOpenSeconds / iterations;
     state.counters["first screen / package open"] = sums["first screen s"] / packageOpenSeconds;
 }
-BENCHMARK(BM_LargeCatalogWindow)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+// Repetitions alternate the rows in one run: --benchmark_repetitions=3 --benchmark_enable_random_interleaving.
+BENCHMARK(BM_LargeCatalogWindow)
+    ->ArgsProduct({{itemCount}, {1, 0}})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
 } // namespace pondlark
