@@ -4,15 +4,20 @@
 
 #include "database/CatalogBulkWriter.h"
 #include "database/CatalogConnection.h"
+#include "database/CatalogPaths.h"
 #include "records/CatalogDocument.h"
 
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <malloc.h>
 #include <unistd.h>
 
 namespace pondlark::bench {
@@ -147,6 +152,63 @@ inline std::filesystem::path cachedCatalog(std::uint32_t count)
             database, [&](const auto &db) { CatalogBulkWriter::writeAll(document, {}, 1700000000, db); });
     }
     return database;
+}
+
+// A package of the document: its database written by the full writer and a thumbnail file for
+// every item that names one. Without thumbnailImages each file holds three bytes no decoder takes;
+// with them, each is a hard link to one of those images in turn, so 100,000 thumbnails cost the
+// space of those few (a file takes some tens of thousands of links at most).
+inline void writePackage(const std::filesystem::path &path, const CatalogDocument &document,
+                         const std::vector<std::filesystem::path> &thumbnailImages = {})
+{
+    std::size_t next = 0;
+    std::filesystem::create_directories(path / "thumbnails");
+    CatalogConnection::openQueue(CatalogPaths::databaseURL(path), [&](const CatalogWriteHandle &db) {
+        CatalogBulkWriter::writeAll(document, {}, 1700000000, db);
+    });
+    for (const CatalogItem &item : document.items) {
+        if (!item.thumbnailFilename)
+            continue;
+        const std::filesystem::path thumbnail = path / "thumbnails" / *item.thumbnailFilename;
+        if (!thumbnailImages.empty())
+            std::filesystem::create_hard_link(thumbnailImages[next++ % thumbnailImages.size()], thumbnail);
+        else
+            std::ofstream(thumbnail) << "jpg";
+    }
+}
+
+// The process's resident memory now.
+inline std::int64_t residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0;
+    std::int64_t resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// The process's highest resident size since the last resetPeakResident().
+inline std::int64_t peakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+inline void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// What the allocator hands out and has not been given back, apart from what it keeps in reserve.
+inline std::int64_t heapBytesInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
 }
 
 // A copy of a catalog for a save to write over, on disk before the timing resumes: a catalog a

@@ -9,20 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <memory>
 
 namespace pondlark::bench {
 namespace {
-
-std::int64_t residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0;
-    std::int64_t resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
-}
 
 // Bytes in use in the main arena; only allocations made on this thread show here.
 std::int64_t heapBytes()

@@ -276,8 +276,8 @@ std::vector<const BrowserItem *> BrowserDisplayedItems::computeDisplayedItems(QS
     }
     const bool facetSatisfied = facet.kind == SidebarFacet::Kind::catalog || folderCandidates.has_value();
     const auto excluded = excludedFacetMatchers(model_.filters().state().excludedSidebarFacets, aiMedia, aiReady);
-    const std::optional<QString> pathFilter =
-        plan && plan->pathFilter ? std::optional<QString>(foldedText(*plan->pathFilter)) : std::nullopt;
+    const std::optional<std::string> pathFilter =
+        plan && plan->pathFilter ? std::optional<std::string>(foldedUTF8Text(*plan->pathFilter)) : std::nullopt;
 
     const BrowserSessionItems::SessionSearchTexts *searchTexts =
         plan && (pathFilter || !plan->tokens.isEmpty()) ? &model_.sessionItems().sessionSearchTexts() : nullptr;
@@ -306,9 +306,9 @@ std::vector<const BrowserItem *> BrowserDisplayedItems::computeDisplayedItems(QS
         if (plan && plan->aiRequirement && !itemMeetsAIRequirement(item, *plan->aiRequirement))
             continue;
         if (pathFilter) {
-            const QString *cached = searchTexts->pathTexts[positionOf(item)];
-            const QString computed = cached ? QString() : foldedText(browserPathSearchText(item));
-            if (!(cached ? *cached : computed).contains(*pathFilter))
+            const std::string *cached = searchTexts->pathTexts[positionOf(item)];
+            const std::string computed = cached ? std::string() : foldedUTF8Text(browserPathSearchText(item));
+            if ((cached ? *cached : computed).find(*pathFilter) == std::string::npos)
                 continue;
         }
         kept.push_back(&item);

@@ -6,6 +6,7 @@
 #include "browser/SidebarFacetMatching.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "catalog/PondlarkCatalogStore.h"
 #include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
@@ -101,13 +102,13 @@ bool BrowserSessionItems::derivedItemCachesAreCurrent() const
 
 // MARK: search texts
 
-const QString *BrowserSessionItems::cachedSearchText(const Uuid &id) const
+const std::string *BrowserSessionItems::cachedSearchText(const Uuid &id) const
 {
     const auto found = cachedSearchTextByItemID_.find(id);
     return found == cachedSearchTextByItemID_.end() ? nullptr : &found->second;
 }
 
-const QString *BrowserSessionItems::cachedPathSearchText(const Uuid &id) const
+const std::string *BrowserSessionItems::cachedPathSearchText(const Uuid &id) const
 {
     const auto found = cachedPathSearchTextByItemID_.find(id);
     return found == cachedPathSearchTextByItemID_.end() ? nullptr : &found->second;
@@ -146,15 +147,15 @@ void BrowserSessionItems::rebuildSearchCachesIfNeeded()
     QThreadPool::globalInstance()->start(
         [weak, buildID, items = model_.session().items(), labels = model_.semanticRanks().cachedSemanticLabelsByItemID()] {
             const double start = PerformanceDiagnostics::currentUptime();
-            std::unordered_map<Uuid, QString> texts;
-            std::unordered_map<Uuid, QString> pathTexts;
+            std::unordered_map<Uuid, std::string> texts;
+            std::unordered_map<Uuid, std::string> pathTexts;
             texts.reserve(items.size());
             pathTexts.reserve(items.size());
             for (const BrowserItem &item : items) {
                 const auto found = labels.find(item.id);
-                texts.emplace(item.id, foldedText(browserSearchText(
+                texts.emplace(item.id, foldedUTF8Text(browserSearchText(
                                            item, found == labels.end() ? QStringList() : found->second)));
-                pathTexts.emplace(item.id, foldedText(browserPathSearchText(item)));
+                pathTexts.emplace(item.id, foldedUTF8Text(browserPathSearchText(item)));
             }
             PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
             if (diagnostics.isEnabled())
@@ -171,8 +172,8 @@ void BrowserSessionItems::rebuildSearchCachesIfNeeded()
         -1);
 }
 
-void BrowserSessionItems::applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, QString> texts,
-                                                std::unordered_map<Uuid, QString> pathTexts)
+void BrowserSessionItems::applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, std::string> texts,
+                                                std::unordered_map<Uuid, std::string> pathTexts)
 {
     if (requestedSearchCacheBuildID_ != buildID)
         return;
@@ -183,15 +184,21 @@ void BrowserSessionItems::applySearchCacheBuild(const Uuid &buildID, std::unorde
         pathTexts[id] = patch.second;
     }
     searchTextPatchesSinceBuild_.clear();
+    // The texts replaced are as large as the catalog's own metadata: they are freed off the main
+    // thread and their pages handed back, instead of staying with the allocator.
+    auto replaced = std::make_shared<std::pair<std::unordered_map<Uuid, std::string>, std::unordered_map<Uuid, std::string>>>(
+        std::move(cachedSearchTextByItemID_), std::move(cachedPathSearchTextByItemID_));
     assign(cachedSearchTextByItemID_, std::move(texts));
     assign(cachedPathSearchTextByItemID_, std::move(pathTexts));
     ++searchTextGeneration_;
+    if (releasesReplacedSearchTexts_)
+        PondlarkCatalogStore::releaseInBackground(std::move(replaced));
 }
 
 void BrowserSessionItems::patchSearchTexts(const BrowserItem &item)
 {
-    QString text = foldedText(browserSearchText(item, model_.semanticRanks().cachedSemanticLabels(item.id)));
-    QString pathText = foldedText(browserPathSearchText(item));
+    std::string text = foldedUTF8Text(browserSearchText(item, model_.semanticRanks().cachedSemanticLabels(item.id)));
+    std::string pathText = foldedUTF8Text(browserPathSearchText(item));
     willChange();
     cachedSearchTextByItemID_[item.id] = text;
     cachedPathSearchTextByItemID_[item.id] = pathText;

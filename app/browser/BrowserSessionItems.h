@@ -43,8 +43,8 @@ public:
         Uuid sessionID;
         std::int64_t itemsRevision = 0;
         std::int64_t generation = 0;
-        std::vector<const QString *> texts;
-        std::vector<const QString *> pathTexts;
+        std::vector<const std::string *> texts;
+        std::vector<const std::string *> pathTexts;
     };
 
 private:
@@ -80,14 +80,14 @@ public:
     BrowserCacheSourceKey currentCacheSourceKey() const;
     bool derivedItemCachesAreCurrent() const;
     std::int64_t sidebarRevision() const { return sidebarRevision_; }
-    // Search texts.
-    const QString *cachedSearchText(const Uuid &id) const;
-    const QString *cachedPathSearchText(const Uuid &id) const;
-    const std::unordered_map<Uuid, QString> &cachedSearchTextByItemID() const
+    // Search texts, folded, as UTF-8.
+    const std::string *cachedSearchText(const Uuid &id) const;
+    const std::string *cachedPathSearchText(const Uuid &id) const;
+    const std::unordered_map<Uuid, std::string> &cachedSearchTextByItemID() const
     {
         return cachedSearchTextByItemID_;
     }
-    const std::unordered_map<Uuid, QString> &cachedPathSearchTextByItemID() const
+    const std::unordered_map<Uuid, std::string> &cachedPathSearchTextByItemID() const
     {
         return cachedPathSearchTextByItemID_;
     }
@@ -124,19 +124,23 @@ public:
     void noteSidebarChanged() { assign(sidebarRevision_, sidebarRevision_ + 1); }
     void invalidateSearchCaches();
     const SessionSearchTexts &sessionSearchTexts();
+    // On, texts a rebuild replaces are freed on the pool and their pages handed back to the
+    // system; off, they are freed in place and the allocator keeps their pages.
+    bool releasesReplacedSearchTexts() const { return releasesReplacedSearchTexts_; }
+    void setReleasesReplacedSearchTexts(bool releases) { releasesReplacedSearchTexts_ = releases; }
 
 private:
-    void applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, QString> texts,
-                               std::unordered_map<Uuid, QString> pathTexts);
+    void applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, std::string> texts,
+                               std::unordered_map<Uuid, std::string> pathTexts);
     void patchSearchTexts(const BrowserItem &item);
     std::unordered_set<Uuid> cachedAIMediaItemIDs_;
     bool isAIMediaCacheReady_ = false;
     std::optional<Uuid> requestedAIMediaCacheBuildID_;
-    std::unordered_map<Uuid, QString> cachedSearchTextByItemID_;
-    std::unordered_map<Uuid, QString> cachedPathSearchTextByItemID_;
+    std::unordered_map<Uuid, std::string> cachedSearchTextByItemID_;
+    std::unordered_map<Uuid, std::string> cachedPathSearchTextByItemID_;
     std::optional<Uuid> requestedSearchCacheBuildID_;
     // Texts patched since the requested build captured the items; laid over its result.
-    std::unordered_map<Uuid, std::pair<QString, QString>> searchTextPatchesSinceBuild_;
+    std::unordered_map<Uuid, std::pair<std::string, std::string>> searchTextPatchesSinceBuild_;
     std::optional<BrowserCacheSourceKey> derivedMetadataCacheSourceKey_;
     std::optional<DerivedItemCaches> derivedItemCaches_;
     std::optional<std::int64_t> derivedCachesPendingGeneration_;
@@ -144,6 +148,7 @@ private:
     std::int64_t sidebarRevision_ = 0;
     std::optional<SessionSearchTexts> sessionSearchTexts_;
     std::int64_t searchTextGeneration_ = 0;
+    bool releasesReplacedSearchTexts_ = true;
     DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation, bool withItems = true) const;
     void startDerivedCacheBuild(DerivedCacheBuildRequest request);
     void applyDerivedCacheBuild(std::int64_t generation, DerivedItemCaches caches,

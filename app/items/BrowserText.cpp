@@ -52,7 +52,16 @@ std::optional<QString> trimmedOrAbsent(const std::optional<QString> &text)
 
 QString foldedText(const QString &text)
 {
-    return qtText(text::folded(utf8Text(text)));
+    return qtText(foldedUTF8Text(text));
+}
+
+std::string foldedUTF8Text(const QString &text)
+{
+    std::string folded = text::folded(utf8Text(text));
+    // The folding appends piece by piece, so the text's buffer may hold twice its length; a cache
+    // of 100,000 of them keeps only what they use.
+    folded.shrink_to_fit();
+    return folded;
 }
 
 QString lowercasedText(const QString &text)

@@ -34,6 +34,9 @@ std::optional<QString> trimmedOrAbsent(const std::optional<QString> &text);
 
 // Case and diacritic folding in the root locale, then lower case.
 QString foldedText(const QString &text);
+// The same folded text as UTF-8, as the search caches hold it: half the memory of a QString for
+// the mostly Latin texts of a catalog.
+std::string foldedUTF8Text(const QString &text);
 // Lower case in the root locale.
 QString lowercasedText(const QString &text);
 

@@ -18,9 +18,29 @@ void addPresent(QStringList &pieces, const std::optional<QString> &text)
         pieces.append(*text);
 }
 
-bool isWordCharacter(QChar character)
+// The code point of the UTF-8 sequence that starts at start. A code point beyond the basic plane
+// is never a word character, as a lone half of its UTF-16 pair is not.
+bool isWordCharacterAt(std::string_view text, std::size_t start)
 {
-    return character.isLetterOrNumber();
+    const auto lead = static_cast<unsigned char>(text[start]);
+    if (lead < 0x80)
+        return QChar::isLetterOrNumber(char32_t(lead));
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (length == 4 || start + length > text.size())
+        return false;
+    char32_t point = lead & (length == 3 ? 0x0F : 0x1F);
+    for (std::size_t index = 1; index < length; ++index)
+        point = (point << 6) | (static_cast<unsigned char>(text[start + index]) & 0x3F);
+    return QChar::isLetterOrNumber(point);
+}
+
+// The start of the UTF-8 sequence that ends just before end.
+std::size_t previousCharacterStart(std::string_view text, std::size_t end)
+{
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    return start;
 }
 
 } // namespace
@@ -36,6 +56,7 @@ BrowserSearchPlan::BrowserSearchPlan(const QString &trimmedQuery, bool lastToken
     aiRequirement = request.aiRequirement;
     if (!meaning) {
         tokens = tokenizeSearchQuery(foldedText(qtText(request.text)));
+        utf8Tokens = utf8Texts(tokens);
         includesPaths = request.path.has_value() || trimmedQuery.contains(u'/');
         lastTokenIsWholeWord = lastTokenWholeWord;
         return;
@@ -44,42 +65,46 @@ BrowserSearchPlan::BrowserSearchPlan(const QString &trimmedQuery, bool lastToken
     includesPaths = request.path.has_value();
     if (meaning->isImplicitSemantic) {
         tokens = tokenizeSearchQuery(foldedText(qtText(request.text)));
+        utf8Tokens = utf8Texts(tokens);
         lastTokenIsWholeWord = lastTokenWholeWord;
         isImplicitSemantic = true;
     }
 }
 
-bool BrowserSearchPlan::matches(const BrowserItem &item, const QString *cachedText,
-                                const QString *cachedPathText,
+bool BrowserSearchPlan::matches(const BrowserItem &item, const std::string *cachedText,
+                                const std::string *cachedPathText,
                                 const std::unordered_map<Uuid, QStringList> &semanticLabelsByItemID) const
 {
     if (aiRequirement && !itemMeetsAIRequirement(item, *aiRequirement))
         return false;
     if (tokens.isEmpty())
         return true;
-    QString computedText;
-    const QString *itemText = cachedText;
+    std::string computedText;
+    const std::string *itemText = cachedText;
     if (!itemText) {
         const auto labels = semanticLabelsByItemID.find(item.id);
-        computedText = foldedText(
+        computedText = foldedUTF8Text(
             browserSearchText(item, labels == semanticLabelsByItemID.end() ? QStringList() : labels->second));
         itemText = &computedText;
     }
-    QString computedPath;
-    const QString *pathText = nullptr;
+    std::string computedPath;
+    const std::string *pathText = nullptr;
     if (includesPaths) {
         pathText = cachedPathText;
         if (!pathText) {
-            computedPath = foldedText(browserPathSearchText(item));
+            computedPath = foldedUTF8Text(browserPathSearchText(item));
             pathText = &computedPath;
         }
     }
-    for (qsizetype index = 0; index < tokens.size(); ++index) {
-        const QString &token = tokens[index];
+    // A UTF-8 needle matches only at the start of a character, so a byte search finds what a
+    // search of the same texts in UTF-16 finds.
+    for (std::size_t index = 0; index < utf8Tokens.size(); ++index) {
+        const std::string &token = utf8Tokens[index];
         const bool found =
-            (lastTokenIsWholeWord && index == tokens.size() - 1)
+            (lastTokenIsWholeWord && index == utf8Tokens.size() - 1)
                 ? containsWholeWord(token, *itemText) || (pathText && containsWholeWord(token, *pathText))
-                : itemText->contains(token) || (pathText && pathText->contains(token));
+                : itemText->find(token) != std::string::npos ||
+                      (pathText && pathText->find(token) != std::string::npos);
         if (!found)
             return false;
     }
@@ -102,18 +127,18 @@ QStringList tokenizeSearchQuery(const QString &text)
     return tokens;
 }
 
-bool containsWholeWord(const QString &needle, const QString &haystack)
+bool containsWholeWord(std::string_view needle, std::string_view haystack)
 {
-    if (needle.isEmpty())
+    if (needle.empty())
         return false;
-    qsizetype from = 0;
+    std::size_t from = 0;
     while (true) {
-        const qsizetype hit = haystack.indexOf(needle, from);
-        if (hit < 0)
+        const std::size_t hit = haystack.find(needle, from);
+        if (hit == std::string_view::npos)
             return false;
-        const qsizetype end = hit + needle.size();
-        const bool startsWord = hit == 0 || !isWordCharacter(haystack[hit - 1]);
-        const bool endsWord = end >= haystack.size() || !isWordCharacter(haystack[end]);
+        const std::size_t end = hit + needle.size();
+        const bool startsWord = hit == 0 || !isWordCharacterAt(haystack, previousCharacterStart(haystack, hit));
+        const bool endsWord = end >= haystack.size() || !isWordCharacterAt(haystack, end);
         if (startsWord && endsWord)
             return true;
         from = hit + 1;

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +17,8 @@ namespace pondlark {
 
 struct BrowserSearchPlan {
     QStringList tokens;
+    // The tokens as UTF-8, as the cached texts they are looked for in.
+    std::vector<std::string> utf8Tokens;
     bool includesPaths = false;
     std::optional<QString> pathFilter;
     std::optional<bool> aiRequirement;
@@ -26,16 +30,16 @@ struct BrowserSearchPlan {
     // ended in white space.
     BrowserSearchPlan(const QString &trimmedQuery, bool lastTokenIsWholeWord, bool searchByMeaningByDefault);
 
-    // With the item's cached texts already looked up, null where none is cached; the labels
-    // feed a search text that has to be made again.
-    bool matches(const BrowserItem &item, const QString *cachedText, const QString *cachedPathText,
+    // With the item's cached folded texts already looked up, null where none is cached; the
+    // labels feed a search text that has to be made again.
+    bool matches(const BrowserItem &item, const std::string *cachedText, const std::string *cachedPathText,
                  const std::unordered_map<Uuid, QStringList> &semanticLabelsByItemID) const;
 };
 
 // Split at white space, empty pieces dropped.
 QStringList tokenizeSearchQuery(const QString &text);
-// A literal hit with neither a letter nor a number just before or just after it.
-bool containsWholeWord(const QString &needle, const QString &haystack);
+// A literal hit with neither a letter nor a number just before or just after it; both texts UTF-8.
+bool containsWholeWord(std::string_view needle, std::string_view haystack);
 // True: AI media only; false: anything else. An item without metadata is not AI media.
 bool itemMeetsAIRequirement(const BrowserItem &item, bool requirement);
 bool itemCountsAsAIMedia(const BrowserItem &item);

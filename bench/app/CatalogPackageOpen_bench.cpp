@@ -5,7 +5,6 @@
 #include "../CatalogBenchSupport.h"
 
 #include "catalog/PondlarkCatalogStore.h"
-#include "database/CatalogPaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,48 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 
-#include <malloc.h>
-#include <unistd.h>
-
 namespace pondlark {
 namespace {
-
-std::int64_t residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0;
-    std::int64_t resident = 0;
-    statm >> size >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
-
-// The process's highest resident size since the last resetPeakResident().
-std::int64_t peakResidentBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    }
-    return 0;
-}
-
-void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// What the allocator hands out and has not been given back, apart from what it keeps in reserve.
-std::int64_t heapBytesInUse()
-{
-    const struct mallinfo2 info = ::mallinfo2();
-    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
-}
 
 const std::filesystem::path &package(std::uint32_t count)
 {
@@ -63,13 +25,7 @@ const std::filesystem::path &package(std::uint32_t count)
     if (found != packages.end())
         return found->second;
     const std::filesystem::path path = bench::benchFolder() / ("open-" + std::to_string(count) + ".plk");
-    std::filesystem::create_directories(path / "thumbnails");
-    const CatalogDocument &document = bench::cachedDocument(count);
-    CatalogConnection::openQueue(CatalogPaths::databaseURL(path), [&](const CatalogWriteHandle &db) {
-        CatalogBulkWriter::writeAll(document, {}, 1700000000, db);
-    });
-    for (const CatalogItem &item : document.items)
-        std::ofstream(path / "thumbnails" / *item.thumbnailFilename) << "jpg";
+    bench::writePackage(path, bench::cachedDocument(count));
     return packages.emplace(count, path).first->second;
 }
 
@@ -83,9 +39,9 @@ void openPackage(benchmark::State &state, const PondlarkCatalogStore::LoadOption
     std::int64_t loadPeakGrowth = 0;
     double openSeconds = 0;
     for (auto _ : state) {
-        const std::int64_t before = residentBytes();
-        const std::int64_t heapBefore = heapBytesInUse();
-        resetPeakResident();
+        const std::int64_t before = bench::residentBytes();
+        const std::int64_t heapBefore = bench::heapBytesInUse();
+        bench::resetPeakResident();
         QElapsedTimer timer;
         QString phase;
         QElapsedTimer open;
@@ -102,11 +58,11 @@ void openPackage(benchmark::State &state, const PondlarkCatalogStore::LoadOption
             options);
         phaseSeconds[phase] += timer.nsecsElapsed() / 1e9;
         openSeconds += open.nsecsElapsed() / 1e9;
-        loadPeakGrowth = std::max(loadPeakGrowth, peakResidentBytes() - before);
+        loadPeakGrowth = std::max(loadPeakGrowth, bench::peakResidentBytes() - before);
         // The load frees what it read after returning; memory is measured once that is done.
         QThreadPool::globalInstance()->waitForDone();
-        peakGrowth = std::max(peakGrowth, residentBytes() - before);
-        heapGrowth = std::max(heapGrowth, heapBytesInUse() - heapBefore);
+        peakGrowth = std::max(peakGrowth, bench::residentBytes() - before);
+        heapGrowth = std::max(heapGrowth, bench::heapBytesInUse() - heapBefore);
         benchmark::DoNotOptimize(document.items.data());
     }
     for (const auto &[phase, seconds] : phaseSeconds)

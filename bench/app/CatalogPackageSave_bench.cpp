@@ -45,13 +45,7 @@ std::filesystem::path writtenPackage(const std::string &name, std::uint32_t coun
 {
     const std::filesystem::path path = bench::benchFolder() / (name + ".plk");
     std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path / "thumbnails");
-    const CatalogDocument document = relativeDocument(count);
-    CatalogConnection::openQueue(CatalogPaths::databaseURL(path), [&](const CatalogWriteHandle &db) {
-        CatalogBulkWriter::writeAll(document, {}, 1700000000, db);
-    });
-    for (const CatalogItem &item : document.items)
-        std::ofstream(path / "thumbnails" / *item.thumbnailFilename) << "jpg";
+    bench::writePackage(path, relativeDocument(count));
     return path;
 }
 

@@ -66,13 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                               ? QString::fromUtf16(reinterpret_cast<const char16_t *>(rest), restSize / 2)
                               : QString::fromUtf8(rest, restSize);
     const qsizetype separator = input.indexOf(QChar(0));
-    const QString query = separator < 0 ? input : input.first(separator);
-    const QString haystack = separator < 0 ? QString() : input.sliced(separator + 1);
+    // Through UTF-8 and back, as the folded texts are held: a lone surrogate becomes a replacement
+    // character in both forms, so the byte search and the scan below see the same text.
+    const QString query = QString::fromStdString((separator < 0 ? input : input.first(separator)).toStdString());
+    const QString haystack =
+        QString::fromStdString((separator < 0 ? QString() : input.sliced(separator + 1)).toStdString());
 
     checkTokens(pondlark::tokenizeSearchQuery(query), query);
     checkTokens(pondlark::tokenizeSearchQuery(haystack), haystack);
 
-    const bool wholeWord = pondlark::containsWholeWord(query, haystack);
+    const bool wholeWord = pondlark::containsWholeWord(query.toStdString(), haystack.toStdString());
     check(wholeWord == wholeWordByScan(query, haystack));
     check(!wholeWord || haystack.contains(query));
 
@@ -81,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(!token.isEmpty());
         for (const QChar character : token)
             check(!character.isSpace());
-        check(pondlark::containsWholeWord(token, haystack) == wholeWordByScan(token, haystack));
+        check(pondlark::containsWholeWord(token.toStdString(), haystack.toStdString()) ==
+              wholeWordByScan(token, haystack));
     }
     check(plan.semanticQuery || !plan.isImplicitSemantic);
     check(!plan.semanticQuery || !plan.semanticQuery->isEmpty());

@@ -229,9 +229,16 @@ TEST_F(BrowserModelTest, PlanKindsAndWholeWords)
     EXPECT_FALSE(explicitPlan.isImplicitSemantic);
     EXPECT_FALSE(BrowserSearchPlan(QStringLiteral("sem:"), false, true).semanticQuery);
 
-    EXPECT_TRUE(containsWholeWord(QStringLiteral("cat"), QStringLiteral("concat, cat.")));
-    EXPECT_FALSE(containsWholeWord(QStringLiteral("cat"), QStringLiteral("cats concat2")));
-    EXPECT_TRUE(containsWholeWord(QStringLiteral("cat"), QStringLiteral("cat")));
+    // The folded texts are UTF-8: a letter or number of any length around a hit joins the word, a
+    // character beyond the basic plane never does.
+    const std::pair<const char *, bool> wholeWordCases[] = {
+        {"concat, cat.", true}, {"cats concat2", false}, {"cat", true},      {"«cat»", true},
+        {"ñcat", false},        {"catñ", false},         {"猫cat", false},   {"😀cat😀", true},
+        {"caté cat", true},     {"", false},
+    };
+    for (const auto &[haystack, whole] : wholeWordCases)
+        EXPECT_EQ(containsWholeWord("cat", haystack), whole) << haystack;
+    EXPECT_FALSE(containsWholeWord("", "cat"));
 }
 
 TEST_F(BrowserModelTest, PresentationsAndCatalogSetOrder)
@@ -470,9 +477,9 @@ TEST_F(BrowserModelTest, SearchTextRebuildSurvivesAnItemPatch)
     model->sessionItems().rebuildSearchCachesIfNeeded();
     session.changeItems([](std::vector<BrowserItem> &all) { all[1].keywords = {QStringLiteral("fjord")}; });
     model->sessionItems().updateSearchTextCache(session.items()[1]);
-    waitFor([&] { return model->sessionItems().cachedSearchText(items[2].id)->contains(QStringLiteral("meadow")); });
-    EXPECT_TRUE(model->sessionItems().cachedSearchText(items[1].id)->contains(QStringLiteral("fjord")));
-    EXPECT_FALSE(model->sessionItems().cachedSearchText(items[1].id)->contains(QStringLiteral("glacier")));
+    waitFor([&] { return model->sessionItems().cachedSearchText(items[2].id)->find("meadow") != std::string::npos; });
+    EXPECT_TRUE(model->sessionItems().cachedSearchText(items[1].id)->find("fjord") != std::string::npos);
+    EXPECT_FALSE(model->sessionItems().cachedSearchText(items[1].id)->find("glacier") != std::string::npos);
     model->filters().setSearchQuery(QStringLiteral("meadow"));
     EXPECT_EQ(shownTitles(), (QStringList{"Clip"}));
 }
@@ -507,7 +514,7 @@ TEST_F(BrowserModelTest, RepeatedSortsAndSearchesFollowEveryChangeOfTheirInputs)
     // A rebuild replaces every cached text.
     session.setChangeRevision(session.changeRevision() + 1);
     model->sessionItems().rebuildSearchCachesIfNeeded();
-    waitFor([&] { return model->sessionItems().cachedSearchText(items[0].id)->contains(QStringLiteral("zebra")); });
+    waitFor([&] { return model->sessionItems().cachedSearchText(items[0].id)->find("zebra") != std::string::npos; });
     for (const auto &[query, shown] : std::vector<std::pair<QString, QStringList>>{
              {"tundra", {}}, {"zebra", {"Zebra"}}, {"sea", {"Seahorse", "Zebra"}}}) {
         model->filters().setSearchQuery(query);
