@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace pondlark {
 
@@ -54,8 +55,19 @@ void BrowserSelection::setSelectedItemIDs(std::unordered_set<Uuid> ids)
 {
     const bool changed = ids != selectedItemIDs_;
     assign(selectedItemIDs_, std::move(ids));
-    if (changed)
-        ++selectionGeneration_;
+    if (!changed)
+        return;
+    ++selectionGeneration_;
+    // A later message has taken the line already when the texts differ; it stays.
+    if (const std::optional<QString> counted = std::exchange(selectionStatusText_, std::nullopt);
+        counted && model_.status().statusText() == *counted)
+        model_.status().setStatusText(QString());
+}
+
+void BrowserSelection::setSelectionStatusText(QString text)
+{
+    model_.status().setStatusText(text);
+    selectionStatusText_ = std::move(text);
 }
 
 void BrowserSelection::setSelectionAnchorItemID(std::optional<Uuid> id)
@@ -427,7 +439,7 @@ void BrowserSelection::selectAllVisible()
         setSelectedItemID(rows.rows.front().slideshowItem.itemID);
         setSelectedItemIDs(std::move(itemIDs));
         setSelectionAnchorItemID(rows.rows.front().slideshowItem.itemID);
-        model_.status().setStatusText(selectedVisibleText(rows.rows.size()));
+        setSelectionStatusText(selectedVisibleText(rows.rows.size()));
         return;
     }
     const BrowserDisplayedItemsSnapshot &shown = model_.displayed().displayedSnapshot();
@@ -440,7 +452,7 @@ void BrowserSelection::selectAllVisible()
     setSelectedItemIDs(std::unordered_set<Uuid>(shown.itemIDs.begin(), shown.itemIDs.end()));
     setSelectionAnchorItemID(first);
     selectionKnownDisplayed_ = {shown.revision, selectionGeneration_};
-    model_.status().setStatusText(selectedVisibleText(shown.itemIDs.size()));
+    setSelectionStatusText(selectedVisibleText(shown.itemIDs.size()));
 }
 
 void BrowserSelection::pruneSelectionToDisplayedItems()

@@ -116,6 +116,10 @@ public:
 private:
     void pruneSelectionToDisplayedItems();
     std::int64_t selectionGeneration_ = 0;
+    // The status message that counts the selection it made ("Selected 30 visible items"): it
+    // describes that selection, so it goes when the selection changes.
+    std::optional<QString> selectionStatusText_;
+    void setSelectionStatusText(QString text);
     std::optional<Uuid> selectedItemID_;
     std::unordered_set<Uuid> selectedItemIDs_;
     std::optional<Uuid> selectionAnchorItemID_;

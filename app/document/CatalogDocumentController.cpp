@@ -17,6 +17,7 @@
 #include "import/ImportSessionQueue.h"
 #include "items/FolderPaths.h"
 #include "legacy/CatalogPathCollections.h"
+#include "platform/CancellationError.h"
 #include "platform/MainThread.h"
 #include "platform/OpenPanel.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -608,6 +609,9 @@ void CatalogDocumentController::activateOriginalFolderAccess()
 
 void CatalogDocumentController::presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL)
 {
+    // A cancelled open was the user's own doing.
+    if (dynamic_cast<const CancellationError *>(&error))
+        return;
     presentCatalogOpenFailureAlert(CatalogOpenFailureAlert(error, catalogURL), catalogURL,
                                    window_ ? window_.data() : QApplication::activeWindow());
 }

@@ -115,7 +115,11 @@ void CatalogDocumentController::failCatalogReload(const PackageLoad &load, const
     status_.setStatusText(QStringLiteral("Could not reload ") + lastPathComponent(url) + QStringLiteral(": ") +
                           CatalogOpenFailureAlert(error, url).message);
     finishOpeningState(load.ticket);
-    presentCatalogOpenFailure(error, url);
+    // A reload runs when the window comes forward and tries again at the next time: only a denied
+    // access, which the user must mend, interrupts with an alert; the rest the status line tells.
+    const CatalogOpenFailureAlert alert(error, url);
+    if (alert.actions.front() == CatalogOpenFailureAlert::Action::openSystemSettings)
+        presentCatalogOpenFailure(error, url);
 }
 
 void CatalogDocumentController::completeCatalogReload(PackageLoad &load)

@@ -45,6 +45,8 @@ QString catalogPackageErrorLogName(const std::exception &error)
     switch (packageError->errorCase()) {
     case CatalogPackageError::Case::invalidPackage:
         return QStringLiteral("invalidPackage");
+    case CatalogPackageError::Case::missingPackage:
+        return QStringLiteral("missingPackage");
     case CatalogPackageError::Case::missingDatabase:
         return QStringLiteral("missingDatabase");
     case CatalogPackageError::Case::notADirectory:
@@ -73,9 +75,6 @@ bool openSystemSettingsPrivacy(const QUrl &catalogURL)
 bool presentCatalogOpenFailureAlert(const CatalogOpenFailureAlert &alert, const QUrl &catalogURL,
                                     QWidget *window)
 {
-    if (std::find(alert.actions.begin(), alert.actions.end(),
-                  CatalogOpenFailureAlert::Action::openSystemSettings) == alert.actions.end())
-        return false;
     AlertContent content;
     content.style = AlertStyle::warning;
     content.messageText = alert.title;

@@ -33,8 +33,8 @@ QList<QUrl> systemSettingsPrivacyURLs(const QUrl &catalogURL);
 // Tries each location in turn; true when one opened.
 bool openSystemSettingsPrivacy(const QUrl &catalogURL);
 
-// Shows the alert as a warning on the window when it offers the settings (every other failure is
-// told by the status text alone); returns whether it was shown.
+// Shows the alert as a warning on the window, for every failure: a catalog that did not open is
+// not told by the status line alone, which the user may not be looking at. Returns true.
 bool presentCatalogOpenFailureAlert(const CatalogOpenFailureAlert &alert, const QUrl &catalogURL,
                                     QWidget *window);
 

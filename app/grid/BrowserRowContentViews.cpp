@@ -157,6 +157,7 @@ void BrowserRowContentView::apply(const ContentItemViewInputs &in, const Content
     state.metadataDateFormat = in.metadataDateFormat;
     state.originalAccessibleItemIDs = copyOf(in.originalAccessibleItemIDs);
     state.missingOriginalItemIDs = copyOf(in.missingOriginalItemIDs);
+    state.originalsChecked = in.originalsChecked;
     state.catalogSetPaths = copyOf(in.catalogSetPaths);
     state.savedSlideshows = copyOf(in.savedSlideshows);
     state.activeSlideshowID = in.activeSlideshowID;

@@ -151,6 +151,7 @@ void LegacyMediaGridView::applyCellInputs(ThumbnailView &cell, std::int64_t inde
     cellInputs.allowsOriginalFileFallback = state.originalAccessibleItemIDs.contains(item.id);
     cellInputs.showsFileNames = state.showsFileNames;
     cellInputs.isMissingOriginal = state.missingOriginalItemIDs.contains(item.id);
+    cellInputs.isOriginalChecked = state.originalsChecked;
     cellInputs.metadataFields = state.visibleMetadataFields;
     cellInputs.metadataDateFormat = state.metadataDateFormat;
     cell.setInputs(cellInputs);

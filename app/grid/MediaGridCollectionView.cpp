@@ -134,6 +134,10 @@ void MediaGridCollectionView::layoutIfNeeded()
             if (target)
                 target->update();
         };
+        kept[position]->tile.onImageUnavailable = [controller = gridController_](const Uuid &id) {
+            if (controller)
+                controller->noteImageUnavailable(id);
+        };
     }
     kept.erase(std::remove(kept.begin(), kept.end(), nullptr), kept.end());
     cells_ = std::move(kept);

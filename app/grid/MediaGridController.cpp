@@ -4,6 +4,9 @@
 #include "thumbnails/ThumbnailViewportPriority.h"
 
 #include <QMenu>
+#include <QTimer>
+
+#include <utility>
 
 namespace pondlark {
 
@@ -90,6 +93,17 @@ void MediaGridController::refreshVisibleTiles()
     collectionView_->viewport()->update();
 }
 
+void MediaGridController::noteImageUnavailable(const Uuid &id)
+{
+    if (!unavailableImageIDs_.insert(id).second || std::exchange(unavailableRefreshPending_, true))
+        return;
+    // Not from inside the tile's own answer, and once for all the answers of one turn.
+    QTimer::singleShot(0, this, [this] {
+        unavailableRefreshPending_ = false;
+        refreshVisibleTiles();
+    });
+}
+
 void MediaGridController::configureCell(MediaGridCollectionItem &item, std::int64_t index,
                                         const MediaGridMetrics &metrics)
 {
@@ -105,7 +119,9 @@ void MediaGridController::configureCell(MediaGridCollectionItem &item, std::int6
                                              state_.metadataDateFormat,
                                              state_.missingOriginalItemIDs.contains(browserItem.id),
                                              state_.originalAccessibleItemIDs.contains(browserItem.id),
-                                             state_.cachesTileLooks};
+                                             state_.cachesTileLooks,
+                                             state_.originalsChecked,
+                                             unavailableImageIDs_.contains(browserItem.id)};
     const bool isSelected = state_.selectedItemIDs.contains(browserItem.id);
     const bool isPrimary = state_.selectedItemID == browserItem.id;
     item.tile.configure(browserItem, metrics, configuration, isSelected, isPrimary, thumbnailLoader_,

@@ -98,6 +98,8 @@ public:
     MediaGridMetrics currentMetrics() const;
     void configureCell(MediaGridCollectionItem &item, std::int64_t index, const MediaGridMetrics &metrics);
     void refreshVisibleTiles();
+    // A tile found that no picture can be read for the item: its card says so from the next turn.
+    void noteImageUnavailable(const Uuid &id);
     // The position of a displayed item: the window's index when it gives one (authoritative),
     // else a map built once per content key, a later duplicate winning. A stale window index
     // pointing at or past the end counts as not displayed.
@@ -160,6 +162,8 @@ private:
     MediaGridLayout layout_;
     QPointer<MediaGridCollectionView> collectionView_;
     MediaGridState state_;
+    std::unordered_set<Uuid> unavailableImageIDs_;
+    bool unavailableRefreshPending_ = false;
     MediaGridActions actions_;
     std::shared_ptr<MediaGridThumbnailLoading> thumbnailLoader_;
     std::optional<ContentKey> lastContentKey_;

@@ -39,6 +39,8 @@ struct MediaGridState {
     // Only these items may fall back to their original for thumbnails and drags.
     MediaGridItemIDSet originalAccessibleItemIDs;
     MediaGridItemIDSet missingOriginalItemIDs;
+    // A check of the originals on disk has run for this catalog: the cards may tell what it found.
+    bool originalsChecked = false;
     QStringList catalogSetPaths;
     std::vector<SavedSlideshow> savedSlideshows;
     std::optional<Uuid> activeSlideshowID;

@@ -290,16 +290,18 @@ MediaGridTileView::Setup::make(const BrowserItem &item, const MediaGridTileConfi
         if (const auto text = metadataFieldText(item, field, configuration.metadataDateFormat))
             metadataLines.push_back(metadataLineLabel(field) + QStringLiteral(": ") + *text);
     }
-    const QString status = item.statusDetailText(configuration.isMissingOriginal);
+    const std::optional<QString> status = item.cardStatusText(
+        {configuration.isMissingOriginal, configuration.isOriginalChecked, configuration.cannotBeShown});
     if (configuration.showsFileNames) {
         lines.push_back({item.title, TextRole::title, &titleFont(false), {}});
         for (QString &text : metadataLines)
             lines.push_back({std::move(text), TextRole::secondary, &lineFont(false), {}});
-        if (metadataLines.empty() && configuration.thumbnailSize >= MediaGridMetrics::secondLineThreshold) {
-            if (configuration.isMissingOriginal)
-                lines.push_back({status, TextRole::missing, &lineFont(true), {}});
+        if (status && metadataLines.empty() &&
+            configuration.thumbnailSize >= MediaGridMetrics::secondLineThreshold) {
+            if (configuration.isMissingOriginal || configuration.cannotBeShown)
+                lines.push_back({*status, TextRole::missing, &lineFont(true), {}});
             else
-                lines.push_back({status, TextRole::secondary, &lineFont(false), {}});
+                lines.push_back({*status, TextRole::secondary, &lineFont(false), {}});
         }
     } else {
         for (QString &text : metadataLines)
@@ -320,8 +322,8 @@ MediaGridTileView::Setup::make(const BrowserItem &item, const MediaGridTileConfi
     setup->accessibilityLabel = item.title;
     const QString source = item.source.isIViewCatalog() ? QStringLiteral("iView: ") + item.source.name
                                                         : QStringLiteral("Imported file");
-    setup->accessibilityHelp = source + QStringLiteral(". ") + status;
-    setup->toolTip = source + QLatin1Char('\n') + status;
+    setup->accessibilityHelp = status ? source + QStringLiteral(". ") + *status : source + u'.';
+    setup->toolTip = status ? source + QLatin1Char('\n') + *status : source;
 
     setup->placeholderName = QStringLiteral("photo");
     if (item.kindDisplayName() == QLatin1String("Movie"))
@@ -515,8 +517,12 @@ void MediaGridTileView::requestThumbnail(const Setup &setup)
             return;
         loader->loadImage(request, ThumbnailImageLoadPriority::grid, task->stop.get_token(),
                           [this, task, key](std::optional<QImage> image) {
-                              if (!image || task->stop.stop_requested() || requestKey_ != key)
+                              if (task->stop.stop_requested() || requestKey_ != key)
                                   return;
+                              if (!image) {
+                                  noteImageUnavailable();
+                                  return;
+                              }
                               ++loadedImageApplyCount_;
                               displayImage(*image, key);
                               logFirstVisibleThumbnail();
@@ -524,6 +530,17 @@ void MediaGridTileView::requestThumbnail(const Setup &setup)
                                   onImageChanged();
                           });
     });
+}
+
+void MediaGridTileView::noteImageUnavailable()
+{
+    // Sounds, films and models have placeholders of their own, and a missing original says so
+    // already: only a still image that could be read and gave nothing cannot be shown.
+    if (!onImageUnavailable || !displayedItem_ || !configuration_ || !displayedItem_->isImage() ||
+        !configuration_->allowsOriginalFileFallback || configuration_->isMissingOriginal ||
+        configuration_->cannotBeShown)
+        return;
+    onImageUnavailable(displayedItem_->id);
 }
 
 void MediaGridTileView::cancelLoadTask()

@@ -44,6 +44,10 @@ struct MediaGridTileConfiguration {
     bool allowsOriginalFileFallback = false;
     // Off, every paint draws the tile's parts in place instead of copying a finished look.
     bool cachesLooks = true;
+    // A check of the disk has run, so the original's state may be told.
+    bool isOriginalChecked = false;
+    // Neither the catalog nor the original gave a picture.
+    bool cannotBeShown = false;
 
     friend bool operator==(const MediaGridTileConfiguration &, const MediaGridTileConfiguration &) = default;
 };
@@ -107,6 +111,8 @@ public:
 
     // Run when a finished load changed the image, so that the host repaints the tile.
     std::function<void()> onImageChanged;
+    // Run when a still image whose original may be read gave no picture at all.
+    std::function<void(const Uuid &item)> onImageUnavailable;
 
     // What tests and the grid read.
     const std::optional<Uuid> &itemID() const { return itemID_; }
@@ -167,6 +173,7 @@ private:
     void updateTitleFonts();
     void requestThumbnail(const Setup &setup);
     void cancelLoadTask();
+    void noteImageUnavailable();
     void rescaleImage();
     void setLabelFont(Label &label, const QFont &font);
     static const QStaticText &laidOutText(const Label &label);

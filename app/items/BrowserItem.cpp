@@ -276,6 +276,18 @@ QString BrowserItem::statusDetailText(bool originalMissing) const
     return shortText(previewStatus) + QStringLiteral(" \u00B7 ") + original;
 }
 
+std::optional<QString> BrowserItem::cardStatusText(const CardFacts &facts) const
+{
+    const bool fromIView = source.isIViewCatalog();
+    if (facts.cannotBeShown) {
+        const QString reason = QStringLiteral("Cannot be shown: no picture could be read from the file");
+        return fromIView ? shortText(previewStatus) + QStringLiteral(" \u00B7 ") + reason : reason;
+    }
+    if (facts.isMissingOriginal || facts.isOriginalChecked)
+        return statusDetailText(facts.isMissingOriginal);
+    return fromIView ? std::optional<QString>(shortText(previewStatus)) : std::nullopt;
+}
+
 std::optional<CatalogTime> BrowserItem::sortDate() const
 {
     if (metadata && metadata->captureDate)

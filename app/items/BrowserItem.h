@@ -159,6 +159,15 @@ struct BrowserItem {
     std::optional<QString> cameraText() const;
     QString statusSummaryText() const;
     QString statusDetailText(bool originalMissing) const;
+    // What a card and its tooltip say of the item. A file whose picture cannot be made says so
+    // first; then the original's state, but only once a check of the disk has run (the stored
+    // state is what a past session saw); none: nothing to say.
+    struct CardFacts {
+        bool isMissingOriginal = false;
+        bool isOriginalChecked = false;
+        bool cannotBeShown = false;
+    };
+    std::optional<QString> cardStatusText(const CardFacts &facts) const;
 
     // Capture date, else metadata creation, file creation, metadata modification, file modification.
     std::optional<CatalogTime> sortDate() const;

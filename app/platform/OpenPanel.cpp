@@ -5,6 +5,7 @@
 #include "diagnostics/Elapsed.h"
 #include "platform/ContentTypes.h"
 #include "platform/MainThread.h"
+#include "platform/UserDefaults.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -233,6 +234,7 @@ QFileDialog *OpenPanelCoordinator::makePanel(OpenPanelKind kind, QWidget *parent
         dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
         break;
     }
+    keepFileDialogState(*dialog);
     if (kind == OpenPanelKind::catalog) {
         // Entering a package means choosing it, so it is taken as one item.
         QObject::connect(dialog, &QFileDialog::directoryEntered, dialog, [dialog](const QString &path) {
@@ -274,6 +276,16 @@ QObject *OpenPanelCoordinator::presentPanel(OpenPanelKind kind, QWidget *parent,
         dialog->show();
     }
     return dialog;
+}
+
+void keepFileDialogState(QFileDialog &dialog)
+{
+    static const QString key = QStringLiteral("fileDialogState");
+    if (const std::optional<QString> state = UserDefaults::shared().stringValue(key))
+        dialog.restoreState(QByteArray::fromBase64(state->toLatin1()));
+    QObject::connect(&dialog, &QFileDialog::finished, &dialog, [&dialog] {
+        UserDefaults::shared().setString(key, QString::fromLatin1(dialog.saveState().toBase64()));
+    });
 }
 
 bool isCatalogPackagePath(const QString &path)

@@ -87,4 +87,9 @@ private:
 // The folder is a catalog package by its extension, in any letter case.
 bool isCatalogPackagePath(const QString &path);
 
+// Shows the folder, history, sidebar and view a file dialog was last left with, and keeps them
+// again in the user's settings when this one ends (the toolkit's own record of them is refused,
+// see UserDefaults::refuseToolkitSettingsFile).
+void keepFileDialogState(QFileDialog &dialog);
+
 } // namespace pondlark

@@ -24,6 +24,7 @@ QFileDialog *makeCatalogSavePanel(const QString &proposedName, QWidget *parent)
         patterns << QStringLiteral("*.") + extension;
     panel->setNameFilter(QStringLiteral("Pondlark catalogs (") + patterns.join(u' ') + u')');
     panel->setDefaultSuffix(QStringLiteral("plk"));
+    keepFileDialogState(*panel);
     panel->selectFile(proposedName);
     QObject::connect(panel, &QFileDialog::directoryEntered, panel, [panel](const QString &path) {
         if (!isCatalogPackagePath(path))

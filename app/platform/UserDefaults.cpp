@@ -1,46 +1,65 @@
-// The user's settings: one typed wrapper over QSettings, safe to use from any thread.
+// The user's settings: answered from memory, written to their file by one background writer.
 #include "platform/UserDefaults.h"
 
 #include "platform/StandardLocations.h"
 
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <utility>
 
 namespace pondlark {
 
-UserDefaults::UserDefaults(const QString &settingsFile)
-    : UserDefaults(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat))
+UserDefaults::UserDefaults(const QString &settingsFile) : file_(settingsFile)
 {
+    writer_.setMaxThreadCount(1);
+    const QSettings file(file_, QSettings::IniFormat);
+    for (const QString &key : file.allKeys())
+        values_.insert_or_assign(key, file.value(key));
 }
 
-UserDefaults::UserDefaults(std::unique_ptr<QSettings> settings) : settings_(std::move(settings)) {}
-
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    writer_.waitForDone();
+}
 
 UserDefaults &UserDefaults::shared()
 {
-    static UserDefaults defaults = [] {
-        if (StandardLocations::isTestHost()) {
-            const QString file =
-                StandardLocations::processTemporaryPath(QStringLiteral("pondlark-tests-%1-defaults.ini"));
-            return UserDefaults(std::make_unique<QSettings>(file, QSettings::IniFormat));
-        }
-        return UserDefaults(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                        QStringLiteral("quelbrook"),
-                                                        QStringLiteral("Pondlark")));
-    }();
+    static UserDefaults defaults([] {
+        if (StandardLocations::isTestHost())
+            return StandardLocations::processTemporaryPath(QStringLiteral("pondlark-tests-%1-defaults.ini"));
+        // Where QSettings keeps the organisation's application settings on this platform, named
+        // here so that the toolkit's own settings may be sent elsewhere.
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+               QStringLiteral("/quelbrook/Pondlark.conf");
+    }());
     return defaults;
+}
+
+void UserDefaults::refuseToolkitSettingsFile()
+{
+    // Nothing can be made below a device file, for any user. The toolkit names its file in the
+    // native format, which is a file of the same kind as the INI one here.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
+QVariant UserDefaults::value(const QString &key) const
+{
+    const auto found = values_.find(key);
+    return found == values_.end() ? QVariant() : found->second;
 }
 
 bool UserDefaults::contains(const QString &key) const
 {
     std::lock_guard guard(lock_);
-    return settings_->contains(key);
+    return values_.contains(key);
 }
 
 bool UserDefaults::boolValue(const QString &key, bool fallback) const
 {
     std::lock_guard guard(lock_);
-    const QVariant value = settings_->value(key);
+    const QVariant value = this->value(key);
     if (!value.isValid())
         return fallback;
     if (value.typeId() == QMetaType::Bool)
@@ -58,7 +77,7 @@ bool UserDefaults::boolValue(const QString &key, bool fallback) const
 double UserDefaults::doubleValue(const QString &key, double fallback) const
 {
     std::lock_guard guard(lock_);
-    const QVariant value = settings_->value(key);
+    const QVariant value = this->value(key);
     if (!value.isValid())
         return fallback;
     bool isNumber = false;
@@ -69,7 +88,7 @@ double UserDefaults::doubleValue(const QString &key, double fallback) const
 std::optional<QString> UserDefaults::stringValue(const QString &key) const
 {
     std::lock_guard guard(lock_);
-    const QVariant value = settings_->value(key);
+    const QVariant value = this->value(key);
     if (!value.isValid())
         return std::nullopt;
     return value.toString();
@@ -78,60 +97,81 @@ std::optional<QString> UserDefaults::stringValue(const QString &key) const
 std::optional<QStringList> UserDefaults::stringListValue(const QString &key) const
 {
     std::lock_guard guard(lock_);
-    const QVariant value = settings_->value(key);
+    const QVariant value = this->value(key);
     if (!value.isValid())
-        return settings_->contains(key) ? std::optional<QStringList>(QStringList{}) : std::nullopt;
+        return values_.contains(key) ? std::optional<QStringList>(QStringList{}) : std::nullopt;
     if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList)
         return value.toStringList();
     return QStringList{value.toString()};
 }
 
-void UserDefaults::setBool(const QString &key, bool value)
+void UserDefaults::store(const QString &key, std::optional<QVariant> value)
 {
+    std::lock_guard guard(lock_);
+    if (value) {
+        values_.insert_or_assign(key, *value);
+    } else {
+        // As in the file, a removed key takes the keys of its group with it.
+        const QString group = key + u'/';
+        std::erase_if(values_, [&](const auto &entry) { return entry.first == key || entry.first.startsWith(group); });
+    }
+    pending_.insert_or_assign(key, std::move(value));
+    if (std::exchange(writeScheduled_, true))
+        return;
+    writer_.start([this] { writePending(); });
+}
+
+void UserDefaults::writePending()
+{
+    std::map<QString, std::optional<QVariant>> changes;
     {
         std::lock_guard guard(lock_);
-        settings_->setValue(key, value);
+        changes.swap(pending_);
+        writeScheduled_ = false;
     }
+    // A settings object of this write alone: it belongs to this thread and ends with the write.
+    QSettings file(file_, QSettings::IniFormat);
+    for (const auto &[key, value] : changes) {
+        if (value)
+            file.setValue(key, *value);
+        else
+            file.remove(key);
+    }
+    file.sync();
+}
+
+void UserDefaults::setBool(const QString &key, bool value)
+{
+    store(key, QVariant(value));
     notifyChanged();
 }
 
 void UserDefaults::setDouble(const QString &key, double value)
 {
-    {
-        std::lock_guard guard(lock_);
-        settings_->setValue(key, value);
-    }
+    store(key, QVariant(value));
     notifyChanged();
 }
 
 void UserDefaults::setString(const QString &key, const QString &value)
 {
-    {
-        std::lock_guard guard(lock_);
-        settings_->setValue(key, value);
-    }
+    store(key, QVariant(value));
     notifyChanged();
 }
 
 void UserDefaults::setStringList(const QString &key, const QStringList &value)
 {
-    std::lock_guard guard(lock_);
-    settings_->setValue(key, value);
+    store(key, QVariant(value));
 }
 
 void UserDefaults::remove(const QString &key)
 {
-    {
-        std::lock_guard guard(lock_);
-        settings_->remove(key);
-    }
+    store(key, std::nullopt);
     notifyChanged();
 }
 
 void UserDefaults::synchronize()
 {
-    std::lock_guard guard(lock_);
-    settings_->sync();
+    writer_.waitForDone();
 }
 
 std::shared_ptr<void> UserDefaults::observeChanges(std::function<void()> observer)

@@ -1,16 +1,19 @@
-// The user's settings: one typed wrapper over QSettings, safe to use from any thread.
+// The user's settings: one typed wrapper over QSettings, safe to use from any thread. Reads and
+// writes are answered from memory; the file is written in the background, because writing it
+// waits for the disk to confirm it.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+#include <QVariant>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
-
-class QSettings;
 
 namespace pondlark {
 
@@ -18,6 +21,7 @@ class UserDefaults {
 public:
     // Settings kept in the given INI file; tests hand a temporary one.
     explicit UserDefaults(const QString &settingsFile);
+    // Waits until every change is in the file.
     ~UserDefaults();
     UserDefaults(const UserDefaults &) = delete;
     UserDefaults &operator=(const UserDefaults &) = delete;
@@ -42,21 +46,38 @@ public:
     // An empty list is stored as such and reads back empty, not absent.
     void setStringList(const QString &key, const QStringList &value);
     void remove(const QString &key);
-    // Writes pending changes to the file now (they are also written later on their own).
+    // Returns when every change made so far is in the file; the writes themselves happen in the
+    // background on their own, so only a caller that must read the file itself needs this.
     void synchronize();
+
+    // Qt's own widgets keep their state (the file dialog's folder, history and view) in a settings
+    // file of the toolkit's, which they write with a disk sync on the thread that closes them.
+    // After this call that file can no longer be made, so the toolkit's write is refused before it
+    // starts; what a dialog should show again is kept here instead. Call it once, early.
+    static void refuseToolkitSettingsFile();
 
     // Called after every change of any key, on the thread that made it, for as long as the
     // returned handle is kept.
     std::shared_ptr<void> observeChanges(std::function<void()> observer);
 
 private:
+    // Records a new value (none: removed) in memory and has the writer put it in the file.
+    void store(const QString &key, std::optional<QVariant> value);
+    // Absent: an invalid value.
+    QVariant value(const QString &key) const;
+    // Runs on the writer: moves what changed since the last write into the file.
+    void writePending();
     void notifyChanged();
 
-    explicit UserDefaults(std::unique_ptr<QSettings> settings);
-
-    // QSettings is reentrant but one instance is not safe to share between threads.
+    const QString file_;
     mutable std::mutex lock_;
-    std::unique_ptr<QSettings> settings_;
+    std::map<QString, QVariant> values_;
+    // Changes not yet handed to the file, in key order; none: removed.
+    std::map<QString, std::optional<QVariant>> pending_;
+    bool writeScheduled_ = false;
+    // One thread, so that the writes reach the file in the order they were made. Declared after
+    // the values, so that it is ended (and its last write done) before they go.
+    QThreadPool writer_;
     // Never held while an observer runs, so an observer may read or write settings.
     std::mutex observersLock_;
     std::vector<std::weak_ptr<std::function<void()>>> observers_;

@@ -57,16 +57,23 @@ QStringList ThumbnailView::metadataLines(const ThumbnailViewInputs &inputs)
     return lines;
 }
 
+std::optional<QString> ThumbnailView::cardStatus(const ThumbnailViewInputs &inputs)
+{
+    return inputs.item.cardStatusText({inputs.isMissingOriginal, inputs.isOriginalChecked, false});
+}
+
 QString ThumbnailView::helpText(const ThumbnailViewInputs &inputs)
 {
     const QString source = inputs.item.source.isIViewCatalog() ? QStringLiteral("iView: ") + inputs.item.source.name
                                                                : QStringLiteral("Imported file");
-    return source + QLatin1Char('\n') + inputs.item.statusDetailText(inputs.isMissingOriginal);
+    const std::optional<QString> status = cardStatus(inputs);
+    return status ? source + QLatin1Char('\n') + *status : source;
 }
 
 bool ThumbnailView::showsStatusLine(const ThumbnailViewInputs &inputs)
 {
-    return inputs.showsFileNames && inputs.thumbnailSize >= 140 && metadataLines(inputs).isEmpty();
+    return inputs.showsFileNames && inputs.thumbnailSize >= 140 && metadataLines(inputs).isEmpty() &&
+           cardStatus(inputs);
 }
 
 QRectF ThumbnailView::thumbnailRect(const ThumbnailViewInputs &inputs)
@@ -171,7 +178,7 @@ void ThumbnailView::paintEvent(QPaintEvent *)
     for (const QString &text : metadataLines(inputs_))
         line(text, 11, false, AppPalette::secondaryText().resolve(colors));
     if (showsStatusLine(inputs_))
-        line(inputs_.item.statusDetailText(inputs_.isMissingOriginal), 11, inputs_.isMissingOriginal,
+        line(*cardStatus(inputs_), 11, inputs_.isMissingOriginal,
              inputs_.isMissingOriginal ? AppPalette::alertRed().resolve(colors)
                                        : AppPalette::secondaryText().resolve(colors));
 

@@ -27,6 +27,7 @@ struct ThumbnailViewInputs {
     bool allowsOriginalFileFallback = false;
     bool showsFileNames = true;
     bool isMissingOriginal = false;
+    bool isOriginalChecked = false;
     std::vector<BrowserMetadataField> metadataFields;
     BrowserMetadataDateFormat metadataDateFormat = BrowserMetadataDateFormat::standard();
 };
@@ -42,6 +43,8 @@ public:
     static QStringList metadataLines(const ThumbnailViewInputs &inputs);
     // The iView source or "Imported file", and the original's status.
     static QString helpText(const ThumbnailViewInputs &inputs);
+    // The item's card text for these inputs (BrowserItem::cardStatusText); none: no status line.
+    static std::optional<QString> cardStatus(const ThumbnailViewInputs &inputs);
     // Shown only under a title without metadata lines, from 140 points up.
     static bool showsStatusLine(const ThumbnailViewInputs &inputs);
     // The thumbnail block's rect inside the cell.

@@ -4,6 +4,7 @@
 #include "commands/PondlarkAppCommands.h"
 #include "diagnostics/ApplicationLog.h"
 #include "platform/BundleResources.h"
+#include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
 #include "shell/CommandRouter.h"
 #include "shell/ExternalOpenCoordinator.h"
@@ -68,6 +69,7 @@ int runPondlark(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quelbrook"));
     QApplication::setApplicationName(QStringLiteral("Pondlark"));
+    UserDefaults::refuseToolkitSettingsFile();
 
     // Catalogs named on the command line; a second launch hands them to the running program.
     QList<QUrl> files;

@@ -434,6 +434,7 @@ ContentItemViewInputs MainBrowserContentRegion::itemViewInputs(ContentChildKind 
     } else {
         in.thumbnailSize = double(settings_.thumbnailSize);
         in.missingOriginalItemIDs = &browser.scans().missingOriginalFileItemIDs();
+        in.originalsChecked = controllers_.document().session()->availabilityRevision() > 0;
     }
     in.showsFileNames = settings_.showsFileNames;
     in.visibleMetadataFields = settings_.visibleMetadataFields;

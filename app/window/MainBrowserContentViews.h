@@ -104,6 +104,8 @@ struct ContentItemViewInputs {
     std::vector<HelperApplication> helperApps;
     std::shared_ptr<const std::unordered_set<Uuid>> originalAccessibleItemIDs;
     const std::unordered_set<Uuid> *missingOriginalItemIDs = nullptr;
+    // As MediaGridState::originalsChecked.
+    bool originalsChecked = false;
     const QStringList *catalogSetPaths = nullptr;
     const std::vector<SavedSlideshow> *savedSlideshows = nullptr;
     std::optional<Uuid> activeSlideshowID;

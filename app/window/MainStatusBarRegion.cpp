@@ -21,6 +21,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pondlark {
 
@@ -66,8 +67,10 @@ QFont barFont(bool monospaced)
     return font;
 }
 
-// A one-line label that gives up the middle of its text first when narrowed.
-class MiddleElidedLabel : public QLabel {
+// A one-line label that asks for its whole text and, when the row cannot give it that, keeps the
+// start of the text and cuts at its end. Widths are measured unrounded: a label given the rounded
+// width of its text would find the text a fraction of a pixel too wide and cut it.
+class StatusLineLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
@@ -80,11 +83,18 @@ public:
         update();
     }
     const QString &fullText() const { return fullText_; }
+    QString shownText() const
+    {
+        return QFontMetricsF(font()).elidedText(fullText_, Qt::ElideRight, contentsRect().width());
+    }
 
     QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
     QSize sizeHint() const override
     {
-        return {fontMetrics().horizontalAdvance(fullText_), fontMetrics().height()};
+        const QMargins margins = contentsMargins();
+        return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(fullText_))) + 1 + margins.left() +
+                    margins.right(),
+                fontMetrics().height()};
     }
 
 protected:
@@ -93,8 +103,7 @@ protected:
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.setFont(font());
-        const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideMiddle, width());
-        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown);
+        painter.drawText(QRectF(contentsRect()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shownText());
     }
 
 private:
@@ -172,10 +181,9 @@ MainStatusBarRegion::MainStatusBarRegion(CatalogBrowserModel &browser, CatalogDo
     row->setContentsMargins(horizontalPadding, 1, horizontalPadding, 0);
     row->setSpacing(spacing);
 
-    auto *statusLine = new MiddleElidedLabel(this);
-    statusLabel_ = statusLine;
+    statusLabel_ = new StatusLineLabel(this);
     statusLabel_->setFont(barFont(false));
-    // Its own width while there is room; the first to give way, from the middle, when there is not.
+    // Its whole width while there is room; the first to give way, at its end, when there is not.
     statusLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(statusLabel_);
 
@@ -224,6 +232,11 @@ MainStatusBarRegion::MainStatusBarRegion(CatalogBrowserModel &browser, CatalogDo
 
 MainStatusBarRegion::~MainStatusBarRegion() = default;
 
+QString MainStatusBarRegion::shownStatusLine() const
+{
+    return static_cast<const StatusLineLabel *>(statusLabel_)->shownText();
+}
+
 QSize MainStatusBarRegion::sizeHint() const
 {
     return {QWidget::sizeHint().width(), barHeight};
@@ -270,7 +283,7 @@ void MainStatusBarRegion::evaluate()
 
 void MainStatusBarRegion::showContent(const StatusBarContent &content)
 {
-    static_cast<MiddleElidedLabel *>(statusLabel_)->setFullText(content.statusLine);
+    static_cast<StatusLineLabel *>(statusLabel_)->setFullText(content.statusLine);
     statusLabel_->setAccessibleName(content.statusLine);
     progressBar_->setVisible(content.progressFraction.has_value());
     if (content.progressFraction) {

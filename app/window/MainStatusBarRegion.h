@@ -92,6 +92,8 @@ public:
     const StatusBarContent &content() const { return content_; }
 
     QLabel *statusLabel() const { return statusLabel_; }
+    // The status line as drawn at the label's width: whole when it fits, else cut at its end.
+    QString shownStatusLine() const;
     QProgressBar *progressBar() const { return progressBar_; }
     QLabel *matchLabel() const { return matchLabel_; }
     QPushButton *updateLink() const { return updateLink_; }

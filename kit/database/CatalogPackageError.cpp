@@ -38,6 +38,11 @@ CatalogPackageError CatalogPackageError::notADirectory(std::filesystem::path pac
     return {Case::notADirectory, std::move(package), 0, 0};
 }
 
+CatalogPackageError CatalogPackageError::missingPackage(std::filesystem::path package)
+{
+    return {Case::missingPackage, std::move(package), 0, 0};
+}
+
 CatalogPackageError CatalogPackageError::accessDenied(std::filesystem::path location)
 {
     return {Case::accessDenied, std::move(location), 0, 0};
@@ -56,6 +61,8 @@ std::string CatalogPackageError::describe(Case errorCase, const std::filesystem:
     switch (errorCase) {
     case Case::invalidPackage:
         return name + " is not a valid Pondlark catalog package.";
+    case Case::missingPackage:
+        return name + " is missing: there is nothing at " + url.string() + ".";
     case Case::missingDatabase:
         return "The catalog package is missing " + name + ".";
     case Case::notADirectory:

@@ -19,6 +19,8 @@ class CatalogPackageError : public CatalogError {
 public:
     enum class Case {
         invalidPackage,
+        // Nothing is at the package's path.
+        missingPackage,
         missingDatabase,
         notADirectory,
         accessDenied,
@@ -26,6 +28,7 @@ public:
     };
 
     static CatalogPackageError invalidPackage(std::filesystem::path package);
+    static CatalogPackageError missingPackage(std::filesystem::path package);
     static CatalogPackageError missingDatabase(std::filesystem::path database);
     static CatalogPackageError notADirectory(std::filesystem::path package);
     static CatalogPackageError accessDenied(std::filesystem::path location);

@@ -186,9 +186,10 @@ std::string checkPackage(const fs::path &package)
         break;
     case CatalogPathProbe::Case::denied:
         throw CatalogPackageError::accessDenied(package);
+    case CatalogPathProbe::Case::missing:
+        throw CatalogPackageError::missingPackage(package);
     case CatalogPathProbe::Case::failed:
     case CatalogPathProbe::Case::file:
-    case CatalogPathProbe::Case::missing:
         throw CatalogPackageError::invalidPackage(package);
     }
 

@@ -99,6 +99,26 @@ TEST_F(BrowserSelectionTest, SelectAllVisibleReportsAndRespectsMediaMode)
     EXPECT_EQ(model->selection().selectedItemIDs(), IDs{id(2)});
 }
 
+// The count describes the selection it made: it goes when that selection changes (by a click or by
+// emptying it), and a message that came after it stays.
+TEST_F(BrowserSelectionTest, TheSelectedCountGoesWithItsSelection)
+{
+    model->selection().selectAllVisible();
+    model->selection().selectAllVisible();
+    EXPECT_EQ(statusText(), "Selected 5 visible items") << "the same selection again keeps its count";
+    model->selection().selectItem(id(3));
+    EXPECT_EQ(statusText(), "");
+
+    model->selection().selectAllVisible();
+    model->selection().setSelectedItemIDs({});
+    EXPECT_EQ(statusText(), "");
+
+    model->selection().selectAllVisible();
+    status.setStatusText(QStringLiteral("Saved 5 items"));
+    model->selection().selectItem(id(1));
+    EXPECT_EQ(statusText(), "Saved 5 items");
+}
+
 TEST_F(BrowserSelectionTest, HiddenSelectionIsRememberedAndBroughtBackWithOneScroll)
 {
     model->selection().selectItem(id(3));

@@ -192,7 +192,7 @@ TEST(PondlarkCatalogStoreTests, PackageErrors)
         CatalogPackageError expected;
     } cases[] = {
         {file, CatalogPackageError::invalidPackage(file)},
-        {nothing, CatalogPackageError::invalidPackage(nothing)},
+        {nothing, CatalogPackageError::missingPackage(nothing)},
         {empty, CatalogPackageError::missingDatabase(empty / "catalog.sqlite")},
         {folderDatabase, CatalogPackageError::missingDatabase(folderDatabase / "catalog.sqlite")},
     };

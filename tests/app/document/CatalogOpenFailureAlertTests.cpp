@@ -43,9 +43,11 @@ TEST(CatalogOpenFailureAlertTests, OnlyDeniedAccessOffersTheSettings)
     EXPECT_EQ(catalogPackageErrorLogName(CancellationError()), QStringLiteral("cancelled"));
     EXPECT_EQ(catalogPackageErrorLogName(CatalogPackageError::notADirectory("/x")),
               QStringLiteral("notADirectory"));
+    EXPECT_EQ(catalogPackageErrorLogName(CatalogPackageError::missingPackage("/x")),
+              QStringLiteral("missingPackage"));
 }
 
-TEST(CatalogOpenFailureAlertTests, ShownOnlyWithTheSettingsButtonWhichFallsBack)
+TEST(CatalogOpenFailureAlertTests, ShownForEveryFailureAndTheSettingsButtonFallsBack)
 {
     RecordingAlerts alerts;
     std::vector<QUrl> tried;
@@ -55,18 +57,24 @@ TEST(CatalogOpenFailureAlertTests, ShownOnlyWithTheSettingsButtonWhichFallsBack)
         return opens;
     });
 
-    EXPECT_FALSE(presentCatalogOpenFailureAlert(
-        CatalogOpenFailureAlert(CatalogPackageError::missingDatabase("/Volumes/Media/Trips/catalog.sqlite"),
-                                trips),
-        trips, nullptr));
-    EXPECT_TRUE(alerts->shown.empty());
+    // Every failure is told by an alert; only a denied access offers the way to mend it.
+    ASSERT_TRUE(presentCatalogOpenFailureAlert(
+        CatalogOpenFailureAlert(CatalogPackageError::missingPackage("/Volumes/Media/Trips"), trips), trips,
+        nullptr));
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].content.messageText, QStringLiteral("Could not open \u201CTrips\u201D"));
+    EXPECT_EQ(alerts->shown[0].content.informativeText,
+              QStringLiteral("Trips is missing: there is nothing at /Volumes/Media/Trips."));
+    EXPECT_EQ(alerts->shown[0].content.buttonTitles, QStringList{QStringLiteral("OK")});
+    alerts->answer(alertFirstButtonReturn);
+    EXPECT_TRUE(tried.empty());
 
     ASSERT_TRUE(presentCatalogOpenFailureAlert(
         CatalogOpenFailureAlert(CatalogPackageError::accessDenied("/Volumes/Media/Trips"), trips), trips,
         nullptr));
-    ASSERT_EQ(alerts->shown.size(), 1u);
-    EXPECT_EQ(alerts->shown[0].content.style, AlertStyle::warning);
-    EXPECT_EQ(alerts->shown[0].content.buttonTitles,
+    ASSERT_EQ(alerts->shown.size(), 2u);
+    EXPECT_EQ(alerts->shown[1].content.style, AlertStyle::warning);
+    EXPECT_EQ(alerts->shown[1].content.buttonTitles,
               (QStringList{QStringLiteral("Show in File Manager"), QStringLiteral("OK")}));
 
     alerts->answer(alertFirstButtonReturn + 1);

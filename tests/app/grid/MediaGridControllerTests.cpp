@@ -6,7 +6,10 @@
 
 #include "app/grid/GridFixtures.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -49,6 +52,63 @@ TEST(MediaGridController, ASelectionOnlyUpdateRefreshesTheVisibleTilesWithoutRel
             EXPECT_TRUE(item->tile.configuration()->isMissingOriginal);
         }
     }
+}
+
+// Files named as pictures that hold none, read by the grid's own loader: each card says it cannot
+// be shown, and a good picture beside them shows.
+TEST(MediaGridController, FilesThatHoldNoPictureSaySoOnTheirCards)
+{
+    QTemporaryDir folder;
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return QUrl::fromLocalFile(file.fileName());
+    };
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        testing::solidImage(64, 48, Qt::red).save(&buffer, "JPEG");
+    }
+    std::vector<BrowserItem> items = gridItems(4);
+    items[0].fileURL = write(QStringLiteral("empty.jpg"), {});
+    items[1].fileURL = write(QStringLiteral("notes.jpg"), "a text file, not a picture\n");
+    items[2].fileURL = write(QStringLiteral("cut.jpg"), jpeg.left(20));
+    items[3].fileURL = write(QStringLiteral("good.jpg"), jpeg);
+    std::unordered_set<Uuid> readable;
+    for (const BrowserItem &item : items)
+        readable.insert(item.id);
+    ShownGrid grid;
+    MediaGridState state = stateWith(items);
+    state.originalAccessibleItemIDs = MediaGridItemIDSet(std::move(readable));
+    state.originalsChecked = true;
+    grid.controller.update(state, {});
+    grid.render();
+
+    const QString reason = QStringLiteral("Cannot be shown: no picture could be read from the file");
+    const auto lineOf = [&](std::int64_t index) -> QString {
+        for (MediaGridCollectionItem *item : grid.controller.collectionView()->visibleItems()) {
+            if (item->itemIndex == index)
+                return item->tile.lineTexts().value(1);
+        }
+        return {};
+    };
+    ASSERT_TRUE(testing::waitFor([&] { return lineOf(0) == reason && lineOf(1) == reason && lineOf(2) == reason; },
+                                 10000));
+    for (MediaGridCollectionItem *item : grid.controller.collectionView()->visibleItems()) {
+        if (item->itemIndex < 3) {
+            EXPECT_TRUE(item->tile.toolTip().endsWith(reason)) << item->itemIndex;
+        }
+    }
+    ASSERT_TRUE(testing::waitFor([&] {
+        for (MediaGridCollectionItem *item : grid.controller.collectionView()->visibleItems()) {
+            if (item->itemIndex == 3)
+                return item->tile.currentImage().has_value();
+        }
+        return false;
+    }));
+    EXPECT_EQ(lineOf(3), QStringLiteral("Original found"));
 }
 
 TEST(MediaGridController, EachContentKeyFieldReloads)

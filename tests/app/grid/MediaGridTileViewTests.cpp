@@ -19,11 +19,15 @@ using testing::gridItem;
 using testing::solidImage;
 using Role = MediaGridTileView::TextRole;
 
+// Of a catalog whose originals were checked, unless said otherwise.
 MediaGridTileConfiguration configurationFor(const BrowserItem &item, double t, bool names = true,
-                                            std::vector<BrowserMetadataField> fields = {}, bool missing = false)
+                                            std::vector<BrowserMetadataField> fields = {}, bool missing = false,
+                                            bool checked = true)
 {
-    return MediaGridTileConfiguration{item.id, t, names, std::move(fields), BrowserMetadataDateFormat::standard(),
-                                      missing, false};
+    MediaGridTileConfiguration configuration{item.id, t, names, std::move(fields),
+                                             BrowserMetadataDateFormat::standard(), missing, false};
+    configuration.isOriginalChecked = checked;
+    return configuration;
 }
 
 MediaGridMetrics metricsFor(const MediaGridTileConfiguration &configuration, std::int64_t fieldCount = -1)
@@ -180,6 +184,53 @@ TEST(MediaGridTileView, TooltipAndAccessibilityTellTheSourceAndStatus)
     imported.originalStatus = BrowserItemOriginalStatus::offline;
     tile.configure(imported, configurationFor(imported, 120));
     EXPECT_EQ(tile.tile.toolTip(), QStringLiteral("iView: <b>Archive</b>\nCatalog thumb \u00B7 Original offline"));
+}
+
+// Before any check of the disk the card claims nothing of the original; a missing one it tells.
+TEST(MediaGridTileView, NothingIsClaimedOfAnOriginalNotYetChecked)
+{
+    const BrowserItem item = gridItem(1);
+    Tile tile;
+    tile.configure(item, configurationFor(item, 160, true, {}, false, false));
+    EXPECT_EQ(tile.tile.lineTexts(), QStringList{"IMG_0001.JPG"});
+    EXPECT_EQ(tile.tile.toolTip(), QStringLiteral("Imported file"));
+    EXPECT_EQ(tile.tile.accessibilityHelp(), QStringLiteral("Imported file."));
+    tile.configure(item, configurationFor(item, 160, true, {}, true, false));
+    EXPECT_EQ(tile.tile.lineTexts(), (QStringList{"IMG_0001.JPG", "Original missing"}));
+    tile.configure(item, configurationFor(item, 160));
+    EXPECT_EQ(tile.tile.toolTip(), QStringLiteral("Imported file\nOriginal found"));
+}
+
+// A still image that may be read and gives nothing is reported once its load ends; sounds and
+// films, which have placeholders of their own, are not. Reported, its card and tooltip say so.
+TEST(MediaGridTileThumbnail, AStillImageThatGivesNoPictureIsReportedAndSaysSo)
+{
+    std::vector<Uuid> reported;
+    const auto loadAndWait = [&](const BrowserItem &item) {
+        Tile tile;
+        tile.tile.onImageUnavailable = [&](const Uuid &id) { reported.push_back(id); };
+        MediaGridTileConfiguration configuration = configurationFor(item, 160);
+        configuration.allowsOriginalFileFallback = true;
+        tile.configure(item, configuration);
+        EXPECT_TRUE(testing::waitFor([&] { return tile.loader->loads.size() == 1; }));
+        testing::processEventsFor(10);
+    };
+    BrowserItem picture = gridItem(1);
+    picture.fileURL = QUrl::fromLocalFile(QStringLiteral("/photos/IMG_0001.JPG"));
+    BrowserItem film = gridItem(2);
+    film.fileURL = QUrl::fromLocalFile(QStringLiteral("/photos/clip.mov"));
+    loadAndWait(picture);
+    loadAndWait(film);
+    EXPECT_EQ(reported, std::vector<Uuid>{picture.id});
+
+    Tile shown;
+    MediaGridTileConfiguration configuration = configurationFor(picture, 160);
+    configuration.cannotBeShown = true;
+    shown.configure(picture, configuration);
+    const QString reason = QStringLiteral("Cannot be shown: no picture could be read from the file");
+    EXPECT_EQ(shown.tile.lineTexts(), (QStringList{"IMG_0001.JPG", reason}));
+    EXPECT_EQ(shown.tile.textRoles(), (std::vector<Role>{Role::title, Role::missing}));
+    EXPECT_EQ(shown.tile.toolTip(), QStringLiteral("Imported file\n") + reason);
 }
 
 TEST(MediaGridTileView, RebuildsOnlyWhenWhatShapesTheCellChanges)

@@ -72,7 +72,9 @@ TEST(MediaGridView, TooltipsShowOutsideTextAsPlainText)
     testing::ShownGrid grid(QSize(800, 600));
     auto items = gridItems(3);
     items[1].source = BrowserItemSource::iViewCatalog(QStringLiteral("<b>Trip</b> & more"));
-    grid.controller.update(stateWith(items), {});
+    MediaGridState state = stateWith(items);
+    state.originalsChecked = true;
+    grid.controller.update(state, {});
     grid.render();
     const QPoint point = grid.controller.currentMetrics().itemFrame(1).center().toPoint();
     const QString shown = grid.controller.collectionView()->toolTipText(point);

@@ -96,6 +96,36 @@ TEST(BrowserItemTests, StatusTextsDependOnTheSource)
     EXPECT_EQ(item.statusDetailText(true), QStringLiteral("No catalog thumb \u00B7 Original missing"));
 }
 
+// A card claims no check that has not run, and a file that cannot be shown says so first.
+TEST(BrowserItemTests, CardTextsSayOnlyWhatIsKnown)
+{
+    using Facts = BrowserItem::CardFacts;
+    BrowserItem item = itemAt(QStringLiteral("/a/b.jpg"));
+    item.originalStatus = BrowserItemOriginalStatus::available;
+    item.previewStatus = BrowserItemPreviewStatus::catalogThumbnailPresent;
+    const QString cannot = QStringLiteral("Cannot be shown: no picture could be read from the file");
+    const struct {
+        const char *name;
+        Facts facts;
+        std::optional<QString> folderImport;
+        std::optional<QString> iView;
+    } cases[] = {
+        {"not checked yet", {}, std::nullopt, QStringLiteral("Catalog thumb")},
+        {"checked", {false, true, false}, QStringLiteral("Original found"),
+         QStringLiteral("Catalog thumb \u00B7 Original found")},
+        {"found missing before any check", {true, false, false}, QStringLiteral("Original missing"),
+         QStringLiteral("Catalog thumb \u00B7 Original missing")},
+        {"cannot be shown", {false, true, true}, cannot, QStringLiteral("Catalog thumb \u00B7 ") + cannot},
+        {"cannot be shown, not checked", {false, false, true}, cannot, QStringLiteral("Catalog thumb \u00B7 ") + cannot},
+    };
+    for (const auto &c : cases) {
+        item.source = BrowserItemSource::folderImport();
+        EXPECT_EQ(item.cardStatusText(c.facts), c.folderImport) << c.name;
+        item.source = BrowserItemSource::iViewCatalog(QStringLiteral("Old"));
+        EXPECT_EQ(item.cardStatusText(c.facts), c.iView) << c.name;
+    }
+}
+
 TEST(BrowserItemTests, StatusParsersAreExactWithFixedFallbacks)
 {
     EXPECT_EQ(parseBrowserItemOriginalStatus(QStringLiteral("Original found")),

@@ -2,8 +2,13 @@
 // given exactly once however the panel ends.
 #include "platform/SavePanel.h"
 
+#include "platform/UserDefaults.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +53,30 @@ TEST(SavePanel, ProposesAPackageAndTakesAnExistingOneAsOneItem)
     delete shown;
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_FALSE(answers[1]);
+}
+
+// Qt would write the dialog's state into a file of its own, with a disk sync, as the dialog is
+// destroyed on the main thread; that file cannot be made, and the folder comes back from the
+// user's settings instead.
+TEST(SavePanel, KeepsItsFolderInTheUsersSettingsAndNotInTheToolkitsFile)
+{
+    UserDefaults::refuseToolkitSettingsFile();
+    QSettings toolkit(QSettings::UserScope, QStringLiteral("QtProject"));
+    EXPECT_FALSE(toolkit.isWritable());
+
+    QTemporaryDir folder;
+    UserDefaults::shared().remove(QStringLiteral("fileDialogState"));
+    {
+        std::unique_ptr<QFileDialog> panel(makeCatalogSavePanel(QStringLiteral("Trips.plk")));
+        panel->setDirectory(folder.path());
+        panel->reject();
+    }
+    const std::optional<QString> state = UserDefaults::shared().stringValue(QStringLiteral("fileDialogState"));
+    ASSERT_TRUE(state);
+    QFileDialog restored;
+    restored.setOption(QFileDialog::DontUseNativeDialog);
+    ASSERT_TRUE(restored.restoreState(QByteArray::fromBase64(state->toLatin1())));
+    EXPECT_EQ(QDir(restored.directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
 }
 
 } // namespace

@@ -1,9 +1,17 @@
 // Typed settings over a settings file of the test's own.
 #include "platform/UserDefaults.h"
 
+#include "support/WaitUntil.h"
+
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pondlark {
 namespace {
@@ -70,6 +78,37 @@ TEST(UserDefaults, ListsKeepTheirEmptinessAndSingleEntries)
     EXPECT_EQ(reopened.stringListValue(QStringLiteral("one")), QStringList{QStringLiteral("gps, camera")});
     EXPECT_EQ(reopened.stringListValue(QStringLiteral("two")),
               (QStringList{QStringLiteral("camera"), QStringLiteral("a=b")}));
+}
+
+// A FIFO in place of the settings file holds whoever opens it until a writer comes, as a disk
+// that does not answer would: the caller's changes and reads return, and its events keep running,
+// while the file waits.
+TEST(UserDefaults, TheCallerGoesOnWhileTheFileWaits)
+{
+    QTemporaryDir directory;
+    const QString file = directory.filePath(QStringLiteral("settings.ini"));
+    UserDefaults defaults(file);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+
+    defaults.setString(QStringLiteral("folder"), QStringLiteral("/photos"));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("folder")), QStringLiteral("/photos"));
+    // A writer can open the FIFO only once its reader, the settings writer, waits on it.
+    int held = -1;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        held = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+        return held >= 0;
+    }));
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    EXPECT_TRUE(testing::waitUntil([&] { return timerRan; }));
+    defaults.setBool(QStringLiteral("flag"), true);
+    EXPECT_TRUE(defaults.boolValue(QStringLiteral("flag")));
+
+    ::close(held);
+    defaults.synchronize();
+    const QSettings written(file, QSettings::IniFormat);
+    EXPECT_EQ(written.value(QStringLiteral("folder")).toString(), QStringLiteral("/photos"));
+    EXPECT_TRUE(written.value(QStringLiteral("flag")).toBool());
 }
 
 } // namespace

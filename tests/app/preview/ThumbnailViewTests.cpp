@@ -22,12 +22,14 @@ BrowserItem item(const QString &name)
     return item;
 }
 
-ThumbnailViewInputs cell(const QString &name, double size, bool showsFileNames)
+// Of a catalog whose originals were checked, unless said otherwise.
+ThumbnailViewInputs cell(const QString &name, double size, bool showsFileNames, bool checked = true)
 {
     ThumbnailViewInputs inputs;
     inputs.item = item(name);
     inputs.thumbnailSize = size;
     inputs.showsFileNames = showsFileNames;
+    inputs.isOriginalChecked = checked;
     return inputs;
 }
 
@@ -68,6 +70,9 @@ TEST(ThumbnailView, WidthsAndWellHeights)
     found.originalStatus = BrowserItemOriginalStatus::available;
     ThumbnailViewInputs foundCell;
     foundCell.item = found;
+    EXPECT_EQ(ThumbnailView::helpText(foundCell), "Imported file") << "no check has run yet";
+    EXPECT_FALSE(ThumbnailView::showsStatusLine(cell("a.jpg", 160, true, false)));
+    foundCell.isOriginalChecked = true;
     EXPECT_EQ(ThumbnailView::helpText(foundCell), "Imported file\nOriginal found");
 }
 

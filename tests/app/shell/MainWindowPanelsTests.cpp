@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
 #include "support/WaitUntil.h"
+#include "window/MainStatusBarRegion.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -120,6 +121,27 @@ TEST_F(MainWindowPanels, ADividerDragCommitsOnceClampedAndKeepsTheBrowserOnItsIt
     // The window puts the browser back on its item once the new layout has settled.
     EXPECT_TRUE(waitUntil([&] { return window.controllers().browser().selection().scrollTargetItemID() == kept.id; }));
     EXPECT_EQ(window.controllers().browser().selection().scrollTargetItemID(), kept.id);
+}
+
+// In the whole window, 1180 and 1920 pixels wide, the status line is drawn whole: the free room
+// beside it is the line's to take.
+TEST_F(MainWindowPanels, TheStatusLineIsWholeAt1180And1920Pixels)
+{
+    MainWindow window(context());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *bar = window.findChild<MainStatusBarRegion *>();
+    ASSERT_TRUE(bar);
+    for (const int width : {1180, 1920}) {
+        window.resize(width, 800);
+        for (const QString &line : {QStringLiteral("New Catalog"), QStringLiteral("Building Previews…"),
+                                    QStringLiteral("All 3000 items are already in the catalog")}) {
+            window.controllers().status().setStatusText(line);
+            EXPECT_TRUE(waitUntil([&] { return window.width() == width && bar->shownStatusLine() == line; },
+                                  std::chrono::seconds(5)))
+                << width << " px: " << bar->shownStatusLine().toStdString() << " in " << bar->width();
+        }
+    }
 }
 
 TEST_F(MainWindowPanels, SharedViewSettingsChangeOnlyOnADifferentValue)

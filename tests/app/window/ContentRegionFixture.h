@@ -32,6 +32,7 @@ struct HostedViewRecord {
     std::optional<double> gridPadding;
     std::optional<double> visibleAnchorUpdateInterval;
     bool hasMissingOriginals = false;
+    bool originalsChecked = false;
     bool usesHelperAppAvailability = false;
     bool isInteractive = true;
     std::size_t accessibleCount = 0;
@@ -56,6 +57,7 @@ public:
         record_.gridPadding = in.gridPadding;
         record_.visibleAnchorUpdateInterval = in.visibleAnchorUpdateInterval;
         record_.hasMissingOriginals = in.missingOriginalItemIDs != nullptr;
+        record_.originalsChecked = in.originalsChecked;
         record_.usesHelperAppAvailability = in.usesHelperAppAvailability;
         record_.isInteractive = in.isInteractive;
         record_.accessibleCount = in.originalAccessibleItemIDs ? in.originalAccessibleItemIDs->size() : 0;

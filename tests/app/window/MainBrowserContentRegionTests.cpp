@@ -117,6 +117,18 @@ TEST_F(ContentRegion, EachItemViewIsHandedItsOwnInputs)
     }
 }
 
+// The cards may tell what the disk check found only once one has been committed for the catalog.
+TEST_F(ContentRegion, TheGridHearsWhenTheOriginalsHaveBeenChecked)
+{
+    addItems(2);
+    region->evaluateNow();
+    ASSERT_EQ(hosted.kind, Kind::collectionGrid);
+    EXPECT_FALSE(hosted.originalsChecked);
+    controllers.document().session()->commitOriginalObservations({});
+    region->evaluateNow();
+    EXPECT_TRUE(hosted.originalsChecked);
+}
+
 TEST_F(ContentRegion, EmptyStatesSayWhatIsMissing)
 {
     region->show();

@@ -194,6 +194,35 @@ TEST_F(StatusBarFixture, TheLinksRunTheirOperationsAndGo)
     EXPECT_TRUE(bar->unavailableOriginalsLink()->isHidden());
 }
 
+// A window 1180 or 1920 pixels wide has room for each of these lines whole; a line longer than the
+// room keeps its start and is cut at its end, never in its middle.
+TEST_F(StatusBarFixture, TheStatusLineIsWholeWhereItFitsAndCutAtItsEndWhereNot)
+{
+    const auto items = window.setItems({regionItem("a.jpg"), regionItem("b.jpg")});
+    window.browser().scans().setMissingOriginalFileItemIDs({items[0].id});
+    bar->show();
+    const QStringList lines{QStringLiteral("New Catalog"), QStringLiteral("Building Previews…"),
+                            QStringLiteral("All 3000 items are already in the catalog"),
+                            QStringLiteral("Checked 100000 originals: 35 missing, 2 unknown")};
+    for (const int width : {1180, 1920}) {
+        bar->resize(width, MainStatusBarRegion::barHeight);
+        for (const QString &line : lines) {
+            window.status().setStatusText(line);
+            settle();
+            EXPECT_EQ(bar->shownStatusLine(), line) << width << " px";
+        }
+        const QString longLine = QStringLiteral("Imported ") + QString(400, u'x') + QStringLiteral(" end");
+        window.status().setStatusText(longLine);
+        settle();
+        const QString shown = bar->shownStatusLine();
+        EXPECT_TRUE(shown.endsWith(u'…')) << width << " px";
+        EXPECT_TRUE(longLine.startsWith(shown.chopped(1))) << width << " px";
+        // The counts and the link keep their own width beside it.
+        EXPECT_EQ(bar->countsLabel()->width(), bar->countsLabel()->sizeHint().width());
+        EXPECT_LE(bar->statusLabel()->geometry().right(), bar->unavailableOriginalsLink()->geometry().left());
+    }
+}
+
 TEST_F(StatusBarFixture, APreviewBuildReportsWhileTheWindowIsIdle)
 {
     builds.previewBuildProgressText = QStringLiteral("Building previews 2 of 5");

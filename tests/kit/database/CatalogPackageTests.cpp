@@ -152,7 +152,7 @@ TEST_F(CatalogPackageFiles, PackageCheck)
     EXPECT_EQ(CatalogPaths::checkPackage(good), "My Trip.v2");
     EXPECT_EQ(CatalogPaths::checkPackage(good / ""), "My Trip.v2");
 
-    EXPECT_EQ(checkError(root / "absent.plk"), CatalogPackageError::invalidPackage(root / "absent.plk"));
+    EXPECT_EQ(checkError(root / "absent.plk"), CatalogPackageError::missingPackage(root / "absent.plk"));
     writeFile(root / "plain.plk");
     EXPECT_EQ(checkError(root / "plain.plk"), CatalogPackageError::invalidPackage(root / "plain.plk"));
 
@@ -190,6 +190,8 @@ TEST(CatalogPackageError, TextsAreExact)
 {
     EXPECT_EQ(CatalogPackageError::invalidPackage("/x/Trip.plk").errorDescription(),
               "Trip.plk is not a valid Pondlark catalog package.");
+    EXPECT_EQ(CatalogPackageError::missingPackage("/x/Trip.plk").errorDescription(),
+              "Trip.plk is missing: there is nothing at /x/Trip.plk.");
     EXPECT_EQ(CatalogPackageError::missingDatabase("/x/Trip.plk/catalog.sqlite").errorDescription(),
               "The catalog package is missing catalog.sqlite.");
     EXPECT_EQ(CatalogPackageError::notADirectory("/x/Trip.plk/").errorDescription(),
