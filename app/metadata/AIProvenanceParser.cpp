@@ -85,10 +85,14 @@ void readStableDiffusionParameters(const QString &source, const QString &text, A
                           Scope::currentImage, import);
     }
 
-    thread_local const QRegularExpression seedPattern(
-        QStringLiteral("(?:^|," PONDLARK_ICU_SPACE "*)Seed:" PONDLARK_ICU_SPACE "*([^,\\r\\n]+)"));
-    thread_local const QRegularExpression modelPattern(
-        QStringLiteral("(?:^|," PONDLARK_ICU_SPACE "*)Model:" PONDLARK_ICU_SPACE "*([^,\\r\\n]+)"));
+    // The pattern is built from the key as the grammar states it, the key taken literally.
+    const auto settingPattern = [](const char *key) {
+        return QRegularExpression(QStringLiteral("(?:^|," PONDLARK_ICU_SPACE "*)") +
+                                  QRegularExpression::escape(QLatin1String(key)) +
+                                  QStringLiteral(":" PONDLARK_ICU_SPACE "*([^,\\r\\n]+)"));
+    };
+    thread_local const QRegularExpression seedPattern = settingPattern("Seed");
+    thread_local const QRegularExpression modelPattern = settingPattern("Model");
     const std::array<std::tuple<const QRegularExpression *, const char *, Field>, 2> settingsKeys{
         {{&seedPattern, "Seed", Field::seed}, {&modelPattern, "Model", Field::model}}};
     for (const auto &[pattern, key, field] : settingsKeys) {
