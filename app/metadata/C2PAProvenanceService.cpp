@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <vector>
 
-namespace pondlark::C2PAProvenanceService {
+namespace pondlark {
 namespace {
 
 constexpr qint64 quickBlock = 64 * 1024;
@@ -38,7 +40,7 @@ QString timeText(const struct stat &status)
 
 } // namespace
 
-std::optional<QString> provenanceFileVersionKey(const QUrl &fileURL)
+std::optional<QString> C2PAProvenanceService::provenanceFileVersionKey(const QUrl &fileURL)
 {
     struct stat status {};
     if (!fileURL.isLocalFile() || ::stat(QFile::encodeName(fileURL.toLocalFile()).constData(), &status) != 0)
@@ -46,7 +48,7 @@ std::optional<QString> provenanceFileVersionKey(const QUrl &fileURL)
     return timeText(status) + u':' + QString::number(quint64(status.st_ino));
 }
 
-std::optional<QString> provenanceQuickFingerprint(const QUrl &fileURL)
+std::optional<QString> C2PAProvenanceService::provenanceQuickFingerprint(const QUrl &fileURL)
 {
     if (!fileURL.isLocalFile())
         return std::nullopt;
@@ -70,4 +72,31 @@ std::optional<QString> provenanceQuickFingerprint(const QUrl &fileURL)
     return QStringLiteral("quick1:") + sha256HexString(context.finish());
 }
 
-} // namespace pondlark::C2PAProvenanceService
+std::optional<QString> C2PAProvenanceService::contentFingerprint(const QUrl &fileURL, std::stop_token stop)
+{
+    if (!fileURL.isLocalFile())
+        return std::nullopt;
+    const std::optional<RegularFile> file = RegularFile::open(fileURL.toLocalFile());
+    if (!file)
+        return std::nullopt;
+    std::vector<std::byte> block(static_cast<std::size_t>(quickBlock));
+    SHA256Context context;
+    // A stop between blocks reads as a failed read: no partial digest ever leaves here.
+    const std::optional<SHA256Digest> digest = sha256OfChunks(context, [&]() -> SHA256Chunk {
+        if (stop.stop_requested())
+            return std::nullopt;
+        for (;;) {
+            const ssize_t count = ::read(file->descriptor(), block.data(), block.size());
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                return std::nullopt;
+            return std::span<const std::byte>(block.data(), std::size_t(count));
+        }
+    });
+    if (!digest)
+        return std::nullopt;
+    return sha256HexString(*digest);
+}
+
+} // namespace pondlark

@@ -1,4 +1,4 @@
-// The version key and quick fingerprint that tie a provenance reading to one version of a file.
+// The version key, the quick fingerprint and the content fingerprint that tie a provenance reading to one version of a file.
 #include "metadata/C2PAProvenanceService.h"
 #include "platform/SHA256.h"
 
@@ -12,10 +12,11 @@
 #include <fstream>
 
 using namespace pondlark;
-using C2PAProvenanceService::provenanceFileVersionKey;
-using C2PAProvenanceService::provenanceQuickFingerprint;
 
 namespace {
+
+constexpr auto provenanceFileVersionKey = &C2PAProvenanceService::provenanceFileVersionKey;
+constexpr auto provenanceQuickFingerprint = &C2PAProvenanceService::provenanceQuickFingerprint;
 
 class ProvenanceFileKeys : public ::testing::Test {
 protected:
@@ -104,6 +105,21 @@ TEST_F(ProvenanceFileKeys, TouchedAndRecreatedFiles)
     EXPECT_NE(recreatedKey, key);
     EXPECT_TRUE(recreatedKey->startsWith(QStringLiteral("7:50:10:")));
     EXPECT_EQ(provenanceQuickFingerprint(url(original)), fingerprint);
+}
+
+TEST_F(ProvenanceFileKeys, ContentFingerprintHashesEveryBlockUnlessStopped)
+{
+    write(path("empty"), "", 1, 0);
+    EXPECT_EQ(C2PAProvenanceService::contentFingerprint(url(path("empty"))), sha256Hex(""));
+    // Not a whole number of blocks, so the last short block counts too.
+    const std::string bytes(3 * 65'536 + 17, 'c');
+    write(path("blocks"), bytes, 1, 0);
+    EXPECT_EQ(C2PAProvenanceService::contentFingerprint(url(path("blocks"))),
+              sha256Hex(QByteArrayView(bytes.data(), qsizetype(bytes.size()))));
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(C2PAProvenanceService::contentFingerprint(url(path("blocks")), stop.get_token()));
+    EXPECT_FALSE(C2PAProvenanceService::contentFingerprint(url(path("missing"))));
 }
 
 } // namespace
