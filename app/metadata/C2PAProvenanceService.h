@@ -25,13 +25,23 @@ struct C2PAProvenanceService {
     std::optional<QString> allowedListPath;
     std::optional<QString> trustConfigPath;
 
-    // The limits of one run; tests shorten the time.
+    // Where a run's settings and output files go; the user's temporary folder when absent.
+    std::optional<QString> temporaryFolder;
+    // A run still going after this long is stopped; tests shorten it.
     std::chrono::milliseconds timeLimit{30'000};
-    qint64 outputLimitBytes = 4 * 1024 * 1024;
-    qint64 errorLimitBytes = 1024 * 1024;
 
-    // The bundled verifier, when the bundle carries it as an executable regular file.
-    static C2PAProvenanceService bundled();
+    // The release whose report and command line this service reads.
+    static constexpr const char *verifierRelease = "0.27.20";
+    // The generated settings of a run that is given none: no network of any kind.
+    static constexpr const char *offlineSettingsText =
+        R"({"verify":{"verify_trust":true,"remote_manifest_fetch":false,"ocsp_fetch":false},)"
+        R"("core":{"allowed_network_hosts":[],"decode_identity_assertions":false}})";
+
+    // The verifier the bundle carries ("helpers/c2patool", an executable regular file), else one
+    // on PATH whose version is verifierRelease; absent otherwise.
+    static std::optional<QString> defaultVerifierPath();
+    // The service every caller uses: the default verifier, generated offline settings.
+    static C2PAProvenanceService standard();
 
     // Runs the verifier over the asset (an absolute local path) on the calling thread and reads
     // its report; never throws. A stop request ends the run as cancelled.
