@@ -128,7 +128,14 @@ void scanMarkers(const QString &source, const QString &text, AIProvenanceImport 
                               import);
     }
 
-    if (containsAny(text.toLower(), {"c2pa", "content credentials", "synthid"}))
+    // Lower-casing a whole payload is dear; a case-insensitive search finds every candidate first
+    // (a character whose lower case holds one of these ASCII letters folds to it too), and the
+    // lower-cased text decides.
+    const auto credentialWords = {"c2pa", "content credentials", "synthid"};
+    const bool mayMention = std::any_of(credentialWords.begin(), credentialWords.end(), [&](const char *word) {
+        return text.contains(QLatin1String(word), Qt::CaseInsensitive);
+    });
+    if (mayMention && containsAny(text.toLower(), credentialWords))
         appendObservation(Field::credential, text, source, Basis::unverifiedClaim, Scope::currentImage,
                           import);
 }

@@ -1,0 +1,166 @@
+// Provenance readers against their targets, each with a reference measured in the same run: the
+// parser on a typical generated PNG's texts and on hostile ones; the content fingerprint of 1 GiB
+// against OpenSSL's SHA-256 of as many bytes in memory, alternated; the quick fingerprint of
+// warm files; one run of the C2PA verifier with a double that exits at once.
+#include "QtBenchmarkMain.h"
+#include "metadata/AIProvenanceParser.h"
+#include "metadata/C2PAProvenanceService.h"
+#include "platform/SHA256.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace pondlark;
+using Clock = std::chrono::steady_clock;
+
+std::vector<AIProvenanceParser::Payload> typicalPNG()
+{
+    const QString parameters = QStringLiteral(
+        "masterpiece, a lighthouse on a cliff at dusk, volumetric light, highly detailed\n"
+        "Negative prompt: blurry, lowres, watermark\n"
+        "Steps: 30, Sampler: DPM++ 2M Karras, CFG scale: 7, Seed: 1234567890, Size: 768x512, "
+        "Model hash: 6ce0161689, Model: v1-5-pruned-emaonly, Version: v1.7.0");
+    QString xmp = QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF><rdf:Description "
+                                 "Iptc4xmpExt:DigitalSourceType=\"http://cv.iptc.org/newscodes/digitalsourcetype/"
+                                 "trainedAlgorithmicMedia\">");
+    while (xmp.size() < 10'000)
+        xmp += QStringLiteral("<dc:subject><rdf:Bag><rdf:li>lighthouse</rdf:li></rdf:Bag></dc:subject>\n");
+    xmp += QStringLiteral("</rdf:Description></rdf:RDF></x:xmpmeta>");
+    return {{"PNG/tEXt/parameters", parameters}, {"PNG/iTXt/XML:com.adobe.xmp", xmp}};
+}
+
+void BM_ParserTypicalGeneratedPNG(benchmark::State &state)
+{
+    const auto payloads = typicalPNG();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AIProvenanceParser::parseObservations(payloads, QStringLiteral("00042-1234.png")));
+    state.counters["files/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ParserTypicalGeneratedPNG)->UseRealTime();
+
+// Four payloads of 1 MiB built to make each scan work hardest, the 4 MiB budget in full.
+void BM_ParserAdversarialFile(benchmark::State &state)
+{
+    const QString openTags = QStringLiteral("<Iptc4xmpExt:DigitalSourceType ").repeated(32'000).left(1'000'000);
+    const QString settings = QStringLiteral("Steps: Seed:") + QStringLiteral(",\u00A0 ").repeated(330'000);
+    const QString openAI = QStringLiteral("OpenAI--ImageGeneration--generation-").repeated(28'000);
+    QString graph = QStringLiteral("[").repeated(1000) + QStringLiteral("]").repeated(1000);
+    QStringList wide;
+    for (int index = 0; index < 60'000; ++index)
+        wide.append(QStringLiteral(R"({"seed":%1,"class_type":"CLIPTextEncode","inputs":{"text":"p"}})").arg(index));
+    const std::vector<AIProvenanceParser::Payload> payloads{
+        {"a/Comment", openTags}, {"b/parameters", settings.left(1'000'000)}, {"c/Comment", openAI},
+        {"d/prompt", ("[" + wide.join(',') + "]").left(1'040'000) + "]"}, {"e/workflow", graph}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AIProvenanceParser::parseObservations(payloads, std::nullopt));
+}
+BENCHMARK(BM_ParserAdversarialFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Alternates the file's fingerprint with SHA-256 of a 64 MiB buffer hashed 16 times.
+void BM_ContentFingerprintAgainstSHA256(benchmark::State &state)
+{
+    constexpr qint64 block = 64 * 1024 * 1024;
+    constexpr int blocks = 16;
+    QTemporaryDir folder;
+    const QString path = folder.filePath("gib.bin");
+    std::vector<char> bytes(block);
+    std::mt19937_64 random(3);
+    std::generate(bytes.begin(), bytes.end(), [&] { return char(random()); });
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            std::abort();
+        for (int index = 0; index < blocks; ++index)
+            file.write(bytes.data(), block);
+    }
+    // Warm the page cache: the target is about hashing, not the disk.
+    C2PAProvenanceService::contentFingerprint(QUrl::fromLocalFile(path));
+    std::vector<double> fileSeconds;
+    std::vector<double> memorySeconds;
+    SHA256Context context;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(C2PAProvenanceService::contentFingerprint(QUrl::fromLocalFile(path)));
+        fileSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        for (int index = 0; index < blocks; ++index)
+            context.update(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(context.finish());
+        memorySeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    const double gib = double(block) * blocks / double(1 << 30);
+    state.counters["file_GiB/s"] = gib / fileSeconds.back();
+    state.counters["memory_GiB/s"] = gib / memorySeconds.back();
+    state.counters["ratio"] = memorySeconds.back() / fileSeconds.back();
+}
+BENCHMARK(BM_ContentFingerprintAgainstSHA256)->Iterations(1)->Repetitions(5)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_QuickFingerprintWarm(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    std::vector<QUrl> files;
+    const QByteArray bytes(300 * 1024, 'q');
+    for (int index = 0; index < 1000; ++index) {
+        const QString path = folder.filePath(QStringLiteral("IMG_%1.JPG").arg(index));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            std::abort();
+        file.write(bytes);
+        files.push_back(QUrl::fromLocalFile(path));
+    }
+    for (const QUrl &url : files)
+        C2PAProvenanceService::provenanceQuickFingerprint(url);
+    for (auto _ : state) {
+        for (const QUrl &url : files)
+            benchmark::DoNotOptimize(C2PAProvenanceService::provenanceQuickFingerprint(url));
+    }
+    state.counters["files/s"] =
+        benchmark::Counter(double(state.iterations()) * double(files.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_QuickFingerprintWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VerifierRunImmediateExit(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString tool = folder.filePath("c2patool");
+    {
+        QFile file(tool);
+        if (!file.open(QIODevice::WriteOnly))
+            std::abort();
+        file.write("#!/bin/sh\nexit 0\n");
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const QString asset = folder.filePath("asset.jpg");
+    QFile file(asset);
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    file.write("jpeg");
+    file.close();
+    C2PAProvenanceService service;
+    service.verifierPath = tool;
+    service.temporaryFolder = folder.path();
+    // The second row passes settings of its own, leaving out the settings file every run writes.
+    if (state.range(0) == 1)
+        service.settingsPath = asset;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(service.verify(QUrl::fromLocalFile(asset)));
+}
+BENCHMARK(BM_VerifierRunImmediateExit)->Arg(0)->Arg(1)->ArgName("given_settings")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return pondlark::bench::runQtBenchmarks<QCoreApplication>(argc, argv);
+}
