@@ -38,7 +38,8 @@ struct C2PAProvenanceService {
         R"("core":{"allowed_network_hosts":[],"decode_identity_assertions":false}})";
 
     // The verifier the bundle carries ("helpers/c2patool", an executable regular file), else one
-    // on PATH whose version is verifierRelease; absent otherwise.
+    // on PATH whose version is verifierRelease, else the bundle's reader over the C2PA library
+    // ("helpers/c2pa-reader/c2patool") when its packages are installed; absent otherwise.
     static std::optional<QString> defaultVerifierPath();
     // The service every caller uses: the default verifier, generated offline settings.
     static C2PAProvenanceService standard();

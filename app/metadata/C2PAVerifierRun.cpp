@@ -135,7 +135,17 @@ std::optional<QString> C2PAProvenanceService::defaultVerifierPath()
             return std::nullopt;
         return found;
     }();
-    return onPath;
+    if (onPath)
+        return onPath;
+    // The reader over the packaged C2PA library, once its packages are installed and node runs
+    // it; without them it could only say that a module is missing.
+    if (const auto reader = BundleResources::url(QStringLiteral("helpers/c2pa-reader/c2patool"), QString())) {
+        const QString path = reader->toLocalFile();
+        if (isExecutableFile(path) && QFileInfo(QFileInfo(path).dir(), QStringLiteral("node_modules")).isDir() &&
+            !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+            return path;
+    }
+    return std::nullopt;
 }
 
 C2PAProvenanceService C2PAProvenanceService::standard()

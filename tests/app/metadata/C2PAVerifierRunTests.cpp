@@ -195,4 +195,47 @@ TEST_F(C2PAVerifierRun, CancelStopsAToolThatIgnoresSIGTERM)
     EXPECT_EQ(early.detail, QStringLiteral("C2PA verification cancelled"));
 }
 
+// The reader over the C2PA library, with the signed sample it verifies: it validates the
+// signature and the data hash, and trusts a signer only under a given anchor.
+TEST_F(C2PAVerifierRun, BundledReaderVerifiesItsSignedSample)
+{
+    const std::optional<QString> reader = C2PAProvenanceService::defaultVerifierPath();
+    if (!reader || !reader->endsWith(QStringLiteral("c2pa-reader/c2patool")))
+        GTEST_SKIP() << "the C2PA reader's packages are not installed (scripts/setup) or node is missing";
+    const QString fixtures = QStringLiteral(PONDLARK_TEST_FIXTURES "/c2pa/");
+    const QString tampered = records.filePath("tampered.jpg");
+    {
+        QFile source(fixtures + "generated-signed.jpg");
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray bytes = source.readAll();
+        bytes[bytes.size() - 10] = char(bytes[bytes.size() - 10] ^ 0xFF); // inside the image data
+        QFile copy(tampered);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(bytes);
+    }
+    C2PAProvenanceService value = service(*reader);
+    value.timeLimit = std::chrono::seconds(30);
+    const QUrl signedSample = QUrl::fromLocalFile(fixtures + "generated-signed.jpg");
+
+    const C2PAProvenanceResult untrusted = value.verify(signedSample);
+    EXPECT_EQ(untrusted.state, State::valid) << untrusted.detail.value_or(QString()).toStdString();
+    EXPECT_EQ(untrusted.trust, C2PAProvenanceResult::Trust::untrusted);
+    ASSERT_TRUE(untrusted.assessment);
+    EXPECT_EQ(untrusted.assessment->kind, AIOriginAssessment::Kind::unknown);
+
+    value.trustAnchorsPath = fixtures + "test-root.pem";
+    const C2PAProvenanceResult trusted = value.verify(signedSample);
+    EXPECT_EQ(trusted.state, State::valid);
+    EXPECT_EQ(trusted.trust, C2PAProvenanceResult::Trust::trusted);
+    ASSERT_TRUE(trusted.assessment);
+    EXPECT_EQ(trusted.assessment->kind, AIOriginAssessment::Kind::generated);
+    // The sample's actions stand under the versioned label "c2pa.actions.v2", which the history
+    // does not read; its declared source type counts wherever it stands.
+    EXPECT_TRUE(trusted.history.isEmpty());
+
+    EXPECT_EQ(value.verify(QUrl::fromLocalFile(tampered)).state, State::tampered);
+    EXPECT_EQ(value.verify(QUrl::fromLocalFile(fixtures + "unsigned.jpg")).state, State::noManifest);
+    EXPECT_EQ(leftInRunFolder(), QStringList());
+}
+
 } // namespace
