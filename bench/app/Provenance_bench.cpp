@@ -3,6 +3,7 @@
 // against OpenSSL's SHA-256 of as many bytes in memory, alternated; the quick fingerprint of
 // warm files; one run of the C2PA verifier with a double that exits at once.
 #include "QtBenchmarkMain.h"
+#include "database/ParallelFor.h"
 #include "metadata/AIProvenanceParser.h"
 #include "metadata/C2PAProvenanceService.h"
 #include "platform/SHA256.h"
@@ -121,14 +122,26 @@ void BM_QuickFingerprintWarm(benchmark::State &state)
     }
     for (const QUrl &url : files)
         C2PAProvenanceService::provenanceQuickFingerprint(url);
+    // The ceiling of one core: SHA-256 of the 128 KiB a fingerprint hashes, in memory.
+    SHA256Context context;
+    const auto start = Clock::now();
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        context.update(bytes.constData(), 128 * 1024);
+        benchmark::DoNotOptimize(context.finish());
+    }
+    const double hashSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto workers = unsigned(state.range(0));
     for (auto _ : state) {
-        for (const QUrl &url : files)
-            benchmark::DoNotOptimize(C2PAProvenanceService::provenanceQuickFingerprint(url));
+        // The refresh and the import fingerprint from several workers at once.
+        parallelFor(files.size(), workers, [&](std::size_t index) {
+            benchmark::DoNotOptimize(C2PAProvenanceService::provenanceQuickFingerprint(files[index]));
+        });
     }
     state.counters["files/s"] =
         benchmark::Counter(double(state.iterations()) * double(files.size()), benchmark::Counter::kIsRate);
+    state.counters["sha256_ceiling_files/s_per_core"] = double(files.size()) / hashSeconds;
 }
-BENCHMARK(BM_QuickFingerprintWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuickFingerprintWarm)->Arg(1)->Arg(4)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VerifierRunImmediateExit(benchmark::State &state)
 {
