@@ -4,11 +4,15 @@
 
 #include "records/AIOriginAssessment.h"
 #include "records/AIProvenanceImport.h"
+#include "records/StoredText.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 namespace pondlark {
 
@@ -30,9 +34,23 @@ struct C2PAProvenanceResult {
     friend bool operator==(const C2PAProvenanceResult &, const C2PAProvenanceResult &) = default;
 };
 
+template <> struct StoredTexts<C2PAProvenanceResult::State> {
+    using S = C2PAProvenanceResult::State;
+    static constexpr std::array<std::pair<S, std::string_view>, 6> table{{{S::valid, "valid"},
+                                                                         {S::invalid, "invalid"},
+                                                                         {S::tampered, "tampered"},
+                                                                         {S::noManifest, "noManifest"},
+                                                                         {S::unavailable, "unavailable"},
+                                                                         {S::indeterminate, "indeterminate"}}};
+};
+template <> struct StoredTexts<C2PAProvenanceResult::Trust> {
+    using T = C2PAProvenanceResult::Trust;
+    static constexpr std::array<std::pair<T, std::string_view>, 3> table{
+        {{T::trusted, "trusted"}, {T::untrusted, "untrusted"}, {T::unknown, "unknown"}}};
+};
+
+// The words of the verdicts, as the report's evidence line and the import carry them.
 QString stateText(C2PAProvenanceResult::State state);
 QString trustText(C2PAProvenanceResult::Trust trust);
-std::optional<C2PAProvenanceResult::State> stateFromText(const QString &text);
-std::optional<C2PAProvenanceResult::Trust> trustFromText(const QString &text);
 
 } // namespace pondlark

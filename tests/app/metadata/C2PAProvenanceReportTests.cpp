@@ -86,6 +86,11 @@ TEST(C2PAProvenanceReport, OuterFormGivesFixedResults)
     }
     QStringList sixtyFour = many.mid(1);
     EXPECT_EQ(parse(sixtyFour).state, State::invalid);
+
+    // The words match exactly.
+    EXPECT_EQ(fromStoredText<State>("noManifest"), State::noManifest);
+    EXPECT_FALSE(fromStoredText<State>("Valid"));
+    EXPECT_FALSE(fromStoredText<Trust>("trusted "));
 }
 
 TEST(C2PAProvenanceReport, VerdictsFromValidationCodes)
