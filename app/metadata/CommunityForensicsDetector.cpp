@@ -5,9 +5,11 @@
 #include "platform/BundleResources.h"
 #include "platform/ImageThumbnailSource.h"
 #include "platform/SHA256.h"
+#include "platform/VisionTransformer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace pondlark {
@@ -70,11 +72,16 @@ bool CommunityForensicsDetector::isModelAvailable()
 
 std::optional<CommunityForensicsDetector> CommunityForensicsDetector::fromBundle()
 {
-    if (!isModelAvailable())
+    const std::optional<QUrl> url = modelURL();
+    if (!url)
         return std::nullopt;
-    // The network's own inference is not built yet: a bundled model is reported as not usable
-    // rather than run by anything else.
-    throw DetectorError(Kind::predictionFailed, QStringLiteral("this build cannot run the model yet"));
+    // Load errors pass through; weights for another input or output are refused here, not at
+    // the first prediction.
+    auto network = std::make_shared<const VisionTransformer>(ModelWeights::fromFile(url->toLocalFile()));
+    const VisionTransformer::Shape &shape = network->shape();
+    if (shape.channels != 3 || shape.imageSize != cropSize || shape.outputs != 1)
+        throw ModelRuntimeError("The Community Forensics weights do not take a 384 x 384 image to one logit");
+    return CommunityForensicsDetector([network](const std::vector<float> &pixels) { return network->run(pixels); });
 }
 
 CommunityForensicsDetector::Geometry CommunityForensicsDetector::geometry(int width, int height)

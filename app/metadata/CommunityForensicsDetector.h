@@ -60,8 +60,8 @@ public:
     // The weights in the bundle ("models/CommunityForensics384Model.safetensors"), if any.
     static std::optional<QUrl> modelURL();
     static bool isModelAvailable();
-    // No detector when the model is not bundled. Until the network runs on our own inference, a
-    // bundled model cannot be loaded either, and says so.
+    // No detector when the model is not bundled; otherwise its vision transformer, loaded once
+    // (ModelRuntimeError when the weights are damaged or made for another input or output).
     static std::optional<CommunityForensicsDetector> fromBundle();
 
     explicit CommunityForensicsDetector(Network network) : network_(std::move(network)) {}

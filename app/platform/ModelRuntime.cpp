@@ -60,7 +60,7 @@ ModelWeights ModelWeights::fromBytes(QByteArrayView bytes)
     const QJsonObject object = header.object();
     for (auto member = object.begin(); member != object.end(); ++member) {
         if (member.key() == QLatin1String("__metadata__"))
-            continue;
+            continue; // read once the tensors are known to fit
         const std::string name = member.key().toStdString();
         const QJsonObject description = member.value().toObject();
         if (description.value(QLatin1String("dtype")).toString() != QLatin1String("F32"))
@@ -92,6 +92,11 @@ ModelWeights ModelWeights::fromBytes(QByteArrayView bytes)
 
     // Only now, with every size known to fit the file, is anything allocated.
     ModelWeights weights;
+    const QJsonObject metadata = object.value(QLatin1String("__metadata__")).toObject();
+    for (auto member = metadata.begin(); member != metadata.end(); ++member) {
+        if (member.value().isString())
+            weights.metadata_.emplace(member.key().toStdString(), member.value().toString().toStdString());
+    }
     const char *data = bytes.data() + 8 + headerSize;
     for (Entry &entry : entries) {
         ModelTensor tensor;
@@ -119,6 +124,16 @@ const ModelTensor *ModelWeights::find(std::string_view name) const
 {
     const auto found = tensors_.find(name);
     return found == tensors_.end() ? nullptr : &found->second;
+}
+
+std::optional<std::int64_t> ModelWeights::metadataNumber(std::string_view key) const
+{
+    const auto found = metadata_.find(key);
+    if (found == metadata_.end())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong number = QString::fromStdString(found->second).toLongLong(&ok);
+    return ok ? std::optional<std::int64_t>(number) : std::nullopt;
 }
 
 const ModelTensor &ModelWeights::require(std::string_view name, const std::vector<std::int64_t> &shape) const

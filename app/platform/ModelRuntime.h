@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,9 +42,12 @@ public:
     const ModelTensor &require(std::string_view name, const std::vector<std::int64_t> &shape) const;
     const ModelTensor *find(std::string_view name) const;
     std::size_t size() const { return tensors_.size(); }
+    // A whole number written as text in the header's "__metadata__" (its values are texts).
+    std::optional<std::int64_t> metadataNumber(std::string_view key) const;
 
 private:
     std::map<std::string, ModelTensor, std::less<>> tensors_;
+    std::map<std::string, std::string, std::less<>> metadata_;
 };
 
 } // namespace pondlark
