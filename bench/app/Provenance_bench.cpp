@@ -7,15 +7,22 @@
 #include "metadata/AIProvenanceParser.h"
 #include "metadata/C2PAProvenanceService.h"
 #include "platform/SHA256.h"
+#include "platform/VisionTransformer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cblas.h>
+
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <random>
 #include <vector>
@@ -170,6 +177,104 @@ void BM_VerifierRunImmediateExit(benchmark::State &state)
         benchmark::DoNotOptimize(service.verify(QUrl::fromLocalFile(asset)));
 }
 BENCHMARK(BM_VerifierRunImmediateExit)->Arg(0)->Arg(1)->ArgName("given_settings")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Weights of the classifier's shape (ViT-S/16 at 384: width 384, 6 heads, MLP 1536), random, with
+// `depth` blocks, as a safetensors file in memory.
+QByteArray classifierWeights(int depth)
+{
+    QJsonObject header{{"__metadata__", QJsonObject{{"num_heads", "6"}}}};
+    QByteArray data;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> uniform(-0.05f, 0.05f);
+    const auto add = [&](const QString &name, std::vector<qint64> shape) {
+        qint64 count = 1;
+        QJsonArray dimensions;
+        for (qint64 extent : shape) {
+            count *= extent;
+            dimensions.append(double(extent));
+        }
+        std::vector<float> values(static_cast<std::size_t>(count));
+        std::generate(values.begin(), values.end(), [&] { return uniform(random); });
+        header.insert(name, QJsonObject{{"dtype", "F32"}, {"shape", dimensions},
+                                        {"data_offsets", QJsonArray{double(data.size()), double(data.size() + count * 4)}}});
+        data.append(reinterpret_cast<const char *>(values.data()), qsizetype(count * 4));
+    };
+    const qint64 d = 384, m = 1536;
+    add("patch_embed.proj.weight", {d, 3, 16, 16});
+    add("patch_embed.proj.bias", {d});
+    add("cls_token", {1, 1, d});
+    add("pos_embed", {1, 577, d});
+    for (int index = 0; index < depth; ++index) {
+        const QString prefix = QStringLiteral("blocks.%1.").arg(index);
+        for (const char *norm : {"norm1", "norm2"}) {
+            add(prefix + norm + ".weight", {d});
+            add(prefix + norm + ".bias", {d});
+        }
+        add(prefix + "attn.qkv.weight", {3 * d, d});
+        add(prefix + "attn.qkv.bias", {3 * d});
+        add(prefix + "attn.proj.weight", {d, d});
+        add(prefix + "attn.proj.bias", {d});
+        add(prefix + "mlp.fc1.weight", {m, d});
+        add(prefix + "mlp.fc1.bias", {m});
+        add(prefix + "mlp.fc2.weight", {d, m});
+        add(prefix + "mlp.fc2.bias", {d});
+    }
+    add("norm.weight", {d});
+    add("norm.bias", {d});
+    add("head.weight", {1, d});
+    add("head.bias", {1});
+    const QByteArray json = QJsonDocument(header).toJson(QJsonDocument::Compact);
+    QByteArray bytes(8, '\0');
+    const quint64 size = quint64(json.size());
+    std::memcpy(bytes.data(), &size, 8);
+    return bytes + json + data;
+}
+
+// The same matrix products one forward makes, alone, on buffers of their sizes.
+void forwardGEMMs(int depth)
+{
+    const int tokens = 577, d = 384, m = 1536, heads = 6, headWidth = 64;
+    static std::vector<float> a(std::size_t(tokens) * m, 0.01f), b(std::size_t(m) * m, 0.01f),
+        c(std::size_t(tokens) * m);
+    const auto gemm = [&](CBLAS_TRANSPOSE transposeB, int rows, int columns, int inner) {
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, transposeB, rows, columns, inner, 1.0f, a.data(), inner, b.data(),
+                    transposeB == CblasTrans ? inner : columns, 0.0f, c.data(), columns);
+    };
+    gemm(CblasTrans, 576, d, 768);
+    for (int layer = 0; layer < depth; ++layer) {
+        gemm(CblasTrans, tokens, 3 * d, d);
+        for (int head = 0; head < heads; ++head) {
+            gemm(CblasTrans, tokens, tokens, headWidth);
+            gemm(CblasNoTrans, tokens, headWidth, tokens);
+        }
+        gemm(CblasTrans, tokens, d, d);
+        gemm(CblasTrans, tokens, m, d);
+        gemm(CblasTrans, tokens, d, m);
+    }
+}
+
+// Alternates one forward with its matrix products alone; the ratio is the share of the GEMMs'
+// rate the whole forward keeps.
+void BM_ClassifierForwardAgainstGEMMs(benchmark::State &state)
+{
+    const int depth = int(state.range(0));
+    const VisionTransformer network(ModelWeights::fromBytes(classifierWeights(depth)));
+    std::vector<float> pixels(std::size_t(3) * 384 * 384, 0.1f);
+    double forwardSeconds = 0;
+    double gemmSeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(network.run(pixels));
+        forwardSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        forwardGEMMs(depth);
+        gemmSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    state.counters["forward_s"] = forwardSeconds / double(state.iterations());
+    state.counters["gemms_s"] = gemmSeconds / double(state.iterations());
+    state.counters["ratio"] = gemmSeconds / forwardSeconds;
+}
+BENCHMARK(BM_ClassifierForwardAgainstGEMMs)->Arg(2)->ArgName("depth")->Iterations(1)->Repetitions(5)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 
