@@ -67,4 +67,149 @@ bool countsAsAIMedia(const AIOriginAssessment &assessment)
     return !isFilenameHintOnly(assessment.evidence);
 }
 
+std::string_view kindTitle(AIOriginAssessment::Kind kind)
+{
+    using Kind = AIOriginAssessment::Kind;
+    switch (kind) {
+    case Kind::generated:
+        return "Generated";
+    case Kind::edited:
+        return "Edited";
+    case Kind::nonAI:
+        return "Not AI";
+    case Kind::unknown:
+        break;
+    }
+    return "Unknown";
+}
+
+std::string_view validationStatusTitle(AIOriginAssessment::ValidationStatus status)
+{
+    using Status = AIOriginAssessment::ValidationStatus;
+    switch (status) {
+    case Status::verified:
+        return "Verified";
+    case Status::unverified:
+        return "Unverified";
+    case Status::rejected:
+        break;
+    }
+    return "Rejected";
+}
+
+std::string kindText(const AIOriginAssessment &assessment)
+{
+    using Kind = AIOriginAssessment::Kind;
+    const AIOriginAssessment::Evidence &evidence = assessment.evidence;
+    if (assessment.manualOverride)
+        return std::string(kindTitle(*assessment.manualOverride)) + " (user classification)";
+    if (isFilenameHintOnly(evidence))
+        return "Unknown (filename hint only)";
+    switch (assessment.kind) {
+    case Kind::nonAI:
+        return "Not AI (recorded classification)";
+    case Kind::unknown:
+        return evidence.model.empty() ? "Unknown" : "Unknown (experimental model estimate available)";
+    case Kind::generated:
+    case Kind::edited:
+        break;
+    }
+    std::string text = assessment.kind == Kind::generated ? "AI-generated" : "AI-edited";
+    // Signed lines read as verified only when the check itself says so.
+    if (assessment.validationStatus == AIOriginAssessment::ValidationStatus::verified &&
+        !evidence.signedEvidence.empty())
+        text += " declared in verified provenance";
+    else if (!evidence.unsignedEvidence.empty())
+        text += " declared in metadata";
+    else
+        text += " (unverified)";
+    return text;
+}
+
+std::string evidenceText(const AIOriginAssessment &assessment)
+{
+    const AIOriginAssessment::Evidence &evidence = assessment.evidence;
+    // Model estimates come before file-name hints: a hint is the weakest line.
+    const std::pair<const char *, const std::vector<std::string> *> lists[] = {
+        {"Provenance: ", &evidence.signedEvidence}, {"Unsigned metadata: ", &evidence.unsignedEvidence},
+        {"Model estimates: ", &evidence.model},     {"Filename hints: ", &evidence.filename},
+        {"User evidence: ", &evidence.manual}};
+    std::string text;
+    for (const auto &[label, lines] : lists) {
+        if (lines->empty())
+            continue;
+        if (!text.empty())
+            text += '\n';
+        text += label;
+        for (std::size_t index = 0; index < lines->size(); ++index) {
+            if (index > 0)
+                text += "; ";
+            text += (*lines)[index];
+        }
+    }
+    return text.empty() ? "No AI evidence" : text;
+}
+
+AIOriginAssessment withManualOverride(const AIOriginAssessment &assessment,
+                                      std::optional<AIOriginAssessment::Kind> kind)
+{
+    AIOriginAssessment result = assessment;
+    result.manualOverride = kind;
+    result.version = assessment.version.value_or(1);
+    result.evidence = normalizedEvidence(assessment.evidence);
+    return result;
+}
+
+AIOriginAssessment detachedFromSource(const AIOriginAssessment &assessment,
+                                      std::optional<std::string> detectorVersion)
+{
+    AIOriginAssessment result = assessment;
+    result.sourceFingerprint.reset();
+    result.validationStatus.reset();
+    if (detectorVersion)
+        result.detectorVersion = std::move(detectorVersion);
+    result.version = assessment.version.value_or(1);
+    result.evidence = normalizedEvidence(assessment.evidence);
+    return result;
+}
+
+AIOriginAssessment::Evidence mergedOnto(const AIOriginAssessment::Evidence &newer,
+                                        const std::optional<AIOriginAssessment::Evidence> &base)
+{
+    if (!base)
+        return normalizedEvidence(newer);
+    const auto joined = [](const std::vector<std::string> &first, const std::vector<std::string> &second) {
+        std::vector<std::string> lines = first;
+        lines.insert(lines.end(), second.begin(), second.end());
+        return normalizedEvidenceLines(lines);
+    };
+    return {joined(base->signedEvidence, newer.signedEvidence),
+            joined(base->unsignedEvidence, newer.unsignedEvidence), joined(base->filename, newer.filename),
+            joined(base->model, newer.model), joined(base->manual, newer.manual)};
+}
+
+AIOriginAssessment mergedOnto(const AIOriginAssessment &newer, const std::optional<AIOriginAssessment> &base)
+{
+    if (!base)
+        return withManualOverride(newer, newer.manualOverride);
+    AIOriginAssessment result = newer;
+    result.version = newer.version ? newer.version : base->version ? base->version : 1;
+    result.manualOverride = newer.manualOverride ? newer.manualOverride : base->manualOverride;
+    // Assessments of different inputs share nothing but the user's correction.
+    if (newer.sourceFingerprint && base->sourceFingerprint && *newer.sourceFingerprint != *base->sourceFingerprint) {
+        result.evidence = normalizedEvidence(newer.evidence);
+        return result;
+    }
+    if (!result.sourceFingerprint)
+        result.sourceFingerprint = base->sourceFingerprint;
+    if (!result.detectorVersion)
+        result.detectorVersion = base->detectorVersion;
+    if (!result.validationStatus)
+        result.validationStatus = base->validationStatus;
+    if (newer.kind == AIOriginAssessment::Kind::unknown)
+        result.kind = base->kind;
+    result.evidence = mergedOnto(newer.evidence, base->evidence);
+    return result;
+}
+
 } // namespace pondlark

@@ -18,9 +18,50 @@ using Field = AIProvenanceImport::Field;
 using Basis = AIProvenanceImport::Basis;
 using Scope = AIProvenanceImport::Scope;
 
-void record(Field field, const QString &value, const QString &path, AIProvenanceImport &import)
+} // namespace
+
+void walkJSON(const QJsonValue &value, const QString &path, int depth, int &visits, const JSONWalk &walk,
+              AIProvenanceImport &import)
 {
-    appendObservation(field, value, path, Basis::embedded, Scope::currentImage, import);
+    ++visits;
+    if (depth >= maximumJSONDepth || visits > maximumJSONVisits) {
+        import.diagnostics.push_back(walk.limitDiagnostic);
+        return;
+    }
+    const auto record = [&](Field field, const QString &text, const QString &at) {
+        appendObservation(field, text, at, walk.basis, Scope::currentImage, import);
+    };
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (walk.readsTextEncoders) {
+            const QJsonValue classType = object.value(QLatin1String("class_type"));
+            const QJsonValue inputs = object.value(QLatin1String("inputs"));
+            if (classType.isString() && classType.toString().toLower().contains(QLatin1String("textencode")) &&
+                inputs.isObject()) {
+                const QJsonValue text = inputs.toObject().value(QLatin1String("text"));
+                if (text.isString())
+                    record(Field::prompt, text.toString(), path + QStringLiteral("/inputs/text"));
+            }
+        }
+        for (const QString &key : firstKeysInCodePointOrder(object)) {
+            const QJsonValue member = object.value(key);
+            const QString childPath = path + QLatin1Char('/') + key;
+            if (const auto field = walk.fieldForKey(key)) {
+                if (member.isString())
+                    record(*field, member.toString(), childPath);
+                else if (isNumber(member))
+                    record(*field, numberText(member), childPath);
+            }
+            if (member.isObject() || member.isArray())
+                walkJSON(member, childPath, depth + 1, visits, walk, import);
+        }
+    } else if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        const qsizetype count = std::min(array.size(), maximumJSONMembers);
+        for (qsizetype index = 0; index < count; ++index)
+            walkJSON(array.at(index), path + QLatin1Char('/') + QString::number(index), depth + 1, visits, walk,
+                     import);
+    }
 }
 
 // Integers are written as plain digits; the text of other numbers is the shortest that reads back.
@@ -42,8 +83,6 @@ bool isNumber(const QJsonValue &value)
     return value.isDouble() || value.isBool();
 }
 
-// Keys in code-point order; QJsonObject's own order compares UTF-16 units, which differs above
-// the Basic Multilingual Plane.
 QStringList firstKeysInCodePointOrder(const QJsonObject &object)
 {
     QStringList keys = object.keys();
@@ -53,47 +92,6 @@ QStringList firstKeysInCodePointOrder(const QJsonObject &object)
         keys.resize(maximumJSONMembers);
     return keys;
 }
-
-void traverseJSON(const QJsonValue &value, const QString &path, int depth, int &visits,
-                  AIProvenanceImport &import)
-{
-    ++visits;
-    if (depth >= maximumJSONDepth || visits > maximumJSONVisits) {
-        import.diagnostics.emplace_back("JSON traversal limit reached");
-        return;
-    }
-    if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        const QJsonValue classType = object.value(QLatin1String("class_type"));
-        const QJsonValue inputs = object.value(QLatin1String("inputs"));
-        if (classType.isString() && classType.toString().toLower().contains(QLatin1String("textencode")) &&
-            inputs.isObject()) {
-            const QJsonValue text = inputs.toObject().value(QLatin1String("text"));
-            if (text.isString())
-                record(Field::prompt, text.toString(), path + QStringLiteral("/inputs/text"), import);
-        }
-        for (const QString &key : firstKeysInCodePointOrder(object)) {
-            const QJsonValue member = object.value(key);
-            const QString childPath = path + QLatin1Char('/') + key;
-            if (const auto field = fieldForKey(key.toLower())) {
-                if (member.isString())
-                    record(*field, member.toString(), childPath, import);
-                else if (isNumber(member))
-                    record(*field, numberText(member), childPath, import);
-            }
-            if (member.isObject() || member.isArray())
-                traverseJSON(member, childPath, depth + 1, visits, import);
-        }
-    } else if (value.isArray()) {
-        const QJsonArray array = value.toArray();
-        const qsizetype count = std::min(array.size(), maximumJSONMembers);
-        for (qsizetype index = 0; index < count; ++index)
-            traverseJSON(array.at(index), path + QLatin1Char('/') + QString::number(index), depth + 1, visits,
-                         import);
-    }
-}
-
-} // namespace
 
 void readJSON(const QString &source, const QString &text, const QString &key, AIProvenanceImport &import)
 {
@@ -105,13 +103,16 @@ void readJSON(const QString &source, const QString &text, const QString &key, AI
     }
     if (key == QLatin1String("workflow") ||
         (key == QLatin1String("prompt") && text.contains(QLatin1String("class_type")))) {
-        record(Field::workflow, text, source, import);
-        record(Field::generator, QStringLiteral("ComfyUI"), source, import);
+        appendObservation(Field::workflow, text, source, Basis::embedded, Scope::currentImage, import);
+        appendObservation(Field::generator, QStringLiteral("ComfyUI"), source, Basis::embedded,
+                          Scope::currentImage, import);
     }
+    static const JSONWalk metadataWalk{[](const QString &key) { return fieldForKey(key.toLower()); },
+                                       Basis::embedded, "JSON traversal limit reached", true};
     int visits = 0;
     const QJsonValue root =
         document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-    traverseJSON(root, source, 0, visits, import);
+    walkJSON(root, source, 0, visits, metadataWalk, import);
 }
 
 } // namespace pondlark::AIProvenanceParser

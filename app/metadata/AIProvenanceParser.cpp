@@ -85,10 +85,14 @@ void readStableDiffusionParameters(const QString &source, const QString &text, A
                           Scope::currentImage, import);
     }
 
-    thread_local const QRegularExpression seedPattern(
-        QStringLiteral("(?:^|," PONDLARK_ICU_SPACE "*)Seed:" PONDLARK_ICU_SPACE "*([^,\\r\\n]+)"));
-    thread_local const QRegularExpression modelPattern(
-        QStringLiteral("(?:^|," PONDLARK_ICU_SPACE "*)Model:" PONDLARK_ICU_SPACE "*([^,\\r\\n]+)"));
+    // The pattern is built from the key as the grammar states it, the key taken literally.
+    const auto settingPattern = [](const char *key) {
+        return QRegularExpression(QStringLiteral("(?:^|," PONDLARK_ICU_SPACE "*)") +
+                                  QRegularExpression::escape(QLatin1String(key)) +
+                                  QStringLiteral(":" PONDLARK_ICU_SPACE "*([^,\\r\\n]+)"));
+    };
+    thread_local const QRegularExpression seedPattern = settingPattern("Seed");
+    thread_local const QRegularExpression modelPattern = settingPattern("Model");
     const std::array<std::tuple<const QRegularExpression *, const char *, Field>, 2> settingsKeys{
         {{&seedPattern, "Seed", Field::seed}, {&modelPattern, "Model", Field::model}}};
     for (const auto &[pattern, key, field] : settingsKeys) {
@@ -124,7 +128,14 @@ void scanMarkers(const QString &source, const QString &text, AIProvenanceImport 
                               import);
     }
 
-    if (containsAny(text.toLower(), {"c2pa", "content credentials", "synthid"}))
+    // Lower-casing a whole payload is dear; a case-insensitive search finds every candidate first
+    // (a character whose lower case holds one of these ASCII letters folds to it too), and the
+    // lower-cased text decides.
+    const auto credentialWords = {"c2pa", "content credentials", "synthid"};
+    const bool mayMention = std::any_of(credentialWords.begin(), credentialWords.end(), [&](const char *word) {
+        return text.contains(QLatin1String(word), Qt::CaseInsensitive);
+    });
+    if (mayMention && containsAny(text.toLower(), credentialWords))
         appendObservation(Field::credential, text, source, Basis::unverifiedClaim, Scope::currentImage,
                           import);
 }

@@ -5,9 +5,14 @@
 
 #include "records/AIProvenanceImport.h"
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pondlark::AIProvenanceParser {
@@ -40,6 +45,26 @@ void appendObservation(AIProvenanceImport::Field field, const QString &value, co
                        AIProvenanceImport::Basis basis, AIProvenanceImport::Scope scope,
                        AIProvenanceImport &import);
 void readJSON(const QString &source, const QString &text, const QString &key, AIProvenanceImport &import);
+
+// Reading JSON values the same way in every provenance reader: the decimal text of a number
+// (true and false as 1 and 0), and an object's first keys in code-point order (QJsonObject's own
+// order compares UTF-16 units, which differs above the Basic Multilingual Plane).
+bool isNumber(const QJsonValue &value);
+QString numberText(const QJsonValue &value);
+QStringList firstKeysInCodePointOrder(const QJsonObject &object);
+
+// The walk of a parsed JSON value that records keyed values found in it, within the depth, visit
+// and member limits; its readers differ in their keys, the basis of what they find and how they
+// name the limit.
+struct JSONWalk {
+    std::function<std::optional<AIProvenanceImport::Field>(const QString &key)> fieldForKey;
+    AIProvenanceImport::Basis basis = AIProvenanceImport::Basis::embedded;
+    std::string limitDiagnostic;
+    // Text-encoder nodes of a node graph give their prompt.
+    bool readsTextEncoders = false;
+};
+void walkJSON(const QJsonValue &value, const QString &path, int depth, int &visits, const JSONWalk &walk,
+              AIProvenanceImport &import);
 
 // Distinct diagnostics in ascending code-point order.
 void finishDiagnostics(AIProvenanceImport &import);

@@ -38,9 +38,9 @@ BrowserItem readProvenance(const BrowserItem &item, const std::function<bool()> 
     const SecurityScopedBookmark::ScopedAccess access(path);
     if (isCancelled && isCancelled())
         return item;
-    const std::optional<QString> identity = C2PAProvenanceService::fileIdentity(url);
+    const std::optional<QString> identity = C2PAProvenanceService::provenanceFileVersionKey(url);
     // The fingerprint opens the file as a regular file: anything else is not read further.
-    const std::optional<QString> fingerprint = C2PAProvenanceService::quickFingerprint(url);
+    const std::optional<QString> fingerprint = C2PAProvenanceService::provenanceQuickFingerprint(url);
     if (!identity || !fingerprint || !RegularFile::open(path))
         return item;
     std::optional<BrowserItemMetadata> metadata;
@@ -54,7 +54,7 @@ BrowserItem readProvenance(const BrowserItem &item, const std::function<bool()> 
     }
     if (isCancelled && isCancelled())
         return item;
-    if (C2PAProvenanceService::fileIdentity(url) != identity)
+    if (C2PAProvenanceService::provenanceFileVersionKey(url) != identity)
         return item;
     BrowserItem result = item;
     result.metadata = std::move(*metadata);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <mutex>
 
 namespace pondlark {
@@ -45,7 +46,12 @@ void BundleResources::setSearchFoldersForTesting(QStringList folders)
 
 std::optional<QUrl> BundleResources::url(const QString &name, const QString &extension)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || extension.contains(QLatin1Char('/')))
+    // A name may reach into a folder of the bundle ("helpers/c2patool"), never out of it.
+    const QStringList components = name.split(QLatin1Char('/'));
+    const bool leavesBundle = std::any_of(components.begin(), components.end(), [](const QString &component) {
+        return component.isEmpty() || component == QLatin1String(".") || component == QLatin1String("..");
+    });
+    if (leavesBundle || extension.contains(QLatin1Char('/')))
         return std::nullopt;
     const QString fileName = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
     for (const QString &folder : searchFolders()) {

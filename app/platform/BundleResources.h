@@ -22,6 +22,7 @@ QStringList searchFolders();
 void setSearchFoldersForTesting(QStringList folders);
 
 // The first existing file named name + "." + extension (extension may be empty); none otherwise.
+// The name may name a file in a folder of the resources ("helpers/c2patool"); "." and ".." never.
 std::optional<QUrl> url(const QString &name, const QString &extension);
 
 } // namespace BundleResources

@@ -61,11 +61,11 @@ AIProvenanceImport AIProvenanceImport::fromJSON(const CatalogJSONValue &value, c
         reader.require("observations"), reader.pathTo("observations"),
         [&](const CatalogJSONValue &element, const JSONCodingPath &elementPath) {
             return decodeObservation(element, elementPath, decoder);
-});
-import.diagnostics = reader.requiredStringArray("diagnostics");
-import.verificationState = reader.optionalString("verificationState");
-import.signerTrust = reader.optionalString("signerTrust");
-return import;
-} // namespace pondlark
+        });
+    import.diagnostics = reader.requiredStringArray("diagnostics");
+    import.verificationState = reader.optionalString("verificationState");
+    import.signerTrust = reader.optionalString("signerTrust");
+    return import;
+}
 
 } // namespace pondlark

@@ -187,15 +187,15 @@ TEST_F(ImportEnrichmentFiles, QuickFingerprintsReadTheEndsOfLargeFiles)
     const auto path = directory / "large.bin";
     std::string bytes(300 * 1024, 'a');
     writeBytes(path, bytes);
-    const auto first = C2PAProvenanceService::quickFingerprint(fileURL(path));
+    const auto first = C2PAProvenanceService::provenanceQuickFingerprint(fileURL(path));
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->startsWith(QStringLiteral("quick1:")));
     EXPECT_EQ(first->size(), 7 + 64);
-    const auto identity = C2PAProvenanceService::fileIdentity(fileURL(path));
+    const auto identity = C2PAProvenanceService::provenanceFileVersionKey(fileURL(path));
     ASSERT_TRUE(identity);
     EXPECT_EQ(identity->count(u':'), 3);
-    EXPECT_FALSE(C2PAProvenanceService::quickFingerprint(fileURL(directory / "missing")));
-    EXPECT_FALSE(C2PAProvenanceService::fileIdentity(fileURL(directory / "missing")));
+    EXPECT_FALSE(C2PAProvenanceService::provenanceQuickFingerprint(fileURL(directory / "missing")));
+    EXPECT_FALSE(C2PAProvenanceService::provenanceFileVersionKey(fileURL(directory / "missing")));
 }
 
 TEST(ImportMetadataBatcher, MergesBatchesOfTheShownCatalogAndFlushesThemIntoItsOverlay)

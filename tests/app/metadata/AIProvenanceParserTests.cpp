@@ -269,3 +269,31 @@ TEST(AIProvenanceParser, HostileTextsStayCheap)
     const QString deep = QString(400'000, u'[') + QString(400'000, u']');
     EXPECT_EQ(parse({{"deep", deep}}).diagnostics, strings({"Malformed JSON at deep"}));
 }
+
+TEST(AIProvenanceParser, SizesCountUTF8BytesNotUTF16Units)
+{
+    // Two-byte characters: half as many UTF-16 units as the byte limit already fill it.
+    EXPECT_TRUE(parse({{"a/note", QString(524'288, QChar(0x00E9))}}).diagnostics.empty());
+    EXPECT_EQ(parse({{"a/note", QString(524'288, QChar(0x00E9)) + u'x'}}).diagnostics,
+              strings({"Skipped oversized metadata: a/note"}));
+}
+
+TEST(AIProvenanceParser, SettingsSpaceIsUnicodeSpace)
+{
+    // A no-break space between a comma and a key, and after the colon, is white space here.
+    const AIProvenanceImport import =
+        parse({{"p", QStringLiteral("fox\nSteps: 20,\u00A0Seed:\u00A042, Model:\u2003sd15")}});
+    ASSERT_EQ(import.observations.size(), 4u);
+    EXPECT_EQ(import.observations[2], embedded(Field::seed, "42", "p/Seed"));
+    EXPECT_EQ(import.observations[3], embedded(Field::model, "sd15", "p/Model"));
+}
+
+TEST(AIProvenanceParser, JSONKeysWalkInCodePointOrder)
+{
+    // U+FF21 sorts before U+1F600 by code point, after it by UTF-16 unit.
+    const AIProvenanceImport import =
+        parse({{"j", QStringLiteral(u"{\"\U0001F600\": {\"seed\": 1}, \"\uFF21\": {\"seed\": 2}}")}});
+    ASSERT_EQ(import.observations.size(), 2u);
+    EXPECT_EQ(import.observations[0].value, "2");
+    EXPECT_EQ(import.observations[1].value, "1");
+}

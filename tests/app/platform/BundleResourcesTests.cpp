@@ -29,6 +29,11 @@ TEST(BundleResources, TheFirstFolderWithTheFileWins)
     EXPECT_EQ(BundleResources::url("AppIcon", "png"), QUrl::fromLocalFile(QDir(second.path()).filePath("AppIcon.png")));
     EXPECT_EQ(BundleResources::url("Missing", "txt"), std::nullopt);
     EXPECT_EQ(BundleResources::url("../PRIVACY", "txt"), std::nullopt);
+    EXPECT_EQ(BundleResources::url("helpers/../PRIVACY", "txt"), std::nullopt);
+    ASSERT_TRUE(QDir(first.path()).mkdir("helpers"));
+    write(QDir(first.path()).filePath("helpers/tool"), "tool");
+    EXPECT_EQ(BundleResources::url("helpers/tool", ""), QUrl::fromLocalFile(QDir(first.path()).filePath("helpers/tool")));
+    EXPECT_EQ(BundleResources::url("helpers//tool", ""), std::nullopt);
     BundleResources::setSearchFoldersForTesting({});
 }
 
