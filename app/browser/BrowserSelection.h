@@ -4,6 +4,7 @@
 #pragma once
 
 #include "browser/BrowserModelPart.h"
+#include "browser/BrowserStateSnapshot.h"
 #include "browser/MatrixNavigationCell.h"
 #include "browser/SelectedItemResolver.h"
 
@@ -115,6 +116,9 @@ public:
 
 private:
     void pruneSelectionToDisplayedItems();
+    // Whether the displayed items are a new list: another catalog or another narrowing than at the
+    // last prune. Remembers this one.
+    bool isNewDisplayedList();
     std::int64_t selectionGeneration_ = 0;
     std::optional<Uuid> selectedItemID_;
     std::unordered_set<Uuid> selectedItemIDs_;
@@ -133,6 +137,8 @@ private:
     std::unordered_map<Uuid, std::int64_t> visibleNavigationIndexByItemID_;
     // The displayed revision and selection generation at which every selected item was displayed.
     std::optional<std::pair<std::int64_t, std::int64_t>> selectionKnownDisplayed_;
+    // The catalog and the narrowing the last prune saw.
+    std::optional<std::pair<Uuid, BrowserStateSnapshot>> prunedDisplayedList_;
 };
 
 } // namespace pondlark
