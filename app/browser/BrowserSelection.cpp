@@ -447,9 +447,11 @@ bool BrowserSelection::isNewDisplayedList()
 {
     const Uuid &session = model_.session().id();
     const BrowserStateSnapshot &narrowing = model_.filters().state();
-    if (prunedDisplayedList_ && prunedDisplayedList_->first == session && prunedDisplayedList_->second == narrowing)
+    const std::optional<QString> &rankedFor = model_.semanticRanks().semanticRankQueryText();
+    if (prunedDisplayedList_ && prunedDisplayedList_->sessionID == session &&
+        prunedDisplayedList_->narrowing == narrowing && prunedDisplayedList_->rankedFor == rankedFor)
         return false;
-    prunedDisplayedList_.emplace(session, narrowing);
+    prunedDisplayedList_ = DisplayedListKey{session, narrowing, rankedFor};
     return true;
 }
 

@@ -116,8 +116,14 @@ public:
 
 private:
     void pruneSelectionToDisplayedItems();
-    // Whether the displayed items are a new list: another catalog or another narrowing than at the
-    // last prune. Remembers this one.
+    // What makes the displayed items another list: the catalog, the narrowing, and the search text
+    // the meaning-based ranks were made for.
+    struct DisplayedListKey {
+        Uuid sessionID;
+        BrowserStateSnapshot narrowing;
+        std::optional<QString> rankedFor;
+    };
+    // Whether the displayed items are another list than at the last prune; remembers this one.
     bool isNewDisplayedList();
     std::int64_t selectionGeneration_ = 0;
     std::optional<Uuid> selectedItemID_;
@@ -137,8 +143,7 @@ private:
     std::unordered_map<Uuid, std::int64_t> visibleNavigationIndexByItemID_;
     // The displayed revision and selection generation at which every selected item was displayed.
     std::optional<std::pair<std::int64_t, std::int64_t>> selectionKnownDisplayed_;
-    // The catalog and the narrowing the last prune saw.
-    std::optional<std::pair<Uuid, BrowserStateSnapshot>> prunedDisplayedList_;
+    std::optional<DisplayedListKey> prunedDisplayedList_;
 };
 
 } // namespace pondlark
