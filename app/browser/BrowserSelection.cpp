@@ -455,11 +455,32 @@ void BrowserSelection::selectAllVisible()
     setSelectionStatusText(selectedVisibleText(shown.itemIDs.size()));
 }
 
+bool BrowserSelection::isNewDisplayedList()
+{
+    const Uuid &session = model_.session().id();
+    const BrowserStateSnapshot &narrowing = model_.filters().state();
+    const std::optional<QString> &rankedFor = model_.semanticRanks().semanticRankQueryText();
+    if (prunedDisplayedList_ && prunedDisplayedList_->sessionID == session &&
+        prunedDisplayedList_->narrowing == narrowing && prunedDisplayedList_->rankedFor == rankedFor)
+        return false;
+    prunedDisplayedList_ = DisplayedListKey{session, narrowing, rankedFor};
+    return true;
+}
+
 void BrowserSelection::pruneSelectionToDisplayedItems()
 {
     const std::optional<Uuid> returnCandidate = selectedItemID_ ? selectedItemID_ : browserReturnItemID_;
     const BrowserDisplayedItemsSnapshot &shown = model_.displayed().displayedSnapshot();
     const auto isShown = [&](const std::optional<Uuid> &id) { return id && shown.indexByItemID.contains(*id); };
+    // A list the window has not shown before (a search, a facet, a filter) starts where the
+    // selection it keeps is, or at its first item, never at the offset the old list was scrolled to.
+    // Asked at once: the views take the request with the new list, and a scroll that a caller posts
+    // for after this update still comes last.
+    const bool isNewList = isNewDisplayedList();
+    const auto bringIntoView = [&](const Uuid &id) {
+        if (isNewList && model_.viewMode() != BrowserViewMode::media)
+            requestScroll(id);
+    };
     if (shown.itemIDs.empty()) {
         assign(browserReturnItemID_, returnCandidate);
         setSelectedItemID(std::nullopt);
@@ -487,6 +508,7 @@ void BrowserSelection::pruneSelectionToDisplayedItems()
             setSelectedItemIDs({*selectedItemID_});
         assign(browserReturnItemID_, selectedItemID_);
         selectionKnownDisplayed_ = {shown.revision, selectionGeneration_};
+        bringIntoView(*selectedItemID_);
         return;
     }
     if (isShown(returnCandidate)) {
@@ -501,6 +523,7 @@ void BrowserSelection::pruneSelectionToDisplayedItems()
     const Uuid first = shown.itemIDs.front();
     selectItem(first);
     assign(browserReturnItemID_, std::optional<Uuid>(first));
+    bringIntoView(first);
 }
 
 std::optional<Uuid> BrowserSelection::selectionCandidateAfterRemoval(const std::unordered_set<Uuid> &removedIDs)

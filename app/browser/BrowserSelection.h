@@ -4,6 +4,7 @@
 #pragma once
 
 #include "browser/BrowserModelPart.h"
+#include "browser/BrowserStateSnapshot.h"
 #include "browser/MatrixNavigationCell.h"
 #include "browser/SelectedItemResolver.h"
 
@@ -115,6 +116,15 @@ public:
 
 private:
     void pruneSelectionToDisplayedItems();
+    // What makes the displayed items another list: the catalog, the narrowing, and the search text
+    // the meaning-based ranks were made for.
+    struct DisplayedListKey {
+        Uuid sessionID;
+        BrowserStateSnapshot narrowing;
+        std::optional<QString> rankedFor;
+    };
+    // Whether the displayed items are another list than at the last prune; remembers this one.
+    bool isNewDisplayedList();
     std::int64_t selectionGeneration_ = 0;
     // The status message that counts the selection it made ("Selected 30 visible items"): it
     // describes that selection, so it goes when the selection changes.
@@ -137,6 +147,7 @@ private:
     std::unordered_map<Uuid, std::int64_t> visibleNavigationIndexByItemID_;
     // The displayed revision and selection generation at which every selected item was displayed.
     std::optional<std::pair<std::int64_t, std::int64_t>> selectionKnownDisplayed_;
+    std::optional<DisplayedListKey> prunedDisplayedList_;
 };
 
 } // namespace pondlark

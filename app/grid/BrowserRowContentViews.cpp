@@ -97,6 +97,7 @@ BrowserRowViewBindings viewBindingsFrom(const ContentViewCallbacks &cb)
     BrowserRowViewBindings bindings;
     if (cb.setScrollTargetItemID)
         bindings.setScrollTargetItemID = cb.setScrollTargetItemID;
+    bindings.scrollTargetItemID = cb.scrollTargetItemID;
     if (cb.setVisibleAnchorItemID)
         bindings.setVisibleAnchorItemID = cb.setVisibleAnchorItemID;
     return bindings;
@@ -184,7 +185,11 @@ void BrowserRowContentView::apply(const ContentItemViewInputs &in, const Content
         };
         QPointer<BrowserRowContentView> self(this);
         actions.scrollRequestHandled = MediaGridActions::clearingScrollTarget(
-            [self] { return self ? self->scrollTargetItemID_ : std::nullopt; },
+            [self, live = cb.scrollTargetItemID] {
+                if (live)
+                    return live();
+                return self ? self->scrollTargetItemID_ : std::nullopt;
+            },
             [callback = cb.setScrollTargetItemID] {
                 if (callback)
                     callback(std::nullopt);

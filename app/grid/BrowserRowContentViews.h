@@ -33,7 +33,8 @@ private:
     MediaListView *list_ = nullptr;
     LegacyMediaGridView *grid_ = nullptr;
     MediaGridView *collectionGrid_ = nullptr;
-    // The window's scroll target as last handed over: a handled scroll clears only that one.
+    // The window's scroll target as last handed over; stands in for a host that cannot say which
+    // target it holds now.
     std::optional<Uuid> scrollTargetItemID_;
     // The items as last handed over, kept while their revision and count stay.
     std::shared_ptr<const BrowserDisplayedItemsSnapshot> snapshot_;

@@ -301,12 +301,7 @@ void LegacyMediaGridView::scrollToTarget(const Uuid &id)
                                QStringLiteral("%1 items, row %2, %3 columns").arg(input.count()).arg(*row).arg(c), start,
                                0.02);
     }
-    QTimer::singleShot(0, this, [this, id] {
-        if (inputs_.scrollTargetItemID == id) {
-            inputs_.scrollTargetItemID.reset();
-            bindings_.view.setScrollTargetItemID(std::nullopt);
-        }
-    });
+    QTimer::singleShot(0, this, [this, id] { bindings_.view.clearHandledScrollTarget(id, inputs_.scrollTargetItemID); });
 }
 
 void LegacyMediaGridView::resizeEvent(QResizeEvent *event)

@@ -431,12 +431,7 @@ void MediaListView::scrollToTarget(const Uuid &id)
         diagnostics.record(QStringLiteral("browser.listScrollToTarget"),
                            QString::number(items.size()) + QStringLiteral(" items"), start, 0.02);
     // On the next turn, and only while the window still asks for this item.
-    QTimer::singleShot(0, this, [this, id] {
-        if (inputs_.scrollTargetItemID == id) {
-            inputs_.scrollTargetItemID.reset();
-            bindings_.view.setScrollTargetItemID(std::nullopt);
-        }
-    });
+    QTimer::singleShot(0, this, [this, id] { bindings_.view.clearHandledScrollTarget(id, inputs_.scrollTargetItemID); });
 }
 
 void MediaListView::click(int row, Qt::KeyboardModifiers modifiers)

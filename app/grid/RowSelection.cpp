@@ -20,6 +20,15 @@ void SelectionBindings::writeSelectedItemIDs(std::unordered_set<Uuid> ids)
         onSelectedItemIDs(selectedItemIDs);
 }
 
+void BrowserRowViewBindings::clearHandledScrollTarget(const Uuid &item, std::optional<Uuid> &viewTarget) const
+{
+    const bool windowHoldsItem = scrollTargetItemID ? scrollTargetItemID() == item : viewTarget == item;
+    if (viewTarget == item)
+        viewTarget.reset();
+    if (windowHoldsItem)
+        setScrollTargetItemID(std::nullopt);
+}
+
 void SelectionBindings::writeSelectionAnchorItemID(const std::optional<Uuid> &id)
 {
     selectionAnchorItemID = id;

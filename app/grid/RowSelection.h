@@ -37,6 +37,13 @@ struct SelectionBindings {
 struct BrowserRowViewBindings {
     std::function<void(const std::optional<Uuid> &)> setScrollTargetItemID = [](const std::optional<Uuid> &) {};
     std::function<void(const std::optional<Uuid> &)> setVisibleAnchorItemID = [](const std::optional<Uuid> &) {};
+    // The target the window holds now, which a burst of key moves may have made newer than the
+    // inputs the view last got; without it the view's own inputs stand in.
+    std::function<std::optional<Uuid>()> scrollTargetItemID;
+
+    // After the scroll to the item: the view forgets the item as its target, and the window's
+    // target is cleared only while it still names the item, so a newer one stays to be scrolled to.
+    void clearHandledScrollTarget(const Uuid &item, std::optional<Uuid> &viewTarget) const;
 };
 
 namespace RowSelection {

@@ -1,6 +1,7 @@
 // Opening, numbering and placing browser windows, and the settings window.
 #include "shell/WindowManager.h"
 
+#include "platform/UserDefaults.h"
 #include "settings/SettingsView.h"
 #include "shell/MainWindow.h"
 
@@ -9,11 +10,23 @@
 
 namespace pondlark {
 
-WindowManager::WindowManager(QObject *parent) : QObject(parent) {}
+namespace {
+
+// The frame of the browser window closed last, with its maximised or full-screen state, in the
+// form QWidget::saveGeometry writes.
+const QString browserWindowFrameKey = QStringLiteral("mainBrowserWindowFrame");
+
+} // namespace
+
+WindowManager::WindowManager(QObject *parent, UserDefaults *defaults) : QObject(parent), defaults_(defaults) {}
 
 WindowManager::~WindowManager()
 {
     const QList<MainWindow *> open = windows();
+    // A quit ends the program with its windows still open; the newest one's frame is the one the
+    // next start shows.
+    if (!open.isEmpty())
+        rememberFrame(*open.last());
     entries_.clear();
     qDeleteAll(open);
     delete settingsWindow_.data();
@@ -44,6 +57,7 @@ MainWindow *WindowManager::openBrowserWindow(const QString &windowGroup,
                                                 const std::optional<PondlarkWindowRequest> &request)
 {
     MainWindow::Context context;
+    context.defaults = &defaults();
     context.dispatcher = &dispatcher_;
     context.opener = this;
     if (windowGroup == mainBrowserCommandWindowGroup && request)
@@ -53,11 +67,15 @@ MainWindow *WindowManager::openBrowserWindow(const QString &windowGroup,
     if (menuBarInstaller_)
         menuBarInstaller_(*window);
 
-    // Each new window steps down and right from the newest one still open.
+    // Each new window steps down and right from the newest one still open. The first takes the
+    // frame the last window had, maximised when that one was: the windows of a scene are put back
+    // as they were left, and Linux keeps no frames for the program.
     const QList<MainWindow *> open = windows();
     if (!open.isEmpty()) {
         const QPoint from = open.last()->pos();
         window->move(from + QPoint(24, 24));
+    } else if (const std::optional<QString> frame = defaults().stringValue(browserWindowFrameKey)) {
+        window->restoreGeometry(QByteArray::fromBase64(frame->toLatin1()));
     }
     entries_.append(Entry{window, nextNumber_++, windowGroup,
                           windowGroup == mainBrowserCommandWindowGroup ? request : std::nullopt});
@@ -65,6 +83,7 @@ MainWindow *WindowManager::openBrowserWindow(const QString &windowGroup,
         entries_.removeIf([](const Entry &each) { return each.window.isNull(); });
     });
     connect(window, &MainWindow::windowClosed, this, [this, window] {
+        rememberFrame(*window);
         for (const Entry &each : entries_) {
             if (each.window && each.window != window && each.window->isVisible())
                 return;
@@ -139,6 +158,16 @@ QWidget &WindowManager::showSettingsWindow()
     settingsWindow_->raise();
     settingsWindow_->activateWindow();
     return *settingsWindow_;
+}
+
+UserDefaults &WindowManager::defaults() const
+{
+    return defaults_ ? *defaults_ : UserDefaults::shared();
+}
+
+void WindowManager::rememberFrame(const MainWindow &window)
+{
+    defaults().setString(browserWindowFrameKey, QString::fromLatin1(window.saveGeometry().toBase64()));
 }
 
 } // namespace pondlark

@@ -21,12 +21,15 @@ class QWidget;
 namespace pondlark {
 
 class MainWindow;
+class UserDefaults;
 
 class WindowManager : public QObject, public WindowOpener {
     Q_OBJECT
 
 public:
-    explicit WindowManager(QObject *parent = nullptr);
+    // The settings its windows read and write, and where it keeps the window frame; none: the
+    // program's own.
+    explicit WindowManager(QObject *parent = nullptr, UserDefaults *defaults = nullptr);
     ~WindowManager() override;
 
     PondlarkWindowCommandDispatcher &dispatcher() { return dispatcher_; }
@@ -68,7 +71,10 @@ private:
         std::optional<PondlarkWindowRequest> request;
     };
     const Entry *entry(const MainWindow *window) const;
+    UserDefaults &defaults() const;
+    void rememberFrame(const MainWindow &window);
 
+    UserDefaults *defaults_ = nullptr;
     PondlarkWindowCommandDispatcher dispatcher_;
     std::function<void(QMainWindow &)> menuBarInstaller_;
     QList<Entry> entries_;

@@ -195,6 +195,7 @@ void MainBrowserContentRegion::buildCallbacks()
     c.setSelectedItemIDs = [&browser](std::unordered_set<Uuid> ids) { browser.selection().setSelectedItemIDs(std::move(ids)); };
     c.setSelectionAnchorItemID = [&browser](std::optional<Uuid> id) { browser.selection().setSelectionAnchorItemID(std::move(id)); };
     c.setScrollTargetItemID = [&browser](std::optional<Uuid> id) { browser.selection().setScrollTargetItemID(std::move(id)); };
+    c.scrollTargetItemID = [&browser] { return browser.selection().scrollTargetItemID(); };
     c.setVisibleAnchorItemID = [this](std::optional<Uuid> id) {
         settings_.browserScrollAnchorItemID = id;
         if (settings_.setBrowserScrollAnchorItemID)

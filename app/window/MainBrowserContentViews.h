@@ -43,6 +43,8 @@ struct ContentViewCallbacks {
     std::function<void(std::unordered_set<Uuid>)> setSelectedItemIDs;
     std::function<void(std::optional<Uuid>)> setSelectionAnchorItemID;
     std::function<void(std::optional<Uuid>)> setScrollTargetItemID;
+    // The read side of that binding: the target as the window holds it now.
+    std::function<std::optional<Uuid>()> scrollTargetItemID;
     std::function<void(std::optional<Uuid>)> setVisibleAnchorItemID;
     std::function<void(BrowserSortKey)> setSortKey;
     std::function<void(bool)> setSortAscending;

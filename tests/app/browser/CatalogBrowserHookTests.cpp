@@ -701,6 +701,20 @@ TEST_F(SemanticRankTest, RanksAndStatusTextsWithATestEncoder)
     EXPECT_EQ(source->loadCount, 1) << "the encoder loads once per window";
 }
 
+TEST_F(SemanticRankTest, RanksArrivingAfterTheSearchShowTheirFirstMatch)
+{
+    useEncoder();
+    model->selection().selectItem(items[2].id);
+    // As the window does when the search text changes, before the ranks are there.
+    search(QStringLiteral("sem:red"));
+    model->selection().updateSelectionForFilters();
+    ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
+    const auto &shown = model->displayed().displayedSnapshot().itemIDs;
+    ASSERT_EQ(shown, (std::vector<Uuid>{items[0].id, items[1].id}));
+    EXPECT_EQ(model->selection().selectedItemID(), items[0].id);
+    EXPECT_EQ(model->selection().scrollTargetItemID(), items[0].id);
+}
+
 TEST_F(SemanticRankTest, ANewQuerySupersedesTheRunningSearch)
 {
     useEncoder();

@@ -149,6 +149,7 @@ struct ListFixture {
         bindings.setSortKey = [this](BrowserSortKey key) { inputs.sortKey = key; };
         bindings.setSortAscending = [this](bool ascending) { inputs.sortAscending = ascending; };
         bindings.view.setScrollTargetItemID = [this](const std::optional<Uuid> &id) { inputs.scrollTargetItemID = id; };
+        bindings.view.scrollTargetItemID = [this] { return inputs.scrollTargetItemID; };
         bindings.view.setVisibleAnchorItemID = [this](const std::optional<Uuid> &id) { inputs.visibleAnchorItemID = id; };
         view.setBindings(bindings);
         MediaGridActions actions;
@@ -288,6 +289,22 @@ TEST(MediaListView, OnlyRowsNearTheViewportAreBuiltAndAFarTargetIsCentred)
     list.update();
     QCoreApplication::processEvents();
     EXPECT_EQ(list.inputs.scrollTargetItemID, std::nullopt) << "not a row: no scroll, still cleared";
+}
+
+TEST(MediaListView, ATargetTheWindowMovedOnToBeforeTheClearingIsStillScrolledTo)
+{
+    ListFixture list(1000);
+    const int height = list.view.viewport()->height();
+    list.inputs.scrollTargetItemID = rowTestID(500);
+    list.update();
+    // The next key move reaches the window before the list is given it.
+    list.inputs.scrollTargetItemID = rowTestID(600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.inputs.scrollTargetItemID, rowTestID(600));
+    list.update();
+    EXPECT_EQ(list.view.verticalScrollBar()->value(), 600 * 36 + 18 - height / 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.inputs.scrollTargetItemID, std::nullopt);
 }
 
 TEST(MediaListView, TheMenuCountsEverySelectedIDAndHasNoExport)

@@ -90,7 +90,13 @@ TEST_F(ProgressiveImportTest, DropIntoAnEmptyCatalogCommitsOnceFillsInAndReports
     EXPECT_TRUE(window.browserModel.filters().searchQuery().isEmpty());
     EXPECT_EQ(window.browserModel.displayed().displayedSnapshot().items.size(), window.shown->items().size());
     EXPECT_EQ(window.browserModel.lastImportMembership().recordedIDs.size(), window.shown->items().size());
+    // Every imported item the view shows stays selected, the first shown of them primary, the
+    // anchor and the item the view returns to.
     EXPECT_EQ(window.browserModel.selection().selectedItemIDs().size(), window.shown->items().size());
+    const Uuid firstShown = window.browserModel.displayed().displayedSnapshot().itemIDs.front();
+    EXPECT_EQ(window.browserModel.selection().selectedItemID(), firstShown);
+    EXPECT_EQ(window.browserModel.selection().selectionAnchorItemID(), firstShown);
+    EXPECT_EQ(window.browserModel.selection().browserReturnItemID(), firstShown);
     EXPECT_TRUE(window.shown->hasUnsavedChanges());
     EXPECT_FALSE(window.statusModel.isWorking());
     ASSERT_EQ(window.completions.size(), 1U);

@@ -9,10 +9,14 @@
 #include "shell/MainWindowControllers.h"
 #include "shell/PondlarkCommandActions.h"
 #include "shell/WindowManager.h"
+#include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
 #include "window/CatalogWindowChromeHost.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +69,38 @@ TEST(MainWindow, ALaunchWithoutFilesBringsAWindowForwardOrOpensOne)
     ASSERT_TRUE(forward);
     EXPECT_FALSE(forward->isMinimized());
     EXPECT_TRUE(forward->isVisible());
+}
+
+TEST(MainWindow, TheFirstWindowTakesTheFrameTheLastOneWasLeftWith)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
+    {
+        WindowManager windows(nullptr, &defaults);
+        MainWindow *first = windows.openMainBrowserWindow();
+        first->resize(1320, 820);
+        // The close is answered on a later turn; the window goes once it is.
+        const QPointer<MainWindow> closing(first);
+        first->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
+    }
+    {
+        WindowManager windows(nullptr, &defaults);
+        MainWindow *reopened = windows.openMainBrowserWindow();
+        EXPECT_EQ(reopened->size(), QSize(1320, 820));
+        EXPECT_FALSE(reopened->isMaximized());
+        // A second window steps down from the first and keeps its own default size.
+        MainWindow *second = windows.openMainBrowserWindow();
+        EXPECT_EQ(second->pos(), reopened->pos() + QPoint(24, 24));
+        reopened->showMaximized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reopened->isMaximized(); }));
+        // Quitting leaves the windows open: the newest one's frame is kept.
+        second->showMaximized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second->isMaximized(); }));
+    }
+    WindowManager windows(nullptr, &defaults);
+    MainWindow *afterQuit = windows.openMainBrowserWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return afterQuit->isMaximized(); }));
 }
 
 TEST(MainWindow, EachPostingRunsInExactlyOneWindowEvenWhenPostedTogether)
