@@ -328,6 +328,13 @@ TEST(PresentationAssetBuilderTests, AnExifRotatedJPEGGivesAPortraitStillAndAProf
     const auto profiled = fixture.build(fixture.source(fixture.original("p3.jpg", encoded(wide, "jpeg"))));
     ASSERT_TRUE(profiled.record);
     EXPECT_EQ(QImage(fixture.fileOf(*profiled.record)).colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+    // A transparent original is flattened for JPEG and keeps its profile too.
+    QImage clear(40, 30, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    clear.setColorSpace(QColorSpace::DisplayP3);
+    const auto flattened = fixture.build(fixture.source(fixture.original("clear.png", encoded(clear, "png"))));
+    ASSERT_TRUE(flattened.record);
+    EXPECT_EQ(QImage(fixture.fileOf(*flattened.record)).colorSpace(), QColorSpace(QColorSpace::DisplayP3));
 }
 
 TEST(PresentationAssetBuilderTests, A40MegapixelPNGComesFromItsOriginal)
