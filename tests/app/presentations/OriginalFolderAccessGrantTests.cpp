@@ -2,6 +2,8 @@
 // gives bookmark data, and the JSON form needs all five keys.
 #include "presentations/OriginalFolderAccessGrant.h"
 
+#include "RequiredKeys.h"
+
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -75,16 +77,10 @@ TEST(OriginalFolderAccessGrantTests, JSONNeedsAllFiveKeysAndRoundTrips)
     const CatalogJSONValue written = grant.toJSON(encoder);
     EXPECT_EQ(written.asObject()->size(), 5u);
     EXPECT_EQ(OriginalFolderAccessGrant::fromJSON(parseCatalogJSON(encoder.text(written)), {}, decoder), grant);
-    for (const char *key : {"id", "folderPath", "bookmarkDataBase64", "createdAt", "modifiedAt"}) {
-        for (const bool asNull : {false, true}) {
-            CatalogJSONValue copy = written;
-            if (asNull)
-                (*copy.asObject())[key] = CatalogJSONValue::null();
-            else
-                copy.asObject()->erase(key);
-            EXPECT_THROW(OriginalFolderAccessGrant::fromJSON(copy, {}, decoder), CatalogDecodingError) << key;
-        }
-    }
+    testing::expectEveryKeyRequired(written, {"id", "folderPath", "bookmarkDataBase64", "createdAt", "modifiedAt"},
+                                    [&](const CatalogJSONValue &value) {
+                                        return OriginalFolderAccessGrant::fromJSON(value, {}, decoder);
+                                    });
     for (const auto &[key, value] : {std::pair{"id", "not-a-uuid"}, std::pair{"createdAt", "last week"}}) {
         CatalogJSONValue copy = written;
         (*copy.asObject())[key] = CatalogJSONValue::string(value);

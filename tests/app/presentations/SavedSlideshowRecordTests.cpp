@@ -3,6 +3,8 @@
 #include "presentations/PresentationRecordConversions.h"
 #include "presentations/SavedSlideshow.h"
 
+#include "RequiredKeys.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -204,16 +206,10 @@ TEST(SavedSlideshowRecordTests, MissingReferencesNeedAllFourKeysAndRoundTrip)
     const SavedSlideshowMissingReference reference{Uuid::random(), QStringLiteral("Rome"), Uuid::random(), 4};
     const CatalogJSONValue written = reference.toJSON(encoder);
     EXPECT_EQ(SavedSlideshowMissingReference::fromJSON(parsed(encoder.text(written)), {}, decoder), reference);
-    for (const char *key : {"slideshowID", "slideshowTitle", "itemID", "sortIndex"}) {
-        for (const bool asNull : {false, true}) {
-            CatalogJSONValue copy = written;
-            if (asNull)
-                (*copy.asObject())[key] = CatalogJSONValue::null();
-            else
-                copy.asObject()->erase(key);
-            EXPECT_THROW(SavedSlideshowMissingReference::fromJSON(copy, {}, decoder), CatalogDecodingError) << key;
-        }
-    }
+    testing::expectEveryKeyRequired(written, {"slideshowID", "slideshowTitle", "itemID", "sortIndex"},
+                                    [&](const CatalogJSONValue &value) {
+                                        return SavedSlideshowMissingReference::fromJSON(value, {}, decoder);
+                                    });
     CatalogJSONValue mistyped = written;
     (*mistyped.asObject())["sortIndex"] = CatalogJSONValue::string("4");
     EXPECT_THROW(SavedSlideshowMissingReference::fromJSON(mistyped, {}, decoder), CatalogDecodingError);
