@@ -6,6 +6,7 @@
 
 #include "diagnostics/ApplicationLog.h"
 #include "items/FolderPaths.h"
+#include "platform/FileMoves.h"
 #include "platform/FileValues.h"
 #include "platform/ImageThumbnailSource.h"
 #include "platform/SHA256.h"
@@ -149,12 +150,10 @@ void copyVideo(const QString &original, const QString &destination, const QStrin
 {
     const QFileInfo target(destination);
     const QString partial = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".partial");
-    if (QFileInfo::exists(partial) && !QFile::remove(partial))
+    if (fileOrLinkExists(partial) && !QFile::remove(partial))
         fail(QStringLiteral("The unfinished copy of the video \"%1\" could not be removed.").arg(name));
-    if (!QFile::copy(original, partial)) {
-        QFile::remove(partial);
-        fail(QStringLiteral("The video \"%1\" could not be copied into the catalog.").arg(name));
-    }
+    if (const auto failure = copyToNewFile(original, partial))
+        fail(QStringLiteral("The video \"%1\" could not be copied into the catalog: %2").arg(name, failure->description));
     if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(destination).constData()) != 0) {
         QFile::remove(partial);
         fail(QStringLiteral("The video \"%1\" could not be put in place in the catalog.").arg(name));
