@@ -201,24 +201,6 @@ bool generatesFromOriginal(const BrowserItem &item)
     return item.fileURL.has_value() && item.isImage();
 }
 
-CatalogPresentationAsset catalogPresentationAsset(const PresentationAssetRecord &record)
-{
-    CatalogPresentationAsset asset;
-    asset.itemID = record.itemID;
-    asset.role = fromStoredText<CatalogPresentationAssetRole>(storedText(record.role))
-                     .value_or(CatalogPresentationAssetRole::stillImage);
-    asset.filename = record.filename.toStdString();
-    asset.mediaType = record.mediaType.toStdString();
-    asset.pixelWidth = record.pixelWidth;
-    asset.pixelHeight = record.pixelHeight;
-    asset.byteCount = record.byteCount;
-    asset.sourceFingerprint = record.sourceFingerprint.toStdString();
-    asset.generatedAt = record.generatedAt;
-    asset.sourceKind = fromStoredText<CatalogPresentationAssetSourceKind>(storedText(record.sourceKind))
-                           .value_or(CatalogPresentationAssetSourceKind::original);
-    return asset;
-}
-
 QString roleFolder(PresentationAssetRole role)
 {
     return QStringLiteral("presentation-assets/") + QString::fromUtf8(presentationAssetFolderName(role));

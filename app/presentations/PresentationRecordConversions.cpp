@@ -129,4 +129,18 @@ PresentationAssetRecord presentationAssetRecord(const CatalogPresentationAsset &
             stored.generatedAt,      byStoredText(stored.sourceKind, PresentationAssetSourceKind::original)};
 }
 
+CatalogPresentationAsset catalogPresentationAsset(const PresentationAssetRecord &record)
+{
+    return {record.itemID,
+            byStoredText(record.role, CatalogPresentationAssetRole::stillImage),
+            utf8Text(record.filename),
+            utf8Text(record.mediaType),
+            record.pixelWidth,
+            record.pixelHeight,
+            record.byteCount,
+            utf8Text(record.sourceFingerprint),
+            record.generatedAt,
+            byStoredText(record.sourceKind, CatalogPresentationAssetSourceKind::original)};
+}
+
 } // namespace pondlark

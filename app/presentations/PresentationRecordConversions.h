@@ -32,7 +32,8 @@ CatalogFitMode catalogFitMode(SlideshowFitMode fitMode);
 // Field by field, both ways.
 OriginalFolderAccessGrant originalFolderAccessGrant(const CatalogFolderAccessGrant &stored);
 CatalogFolderAccessGrant catalogFolderAccessGrant(const OriginalFolderAccessGrant &grant);
-// Role and source kind carried over by their stored texts.
+// Role and source kind carried over by their stored texts, both ways.
 PresentationAssetRecord presentationAssetRecord(const CatalogPresentationAsset &stored);
+CatalogPresentationAsset catalogPresentationAsset(const PresentationAssetRecord &record);
 
 } // namespace pondlark
