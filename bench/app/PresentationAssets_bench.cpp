@@ -17,6 +17,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -73,7 +74,7 @@ const std::vector<QString> &photos()
     return paths;
 }
 
-std::int64_t bareDecodeAndEncode(const QString &path)
+QByteArray bareDecodeAndEncode(const QString &path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -84,7 +85,16 @@ std::int64_t bareDecodeAndEncode(const QString &path)
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(90);
     writer.write(image);
-    return bytes.size();
+    return bytes;
+}
+
+// What writing a still through QSaveFile adds (its commit syncs the file to disk).
+void savedThroughSaveFile(const QByteArray &bytes)
+{
+    QSaveFile file(folder().filePath(QStringLiteral("bare.jpg")));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    file.commit();
 }
 
 PresentationAssetBuildResult buildFrom(const QString &path, const Uuid &id,
@@ -97,7 +107,7 @@ PresentationAssetBuildResult buildFrom(const QString &path, const Uuid &id,
 
 void BM_StillAgainstBareDecodeAndEncode(benchmark::State &state)
 {
-    double bareSeconds = 0, builderSeconds = 0, bytes = 0;
+    double bareSeconds = 0, builderSeconds = 0, writeSeconds = 0, bytes = 0;
     std::size_t next = 0;
     const Uuid id = Uuid::random();
     for (auto _ : state) {
@@ -115,8 +125,11 @@ void BM_StillAgainstBareDecodeAndEncode(benchmark::State &state)
                     bytes += double(result.record->byteCount);
                 builderSeconds += double(timer.nsecsElapsed()) / 1e9;
             } else {
-                benchmark::DoNotOptimize(bareDecodeAndEncode(path));
+                const QByteArray encoded = bareDecodeAndEncode(path);
                 bareSeconds += double(timer.nsecsElapsed()) / 1e9;
+                timer.restart();
+                savedThroughSaveFile(encoded);
+                writeSeconds += double(timer.nsecsElapsed()) / 1e9;
             }
         }
         ++next;
@@ -125,6 +138,8 @@ void BM_StillAgainstBareDecodeAndEncode(benchmark::State &state)
     state.counters["bare_ms"] = bareSeconds / count * 1e3;
     state.counters["builder_ms"] = builderSeconds / count * 1e3;
     state.counters["ratio"] = builderSeconds / bareSeconds;
+    state.counters["savefile_ms"] = writeSeconds / count * 1e3;
+    state.counters["ratio_with_write"] = builderSeconds / (bareSeconds + writeSeconds);
     state.counters["still_MB"] = bytes / count / 1e6;
 }
 BENCHMARK(BM_StillAgainstBareDecodeAndEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
