@@ -202,6 +202,11 @@ void BM_VideoCopyAgainstCp(benchmark::State &state)
             QElapsedTimer timer;
             timer.start();
             if (builder) {
+                // Like cp's, the previous copy goes before the clock starts: freeing its blocks
+                // is no part of copying.
+                QFile::remove(packageURL().toLocalFile() + QStringLiteral("/presentation-assets/videos/") +
+                              QString::fromStdString(id.uuidString()) + QStringLiteral(".mov"));
+                timer.restart();
                 if (!buildFrom(movie, id).record)
                     state.SkipWithError("no copy");
                 builderSeconds += double(timer.nsecsElapsed()) / 1e9;
