@@ -31,6 +31,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -200,24 +201,6 @@ ThumbnailImageRequest originalPreviewRequest(const BrowserItem &item)
 bool generatesFromOriginal(const BrowserItem &item)
 {
     return item.fileURL.has_value() && item.isImage();
-}
-
-CatalogPresentationAsset catalogPresentationAsset(const PresentationAssetRecord &record)
-{
-    CatalogPresentationAsset asset;
-    asset.itemID = record.itemID;
-    asset.role = fromStoredText<CatalogPresentationAssetRole>(storedText(record.role))
-                     .value_or(CatalogPresentationAssetRole::stillImage);
-    asset.filename = record.filename.toStdString();
-    asset.mediaType = record.mediaType.toStdString();
-    asset.pixelWidth = record.pixelWidth;
-    asset.pixelHeight = record.pixelHeight;
-    asset.byteCount = record.byteCount;
-    asset.sourceFingerprint = record.sourceFingerprint.toStdString();
-    asset.generatedAt = record.generatedAt;
-    asset.sourceKind = fromStoredText<CatalogPresentationAssetSourceKind>(storedText(record.sourceKind))
-                           .value_or(CatalogPresentationAssetSourceKind::original);
-    return asset;
 }
 
 QString roleFolder(PresentationAssetRole role)
@@ -840,6 +823,25 @@ std::vector<Uuid> presentationItemIDs(const std::vector<SavedSlideshow> &savedSl
     return ids;
 }
 
+namespace {
+
+// The package that holds an item's asset file: root/presentation-assets/<images|videos>/<name>.
+std::optional<QString> packageHoldingAsset(const BrowserItem &item)
+{
+    if (!item.presentationAssetFileURL)
+        return std::nullopt;
+    const QStringList parts = standardizedPath(*item.presentationAssetFileURL).split(u'/');
+    if (parts.size() < 4 || parts[parts.size() - 3] != QString::fromUtf8(CatalogPackageLayout::presentationAssetsDirectoryName))
+        return std::nullopt;
+    const QString folder = parts[parts.size() - 2];
+    if (folder != QString::fromUtf8(presentationAssetFolderName(PresentationAssetRole::stillImage)) &&
+        folder != QString::fromUtf8(presentationAssetFolderName(PresentationAssetRole::video)))
+        return std::nullopt;
+    return parts.mid(0, parts.size() - 3).join(u'/');
+}
+
+} // namespace
+
 PresentationAssetBuild buildPresentationAssets(const std::vector<BrowserItem> &items,
                                                const std::vector<SavedSlideshow> &savedSlideshows,
                                                const std::vector<PresentationAssetRecord> &previousAssets,
@@ -858,6 +860,22 @@ PresentationAssetBuild buildPresentationAssets(const std::vector<BrowserItem> &i
     for (const BrowserItem &item : items)
         itemsByID.try_emplace(item.id, &item);
     const auto previousByItem = presentationAssetsByItemID(previousAssets);
+    // After Save As an item's asset lies in the package the catalog came from, which this one does
+    // not know: that package's records stand in for its previous ones, so a still made from an
+    // original that is now offline travels along instead of being made again from the thumbnail.
+    const QString packagePath = standardizedPath(packageURL);
+    std::map<QString, std::unordered_map<Uuid, std::vector<PresentationAssetRecord>>> otherPackages;
+    const auto recordsElsewhere = [&](const QString &root) -> const auto & {
+        auto [found, added] = otherPackages.try_emplace(root);
+        if (added) {
+            try {
+                found->second = presentationAssetsByItemID(readPreviousSaveReferences(QUrl::fromLocalFile(root)).assets);
+            } catch (const std::exception &) {
+                // A package that cannot be read gives no records; the item is built as new.
+            }
+        }
+        return found->second;
+    };
     const auto total = static_cast<std::int64_t>(ids.size());
     const auto reportBuild = [&](std::int64_t processed) {
         report(progress, {QStringLiteral("Building presentation assets"), processed, total, 0, 0,
@@ -875,8 +893,22 @@ PresentationAssetBuild buildPresentationAssets(const std::vector<BrowserItem> &i
         }
         const BrowserItem &item = *found->second;
         std::map<PresentationAssetRole, PresentationAssetRecord> previousByRole;
-        if (const auto previous = previousByItem.find(item.id); previous != previousByItem.end()) {
-            for (const PresentationAssetRecord &record : previous->second)
+        QUrl recordsRoot = packageURL;
+        const auto *previous = [&]() -> const std::vector<PresentationAssetRecord> * {
+            if (const auto found = previousByItem.find(item.id); found != previousByItem.end())
+                return &found->second;
+            const auto root = packageHoldingAsset(item);
+            if (!root || *root == packagePath)
+                return nullptr;
+            const auto &elsewhere = recordsElsewhere(*root);
+            const auto found = elsewhere.find(item.id);
+            if (found == elsewhere.end())
+                return nullptr;
+            recordsRoot = QUrl::fromLocalFile(*root);
+            return &found->second;
+        }();
+        if (previous) {
+            for (const PresentationAssetRecord &record : *previous)
                 previousByRole.try_emplace(record.role, record);
         }
         PresentationAssetSource source;
@@ -884,8 +916,17 @@ PresentationAssetBuild buildPresentationAssets(const std::vector<BrowserItem> &i
         source.title = item.title;
         source.originalURL = item.fileURL;
         source.thumbnailData = thumbnailData(item, std::nullopt, false);
-        const PresentationAssetBuildResult result = buildPresentationAsset(
-            source, previousByRole, stagingURL, forceRebuildPresentationAssets, std::optional<QUrl>(packageURL), catalogNow());
+        PresentationAssetBuildResult result = buildPresentationAsset(
+            source, previousByRole, stagingURL, forceRebuildPresentationAssets, std::optional<QUrl>(recordsRoot), catalogNow());
+        if (result.disposition == PresentationAssetBuildDisposition::reused && recordsRoot != packageURL) {
+            // Staged under the bare name, so the install gives it this save's name like a new file.
+            PresentationAssetRecord &record = *result.record;
+            const QString from = record.fileURL(recordsRoot).toLocalFile();
+            record.filename = QString::fromStdString(item.id.uuidString()) + u'.' + QFileInfo(record.filename).suffix();
+            if (!QFile::copy(from, record.fileURL(stagingURL).toLocalFile()))
+                throw CatalogFileSystemError(EIO, QStringLiteral("The presentation asset \"%1\" could not be copied.")
+                                                      .arg(record.filename));
+        }
         switch (result.disposition) {
         case PresentationAssetBuildDisposition::generated:
             ++build.generated;

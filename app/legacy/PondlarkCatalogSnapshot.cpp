@@ -1,5 +1,6 @@
 #include "legacy/PondlarkCatalogSnapshot.h"
 
+#include "presentations/PresentationRecordConversions.h"
 #include "records/CatalogJSON.h"
 
 #include <array>
@@ -124,13 +125,23 @@ PondlarkCatalogSnapshot PondlarkCatalogSnapshot::fromJSON(const CatalogJSONValue
                                               });
     refuseFractionalDate(reader, "savedAt");
     snapshot.savedAt = reader.optionalDate("savedAt").value_or(catalogNow());
-    snapshot.slideshowSettings = reader.optionalNested("slideshowSettings", CatalogSlideshowSettings::fromJSON)
-                                     .value_or(CatalogSlideshowSettings{});
+    // Presentations and their settings are read by the window records' strict rules (every
+    // settings key required) and kept as they stand.
+    snapshot.slideshowSettings =
+        reader
+            .optionalNested("slideshowSettings",
+                            [](const CatalogJSONValue &settings, const JSONCodingPath &path,
+                               const CatalogJSONDecoder &settingsDecoder) {
+                                return catalogSlideshowSettings(SlideshowSettings::fromJSON(settings, path, settingsDecoder),
+                                                                TwinInterval::asStored);
+                            })
+            .value_or(CatalogSlideshowSettings{});
     if (const CatalogJSONValue *slideshows = reader.find("savedSlideshows"))
         snapshot.savedSlideshows =
             json::decodeEach(*slideshows, reader.pathTo("savedSlideshows"),
                              [&](const CatalogJSONValue &slideshow, const JSONCodingPath &path) {
-                                 return CatalogSlideshow::fromJSON(slideshow, path, decoder);
+                                 return catalogSlideshow(SavedSlideshow::fromJSON(slideshow, path, decoder),
+                                                         TwinInterval::asStored);
                              });
     if (const CatalogJSONValue *grants = reader.find("originalFolderAccessGrants"))
         snapshot.originalFolderAccessGrants =

@@ -1,10 +1,13 @@
-// renameat2 with RENAME_NOREPLACE, and link then unlink where the file system refuses it.
+// renameat2 with RENAME_NOREPLACE, and link then unlink where the file system refuses it; copies
+// with copy_file_range, and read and write where the kernel cannot copy.
 #include "platform/FileMoves.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -44,6 +47,59 @@ std::optional<MoveFailure> syncToStableStorage(const QString &path)
     if (result != 0 && error != EINVAL)
         return failure(error);
     return std::nullopt;
+}
+
+std::optional<MoveFailure> copyToNewFile(const QString &from, const QString &to)
+{
+    const QByteArray target = QFile::encodeName(to);
+    const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return failure(errno);
+    const int destination = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (destination < 0) {
+        const int error = errno;
+        ::close(source);
+        return failure(error);
+    }
+    int error = 0;
+    bool inKernel = true;
+    std::vector<char> buffer;
+    for (;;) {
+        ssize_t copied = 0;
+        if (inKernel) {
+            copied = ::copy_file_range(source, nullptr, destination, nullptr, std::size_t(1) << 30, 0);
+            // Some file system pairs cannot copy in the kernel; their bytes go through memory.
+            if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty())
+                buffer.resize(std::size_t(1) << 20);
+            copied = ::read(source, buffer.data(), buffer.size());
+            for (ssize_t written = 0; copied > 0 && written < copied;) {
+                const ssize_t step = ::write(destination, buffer.data() + written, std::size_t(copied - written));
+                if (step < 0 && errno != EINTR) {
+                    copied = -1;
+                    break;
+                }
+                written += std::max<ssize_t>(step, 0);
+            }
+        }
+        if (copied == 0)
+            break;
+        if (copied < 0 && errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+    ::close(source);
+    if (::close(destination) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        return std::nullopt;
+    ::unlink(target.constData());
+    return failure(error);
 }
 
 std::optional<MoveFailure> moveWithoutReplacing(const QString &from, const QString &to)

@@ -19,6 +19,11 @@ std::optional<MoveFailure> moveWithoutReplacing(const QString &from, const QStri
 // created name is only durable once its folder is synced.
 std::optional<MoveFailure> syncToStableStorage(const QString &path);
 
+// Copies the bytes of the file at `from` into a new file at `to`, which must not exist: in the
+// kernel where the file systems allow it (as cp does), else through a large buffer. None on
+// success; after a failure nothing is left at `to`.
+std::optional<MoveFailure> copyToNewFile(const QString &from, const QString &to);
+
 // The system's text for an error number, as one sentence ending in a full stop.
 QString errorNumberDescription(int errorNumber);
 

@@ -2,10 +2,15 @@
 // keeps it between sessions.
 #pragma once
 
+#include "records/CatalogJSON.h"
 #include "records/CatalogTime.h"
 #include "records/Uuid.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QUrl>
+
+#include <optional>
 
 namespace pondlark {
 
@@ -16,6 +21,23 @@ struct OriginalFolderAccessGrant {
     QString bookmarkDataBase64;
     CatalogTime createdAt = 0;
     CatalogTime modifiedAt = 0;
+
+    // A new grant under a new identifier: the folder's standardized path, the bookmark in Base64
+    // without line breaks, both dates the given one.
+    static OriginalFolderAccessGrant made(const QUrl &folderURL, const QByteArray &bookmarkData, CatalogTime date);
+
+    // The folder path cleaned as a path (never read as a URL): ".", ".." and a trailing "/" gone.
+    OriginalFolderAccessGrant standardized() const;
+    // The folder's last path component, else the whole path.
+    QString displayName() const;
+    // The bookmark; none unless the text is strict Base64: the standard alphabet, "=" only as the
+    // padding at the end, a length that is a multiple of four, no white space.
+    std::optional<QByteArray> bookmarkData() const;
+
+    // All five keys are written and all five are required.
+    CatalogJSONValue toJSON(const CatalogJSONEncoder &encoder, const JSONCodingPath &path = {}) const;
+    static OriginalFolderAccessGrant fromJSON(const CatalogJSONValue &value, const JSONCodingPath &path,
+                                              const CatalogJSONDecoder &decoder);
 
     friend bool operator==(const OriginalFolderAccessGrant &, const OriginalFolderAccessGrant &) = default;
 };

@@ -1,8 +1,12 @@
 // Fingerprints come from the original's path, size and modification time, never its content, so
 // an unchanged original is recognised without reading it; only small thumbnail bytes are hashed.
+// A record comes from a catalog that may have been made elsewhere: its file is used only under a
+// name this builder or a package save would give it, and only as a regular file that is not a link.
 #include "presentations/PresentationAssetBuilder.h"
 
+#include "diagnostics/ApplicationLog.h"
 #include "items/FolderPaths.h"
+#include "platform/FileMoves.h"
 #include "platform/FileValues.h"
 #include "platform/ImageThumbnailSource.h"
 #include "platform/SHA256.h"
@@ -12,8 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QSet>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -65,10 +72,49 @@ QString idText(const Uuid &id)
     throw CatalogError(description.toStdString());
 }
 
-bool isPresentNonFolder(const QString &path)
+// A name this builder or a package save gives the role's file of the item: "<ID>.jpg" or
+// "<ID>.<ext>" of a copyable video, the save's own "<save UUID>-" before it or not; UUIDs in their
+// upper-case text.
+bool isOwnAssetName(const QString &filename, const Uuid &itemID, PresentationAssetRole role)
+{
+    const QString id = idText(itemID);
+    QStringView name(filename);
+    constexpr qsizetype uuidLength = 36;
+    if (name.size() > uuidLength && name[uuidLength] == u'-') {
+        const QString prefix = name.left(uuidLength).toString();
+        const auto save = Uuid::parse(prefix.toStdString());
+        if (!save || idText(*save) != prefix)
+            return false;
+        name = name.mid(uuidLength + 1);
+    }
+    if (!name.startsWith(id) || name.size() <= id.size() || name[id.size()] != u'.')
+        return false;
+    const QString extension = name.mid(id.size() + 1).toString();
+    if (role == PresentationAssetRole::stillImage)
+        return extension == u"jpg";
+    return copyableVideoExtensions().contains(extension);
+}
+
+bool isRegularFileNotLink(const QString &path)
 {
     struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISDIR(status.st_mode);
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A large original decodes whole before it is scaled; the reader's default allocation limit would
+// turn it away and its still would quietly come from the thumbnail. Assets decode one at a time on
+// the save's task, and the decode layer refuses images beyond its pixel count before allocating,
+// so the limit is raised to what that count can take at eight bytes a pixel.
+void allowLargeOriginalDecodes()
+{
+    static const bool raised = [] {
+        constexpr qint64 bytesPerPixel = 8;
+        const qint64 megabytes = ImageThumbnailSource::maximumPixelCount * bytesPerPixel / (1024 * 1024);
+        if (QImageReader::allocationLimit() < megabytes)
+            QImageReader::setAllocationLimit(int(megabytes));
+        return true;
+    }();
+    (void)raised;
 }
 
 const PresentationAssetRecord *recordOf(const std::map<PresentationAssetRole, PresentationAssetRecord> &existing,
@@ -98,6 +144,22 @@ std::optional<EncodedStill> presentationAssetJPEG(const std::optional<ImageThumb
     return EncodedStill{std::move(*bytes), image->width(), image->height()};
 }
 
+// Copied beside the old file under a hidden name and renamed over it, so a failed copy leaves the
+// old video or nothing, never part of a file.
+void copyVideo(const QString &original, const QString &destination, const QString &name)
+{
+    const QFileInfo target(destination);
+    const QString partial = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".partial");
+    if (fileOrLinkExists(partial) && !QFile::remove(partial))
+        fail(QStringLiteral("The unfinished copy of the video \"%1\" could not be removed.").arg(name));
+    if (const auto failure = copyToNewFile(original, partial))
+        fail(QStringLiteral("The video \"%1\" could not be copied into the catalog: %2").arg(name, failure->description));
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(destination).constData()) != 0) {
+        QFile::remove(partial);
+        fail(QStringLiteral("The video \"%1\" could not be put in place in the catalog.").arg(name));
+    }
+}
+
 void writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
@@ -120,11 +182,9 @@ PresentationAssetBuildResult skipped(const QString &reason)
 
 QString PresentationAssetSource::fileExtension() const
 {
-    if (originalURL) {
-        const QString extension = QFileInfo(originalURL->toLocalFile()).suffix().trimmed().toLower();
-        if (!extension.isEmpty())
-            return extension;
-    }
+    // A title names no file: with an original, only the original's own extension counts.
+    if (originalURL)
+        return QFileInfo(originalURL->toLocalFile()).suffix().trimmed().toLower();
     return QFileInfo(title).suffix().toLower();
 }
 
@@ -142,7 +202,8 @@ std::optional<QString> presentationAssetSourceFingerprint(const QUrl &original, 
                        QString::fromUtf8(storedText(PresentationAssetSourceKind::original)),
                        path,
                        QString::number(*values.sizeBytes),
-                       QString::asprintf("%.6f", values.modifiedAt.value_or(0.0)),
+                       // Never printf: after setlocale a decimal comma would change every fingerprint.
+                       QString::number(values.modifiedAt.value_or(0.0), 'f', 6),
                        QStringLiteral("max=%1").arg(presentationAssetMaximumPixelSize)}
         .join(u'|');
 }
@@ -164,17 +225,20 @@ PresentationAssetBuildResult buildPresentationAsset(const PresentationAssetSourc
                                                     const std::optional<QUrl> &existingPackageURL,
                                                     CatalogTime generatedAt)
 {
+    allowLargeOriginalDecodes();
     const QUrl existingRoot = existingPackageURL.value_or(packageURL);
-    const auto fileOf = [&](const PresentationAssetRecord &record) { return record.fileURL(existingRoot).toLocalFile(); };
+    // A record whose name is not the builder's own, or whose file is a folder or a link, counts
+    // as no record.
     const auto keepsExisting = [&](PresentationAssetRole role) -> const PresentationAssetRecord * {
         const PresentationAssetRecord *record = recordOf(existing, role);
-        return record && isPresentNonFolder(fileOf(*record)) ? record : nullptr;
-    };
-    const auto reusesByFingerprint = [&](PresentationAssetRole role, const QString &fingerprint) {
-        const PresentationAssetRecord *record = recordOf(existing, role);
-        return !forceRebuild && record && record->sourceFingerprint == fingerprint && isPresentNonFolder(fileOf(*record))
+        return record && record->role == role && isOwnAssetName(record->filename, record->itemID, role) &&
+                       isRegularFileNotLink(record->fileURL(existingRoot).toLocalFile())
                    ? record
                    : nullptr;
+    };
+    const auto reusesByFingerprint = [&](PresentationAssetRole role, const QString &fingerprint) {
+        const PresentationAssetRecord *record = keepsExisting(role);
+        return !forceRebuild && record && record->sourceFingerprint == fingerprint ? record : nullptr;
     };
 
     const QString root = packageURL.toLocalFile() + QStringLiteral("/presentation-assets");
@@ -196,10 +260,7 @@ PresentationAssetBuildResult buildPresentationAsset(const PresentationAssetSourc
                 return reused(*record);
             const QString name = id + u'.' + extension;
             const QString destination = videos + u'/' + name;
-            if (QFileInfo::exists(destination) && !QFile::remove(destination))
-                fail(QStringLiteral("The old presentation video \"%1\" could not be removed.").arg(name));
-            if (!QFile::copy(source.originalURL->toLocalFile(), destination))
-                fail(QStringLiteral("The video \"%1\" could not be copied into the catalog.").arg(name));
+            copyVideo(source.originalURL->toLocalFile(), destination, name);
             PresentationAssetRecord record;
             record.itemID = source.itemID;
             record.role = PresentationAssetRole::video;
@@ -230,6 +291,11 @@ PresentationAssetBuildResult buildPresentationAsset(const PresentationAssetSourc
                                                PresentationAssetSourceKind::original};
                 return {record, PresentationAssetBuildDisposition::generated, std::nullopt};
             }
+            // A readable original that does not decode is worth knowing about: its still now
+            // comes from an older asset or the thumbnail.
+            appendIndexingLog(QStringLiteral("ERROR presentation-asset item=") + id + QStringLiteral(" original=") +
+                              quotedLogValue(source.originalURL->toLocalFile()) +
+                              QStringLiteral(" message=\"The original could not be decoded\""));
         }
     }
 

@@ -1,5 +1,6 @@
 // Makes, keeps or skips the presentation asset of one item during a package save: a JPEG still of
-// at most 8192 pixels, or a copy of the original video, written below a root folder.
+// at most 8192 pixels (decoded by the app's decode layer, its orientation applied, written at
+// quality 90 with its colour profile), or a copy of the original video, written below a root folder.
 #pragma once
 
 #include "presentations/PresentationAssetRecord.h"
@@ -36,7 +37,8 @@ struct PresentationAssetBuildResult {
 
 inline constexpr int presentationAssetMaximumPixelSize = 8192;
 
-// "presentation-assets-v1|<role>|original|<path>|<size>|<mtime %.6f>|max=8192"; none when the
+// "presentation-assets-v1|<role>|original|<path>|<size>|<mtime>|max=8192", the modification time
+// in seconds since 1970 with six decimals after a point whatever the locale; none when the
 // original is no regular file.
 std::optional<QString> presentationAssetSourceFingerprint(const QUrl &original, PresentationAssetRole role);
 // "presentation-assets-v1|still_image|thumbnail_derived|<count>|<sha256>|max=8192".

@@ -12,34 +12,51 @@ namespace pondlark {
 
 namespace {
 
-double atLeastOneSecond(double interval)
+double intervalFor(double interval, TwinInterval rule)
 {
+    if (rule == TwinInterval::asStored)
+        return interval;
     return std::isfinite(interval) ? std::max(interval, 1.0) : 1.0;
 }
 
 } // namespace
 
-CatalogSlideshowSettings catalogSlideshowSettings(const SlideshowSettings &settings)
+double atLeastOneSecond(double interval)
+{
+    return intervalFor(interval, TwinInterval::raised);
+}
+
+CatalogSlideshowLayout catalogSlideshowLayout(SavedSlideshowLayout layout)
+{
+    return byStoredText(layout, CatalogSlideshowLayout::linear);
+}
+
+CatalogFitMode catalogFitMode(SlideshowFitMode fitMode)
+{
+    return byStoredText(fitMode, CatalogFitMode::fit);
+}
+
+CatalogSlideshowSettings catalogSlideshowSettings(const SlideshowSettings &settings, TwinInterval interval)
 {
     CatalogSlideshowSettings stored;
     stored.titlePageEnabled = settings.titlePageEnabled;
     stored.titleLines = utf8Texts(settings.titleLines);
     stored.autoPlay = settings.autoPlay;
-    stored.intervalSeconds = atLeastOneSecond(settings.intervalSeconds);
+    stored.intervalSeconds = intervalFor(settings.intervalSeconds, interval);
     stored.loop = settings.loop;
     stored.random = settings.random;
-    stored.fitMode = byStoredText(settings.fitMode, CatalogFitMode::fit);
+    stored.fitMode = catalogFitMode(settings.fitMode);
     stored.controlsHiddenByDefault = settings.controlsHiddenByDefault;
     return stored;
 }
 
-SlideshowSettings slideshowSettings(const CatalogSlideshowSettings &stored)
+SlideshowSettings slideshowSettings(const CatalogSlideshowSettings &stored, TwinInterval interval)
 {
     SlideshowSettings settings;
     settings.titlePageEnabled = stored.titlePageEnabled;
     settings.titleLines = qtTexts(stored.titleLines);
     settings.autoPlay = stored.autoPlay;
-    settings.intervalSeconds = atLeastOneSecond(stored.intervalSeconds);
+    settings.intervalSeconds = intervalFor(stored.intervalSeconds, interval);
     settings.loop = stored.loop;
     settings.random = stored.random;
     settings.fitMode = byStoredText(stored.fitMode, SlideshowFitMode::fit);
@@ -47,24 +64,34 @@ SlideshowSettings slideshowSettings(const CatalogSlideshowSettings &stored)
     return settings;
 }
 
-CatalogSlideshow catalogSlideshow(const SavedSlideshow &slideshow)
+CatalogSlideshowItem catalogSlideshowItem(const SavedSlideshowItem &entry)
+{
+    return {entry.id, entry.itemID, utf8Text(entry.caption), entry.row, entry.column};
+}
+
+SavedSlideshowItem savedSlideshowItem(const CatalogSlideshowItem &entry)
+{
+    return {entry.id, entry.itemID, qtText(entry.caption), entry.row, entry.column};
+}
+
+CatalogSlideshow catalogSlideshow(const SavedSlideshow &slideshow, TwinInterval interval)
 {
     CatalogSlideshow stored;
     stored.id = slideshow.id;
     stored.title = utf8Text(slideshow.title);
     stored.groupPath = utf8Text(slideshow.groupPath);
     stored.kind = byStoredText(slideshow.kind, CatalogSlideshowKind::manual);
-    stored.layout = byStoredText(slideshow.layout, CatalogSlideshowLayout::linear);
-    stored.settings = catalogSlideshowSettings(slideshow.settings);
+    stored.layout = catalogSlideshowLayout(slideshow.layout);
+    stored.settings = catalogSlideshowSettings(slideshow.settings, interval);
     stored.items.reserve(slideshow.items.size());
     for (const SavedSlideshowItem &entry : slideshow.items)
-        stored.items.push_back({entry.id, entry.itemID, utf8Text(entry.caption), entry.row, entry.column});
+        stored.items.push_back(catalogSlideshowItem(entry));
     stored.createdAt = slideshow.createdAt;
     stored.modifiedAt = slideshow.modifiedAt;
     return stored;
 }
 
-SavedSlideshow savedSlideshow(const CatalogSlideshow &stored)
+SavedSlideshow savedSlideshow(const CatalogSlideshow &stored, TwinInterval interval)
 {
     SavedSlideshow slideshow;
     slideshow.id = stored.id;
@@ -72,10 +99,10 @@ SavedSlideshow savedSlideshow(const CatalogSlideshow &stored)
     slideshow.groupPath = qtText(stored.groupPath);
     slideshow.kind = byStoredText(stored.kind, SavedSlideshowKind::manual);
     slideshow.layout = byStoredText(stored.layout, SavedSlideshowLayout::linear);
-    slideshow.settings = slideshowSettings(stored.settings);
+    slideshow.settings = slideshowSettings(stored.settings, interval);
     slideshow.items.reserve(stored.items.size());
     for (const CatalogSlideshowItem &entry : stored.items)
-        slideshow.items.push_back({entry.id, entry.itemID, qtText(entry.caption), entry.row, entry.column});
+        slideshow.items.push_back(savedSlideshowItem(entry));
     slideshow.createdAt = stored.createdAt;
     slideshow.modifiedAt = stored.modifiedAt;
     return slideshow;
@@ -100,6 +127,20 @@ PresentationAssetRecord presentationAssetRecord(const CatalogPresentationAsset &
             stored.pixelWidth,       stored.pixelHeight,
             stored.byteCount,        qtText(stored.sourceFingerprint),
             stored.generatedAt,      byStoredText(stored.sourceKind, PresentationAssetSourceKind::original)};
+}
+
+CatalogPresentationAsset catalogPresentationAsset(const PresentationAssetRecord &record)
+{
+    return {record.itemID,
+            byStoredText(record.role, CatalogPresentationAssetRole::stillImage),
+            utf8Text(record.filename),
+            utf8Text(record.mediaType),
+            record.pixelWidth,
+            record.pixelHeight,
+            record.byteCount,
+            utf8Text(record.sourceFingerprint),
+            record.generatedAt,
+            byStoredText(record.sourceKind, CatalogPresentationAssetSourceKind::original)};
 }
 
 } // namespace pondlark

@@ -10,16 +10,30 @@
 
 namespace pondlark {
 
-// Entries copied in order; an interval below one second becomes one second, both ways.
-CatalogSlideshow catalogSlideshow(const SavedSlideshow &slideshow);
-SavedSlideshow savedSlideshow(const CatalogSlideshow &slideshow);
-CatalogSlideshowSettings catalogSlideshowSettings(const SlideshowSettings &settings);
-SlideshowSettings slideshowSettings(const CatalogSlideshowSettings &settings);
+// The twins raise an interval below one second to one second, both ways; the JSON forms, which
+// keep values as they stand, cross as stored.
+enum class TwinInterval { raised, asStored };
+// The raised interval: at least one second; NaN and the infinities become one second.
+double atLeastOneSecond(double interval);
+
+// Entries copied one to one, in order.
+CatalogSlideshow catalogSlideshow(const SavedSlideshow &slideshow, TwinInterval interval = TwinInterval::raised);
+SavedSlideshow savedSlideshow(const CatalogSlideshow &slideshow, TwinInterval interval = TwinInterval::raised);
+CatalogSlideshowSettings catalogSlideshowSettings(const SlideshowSettings &settings,
+                                                  TwinInterval interval = TwinInterval::raised);
+SlideshowSettings slideshowSettings(const CatalogSlideshowSettings &settings,
+                                    TwinInterval interval = TwinInterval::raised);
+CatalogSlideshowItem catalogSlideshowItem(const SavedSlideshowItem &entry);
+SavedSlideshowItem savedSlideshowItem(const CatalogSlideshowItem &entry);
+// Enumerations by their stored texts.
+CatalogSlideshowLayout catalogSlideshowLayout(SavedSlideshowLayout layout);
+CatalogFitMode catalogFitMode(SlideshowFitMode fitMode);
 
 // Field by field, both ways.
 OriginalFolderAccessGrant originalFolderAccessGrant(const CatalogFolderAccessGrant &stored);
 CatalogFolderAccessGrant catalogFolderAccessGrant(const OriginalFolderAccessGrant &grant);
-// Role and source kind carried over by their stored texts.
+// Role and source kind carried over by their stored texts, both ways.
 PresentationAssetRecord presentationAssetRecord(const CatalogPresentationAsset &stored);
+CatalogPresentationAsset catalogPresentationAsset(const PresentationAssetRecord &record);
 
 } // namespace pondlark

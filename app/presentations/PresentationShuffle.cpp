@@ -1,11 +1,9 @@
 // Drawing shuffles of presentation entries.
 #include "presentations/PresentationShuffle.h"
 
-#include "items/BrowserText.h"
-#include "records/CatalogSlideshow.h"
-
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <numeric>
 
 namespace pondlark {
@@ -26,14 +24,12 @@ std::uint64_t PresentationShuffleSource::below(std::uint64_t bound)
     }
 }
 
-std::vector<SavedSlideshowItem> shuffledAvoidingCurrentOrder(const std::vector<SavedSlideshowItem> &entries,
-                                                             PresentationShuffleSource &source)
+std::vector<std::size_t> shuffledPositions(std::size_t count, PresentationShuffleSource &source)
 {
-    const std::size_t count = entries.size();
-    if (count < 2)
-        return entries;
     std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), std::size_t(0));
+    if (count < 2)
+        return order;
     const auto isIdentity = [&order] {
         for (std::size_t index = 0; index < order.size(); ++index) {
             if (order[index] != index)
@@ -50,17 +46,7 @@ std::vector<SavedSlideshowItem> shuffledAvoidingCurrentOrder(const std::vector<S
     }
     if (isIdentity())
         std::rotate(order.begin(), order.begin() + 1, order.end());
-    std::vector<SavedSlideshowItem> shuffled;
-    shuffled.reserve(count);
-    for (const std::size_t index : order)
-        shuffled.push_back(entries[index]);
-    return shuffled;
-}
-
-QString presentationDisplayName(const SavedSlideshow &slideshow)
-{
-    const std::optional<std::string> group = CatalogSlideshow::normalizedGroupPath(utf8Text(slideshow.groupPath));
-    return group ? qtText(*group) + QLatin1Char('/') + slideshow.title : slideshow.title;
+    return order;
 }
 
 } // namespace pondlark

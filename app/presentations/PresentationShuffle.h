@@ -1,11 +1,8 @@
 // Shuffling the entries of a presentation: a uniform source of random integers below a bound, and
-// a shuffle that never gives back the order it was handed.
+// a permutation that never gives back the order it was handed.
 #pragma once
 
-#include "presentations/SavedSlideshow.h"
-
-#include <QString>
-
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -29,12 +26,9 @@ private:
     Draw draw_;
 };
 
-// Fisher-Yates over the positions, drawn again while it gives the current order (eight shuffles
-// at most), then rotated by one place if still unchanged: two or more entries always move.
-std::vector<SavedSlideshowItem> shuffledAvoidingCurrentOrder(const std::vector<SavedSlideshowItem> &entries,
-                                                             PresentationShuffleSource &source);
-
-// The title, after the normalised group path and "/" when there is one: "Trips/Rome/Day 2".
-QString presentationDisplayName(const SavedSlideshow &slideshow);
+// A permutation of the positions 0..<count: Fisher-Yates, drawn again while it gives the current
+// order (eight shuffles at most), then rotated by one place if still unchanged, so two or more
+// positions always move.
+std::vector<std::size_t> shuffledPositions(std::size_t count, PresentationShuffleSource &source);
 
 } // namespace pondlark

@@ -1,6 +1,9 @@
-// A presentation as a window holds it: its entries and its playback settings.
+// A presentation as a window holds it: its entries and its playback settings, their normal forms
+// (made by the catalog library's normaliser through the twin records) and their JSON forms, read
+// with the catalog library's JSON reader.
 #pragma once
 
+#include "records/CatalogJSON.h"
 #include "records/CatalogTime.h"
 #include "records/StoredText.h"
 #include "records/Uuid.h"
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,6 +38,10 @@ template <> struct StoredTexts<SlideshowFitMode> {
         {{SlideshowFitMode::fit, "fit"}, {SlideshowFitMode::fill, "fill"}}};
 };
 
+// "Linear", "Matrix"; "Fit", "Fill".
+QString layoutTitle(SavedSlideshowLayout layout);
+QString fitModeTitle(SlideshowFitMode fitMode);
+
 struct SlideshowSettings {
     bool titlePageEnabled = false;
     QStringList titleLines;
@@ -43,6 +51,18 @@ struct SlideshowSettings {
     bool random = false;
     SlideshowFitMode fitMode = SlideshowFitMode::fit;
     bool controlsHiddenByDefault = true;
+
+    // The values as given, the interval raised to at least one second (NaN becomes one).
+    static SlideshowSettings make(bool titlePageEnabled, QStringList titleLines, bool autoPlay,
+                                  double intervalSeconds, bool loop, bool random, SlideshowFitMode fitMode,
+                                  bool controlsHiddenByDefault);
+    // Title lines trimmed, blank ones dropped; the interval at least one second.
+    SlideshowSettings normalized() const;
+
+    CatalogJSONValue toJSON(const CatalogJSONEncoder &encoder, const JSONCodingPath &path = {}) const;
+    // All eight keys are required; values are kept as they stand, a short interval included.
+    static SlideshowSettings fromJSON(const CatalogJSONValue &value, const JSONCodingPath &path,
+                                      const CatalogJSONDecoder &decoder);
 
     friend bool operator==(const SlideshowSettings &, const SlideshowSettings &) = default;
 };
@@ -55,7 +75,34 @@ struct SavedSlideshowItem {
     std::optional<std::int64_t> row;
     std::optional<std::int64_t> column;
 
+    // The caption trimmed, absent when blank; the rest unchanged.
+    SavedSlideshowItem normalized() const;
+
+    CatalogJSONValue toJSON(const CatalogJSONEncoder &encoder, const JSONCodingPath &path = {}) const;
+    // A missing "id" gives a new identifier; "itemID" is required.
+    static SavedSlideshowItem fromJSON(const CatalogJSONValue &value, const JSONCodingPath &path,
+                                       const CatalogJSONDecoder &decoder);
+
     friend bool operator==(const SavedSlideshowItem &, const SavedSlideshowItem &) = default;
+};
+
+// An entry whose catalog item is gone.
+struct SavedSlideshowMissingReference {
+    Uuid slideshowID;
+    QString slideshowTitle;
+    Uuid itemID;
+    std::int64_t sortIndex = 0; // the entry's position, from 0
+
+    // "<presentation UUID>-<sortIndex>": unique within one presentation.
+    QString id() const;
+
+    CatalogJSONValue toJSON(const CatalogJSONEncoder &encoder, const JSONCodingPath &path = {}) const;
+    // All four keys are required.
+    static SavedSlideshowMissingReference fromJSON(const CatalogJSONValue &value, const JSONCodingPath &path,
+                                                   const CatalogJSONDecoder &decoder);
+
+    friend bool operator==(const SavedSlideshowMissingReference &,
+                           const SavedSlideshowMissingReference &) = default;
 };
 
 struct SavedSlideshow {
@@ -68,6 +115,24 @@ struct SavedSlideshow {
     std::vector<SavedSlideshowItem> items;
     CatalogTime createdAt = 0;
     CatalogTime modifiedAt = 0;
+
+    // Pieces between "/" trimmed, blank ones dropped, joined with "/"; none when nothing is left.
+    static std::optional<QString> normalizedGroupPath(const std::optional<QString> &groupPath);
+    // "<group path>/<title>" when a group path survives normalisation, else the title as stored.
+    QString qualifiedTitle() const;
+    // The catalog library's normal form, reached through the twin records.
+    SavedSlideshow normalized() const;
+    // A new presentation of the normal form's entries, each under a new identifier, with the
+    // given title and both dates set to the given date; itself normalised.
+    SavedSlideshow duplicated(const QString &title, CatalogTime date) const;
+    // One reference per entry whose item is not available, in entry order, repeats included.
+    std::vector<SavedSlideshowMissingReference> missingReferences(const std::unordered_set<Uuid> &availableItemIDs) const;
+
+    CatalogJSONValue toJSON(const CatalogJSONEncoder &encoder, const JSONCodingPath &path = {}) const;
+    // No normalisation and no clamping: the values as they stand. An unknown kind, layout or fit
+    // mode fails; a settings object must hold all eight keys.
+    static SavedSlideshow fromJSON(const CatalogJSONValue &value, const JSONCodingPath &path,
+                                   const CatalogJSONDecoder &decoder);
 
     friend bool operator==(const SavedSlideshow &, const SavedSlideshow &) = default;
 };

@@ -7,6 +7,7 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "platform/UndoManager.h"
+#include "presentations/PresentationOrderEditing.h"
 
 #include <QPointer>
 
@@ -45,26 +46,10 @@ std::set<PresentationOrderMove> SlideshowLibraryController::availableOrderMoves(
     const std::unordered_set<Uuid> selected = browser.presentationSelection().effectiveSelectedPresentationEntryIDs();
     if (selected.empty())
         return {};
-    std::vector<std::size_t> positions;
-    for (std::size_t index = 0; index < slideshow->items.size(); ++index) {
-        if (selected.contains(slideshow->items[index].id))
-            positions.push_back(index);
-    }
-    if (positions.empty())
-        return {};
-    // A block already at an end cannot move towards it; a move by one place changes the order
-    // exactly when moving all the way would.
-    const std::size_t count = positions.size();
-    const bool atTop = positions.back() == count - 1;
-    const bool atBottom = positions.front() == slideshow->items.size() - count;
     std::set<PresentationOrderMove> moves;
-    if (!atTop) {
-        moves.insert(PresentationOrderMove::top);
-        moves.insert(PresentationOrderMove::up);
-    }
-    if (!atBottom) {
-        moves.insert(PresentationOrderMove::bottom);
-        moves.insert(PresentationOrderMove::down);
+    for (const PresentationOrderMove move : allPresentationOrderMoves) {
+        if (PresentationOrderEditing::changesOrder(slideshow->items, selected, move))
+            moves.insert(move);
     }
     return moves;
 }
@@ -79,7 +64,7 @@ std::optional<SlideshowLibraryController::OrderDocument> SlideshowLibraryControl
     if (const SavedSlideshow *slideshow = findSlideshow(session.get(), browser.filters().activeSavedSlideshowID())) {
         if (slideshow->items.empty())
             return std::nullopt;
-        OrderDocument document{presentationDisplayName(*slideshow), {}};
+        OrderDocument document{slideshow->qualifiedTitle(), {}};
         for (const SavedSlideshowItem &entry : slideshow->items)
             document.itemIDs.push_back(entry.itemID);
         return document;
@@ -130,20 +115,15 @@ void SlideshowLibraryController::shuffleActivePresentationOrder()
         return;
     }
     const Uuid id = found->id;
-    const QString name = presentationDisplayName(*found);
+    const QString name = found->qualifiedTitle();
     const std::vector<SavedSlideshowItem> previous = found->items;
     if (previous.size() < 2) {
         status.setStatusText(name + QStringLiteral(" needs at least two items to shuffle"));
         return;
     }
-    std::vector<SavedSlideshowItem> shuffled = shuffledAvoidingCurrentOrder(previous, shuffleSource);
-    if (found->layout == SavedSlideshowLayout::matrix) {
-        // The occupied cells stay; only the entries move between them.
-        for (std::size_t index = 0; index < shuffled.size(); ++index) {
-            shuffled[index].row = previous[index].row;
-            shuffled[index].column = previous[index].column;
-        }
-    }
+    std::vector<SavedSlideshowItem> shuffled = PresentationOrderEditing::shuffled(previous, shuffleSource);
+    if (found->layout == SavedSlideshowLayout::matrix)
+        shuffled = PresentationOrderEditing::keepingMatrixPositions(shuffled, previous);
     if (shuffled == previous)
         return;
     if (auto *manager = qobject_cast<UndoManager *>(undo.undoManager.data())) {

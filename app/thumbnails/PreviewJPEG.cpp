@@ -2,6 +2,7 @@
 #include "thumbnails/PreviewJPEG.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -27,6 +28,8 @@ std::optional<QByteArray> previewJPEGData(const QImage &image, double quality)
         opaque = QImage(image.size(), QImage::Format_RGB32);
         opaque.fill(Qt::white);
         opaque.setDevicePixelRatio(image.devicePixelRatio());
+        // The writer embeds the image's colour profile; the flattened copy keeps the original's.
+        opaque.setColorSpace(image.colorSpace());
         QPainter(&opaque).drawImage(0, 0, image);
     }
     if (!writer.write(opaque) || bytes.isEmpty())

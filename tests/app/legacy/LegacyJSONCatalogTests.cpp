@@ -261,5 +261,42 @@ TEST_F(LegacyJSONCatalogTests, DamagedFilesAreUnreadableWithADecodingError)
         "{\"savedAt\":\"2021-03-04T05:06:07+02:00\",\"items\":[{" + base + ",\"rotationDegrees\":0}]}"));
 }
 
+TEST_F(LegacyJSONCatalogTests, PresentationsAndSettingsReadExactlyOrFailAtTheirKey)
+{
+    const std::string settings = "{\"titlePageEnabled\":false,\"titleLines\":[],\"autoPlay\":true,"
+                                 "\"intervalSeconds\":0.25,\"loop\":false,\"random\":false,\"fitMode\":\"fill\","
+                                 "\"controlsHiddenByDefault\":true}";
+    const std::string presentation = "{\"id\":\"6F2C8E0A-3B1D-4C55-9A77-0123456789AB\",\"title\":\"Rome\","
+                                     "\"settings\":" + settings + "}";
+    const PondlarkCatalogSnapshot read = PondlarkCatalogSnapshot::decoded(
+        "{\"items\":[],\"slideshowSettings\":" + settings + ",\"savedSlideshows\":[" + presentation + "]}");
+    // Kept as they stand: the short interval is raised only when the catalog is installed.
+    EXPECT_EQ(read.slideshowSettings.intervalSeconds, 0.25);
+    EXPECT_EQ(read.slideshowSettings.fitMode, CatalogFitMode::fill);
+    ASSERT_EQ(read.savedSlideshows.size(), 1u);
+    EXPECT_EQ(read.savedSlideshows[0].settings.intervalSeconds, 0.25);
+
+    std::string withoutFitMode = settings;
+    withoutFitMode.erase(withoutFitMode.find(",\"fitMode\":\"fill\""), 17);
+    std::string unknownKind = presentation;
+    unknownKind.insert(1, "\"kind\":\"Manual\",");
+    const std::vector<std::pair<std::string, std::string>> damaged{
+        {"{\"items\":[],\"slideshowSettings\":" + withoutFitMode + "}", "fitMode"},
+        {"{\"items\":[],\"savedSlideshows\":[{\"id\":\"6F2C8E0A-3B1D-4C55-9A77-0123456789AB\",\"title\":\"R\","
+         "\"settings\":" + withoutFitMode + "}]}",
+         "fitMode"},
+        {"{\"items\":[],\"savedSlideshows\":[" + unknownKind + "]}", "kind"},
+    };
+    for (const auto &[text, key] : damaged) {
+        SCOPED_TRACE(text);
+        try {
+            PondlarkCatalogSnapshot::decoded(text);
+            ADD_FAILURE() << "read without an error";
+        } catch (const CatalogError &error) {
+            EXPECT_NE(std::string(error.what()).find(key), std::string::npos) << error.what();
+        }
+    }
+}
+
 } // namespace
 } // namespace pondlark

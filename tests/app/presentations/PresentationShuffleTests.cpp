@@ -1,6 +1,6 @@
 // Shuffling the open presentation: the order always changes, a matrix keeps its occupied cells,
 // one undo step restores the exact entries, and the refusals and the status name the presentation.
-#include "presentations/PresentationShuffle.h"
+#include "presentations/PresentationOrderEditing.h"
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -49,7 +49,7 @@ TEST(PresentationShuffle, TwoEntriesAlwaysSwapAndAnUnluckySourceStillMovesTheOrd
     const auto two = entries(2);
     PresentationShuffleSource system = PresentationShuffleSource::system();
     for (int shuffle = 0; shuffle < 50; ++shuffle)
-        EXPECT_EQ(shuffledAvoidingCurrentOrder(two, system), (std::vector{two[1], two[0]}));
+        EXPECT_EQ(PresentationOrderEditing::shuffled(two, system), (std::vector{two[1], two[0]}));
 
     // A source that always gives the current order: eight shuffles, then a rotation by one. Its
     // draw, 2^64 - 4, is a multiple of both bounds and above either surplus.
@@ -59,19 +59,19 @@ TEST(PresentationShuffle, TwoEntriesAlwaysSwapAndAnUnluckySourceStillMovesTheOrd
         ++draws;
         return std::uint64_t(0) - 4;
     });
-    EXPECT_EQ(shuffledAvoidingCurrentOrder(three, identity), (std::vector{three[1], three[2], three[0]}));
+    EXPECT_EQ(PresentationOrderEditing::shuffled(three, identity), (std::vector{three[1], three[2], three[0]}));
     EXPECT_EQ(draws, 8 * 2);
-    EXPECT_EQ(shuffledAvoidingCurrentOrder(entries(1), identity).size(), 1u);
+    EXPECT_EQ(PresentationOrderEditing::shuffled(entries(1), identity).size(), 1u);
     EXPECT_EQ(draws, 8 * 2);
 }
 
-TEST(PresentationShuffle, TheDisplayNameLeadsWithTheNormalisedGroupPath)
+TEST(PresentationShuffle, TheQualifiedTitleLeadsWithTheNormalisedGroupPath)
 {
     SavedSlideshow slideshow;
     slideshow.title = QStringLiteral("Day 2");
-    EXPECT_EQ(presentationDisplayName(slideshow), QStringLiteral("Day 2"));
+    EXPECT_EQ(slideshow.qualifiedTitle(), QStringLiteral("Day 2"));
     slideshow.groupPath = QStringLiteral(" Trips / /Rome ");
-    EXPECT_EQ(presentationDisplayName(slideshow), QStringLiteral("Trips/Rome/Day 2"));
+    EXPECT_EQ(slideshow.qualifiedTitle(), QStringLiteral("Trips/Rome/Day 2"));
 }
 
 struct ShuffleWindow {
