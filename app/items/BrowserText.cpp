@@ -55,6 +55,11 @@ QString foldedText(const QString &text)
     return qtText(text::folded(utf8Text(text)));
 }
 
+QString caseFoldedText(const QString &text)
+{
+    return qtText(text::caseFolded(utf8Text(text)));
+}
+
 QString lowercasedText(const QString &text)
 {
     // Qt's case mapping ignores the user's locale, which is the root locale's mapping.

@@ -34,6 +34,12 @@ std::optional<QString> trimmedOrAbsent(const std::optional<QString> &text);
 
 // Case and diacritic folding in the root locale, then lower case.
 QString foldedText(const QString &text);
+// Case folding alone in the root locale: the key of texts equal ignoring case.
+QString caseFoldedText(const QString &text);
+inline bool equalIgnoringCase(const QString &left, const QString &right)
+{
+    return left == right || caseFoldedText(left) == caseFoldedText(right);
+}
 // Lower case in the root locale.
 QString lowercasedText(const QString &text);
 
