@@ -249,8 +249,8 @@ QString CatalogEditController::orientationStatusText(const QString &verb, const 
 {
     if (indexes.size() == 1) {
         const BrowserItem &item = session->items()[indexes.front()];
-        return verb + u' ' + item.title + QStringLiteral(": ") + item.rotationText() + QStringLiteral(", flip: ") +
-               item.flipText().toLower();
+        // The item's orientation text: its rotation, then its flip.
+        return verb + u' ' + item.title + QStringLiteral(": ") + item.flipText();
     }
     return verb + u' ' + QString::number(indexes.size()) + QStringLiteral(" items");
 }
