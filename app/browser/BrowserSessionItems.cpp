@@ -183,6 +183,8 @@ void BrowserSessionItems::applySearchCacheBuild(const Uuid &buildID, std::unorde
         pathTexts[id] = patch.second;
     }
     searchTextPatchesSinceBuild_.clear();
+    // No build is outstanding now: later patches need not be kept for one.
+    requestedSearchCacheBuildID_.reset();
     assign(cachedSearchTextByItemID_, std::move(texts));
     assign(cachedPathSearchTextByItemID_, std::move(pathTexts));
     ++searchTextGeneration_;
@@ -193,11 +195,24 @@ void BrowserSessionItems::patchSearchTexts(const BrowserItem &item)
     QString text = foldedText(browserSearchText(item, model_.semanticRanks().cachedSemanticLabels(item.id)));
     QString pathText = foldedText(browserPathSearchText(item));
     willChange();
+    installSearchTexts(item, std::move(text), std::move(pathText));
+}
+
+void BrowserSessionItems::installSearchTexts(const BrowserItem &item, QString text, std::optional<QString> pathText)
+{
     cachedSearchTextByItemID_[item.id] = text;
-    cachedPathSearchTextByItemID_[item.id] = pathText;
+    if (pathText)
+        cachedPathSearchTextByItemID_[item.id] = *pathText;
     ++searchTextGeneration_;
-    if (requestedSearchCacheBuildID_)
-        searchTextPatchesSinceBuild_[item.id] = {std::move(text), std::move(pathText)};
+    if (requestedSearchCacheBuildID_) {
+        // A patch laid over the outstanding build holds both texts; an unchanged path text is the
+        // one cached, or made now when none is.
+        if (!pathText) {
+            const QString *cached = cachedPathSearchText(item.id);
+            pathText = cached ? *cached : foldedText(browserPathSearchText(item));
+        }
+        searchTextPatchesSinceBuild_[item.id] = {std::move(text), std::move(*pathText)};
+    }
     updateAIMediaMembership(item);
 }
 
@@ -210,10 +225,34 @@ void BrowserSessionItems::updateSearchTextCaches(const std::unordered_set<Uuid> 
 {
     if (changedItemIDs.empty())
         return;
-    for (const BrowserItem &item : model_.session().items()) {
-        if (changedItemIDs.contains(item.id))
-            patchSearchTexts(item);
+    std::vector<std::size_t> positions;
+    const std::vector<BrowserItem> &items = model_.session().items();
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (changedItemIDs.contains(items[index].id))
+            positions.push_back(index);
     }
+    updateSearchTextCaches(positions, true);
+}
+
+void BrowserSessionItems::updateSearchTextCaches(const std::vector<std::size_t> &sessionPositions, bool pathsChanged)
+{
+    const std::vector<BrowserItem> &items = model_.session().items();
+    // Folding is most of the work and needs nothing but the item: an edit of a whole catalog
+    // folds side by side, then installs the texts in order.
+    std::vector<std::pair<QString, QString>> texts(sessionPositions.size());
+    const unsigned workers = sessionPositions.size() < 2'000 ? 1U : workerCountOrDefault(0);
+    parallelFor(sessionPositions.size(), workers, [&](std::size_t slot) {
+        const BrowserItem &item = items[sessionPositions[slot]];
+        texts[slot].first = foldedText(browserSearchText(item, model_.semanticRanks().cachedSemanticLabels(item.id)));
+        if (pathsChanged)
+            texts[slot].second = foldedText(browserPathSearchText(item));
+    });
+    if (texts.empty())
+        return;
+    willChange();
+    for (std::size_t slot = 0; slot < texts.size(); ++slot)
+        installSearchTexts(items[sessionPositions[slot]], std::move(texts[slot].first),
+                           pathsChanged ? std::optional<QString>(std::move(texts[slot].second)) : std::nullopt);
 }
 
 BrowserSessionItems::DerivedCacheBuildRequest BrowserSessionItems::derivedCacheBuildRequest(

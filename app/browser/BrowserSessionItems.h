@@ -97,6 +97,9 @@ public:
     void rebuildSearchCachesIfNeeded();
     void updateSearchTextCache(const BrowserItem &item);
     void updateSearchTextCaches(const std::unordered_set<Uuid> &changedItemIDs);
+    // The same for the items at these positions of the session's items; without pathsChanged,
+    // only their word texts are made again (an edit of fields no path text holds).
+    void updateSearchTextCaches(const std::vector<std::size_t> &sessionPositions, bool pathsChanged);
     void refreshDerivedCachesIfNeeded();
     // Rebuilds even when the catalog's key is unchanged.
     void invalidateDerivedCaches();
@@ -129,6 +132,7 @@ private:
     void applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, QString> texts,
                                std::unordered_map<Uuid, QString> pathTexts);
     void patchSearchTexts(const BrowserItem &item);
+    void installSearchTexts(const BrowserItem &item, QString text, std::optional<QString> pathText);
     std::unordered_set<Uuid> cachedAIMediaItemIDs_;
     bool isAIMediaCacheReady_ = false;
     std::optional<Uuid> requestedAIMediaCacheBuildID_;

@@ -179,6 +179,7 @@ private:
     std::int64_t editItems(const std::vector<std::size_t> &indexes, const std::function<void(BrowserItem &)> &change,
                            const QString &actionName, bool marksChanged);
     void registerRestore(std::shared_ptr<const ItemEditSnapshots> snapshots, const QString &actionName);
+    void refreshSearchTexts(const ItemEditSnapshots &changes, const std::vector<std::size_t> &positions);
     // "<verb> <title>: <orientation>" for one item, else "<verb> <n> items".
     QString orientationStatusText(const QString &verb, const std::vector<std::size_t> &indexes) const;
     void orientSelected(const std::function<void(BrowserItem &)> &change, const QString &actionName,

@@ -38,15 +38,21 @@ std::int64_t CatalogEditController::editItems(const std::vector<std::size_t> &in
                                               const std::function<void(BrowserItem &)> &change,
                                               const QString &actionName, bool marksChanged)
 {
-    if (indexes.empty() || !session)
+    if (!session)
+        return 0;
+    std::vector<std::size_t> positions;
+    positions.reserve(indexes.size());
+    for (const std::size_t index : indexes) {
+        if (index < session->items().size())
+            positions.push_back(index);
+    }
+    if (positions.empty())
         return 0;
     const UndoGroupScope group(undo.manager());
-    auto snapshots = std::make_shared<ItemEditSnapshots>(indexes.size());
+    auto snapshots = std::make_shared<ItemEditSnapshots>(positions.size());
     const double now = catalogNow();
     changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
-        for (const std::size_t index : indexes) {
-            if (index >= items.size())
-                continue;
+        for (const std::size_t index : positions) {
             snapshots->record(items[index], [&](BrowserItem &item) {
                 change(item);
                 if (marksChanged)
@@ -54,13 +60,7 @@ std::int64_t CatalogEditController::editItems(const std::vector<std::size_t> &in
             });
         }
     });
-    if (snapshots->empty())
-        return 0;
-    const std::vector<BrowserItem> &items = session->items();
-    for (const std::size_t index : indexes) {
-        if (index < items.size())
-            browser.sessionItems().updateSearchTextCache(items[index]);
-    }
+    refreshSearchTexts(*snapshots, positions);
     const auto edited = std::int64_t(snapshots->size());
     registerRestore(std::move(snapshots), actionName);
     browser.noteCatalogChanged();
@@ -89,19 +89,27 @@ void CatalogEditController::restoreItemSnapshots(const std::shared_ptr<const Ite
     if (!session || !snapshots)
         return;
     auto inverse = std::make_shared<ItemEditSnapshots>();
+    std::vector<std::size_t> restoredPositions;
     changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
-        *inverse = snapshots->restore(items, catalogNow());
+        *inverse = snapshots->restore(items, catalogNow(), restoredPositions);
     });
     if (inverse->empty())
         return;
     // The inverse goes first: while undoing it becomes the redo, while redoing the next undo.
     registerRestore(inverse, actionName);
-    const std::vector<Uuid> ids = inverse->ids();
-    browser.sessionItems().updateSearchTextCaches(std::unordered_set<Uuid>(ids.begin(), ids.end()));
+    refreshSearchTexts(*inverse, restoredPositions);
     browser.noteCatalogChanged();
     browser.selection().loadSelectedItemMetadata();
     const std::int64_t restored = std::int64_t(inverse->size());
     status.setStatusText(QStringLiteral("Restored %1 item%2").arg(restored).arg(plural(restored)));
+}
+
+void CatalogEditController::refreshSearchTexts(const ItemEditSnapshots &changes,
+                                               const std::vector<std::size_t> &positions)
+{
+    // Orientation is not searched; only metadata reaches the path texts.
+    if (changes.changedSearchedFields())
+        browser.sessionItems().updateSearchTextCaches(positions, changes.changedMetadata());
 }
 
 void CatalogEditController::markItemChanged(std::int64_t itemIndex)

@@ -31,6 +31,7 @@ public:
         Entry entry{item.id, 0, item.metadataSyncStatus};
         const std::size_t position = entries_.size();
         keepChanged(before, item, position, entry.fields, std::make_index_sequence<columnCount>{});
+        changedFields_ |= entry.fields;
         entries_.push_back(entry);
     }
 
@@ -38,12 +39,18 @@ public:
     // items and one table of the kept identifiers) and returns what they held instead, ready for
     // the opposite step. The change mark (modification time and sync status) returns only when
     // the sync status is still the one the edit left; otherwise the sidecar moved meanwhile, and
-    // the item is marked changed anew at the given time.
-    ItemEditSnapshots restore(std::vector<BrowserItem> &items, double now) const;
+    // the item is marked changed anew at the given time. The positions of the restored items are
+    // added to restoredPositions.
+    ItemEditSnapshots restore(std::vector<BrowserItem> &items, double now,
+                              std::vector<std::size_t> &restoredPositions) const;
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     std::vector<Uuid> ids() const;
+    // What the search texts need to know: whether a field that word searches read changed in any
+    // item, and whether loaded metadata, which path searches read too, did.
+    bool changedSearchedFields() const { return changedFields_ & ~orientationFields; }
+    bool changedMetadata() const { return changedFields_ & bit(metadataColumn); }
 
     // The catalog's rule for an item whose catalog metadata changed: the time, and the sidecar
     // state moves to "catalog newer" unless the sidecar state is one that needs the user.
@@ -82,6 +89,13 @@ private:
     static constexpr std::size_t changeMarkColumn = columnCount - 1;
     using Fields = std::uint16_t;
     static_assert(columnCount <= 16);
+    static constexpr Fields bit(std::size_t column) { return Fields(1u << column); }
+    static constexpr std::size_t metadataColumn = 6;
+    static_assert(std::is_same_v<std::tuple_element_t<metadataColumn, Columns>, Column<&BrowserItem::metadata>>);
+    // The item's orientation and its change mark: neither is searched.
+    static constexpr Fields orientationFields = Fields((1u << 7) | (1u << 8) | (1u << 9) | (1u << changeMarkColumn));
+    static_assert(std::is_same_v<std::tuple_element_t<7, Columns>, Column<&BrowserItem::rotationDegrees>> &&
+                  std::is_same_v<std::tuple_element_t<9, Columns>, Column<&BrowserItem::isFlippedVertically>>);
 
     struct Entry {
         Uuid id;
@@ -106,7 +120,7 @@ private:
         // A column grows only as far as the last item whose field changed.
         column.values.resize(position + 1);
         column.values[position] = std::get<N>(before);
-        fields |= Fields(1u << N);
+        fields |= bit(N);
     }
     template <std::size_t N>
     void putBack(std::size_t position, BrowserItem &item, ItemEditSnapshots &inverse, std::size_t inversePosition) const;
@@ -119,6 +133,7 @@ private:
 
     std::vector<Entry> entries_;
     Columns columns_;
+    Fields changedFields_ = 0;
 };
 
 } // namespace pondlark

@@ -52,6 +52,11 @@ std::optional<QString> trimmedOrAbsent(const std::optional<QString> &text)
 
 QString foldedText(const QString &text)
 {
+    // Text of plain ASCII has no marks to strip and folds to its lower case, which needs neither
+    // the trip through UTF-8 nor the Unicode tables: search texts of whole catalogs are mostly that.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return text.toLower();
     return qtText(text::folded(utf8Text(text)));
 }
 
