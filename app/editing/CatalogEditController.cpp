@@ -87,13 +87,10 @@ std::int64_t CatalogEditController::removeItemsWithUndo(const std::vector<std::s
     if (browser.selection().previewItemID() && removedIDs.contains(*browser.selection().previewItemID()))
         browser.selection().setPreviewItemID(browser.selection().selectedItemID());
 
-    UndoManager *manager = undo.manager();
-    if (registersUndo && manager) {
-        manager->registerUndo(undo.undoProxy.get(), [this, records, actionName] {
-            restoreCatalogItems(records, actionName, true);
+    if (registersUndo)
+        registerUndoForCatalog(actionName, [records, actionName](CatalogEditController &edit) {
+            edit.restoreCatalogItems(records, actionName, true);
         });
-        manager->setActionName(actionName);
-    }
     noteChanged(browser, *session);
     return static_cast<std::int64_t>(records.size());
 }
@@ -114,11 +111,10 @@ void CatalogEditController::restoreCatalogItems(const std::vector<RemovedCatalog
     std::vector<Uuid> ids;
     for (const RemovedCatalogItem &record : kept)
         ids.push_back(record.item.id);
-    UndoManager *manager = undo.manager();
-    if (registersRedo && manager) {
-        manager->registerUndo(undo.undoProxy.get(), [this, ids, actionName] { removeItemIDsAgain(ids, actionName); });
-        manager->setActionName(actionName);
-    }
+    if (registersRedo)
+        registerUndoForCatalog(actionName, [ids, actionName](CatalogEditController &edit) {
+            edit.removeItemIDsAgain(ids, actionName);
+        });
     std::vector<RemovedCatalogItem> ordered = kept;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const RemovedCatalogItem &a, const RemovedCatalogItem &b) { return a.index < b.index; });

@@ -178,6 +178,9 @@ private:
     // The write, marks, undo step and hook of one edit of the items at the session positions.
     std::int64_t editItems(const std::vector<std::size_t> &indexes, const std::function<void(BrowserItem &)> &change,
                            const QString &actionName, bool marksChanged);
+    // Registers the handler as the inverse of the current edit under the action name; it runs only
+    // while the window still shows the catalog it was registered for.
+    void registerUndoForCatalog(const QString &actionName, std::function<void(CatalogEditController &)> handler);
     void registerRestore(std::shared_ptr<const ItemEditSnapshots> snapshots, const QString &actionName);
     void refreshSearchTexts(const ItemEditSnapshots &changes, const std::vector<std::size_t> &positions);
     // "<verb> <title>: <orientation>" for one item, else "<verb> <n> items".

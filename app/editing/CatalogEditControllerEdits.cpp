@@ -67,20 +67,27 @@ std::int64_t CatalogEditController::editItems(const std::vector<std::size_t> &in
     return edited;
 }
 
-void CatalogEditController::registerRestore(std::shared_ptr<const ItemEditSnapshots> snapshots,
-                                            const QString &actionName)
+void CatalogEditController::registerUndoForCatalog(const QString &actionName,
+                                                   std::function<void(CatalogEditController &)> handler)
 {
     UndoManager *manager = undo.manager();
     if (!manager || !session)
         return;
     QPointer<CatalogEditController> self(this);
-    manager->registerUndo(undo.undoProxy.get(),
-                          [self, sessionID = session->id(), snapshots = std::move(snapshots), actionName] {
-                              // An undo kept from a catalog this window showed earlier does nothing.
-                              if (self && self->session && self->session->id() == sessionID)
-                                  self->restoreItemSnapshots(snapshots, actionName);
-                          });
+    manager->registerUndo(undo.undoProxy.get(), [self, sessionID = session->id(), handler = std::move(handler)] {
+        // An undo kept from a catalog this window showed earlier does nothing.
+        if (self && self->session && self->session->id() == sessionID)
+            handler(*self);
+    });
     manager->setActionName(actionName);
+}
+
+void CatalogEditController::registerRestore(std::shared_ptr<const ItemEditSnapshots> snapshots,
+                                            const QString &actionName)
+{
+    registerUndoForCatalog(actionName, [snapshots = std::move(snapshots), actionName](CatalogEditController &edit) {
+        edit.restoreItemSnapshots(snapshots, actionName);
+    });
 }
 
 void CatalogEditController::restoreItemSnapshots(const std::shared_ptr<const ItemEditSnapshots> &snapshots,

@@ -145,7 +145,8 @@ void BM_SetRating(benchmark::State &state)
     state.counters["selected"] = double(window.selected.size());
 }
 
-void BM_SetRatingUndo(benchmark::State &state)
+// The Undo of a fresh Set Rating, or the Redo of its Undo, through the next paint.
+void undoOrRedo(benchmark::State &state, bool redo)
 {
     Window window(state.range(0));
     std::int64_t rating = 1;
@@ -154,9 +155,14 @@ void BM_SetRatingUndo(benchmark::State &state)
         window.undo.removeAllActions();
         rating = rating % 5 + 1;
         window.edit().setRating(int(rating));
+        if (redo)
+            window.undo.undo();
         window.settle();
         state.ResumeTiming();
-        window.undo.undo();
+        if (redo)
+            window.undo.redo();
+        else
+            window.undo.undo();
         window.paint();
         state.PauseTiming();
         window.settle();
@@ -164,24 +170,14 @@ void BM_SetRatingUndo(benchmark::State &state)
     }
 }
 
+void BM_SetRatingUndo(benchmark::State &state)
+{
+    undoOrRedo(state, false);
+}
+
 void BM_SetRatingRedo(benchmark::State &state)
 {
-    Window window(state.range(0));
-    std::int64_t rating = 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        window.undo.removeAllActions();
-        rating = rating % 5 + 1;
-        window.edit().setRating(int(rating));
-        window.undo.undo();
-        window.settle();
-        state.ResumeTiming();
-        window.undo.redo();
-        window.paint();
-        state.PauseTiming();
-        window.settle();
-        state.ResumeTiming();
-    }
+    undoOrRedo(state, true);
 }
 
 void BM_SetRatingReference(benchmark::State &state)
