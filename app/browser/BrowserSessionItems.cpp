@@ -201,7 +201,8 @@ void BrowserSessionItems::patchSearchTexts(const BrowserItem &item)
 void BrowserSessionItems::installSearchTexts(const BrowserItem &item, QString text, std::optional<QString> pathText)
 {
     cachedSearchTextByItemID_[item.id] = text;
-    if (pathText)
+    const bool pathChanged = pathText.has_value();
+    if (pathChanged)
         cachedPathSearchTextByItemID_[item.id] = *pathText;
     ++searchTextGeneration_;
     if (requestedSearchCacheBuildID_) {
@@ -213,7 +214,9 @@ void BrowserSessionItems::installSearchTexts(const BrowserItem &item, QString te
         }
         searchTextPatchesSinceBuild_[item.id] = {std::move(text), std::move(*pathText)};
     }
-    updateAIMediaMembership(item);
+    // Only metadata decides AI media, and it changed where the path text did.
+    if (pathChanged)
+        updateAIMediaMembership(item);
 }
 
 void BrowserSessionItems::updateSearchTextCache(const BrowserItem &item)

@@ -98,7 +98,8 @@ public:
     void updateSearchTextCache(const BrowserItem &item);
     void updateSearchTextCaches(const std::unordered_set<Uuid> &changedItemIDs);
     // The same for the items at these positions of the session's items; without pathsChanged,
-    // only their word texts are made again (an edit of fields no path text holds).
+    // only their word texts are made again (an edit of fields neither the path texts nor the AI
+    // media hold: no metadata).
     void updateSearchTextCaches(const std::vector<std::size_t> &sessionPositions, bool pathsChanged);
     void refreshDerivedCachesIfNeeded();
     // Rebuilds even when the catalog's key is unchanged.

@@ -5,6 +5,7 @@
 #include "EditFixture.h"
 
 #include "items/BrowserItemMetadata.h"
+#include "items/FolderPaths.h"
 
 #include <QSignalSpy>
 
@@ -269,6 +270,7 @@ TEST(SelectionEdit, SetListCommitAddsMissingAncestorsAndAlwaysResorts)
 
     window.edit().addCatalogSetLibraryPath(QStringLiteral(" | |"));
     EXPECT_EQ(commits.count(), 1) << "a path of bars and blanks does nothing";
+    EXPECT_EQ(catalogSetAncestorPaths(QStringLiteral("A||B")), (QStringList{QStringLiteral("A"), QStringLiteral("A|B")}));
 
     window.edit().addCatalogSetLibraryPath(QStringLiteral("Trips|Italy|Rome"));
     EXPECT_EQ(window.session().catalogSetLibrary(),
