@@ -359,13 +359,19 @@ std::int64_t BrowserSelection::selectionCount() const
 
 std::vector<std::size_t> BrowserSelection::selectedItemStorageIndices() const
 {
-    const std::unordered_set<Uuid> selected = effectiveSelectedItemIDs();
     std::vector<std::size_t> indices;
-    if (selected.empty())
-        return indices;
     const std::vector<BrowserItem> &items = model_.session().items();
+    // The selection is read where it is, never copied: it may hold a whole catalog.
+    if (selectedItemIDs_.empty()) {
+        for (std::size_t index = 0; selectedItemID_ && index < items.size(); ++index) {
+            if (items[index].id == *selectedItemID_)
+                indices.push_back(index);
+        }
+        return indices;
+    }
+    indices.reserve(selectedItemIDs_.size());
     for (std::size_t index = 0; index < items.size(); ++index) {
-        if (selected.contains(items[index].id))
+        if (selectedItemIDs_.contains(items[index].id))
             indices.push_back(index);
     }
     return indices;

@@ -184,6 +184,8 @@ void BrowserSessionItems::applySearchCacheBuild(const Uuid &buildID, std::unorde
         pathTexts[id] = patch.second;
     }
     searchTextPatchesSinceBuild_.clear();
+    // No build is outstanding now: later patches need not be kept for one.
+    requestedSearchCacheBuildID_.reset();
     // The texts replaced are as large as the catalog's own metadata: they are freed off the main
     // thread and their pages handed back, instead of staying with the allocator.
     auto replaced = std::make_shared<std::pair<std::unordered_map<Uuid, std::string>, std::unordered_map<Uuid, std::string>>>(
@@ -200,12 +202,29 @@ void BrowserSessionItems::patchSearchTexts(const BrowserItem &item)
     std::string text = foldedUTF8Text(browserSearchText(item, model_.semanticRanks().cachedSemanticLabels(item.id)));
     std::string pathText = foldedUTF8Text(browserPathSearchText(item));
     willChange();
+    installSearchTexts(item, std::move(text), std::move(pathText));
+}
+
+void BrowserSessionItems::installSearchTexts(const BrowserItem &item, std::string text,
+                                             std::optional<std::string> pathText)
+{
     cachedSearchTextByItemID_[item.id] = text;
-    cachedPathSearchTextByItemID_[item.id] = pathText;
+    const bool pathChanged = pathText.has_value();
+    if (pathChanged)
+        cachedPathSearchTextByItemID_[item.id] = *pathText;
     ++searchTextGeneration_;
-    if (requestedSearchCacheBuildID_)
-        searchTextPatchesSinceBuild_[item.id] = {std::move(text), std::move(pathText)};
-    updateAIMediaMembership(item);
+    if (requestedSearchCacheBuildID_) {
+        // A patch laid over the outstanding build holds both texts; an unchanged path text is the
+        // one cached, or made now when none is.
+        if (!pathText) {
+            const std::string *cached = cachedPathSearchText(item.id);
+            pathText = cached ? *cached : foldedUTF8Text(browserPathSearchText(item));
+        }
+        searchTextPatchesSinceBuild_[item.id] = {std::move(text), std::move(*pathText)};
+    }
+    // Only metadata decides AI media, and it changed where the path text did.
+    if (pathChanged)
+        updateAIMediaMembership(item);
 }
 
 void BrowserSessionItems::updateSearchTextCache(const BrowserItem &item)
@@ -217,10 +236,35 @@ void BrowserSessionItems::updateSearchTextCaches(const std::unordered_set<Uuid> 
 {
     if (changedItemIDs.empty())
         return;
-    for (const BrowserItem &item : model_.session().items()) {
-        if (changedItemIDs.contains(item.id))
-            patchSearchTexts(item);
+    std::vector<std::size_t> positions;
+    const std::vector<BrowserItem> &items = model_.session().items();
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (changedItemIDs.contains(items[index].id))
+            positions.push_back(index);
     }
+    updateSearchTextCaches(positions, true);
+}
+
+void BrowserSessionItems::updateSearchTextCaches(const std::vector<std::size_t> &sessionPositions, bool pathsChanged)
+{
+    const std::vector<BrowserItem> &items = model_.session().items();
+    // Folding is most of the work and needs nothing but the item: an edit of a whole catalog
+    // folds side by side, then installs the texts in order.
+    std::vector<std::pair<std::string, std::string>> texts(sessionPositions.size());
+    const unsigned workers = sessionPositions.size() < 2'000 ? 1U : workerCountOrDefault(0);
+    parallelFor(sessionPositions.size(), workers, [&](std::size_t slot) {
+        const BrowserItem &item = items[sessionPositions[slot]];
+        texts[slot].first =
+            foldedUTF8Text(browserSearchText(item, model_.semanticRanks().cachedSemanticLabels(item.id)));
+        if (pathsChanged)
+            texts[slot].second = foldedUTF8Text(browserPathSearchText(item));
+    });
+    if (texts.empty())
+        return;
+    willChange();
+    for (std::size_t slot = 0; slot < texts.size(); ++slot)
+        installSearchTexts(items[sessionPositions[slot]], std::move(texts[slot].first),
+                           pathsChanged ? std::optional<std::string>(std::move(texts[slot].second)) : std::nullopt);
 }
 
 BrowserSessionItems::DerivedCacheBuildRequest BrowserSessionItems::derivedCacheBuildRequest(

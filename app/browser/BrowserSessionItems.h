@@ -97,6 +97,10 @@ public:
     void rebuildSearchCachesIfNeeded();
     void updateSearchTextCache(const BrowserItem &item);
     void updateSearchTextCaches(const std::unordered_set<Uuid> &changedItemIDs);
+    // The same for the items at these positions of the session's items; without pathsChanged,
+    // only their word texts are made again (an edit of fields neither the path texts nor the AI
+    // media hold: no metadata).
+    void updateSearchTextCaches(const std::vector<std::size_t> &sessionPositions, bool pathsChanged);
     void refreshDerivedCachesIfNeeded();
     // Rebuilds even when the catalog's key is unchanged.
     void invalidateDerivedCaches();
@@ -133,6 +137,7 @@ private:
     void applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, std::string> texts,
                                std::unordered_map<Uuid, std::string> pathTexts);
     void patchSearchTexts(const BrowserItem &item);
+    void installSearchTexts(const BrowserItem &item, std::string text, std::optional<std::string> pathText);
     std::unordered_set<Uuid> cachedAIMediaItemIDs_;
     bool isAIMediaCacheReady_ = false;
     std::optional<Uuid> requestedAIMediaCacheBuildID_;

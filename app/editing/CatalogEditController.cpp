@@ -25,15 +25,6 @@ QString plural(std::size_t count)
     return count == 1 ? QString() : QStringLiteral("s");
 }
 
-// Stores the items with the browser told that the change is its own.
-void storeItems(CatalogBrowserModel &browser, CatalogDocumentSession &session, std::vector<BrowserItem> items)
-{
-    const bool performing = browser.isPerformingLocalMutation();
-    browser.setPerformingLocalMutation(true);
-    session.setItems(std::move(items));
-    browser.setPerformingLocalMutation(performing);
-}
-
 void noteChanged(CatalogBrowserModel &browser, CatalogDocumentSession &session)
 {
     session.setHasUnsavedChanges(true);
@@ -74,7 +65,7 @@ std::int64_t CatalogEditController::removeItemsWithUndo(const std::vector<std::s
             remainingIDs.insert(item.id);
         }
     }
-    storeItems(browser, *session, std::move(remaining));
+    browser.commitItems(std::move(remaining));
     browser.filters().forgetRemovedItems(removedIDs);
 
     std::unordered_set<Uuid> selection;
@@ -96,13 +87,10 @@ std::int64_t CatalogEditController::removeItemsWithUndo(const std::vector<std::s
     if (browser.selection().previewItemID() && removedIDs.contains(*browser.selection().previewItemID()))
         browser.selection().setPreviewItemID(browser.selection().selectedItemID());
 
-    auto *manager = qobject_cast<UndoManager *>(undo.undoManager.data());
-    if (registersUndo && manager) {
-        manager->registerUndo(undo.undoProxy.get(), [this, records, actionName] {
-            restoreCatalogItems(records, actionName, true);
+    if (registersUndo)
+        registerUndoForCatalog(actionName, [records, actionName](CatalogEditController &edit) {
+            edit.restoreCatalogItems(records, actionName, true);
         });
-        manager->setActionName(actionName);
-    }
     noteChanged(browser, *session);
     return static_cast<std::int64_t>(records.size());
 }
@@ -123,18 +111,17 @@ void CatalogEditController::restoreCatalogItems(const std::vector<RemovedCatalog
     std::vector<Uuid> ids;
     for (const RemovedCatalogItem &record : kept)
         ids.push_back(record.item.id);
-    auto *manager = qobject_cast<UndoManager *>(undo.undoManager.data());
-    if (registersRedo && manager) {
-        manager->registerUndo(undo.undoProxy.get(), [this, ids, actionName] { removeItemIDsAgain(ids, actionName); });
-        manager->setActionName(actionName);
-    }
+    if (registersRedo)
+        registerUndoForCatalog(actionName, [ids, actionName](CatalogEditController &edit) {
+            edit.removeItemIDsAgain(ids, actionName);
+        });
     std::vector<RemovedCatalogItem> ordered = kept;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const RemovedCatalogItem &a, const RemovedCatalogItem &b) { return a.index < b.index; });
     std::vector<BrowserItem> items = session->items();
     for (const RemovedCatalogItem &record : ordered)
         items.insert(items.begin() + static_cast<std::ptrdiff_t>(std::min(record.index, items.size())), record.item);
-    storeItems(browser, *session, std::move(items));
+    browser.commitItems(std::move(items));
 
     browser.selection().setSelectedItemIDs(std::unordered_set<Uuid>(ids.begin(), ids.end()));
     browser.selection().setSelectedItemID(ids.front());

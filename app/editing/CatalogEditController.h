@@ -4,6 +4,7 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
+#include "records/AIOriginAssessment.h"
 #include "records/CatalogSmartSet.h"
 #include "records/Uuid.h"
 #include "slideshow/SlideshowAnnotationAction.h"
@@ -25,6 +26,7 @@ namespace pondlark {
 
 struct BrowserItem;
 class CatalogBrowserModel;
+class ItemEditSnapshots;
 class CatalogDocumentSession;
 class CatalogUndoCoordinator;
 class WindowStatusModel;
@@ -48,24 +50,56 @@ public:
     std::function<void(const QList<QUrl> &urls, ImportCompletion completion)> importCopiedFileURLsHandler =
         [](const QList<QUrl> &, ImportCompletion) {};
 
-    // The edit commands fill these in; until then a request changes nothing.
-    void setItemOrientation(const Uuid &itemID, int rotationDegrees, bool flippedHorizontally,
-                            bool flippedVertically)
-    {
-        (void)itemID, (void)rotationDegrees, (void)flippedHorizontally, (void)flippedVertically;
-    }
-    void applyAnnotation(const Uuid &itemID, const SlideshowAnnotationAction &action)
-    {
-        (void)itemID, (void)action;
-    }
-    void addCatalogSetLibraryPath(const QString &path) { (void)path; }
-    void markItemChanged(std::int64_t itemIndex) { (void)itemIndex; }
+    // The edit every field command of the selection runs: the change on each selected item of
+    // the session, in one write of the session's items (one revision, one commit), each item
+    // marked changed unless marksChanged is false, one undo step under the action name and one
+    // catalog-changed call. Returns how many items it changed; with none selected, nothing
+    // happens at all.
+    std::int64_t applySelectionEdit(const std::function<void(BrowserItem &)> &change, const QString &actionName,
+                                    bool marksChanged = true);
+    // The undo and redo of every such edit: registers its own inverse first (when any item is
+    // still there), then puts the kept fields back and says "Restored <n> item<s>".
+    void restoreItemSnapshots(const std::shared_ptr<const ItemEditSnapshots> &snapshots, const QString &actionName);
+    // Stamps the item at the session position as changed; a position outside the items does nothing.
+    void markItemChanged(std::int64_t itemIndex);
+    // Adds the normalised set path and the sets it is nested in to the catalog's set list, unless
+    // an entry equal ignoring case is there, then keeps the list in natural order.
+    void addCatalogSetLibraryPath(const QString &path);
+    // Adds the standardized folder paths not yet listed (ignoring case) and keeps the list sorted.
+    void addCatalogFolderLibraryURLs(const QStringList &paths);
+    // While the window works, says "Wait for the current operation to finish before <activity>"
+    // and returns true: the command then does nothing.
+    bool refusesWhileWorking(const QString &activity);
+
+    // Field edits of the selection, each one undo step.
+    void setRating(int rating);
+    void setKeywords(const QStringList &keywords);
+    void setHierarchicalKeywords(const QStringList &keywords);
+    // Normalised, later duplicates ignoring case dropped, in natural order, each added to the
+    // catalog's set list with the sets it is nested in.
+    void setCatalogSets(const QStringList &paths);
+    void setAIOriginOverride(std::optional<AIOriginAssessment::Kind> kind);
+    // The label of the given items (drops, imports): a colour when the text names one. Returns
+    // whether any item changed.
+    bool assignLabel(const QList<Uuid> &itemIDs, const QString &labelText);
+    void rateComparisonCandidate(int rating, const Uuid &itemID);
+    // A rating or label key pressed during playback, for the item shown.
+    void applyAnnotation(const Uuid &itemID, const SlideshowAnnotationAction &action);
+
+    // Orientation of the selection, without marking the items changed: the originals stay as they are.
+    enum class FlipAxis { horizontal, vertical };
+    // A signed quarter turn: -90 rotates left, 90 right.
+    void rotateSelected(int degrees);
+    void flipSelected(FlipAxis axis);
+    void resetOrientation();
+    // Playback's report of a slide's orientation: no undo, no mark, no status.
+    void updateItemOrientation(const Uuid &itemID, int rotationDegrees, bool flippedHorizontally,
+                               bool flippedVertically);
 
     // The Delete key's mode: removal from the catalog, also offering removal from a narrowed view.
     static constexpr int deleteModeKeyboard = 2;
     // Refuses while the window works; the removal itself is not built yet.
     void deleteSelectedItems(const QList<Uuid> &itemIDs, int mode);
-    void setRating(int rating) { (void)rating; }
     void cancelImageCopy() {}
 
     // Removes the items at the storage positions (others ignored) as one edit; with registersUndo,
@@ -79,17 +113,18 @@ public:
 
     // The commands of the window's menus. Those whose edits are not built yet change nothing; the
     // ones whose contracts name a refusal give it.
-    enum class FlipAxis { horizontal, vertical };
     // Which groups of those commands do their work. Every menu item, button and record flag of a
     // group that does not is disabled, and a key bound to it is left to whoever else takes it.
     struct Built {
-        // setRating.
-        static constexpr bool rating = false;
+        // The field edits: rating, label, keywords, hierarchy, sets, AI origin, notes.
+        static constexpr bool rating = true;
         // deleteSelectedItems: removal from the catalog, with or without the originals.
         static constexpr bool removal = false;
         static constexpr bool paste = false;
-        // Rotation, flips, orientation reset, Auto-Rotate and writing rotation to originals.
-        static constexpr bool orientation = false;
+        // Rotation, flips and orientation reset in the catalog.
+        static constexpr bool orientation = true;
+        // Auto-Rotate and writing rotation to originals.
+        static constexpr bool orientationMaintenance = false;
         // Reveal in the file manager, open, open with the helper application.
         static constexpr bool originalFileActions = false;
         static constexpr bool metadataExtraction = false;
@@ -115,9 +150,6 @@ public:
     void setClipboardHoldsItemIDs(bool holds);
     // The selected item resolves, has a file location and its original is available.
     bool hasAvailableSelectedOriginal() const;
-    void rotateSelected(int degrees) { (void)degrees; }
-    void flipSelected(FlipAxis axis);
-    void resetOrientation() {}
     void revealInFinder() {}
     void openSelectedOriginal() {}
     void openWithHelperApplication() {}
@@ -143,6 +175,18 @@ Q_SIGNALS:
 
 private:
     void followClipboard();
+    // The write, marks, undo step and hook of one edit of the items at the session positions.
+    std::int64_t editItems(const std::vector<std::size_t> &indexes, const std::function<void(BrowserItem &)> &change,
+                           const QString &actionName, bool marksChanged);
+    // Registers the handler as the inverse of the current edit under the action name; it runs only
+    // while the window still shows the catalog it was registered for.
+    void registerUndoForCatalog(const QString &actionName, std::function<void(CatalogEditController &)> handler);
+    void registerRestore(std::shared_ptr<const ItemEditSnapshots> snapshots, const QString &actionName);
+    void refreshSearchTexts(const ItemEditSnapshots &changes, const std::vector<std::size_t> &positions);
+    // "<verb> <title>: <orientation>" for one item, else "<verb> <n> items".
+    QString orientationStatusText(const QString &verb, const std::vector<std::size_t> &indexes) const;
+    void orientSelected(const std::function<void(BrowserItem &)> &change, const QString &actionName,
+                        const QString &verb, const QString &refusal);
 
     std::shared_ptr<std::stop_source> autoRotateTask_;
     std::shared_ptr<std::stop_source> communityForensicsTask_;

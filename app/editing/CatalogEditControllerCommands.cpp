@@ -98,8 +98,7 @@ void CatalogEditController::setCommunityForensicsTask(std::shared_ptr<std::stop_
 void CatalogEditController::deleteSelectedItems(const QList<Uuid> &itemIDs, int mode)
 {
     (void)itemIDs, (void)mode;
-    if (status.isWorking())
-        status.setStatusText(QStringLiteral("Wait for the current operation to finish before deleting"));
+    refusesWhileWorking(QStringLiteral("deleting"));
 }
 
 bool CatalogEditController::canPasteItemsIntoFolder() const
@@ -114,13 +113,6 @@ bool CatalogEditController::hasAvailableSelectedOriginal() const
         return false;
     const std::optional<BrowserItem> item = browser.selection().resolveSelectedItem();
     return item && item->fileURL && item->originalStatus == BrowserItemOriginalStatus::available;
-}
-
-void CatalogEditController::flipSelected(FlipAxis axis)
-{
-    (void)axis;
-    if (!browser.selection().hasSelection())
-        status.setStatusText(QStringLiteral("Select an image before flipping"));
 }
 
 void CatalogEditController::cancelCommunityForensicsEstimate()

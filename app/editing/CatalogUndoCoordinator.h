@@ -2,6 +2,8 @@
 // because the window owns it, and the one target object of every registration.
 #pragma once
 
+#include "platform/UndoManager.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -23,9 +25,12 @@ public:
     {
     }
 
-    // Set and kept current by the window.
+    // Empty until the window's main view first shows, and again once the window's manager is
+    // gone: edits then apply without undo.
     QPointer<QObject> undoManager;
     const std::unique_ptr<CatalogUndoProxy> undoProxy;
+
+    UndoManager *manager() const { return qobject_cast<UndoManager *>(undoManager.data()); }
 };
 
 } // namespace pondlark

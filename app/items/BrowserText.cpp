@@ -64,6 +64,11 @@ std::string foldedUTF8Text(const QString &text)
     return folded;
 }
 
+QString caseFoldedText(const QString &text)
+{
+    return qtText(text::caseFolded(utf8Text(text)));
+}
+
 QString lowercasedText(const QString &text)
 {
     // Qt's case mapping ignores the user's locale, which is the root locale's mapping.

@@ -37,6 +37,12 @@ QString foldedText(const QString &text);
 // The same folded text as UTF-8, as the search caches hold it: half the memory of a QString for
 // the mostly Latin texts of a catalog.
 std::string foldedUTF8Text(const QString &text);
+// Case folding alone in the root locale: the key of texts equal ignoring case.
+QString caseFoldedText(const QString &text);
+inline bool equalIgnoringCase(const QString &left, const QString &right)
+{
+    return left == right || caseFoldedText(left) == caseFoldedText(right);
+}
 // Lower case in the root locale.
 QString lowercasedText(const QString &text);
 

@@ -53,6 +53,17 @@ std::optional<QString> normalizedCatalogSetPath(const QString &path)
     return parts.join(u'|');
 }
 
+QStringList catalogSetAncestorPaths(const QString &path)
+{
+    QStringList ancestors;
+    QString prefix;
+    for (const QString &part : path.split(u'|', Qt::SkipEmptyParts)) {
+        prefix = prefix.isEmpty() ? part : prefix + u'|' + part;
+        ancestors.push_back(prefix);
+    }
+    return ancestors;
+}
+
 std::optional<QString> validatedFolderName(const QString &text)
 {
     const QString trimmed = text.trimmed();

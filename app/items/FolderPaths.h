@@ -21,6 +21,8 @@ std::optional<QString> standardizedFolderPath(const QString &path);
 
 // Parts trimmed, empty parts dropped, joined with "|"; absent when nothing is left.
 std::optional<QString> normalizedCatalogSetPath(const QString &path);
+// The set and the sets it is nested in, shortest first, empty parts dropped: A|B|C gives A, A|B, A|B|C.
+QStringList catalogSetAncestorPaths(const QString &path);
 // Trimmed; none when empty or holding "/" or ":".
 std::optional<QString> validatedFolderName(const QString &text);
 

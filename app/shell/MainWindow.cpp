@@ -99,8 +99,8 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     setWindowTitle(QStringLiteral("Pondlark"));
     resize(defaultWidth, defaultHeight);
     publication_ = new CommandActionsPublication(this);
+    // The edit controller's coordinator takes the manager once the window first shows.
     undoManager_ = new UndoManager(this);
-    controllers_->undo().undoManager = undoManager_;
     buildColumns();
     buildContentRegion();
     // The Edit menu's titles follow the manager's steps.

@@ -39,7 +39,7 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     CatalogEditController *editController = edit_.get();
     slideshow_->updateItemOrientationHandler = [editController](const Uuid &itemID, int degrees, bool horizontal,
                                                                 bool vertical) {
-        editController->setItemOrientation(itemID, degrees, horizontal, vertical);
+        editController->updateItemOrientation(itemID, degrees, horizontal, vertical);
     };
     slideshow_->annotateItemHandler = [editController](const Uuid &itemID, const SlideshowAnnotationAction &action) {
         editController->applyAnnotation(itemID, action);

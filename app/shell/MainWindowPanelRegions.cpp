@@ -6,6 +6,7 @@
 #include "document/CatalogBackgroundBuild.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/ItemNotesEditing.h"
 #include "platform/UserDefaults.h"
 #include "settings/UpdateCheckCoordinator.h"
 #include "shell/MainWindow.h"
@@ -127,8 +128,24 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     regions.sidebar->setCover(new CatalogOpeningSidebarCover(&document));
 
     MetadataRegionOperations metadata;
-    if (CatalogEditController::Built::rating)
+    if (CatalogEditController::Built::rating) {
         metadata.setRating = [&edit](int rating) { edit.setRating(rating); };
+        metadata.applyToSelectedItems = [&edit](const QString &actionName,
+                                                const std::function<void(BrowserItem &)> &change) {
+            edit.applySelectionEdit(change, actionName);
+        };
+        metadata.setKeywords = [&edit](const QStringList &keywords, const QString &) { edit.setKeywords(keywords); };
+        metadata.setCatalogSets = [&edit](const QStringList &paths) { edit.setCatalogSets(paths); };
+        metadata.setHierarchicalKeywords = [&edit](const QStringList &keywords, const QString &) {
+            edit.setHierarchicalKeywords(keywords);
+        };
+        metadata.setAIOrigin = [&edit](std::optional<AIOriginAssessment::Kind> kind, const QString &) {
+            edit.setAIOriginOverride(kind);
+        };
+        metadata.setNotes = [&edit](const std::optional<QString> &notes, const Uuid &itemID) {
+            ItemNotesEditing::setNotes(notes, itemID, edit.browser, edit.session, edit.undo);
+        };
+    }
     regions.metadata = new MainMetadataRegion(browser, document, std::move(metadata), nullptr);
     columnLayout(window.inspectorColumn())->addWidget(regions.metadata);
     new ColumnWidthRelay(window.inspectorColumn(), regions.metadata);

@@ -218,7 +218,7 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     state.canSnapshotSmartResults = Built::smartSetEditing && browser.isSmartEvaluationCurrent() &&
                                     (!smartSet || smartSet->isFullySupported());
     state.isAutoRotateRunning = edit.autoRotateTask() != nullptr;
-    state.canWriteRotationToOriginals = Built::orientation && hasSelection && !working;
+    state.canWriteRotationToOriginals = Built::orientationMaintenance && hasSelection && !working;
     if (browser.viewMode() == BrowserViewMode::media) {
         const std::optional<BrowserItem> shown = browser.selection().mediaViewItem(displayed);
         state.canZoomMediaImage = shown && shown->isImage();
@@ -437,9 +437,9 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
           }));
     offer(actions->snapshotSmartResults, Built::smartSetEditing,
           on(edit, [](Edit &e) { e.saveResultsAsCatalogSet(); }));
-    offer(actions->autoRotateSelected, Built::orientation, on(edit, [](Edit &e) { e.runAutoRotate(); }));
+    offer(actions->autoRotateSelected, Built::orientationMaintenance, on(edit, [](Edit &e) { e.runAutoRotate(); }));
     actions->cancelAutoRotate = on(edit, [](Edit &e) { e.stopAutoRotate(); });
-    offer(actions->writeRotationToOriginals, Built::orientation,
+    offer(actions->writeRotationToOriginals, Built::orientationMaintenance,
           on(edit, [](Edit &e) { e.writeRotationToOriginals(); }));
     actions->zoomMediaImage = on(zoom, [](MediaImageZoomController &z, MediaImageZoomCommand command) {
         WindowCommandHandlers::zoomMediaImage(z, command);

@@ -110,6 +110,13 @@ std::string folded(std::string_view text)
     return toUtf8(stripped);
 }
 
+std::string caseFolded(std::string_view text)
+{
+    icu::UnicodeString value = toUnicode(text);
+    value.foldCase(U_FOLD_CASE_DEFAULT);
+    return toUtf8(value);
+}
+
 std::string lowercased(std::string_view text)
 {
     icu::UnicodeString value = toUnicode(text);

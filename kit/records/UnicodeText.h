@@ -23,6 +23,9 @@ bool isBlank(std::string_view text);
 // Case and diacritic folding in the root locale, then lower case: "Élan" and "ELAN" give "elan".
 std::string folded(std::string_view text);
 
+// Case folding alone in the root locale (diacritics kept): "STRASSE" and "straße" give "strasse".
+std::string caseFolded(std::string_view text);
+
 // Lower case in the root locale (no diacritic folding).
 std::string lowercased(std::string_view text);
 

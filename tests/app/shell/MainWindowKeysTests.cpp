@@ -6,9 +6,11 @@
 
 #include "app/items/ItemFixtures.h"
 #include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
 
@@ -103,13 +105,11 @@ TEST_F(MainWindowKeys, ArrowsMoveButAltArrowPasses)
 
 TEST_F(MainWindowKeys, KeysOfEditsNotBuiltReachOtherShortcuts)
 {
-    ASSERT_FALSE(CatalogEditController::Built::rating);
     ASSERT_FALSE(CatalogEditController::Built::removal);
     select(2);
     window->centralWidget()->setFocus();
     for (const QKeySequence &key :
-         {QKeySequence(Qt::Key_3), QKeySequence(Qt::Key_0), QKeySequence(Qt::Key_Delete),
-          QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::CTRL | Qt::Key_Backspace)}) {
+         {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::CTRL | Qt::Key_Backspace)}) {
         int fired = 0;
         auto *other = new QAction(window.get());
         other->setShortcut(key);
@@ -120,6 +120,22 @@ TEST_F(MainWindowKeys, KeysOfEditsNotBuiltReachOtherShortcuts)
         delete other;
     }
     EXPECT_TRUE(performed.empty());
+}
+
+TEST_F(MainWindowKeys, ADigitRatesTheSelectedItemsAsOneUndoStep)
+{
+    ASSERT_TRUE(CatalogEditController::Built::rating);
+    select(2);
+    window->centralWidget()->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_3);
+    ASSERT_EQ(kinds(), (std::vector<Kind>{Kind::setRating}));
+    const std::vector<BrowserItem> &items = window->controllers().document().session()->items();
+    EXPECT_EQ(items[0].rating, 3);
+    EXPECT_EQ(items[1].rating, 3);
+    EXPECT_EQ(items[2].rating, 0);
+    EXPECT_EQ(window->controllers().status().statusText(), QStringLiteral("Set 2 items to 3 stars"));
+    window->undoManager().undo();
+    EXPECT_EQ(window->controllers().document().session()->items()[0].rating, 0);
 }
 
 TEST_F(MainWindowKeys, TabTogglesBothPanelsAndControlDeleteReachesASheetsField)

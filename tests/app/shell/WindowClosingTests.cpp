@@ -159,6 +159,8 @@ TEST_F(WindowClosing, RemovingMissingItemsUndoesInOneStep)
     MainWindow::Context context;
     context.defaults = &defaults;
     MainWindow window(std::move(context));
+    // The window's undo manager reaches its edits once the window shows.
+    window.show();
     std::vector<BrowserItem> items;
     for (const char *name : {"a", "gone1", "b", "gone2"}) {
         items.push_back(testing::itemAt(QStringLiteral("/Photos/%1.jpg").arg(QLatin1String(name))));

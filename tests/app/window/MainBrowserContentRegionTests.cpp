@@ -4,6 +4,7 @@
 #include "app/window/ContentRegionFixture.h"
 
 #include "browser/BrowserViewMode.h"
+#include "editing/CatalogEditController.h"
 #include "shell/BrowserEmptyStateView.h"
 #include "support/RecordingDiagnostics.h"
 #include "window/CatalogOpeningPanel.h"
@@ -256,7 +257,8 @@ TEST_F(ContentRegion, CallbacksForwardToTheirOperations)
 }
 
 // Over the window's own operations, the commands no controller carries out yet reach the views
-// as empty callbacks, which the views show disabled, and the action bar disables their controls.
+// as empty callbacks, which the views show disabled, and the action bar disables their controls;
+// the built ones reach them.
 TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
 {
     MainBrowserContentRegion own(controllers, ContentRegionOperations::forControllers(controllers),
@@ -280,18 +282,19 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
              {"move to trash", bool(c.onMoveItemsToTrash)},
              {"open with", bool(c.onOpenItemsWithHelperApp)},
              {"open with other", bool(c.onOpenItemsWithOtherApplication)},
-             {"rotate", bool(c.onRotateLeft)},
-             {"flip", bool(c.onFlipVertical)},
          })
         EXPECT_FALSE(offered) << name;
+    using Built = CatalogEditController::Built;
+    EXPECT_EQ(bool(c.onRotateLeft), Built::orientation);
+    EXPECT_EQ(bool(c.onFlipVertical), Built::orientation);
     EXPECT_TRUE(c.onOpenPreview);
     EXPECT_TRUE(c.onSetShowsFileNames);
 
     const SelectionActionBar &bar = *own.actionBar();
     ASSERT_TRUE(bar.state().canTransform());
     for (ToolbarIconButton *button : bar.transformButtons())
-        EXPECT_FALSE(button->isEnabled());
-    EXPECT_FALSE(bar.starButtons()[0]->isEnabled());
+        EXPECT_EQ(button->isEnabled(), Built::orientation);
+    EXPECT_EQ(bar.starButtons()[0]->isEnabled(), Built::rating);
     EXPECT_FALSE(bar.syncButton()->isEnabled());
 }
 

@@ -85,8 +85,8 @@ TEST(ContentRegionScreenshots, EmptyStatesActionBarAndOpeningCoverInBothPalettes
         const QPoint inBar = region.actionBar()->mapTo(&window, QPoint(region.actionBar()->width() / 2, 3));
         EXPECT_NEAR(greyAt(image, inBar), level(SidebarBackgroundColor(), dark), 3);
 
-        // A selection shows the active image's rating; the controls of the edits that are not built
-        // stay disabled.
+        // A selection shows the active image's rating; rotation and flips apply to it, and the
+        // control of an edit that is not built (syncing metadata) stays disabled.
         std::vector<BrowserItem> items;
         for (int index = 0; index < 3; ++index) {
             BrowserItem item = testing::itemAt(QStringLiteral("/nowhere/IMG_%1.JPG").arg(index));
@@ -100,7 +100,7 @@ TEST(ContentRegionScreenshots, EmptyStatesActionBarAndOpeningCoverInBothPalettes
         browser.selection().setSelectedItemID(items[0].id);
         screenshot(window, QStringLiteral("content-action-bar-") + suffix);
         EXPECT_FALSE(region.actionBar()->syncButton()->isEnabled());
-        EXPECT_FALSE(region.actionBar()->transformButtons()[0]->isEnabled());
+        EXPECT_TRUE(region.actionBar()->transformButtons()[0]->isEnabled());
         EXPECT_EQ(region.actionBar()->starSymbol(3), QStringLiteral("star.fill"));
 
         // Media mode with nothing to show.

@@ -1,0 +1,324 @@
+// The descriptive fields of items in the catalog (rating, label, keywords, hierarchy, sets, the
+// AI-origin override) and their orientation, each an edit of the items with its undo.
+#include "editing/CatalogEditController.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "diagnostics/PerformanceDiagnostics.h"
+#include "editing/LocalItemWrites.h"
+#include "items/BrowserItem.h"
+#include "items/BrowserText.h"
+#include "items/FolderPaths.h"
+
+#include <algorithm>
+
+namespace pondlark {
+
+namespace {
+
+QString plural(std::int64_t count)
+{
+    return count == 1 ? QString() : QStringLiteral("s");
+}
+
+std::int64_t clampedRating(std::int64_t rating)
+{
+    return std::clamp<std::int64_t>(rating, 0, 5);
+}
+
+// The position of the first session item with the identifier.
+std::optional<std::size_t> sessionIndex(const CatalogDocumentSession &session, const Uuid &id)
+{
+    const std::vector<BrowserItem> &items = session.items();
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (items[index].id == id)
+            return index;
+    }
+    return std::nullopt;
+}
+
+int normalizedRotation(std::int64_t degrees)
+{
+    const auto remainder = int(degrees % 360);
+    return remainder < 0 ? remainder + 360 : remainder;
+}
+
+} // namespace
+
+void CatalogEditController::setRating(int rating)
+{
+    const std::int64_t stored = clampedRating(rating);
+    const std::int64_t edited =
+        applySelectionEdit([stored](BrowserItem &item) { item.rating = stored; }, QStringLiteral("Set Rating"));
+    if (edited < 1)
+        return;
+    if (rating < 1)
+        status.setStatusText(QStringLiteral("Cleared rating on %1 item%2").arg(edited).arg(plural(edited)));
+    else
+        status.setStatusText(QStringLiteral("Set %1 item%2 to %3 star%4")
+                                 .arg(edited)
+                                 .arg(plural(edited))
+                                 .arg(stored)
+                                 .arg(plural(rating)));
+}
+
+void CatalogEditController::setKeywords(const QStringList &keywords)
+{
+    applySelectionEdit(
+        [&keywords](BrowserItem &item) {
+            item.keywords = keywords;
+            if (item.metadata) {
+                BrowserItemMetadata metadata = *item.metadata;
+                metadata.keywords = keywords;
+                item.metadata = std::move(metadata);
+            }
+        },
+        QStringLiteral("Set Keywords"));
+}
+
+void CatalogEditController::setHierarchicalKeywords(const QStringList &keywords)
+{
+    applySelectionEdit([&keywords](BrowserItem &item) { item.hierarchicalKeywords = keywords; },
+                       QStringLiteral("Set Hierarchy"));
+}
+
+void CatalogEditController::setCatalogSets(const QStringList &paths)
+{
+    QStringList prepared;
+    QStringList keys;
+    for (const QString &path : paths) {
+        const std::optional<QString> normalized = normalizedCatalogSetPath(path);
+        if (!normalized)
+            continue;
+        // The first spelling of a set wins over later ones that differ only in letter case.
+        const QString key = caseFoldedText(*normalized);
+        if (keys.contains(key))
+            continue;
+        keys.push_back(key);
+        prepared.push_back(*normalized);
+    }
+    sortNaturally(prepared);
+    for (const QString &path : prepared)
+        addCatalogSetLibraryPath(path);
+    applySelectionEdit([&prepared](BrowserItem &item) { item.catalogSets = prepared; },
+                       QStringLiteral("Set Catalog Sets"));
+}
+
+void CatalogEditController::setAIOriginOverride(std::optional<AIOriginAssessment::Kind> kind)
+{
+    applySelectionEdit(
+        [kind](BrowserItem &item) {
+            // Without loaded metadata there is no assessment to hold the override; the item is
+            // still marked changed.
+            if (!item.metadata)
+                return;
+            BrowserItemMetadata metadata = *item.metadata;
+            AIOriginAssessment assessment;
+            if (metadata.aiOriginAssessment)
+                assessment = *metadata.aiOriginAssessment;
+            else
+                assessment.version = 1;
+            assessment.manualOverride = kind;
+            metadata.aiOriginAssessment = std::move(assessment);
+            item.metadata = std::move(metadata);
+        },
+        QStringLiteral("Set AI Origin"));
+}
+
+bool CatalogEditController::assignLabel(const QList<Uuid> &itemIDs, const QString &labelText)
+{
+    PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
+    const bool timed = diagnostics.isEnabled();
+    const double start = timed ? PerformanceDiagnostics::currentUptime() : 0;
+    const auto finish = [&](bool assigned) {
+        if (timed)
+            diagnostics.record(QStringLiteral("metadata.assignLabel"),
+                               QString::number(itemIDs.size()) + QStringLiteral(" requested"), start, 0.02);
+        return assigned;
+    };
+
+    const QString label = labelText.trimmed();
+    if (label.isEmpty()) {
+        status.setStatusText(QStringLiteral("Choose a label before assigning items"));
+        return finish(false);
+    }
+    std::vector<std::size_t> indexes;
+    if (session) {
+        const std::unordered_set<Uuid> wanted(itemIDs.begin(), itemIDs.end());
+        const std::vector<BrowserItem> &items = session->items();
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            if (wanted.contains(items[index].id))
+                indexes.push_back(index);
+        }
+    }
+    if (indexes.empty()) {
+        status.setStatusText(QStringLiteral("Select items before assigning a label"));
+        return finish(false);
+    }
+    const std::optional<ColorLabel> color = colorLabelFromLabelText(label);
+    const auto hasLabel = [&](const BrowserItem &item) {
+        return item.colorLabel == color && item.labelText && *item.labelText == label;
+    };
+    std::vector<std::size_t> changing;
+    for (const std::size_t index : indexes) {
+        if (!hasLabel(session->items()[index]))
+            changing.push_back(index);
+    }
+    if (changing.empty()) {
+        status.setStatusText((indexes.size() == 1 ? QStringLiteral("Item already has label ")
+                                                  : QStringLiteral("Items already have label ")) +
+                             label);
+        return finish(false);
+    }
+    // Items that already carry the label take part in the undo step unchanged.
+    editItems(
+        indexes,
+        [&](BrowserItem &item) {
+            if (hasLabel(item))
+                return;
+            item.colorLabel = color;
+            item.labelText = label;
+        },
+        QStringLiteral("Set Label"), true);
+    const auto changed = std::int64_t(changing.size());
+    status.setStatusText(
+        QStringLiteral("Set %1 item%2 to label %3").arg(changed).arg(plural(changed)).arg(label));
+    browser.selection().loadSelectedItemMetadata();
+    return finish(true);
+}
+
+void CatalogEditController::rateComparisonCandidate(int rating, const Uuid &itemID)
+{
+    if (!session)
+        return;
+    const std::optional<std::size_t> index = sessionIndex(*session, itemID);
+    const std::int64_t stored = clampedRating(rating);
+    if (!index || session->items()[*index].rating == stored)
+        return;
+    editItems({*index}, [stored](BrowserItem &item) { item.rating = stored; },
+              QStringLiteral("Rate Comparison Candidate"), true);
+    status.setStatusText(QStringLiteral("Rated candidate %1: %2 stars").arg(session->items()[*index].title).arg(stored));
+}
+
+void CatalogEditController::applyAnnotation(const Uuid &itemID, const SlideshowAnnotationAction &action)
+{
+    if (!session)
+        return;
+    const std::optional<std::size_t> index = sessionIndex(*session, itemID);
+    if (!index)
+        return;
+    const BrowserItem &current = session->items()[*index];
+    const QString title = current.title;
+    if (action.kind == SlideshowAnnotationAction::Kind::setRating) {
+        const std::int64_t stored = clampedRating(action.rating);
+        if (current.rating == stored)
+            return;
+        editItems({*index}, [stored](BrowserItem &item) { item.rating = stored; }, QStringLiteral("Set Rating"),
+                  true);
+        if (action.rating < 1)
+            status.setStatusText(QStringLiteral("Cleared rating on ") + title);
+        else
+            status.setStatusText(
+                QStringLiteral("Rated %1: %2 star%3").arg(title).arg(stored).arg(plural(action.rating)));
+        return;
+    }
+    std::optional<ColorLabel> color;
+    std::optional<QString> name;
+    if (action.kind == SlideshowAnnotationAction::Kind::setLabel) {
+        color = colorLabelFromLabelText(action.label);
+        // The keys name the seven colours only.
+        if (!color)
+            return;
+        name = displayName(*color);
+    }
+    if (current.colorLabel == color && current.labelText == name)
+        return;
+    editItems(
+        {*index},
+        [&](BrowserItem &item) {
+            item.colorLabel = color;
+            item.labelText = name;
+        },
+        QStringLiteral("Set Label"), true);
+    status.setStatusText(name ? QStringLiteral("Set %1 to label %2").arg(title, *name)
+                              : QStringLiteral("Cleared label on ") + title);
+}
+
+QString CatalogEditController::orientationStatusText(const QString &verb, const std::vector<std::size_t> &indexes) const
+{
+    if (indexes.size() == 1) {
+        const BrowserItem &item = session->items()[indexes.front()];
+        // The item's orientation text: its rotation, then its flip.
+        return verb + u' ' + item.title + QStringLiteral(": ") + item.flipText();
+    }
+    return verb + u' ' + QString::number(indexes.size()) + QStringLiteral(" items");
+}
+
+void CatalogEditController::orientSelected(const std::function<void(BrowserItem &)> &change,
+                                           const QString &actionName, const QString &verb, const QString &refusal)
+{
+    const std::vector<std::size_t> indexes = browser.selection().selectedItemStorageIndices();
+    if (indexes.empty()) {
+        status.setStatusText(refusal);
+        return;
+    }
+    // The catalog's record of how an item is shown is not metadata of the original: the items are
+    // not marked changed, and their sidecar state stays.
+    editItems(indexes, change, actionName, false);
+    status.setStatusText(orientationStatusText(verb, indexes));
+}
+
+void CatalogEditController::rotateSelected(int degrees)
+{
+    orientSelected(
+        [degrees](BrowserItem &item) { item.rotationDegrees = normalizedRotation(item.rotationDegrees + degrees); },
+        degrees < 0 ? QStringLiteral("Rotate Left") : QStringLiteral("Rotate Right"), QStringLiteral("Rotated"),
+        QStringLiteral("Select an image before rotating"));
+}
+
+void CatalogEditController::flipSelected(FlipAxis axis)
+{
+    const bool horizontal = axis == FlipAxis::horizontal;
+    orientSelected(
+        [horizontal](BrowserItem &item) {
+            if (horizontal)
+                item.isFlippedHorizontally = !item.isFlippedHorizontally;
+            else
+                item.isFlippedVertically = !item.isFlippedVertically;
+        },
+        horizontal ? QStringLiteral("Flip Horizontal") : QStringLiteral("Flip Vertical"),
+        horizontal ? QStringLiteral("Flipped horizontal") : QStringLiteral("Flipped vertical"),
+        QStringLiteral("Select an image before flipping"));
+}
+
+void CatalogEditController::resetOrientation()
+{
+    orientSelected(
+        [](BrowserItem &item) {
+            item.rotationDegrees = 0;
+            item.isFlippedHorizontally = false;
+            item.isFlippedVertically = false;
+        },
+        QStringLiteral("Reset Orientation"), QStringLiteral("Reset orientation"),
+        QStringLiteral("Select an image before resetting orientation"));
+}
+
+void CatalogEditController::updateItemOrientation(const Uuid &itemID, int rotationDegrees, bool flippedHorizontally,
+                                                  bool flippedVertically)
+{
+    if (!session)
+        return;
+    const std::optional<std::size_t> index = sessionIndex(*session, itemID);
+    if (!index)
+        return;
+    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+        BrowserItem &item = items[*index];
+        item.rotationDegrees = normalizedRotation(rotationDegrees);
+        item.isFlippedHorizontally = flippedHorizontally;
+        item.isFlippedVertically = flippedVertically;
+    });
+    browser.noteCatalogChanged();
+}
+
+} // namespace pondlark

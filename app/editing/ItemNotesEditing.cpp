@@ -1,0 +1,125 @@
+// Notes edits and their undo.
+#include "editing/ItemNotesEditing.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "editing/CatalogUndoCoordinator.h"
+#include "editing/ItemEditSnapshots.h"
+#include "editing/LocalItemWrites.h"
+#include "items/BrowserText.h"
+#include "platform/UndoManager.h"
+#include "records/CatalogTime.h"
+#include "records/UnicodeText.h"
+
+#include <QPointer>
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pondlark::ItemNotesEditing {
+
+namespace {
+
+// Sets each listed item's notes in one write and returns what they held before; items whose
+// notes already are the value are left alone.
+template <class NotesOf>
+std::vector<Snapshot> applyNotes(CatalogBrowserModel &browser, CatalogDocumentSession &session, NotesOf &&notesOf)
+{
+    std::vector<Snapshot> before;
+    const double now = catalogNow();
+    changeItemsLocally(browser, session, [&](std::vector<BrowserItem> &items) {
+        for (BrowserItem &item : items) {
+            const std::optional<std::optional<QString>> wanted = notesOf(item.id);
+            if (!wanted || item.notes == *wanted)
+                continue;
+            before.push_back({item.id, item.notes ? std::optional<QString>(*item.notes) : std::nullopt});
+            item.notes = *wanted;
+            ItemEditSnapshots::markChanged(item, now);
+        }
+    });
+    return before;
+}
+
+void registerRestore(CatalogBrowserModel &browser, const std::shared_ptr<CatalogDocumentSession> &session,
+                     std::vector<Snapshot> snapshots, const QString &actionName, CatalogUndoCoordinator &undo)
+{
+    UndoManager *manager = undo.manager();
+    if (!manager)
+        return;
+    manager->registerUndo(undo.undoProxy.get(),
+                          [browser = QPointer<CatalogBrowserModel>(&browser),
+                           session = std::weak_ptr<CatalogDocumentSession>(session),
+                           coordinator = QPointer<CatalogUndoCoordinator>(&undo), snapshots = std::move(snapshots),
+                           actionName] {
+                              const std::shared_ptr<CatalogDocumentSession> edited = session.lock();
+                              if (browser && edited && coordinator)
+                                  restoreNotes(*browser, edited, snapshots, actionName, *coordinator);
+                          });
+    manager->setActionName(actionName);
+}
+
+void noteChanged(CatalogBrowserModel &browser, const std::vector<Snapshot> &changed)
+{
+    std::unordered_set<Uuid> ids;
+    for (const Snapshot &snapshot : changed)
+        ids.insert(snapshot.id);
+    browser.sessionItems().updateSearchTextCaches(ids);
+    browser.noteCatalogChanged();
+    browser.selection().loadSelectedItemMetadata();
+}
+
+} // namespace
+
+std::optional<QString> normalizedNotes(const std::optional<QString> &text)
+{
+    if (!text || text::isBlank(utf8Text(*text)))
+        return std::nullopt;
+    return text;
+}
+
+bool setNotes(const std::optional<QString> &notes, const Uuid &itemID, CatalogBrowserModel &browser,
+              const std::shared_ptr<CatalogDocumentSession> &session, CatalogUndoCoordinator &undo)
+{
+    if (!session)
+        return false;
+    const std::optional<QString> value = normalizedNotes(notes);
+    std::unordered_set<Uuid> targets = browser.selection().effectiveSelectedItemIDs();
+    if (!targets.contains(itemID))
+        targets = {itemID};
+    std::vector<Snapshot> before =
+        applyNotes(browser, *session, [&](const Uuid &id) -> std::optional<std::optional<QString>> {
+            if (!targets.contains(id))
+                return std::nullopt;
+            return value;
+        });
+    if (before.empty())
+        return false;
+    const QString actionName = QStringLiteral("Set Notes");
+    const UndoGroupScope group(undo.manager());
+    registerRestore(browser, session, before, actionName, undo);
+    noteChanged(browser, before);
+    return true;
+}
+
+void restoreNotes(CatalogBrowserModel &browser, const std::shared_ptr<CatalogDocumentSession> &session,
+                  const std::vector<Snapshot> &snapshots, const QString &actionName, CatalogUndoCoordinator &undo)
+{
+    if (!session || &browser.session() != session.get())
+        return;
+    std::unordered_map<Uuid, std::optional<QString>> notesByID;
+    for (const Snapshot &snapshot : snapshots)
+        notesByID.try_emplace(snapshot.id, snapshot.notes);
+    std::vector<Snapshot> current =
+        applyNotes(browser, *session, [&](const Uuid &id) -> std::optional<std::optional<QString>> {
+            const auto found = notesByID.find(id);
+            if (found == notesByID.end())
+                return std::nullopt;
+            return found->second;
+        });
+    if (current.empty())
+        return;
+    registerRestore(browser, session, current, actionName, undo);
+    noteChanged(browser, current);
+}
+
+} // namespace pondlark::ItemNotesEditing
