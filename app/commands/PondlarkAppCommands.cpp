@@ -35,6 +35,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <tuple>
 
 namespace pondlark {
 
@@ -308,8 +309,8 @@ void PondlarkAppCommands::refreshItems()
     for (QAction *choice : appearance_->actions())
         choice->setChecked(choice->data().toString() == settings.appearance);
     const bool hasList = current && !current->state.savedSlideshows.slideshows().empty();
-    openPresentation_->menuAction()->setVisible(hasList);
-    playPresentation_->menuAction()->setVisible(hasList);
+    openPresentation_.menu->menuAction()->setVisible(hasList);
+    playPresentation_.menu->menuAction()->setVisible(hasList);
 }
 
 QObject *PondlarkAppCommands::focusedTextTarget() const
@@ -474,25 +475,24 @@ void PondlarkAppCommands::buildViewMenu()
     appearance->addActions(appearance_->actions());
     view->addSeparator();
 
-    // With no window focused the two switches show their usual state, checked.
-    addItem(view, QStringLiteral("Show File Names"), {}, whenFocused(),
-            [](const Record *record) {
-                if (record->actions && record->actions->setShowsFileNames)
-                    record->actions->setShowsFileNames(!record->state.showsFileNames);
+    // With no window focused the two switches show their usual state, checked. Choosing one asks
+    // the window for the opposite of what it shows.
+    const auto windowSwitch = [this, view](const QString &title, const QList<QKeySequence> &shortcuts,
+                                           bool State::*shown, std::function<void(bool)> Actions::*set) {
+        addItem(
+            view, title, shortcuts, whenFocused(),
+            [shown, set](const Record *record) {
+                if (record->actions && record->actions.get()->*set)
+                    (record->actions.get()->*set)(!(record->state.*shown));
             },
-            [](QAction &action, const Record *record, const Settings &) {
-                action.setChecked(!record || record->state.showsFileNames);
+            [shown](QAction &action, const Record *record, const Settings &) {
+                action.setChecked(!record || record->state.*shown);
             })
-        ->setCheckable(true);
-    addItem(view, QStringLiteral("Include Items in Subfolders"), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F), whenFocused(),
-            [](const Record *record) {
-                if (record->actions && record->actions->setIncludesItemsInSubfolders)
-                    record->actions->setIncludesItemsInSubfolders(!record->state.includesItemsInSubfolders);
-            },
-            [](QAction &action, const Record *record, const Settings &) {
-                action.setChecked(!record || record->state.includesItemsInSubfolders);
-            })
-        ->setCheckable(true);
+            ->setCheckable(true);
+    };
+    windowSwitch(QStringLiteral("Show File Names"), {}, &State::showsFileNames, &Actions::setShowsFileNames);
+    windowSwitch(QStringLiteral("Include Items in Subfolders"), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+                 &State::includesItemsInSubfolders, &Actions::setIncludesItemsInSubfolders);
     QAction *inspector = addItem(view, QStringLiteral("Show Metadata Inspector"), {}, whenFocused(), nothing(),
                                  [](QAction &action, const Record *record, const Settings &) {
                                      action.setChecked(record && record->state.isMetadataInspectorVisible);
@@ -607,7 +607,6 @@ void PondlarkAppCommands::buildImageMenu()
 void PondlarkAppCommands::buildPresentationsMenu()
 {
     QMenu *menu = addMenu(QStringLiteral("Presentations"));
-    connect(menu, &QMenu::aboutToShow, this, &PondlarkAppCommands::refreshPresentationLists);
     addItem(menu, QStringLiteral("New Presentation from Selection..."), {}, whenFocused(),
             call(&Actions::createSlideshowFromSelection));
     addItem(menu, QStringLiteral("New Presentation from Visible Items..."), {}, whenFocused(),
@@ -617,8 +616,13 @@ void PondlarkAppCommands::buildPresentationsMenu()
     addItem(menu, QStringLiteral("New Matrix Presentation from Visible Items..."), {}, whenFocused(),
             call(&Actions::createMatrixSlideshowFromVisibleItems));
     menu->addSeparator();
-    openPresentation_ = menu->addMenu(QStringLiteral("Open Presentation"));
-    playPresentation_ = menu->addMenu(QStringLiteral("Play Presentation"));
+    for (auto [list, title, run] :
+         {std::tuple{&openPresentation_, QStringLiteral("Open Presentation"), &Actions::showSavedSlideshow},
+          std::tuple{&playPresentation_, QStringLiteral("Play Presentation"), &Actions::playSavedSlideshow}}) {
+        list->menu = menu->addMenu(title);
+        list->run = run;
+        connect(list->menu, &QMenu::aboutToShow, this, [this, list] { fillPresentationList(*list); });
+    }
     addItem(menu, QStringLiteral("No Saved Presentations"), {}, never(), nothing(),
             [](QAction &action, const Record *record, const Settings &) {
                 action.setVisible(!record || record->state.savedSlideshows.slideshows().empty());
@@ -689,29 +693,33 @@ void PondlarkAppCommands::buildPresentationsMenu()
             callOnCurrent(&Actions::removeSavedSlideshow));
 }
 
-void PondlarkAppCommands::refreshPresentationLists()
+void PondlarkAppCommands::fillPresentationList(PresentationList &list)
 {
     const auto record = router_.current();
-    const SavedSlideshowList list = record ? record->state.savedSlideshows : SavedSlideshowList{};
-    const auto actions = record ? record->actions : nullptr;
-    if (builtPresentationLists_ && list == builtSlideshows_ && actions == builtActions_)
+    SavedSlideshowList slideshows = record ? record->state.savedSlideshows : SavedSlideshowList{};
+    auto actions = record ? record->actions : nullptr;
+    if (list.isBuilt && slideshows == list.built && actions == list.actions)
         return;
-    builtPresentationLists_ = true;
-    builtSlideshows_ = list;
-    builtActions_ = actions;
-    // The entries act through the record of the window they were built for.
-    const auto fill = [&](QMenu &menu, std::function<void(const Uuid &)> Actions::*member) {
-        menu.clear();
-        for (const SavedSlideshow &slideshow : list.slideshows()) {
-            QAction *entry = menu.addAction(plainMenuText(slideshow.qualifiedTitle()));
-            connect(entry, &QAction::triggered, this, [actions, member, id = slideshow.id] {
-                if (actions && actions.get()->*member)
-                    (actions.get()->*member)(id);
-            });
-        }
-    };
-    fill(*openPresentation_, &Actions::showSavedSlideshow);
-    fill(*playPresentation_, &Actions::playSavedSlideshow);
+    list.isBuilt = true;
+    list.built = std::move(slideshows);
+    list.actions = std::move(actions);
+    const auto &entries = list.built.slideshows();
+    const qsizetype count = qsizetype(entries.size());
+    // The entries are kept and retitled: only a change in their number makes or drops any.
+    QList<QAction *> shown = list.menu->actions();
+    for (qsizetype index = shown.size(); index < count; ++index) {
+        QAction *entry = list.menu->addAction(QString());
+        connect(entry, &QAction::triggered, this, [&list, index] {
+            const auto &current = list.built.slideshows();
+            if (index < qsizetype(current.size()) && list.actions && list.actions.get()->*list.run)
+                (list.actions.get()->*list.run)(current[std::size_t(index)].id);
+        });
+        shown.append(entry);
+    }
+    for (qsizetype index = count; index < shown.size(); ++index)
+        delete shown[index];
+    for (qsizetype index = 0; index < count; ++index)
+        shown[index]->setText(plainMenuText(entries[std::size_t(index)].qualifiedTitle()));
 }
 
 void PondlarkAppCommands::buildActionMenu()

@@ -57,8 +57,6 @@ public:
     // Every item's enabled state, checkmark, title and presence from the focused record and the
     // settings, at once. Changes of the record and the settings ask for it, coalesced.
     void refreshItems();
-    // The saved-presentation submenus from the focused record, when its list or window changed.
-    void refreshPresentationLists();
 
     void newWindow();
     void newCatalog();
@@ -113,12 +111,18 @@ private:
     QAction *undo_ = nullptr;
     QAction *redo_ = nullptr;
     QMenu *recent_ = nullptr;
-    QMenu *openPresentation_ = nullptr;
-    QMenu *playPresentation_ = nullptr;
-    // What the saved-presentation submenus were built from.
-    SavedSlideshowList builtSlideshows_;
-    std::shared_ptr<const Record::Actions> builtActions_;
-    bool builtPresentationLists_ = false;
+    // A submenu of the saved presentations, filled from the focused record when it opens; its
+    // entries act through the record of the window they were built for.
+    struct PresentationList {
+        QMenu *menu = nullptr;
+        std::function<void(const Uuid &)> Record::Actions::*run = nullptr;
+        SavedSlideshowList built;
+        std::shared_ptr<const Record::Actions> actions;
+        bool isBuilt = false;
+    };
+    void fillPresentationList(PresentationList &list);
+    PresentationList openPresentation_;
+    PresentationList playPresentation_;
     QTimer refreshTimer_;
 };
 

@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -168,6 +170,7 @@ protected:
             {"endPresentation", &Actions::endPresentation},
             {"shuffleActiveSlideshowOrder", &Actions::shuffleActiveSlideshowOrder},
             {"undo", &Actions::undo},
+            {"importImages", &Actions::importImages},
         };
         for (const auto &[name, member] : members)
             (*made).*member = [this, name = QString::fromStdString(name)] { ran << name; };
@@ -415,6 +418,29 @@ TEST_F(PondlarkMenuBar, TheItemsFollowTheFocusedWindowAndADisabledItemDoesNothin
     EXPECT_TRUE(item("File", "Open Catalog...")->isEnabled());
 }
 
+TEST_F(PondlarkMenuBar, ImportRunsInTheFocusedWindowElseShowsAFreeStandingPanel)
+{
+    focus(State{});
+    commands->action(QStringLiteral("Import..."))->trigger();
+    EXPECT_EQ(ran, QStringList{"importImages"});
+    EXPECT_TRUE(windows.windows().isEmpty());
+
+    router.follow(nullptr);
+    settle();
+    commands->action(QStringLiteral("Import..."))->trigger();
+    settle();
+    QFileDialog *panel = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+            panel = dialog;
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->parentWidget(), nullptr);
+    static_cast<QDialog *>(panel)->reject();
+    settle();
+    EXPECT_TRUE(windows.windows().isEmpty());
+    EXPECT_EQ(ran, QStringList{"importImages"});
+}
+
 TEST_F(PondlarkMenuBar, ChecksAndTitlesFollowTheRecord)
 {
     State state;
@@ -477,7 +503,13 @@ TEST_F(PondlarkMenuBar, PresentationsListTheRecordsPresentationsAndThePresenterS
     state.availablePresentationOrderMoves = {PresentationOrderMove::top};
     focus(state);
     QMenu &presentations = menu("Presentations");
-    Q_EMIT presentations.aboutToShow();
+    // The submenus are filled when they open.
+    const auto open = [&presentations] {
+        Q_EMIT presentations.aboutToShow();
+        Q_EMIT presentations.actions().at(5)->menu()->aboutToShow();
+        Q_EMIT presentations.actions().at(6)->menu()->aboutToShow();
+    };
+    open();
     QStringList lines = walked(presentations);
     EXPECT_EQ(lines.mid(4, 8),
               (QStringList{"-", "Open Presentation", "  Trips/2024/Salt && Pepper", "  Salt && Pepper",
@@ -492,7 +524,7 @@ TEST_F(PondlarkMenuBar, PresentationsListTheRecordsPresentationsAndThePresenterS
     state.activeSavedSlideshowID = second.id;
     state.presenterSessionStartedAt = QDateTime::currentDateTime().addSecs(-(59 * 60 + 59));
     focus(state);
-    Q_EMIT presentations.aboutToShow();
+    open();
     lines = walked(presentations);
     const qsizetype options = lines.indexOf("Presentation Options... [Ctrl+Alt+R]");
     ASSERT_GE(options, 0);
