@@ -441,6 +441,19 @@ TEST_F(PondlarkMenuBar, ImportRunsInTheFocusedWindowElseShowsAFreeStandingPanel)
     EXPECT_EQ(ran, QStringList{"importImages"});
 }
 
+TEST_F(PondlarkMenuBar, OpenRecentShowsFileNamesAsWrittenWithTheirPathsAsTooltips)
+{
+    // Newest first: recorded last.
+    for (const char *path : {"/photos/b/Salt & Pepper.plk", "/photos/a/Salt & Pepper.plk"})
+        RecentCatalogStore::recordCatalogURL(QUrl::fromLocalFile(QString::fromUtf8(path)), UserDefaults::shared());
+    settle();
+    QMenu *recent = item("File", "Open Recent")->menu();
+    EXPECT_EQ(walked(*recent), (QStringList{"Salt && Pepper.plk", "Salt && Pepper.plk", "-", "Clear Menu"}));
+    EXPECT_EQ(recent->actions().at(0)->toolTip(), "/photos/a/Salt & Pepper.plk");
+    EXPECT_EQ(recent->actions().at(1)->toolTip(), "/photos/b/Salt & Pepper.plk");
+    EXPECT_TRUE(recent->toolTipsVisible());
+}
+
 TEST_F(PondlarkMenuBar, ChecksAndTitlesFollowTheRecord)
 {
     State state;
