@@ -51,9 +51,9 @@ QList<QFileDialog *> openPanels()
 
 QMenu *openRecentMenu(QMainWindow &window)
 {
-    for (QMenu *menu : window.menuBar()->findChildren<QMenu *>())
-        if (menu->title() == QStringLiteral("Open Recent"))
-            return menu;
+    for (QAction *item : window.menuBar()->actions().front()->menu()->actions())
+        if (item->menu() && item->menu()->title() == QStringLiteral("Open Recent"))
+            return item->menu();
     return nullptr;
 }
 
@@ -163,8 +163,8 @@ TEST_F(PondlarkAppCommandsTest, TheMenuBarHoldsTheSharedItems)
     QStringList menus;
     for (QAction *menu : first->menuBar()->actions())
         menus << menu->text();
-    EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Window", "Help"}));
-    EXPECT_TRUE(first->menuBar()->actions().at(2)->menu()->actions().front()->menu());
+    EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Find", "Image", "Presentations", "Action", "Metadata",
+                                  "Development", "Window", "Help"}));
     // One action serves both bars.
     const auto fileItems = [](MainWindow *window) { return window->menuBar()->actions().front()->menu()->actions(); };
     EXPECT_EQ(fileItems(first).front(), fileItems(second).front());
@@ -218,10 +218,12 @@ TEST_F(PondlarkAppCommandsTest, UndoAndRedoRunInTheFocusedWindowAndNameItsStep)
 
     // No browser window focused: nothing to undo.
     router.follow(nullptr);
+    settle();
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_EQ(undo->text(), QStringLiteral("Undo"));
 
     router.follow(second);
+    settle();
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_EQ(undo->text(), QStringLiteral("Undo Set Label"));
     EXPECT_FALSE(redo->isEnabled());
@@ -235,6 +237,7 @@ TEST_F(PondlarkAppCommandsTest, UndoAndRedoRunInTheFocusedWindowAndNameItsStep)
     EXPECT_FALSE(redo->isEnabled());
 
     router.follow(first);
+    settle();
     EXPECT_EQ(undo->text(), QStringLiteral("Undo Set Rating"));
     EXPECT_TRUE(first->undoManager().canUndo());
 
