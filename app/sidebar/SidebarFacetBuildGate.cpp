@@ -145,21 +145,46 @@ SidebarFolderCountCache::value(const SidebarFolderCountKey &key, const std::vect
     if (key_ && *key_ == key)
         return value_;
     ++computeCount_;
-    std::unordered_map<QString, std::int64_t> selectedFolders;
-    if (!key.selectedItemIDs.empty()) {
-        std::unordered_set<Uuid> remaining = key.selectedItemIDs;
+    const std::pair<std::int64_t, std::int64_t> indexKey{key.sidebarRevision, key.itemCount};
+    if (!indexKey_ || *indexKey_ != indexKey) {
+        ++indexCount_;
+        folderByItem_.clear();
+        folders_.clear();
+        folderByItem_.reserve(items.size());
         for (const BrowserItem &item : items) {
-            if (remaining.erase(item.id) == 0)
+            if (!item.fileURL)
                 continue;
-            if (item.fileURL)
-                ++selectedFolders[folderPathOfFile(*item.fileURL)];
-            if (remaining.empty())
-                break;
+            // One text per folder, shared by all its items.
+            const QString &folder = *folders_.insert(folderPathOfFile(*item.fileURL)).first;
+            folderByItem_.try_emplace(item.id, folder);
         }
+        indexKey_ = indexKey;
+    }
+    std::unordered_map<QString, std::int64_t> selectedFolders;
+    for (const Uuid &id : key.selectedItemIDs) {
+        if (const auto found = folderByItem_.find(id); found != folderByItem_.end())
+            ++selectedFolders[found->second];
     }
     value_ = folderCounts(selectedFolders, key.catalogFolderPaths, key.includesSubfolders);
     key_ = key;
     return value_;
+}
+
+bool SidebarFolderCountCache::folderHoldsItems(const QString &folderPath) const
+{
+    if (folders_.contains(folderPath))
+        return true;
+    const QString prefix = folderPath.endsWith(QLatin1Char('/')) ? folderPath : folderPath + QLatin1Char('/');
+    for (const QString &folder : folders_) {
+        if (folder.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+void SidebarFolderCountCache::reset()
+{
+    *this = SidebarFolderCountCache();
 }
 
 } // namespace pondlark

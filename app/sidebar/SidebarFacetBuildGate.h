@@ -127,18 +127,29 @@ folderCounts(const std::unordered_map<QString, std::int64_t> &selectedFolderPath
              const QStringList &catalogFolderPaths, bool includesSubfolders);
 
 // One entry: the counts are made again only for another selection, revision, item count,
-// folder list or subfolder choice.
+// folder list or subfolder choice. The folder of every item is read once per sidebar revision and
+// item count, so a new selection looks up only the selected items.
 class SidebarFolderCountCache {
 public:
     const std::unordered_map<QString, std::int64_t> &value(const SidebarFolderCountKey &key,
                                                            const std::vector<BrowserItem> &items);
-    // How many times the items were walked.
+    // How many times the counts were made, and how many times the items were walked for their folders.
     std::int64_t computeCount() const { return computeCount_; }
+    std::int64_t indexCount() const { return indexCount_; }
+    // Whether any item of the last walk lies in the folder or below it.
+    bool folderHoldsItems(const QString &folderPath) const;
+    // Forgets everything, for another catalog whose revision and count may happen to match.
+    void reset();
 
 private:
     std::optional<SidebarFolderCountKey> key_;
     std::unordered_map<QString, std::int64_t> value_;
     std::int64_t computeCount_ = 0;
+    // Item to its folder, each folder text held once.
+    std::optional<std::pair<std::int64_t, std::int64_t>> indexKey_;
+    std::unordered_map<Uuid, QString> folderByItem_;
+    std::unordered_set<QString> folders_;
+    std::int64_t indexCount_ = 0;
 };
 
 } // namespace pondlark

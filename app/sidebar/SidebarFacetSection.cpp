@@ -29,4 +29,21 @@ QStringList rawValues(const std::unordered_set<SidebarFacetSectionID> &ids)
     return texts;
 }
 
+QString encodeCollapsedSections(const std::unordered_set<SidebarFacetSectionID> &ids)
+{
+    QStringList texts = rawValues(ids);
+    texts.sort();
+    return texts.join(QLatin1Char(','));
+}
+
+std::unordered_set<SidebarFacetSectionID> decodeCollapsedSections(const QString &text)
+{
+    std::unordered_set<SidebarFacetSectionID> ids;
+    for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (const std::optional<SidebarFacetSectionID> id = sidebarFacetSectionID(piece))
+            ids.insert(*id);
+    }
+    return ids;
+}
+
 } // namespace pondlark

@@ -54,6 +54,11 @@ std::optional<SidebarFacetSectionID> sidebarFacetSectionID(const QString &rawVal
 // The texts of the identifiers, in the set's order; the caller sorts and joins them to remember
 // collapsed sections.
 QStringList rawValues(const std::unordered_set<SidebarFacetSectionID> &ids);
+// The stored form of collapsed sections: the texts sorted and joined with ",", no blanks.
+QString encodeCollapsedSections(const std::unordered_set<SidebarFacetSectionID> &ids);
+// The sections a stored text names; empty pieces and unknown words, from another version or a
+// hand edit, are passed over.
+std::unordered_set<SidebarFacetSectionID> decodeCollapsedSections(const QString &text);
 
 struct SidebarFacetRow {
     SidebarFacet facet;

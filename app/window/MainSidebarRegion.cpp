@@ -251,8 +251,11 @@ SidebarViewInputs MainSidebarRegion::currentInputs()
     inputs.activeSlideshowID = browser_.filters().activeSavedSlideshowID();
     inputs.disabledFileTypes = browser_.filters().disabledFileTypes();
     inputs.excludedFacets = &browser_.filters().excludedSidebarFacets();
-    inputs.collapsedSectionsPayload =
-        defaults().stringValue(QString::fromLatin1(collapsedSectionsKey)).value_or(QString::fromLatin1(defaultCollapsedSections));
+    // The settings file reads an unquoted text with commas back as a list of its pieces.
+    inputs.collapsedSectionsPayload = defaults()
+                                          .stringListValue(QString::fromLatin1(collapsedSectionsKey))
+                                          .value_or(QStringList{QString::fromLatin1(defaultCollapsedSections)})
+                                          .join(QLatin1Char(','));
     return inputs;
 }
 
