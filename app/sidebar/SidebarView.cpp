@@ -75,8 +75,12 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override
     {
-        event->acceptProposedAction();
         dragMoveEvent(event);
+        // The list takes every drag in, so that it hears of the moves onto the rows that take drops.
+        if (!event->isAccepted()) {
+            event->setDropAction(Qt::IgnoreAction);
+            event->accept();
+        }
     }
 
     void dragMoveEvent(QDragMoveEvent *event) override
@@ -151,11 +155,14 @@ private:
         if (!facetRow)
             return std::nullopt;
         QPointer<SidebarView> sidebar(&sidebar_);
-        return SidebarDropTarget::forRow(*facetRow, sidebar_.actions(),
-                                         [sidebar, facet = facetRow->facet](bool targeted) {
-                                             if (sidebar)
-                                                 sidebar->setFacetDropTargeted(targeted, facet);
-                                         });
+        std::optional<SidebarDropTarget> target =
+            SidebarDropTarget::forRow(*facetRow, sidebar_.actions(), [sidebar, facet = facetRow->facet](bool targeted) {
+                if (sidebar)
+                    sidebar->setFacetDropTargeted(targeted, facet);
+            });
+        if (target && sidebar_.dragStartedInThisProcess)
+            target->startedInThisProcess = sidebar_.dragStartedInThisProcess;
+        return target;
     }
 
     void leaveHover()

@@ -15,12 +15,14 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
 
 class QLabel;
 class QListView;
+class QDropEvent;
 class QMenu;
 class QThreadPool;
 
@@ -74,6 +76,9 @@ public:
     const std::optional<SidebarFacet> &targetedDropFacet() const { return targetedDropFacet_; }
     // The context menu of a list row; none for rows without one.
     std::unique_ptr<QMenu> menuForRow(int listRow, QWidget *parent = nullptr) const;
+
+    // Whether a drag came from this program; tests stand in for the drag manager here.
+    std::function<bool(const QDropEvent &)> dragStartedInThisProcess;
 
     QListView *list() const;
     SidebarRowModel &rowModel() const { return *model_; }
