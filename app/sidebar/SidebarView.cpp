@@ -194,8 +194,10 @@ SidebarView::SidebarView(UserDefaults *defaults, QThreadPool *buildPool, QWidget
     titleFont.setPixelSize(15);
     titleFont.setWeight(QFont::DemiBold);
     title_->setFont(titleFont);
-    title_->setContentsMargins(24, 20, 16, 18);
-    stack->addWidget(title_);
+    auto *titleRow = new QVBoxLayout;
+    titleRow->setContentsMargins(24, 20, 16, 18);
+    titleRow->addWidget(title_);
+    stack->addLayout(titleRow);
     divider_ = new QWidget(this);
     divider_->setFixedHeight(1);
     divider_->setAutoFillBackground(true);
