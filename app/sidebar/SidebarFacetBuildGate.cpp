@@ -114,6 +114,16 @@ QStringList SidebarSectionsState::folderPaths() const
     return paths;
 }
 
+QStringList folderAndAncestors(const QString &folder)
+{
+    const QStringList components = folderPathComponents(folder);
+    QStringList paths;
+    paths.reserve(components.size());
+    for (qsizetype k = 1; k <= components.size(); ++k)
+        paths.push_back(pathOfFolderComponents(components, k));
+    return paths;
+}
+
 std::unordered_map<QString, std::int64_t>
 folderCounts(const std::unordered_map<QString, std::int64_t> &selectedFolderPaths,
              const QStringList &catalogFolderPaths, bool includesSubfolders)
@@ -121,9 +131,8 @@ folderCounts(const std::unordered_map<QString, std::int64_t> &selectedFolderPath
     std::unordered_map<QString, std::int64_t> counts;
     if (includesSubfolders) {
         for (const auto &[folder, count] : selectedFolderPaths) {
-            const QStringList components = folderPathComponents(folder);
-            for (qsizetype k = 1; k <= components.size(); ++k)
-                counts[pathOfFolderComponents(components, k)] += count;
+            for (const QString &path : folderAndAncestors(folder))
+                counts[path] += count;
         }
         return counts;
     }
@@ -158,6 +167,7 @@ SidebarFolderCountCache::value(const SidebarFolderCountKey &key, const std::vect
             const QString &folder = *folders_.insert(folderPathOfFile(*item.fileURL)).first;
             folderByItem_.try_emplace(item.id, folder);
         }
+        ancestorsByFolder_.clear();
         indexKey_ = indexKey;
     }
     std::unordered_map<QString, std::int64_t> selectedFolders;
@@ -165,7 +175,19 @@ SidebarFolderCountCache::value(const SidebarFolderCountKey &key, const std::vect
         if (const auto found = folderByItem_.find(id); found != folderByItem_.end())
             ++selectedFolders[found->second];
     }
-    value_ = folderCounts(selectedFolders, key.catalogFolderPaths, key.includesSubfolders);
+    if (!key.includesSubfolders) {
+        value_ = folderCounts(selectedFolders, key.catalogFolderPaths, false);
+    } else {
+        // A folder's chain up to "/" is made once per walk of the items, not once per selection.
+        value_.clear();
+        for (const auto &[folder, count] : selectedFolders) {
+            auto chain = ancestorsByFolder_.find(folder);
+            if (chain == ancestorsByFolder_.end())
+                chain = ancestorsByFolder_.emplace(folder, folderAndAncestors(folder)).first;
+            for (const QString &path : chain->second)
+                value_[path] += count;
+        }
+    }
     key_ = key;
     return value_;
 }

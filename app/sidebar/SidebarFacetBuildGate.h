@@ -118,6 +118,10 @@ struct SidebarFolderCountKey {
     friend bool operator==(const SidebarFolderCountKey &, const SidebarFolderCountKey &) = default;
 };
 
+// "/" and every folder on the way down to the folder, the folder last: the folders that count an
+// item of it when subfolders are included.
+QStringList folderAndAncestors(const QString &folder);
+
 // The number of selected items in each folder, counted from the folders of the selected items
 // (one entry per exact folder text). With subfolders every ancestor up to "/" receives the count
 // too; without, a folder counts in the registered folder of its key, and only where the catalog
@@ -149,6 +153,8 @@ private:
     std::optional<std::pair<std::int64_t, std::int64_t>> indexKey_;
     std::unordered_map<Uuid, QString> folderByItem_;
     std::unordered_set<QString> folders_;
+    // Each folder of a selection with the folders that count it when subfolders are included.
+    std::unordered_map<QString, QStringList> ancestorsByFolder_;
     std::int64_t indexCount_ = 0;
 };
 

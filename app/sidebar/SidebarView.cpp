@@ -333,8 +333,11 @@ void SidebarView::applyBuiltSections(std::vector<SidebarFacetSection> sections, 
 {
     sections_.apply(key, sessionID, std::move(sections));
     ++sectionsVersion_;
-    // The user's collapse wishes and an applied filter carry over to the new tree.
-    folders_.update(sections_.folderPaths());
+    // The user's collapse wishes and an applied filter carry over to the new tree; most builds
+    // follow an edit that leaves the folders as they were, and the same paths give the same tree.
+    const QStringList paths = sections_.folderPaths();
+    if (paths != folders_.paths)
+        folders_.update(paths);
     refreshRows();
 }
 

@@ -67,6 +67,10 @@ public:
     const SidebarSectionsState &sections() const { return sections_; }
     SidebarSectionsCacheKey currentKey() const;
     SidebarSectionsDisplayState displayState() const { return sections_.displayState(currentKey()); }
+    // The completion of a build, on the main thread: the sections of the key and session it was
+    // requested for, and the folder tree over their folders with the user's wishes and filter kept.
+    void applyBuiltSections(std::vector<SidebarFacetSection> sections, const SidebarSectionsCacheKey &key,
+                            const std::optional<Uuid> &sessionID);
     const SidebarFolderCountCache &folderCountCache() const { return folderCountCache_; }
 
     // Rows and their actions, as the list's clicks reach them.
@@ -116,8 +120,6 @@ private:
     void saveCollapsedFolderPaths();
     void catalogIdentityKeyChanged();
     void requestSections(const SidebarSectionsCacheKey &key, const SidebarViewInputs &inputs);
-    void applyBuiltSections(std::vector<SidebarFacetSection> sections, const SidebarSectionsCacheKey &key,
-                            const std::optional<Uuid> &sessionID);
     QSet<QString> loadPreferredCollapsedFolderPaths() const;
     // Saves when the user's collapse wishes changed since the revision given, then redraws.
     void folderStateChanged(std::int64_t revisionBefore);
