@@ -157,35 +157,62 @@ SidebarFolderCountCache::value(const SidebarFolderCountKey &key, const std::vect
     const std::pair<std::int64_t, std::int64_t> indexKey{key.sidebarRevision, key.itemCount};
     if (!indexKey_ || *indexKey_ != indexKey) {
         ++indexCount_;
-        folderByItem_.clear();
+        folderOfItem_.clear();
         folders_.clear();
-        folderByItem_.reserve(items.size());
+        chains_.clear();
+        chainPaths_.clear();
+        chainPathIDs_.clear();
+        folderOfItem_.reserve(items.size());
+        std::unordered_map<QString, std::uint32_t> folderIDs;
         for (const BrowserItem &item : items) {
             if (!item.fileURL)
                 continue;
-            // One text per folder, shared by all its items.
-            const QString &folder = *folders_.insert(folderPathOfFile(*item.fileURL)).first;
-            folderByItem_.try_emplace(item.id, folder);
+            const auto [found, added] =
+                folderIDs.try_emplace(folderPathOfFile(*item.fileURL), static_cast<std::uint32_t>(folders_.size()));
+            if (added)
+                folders_.push_back(found->first);
+            folderOfItem_.try_emplace(item.id, found->second);
         }
-        ancestorsByFolder_.clear();
+        chains_.resize(folders_.size());
         indexKey_ = indexKey;
     }
-    std::unordered_map<QString, std::int64_t> selectedFolders;
+    // Counting goes by folder number; texts are looked at once per folder, not once per item.
+    std::vector<std::int64_t> perFolder(folders_.size(), 0);
     for (const Uuid &id : key.selectedItemIDs) {
-        if (const auto found = folderByItem_.find(id); found != folderByItem_.end())
-            ++selectedFolders[found->second];
+        if (const auto found = folderOfItem_.find(id); found != folderOfItem_.end())
+            ++perFolder[found->second];
     }
+    value_.clear();
     if (!key.includesSubfolders) {
+        std::unordered_map<QString, std::int64_t> selectedFolders;
+        for (std::size_t folder = 0; folder < perFolder.size(); ++folder) {
+            if (perFolder[folder] > 0)
+                selectedFolders.emplace(folders_[folder], perFolder[folder]);
+        }
         value_ = folderCounts(selectedFolders, key.catalogFolderPaths, false);
     } else {
-        // A folder's chain up to "/" is made once per walk of the items, not once per selection.
-        value_.clear();
-        for (const auto &[folder, count] : selectedFolders) {
-            auto chain = ancestorsByFolder_.find(folder);
-            if (chain == ancestorsByFolder_.end())
-                chain = ancestorsByFolder_.emplace(folder, folderAndAncestors(folder)).first;
-            for (const QString &path : chain->second)
-                value_[path] += count;
+        std::vector<std::int64_t> perPath(chainPaths_.size(), 0);
+        for (std::size_t folder = 0; folder < perFolder.size(); ++folder) {
+            if (perFolder[folder] == 0)
+                continue;
+            std::vector<std::uint32_t> &chain = chains_[folder];
+            // A folder's chain up to "/" is made once per walk of the items.
+            if (chain.empty()) {
+                for (const QString &path : folderAndAncestors(folders_[folder])) {
+                    const auto [found, added] =
+                        chainPathIDs_.try_emplace(path, static_cast<std::uint32_t>(chainPaths_.size()));
+                    if (added)
+                        chainPaths_.push_back(path);
+                    chain.push_back(found->second);
+                }
+                perPath.resize(chainPaths_.size(), 0);
+            }
+            for (const std::uint32_t path : chain)
+                perPath[path] += perFolder[folder];
+        }
+        for (std::size_t path = 0; path < perPath.size(); ++path) {
+            if (perPath[path] > 0)
+                value_.emplace(chainPaths_[path], perPath[path]);
         }
     }
     key_ = key;
@@ -194,11 +221,9 @@ SidebarFolderCountCache::value(const SidebarFolderCountKey &key, const std::vect
 
 bool SidebarFolderCountCache::folderHoldsItems(const QString &folderPath) const
 {
-    if (folders_.contains(folderPath))
-        return true;
     const QString prefix = folderPath.endsWith(QLatin1Char('/')) ? folderPath : folderPath + QLatin1Char('/');
     for (const QString &folder : folders_) {
-        if (folder.startsWith(prefix))
+        if (folder == folderPath || folder.startsWith(prefix))
             return true;
     }
     return false;

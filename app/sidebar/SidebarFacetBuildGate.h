@@ -149,12 +149,16 @@ private:
     std::optional<SidebarFolderCountKey> key_;
     std::unordered_map<QString, std::int64_t> value_;
     std::int64_t computeCount_ = 0;
-    // Item to its folder, each folder text held once.
+    // The sidebar revision and item count of the last walk of the items.
     std::optional<std::pair<std::int64_t, std::int64_t>> indexKey_;
-    std::unordered_map<Uuid, QString> folderByItem_;
-    std::unordered_set<QString> folders_;
-    // Each folder of a selection with the folders that count it when subfolders are included.
-    std::unordered_map<QString, QStringList> ancestorsByFolder_;
+    // Each item's folder by number, and the folders' texts; from one walk of the items.
+    std::unordered_map<Uuid, std::uint32_t> folderOfItem_;
+    std::vector<QString> folders_;
+    // By folder number, the numbers of the folders that count its items when subfolders are
+    // included: made when a selection first reaches the folder.
+    std::vector<std::vector<std::uint32_t>> chains_;
+    std::vector<QString> chainPaths_;
+    std::unordered_map<QString, std::uint32_t> chainPathIDs_;
     std::int64_t indexCount_ = 0;
 };
 

@@ -29,6 +29,19 @@ QStringList rawValues(const std::unordered_set<SidebarFacetSectionID> &ids)
     return texts;
 }
 
+bool canExcludeSidebarFacet(const SidebarFacet &facet)
+{
+    switch (facet.kind) {
+    case SidebarFacet::Kind::smartCatalogSet:
+    case SidebarFacet::Kind::fileType:
+    case SidebarFacet::Kind::catalog:
+    case SidebarFacet::Kind::lastImport:
+        return false;
+    default:
+        return true;
+    }
+}
+
 QString encodeCollapsedSections(const std::unordered_set<SidebarFacetSectionID> &ids)
 {
     QStringList texts = rawValues(ids);

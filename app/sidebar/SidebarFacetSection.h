@@ -60,6 +60,10 @@ QString encodeCollapsedSections(const std::unordered_set<SidebarFacetSectionID> 
 // hand edit, are passed over.
 std::unordered_set<SidebarFacetSectionID> decodeCollapsedSections(const QString &text);
 
+// Whether the browser can hide the facet's items: every facet but a smart set, a file type (which
+// has a filter of its own), the whole catalog and the last import.
+bool canExcludeSidebarFacet(const SidebarFacet &facet);
+
 struct SidebarFacetRow {
     SidebarFacet facet;
     QString title;

@@ -8,7 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QFontDatabase>
-#include <QFontMetrics>
+#include <QtMath>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -104,11 +104,18 @@ void SidebarRowDelegate::setBaseFont(const QFont &font)
     markerFont_.setWeight(QFont::DemiBold);
     calloutFont_ = font;
     calloutFont_.setPixelSize(12);
+    titleMetrics_ = QFontMetricsF(titleFont_);
+    headerMetrics_ = QFontMetricsF(headerFont_);
+    badgeMetrics_ = QFontMetricsF(badgeFont_);
+    markerMetrics_ = QFontMetricsF(markerFont_);
+    calloutMetrics_ = QFontMetricsF(calloutFont_);
+    lines_.clear();
+    badges_.clear();
 }
 
 int SidebarRowDelegate::badgeWidth(std::int64_t count) const
 {
-    const int text = QFontMetrics(badgeFont_).horizontalAdvance(QString::number(count));
+    const int text = qCeil(badgeMetrics_.horizontalAdvance(QString::number(count)));
     return std::max(badgeMinimumWidth, text + 2 * badgePadding);
 }
 
@@ -118,7 +125,7 @@ int SidebarRowDelegate::markerWidth(std::int64_t count) const
         return 0;
     if (count == 1)
         return controlHeight;
-    return 6 + 5 + 4 + QFontMetrics(markerFont_).horizontalAdvance(QString::number(count)) + 6;
+    return 6 + 5 + 4 + qCeil(markerMetrics_.horizontalAdvance(QString::number(count))) + 6;
 }
 
 SidebarRowParts SidebarRowDelegate::parts(const SidebarRowModel &model, int row, const QRect &rect) const
@@ -141,7 +148,7 @@ SidebarRowParts SidebarRowDelegate::parts(const SidebarRowModel &model, int row,
         const int left = rect.left() + headerLeading;
         parts.chevron = band(left, 10, controlHeight);
         const int titleLeft = parts.chevron.right() + 1 + 6;
-        const int titleWidth = std::min(QFontMetrics(headerFont_).horizontalAdvance(section->title) + 2,
+        const int titleWidth = std::min(qCeil(headerMetrics_.horizontalAdvance(section->title)) + 2,
                                         std::max(0, right - titleLeft));
         parts.headerTitle = band(titleLeft, titleWidth, rect.height());
         parts.headerToggle = QRect(QPoint(left, rect.top()), QPoint(parts.headerTitle.right(), rect.bottom()));
@@ -245,9 +252,9 @@ QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInd
     case SidebarListRowKind::folderTools:
         return {1, model->folderToolsHeight + 2 * toolsVerticalPadding};
     case SidebarListRowKind::noMatchingFolders:
-        return {1, QFontMetrics(calloutFont_).height() + 16};
+        return {1, qCeil(calloutMetrics_.height()) + 16};
     case SidebarListRowKind::preparingCounts:
-        return {1, std::max(QFontMetrics(calloutFont_).height(), 16) + 40};
+        return {1, std::max(qCeil(calloutMetrics_.height()), 16) + 40};
     }
     return {};
 }
@@ -255,12 +262,63 @@ QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInd
 void SidebarRowDelegate::paintSymbol(QPainter &painter, const QString &name, const QRect &frame, int side,
                                      const QColor &color) const
 {
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QString key = name + QLatin1Char(' ') + QString::number(side) + QLatin1Char(' ') +
-                        QString::number(color.rgba(), 16);
+                        QString::number(color.rgba(), 16) + QLatin1Char(' ') + QString::number(ratio);
     auto found = symbols_.find(key);
     if (found == symbols_.end())
-        found = symbols_.insert(key, TintedIcon::make(name, side, color));
-    found->paint(&painter, centredIn(frame, side, side));
+        found = symbols_.insert(key, TintedIcon::make(name, side, color).pixmap(QSize(side, side), ratio));
+    painter.drawPixmap(centredIn(frame, side, side), *found);
+}
+
+void SidebarRowDelegate::paintLine(QPainter &painter, const QRect &rect, const QString &text, const QFont &font,
+                                   const QFontMetricsF &metrics, const QColor &color) const
+{
+    if (rect.width() <= 0 || text.isEmpty())
+        return;
+    const QString key = QString::number(rect.width()) + QLatin1Char(' ') + font.key() + QLatin1Char(' ') + text;
+    QStaticText *line = lines_.object(key);
+    if (!line) {
+        // Plain text always, whatever a catalog's name looks like.
+        line = new QStaticText(metrics.horizontalAdvance(text) <= rect.width()
+                                   ? text
+                                   : metrics.elidedText(text, Qt::ElideRight, rect.width()));
+        line->setTextFormat(Qt::PlainText);
+        line->setPerformanceHint(QStaticText::AggressiveCaching);
+        line->prepare(QTransform(), font);
+        lines_.insert(key, line);
+    }
+    painter.setFont(font);
+    painter.setPen(color);
+    const qreal top = rect.top() + (rect.height() - metrics.height()) / 2.0;
+    painter.drawStaticText(QPointF(rect.left(), top), *line);
+}
+
+void SidebarRowDelegate::paintBadge(QPainter &painter, const QRect &rect, std::int64_t count, bool active,
+                                    const QPalette &palette) const
+{
+    const QColor fill = active ? AppPalette::canvas().resolve(palette) : AppPalette::well().resolve(palette);
+    const QColor text = active ? AppPalette::primaryText().resolve(palette) : AppPalette::secondaryText().resolve(palette);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString digits = QString::number(count);
+    const QString key = digits + QLatin1Char(' ') + QString::number(fill.rgba(), 16) + QLatin1Char(' ') +
+                        QString::number(text.rgba(), 16) + QLatin1Char(' ') + QString::number(ratio);
+    auto found = badges_.find(key);
+    if (found == badges_.end()) {
+        QPixmap badge(rect.size() * ratio);
+        badge.setDevicePixelRatio(ratio);
+        badge.fill(Qt::transparent);
+        QPainter draw(&badge);
+        draw.setRenderHint(QPainter::Antialiasing);
+        const QRect local(QPoint(0, 0), rect.size());
+        fillCapsule(draw, local, fill);
+        draw.setFont(badgeFont_);
+        draw.setPen(text);
+        draw.drawText(local, Qt::AlignCenter, digits);
+        draw.end();
+        found = badges_.insert(key, badge);
+    }
+    painter.drawPixmap(rect.topLeft(), *found);
 }
 
 void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -302,10 +360,8 @@ void SidebarRowDelegate::paintHeader(QPainter &painter, const QStyleOptionViewIt
     const bool collapsed = model.collapsedSections.contains(section->id);
     paintSymbol(painter, collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"), found.chevron,
                 9, AppPalette::secondaryText().resolve(palette));
-    painter.setFont(headerFont_);
-    painter.setPen(AppPalette::titleText().resolve(palette));
-    painter.drawText(found.headerTitle, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetrics(headerFont_).elidedText(section->title, Qt::ElideRight, found.headerTitle.width()));
+    paintLine(painter, found.headerTitle, section->title, headerFont_, headerMetrics_,
+              AppPalette::titleText().resolve(palette));
     if (!found.headerPlus.isEmpty())
         paintSymbol(painter, QStringLiteral("plus"), found.headerPlus, 10, AppPalette::secondaryText().resolve(palette));
 }
@@ -352,11 +408,9 @@ void SidebarRowDelegate::paintFacetRow(QPainter &painter, const QStyleOptionView
     }
 
     painter.setOpacity(look.opacity);
-    painter.setFont(titleFont_);
-    painter.setPen(look.active ? AppPalette::primaryText().resolve(palette) : AppPalette::titleText().resolve(palette));
     // Catalog names are drawn as plain text, elided, whatever characters they hold.
-    painter.drawText(found.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetrics(titleFont_).elidedText(facetRow->title, Qt::ElideRight, found.title.width()));
+    paintLine(painter, found.title, facetRow->title, titleFont_, titleMetrics_,
+              look.active ? AppPalette::primaryText().resolve(palette) : AppPalette::titleText().resolve(palette));
     painter.setOpacity(1.0);
 
     if (!found.eye.isEmpty()) {
@@ -386,11 +440,7 @@ void SidebarRowDelegate::paintFacetRow(QPainter &painter, const QStyleOptionView
                          Qt::AlignLeft | Qt::AlignVCenter, QString::number(look.folderSelectionCount));
     }
 
-    fillCapsule(painter, found.badge,
-                look.active ? AppPalette::canvas().resolve(palette) : AppPalette::well().resolve(palette));
-    painter.setFont(badgeFont_);
-    painter.setPen(look.active ? AppPalette::primaryText().resolve(palette) : secondary);
-    painter.drawText(found.badge, Qt::AlignCenter, QString::number(facetRow->count));
+    paintBadge(painter, found.badge, facetRow->count, look.active, palette);
     painter.setOpacity(1.0);
 
     if (look.dropTargeted) {
@@ -415,11 +465,8 @@ void SidebarRowDelegate::paintPlaceholder(QPainter &painter, const QStyleOptionV
         painter.drawArc(QRectF(ring), 120 * 16, 300 * 16);
         text.setLeft(ring.right() + 1 + 8);
     }
-    painter.setFont(calloutFont_);
-    painter.setPen(secondary);
-    const QString label = model.data(model.index(row), Qt::DisplayRole).toString();
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetrics(calloutFont_).elidedText(label, Qt::ElideRight, text.width()));
+    paintLine(painter, text, model.data(model.index(row), Qt::DisplayRole).toString(), calloutFont_, calloutMetrics_,
+              secondary);
 }
 
 bool SidebarRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

@@ -9,11 +9,14 @@
 #include "sidebar/SidebarRowModel.h"
 #endif
 
+#include <QCache>
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
-#include <QIcon>
+#include <QPixmap>
 #include <QRect>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -103,6 +106,11 @@ private:
                           int row) const;
     void paintSymbol(QPainter &painter, const QString &name, const QRect &frame, int side,
                      const QColor &color) const;
+    // Text on one line, elided to the width; laid out once per text, width and font.
+    void paintLine(QPainter &painter, const QRect &rect, const QString &text, const QFont &font,
+                   const QFontMetricsF &metrics, const QColor &color) const;
+    void paintBadge(QPainter &painter, const QRect &rect, std::int64_t count, bool active,
+                    const QPalette &palette) const;
     int badgeWidth(std::int64_t count) const;
     int markerWidth(std::int64_t count) const;
 
@@ -112,8 +120,16 @@ private:
     QFont badgeFont_;
     QFont markerFont_;
     QFont calloutFont_;
-    // Tinted symbols by name, side and colour, made once each.
-    mutable QHash<QString, QIcon> symbols_;
+    QFontMetricsF titleMetrics_{QFont()};
+    QFontMetricsF headerMetrics_{QFont()};
+    QFontMetricsF badgeMetrics_{QFont()};
+    QFontMetricsF markerMetrics_{QFont()};
+    QFontMetricsF calloutMetrics_{QFont()};
+    // Tinted symbols and drawn badges by what they show and the screen's pixel ratio, made once
+    // each; the laid-out lines of the rows drawn lately.
+    mutable QHash<QString, QPixmap> symbols_;
+    mutable QHash<QString, QPixmap> badges_;
+    mutable QCache<QString, QStaticText> lines_{4000};
     int pressedRow_ = -1;
     SidebarRowPart pressedPart_ = SidebarRowPart::none;
 };

@@ -26,17 +26,7 @@ SidebarRowLook sidebarRowLook(const SidebarFacetRow &row, const SidebarRowLookIn
 
 bool hasVisibilityButton(const SidebarFacetRow &row)
 {
-    if (row.fileType)
-        return true;
-    switch (row.facet.kind) {
-    case SidebarFacet::Kind::smartCatalogSet:
-    case SidebarFacet::Kind::fileType:
-    case SidebarFacet::Kind::catalog:
-    case SidebarFacet::Kind::lastImport:
-        return false;
-    default:
-        return true;
-    }
+    return row.fileType || canExcludeSidebarFacet(row.facet);
 }
 
 SidebarRowModel::SidebarRowModel(QObject *parent) : QAbstractListModel(parent) {}

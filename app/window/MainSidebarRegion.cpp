@@ -20,19 +20,6 @@
 
 namespace pondlark {
 
-bool canExcludeSidebarFacet(const SidebarFacet &facet)
-{
-    switch (facet.kind) {
-    case SidebarFacet::Kind::smartCatalogSet:
-    case SidebarFacet::Kind::fileType:
-    case SidebarFacet::Kind::catalog:
-    case SidebarFacet::Kind::lastImport:
-        return false;
-    default:
-        return true;
-    }
-}
-
 void chooseSidebarFacet(CatalogBrowserModel &browser, const SidebarFacet &facet,
                         const std::function<void(bool includingFileSizes)> &refreshOriginalAvailability)
 {

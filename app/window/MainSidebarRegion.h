@@ -13,6 +13,7 @@
 #include "originals/SmartOriginalObservation.h"
 #include "presentations/SavedSlideshow.h"
 #include "records/Uuid.h"
+#include "sidebar/SidebarFacetSection.h"
 #include "sidebar/SidebarViewActions.h"
 #include "sidebar/SidebarViewHost.h"
 #include "window/SelectedFolderPathCache.h"
@@ -71,7 +72,6 @@ void chooseSidebarFacet(CatalogBrowserModel &browser, const SidebarFacet &facet,
 // Hides a shown facet or shows a hidden one, with a history entry; the smart set, file type,
 // whole-catalog and last-import facets are never hidden.
 void toggleExcludedSidebarFacet(CatalogBrowserModel &browser, const SidebarFacet &facet);
-bool canExcludeSidebarFacet(const SidebarFacet &facet);
 // Starts an import into the set; false, importing nothing, without files or without a set left
 // after normalising its path.
 bool importFilesIntoCatalogSet(const QList<QUrl> &urls, const QString &setPath,

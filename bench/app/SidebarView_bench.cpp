@@ -244,17 +244,20 @@ void BM_SelectedFolderCounts(benchmark::State &state)
 {
     const Catalog &data = catalog();
     SidebarFolderCountCache cache;
-    const auto selection = [&](int offset) {
+    const auto selection = [&] {
+        // The items of a selection lie spread over all folders, as a search's results do.
         SidebarFolderCountKey key;
         key.itemCount = itemCount;
         key.sidebarRevision = 1;
         key.catalogFolderPaths = data.folderPaths;
         for (int index = 0; index < state.range(0); ++index)
-            key.selectedItemIDs.insert(data.items[static_cast<std::size_t>((index + offset) % itemCount)].id);
+            key.selectedItemIDs.insert(data.items[static_cast<std::size_t>(index)].id);
         return key;
     };
-    const SidebarFolderCountKey first = selection(0);
-    const SidebarFolderCountKey second = selection(1);
+    const SidebarFolderCountKey first = selection();
+    // Another selection of as many items but one, so that every call counts again.
+    SidebarFolderCountKey second = first;
+    second.selectedItemIDs.erase(data.items[0].id);
     cache.value(first, data.items);
     bool flip = false;
     for (auto _ : state) {
@@ -264,17 +267,42 @@ void BM_SelectedFolderCounts(benchmark::State &state)
     state.counters["itemWalks"] = static_cast<double>(cache.indexCount());
 }
 
-void BM_PaintFrameSidebar(benchmark::State &state)
+// How many rows one frame shows.
+int rowsInFrame(const QListView &list)
 {
-    ShownSidebar shown({catalog().items[0].id, catalog().items[1].id});
-    QListView &list = *shown.view.list();
+    const QModelIndex top = list.indexAt(QPoint(1, 1));
+    const QModelIndex bottom = list.indexAt(QPoint(1, list.viewport()->height() - 2));
+    return top.isValid() && bottom.isValid() ? bottom.row() - top.row() + 1 : 0;
+}
+
+void paintFrames(benchmark::State &state, QListView &list)
+{
+    finishLayout(list, *list.model());
     list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2);
     QImage frame(list.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         frame.fill(Qt::white);
         list.viewport()->render(&frame);
     }
+    state.counters["rows"] = rowsInFrame(list);
 }
+
+void BM_PaintFrameSidebar(benchmark::State &state)
+{
+    ShownSidebar shown({catalog().items[0].id, catalog().items[1].id});
+    paintFrames(state, *shown.view.list());
+}
+
+// The baseline: each row its text and nothing more, as high as the sidebar's rows.
+class PlainTextDelegate : public QAbstractItemDelegate {
+public:
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->drawText(option.rect.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data().toString());
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {1, 28}; }
+};
 
 void BM_PaintFramePlainText(benchmark::State &state)
 {
@@ -288,16 +316,10 @@ void BM_PaintFramePlainText(benchmark::State &state)
         rows << QStringLiteral("Plain row %1").arg(row);
     model.setStringList(rows);
     list.setModel(&model);
-    // Rows as high as the sidebar's.
-    list.setStyleSheet(QStringLiteral("QListView::item { height: 28px; }"));
+    PlainTextDelegate delegate;
+    list.setItemDelegate(&delegate);
     list.show();
-    QCoreApplication::processEvents();
-    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2);
-    QImage frame(list.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        frame.fill(Qt::white);
-        list.viewport()->render(&frame);
-    }
+    paintFrames(state, list);
 }
 
 BENCHMARK(BM_ApplySections)->Arg(500)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
