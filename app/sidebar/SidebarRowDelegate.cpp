@@ -130,6 +130,12 @@ int SidebarRowDelegate::markerWidth(std::int64_t count) const
 
 SidebarRowParts SidebarRowDelegate::parts(const SidebarRowModel &model, int row, const QRect &rect) const
 {
+    return parts(model, row, rect, model.look(row));
+}
+
+SidebarRowParts SidebarRowDelegate::parts(const SidebarRowModel &model, int row, const QRect &rect,
+                                          const SidebarRowLook &look) const
+{
     SidebarRowParts parts;
     const SidebarListRow &entry = model.listRow(row);
     const int middle = rect.top() + rect.height() / 2;
@@ -164,7 +170,6 @@ SidebarRowParts SidebarRowDelegate::parts(const SidebarRowModel &model, int row,
             parts.disclosure = band(left, disclosureWidth, controlHeight);
         left += disclosureWidth;
     }
-    const SidebarRowLook look = model.look(row);
     int right = rect.right() + 1 - rowTrailing;
     const int badge = badgeWidth(facetRow->count);
     parts.badge = band(right - badge, badge, controlHeight);
@@ -263,12 +268,20 @@ void SidebarRowDelegate::paintSymbol(QPainter &painter, const QString &name, con
                                      const QColor &color) const
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key = name + QLatin1Char(' ') + QString::number(side) + QLatin1Char(' ') +
-                        QString::number(color.rgba(), 16) + QLatin1Char(' ') + QString::number(ratio);
+    const PixmapKey key{name, side, color.rgba(), 0, ratio};
     auto found = symbols_.find(key);
     if (found == symbols_.end())
         found = symbols_.insert(key, TintedIcon::make(name, side, color).pixmap(QSize(side, side), ratio));
     painter.drawPixmap(centredIn(frame, side, side), *found);
+}
+
+int SidebarRowDelegate::fontNumber(const QFont &font) const
+{
+    if (&font == &titleFont_)
+        return 0;
+    if (&font == &headerFont_)
+        return 1;
+    return 2;
 }
 
 void SidebarRowDelegate::paintLine(QPainter &painter, const QRect &rect, const QString &text, const QFont &font,
@@ -276,7 +289,7 @@ void SidebarRowDelegate::paintLine(QPainter &painter, const QRect &rect, const Q
 {
     if (rect.width() <= 0 || text.isEmpty())
         return;
-    const QString key = QString::number(rect.width()) + QLatin1Char(' ') + font.key() + QLatin1Char(' ') + text;
+    const LineKey key{text, rect.width(), fontNumber(font)};
     QStaticText *line = lines_.object(key);
     if (!line) {
         // Plain text always, whatever a catalog's name looks like.
@@ -300,11 +313,10 @@ void SidebarRowDelegate::paintBadge(QPainter &painter, const QRect &rect, std::i
     const QColor fill = active ? AppPalette::canvas().resolve(palette) : AppPalette::well().resolve(palette);
     const QColor text = active ? AppPalette::primaryText().resolve(palette) : AppPalette::secondaryText().resolve(palette);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString digits = QString::number(count);
-    const QString key = digits + QLatin1Char(' ') + QString::number(fill.rgba(), 16) + QLatin1Char(' ') +
-                        QString::number(text.rgba(), 16) + QLatin1Char(' ') + QString::number(ratio);
+    const PixmapKey key{QString(), count, fill.rgba(), text.rgba(), ratio};
     auto found = badges_.find(key);
     if (found == badges_.end()) {
+        const QString digits = QString::number(count);
         QPixmap badge(rect.size() * ratio);
         badge.setDevicePixelRatio(ratio);
         badge.fill(Qt::transparent);
@@ -375,7 +387,7 @@ void SidebarRowDelegate::paintFacetRow(QPainter &painter, const QStyleOptionView
     const QPalette &palette = option.palette;
     const QColor accent = palette.color(QPalette::Highlight);
     const SidebarRowLook look = model.look(row);
-    const SidebarRowParts found = parts(model, row, option.rect);
+    const SidebarRowParts found = parts(model, row, option.rect, look);
     const QRect rect = option.rect;
 
     // The fill behind the row, then the outline of a drag hovering over it.

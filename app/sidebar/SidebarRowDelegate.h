@@ -90,6 +90,8 @@ public:
                    const QModelIndex &index) override;
 
     SidebarRowParts parts(const SidebarRowModel &model, int row, const QRect &rect) const;
+    // The same with the row's look already at hand.
+    SidebarRowParts parts(const SidebarRowModel &model, int row, const QRect &rect, const SidebarRowLook &look) const;
     SidebarRowPart partAt(const SidebarRowModel &model, int row, const QRect &rect, const QPoint &point) const;
     // The tooltip of a part, as plain text; empty for none.
     QString toolTip(const SidebarRowModel &model, int row, SidebarRowPart part) const;
@@ -127,9 +129,30 @@ private:
     QFontMetricsF calloutMetrics_{QFont()};
     // Tinted symbols and drawn badges by what they show and the screen's pixel ratio, made once
     // each; the laid-out lines of the rows drawn lately.
-    mutable QHash<QString, QPixmap> symbols_;
-    mutable QHash<QString, QPixmap> badges_;
-    mutable QCache<QString, QStaticText> lines_{4000};
+    struct PixmapKey {
+        QString text;
+        // A symbol's side, or a badge's count.
+        qint64 number = 0;
+        QRgb first = 0;
+        QRgb second = 0;
+        qreal ratio = 1.0;
+        friend bool operator==(const PixmapKey &, const PixmapKey &) = default;
+        friend size_t qHash(const PixmapKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.number, key.first, key.second, key.ratio);
+        }
+    };
+    struct LineKey {
+        QString text;
+        int width = 0;
+        int font = 0;
+        friend bool operator==(const LineKey &, const LineKey &) = default;
+        friend size_t qHash(const LineKey &key, size_t seed = 0) { return qHashMulti(seed, key.text, key.width, key.font); }
+    };
+    int fontNumber(const QFont &font) const;
+    mutable QHash<PixmapKey, QPixmap> symbols_;
+    mutable QHash<PixmapKey, QPixmap> badges_;
+    mutable QCache<LineKey, QStaticText> lines_{4000};
     int pressedRow_ = -1;
     SidebarRowPart pressedPart_ = SidebarRowPart::none;
 };
