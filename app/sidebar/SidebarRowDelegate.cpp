@@ -375,7 +375,8 @@ void SidebarRowDelegate::paintHeader(QPainter &painter, const QStyleOptionViewIt
     paintLine(painter, found.headerTitle, section->title, headerFont_, headerMetrics_,
               AppPalette::titleText().resolve(palette));
     if (!found.headerPlus.isEmpty())
-        paintSymbol(painter, QStringLiteral("plus"), found.headerPlus, 10, AppPalette::secondaryText().resolve(palette));
+        paintSymbol(painter, QStringLiteral("plus"), found.headerPlus, 10,
+                    withOpacity(AppPalette::secondaryText().resolve(palette), model.createsCatalogSets ? 1.0 : 0.35));
 }
 
 void SidebarRowDelegate::paintFacetRow(QPainter &painter, const QStyleOptionViewItem &option,

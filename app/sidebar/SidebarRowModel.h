@@ -100,6 +100,8 @@ public:
     const std::unordered_map<QString, std::int64_t> *folderCounts = nullptr;
     const FolderNavigationState *folders = nullptr;
     std::unordered_set<SidebarFacetSectionID> collapsedSections;
+    // Whether the window takes new catalog sets: the header's plus is drawn faint without.
+    bool createsCatalogSets = false;
     // The height the folder tools widget asks for.
     int folderToolsHeight = 0;
 

@@ -242,6 +242,7 @@ const SidebarViewActions &SidebarView::actions() const
 void SidebarView::show(const SidebarViewInputs &inputs, const SidebarViewActions &actions)
 {
     actions_ = &actions;
+    model_->createsCatalogSets = static_cast<bool>(actions.onCreateCatalogSet);
     const bool first = !hasInputs_;
     const Inputs previous = inputs_;
     inputs_.itemCount = inputs.items ? static_cast<std::int64_t>(inputs.items->size()) : 0;
