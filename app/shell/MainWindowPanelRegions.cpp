@@ -11,6 +11,7 @@
 #include "settings/UpdateCheckCoordinator.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowControllers.h"
+#include "sidebar/SidebarView.h"
 #include "window/CatalogOpeningPanel.h"
 #include "window/MainMetadataRegion.h"
 #include "window/MainSidebarRegion.h"
@@ -123,7 +124,8 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     sidebar.direct.onExportFacetCatalog = [&document](const SidebarFacet &facet) {
         document.exportCollectionFromContext(facet);
     };
-    regions.sidebar = new MainSidebarRegion(browser, document, std::move(sidebar), nullptr, nullptr);
+    regions.sidebar =
+        new MainSidebarRegion(browser, document, std::move(sidebar), nullptr, std::make_unique<SidebarView>());
     columnLayout(window.sidebarColumn())->addWidget(regions.sidebar);
     regions.sidebar->setCover(new CatalogOpeningSidebarCover(&document));
 

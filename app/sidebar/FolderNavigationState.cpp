@@ -96,6 +96,15 @@ void FolderNavigationState::toggleCollapsed(const QString &path)
     recomputeVisiblePaths();
 }
 
+void FolderNavigationState::collapseAll()
+{
+    preferredCollapsedPaths = childPaths;
+    collapsedPaths = childPaths;
+    ++expansionRevision;
+    if (filter.isEmpty())
+        recomputeVisiblePaths();
+}
+
 std::optional<QString> FolderNavigationState::reveal(const QString &path)
 {
     const auto found = canonicalPathByKey.constFind(folderKey(path));

@@ -39,6 +39,9 @@ struct FolderNavigationState {
     bool containsFolder(const QString &path) const;
     // Only folders with children collapse, and nothing changes while a filter is set.
     void toggleCollapsed(const QString &path);
+    // Collapses every folder with children and forgets wishes for folders without; the shown rows
+    // change only while no filter is set.
+    void collapseAll();
     // Clears the filter, expands every ancestor and returns the folder's path as the tree spells
     // it; none when the tree has no folder of that key.
     std::optional<QString> reveal(const QString &path);

@@ -114,6 +114,16 @@ QStringList SidebarSectionsState::folderPaths() const
     return paths;
 }
 
+QStringList folderAndAncestors(const QString &folder)
+{
+    const QStringList components = folderPathComponents(folder);
+    QStringList paths;
+    paths.reserve(components.size());
+    for (qsizetype k = 1; k <= components.size(); ++k)
+        paths.push_back(pathOfFolderComponents(components, k));
+    return paths;
+}
+
 std::unordered_map<QString, std::int64_t>
 folderCounts(const std::unordered_map<QString, std::int64_t> &selectedFolderPaths,
              const QStringList &catalogFolderPaths, bool includesSubfolders)
@@ -121,9 +131,8 @@ folderCounts(const std::unordered_map<QString, std::int64_t> &selectedFolderPath
     std::unordered_map<QString, std::int64_t> counts;
     if (includesSubfolders) {
         for (const auto &[folder, count] : selectedFolderPaths) {
-            const QStringList components = folderPathComponents(folder);
-            for (qsizetype k = 1; k <= components.size(); ++k)
-                counts[pathOfFolderComponents(components, k)] += count;
+            for (const QString &path : folderAndAncestors(folder))
+                counts[path] += count;
         }
         return counts;
     }
@@ -145,21 +154,84 @@ SidebarFolderCountCache::value(const SidebarFolderCountKey &key, const std::vect
     if (key_ && *key_ == key)
         return value_;
     ++computeCount_;
-    std::unordered_map<QString, std::int64_t> selectedFolders;
-    if (!key.selectedItemIDs.empty()) {
-        std::unordered_set<Uuid> remaining = key.selectedItemIDs;
+    const std::pair<std::int64_t, std::int64_t> indexKey{key.sidebarRevision, key.itemCount};
+    if (!indexKey_ || *indexKey_ != indexKey) {
+        ++indexCount_;
+        folderOfItem_.clear();
+        folders_.clear();
+        chains_.clear();
+        chainPaths_.clear();
+        chainPathIDs_.clear();
+        folderOfItem_.reserve(items.size());
+        std::unordered_map<QString, std::uint32_t> folderIDs;
         for (const BrowserItem &item : items) {
-            if (remaining.erase(item.id) == 0)
+            if (!item.fileURL)
                 continue;
-            if (item.fileURL)
-                ++selectedFolders[folderPathOfFile(*item.fileURL)];
-            if (remaining.empty())
-                break;
+            const auto [found, added] =
+                folderIDs.try_emplace(folderPathOfFile(*item.fileURL), static_cast<std::uint32_t>(folders_.size()));
+            if (added)
+                folders_.push_back(found->first);
+            folderOfItem_.try_emplace(item.id, found->second);
+        }
+        chains_.resize(folders_.size());
+        indexKey_ = indexKey;
+    }
+    // Counting goes by folder number; texts are looked at once per folder, not once per item.
+    std::vector<std::int64_t> perFolder(folders_.size(), 0);
+    for (const Uuid &id : key.selectedItemIDs) {
+        if (const auto found = folderOfItem_.find(id); found != folderOfItem_.end())
+            ++perFolder[found->second];
+    }
+    value_.clear();
+    if (!key.includesSubfolders) {
+        std::unordered_map<QString, std::int64_t> selectedFolders;
+        for (std::size_t folder = 0; folder < perFolder.size(); ++folder) {
+            if (perFolder[folder] > 0)
+                selectedFolders.emplace(folders_[folder], perFolder[folder]);
+        }
+        value_ = folderCounts(selectedFolders, key.catalogFolderPaths, false);
+    } else {
+        std::vector<std::int64_t> perPath(chainPaths_.size(), 0);
+        for (std::size_t folder = 0; folder < perFolder.size(); ++folder) {
+            if (perFolder[folder] == 0)
+                continue;
+            std::vector<std::uint32_t> &chain = chains_[folder];
+            // A folder's chain up to "/" is made once per walk of the items.
+            if (chain.empty()) {
+                for (const QString &path : folderAndAncestors(folders_[folder])) {
+                    const auto [found, added] =
+                        chainPathIDs_.try_emplace(path, static_cast<std::uint32_t>(chainPaths_.size()));
+                    if (added)
+                        chainPaths_.push_back(path);
+                    chain.push_back(found->second);
+                }
+                perPath.resize(chainPaths_.size(), 0);
+            }
+            for (const std::uint32_t path : chain)
+                perPath[path] += perFolder[folder];
+        }
+        for (std::size_t path = 0; path < perPath.size(); ++path) {
+            if (perPath[path] > 0)
+                value_.emplace(chainPaths_[path], perPath[path]);
         }
     }
-    value_ = folderCounts(selectedFolders, key.catalogFolderPaths, key.includesSubfolders);
     key_ = key;
     return value_;
+}
+
+bool SidebarFolderCountCache::folderHoldsItems(const QString &folderPath) const
+{
+    const QString prefix = folderPath.endsWith(QLatin1Char('/')) ? folderPath : folderPath + QLatin1Char('/');
+    for (const QString &folder : folders_) {
+        if (folder == folderPath || folder.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+void SidebarFolderCountCache::reset()
+{
+    *this = SidebarFolderCountCache();
 }
 
 } // namespace pondlark

@@ -118,6 +118,10 @@ struct SidebarFolderCountKey {
     friend bool operator==(const SidebarFolderCountKey &, const SidebarFolderCountKey &) = default;
 };
 
+// "/" and every folder on the way down to the folder, the folder last: the folders that count an
+// item of it when subfolders are included.
+QStringList folderAndAncestors(const QString &folder);
+
 // The number of selected items in each folder, counted from the folders of the selected items
 // (one entry per exact folder text). With subfolders every ancestor up to "/" receives the count
 // too; without, a folder counts in the registered folder of its key, and only where the catalog
@@ -127,18 +131,35 @@ folderCounts(const std::unordered_map<QString, std::int64_t> &selectedFolderPath
              const QStringList &catalogFolderPaths, bool includesSubfolders);
 
 // One entry: the counts are made again only for another selection, revision, item count,
-// folder list or subfolder choice.
+// folder list or subfolder choice. The folder of every item is read once per sidebar revision and
+// item count, so a new selection looks up only the selected items.
 class SidebarFolderCountCache {
 public:
     const std::unordered_map<QString, std::int64_t> &value(const SidebarFolderCountKey &key,
                                                            const std::vector<BrowserItem> &items);
-    // How many times the items were walked.
+    // How many times the counts were made, and how many times the items were walked for their folders.
     std::int64_t computeCount() const { return computeCount_; }
+    std::int64_t indexCount() const { return indexCount_; }
+    // Whether any item of the last walk lies in the folder or below it.
+    bool folderHoldsItems(const QString &folderPath) const;
+    // Forgets everything, for another catalog whose revision and count may happen to match.
+    void reset();
 
 private:
     std::optional<SidebarFolderCountKey> key_;
     std::unordered_map<QString, std::int64_t> value_;
     std::int64_t computeCount_ = 0;
+    // The sidebar revision and item count of the last walk of the items.
+    std::optional<std::pair<std::int64_t, std::int64_t>> indexKey_;
+    // Each item's folder by number, and the folders' texts; from one walk of the items.
+    std::unordered_map<Uuid, std::uint32_t> folderOfItem_;
+    std::vector<QString> folders_;
+    // By folder number, the numbers of the folders that count its items when subfolders are
+    // included: made when a selection first reaches the folder.
+    std::vector<std::vector<std::uint32_t>> chains_;
+    std::vector<QString> chainPaths_;
+    std::unordered_map<QString, std::uint32_t> chainPathIDs_;
+    std::int64_t indexCount_ = 0;
 };
 
 } // namespace pondlark

@@ -29,4 +29,34 @@ QStringList rawValues(const std::unordered_set<SidebarFacetSectionID> &ids)
     return texts;
 }
 
+bool canExcludeSidebarFacet(const SidebarFacet &facet)
+{
+    switch (facet.kind) {
+    case SidebarFacet::Kind::smartCatalogSet:
+    case SidebarFacet::Kind::fileType:
+    case SidebarFacet::Kind::catalog:
+    case SidebarFacet::Kind::lastImport:
+        return false;
+    default:
+        return true;
+    }
+}
+
+QString encodeCollapsedSections(const std::unordered_set<SidebarFacetSectionID> &ids)
+{
+    QStringList texts = rawValues(ids);
+    texts.sort();
+    return texts.join(QLatin1Char(','));
+}
+
+std::unordered_set<SidebarFacetSectionID> decodeCollapsedSections(const QString &text)
+{
+    std::unordered_set<SidebarFacetSectionID> ids;
+    for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (const std::optional<SidebarFacetSectionID> id = sidebarFacetSectionID(piece))
+            ids.insert(*id);
+    }
+    return ids;
+}
+
 } // namespace pondlark

@@ -54,6 +54,15 @@ std::optional<SidebarFacetSectionID> sidebarFacetSectionID(const QString &rawVal
 // The texts of the identifiers, in the set's order; the caller sorts and joins them to remember
 // collapsed sections.
 QStringList rawValues(const std::unordered_set<SidebarFacetSectionID> &ids);
+// The stored form of collapsed sections: the texts sorted and joined with ",", no blanks.
+QString encodeCollapsedSections(const std::unordered_set<SidebarFacetSectionID> &ids);
+// The sections a stored text names; empty pieces and unknown words, from another version or a
+// hand edit, are passed over.
+std::unordered_set<SidebarFacetSectionID> decodeCollapsedSections(const QString &text);
+
+// Whether the browser can hide the facet's items: every facet but a smart set, a file type (which
+// has a filter of its own), the whole catalog and the last import.
+bool canExcludeSidebarFacet(const SidebarFacet &facet);
 
 struct SidebarFacetRow {
     SidebarFacet facet;

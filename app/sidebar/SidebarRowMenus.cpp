@@ -16,6 +16,8 @@ template <class Function, class... Arguments>
 void addAction(QMenu &menu, const QString &title, Function function, Arguments... arguments)
 {
     QAction *action = menu.addAction(title);
+    // A command the window has not connected yet is shown, but cannot be chosen.
+    action->setEnabled(static_cast<bool>(function));
     QObject::connect(action, &QAction::triggered, &menu, [function = std::move(function), arguments...] {
         if (function)
             function(arguments...);
@@ -30,7 +32,7 @@ void addCatalogSetItems(QMenu &menu, const SidebarFacetRow &row, const SidebarRo
     addAction(menu, QStringLiteral("Remove Selected from Catalog Set"),
               actions.onRemoveSelectedFromCatalogSet, path);
     for (QAction *selectionAction : menu.actions())
-        selectionAction->setEnabled(state.selectedItemCount > 0);
+        selectionAction->setEnabled(selectionAction->isEnabled() && state.selectedItemCount > 0);
     menu.addSeparator();
     addAction(menu, QStringLiteral("New Child Catalog Set..."), actions.onCreateChildCatalogSet, path);
     addAction(menu, QStringLiteral("Rename Catalog Set..."), actions.onRenameCatalogSet, path);
@@ -55,6 +57,7 @@ void addFolderItems(QMenu &menu, const SidebarFacetRow &row, const SidebarRowMen
     QAction *subfolders = menu.addAction(QStringLiteral("Include Items in Subfolders"));
     subfolders->setCheckable(true);
     subfolders->setChecked(state.includesItemsInSubfolders);
+    subfolders->setEnabled(static_cast<bool>(actions.setIncludesItemsInSubfolders));
     QObject::connect(subfolders, &QAction::triggered, &menu,
                      [set = actions.setIncludesItemsInSubfolders](bool on) {
                          if (set)

@@ -20,19 +20,6 @@
 
 namespace pondlark {
 
-bool canExcludeSidebarFacet(const SidebarFacet &facet)
-{
-    switch (facet.kind) {
-    case SidebarFacet::Kind::smartCatalogSet:
-    case SidebarFacet::Kind::fileType:
-    case SidebarFacet::Kind::catalog:
-    case SidebarFacet::Kind::lastImport:
-        return false;
-    default:
-        return true;
-    }
-}
-
 void chooseSidebarFacet(CatalogBrowserModel &browser, const SidebarFacet &facet,
                         const std::function<void(bool includingFileSizes)> &refreshOriginalAvailability)
 {
@@ -251,8 +238,11 @@ SidebarViewInputs MainSidebarRegion::currentInputs()
     inputs.activeSlideshowID = browser_.filters().activeSavedSlideshowID();
     inputs.disabledFileTypes = browser_.filters().disabledFileTypes();
     inputs.excludedFacets = &browser_.filters().excludedSidebarFacets();
-    inputs.collapsedSectionsPayload =
-        defaults().stringValue(QString::fromLatin1(collapsedSectionsKey)).value_or(QString::fromLatin1(defaultCollapsedSections));
+    // The settings file reads an unquoted text with commas back as a list of its pieces.
+    inputs.collapsedSectionsPayload = defaults()
+                                          .stringListValue(QString::fromLatin1(collapsedSectionsKey))
+                                          .value_or(QStringList{QString::fromLatin1(defaultCollapsedSections)})
+                                          .join(QLatin1Char(','));
     return inputs;
 }
 

@@ -13,7 +13,9 @@
 #include "originals/SmartOriginalObservation.h"
 #include "presentations/SavedSlideshow.h"
 #include "records/Uuid.h"
+#include "sidebar/SidebarFacetSection.h"
 #include "sidebar/SidebarViewActions.h"
+#include "sidebar/SidebarViewHost.h"
 #include "window/SelectedFolderPathCache.h"
 #endif
 
@@ -38,43 +40,6 @@ namespace pondlark {
 class CatalogBrowserModel;
 class CatalogDocumentController;
 class UserDefaults;
-
-// What the sidebar shows. The collections point into the window's models and are valid during the
-// call that hands them over; a view that keeps them copies them.
-struct SidebarViewInputs {
-    const std::vector<BrowserItem> *items = nullptr;
-    std::int64_t itemsRevision = 0;
-    const QStringList *catalogSetPaths = nullptr;
-    const QStringList *catalogFolderPaths = nullptr;
-    const std::unordered_set<Uuid> *missingOriginalItemIDs = nullptr;
-    const std::unordered_map<Uuid, SmartOriginalObservation> *originalObservations = nullptr;
-    std::int64_t availabilityRevision = 0;
-    const std::vector<SavedSlideshow> *savedSlideshows = nullptr;
-    std::int64_t sidebarRevision = 0;
-    Uuid catalogSessionID;
-    // The saved catalog's path; none for an unsaved catalog.
-    std::optional<QString> catalogIdentityKey;
-    bool facetsDeferred = false;
-    std::int64_t selectedItemCount = 0;
-    std::unordered_set<Uuid> selectedItemIDs;
-    std::optional<QString> selectedImageFolderPath;
-    bool includesItemsInSubfolders = true;
-    SidebarFacet activeFacet;
-    std::optional<Uuid> activeSlideshowID;
-    QSet<QString> disabledFileTypes;
-    const SidebarFacetSet *excludedFacets = nullptr;
-    // Comma-separated section identifiers, kept under "sidebarCollapsedSections".
-    QString collapsedSectionsPayload;
-};
-
-// The sidebar as the region hosts it.
-class SidebarViewHost {
-public:
-    virtual ~SidebarViewHost() = default;
-    virtual QWidget *widget() = 0;
-    // On every evaluation; the actions stay valid for as long as the region lives.
-    virtual void show(const SidebarViewInputs &inputs, const SidebarViewActions &actions) = 0;
-};
 
 // A presentation's order, as its copy and export take it.
 struct PresentationOrder {
@@ -107,7 +72,6 @@ void chooseSidebarFacet(CatalogBrowserModel &browser, const SidebarFacet &facet,
 // Hides a shown facet or shows a hidden one, with a history entry; the smart set, file type,
 // whole-catalog and last-import facets are never hidden.
 void toggleExcludedSidebarFacet(CatalogBrowserModel &browser, const SidebarFacet &facet);
-bool canExcludeSidebarFacet(const SidebarFacet &facet);
 // Starts an import into the set; false, importing nothing, without files or without a set left
 // after normalising its path.
 bool importFilesIntoCatalogSet(const QList<QUrl> &urls, const QString &setPath,

@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 #include <QToolButton>
@@ -54,13 +53,6 @@ private:
 };
 
 } // namespace
-
-QString plainHelpText(const QString &text)
-{
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
-}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #ifndef Q_MOC_RUN
 #include "browser/BrowserSortKey.h"
 #include "browser/BrowserViewMode.h"
+#include "platform/PlainHelpText.h"
 #include "records/Uuid.h"
 #endif
 
@@ -84,9 +85,6 @@ struct ToolbarActions {
     std::function<void()> onToggleMetadata;
     std::function<void()> onToggleSidebar;
 };
-
-// A tooltip text that the tooltip shows as it stands even where it looks like markup.
-QString plainHelpText(const QString &text);
 
 enum class ToolbarArrangementKind { wide, compact };
 

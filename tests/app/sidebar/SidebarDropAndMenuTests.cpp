@@ -237,9 +237,9 @@ TEST(SidebarRowMenuTests, CatalogSetMenuFollowsTheSelection)
     auto menu = makeSidebarRowMenu(row, state, actions);
     EXPECT_EQ(menuTitles(*menu),
               (QStringList{"Add Selected to Catalog Set (off)", "Remove Selected from Catalog Set (off)", "-",
-                           "New Child Catalog Set...", "Rename Catalog Set...",
-                           "Create Presentation from Catalog Set...", QStringLiteral("Export\u2026"), "-",
-                           "Delete Catalog Set..."}));
+                           "New Child Catalog Set... (off)", "Rename Catalog Set... (off)",
+                           "Create Presentation from Catalog Set... (off)", QStringLiteral("Export\u2026"), "-",
+                           "Delete Catalog Set... (off)"}));
     state.selectedItemCount = 2;
     menu = makeSidebarRowMenu(row, state, actions);
     actionTitled(*menu, QStringLiteral("Add Selected to Catalog Set"))->trigger();
@@ -276,10 +276,10 @@ TEST(SidebarRowMenuTests, FolderMenuReadsSyncWatchClipboardAndEmptiness)
 
     auto menu = makeSidebarRowMenu(rowOf(SidebarFacet::withText(Kind::folder, empty), 0), state, actions);
     EXPECT_EQ(menuTitles(*menu),
-              (QStringList{"Include Items in Subfolders", "-", "Stop Syncing A", "Stop Watching Folder",
-                           "New Folder...", QStringLiteral("Reset Folder Path\u2026"), "Rename Folder...",
-                           QStringLiteral("Export\u2026"), "-", "Remove Folder from Catalog...", "-",
-                           "Delete Empty Folder..."}));
+              (QStringList{"Include Items in Subfolders", "-", "Stop Syncing A", "Stop Watching Folder (off)",
+                           "New Folder... (off)", QStringLiteral("Reset Folder Path\u2026 (off)"),
+                           "Rename Folder... (off)", QStringLiteral("Export\u2026 (off)"), "-",
+                           "Remove Folder from Catalog... (off)", "-", "Delete Empty Folder..."}));
     EXPECT_TRUE(menu->actions().front()->isChecked());
     menu->actions().front()->trigger();
     actionTitled(*menu, QStringLiteral("Stop Syncing A"))->trigger();
@@ -303,9 +303,10 @@ TEST(SidebarRowMenuTests, FolderMenuReadsSyncWatchClipboardAndEmptiness)
     state.clipboardHoldsItemIDs = true;
     const QStringList titles = menuTitles(*makeSidebarRowMenu(
         rowOf(SidebarFacet::withText(Kind::folder, QStringLiteral("/Photos/B"))), state, actions));
-    EXPECT_TRUE(titles.contains(QStringLiteral("Sync Folder...")));
-    EXPECT_TRUE(titles.contains(QStringLiteral("Watch Folder for New Items")));
-    EXPECT_TRUE(titles.contains(QStringLiteral("Paste Items Into Folder")));
+    // Commands the window has not connected are listed but cannot be chosen.
+    EXPECT_TRUE(titles.contains(QStringLiteral("Sync Folder... (off)")));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Watch Folder for New Items (off)")));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Paste Items Into Folder (off)")));
 }
 
 TEST(SidebarRowMenuTests, OtherRowsOfferOnlyExport)
@@ -320,7 +321,7 @@ TEST(SidebarRowMenuTests, OtherRowsOfferOnlyExport)
           SidebarFacet::withText(Kind::fileType, QStringLiteral("JPG")),
           SidebarFacet::smartCatalogSet(Uuid::random()), SidebarFacet::of(Kind::catalog)})
         EXPECT_EQ(menuTitles(*makeSidebarRowMenu(rowOf(facet), {}, actions)),
-                  QStringList{QStringLiteral("Export\u2026")})
+                  QStringList{QStringLiteral("Export\u2026 (off)")})
             << facet.description().toStdString();
 }
 

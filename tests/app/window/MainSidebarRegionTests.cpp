@@ -274,6 +274,14 @@ TEST_F(SidebarRegionFixture, HandsTheSidebarItsInputsAndDefaults)
     sidebar->actions->setCollapsedSectionsPayload(QStringLiteral("folders,labels"));
     settle();
     EXPECT_EQ(sidebar->collapsed, QStringLiteral("folders,labels"));
+    // A settings file with the text unquoted reads it back as a list of its pieces.
+    window.defaults.setStringList(QString::fromLatin1(MainSidebarRegion::collapsedSectionsKey),
+                                  {QStringLiteral("labels"), QStringLiteral("places")});
+    region->evaluateNow();
+    EXPECT_EQ(sidebar->collapsed, QStringLiteral("labels,places"));
+    window.defaults.setString(QString::fromLatin1(MainSidebarRegion::collapsedSectionsKey), QString());
+    region->evaluateNow();
+    EXPECT_EQ(sidebar->collapsed, QString()) << "an empty text is no section, not the default";
 
     EXPECT_TRUE(sidebar->actions->isFolderWatched(QStringLiteral("/photos/./trip/")));
     EXPECT_FALSE(sidebar->actions->isFolderWatched(QStringLiteral("/photos")));

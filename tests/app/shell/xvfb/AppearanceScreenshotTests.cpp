@@ -30,10 +30,11 @@ namespace {
 
 using testing::screenshot;
 
-// The grey of a column's background, read near its top left below the toolbar, away from any text.
-int columnGrey(const QImage &image, const QWidget &column)
+// The grey of a column's background, read near its left edge at the given height (below the
+// toolbar by default), away from any text.
+int columnGrey(const QImage &image, const QWidget &column, int y = 100)
 {
-    const QPoint probe = column.mapTo(column.window(), QPoint(20, 100));
+    const QPoint probe = column.mapTo(column.window(), QPoint(20, y));
     return qGray(image.pixel(probe * image.devicePixelRatio()));
 }
 
@@ -46,7 +47,9 @@ struct Greys {
 Greys windowGreys(MainWindow &window, const QString &name)
 {
     const QImage image = screenshot(window, name);
-    return {columnGrey(image, *window.sidebarColumn()), columnGrey(image, *window.browserColumn()),
+    // The sidebar's rows fill its top, the active one on a fill of its own; its foot is bare.
+    const QWidget &sidebar = *window.sidebarColumn();
+    return {columnGrey(image, sidebar, sidebar.height() - 30), columnGrey(image, *window.browserColumn()),
             columnGrey(image, *window.inspectorColumn())};
 }
 

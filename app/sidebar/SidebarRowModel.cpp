@@ -1,0 +1,161 @@
+// The flat row list and the per-row look of the sidebar.
+#include "sidebar/SidebarRowModel.h"
+
+#include "sidebar/FolderNavigationState.h"
+
+namespace pondlark {
+
+SidebarRowLook sidebarRowLook(const SidebarFacetRow &row, const SidebarRowLookInputs &inputs,
+                              const std::unordered_map<QString, std::int64_t> &folderCounts)
+{
+    SidebarRowLook look;
+    look.fileTypeEnabled = !row.fileType || !inputs.disabledFileTypes.contains(*row.fileType);
+    look.excluded = inputs.excludedFacets.contains(row.facet);
+    if (row.isFileTypeReset)
+        look.active = inputs.activeFacet.kind == SidebarFacet::Kind::catalog && inputs.disabledFileTypes.isEmpty();
+    else
+        look.active = look.fileTypeEnabled && !look.excluded && inputs.activeFacet == row.facet;
+    look.dropTargeted = inputs.targetedDropFacet && *inputs.targetedDropFacet == row.facet;
+    look.opacity = look.fileTypeEnabled && !look.excluded ? 1.0 : 0.45;
+    if (row.facet.kind == SidebarFacet::Kind::folder) {
+        if (const auto found = folderCounts.find(row.facet.text()); found != folderCounts.end())
+            look.folderSelectionCount = found->second;
+    }
+    return look;
+}
+
+bool hasVisibilityButton(const SidebarFacetRow &row)
+{
+    return row.fileType || canExcludeSidebarFacet(row.facet);
+}
+
+SidebarRowModel::SidebarRowModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void SidebarRowModel::setRows(const std::vector<SidebarFacetSection> *sections, std::vector<SidebarListRow> rows)
+{
+    beginResetModel();
+    sections_ = sections;
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+const SidebarFacetSection *SidebarRowModel::section(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(rows_.size()) || !sections_)
+        return nullptr;
+    const int section = listRow(index).section;
+    if (section < 0 || section >= static_cast<int>(sections_->size()))
+        return nullptr;
+    return &(*sections_)[static_cast<std::size_t>(section)];
+}
+
+const SidebarFacetRow *SidebarRowModel::facetRow(int index) const
+{
+    const SidebarFacetSection *owner = section(index);
+    const int row = owner ? listRow(index).row : -1;
+    if (row < 0 || row >= static_cast<int>(owner->rows.size()))
+        return nullptr;
+    return &owner->rows[static_cast<std::size_t>(row)];
+}
+
+int SidebarRowModel::rowOfFolder(const QString &path) const
+{
+    for (int index = 0; index < static_cast<int>(rows_.size()); ++index) {
+        if (listRow(index).kind != SidebarListRowKind::folder)
+            continue;
+        if (const SidebarFacetRow *row = facetRow(index); row && row->facet.text() == path)
+            return index;
+    }
+    return -1;
+}
+
+SidebarRowLook SidebarRowModel::look(int index) const
+{
+    static const std::unordered_map<QString, std::int64_t> noCounts;
+    const SidebarFacetRow *row = facetRow(index);
+    return row ? sidebarRowLook(*row, lookInputs, folderCounts ? *folderCounts : noCounts) : SidebarRowLook{};
+}
+
+int SidebarRowModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant SidebarRowModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
+        return {};
+    const SidebarListRow &entry = listRow(index.row());
+    if (role == SidebarRowKindRole)
+        return static_cast<int>(entry.kind);
+    const SidebarFacetSection *owner = section(index.row());
+    const SidebarFacetRow *row = facetRow(index.row());
+    switch (entry.kind) {
+    case SidebarListRowKind::header:
+        if (!owner)
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return owner->title;
+        if (role == Qt::AccessibleDescriptionRole)
+            return collapsedSections.contains(owner->id) ? QStringLiteral("Collapsed section")
+                                                         : QStringLiteral("Expanded section");
+        return {};
+    case SidebarListRowKind::facet:
+    case SidebarListRowKind::folder: {
+        if (!row)
+            return {};
+        if (role == Qt::DisplayRole)
+            return row->title;
+        if (role == Qt::AccessibleTextRole)
+            return row->title + QStringLiteral(", ") + QString::number(row->count);
+        if (entry.kind == SidebarListRowKind::folder && (role == Qt::ToolTipRole || role == SidebarFolderPathRole))
+            return row->facet.text();
+        if (role == Qt::AccessibleDescriptionRole) {
+            const SidebarRowLook rowLook = look(index.row());
+            QStringList states;
+            if (rowLook.active)
+                states << QStringLiteral("Active");
+            if (rowLook.excluded)
+                states << QStringLiteral("Hidden from the browser");
+            if (!rowLook.fileTypeEnabled)
+                states << QStringLiteral("File type hidden");
+            if (entry.kind == SidebarListRowKind::folder && folders &&
+                folders->childPaths.contains(row->facet.text()))
+                states << (folders->filter.isEmpty() && folders->collapsedPaths.contains(row->facet.text())
+                               ? QStringLiteral("Collapsed")
+                               : QStringLiteral("Expanded"));
+            return states.join(QStringLiteral(", "));
+        }
+        return {};
+    }
+    case SidebarListRowKind::folderTools:
+        if (role == Qt::AccessibleTextRole)
+            return QStringLiteral("Folder tools");
+        return {};
+    case SidebarListRowKind::noMatchingFolders:
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return QStringLiteral("No matching folders");
+        return {};
+    case SidebarListRowKind::preparingCounts:
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return QStringLiteral("Preparing counts\u2026");
+        return {};
+    }
+    return {};
+}
+
+Qt::ItemFlags SidebarRowModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    switch (listRow(index.row()).kind) {
+    case SidebarListRowKind::header:
+    case SidebarListRowKind::facet:
+    case SidebarListRowKind::folder:
+        return Qt::ItemIsEnabled;
+    default:
+        return Qt::NoItemFlags;
+    }
+}
+
+} // namespace pondlark
