@@ -1,6 +1,11 @@
-// The transformer encoder's forward pass against a reference written from the architecture in
-// Python, over a tiny model with random weights; weights that do not fit the network are refused.
+// The transformer encoder's forward pass against references written from the published
+// architectures in Python, over tiny models with random weights (the classifier's with a class
+// token; both towers of search by meaning, F32 and F16), equal across workers and concurrent
+// calls; weights that do not fit the network are refused.
 #include "platform/TransformerEncoder.h"
+
+#include "app/platform/ReferenceTransformers.h"
+#include "database/ParallelFor.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,6 +18,7 @@
 #include <cstring>
 
 using namespace pondlark;
+using namespace pondlark::reference;
 
 TEST(TransformerEncoder, ClassifierLogitMatchesTheReference)
 {
@@ -61,4 +67,35 @@ TEST(TransformerEncoder, RefusesWeightsOfAnotherShape)
     EXPECT_THROW(TransformerEncoder::imageConfigFromWeights(ModelWeights::fromBytes(bytes),
                                                            TransformerEncoder::Activation::erfGELU),
                  ModelRuntimeError);
+}
+
+TEST_F(ReferenceModels, BothTowersAgreeWithTheReference)
+{
+    const auto pixels = readValues<float>(file(QStringLiteral("image.in")));
+    const auto ids = readValues<std::int64_t>(file(QStringLiteral("text.in")));
+    for (const auto &[suffix, tolerance] : {std::pair{QStringLiteral("f32"), 1e-4}, std::pair{QStringLiteral("f16"), 2e-3}}) {
+        SCOPED_TRACE(suffix.toStdString());
+        const auto image = network("image-" + suffix + ".safetensors", TransformerEncoder::Input::imagePatches);
+        expectClose(image->runImage(pixels), readValues<double>(file("image-" + suffix + ".out")), tolerance);
+        const auto text = network("text-" + suffix + ".safetensors", TransformerEncoder::Input::textTokens);
+        expectClose(text->runText(ids), readValues<double>(file("text-" + suffix + ".out")), tolerance);
+    }
+}
+
+TEST_F(ReferenceModels, WorkersAndConcurrentCallsGiveEqualVectors)
+{
+    const auto pixels = readValues<float>(file(QStringLiteral("image.in")));
+    const auto ids = readValues<std::int64_t>(file(QStringLiteral("text.in")));
+    const auto text = network(QStringLiteral("text-f16.safetensors"), TransformerEncoder::Input::textTokens);
+    const auto image = network(QStringLiteral("image-f32.safetensors"), TransformerEncoder::Input::imagePatches);
+    const std::vector<float> alone = text->runText(ids, 1);
+    EXPECT_EQ(text->runText(ids, 8), alone);
+    const std::vector<float> single = image->runImage(pixels);
+    // Images and split texts at once on the kit's workers, as an index build and a search do.
+    std::vector<std::vector<float>> concurrent(16);
+    parallelFor(concurrent.size(), 8, [&](std::size_t index) {
+        concurrent[index] = index % 2 ? image->runImage(pixels) : text->runText(ids, 2);
+    });
+    for (std::size_t index = 0; index < concurrent.size(); ++index)
+        EXPECT_EQ(concurrent[index], index % 2 ? single : alone) << index;
 }

@@ -1,11 +1,13 @@
-// The two towers against a reference written from the published architectures (tiny random
-// models, F32 and F16 weights), their agreement across workers and concurrent calls, the image
-// input without a model, and what missing or damaged model files leave behind.
+// The encoders over tiny random towers (a converted checkpoint runs as the reference, unit length,
+// an output of another size), the image input without a model, and what missing or damaged
+// model files leave behind.
 #include "search/SigLIP2Encoders.h"
 
 #include "diagnostics/ApplicationLog.h"
 #include "platform/BundleResources.h"
 #include "search/SemanticTextEncoder.h"
+
+#include "app/platform/ReferenceTransformers.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -14,112 +16,14 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <numeric>
 
 using namespace pondlark;
-
-namespace {
-
-template <class T> std::vector<T> readValues(const QString &path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    const QByteArray bytes = file.readAll();
-    std::vector<T> values(std::size_t(bytes.size()) / sizeof(T));
-    std::memcpy(values.data(), bytes.constData(), values.size() * sizeof(T));
-    return values;
-}
-
-TransformerEncoder::Config tinyConfig(TransformerEncoder::Input input)
-{
-    TransformerEncoder::Config config;
-    config.input = input;
-    config.activation = TransformerEncoder::Activation::tanhGELU;
-    config.width = 32;
-    config.depth = 2;
-    config.heads = 4;
-    config.mlpWidth = 64;
-    if (input == TransformerEncoder::Input::imagePatches) {
-        config.pooling = TransformerEncoder::Pooling::attentionProbe;
-        config.channels = 3;
-        config.imageSize = 32;
-        config.patchSize = 8;
-    } else {
-        config.pooling = TransformerEncoder::Pooling::lastPosition;
-        config.vocabulary = 50;
-        config.sequenceLength = 64;
-        config.outputs = 768;
-    }
-    return config;
-}
-
-// Written once for the whole program by the reference script.
-class ReferenceModels : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        folder_ = new QTemporaryDir;
-        QProcess reference;
-        reference.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(PONDLARK_TEST_FIXTURES "/../app/search/siglip2_reference.py"), folder_->path()});
-        ready_ = reference.waitForFinished(120'000) && reference.exitCode() == 0;
-        failure_ = reference.readAllStandardError().toStdString();
-    }
-    static void TearDownTestSuite() { delete folder_; }
-
-    void SetUp() override
-    {
-        if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
-            GTEST_SKIP() << "Debian's python3 is not installed";
-        ASSERT_TRUE(ready_) << failure_;
-    }
-
-    static QString file(const QString &name) { return folder_->filePath(name); }
-    static std::shared_ptr<const TransformerEncoder> network(const QString &name, TransformerEncoder::Input input)
-    {
-        std::set<std::string, std::less<>> kept;
-        if (input == TransformerEncoder::Input::textTokens)
-            kept.insert(TransformerEncoder::tokenTableName);
-        return std::make_shared<const TransformerEncoder>(ModelWeights::fromFile(file(name), kept), tinyConfig(input));
-    }
-
-    static inline QTemporaryDir *folder_ = nullptr;
-    static inline bool ready_ = false;
-    static inline std::string failure_;
-};
-
-void expectClose(const std::vector<float> &ours, const std::vector<double> &reference, double tolerance)
-{
-    ASSERT_EQ(ours.size(), reference.size());
-    double largest = 0;
-    for (const double value : reference)
-        largest = std::max(largest, std::abs(value));
-    for (std::size_t index = 0; index < ours.size(); ++index)
-        ASSERT_LE(std::abs(double(ours[index]) - reference[index]), tolerance * largest)
-            << index << ": " << ours[index] << " vs " << reference[index];
-}
-
-} // namespace
-
-TEST_F(ReferenceModels, BothTowersAgreeWithTheReference)
-{
-    const auto pixels = readValues<float>(file(QStringLiteral("image.in")));
-    const auto ids = readValues<std::int64_t>(file(QStringLiteral("text.in")));
-    for (const auto &[suffix, tolerance] : {std::pair{QStringLiteral("f32"), 1e-4}, std::pair{QStringLiteral("f16"), 2e-3}}) {
-        SCOPED_TRACE(suffix.toStdString());
-        const auto image = network("image-" + suffix + ".safetensors", TransformerEncoder::Input::imagePatches);
-        expectClose(image->runImage(pixels), readValues<double>(file("image-" + suffix + ".out")), tolerance);
-        const auto text = network("text-" + suffix + ".safetensors", TransformerEncoder::Input::textTokens);
-        expectClose(text->runText(ids), readValues<double>(file("text-" + suffix + ".out")), tolerance);
-    }
-}
+using namespace pondlark::reference;
 
 TEST_F(ReferenceModels, ConvertedCheckpointRunsAsTheReference)
 {
@@ -147,23 +51,9 @@ TEST_F(ReferenceModels, ConvertedCheckpointRunsAsTheReference)
     EXPECT_EQ(std::vector<std::int64_t>(ids.begin(), ids.begin() + 7), (std::vector<std::int64_t>{8, 12, 6, 4, 5, 1, 0}));
 }
 
-TEST_F(ReferenceModels, WorkersAndConcurrentCallsGiveEqualVectors)
+TEST_F(ReferenceModels, TextEmbeddingsHaveUnitLength)
 {
-    const auto pixels = readValues<float>(file(QStringLiteral("image.in")));
-    const auto ids = readValues<std::int64_t>(file(QStringLiteral("text.in")));
     const auto text = network(QStringLiteral("text-f16.safetensors"), TransformerEncoder::Input::textTokens);
-    const auto image = network(QStringLiteral("image-f32.safetensors"), TransformerEncoder::Input::imagePatches);
-    const std::vector<float> alone = text->runText(ids, 1);
-    EXPECT_EQ(text->runText(ids, 8), alone);
-    const std::vector<float> single = image->runImage(pixels);
-    std::vector<int> calls(16);
-    std::iota(calls.begin(), calls.end(), 0);
-    const QList<std::vector<float>> concurrent = QtConcurrent::blockingMapped<QList<std::vector<float>>>(
-        calls, [&](int index) { return index % 2 ? image->runImage(pixels) : text->runText(ids, 2); });
-    for (qsizetype index = 0; index < concurrent.size(); ++index)
-        EXPECT_EQ(concurrent[index], index % 2 ? single : alone) << index;
-
-    // Through the encoder: unit length, the same twice.
     // One token "a"; end 1, padding 2, unknown 3.
     const QByteArray tokenizerBytes("STOK\x01\0\0\0\0\0\0\0\x01\0\0\0\x02\0\0\0\x03\0\0\0\x01\0\0\0\x01\0a\0\0\0\0", 35);
     SigLIP2TextEncoder encoder(text, std::make_shared<const SigLIP2TextTokenizer>(SigLIP2TextTokenizer::parse(tokenizerBytes)), 4);
