@@ -17,6 +17,15 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SANITIZE_THREAD__)
+// The references are written by a child process started while BLAS's and Qt's threads exist; the
+// child only runs Python, so the workers started after it are safe.
+extern "C" const char *__tsan_default_options()
+{
+    return "die_after_fork=0";
+}
+#endif
+
 using namespace pondlark;
 using namespace pondlark::reference;
 
