@@ -211,7 +211,9 @@ ModelWeights ModelWeights::fromFile(const QString &path, const std::set<std::str
         throw ModelRuntimeError("Model weights cannot be read: " + file->errorString().toStdString());
     // Mapped, so the file is never copied whole; the mapping lives as long as the file object,
     // which the weights keep while a tensor points into it.
-    const uchar *mapped = file->size() > 0 ? file->map(0, file->size()) : nullptr;
+    if (file->size() < 8)
+        fail("the file is shorter than its header size");
+    const uchar *mapped = file->map(0, file->size());
     if (!mapped)
         throw ModelRuntimeError("Model weights cannot be read: " + file->errorString().toStdString());
     return parse(QByteArrayView(reinterpret_cast<const char *>(mapped), file->size()), keptStored,

@@ -79,6 +79,9 @@ TransformerEncoder::Norm TransformerEncoder::norm(const std::string &name) const
 TransformerEncoder::TransformerEncoder(ModelWeights weights, Config config)
     : weights_(std::move(weights)), config_(config)
 {
+    // Every network checks BLAS (and sets it to one thread) before it is used.
+    if (!blasSelfCheckPasses())
+        throw ModelRuntimeError("the BLAS self-check computed a wrong product");
     const Config &c = config_;
     const bool image = c.input == Input::imagePatches;
     if (c.width < 1 || c.depth < 0 || c.heads < 1 || c.width % c.heads != 0 || c.mlpWidth < 1 ||

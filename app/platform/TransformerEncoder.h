@@ -61,7 +61,8 @@ public:
     // head count from the metadata's "num_heads"); throws ModelRuntimeError when they give none.
     static Config imageConfigFromWeights(const ModelWeights &weights, Activation activation);
 
-    // Throws ModelRuntimeError when a tensor is missing or shaped against the configuration.
+    // Throws ModelRuntimeError when a tensor is missing or shaped against the configuration, or
+    // when BLAS fails its self-check.
     TransformerEncoder(ModelWeights weights, Config config);
 
     const Config &config() const { return config_; }

@@ -34,8 +34,6 @@ std::shared_ptr<const TransformerEncoder> sharedNetwork(const QUrl &url, const T
     if (auto network = loaded[path].lock())
         return network;
     try {
-        if (!blasSelfCheckPasses())
-            throw ModelRuntimeError("the BLAS self-check computed a wrong product");
         std::set<std::string, std::less<>> kept;
         if (config.input == TransformerEncoder::Input::textTokens)
             kept.insert(TransformerEncoder::tokenTableName);
@@ -59,13 +57,44 @@ TransformerEncoder::Config baseConfig()
     return config;
 }
 
-std::vector<float> checkedOutput(std::vector<float> output, bool &bad)
+// The network's output as an embedding: its failure a prediction failure, any count but 768 a
+// bad output, the rest scaled to unit length.
+template <class Run> std::vector<float> embeddingOf(SemanticEncoderError::Tower tower, const Run &run)
 {
-    bad = output.size() != std::size_t(SigLIP2ImageEncoder::embeddingSize);
-    return bad ? output : l2Normalized(std::move(output));
+    std::vector<float> output;
+    try {
+        output = run();
+    } catch (const ModelRuntimeError &error) {
+        throw SemanticEncoderError(tower, SemanticEncoderError::Kind::predictionFailed, error.what());
+    }
+    if (output.size() != std::size_t(SigLIP2ImageEncoder::embeddingSize))
+        throw SemanticEncoderError(tower, SemanticEncoderError::Kind::badOutput);
+    return l2Normalized(std::move(output));
 }
 
 } // namespace
+
+SemanticEncoderError::SemanticEncoderError(Tower tower, Kind kind, const std::string &message)
+    : std::runtime_error([&]() -> std::string {
+          const std::string name = tower == Tower::image ? "image" : "text";
+          switch (kind) {
+          case Kind::predictionFailed:
+              return "Semantic " + name + " encoder failed: " + message;
+          case Kind::modelResourceMissing:
+              return std::string(tower == Tower::image ? "SigLIP2ImageModel" : "SigLIP2TextModel") +
+                     ".safetensors is missing from the app bundle";
+          case Kind::tokenizerResourceMissing:
+              return "siglip2_tokenizer.bin is missing from the app bundle";
+          case Kind::imageDecodeFailed:
+              return "Could not decode the image for semantic embedding";
+          case Kind::badOutput:
+              break;
+          }
+          return "Semantic " + name + " encoder returned an unexpected output";
+      }()),
+      tower_(tower), kind_(kind)
+{
+}
 
 std::vector<float> l2Normalized(std::vector<float> values)
 {
@@ -79,24 +108,6 @@ std::vector<float> l2Normalized(std::vector<float> values)
     for (float &value : values)
         value *= inverse;
     return values;
-}
-
-SigLIP2ImageEncoder::EncoderError::EncoderError(Kind kind, const std::string &message)
-    : std::runtime_error([&]() -> std::string {
-          switch (kind) {
-          case Kind::predictionFailed:
-              return "Semantic image encoder failed: " + message;
-          case Kind::modelResourceMissing:
-              return "SigLIP2ImageModel.safetensors is missing from the app bundle";
-          case Kind::imageDecodeFailed:
-              return "Could not decode the image for semantic embedding";
-          case Kind::badOutput:
-              break;
-          }
-          return "Semantic image encoder returned an unexpected output";
-      }()),
-      kind_(kind)
-{
 }
 
 TransformerEncoder::Config SigLIP2ImageEncoder::modelConfig()
@@ -141,7 +152,7 @@ QImage SigLIP2ImageEncoder::decodeThumbnail(const std::optional<QUrl> &fileURL, 
     if (source)
         image = source->thumbnail(decodedSize, ImageThumbnailSource::Creation::fromImageAlways);
     if (!image || image->isNull())
-        throw EncoderError(EncoderError::Kind::imageDecodeFailed);
+        throw SemanticEncoderError(SemanticEncoderError::Tower::image, SemanticEncoderError::Kind::imageDecodeFailed);
     return *image;
 }
 
@@ -149,7 +160,7 @@ std::vector<float> SigLIP2ImageEncoder::makePixelValues(const QImage &image, int
 {
     QImage canvas(size, size, QImage::Format_RGBA8888_Premultiplied);
     if (canvas.isNull() || image.isNull())
-        throw EncoderError(EncoderError::Kind::imageDecodeFailed);
+        throw SemanticEncoderError(SemanticEncoderError::Tower::image, SemanticEncoderError::Kind::imageDecodeFailed);
     canvas.fill(Qt::black);
     {
         QPainter painter(&canvas);
@@ -173,41 +184,13 @@ std::vector<float> SigLIP2ImageEncoder::makePixelValues(const QImage &image, int
 std::vector<float> SigLIP2ImageEncoder::encode(const QImage &image) const
 {
     const std::vector<float> pixels = makePixelValues(image, network_->config().imageSize);
-    std::vector<float> output;
-    try {
-        output = network_->runImage(pixels);
-    } catch (const ModelRuntimeError &error) {
-        throw EncoderError(EncoderError::Kind::predictionFailed, error.what());
-    }
-    bool bad = false;
-    output = checkedOutput(std::move(output), bad);
-    if (bad)
-        throw EncoderError(EncoderError::Kind::badOutput);
-    return output;
+    return embeddingOf(SemanticEncoderError::Tower::image, [&] { return network_->runImage(pixels); });
 }
 
 std::vector<float> SigLIP2ImageEncoder::embed(const std::optional<QUrl> &fileURL,
                                               const std::optional<QByteArray> &bytes) const
 {
     return encode(decodeThumbnail(fileURL, bytes));
-}
-
-SigLIP2TextEncoder::EncoderError::EncoderError(Kind kind, const std::string &message)
-    : std::runtime_error([&]() -> std::string {
-          switch (kind) {
-          case Kind::predictionFailed:
-              return "Semantic text encoder failed: " + message;
-          case Kind::modelResourceMissing:
-              return "SigLIP2TextModel.safetensors is missing from the app bundle";
-          case Kind::tokenizerResourceMissing:
-              return "siglip2_tokenizer.bin is missing from the app bundle";
-          case Kind::badOutput:
-              break;
-          }
-          return "Semantic text encoder returned an unexpected output";
-      }()),
-      kind_(kind)
-{
 }
 
 TransformerEncoder::Config SigLIP2TextEncoder::modelConfig()
@@ -252,17 +235,7 @@ std::vector<float> SigLIP2TextEncoder::embedding(const QString &text) const
 {
     const SigLIP2TextTokenizer::ModelInput input = tokenizer_->encodeForModel(text);
     // Every position is attended to (the mask is all ones), so the mask needs no step of its own.
-    std::vector<float> output;
-    try {
-        output = network_->runText(input.inputIDs, workers_);
-    } catch (const ModelRuntimeError &error) {
-        throw EncoderError(EncoderError::Kind::predictionFailed, error.what());
-    }
-    bool bad = false;
-    output = checkedOutput(std::move(output), bad);
-    if (bad)
-        throw EncoderError(EncoderError::Kind::badOutput);
-    return output;
+    return embeddingOf(SemanticEncoderError::Tower::text, [&] { return network_->runText(input.inputIDs, workers_); });
 }
 
 std::optional<std::vector<float>> SigLIP2TextEncoder::encode(const QString &text)

@@ -22,17 +22,23 @@ namespace pondlark {
 // The vector scaled to unit length; a norm of 1e-12 or less (or not a number) leaves it as it is.
 std::vector<float> l2Normalized(std::vector<float> values);
 
+// An error of either encoder, worded for its tower.
+class SemanticEncoderError : public std::runtime_error {
+public:
+    enum class Tower { image, text };
+    enum class Kind { predictionFailed, modelResourceMissing, tokenizerResourceMissing, imageDecodeFailed, badOutput };
+    SemanticEncoderError(Tower tower, Kind kind, const std::string &message = {});
+    Tower tower() const { return tower_; }
+    Kind kind() const { return kind_; }
+
+private:
+    Tower tower_;
+    Kind kind_;
+};
+
 class SigLIP2ImageEncoder {
 public:
-    class EncoderError : public std::runtime_error {
-    public:
-        enum class Kind { predictionFailed, modelResourceMissing, imageDecodeFailed, badOutput };
-        explicit EncoderError(Kind kind, const std::string &message = {});
-        Kind kind() const { return kind_; }
-
-    private:
-        Kind kind_;
-    };
+    using EncoderError = SemanticEncoderError;
 
     static constexpr const char *resourceName = "models/SigLIP2ImageModel";
     static constexpr int embeddingSize = 768;
@@ -62,15 +68,7 @@ private:
 
 class SigLIP2TextEncoder final : public SemanticTextEncoder {
 public:
-    class EncoderError : public std::runtime_error {
-    public:
-        enum class Kind { predictionFailed, modelResourceMissing, tokenizerResourceMissing, badOutput };
-        explicit EncoderError(Kind kind, const std::string &message = {});
-        Kind kind() const { return kind_; }
-
-    private:
-        Kind kind_;
-    };
+    using EncoderError = SemanticEncoderError;
 
     static constexpr const char *resourceName = "models/SigLIP2TextModel";
     static constexpr int embeddingSize = 768;
