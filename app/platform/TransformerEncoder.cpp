@@ -6,6 +6,7 @@
 #include <cblas.h>
 
 #include <algorithm>
+#include <barrier>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -24,12 +25,6 @@ std::int64_t dimension(const ModelTensor *tensor, std::size_t axis)
     if (!tensor || tensor->shape.size() <= axis)
         throw ModelRuntimeError("Model weights lack the tensors of a transformer encoder");
     return tensor->shape[axis];
-}
-
-void addInto(std::vector<float> &x, const std::vector<float> &y)
-{
-    for (std::size_t index = 0; index < x.size(); ++index)
-        x[index] += y[index];
 }
 
 } // namespace
@@ -129,29 +124,76 @@ std::size_t TransformerEncoder::outputCount() const
     return std::size_t(config_.pooling == Pooling::attentionProbe ? config_.width : config_.outputs);
 }
 
-void TransformerEncoder::apply(const Linear &layer, const float *in, int rows, float *out, unsigned workers) const
+// The workers of one forward pass: each takes its share of every step, then waits for the
+// others at the barrier, since the next step reads what all of them wrote.
+// With a block width, every product is made of the same calls on blocks of that many output
+// columns whatever the team's size, so any number of workers gives the same vector to the bit.
+struct TransformerEncoder::Team {
+    unsigned index = 0;
+    unsigned size = 1;
+    std::barrier<> *sync = nullptr;
+    int block = 0;
+
+    // This worker's contiguous share of count items.
+    std::pair<int, int> share(int count) const
+    {
+        const int step = (count + int(size) - 1) / int(size);
+        const int first = std::min(count, int(index) * step);
+        return {first, std::min(count, first + step)};
+    }
+    // Its share of count output columns, in whole blocks.
+    std::pair<int, int> columns(int count) const
+    {
+        if (block == 0)
+            return share(count);
+        const auto [first, end] = share((count + block - 1) / block);
+        return {std::min(count, first * block), std::min(count, end * block)};
+    }
+    void wait() const
+    {
+        if (sync)
+            sync->arrive_and_wait();
+    }
+};
+
+// Everything one forward pass writes, allocated before the workers start.
+struct TransformerEncoder::Scratch {
+    std::vector<float> x, normed, qkv, attended, hidden, query, keyValue, pooled, residual, result;
+    std::vector<std::vector<float>> scores;
+};
+
+namespace {
+
+// out[:, first:end] (rows x outputs, row stride outputs) = in * weight[first:end]^T + bias, in one
+// call or one a block of columns: a share of output columns is a contiguous share of the
+// weight's rows.
+void applyColumns(const float *weight, const float *bias, int inputs, int outputs, const float *in, int rows,
+                  float *out, int first, int end, int block = 0)
 {
-    // out (rows x outputs) = in (rows x inputs) * weight^T + bias, weight stored outputs x inputs:
-    // a slice of output columns is a contiguous slice of the weight's rows.
-    const unsigned slices = std::clamp(workers, 1U, unsigned(std::max(1, layer.outputs / 64)));
-    const int step = (layer.outputs + int(slices) - 1) / int(slices);
-    parallelFor(slices, slices, [&](std::size_t slice) {
-        const int first = int(slice) * step;
-        const int count = std::min(layer.outputs - first, step);
-        if (count <= 0)
-            return;
-        for (int row = 0; row < rows; ++row)
-            std::copy_n(layer.bias + first, count, out + std::size_t(row) * std::size_t(layer.outputs) + first);
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, count, layer.inputs, 1.0f, in, layer.inputs,
-                    layer.weight + std::size_t(first) * std::size_t(layer.inputs), layer.inputs, 1.0f, out + first,
-                    layer.outputs);
-    });
+    if (end <= first || rows < 1)
+        return;
+    for (int row = 0; row < rows; ++row)
+        std::copy(bias + first, bias + end, out + std::size_t(row) * std::size_t(outputs) + first);
+    const int step = block > 0 ? block : end - first;
+    for (int begin = first; begin < end; begin += step)
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, std::min(step, end - begin), inputs, 1.0f, in,
+                    inputs, weight + std::size_t(begin) * std::size_t(inputs), inputs, 1.0f, out + begin, outputs);
 }
 
-void TransformerEncoder::layerNorm(const Norm &norm, const float *in, int rows, float *out) const
+void addColumns(float *x, const float *y, int rows, int width, int first, int end)
+{
+    for (int row = 0; row < rows; ++row)
+        for (int column = first; column < end; ++column)
+            x[std::size_t(row) * std::size_t(width) + std::size_t(column)] +=
+                y[std::size_t(row) * std::size_t(width) + std::size_t(column)];
+}
+
+} // namespace
+
+void TransformerEncoder::layerNorm(const Norm &norm, const float *in, int firstRow, int endRow, float *out) const
 {
     const int width = config_.width;
-    for (int row = 0; row < rows; ++row) {
+    for (int row = firstRow; row < endRow; ++row) {
         const float *x = in + std::size_t(row) * std::size_t(width);
         float *y = out + std::size_t(row) * std::size_t(width);
         double mean = 0;
@@ -168,101 +210,146 @@ void TransformerEncoder::layerNorm(const Norm &norm, const float *in, int rows, 
     }
 }
 
-void TransformerEncoder::activate(float *values, std::size_t count) const
+void TransformerEncoder::activate(float *values, int rows, int stride, int firstColumn, int endColumn) const
 {
-    if (config_.activation == Activation::erfGELU) {
-        for (std::size_t index = 0; index < count; ++index)
-            values[index] = float(0.5 * values[index] * (1.0 + std::erf(values[index] / std::numbers::sqrt2)));
-        return;
-    }
     const float root = float(std::sqrt(2.0 / std::numbers::pi));
-    for (std::size_t index = 0; index < count; ++index) {
-        const float x = values[index];
-        values[index] = 0.5f * x * (1.0f + std::tanh(root * (x + 0.044715f * x * x * x)));
+    for (int row = 0; row < rows; ++row) {
+        float *line = values + std::size_t(row) * std::size_t(stride);
+        for (int column = firstColumn; column < endColumn; ++column) {
+            const float x = line[column];
+            line[column] = config_.activation == Activation::erfGELU
+                               ? float(0.5 * x * (1.0 + std::erf(x / std::numbers::sqrt2)))
+                               : 0.5f * x * (1.0f + std::tanh(root * (x + 0.044715f * x * x * x)));
+        }
     }
 }
 
 void TransformerEncoder::attend(const float *queries, int queryCount, const float *keys, const float *values,
-                                int keyCount, int stride, float *out, int outStride, unsigned workers) const
+                                int keyCount, int stride, float *out, int outStride, int firstHead, int endHead,
+                                float *scores) const
 {
     // Each head reads its columns of the rows in place (the leading dimensions skip the others).
     const int headWidth = config_.width / config_.heads;
     const float scale = 1.0f / std::sqrt(float(headWidth));
-    const unsigned slices = std::clamp(workers, 1U, unsigned(config_.heads));
-    const int step = (config_.heads + int(slices) - 1) / int(slices);
-    parallelFor(slices, slices, [&](std::size_t slice) {
-        std::vector<float> scores(std::size_t(queryCount) * std::size_t(keyCount));
-        for (int head = int(slice) * step; head < std::min(config_.heads, int(slice + 1) * step); ++head) {
-            const int column = head * headWidth;
-            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, queryCount, keyCount, headWidth, scale,
-                        queries + column, stride, keys + column, stride, 0.0f, scores.data(), keyCount);
-            for (int query = 0; query < queryCount; ++query) {
-                float *row = scores.data() + std::size_t(query) * std::size_t(keyCount);
-                const float largest = *std::max_element(row, row + keyCount);
-                double sum = 0;
-                for (int key = 0; key < keyCount; ++key)
-                    sum += (row[key] = std::exp(row[key] - largest));
-                for (int key = 0; key < keyCount; ++key)
-                    row[key] = float(row[key] / sum);
-            }
-            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, queryCount, headWidth, keyCount, 1.0f,
-                        scores.data(), keyCount, values + column, stride, 0.0f, out + column, outStride);
+    for (int head = firstHead; head < endHead; ++head) {
+        const int column = head * headWidth;
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, queryCount, keyCount, headWidth, scale, queries + column,
+                    stride, keys + column, stride, 0.0f, scores, keyCount);
+        for (int query = 0; query < queryCount; ++query) {
+            float *row = scores + std::size_t(query) * std::size_t(keyCount);
+            const float largest = *std::max_element(row, row + keyCount);
+            double sum = 0;
+            for (int key = 0; key < keyCount; ++key)
+                sum += (row[key] = std::exp(row[key] - largest));
+            for (int key = 0; key < keyCount; ++key)
+                row[key] = float(row[key] / sum);
         }
-    });
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, queryCount, headWidth, keyCount, 1.0f, scores,
+                    keyCount, values + column, stride, 0.0f, out + column, outStride);
+    }
 }
 
-std::vector<float> TransformerEncoder::encode(std::vector<float> x, unsigned workers) const
+void TransformerEncoder::encodeShare(const Team &team, Scratch &s) const
+{
+    const int tokens = config_.tokens(), d = config_.width, m = config_.mlpWidth;
+    const int headWidth = d / config_.heads;
+    const auto [firstRow, endRow] = team.share(tokens);
+    const auto [firstHead, endHead] = team.share(config_.heads);
+    const auto [firstColumn, endColumn] = team.columns(d);
+    const auto [firstHidden, endHidden] = team.columns(m);
+    float *scores = s.scores[team.index].data();
+    const auto apply = [&](const Linear &layer, const float *in, int rows, float *out, std::pair<int, int> columns) {
+        applyColumns(layer.weight, layer.bias, layer.inputs, layer.outputs, in, rows, out, columns.first,
+                     columns.second, team.block);
+    };
+    for (const Block &layer : blocks_) {
+        layerNorm(layer.norm1, s.x.data(), firstRow, endRow, s.normed.data());
+        team.wait();
+        // The query, key and value columns of this worker's heads, then their attention.
+        if (team.block == 0) {
+            apply(layer.qkv, s.normed.data(), tokens, s.qkv.data(), {0, 3 * d});
+        } else {
+            for (int head = firstHead; head < endHead; ++head)
+                for (int part = 0; part < 3; ++part)
+                    applyColumns(layer.qkv.weight, layer.qkv.bias, d, 3 * d, s.normed.data(), tokens, s.qkv.data(),
+                                 part * d + head * headWidth, part * d + (head + 1) * headWidth);
+        }
+        attend(s.qkv.data(), tokens, s.qkv.data() + d, s.qkv.data() + 2 * d, tokens, 3 * d, s.attended.data(), d,
+               firstHead, endHead, scores);
+        team.wait();
+        // The projection and the residual, column by column, so no other worker's columns are read.
+        apply(layer.proj, s.attended.data(), tokens, s.hidden.data(), {firstColumn, endColumn});
+        addColumns(s.x.data(), s.hidden.data(), tokens, d, firstColumn, endColumn);
+        team.wait();
+        layerNorm(layer.norm2, s.x.data(), firstRow, endRow, s.normed.data());
+        team.wait();
+        apply(layer.fc1, s.normed.data(), tokens, s.hidden.data(), {firstHidden, endHidden});
+        activate(s.hidden.data(), tokens, m, firstHidden, endHidden);
+        team.wait();
+        apply(layer.fc2, s.hidden.data(), tokens, s.attended.data(), {firstColumn, endColumn});
+        addColumns(s.x.data(), s.attended.data(), tokens, d, firstColumn, endColumn);
+        team.wait();
+    }
+
+    if (config_.pooling != Pooling::attentionProbe) {
+        // Only one position reaches the head, so only it is normalised.
+        const int position = config_.pooling == Pooling::classToken ? 0 : tokens - 1;
+        if (team.index == 0)
+            layerNorm(final_, s.x.data() + std::size_t(position) * std::size_t(d), 0, 1, s.pooled.data());
+        team.wait();
+        apply(head_, s.pooled.data(), 1, s.result.data(), team.columns(config_.outputs));
+        return;
+    }
+    layerNorm(final_, s.x.data(), firstRow, endRow, s.normed.data());
+    team.wait();
+    apply(probeQuery_, probe_, 1, s.query.data(), {firstColumn, endColumn});
+    apply(probeKeyValue_, s.normed.data(), tokens, s.keyValue.data(), team.columns(2 * d));
+    team.wait();
+    // The query row is read with the key rows' stride, which one row never steps over.
+    attend(s.query.data(), 1, s.keyValue.data(), s.keyValue.data() + d, tokens, 2 * d, s.pooled.data(), d, firstHead,
+           endHead, scores);
+    team.wait();
+    apply(probeProj_, s.pooled.data(), 1, s.residual.data(), {firstColumn, endColumn});
+    team.wait();
+    if (team.index == 0)
+        layerNorm(probeNorm_, s.residual.data(), 0, 1, s.pooled.data());
+    team.wait();
+    apply(probeFc1_, s.pooled.data(), 1, s.hidden.data(), {firstHidden, endHidden});
+    activate(s.hidden.data(), 1, m, firstHidden, endHidden);
+    team.wait();
+    apply(probeFc2_, s.hidden.data(), 1, s.result.data(), {firstColumn, endColumn});
+    addColumns(s.result.data(), s.residual.data(), 1, d, firstColumn, endColumn);
+}
+
+std::vector<float> TransformerEncoder::encode(std::vector<float> x, unsigned workers, int block) const
 {
     const int tokens = config_.tokens(), d = config_.width;
     const std::size_t size = std::size_t(tokens) * std::size_t(d);
     for (std::size_t index = 0; index < size; ++index)
         x[index] += positions_[index];
-    std::vector<float> normed(size), qkv(size * 3), attended(size), projected(size),
-        hidden(std::size_t(tokens) * std::size_t(config_.mlpWidth));
-    for (const Block &layer : blocks_) {
-        layerNorm(layer.norm1, x.data(), tokens, normed.data());
-        apply(layer.qkv, normed.data(), tokens, qkv.data(), workers);
-        attend(qkv.data(), tokens, qkv.data() + d, qkv.data() + 2 * d, tokens, 3 * d, attended.data(), d, workers);
-        apply(layer.proj, attended.data(), tokens, projected.data(), workers);
-        addInto(x, projected);
-        layerNorm(layer.norm2, x.data(), tokens, normed.data());
-        apply(layer.fc1, normed.data(), tokens, hidden.data(), workers);
-        activate(hidden.data(), hidden.size());
-        apply(layer.fc2, hidden.data(), tokens, projected.data(), workers);
-        addInto(x, projected);
+    // No more workers than heads: every step but attention splits finer than that.
+    workers = std::clamp(workers, 1U, unsigned(config_.heads));
+    Scratch scratch;
+    scratch.x = std::move(x);
+    scratch.normed.resize(size);
+    scratch.qkv.resize(size * 3);
+    scratch.attended.resize(size);
+    scratch.hidden.resize(std::size_t(tokens) * std::size_t(config_.mlpWidth));
+    scratch.query.resize(std::size_t(2 * d));
+    scratch.keyValue.resize(size * 2);
+    scratch.pooled.resize(std::size_t(d));
+    scratch.residual.resize(std::size_t(d));
+    scratch.result.resize(outputCount());
+    scratch.scores.assign(workers, std::vector<float>(std::size_t(tokens) * std::size_t(tokens)));
+    if (workers == 1) {
+        encodeShare(Team{0, 1, nullptr, block}, scratch);
+    } else {
+        // One job per worker for the whole pass, so the threads start once, not at every step.
+        std::barrier<> sync(static_cast<std::ptrdiff_t>(workers));
+        parallelFor(workers, workers,
+                    [&](std::size_t index) { encodeShare(Team{unsigned(index), workers, &sync, block}, scratch); });
     }
-
-    std::vector<float> result(outputCount());
-    switch (config_.pooling) {
-    case Pooling::classToken:
-    case Pooling::lastPosition: {
-        // Only one position reaches the head, so only it is normalised.
-        const int position = config_.pooling == Pooling::classToken ? 0 : tokens - 1;
-        std::vector<float> pooled(static_cast<std::size_t>(d));
-        layerNorm(final_, x.data() + std::size_t(position) * std::size_t(d), 1, pooled.data());
-        apply(head_, pooled.data(), 1, result.data(), workers);
-        break;
-    }
-    case Pooling::attentionProbe: {
-        layerNorm(final_, x.data(), tokens, normed.data());
-        std::vector<float> query(static_cast<std::size_t>(d)), keyValue(size * 2), pooled(query.size()),
-            residual(query.size()), probeHidden(static_cast<std::size_t>(config_.mlpWidth));
-        apply(probeQuery_, probe_, 1, query.data(), workers);
-        apply(probeKeyValue_, normed.data(), tokens, keyValue.data(), workers);
-        // The query row has the same layout as a key row; its stride is never stepped over.
-        std::vector<float> queryRow(size_t(2 * d));
-        std::copy(query.begin(), query.end(), queryRow.begin());
-        attend(queryRow.data(), 1, keyValue.data(), keyValue.data() + d, tokens, 2 * d, pooled.data(), d, workers);
-        apply(probeProj_, pooled.data(), 1, residual.data(), workers);
-        layerNorm(probeNorm_, residual.data(), 1, pooled.data());
-        apply(probeFc1_, pooled.data(), 1, probeHidden.data(), workers);
-        activate(probeHidden.data(), probeHidden.size());
-        apply(probeFc2_, probeHidden.data(), 1, result.data(), workers);
-        addInto(result, residual);
-        break;
-    }
-    }
-    return result;
+    return std::move(scratch.result);
 }
 
 std::vector<float> TransformerEncoder::runImage(std::span<const float> pixels) const
@@ -290,10 +377,11 @@ std::vector<float> TransformerEncoder::runImage(std::span<const float> pixels) c
         }
     const int first = c.pooling == Pooling::classToken ? 1 : 0;
     std::vector<float> x(std::size_t(c.tokens()) * std::size_t(d));
-    apply(patch_, patches.data(), grid * grid, x.data() + std::size_t(first) * std::size_t(d), 1);
+    applyColumns(patch_.weight, patch_.bias, patch_.inputs, patch_.outputs, patches.data(), grid * grid,
+                 x.data() + std::size_t(first) * std::size_t(d), 0, d);
     if (classToken_)
         std::copy_n(classToken_, d, x.begin());
-    return encode(std::move(x), 1);
+    return encode(std::move(x), 1, 0);
 }
 
 std::vector<float> TransformerEncoder::runText(std::span<const std::int64_t> ids, unsigned workers) const
@@ -309,7 +397,8 @@ std::vector<float> TransformerEncoder::runText(std::span<const std::int64_t> ids
             throw ModelRuntimeError("A token id is outside the vocabulary");
         tokenTable_->widenRow(ids[position], x.data() + position * std::size_t(c.width));
     }
-    return encode(std::move(x), workers);
+    // Blocks of 64 columns: a text gives the same vector on any number of workers.
+    return encode(std::move(x), workers, 64);
 }
 
 } // namespace pondlark

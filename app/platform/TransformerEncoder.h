@@ -71,7 +71,8 @@ public:
     // One image, channels first (channels x imageSize x imageSize). Safe to call concurrently:
     // the weights are only read and the scratch belongs to the call.
     std::vector<float> runImage(std::span<const float> pixels) const;
-    // sequenceLength token ids; every product is split by its output columns over `workers`.
+    // sequenceLength token ids; every step is split over `workers` (the products by their output
+    // columns, attention by heads, norms by rows), which meet at a barrier after each step.
     std::vector<float> runText(std::span<const std::int64_t> ids, unsigned workers = 1) const;
 
 private:
@@ -90,14 +91,17 @@ private:
         Linear qkv, proj, fc1, fc2;
     };
 
+    struct Team;
+    struct Scratch;
+
     Linear linear(const std::string &name, int inputs, int outputs) const;
     Norm norm(const std::string &name) const;
-    std::vector<float> encode(std::vector<float> x, unsigned workers) const;
-    void apply(const Linear &layer, const float *in, int rows, float *out, unsigned workers) const;
-    void layerNorm(const Norm &norm, const float *in, int rows, float *out) const;
-    void activate(float *values, std::size_t count) const;
+    std::vector<float> encode(std::vector<float> x, unsigned workers, int block) const;
+    void encodeShare(const Team &team, Scratch &scratch) const;
+    void layerNorm(const Norm &norm, const float *in, int firstRow, int endRow, float *out) const;
+    void activate(float *values, int rows, int stride, int firstColumn, int endColumn) const;
     void attend(const float *queries, int queryCount, const float *keys, const float *values, int keyCount,
-                int stride, float *out, int outStride, unsigned workers) const;
+                int stride, float *out, int outStride, int firstHead, int endHead, float *scores) const;
 
     ModelWeights weights_;
     Config config_;

@@ -305,8 +305,10 @@ BENCHMARK(BM_EmbedThumbnailsAgainstForward)->Arg(1)->Arg(8)->ArgName("workers")-
 // on one core, and split over all of them (the bound then divides by the core count).
 void BM_TextQueryAgainstProducts(benchmark::State &state)
 {
-    const unsigned workers = state.range(0) == 0 ? physicalCoreCount() : unsigned(state.range(0));
     const TransformerEncoder &network = *towers().text;
+    // The encoder uses at most one worker a head.
+    const unsigned workers = std::min(state.range(0) == 0 ? physicalCoreCount() : unsigned(state.range(0)),
+                                      unsigned(network.config().heads));
     const std::vector<Product> list = products(network.config());
     std::vector<std::int64_t> ids(64, 1);
     for (std::size_t index = 0; index < 10; ++index)
