@@ -212,14 +212,16 @@ void TransformerEncoder::layerNorm(const Norm &norm, const float *in, int firstR
 
 void TransformerEncoder::activate(float *values, int rows, int stride, int firstColumn, int endColumn) const
 {
-    const float root = float(std::sqrt(2.0 / std::numbers::pi));
+    // The tanh form as x * sigmoid(2u), the same function for a third of the cost of tanh; a
+    // large negative u makes the exponential infinite and the value -0.
+    const float twiceRoot = float(2.0 * std::sqrt(2.0 / std::numbers::pi));
     for (int row = 0; row < rows; ++row) {
         float *line = values + std::size_t(row) * std::size_t(stride);
         for (int column = firstColumn; column < endColumn; ++column) {
             const float x = line[column];
             line[column] = config_.activation == Activation::erfGELU
                                ? float(0.5 * x * (1.0 + std::erf(x / std::numbers::sqrt2)))
-                               : 0.5f * x * (1.0f + std::tanh(root * (x + 0.044715f * x * x * x)));
+                               : x / (1.0f + std::exp(-twiceRoot * (x + 0.044715f * x * x * x)));
         }
     }
 }
