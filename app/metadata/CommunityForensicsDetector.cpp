@@ -5,7 +5,7 @@
 #include "platform/BundleResources.h"
 #include "platform/ImageThumbnailSource.h"
 #include "platform/SHA256.h"
-#include "platform/VisionTransformer.h"
+#include "platform/TransformerEncoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,11 +77,13 @@ std::optional<CommunityForensicsDetector> CommunityForensicsDetector::fromBundle
         return std::nullopt;
     // Load errors pass through; weights for another input or output are refused here, not at
     // the first prediction.
-    auto network = std::make_shared<const VisionTransformer>(ModelWeights::fromFile(url->toLocalFile()));
-    const VisionTransformer::Shape &shape = network->shape();
-    if (shape.channels != 3 || shape.imageSize != cropSize || shape.outputs != 1)
+    ModelWeights weights = ModelWeights::fromFile(url->toLocalFile());
+    TransformerEncoder::Config config =
+        TransformerEncoder::imageConfigFromWeights(weights, TransformerEncoder::Activation::erfGELU);
+    if (config.channels != 3 || config.imageSize != cropSize || config.outputs != 1)
         throw ModelRuntimeError("The Community Forensics weights do not take a 384 x 384 image to one logit");
-    return CommunityForensicsDetector([network](const std::vector<float> &pixels) { return network->run(pixels); });
+    auto network = std::make_shared<const TransformerEncoder>(std::move(weights), config);
+    return CommunityForensicsDetector([network](const std::vector<float> &pixels) { return network->runImage(pixels); });
 }
 
 CommunityForensicsDetector::Geometry CommunityForensicsDetector::geometry(int width, int height)

@@ -6,11 +6,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cblas.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace pondlark {
 
@@ -19,6 +22,7 @@ namespace {
 struct Entry {
     std::string name;
     std::vector<std::int64_t> shape;
+    ModelElementType type = ModelElementType::f32;
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
 };
@@ -37,9 +41,80 @@ std::uint64_t wholeNumber(const QJsonValue &value, const std::string &what)
     return std::uint64_t(number);
 }
 
+std::optional<ModelElementType> elementType(const QString &name)
+{
+    if (name == QLatin1String("F32"))
+        return ModelElementType::f32;
+    if (name == QLatin1String("F16"))
+        return ModelElementType::f16;
+    if (name == QLatin1String("BF16"))
+        return ModelElementType::bf16;
+    return std::nullopt;
+}
+
+std::uint64_t elementBytes(ModelElementType type)
+{
+    return type == ModelElementType::f32 ? 4 : 2;
+}
+
+void widen(ModelElementType type, const unsigned char *from, std::size_t count, float *out)
+{
+    if (type == ModelElementType::f32) {
+        std::memcpy(out, from, count * 4);
+        return;
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        std::uint16_t bits = 0;
+        std::memcpy(&bits, from + 2 * index, 2);
+        out[index] = type == ModelElementType::f16 ? widenedHalf(bits) : widenedBFloat16(bits);
+    }
+}
+
 } // namespace
 
-ModelWeights ModelWeights::fromBytes(QByteArrayView bytes)
+float widenedHalf(std::uint16_t bits)
+{
+    const std::uint32_t sign = std::uint32_t(bits & 0x8000) << 16;
+    const std::uint32_t exponent = (bits >> 10) & 0x1F;
+    std::uint32_t mantissa = bits & 0x3FF;
+    std::uint32_t result = 0;
+    if (exponent == 0x1F) {
+        result = sign | 0x7F800000 | (mantissa << 13);
+    } else if (exponent != 0) {
+        result = sign | ((exponent + 112) << 23) | (mantissa << 13);
+    } else if (mantissa != 0) {
+        // A subnormal half is a normal float: shift its leading one into the implicit place.
+        int shift = 0;
+        while (!(mantissa & 0x400)) {
+            mantissa <<= 1;
+            ++shift;
+        }
+        result = sign | (std::uint32_t(113 - shift) << 23) | ((mantissa & 0x3FF) << 13);
+    } else {
+        result = sign;
+    }
+    return std::bit_cast<float>(result);
+}
+
+float widenedBFloat16(std::uint16_t bits)
+{
+    return std::bit_cast<float>(std::uint32_t(bits) << 16);
+}
+
+void ModelTensor::widenRow(std::int64_t row, float *out) const
+{
+    std::size_t rowLength = 1;
+    for (std::size_t axis = 1; axis < shape.size(); ++axis)
+        rowLength *= std::size_t(shape[axis]);
+    if (stored) {
+        widen(storedType, stored + std::size_t(row) * rowLength * elementBytes(storedType), rowLength, out);
+    } else {
+        std::copy_n(values.data() + std::size_t(row) * rowLength, rowLength, out);
+    }
+}
+
+ModelWeights ModelWeights::parse(QByteArrayView bytes, const std::set<std::string, std::less<>> &keptStored,
+                                 std::shared_ptr<const void> owner)
 {
     static_assert(std::endian::native == std::endian::little, "tensors are stored little-endian");
     if (bytes.size() < 8)
@@ -63,22 +138,25 @@ ModelWeights ModelWeights::fromBytes(QByteArrayView bytes)
             continue; // read once the tensors are known to fit
         const std::string name = member.key().toStdString();
         const QJsonObject description = member.value().toObject();
-        if (description.value(QLatin1String("dtype")).toString() != QLatin1String("F32"))
-            fail(name + " is not a 32-bit float tensor");
+        const std::optional<ModelElementType> type = elementType(description.value(QLatin1String("dtype")).toString());
+        if (!type)
+            fail(name + " is not a tensor of F32, F16 or BF16");
         const QJsonArray shape = description.value(QLatin1String("shape")).toArray();
         const QJsonArray offsets = description.value(QLatin1String("data_offsets")).toArray();
         if (offsets.size() != 2)
             fail(name + " has no data offsets");
-        Entry entry{name, {}, wholeNumber(offsets[0], name + "'s offset"), wholeNumber(offsets[1], name + "'s offset")};
+        Entry entry{name, {}, *type, wholeNumber(offsets[0], name + "'s offset"),
+                    wholeNumber(offsets[1], name + "'s offset")};
         std::uint64_t count = 1;
         for (const QJsonValue &dimension : shape) {
             const std::uint64_t extent = wholeNumber(dimension, name + "'s shape");
+            // Bounded so that the widened size (four bytes an element) cannot overflow either.
             if (extent != 0 && count > std::numeric_limits<std::uint64_t>::max() / 4 / extent)
                 fail(name + "'s size overflows");
             count *= extent;
             entry.shape.push_back(std::int64_t(extent));
         }
-        if (entry.end < entry.begin || entry.end > dataSize || entry.end - entry.begin != count * 4)
+        if (entry.end < entry.begin || entry.end > dataSize || entry.end - entry.begin != count * elementBytes(*type))
             fail(name + "'s offsets do not fit its shape or the data");
         entries.push_back(std::move(entry));
     }
@@ -97,27 +175,49 @@ ModelWeights ModelWeights::fromBytes(QByteArrayView bytes)
         if (member.value().isString())
             weights.metadata_.emplace(member.key().toStdString(), member.value().toString().toStdString());
     }
-    const char *data = bytes.data() + 8 + headerSize;
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data()) + 8 + headerSize;
+    bool keepsAny = false;
     for (Entry &entry : entries) {
         ModelTensor tensor;
         tensor.shape = std::move(entry.shape);
-        tensor.values.resize(std::size_t((entry.end - entry.begin) / 4));
-        std::memcpy(tensor.values.data(), data + entry.begin, entry.end - entry.begin);
+        tensor.storedType = entry.type;
+        const std::size_t count = std::size_t((entry.end - entry.begin) / elementBytes(entry.type));
+        if (keptStored.contains(entry.name)) {
+            tensor.stored = data + entry.begin;
+            keepsAny = true;
+        } else {
+            tensor.values.resize(count);
+            widen(entry.type, data + entry.begin, count, tensor.values.data());
+        }
         weights.tensors_.emplace(std::move(entry.name), std::move(tensor));
     }
+    if (keepsAny)
+        weights.storage_ = std::move(owner);
     return weights;
 }
 
-ModelWeights ModelWeights::fromFile(const QString &path)
+ModelWeights ModelWeights::fromBytes(QByteArrayView bytes, const std::set<std::string, std::less<>> &keptStored)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ModelRuntimeError("Model weights cannot be read: " + file.errorString().toStdString());
-    // Mapped, so the file is never copied whole; only the tensors are.
-    const uchar *mapped = file.map(0, file.size());
+    if (keptStored.empty())
+        return parse(bytes, keptStored, nullptr);
+    auto copy = std::make_shared<const QByteArray>(bytes.toByteArray());
+    return parse(QByteArrayView(*copy), keptStored, copy);
+}
+
+ModelWeights ModelWeights::fromFile(const QString &path, const std::set<std::string, std::less<>> &keptStored)
+{
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw ModelRuntimeError("Model weights cannot be read: " + file->errorString().toStdString());
+    // Mapped, so the file is never copied whole; the mapping lives as long as the file object,
+    // which the weights keep while a tensor points into it.
+    if (file->size() < 8)
+        fail("the file is shorter than its header size");
+    const uchar *mapped = file->map(0, file->size());
     if (!mapped)
-        throw ModelRuntimeError("Model weights cannot be read: " + file.errorString().toStdString());
-    return fromBytes(QByteArrayView(reinterpret_cast<const char *>(mapped), file.size()));
+        throw ModelRuntimeError("Model weights cannot be read: " + file->errorString().toStdString());
+    return parse(QByteArrayView(reinterpret_cast<const char *>(mapped), file->size()), keptStored,
+                 std::shared_ptr<const void>(file));
 }
 
 const ModelTensor *ModelWeights::find(std::string_view name) const
@@ -142,6 +242,18 @@ const ModelTensor &ModelWeights::require(std::string_view name, const std::vecto
     if (!tensor || tensor->shape != shape)
         throw ModelRuntimeError("Model weights lack " + std::string(name) + " in the shape the network needs");
     return *tensor;
+}
+
+bool blasSelfCheckPasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { openblas_set_num_threads(1); });
+    // A product with both transposes the networks use, small enough to be exact in floats.
+    const float a[6] = {1, 2, 3, 4, 5, 6};     // 2 x 3
+    const float b[6] = {7, 8, 9, 10, 11, 12};  // 2 x 3, used transposed
+    float c[4] = {1, 1, 1, 1};
+    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, 2, 2, 3, 1.0f, a, 3, b, 3, 1.0f, c, 2);
+    return c[0] == 51 && c[1] == 69 && c[2] == 123 && c[3] == 168;
 }
 
 } // namespace pondlark

@@ -24,8 +24,8 @@ public:
     // None when either is missing or does not load.
     virtual std::shared_ptr<SemanticTextEncoder> load() const = 0;
 
-    // The program's own source. No text model is installed with the program yet, so it reports
-    // none and the searches by meaning say so.
+    // The program's own source: the text model and tokenizer of resources/models. Without them
+    // it reports none and the searches by meaning say so.
     static std::shared_ptr<const SemanticTextEncoderSource> installed();
 };
 

@@ -7,7 +7,7 @@
 #include "metadata/AIProvenanceParser.h"
 #include "metadata/C2PAProvenanceService.h"
 #include "platform/SHA256.h"
-#include "platform/VisionTransformer.h"
+#include "platform/TransformerEncoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -258,13 +258,16 @@ void forwardGEMMs(int depth)
 void BM_ClassifierForwardAgainstGEMMs(benchmark::State &state)
 {
     const int depth = int(state.range(0));
-    const VisionTransformer network(ModelWeights::fromBytes(classifierWeights(depth)));
+    ModelWeights weights = ModelWeights::fromBytes(classifierWeights(depth));
+    TransformerEncoder::Config config =
+        TransformerEncoder::imageConfigFromWeights(weights, TransformerEncoder::Activation::erfGELU);
+    const TransformerEncoder network(std::move(weights), config);
     std::vector<float> pixels(std::size_t(3) * 384 * 384, 0.1f);
     double forwardSeconds = 0;
     double gemmSeconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        benchmark::DoNotOptimize(network.run(pixels));
+        benchmark::DoNotOptimize(network.runImage(pixels));
         forwardSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         start = Clock::now();
         forwardGEMMs(depth);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace pondlark;
@@ -47,7 +48,8 @@ TEST(ModelWeights, RefusesDamagedFiles)
         QByteArray("\x01\x00", 2),
         huge, // a header size beyond any file
         file("[1]", 0),
-        file(R"({"a":{"dtype":"F16","shape":[1],"data_offsets":[0,2]}})", 2),
+        file(R"({"a":{"dtype":"I8","shape":[2],"data_offsets":[0,2]}})", 2),
+        file(R"({"a":{"dtype":"F16","shape":[2],"data_offsets":[0,2]}})", 2),     // two bytes an element
         file(R"({"a":{"dtype":"F32","shape":[2],"data_offsets":[0,4]}})", 4),      // shape and bytes differ
         file(R"({"a":{"dtype":"F32","shape":[1],"data_offsets":[0,4]}})", 3),      // past the data
         file(R"({"a":{"dtype":"F32","shape":[1],"data_offsets":[4,0]}})", 4),      // backwards
@@ -59,4 +61,33 @@ TEST(ModelWeights, RefusesDamagedFiles)
     };
     for (const QByteArray &bytes : cases)
         EXPECT_THROW(ModelWeights::fromBytes(bytes), ModelRuntimeError) << bytes.mid(8).toStdString();
+}
+
+TEST(ModelWeights, WidensHalvesAndKeepsATableInItsStoredForm)
+{
+    // F16: 1, -2, 65504 (largest), the smallest subnormal; BF16: 1.5, -0.15625 (0xBE20).
+    QByteArray bytes = file(R"({"h":{"dtype":"F16","shape":[2,2],"data_offsets":[0,8]},)"
+                            R"("b":{"dtype":"BF16","shape":[2],"data_offsets":[8,12]},)"
+                            R"("t":{"dtype":"F16","shape":[2,2],"data_offsets":[12,20]}})",
+                            20);
+    const std::uint16_t values[10] = {0x3C00, 0xC000, 0x7BFF, 0x0001, 0x3FC0, 0xBE20, 0x3C00, 0x4000, 0x4200, 0x4400};
+    std::memcpy(bytes.data() + bytes.size() - 20, values, 20);
+    const ModelWeights weights = ModelWeights::fromBytes(bytes, {"t"});
+    EXPECT_EQ(weights.require("h", {2, 2}).values, (std::vector<float>{1, -2, 65504, std::ldexp(1.0f, -24)}));
+    EXPECT_EQ(weights.require("b", {2}).values, (std::vector<float>{1.5f, -0.15625f}));
+    const ModelTensor &table = weights.require("t", {2, 2});
+    EXPECT_TRUE(table.isKeptStored());
+    EXPECT_TRUE(table.values.empty());
+    float row[2] = {};
+    table.widenRow(1, row);
+    EXPECT_EQ(row[0], 3.0f);
+    EXPECT_EQ(row[1], 4.0f);
+    EXPECT_TRUE(std::isinf(widenedHalf(0x7C00)));
+    EXPECT_TRUE(std::isnan(widenedHalf(0x7E00)));
+    EXPECT_EQ(widenedHalf(0x8000), -0.0f);
+}
+
+TEST(ModelWeights, BLASComputesItsSelfCheck)
+{
+    EXPECT_TRUE(blasSelfCheckPasses());
 }

@@ -1,0 +1,406 @@
+// The encoder's forward pass: the matrix products go to BLAS, the rest is plain loops.
+#include "platform/TransformerEncoder.h"
+
+#include "database/ParallelFor.h"
+
+#include <cblas.h>
+
+#include <algorithm>
+#include <barrier>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace pondlark {
+
+namespace {
+
+std::string block(int index, const char *name)
+{
+    return "blocks." + std::to_string(index) + "." + name;
+}
+
+std::int64_t dimension(const ModelTensor *tensor, std::size_t axis)
+{
+    if (!tensor || tensor->shape.size() <= axis)
+        throw ModelRuntimeError("Model weights lack the tensors of a transformer encoder");
+    return tensor->shape[axis];
+}
+
+} // namespace
+
+int TransformerEncoder::Config::positions() const
+{
+    if (input == Input::textTokens)
+        return sequenceLength;
+    const int grid = patchSize > 0 ? imageSize / patchSize : 0;
+    return grid * grid;
+}
+
+TransformerEncoder::Config TransformerEncoder::imageConfigFromWeights(const ModelWeights &weights,
+                                                                      Activation activation)
+{
+    Config config;
+    config.activation = activation;
+    const ModelTensor *patch = weights.find("patch_embed.proj.weight");
+    config.width = int(dimension(patch, 0));
+    config.channels = int(dimension(patch, 1));
+    config.patchSize = int(dimension(patch, 2));
+    const std::int64_t tokens = dimension(weights.find("pos_embed"), 1);
+    const auto grid = std::int64_t(std::llround(std::sqrt(double(std::max<std::int64_t>(tokens - 1, 0)))));
+    if (config.width < 1 || config.patchSize < 1 || grid < 1 || grid * grid != tokens - 1 || grid > 1024)
+        throw ModelRuntimeError("Model weights hold no square grid of patches");
+    config.imageSize = int(grid) * config.patchSize;
+    while (weights.find(block(config.depth, "norm1.weight")))
+        ++config.depth;
+    config.mlpWidth = int(dimension(weights.find("blocks.0.mlp.fc1.weight"), 0));
+    config.outputs = int(dimension(weights.find("head.weight"), 0));
+    config.heads = int(weights.metadataNumber("num_heads").value_or(std::max(1, config.width / 64)));
+    return config;
+}
+
+TransformerEncoder::Linear TransformerEncoder::linear(const std::string &name, int inputs, int outputs) const
+{
+    return {weights_.require(name + ".weight", {outputs, inputs}).values.data(),
+            weights_.require(name + ".bias", {outputs}).values.data(), inputs, outputs};
+}
+
+TransformerEncoder::Norm TransformerEncoder::norm(const std::string &name) const
+{
+    return {weights_.require(name + ".weight", {config_.width}).values.data(),
+            weights_.require(name + ".bias", {config_.width}).values.data()};
+}
+
+TransformerEncoder::TransformerEncoder(ModelWeights weights, Config config)
+    : weights_(std::move(weights)), config_(config)
+{
+    // Every network checks BLAS (and sets it to one thread) before it is used.
+    if (!blasSelfCheckPasses())
+        throw ModelRuntimeError("the BLAS self-check computed a wrong product");
+    const Config &c = config_;
+    const bool image = c.input == Input::imagePatches;
+    if (c.width < 1 || c.depth < 0 || c.heads < 1 || c.width % c.heads != 0 || c.mlpWidth < 1 ||
+        (c.pooling != Pooling::attentionProbe && c.outputs < 1) || c.positions() < 1 ||
+        (image && (c.channels < 1 || c.patchSize < 1 || c.imageSize % c.patchSize != 0)) ||
+        (!image && c.vocabulary < 1))
+        throw ModelRuntimeError("The transformer's dimensions do not fit together");
+    if (c.pooling == Pooling::classToken && !image)
+        throw ModelRuntimeError("A text transformer has no class token");
+    const std::int64_t d = c.width;
+    if (image) {
+        weights_.require("patch_embed.proj.weight", {d, c.channels, c.patchSize, c.patchSize});
+        patch_ = {weights_.find("patch_embed.proj.weight")->values.data(),
+                  weights_.require("patch_embed.proj.bias", {d}).values.data(), c.channels * c.patchSize * c.patchSize,
+                  c.width};
+    } else {
+        tokenTable_ = &weights_.require(tokenTableName, {c.vocabulary, d});
+    }
+    if (c.pooling == Pooling::classToken)
+        classToken_ = weights_.require("cls_token", {1, 1, d}).values.data();
+    positions_ = weights_.require("pos_embed", {1, c.tokens(), d}).values.data();
+    for (int index = 0; index < c.depth; ++index) {
+        blocks_.push_back({norm(block(index, "norm1")), norm(block(index, "norm2")),
+                           linear(block(index, "attn.qkv"), c.width, 3 * c.width),
+                           linear(block(index, "attn.proj"), c.width, c.width),
+                           linear(block(index, "mlp.fc1"), c.width, c.mlpWidth),
+                           linear(block(index, "mlp.fc2"), c.mlpWidth, c.width)});
+    }
+    final_ = norm("norm");
+    if (c.pooling == Pooling::attentionProbe) {
+        probe_ = weights_.require("attn_pool.latent", {1, 1, d}).values.data();
+        probeQuery_ = linear("attn_pool.q", c.width, c.width);
+        probeKeyValue_ = linear("attn_pool.kv", c.width, 2 * c.width);
+        probeProj_ = linear("attn_pool.proj", c.width, c.width);
+        probeNorm_ = norm("attn_pool.norm");
+        probeFc1_ = linear("attn_pool.mlp.fc1", c.width, c.mlpWidth);
+        probeFc2_ = linear("attn_pool.mlp.fc2", c.mlpWidth, c.width);
+    } else {
+        head_ = linear("head", c.width, c.outputs);
+    }
+}
+
+std::size_t TransformerEncoder::outputCount() const
+{
+    return std::size_t(config_.pooling == Pooling::attentionProbe ? config_.width : config_.outputs);
+}
+
+// The workers of one forward pass: each takes its share of every step, then waits for the
+// others at the barrier, since the next step reads what all of them wrote.
+// With a block width, every product is made of the same calls on blocks of that many output
+// columns whatever the team's size, so any number of workers gives the same vector to the bit.
+struct TransformerEncoder::Team {
+    unsigned index = 0;
+    unsigned size = 1;
+    std::barrier<> *sync = nullptr;
+    int block = 0;
+
+    // This worker's contiguous share of count items.
+    std::pair<int, int> share(int count) const
+    {
+        const int step = (count + int(size) - 1) / int(size);
+        const int first = std::min(count, int(index) * step);
+        return {first, std::min(count, first + step)};
+    }
+    // Its share of count output columns, in whole blocks.
+    std::pair<int, int> columns(int count) const
+    {
+        if (block == 0)
+            return share(count);
+        const auto [first, end] = share((count + block - 1) / block);
+        return {std::min(count, first * block), std::min(count, end * block)};
+    }
+    void wait() const
+    {
+        if (sync)
+            sync->arrive_and_wait();
+    }
+};
+
+// Everything one forward pass writes, allocated before the workers start.
+struct TransformerEncoder::Scratch {
+    std::vector<float> x, normed, qkv, attended, hidden, query, keyValue, pooled, residual, result;
+    std::vector<std::vector<float>> scores;
+};
+
+namespace {
+
+// out[:, first:end] (rows x outputs, row stride outputs) = in * weight[first:end]^T + bias, in one
+// call or one a block of columns: a share of output columns is a contiguous share of the
+// weight's rows.
+void applyColumns(const float *weight, const float *bias, int inputs, int outputs, const float *in, int rows,
+                  float *out, int first, int end, int block = 0)
+{
+    if (end <= first || rows < 1)
+        return;
+    for (int row = 0; row < rows; ++row)
+        std::copy(bias + first, bias + end, out + std::size_t(row) * std::size_t(outputs) + first);
+    const int step = block > 0 ? block : end - first;
+    for (int begin = first; begin < end; begin += step)
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, std::min(step, end - begin), inputs, 1.0f, in,
+                    inputs, weight + std::size_t(begin) * std::size_t(inputs), inputs, 1.0f, out + begin, outputs);
+}
+
+void addColumns(float *x, const float *y, int rows, int width, int first, int end)
+{
+    for (int row = 0; row < rows; ++row)
+        for (int column = first; column < end; ++column)
+            x[std::size_t(row) * std::size_t(width) + std::size_t(column)] +=
+                y[std::size_t(row) * std::size_t(width) + std::size_t(column)];
+}
+
+} // namespace
+
+void TransformerEncoder::layerNorm(const Norm &norm, const float *in, int firstRow, int endRow, float *out) const
+{
+    const int width = config_.width;
+    for (int row = firstRow; row < endRow; ++row) {
+        const float *x = in + std::size_t(row) * std::size_t(width);
+        float *y = out + std::size_t(row) * std::size_t(width);
+        double mean = 0;
+        for (int index = 0; index < width; ++index)
+            mean += x[index];
+        mean /= width;
+        double variance = 0;
+        for (int index = 0; index < width; ++index)
+            variance += (x[index] - mean) * (x[index] - mean);
+        variance /= width;
+        const double inverse = 1.0 / std::sqrt(variance + double(config_.layerNormEpsilon));
+        for (int index = 0; index < width; ++index)
+            y[index] = float((x[index] - mean) * inverse) * norm.scale[index] + norm.shift[index];
+    }
+}
+
+void TransformerEncoder::activate(float *values, int rows, int stride, int firstColumn, int endColumn) const
+{
+    // The tanh form as x * sigmoid(2u), the same function for a third of the cost of tanh; a
+    // large negative u makes the exponential infinite and the value -0.
+    const float twiceRoot = float(2.0 * std::sqrt(2.0 / std::numbers::pi));
+    for (int row = 0; row < rows; ++row) {
+        float *line = values + std::size_t(row) * std::size_t(stride);
+        for (int column = firstColumn; column < endColumn; ++column) {
+            const float x = line[column];
+            line[column] = config_.activation == Activation::erfGELU
+                               ? float(0.5 * x * (1.0 + std::erf(x / std::numbers::sqrt2)))
+                               : x / (1.0f + std::exp(-twiceRoot * (x + 0.044715f * x * x * x)));
+        }
+    }
+}
+
+void TransformerEncoder::attend(const float *queries, int queryCount, const float *keys, const float *values,
+                                int keyCount, int stride, float *out, int outStride, int firstHead, int endHead,
+                                float *scores) const
+{
+    // Each head reads its columns of the rows in place (the leading dimensions skip the others).
+    const int headWidth = config_.width / config_.heads;
+    const float scale = 1.0f / std::sqrt(float(headWidth));
+    for (int head = firstHead; head < endHead; ++head) {
+        const int column = head * headWidth;
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, queryCount, keyCount, headWidth, scale, queries + column,
+                    stride, keys + column, stride, 0.0f, scores, keyCount);
+        for (int query = 0; query < queryCount; ++query) {
+            float *row = scores + std::size_t(query) * std::size_t(keyCount);
+            const float largest = *std::max_element(row, row + keyCount);
+            double sum = 0;
+            for (int key = 0; key < keyCount; ++key)
+                sum += (row[key] = std::exp(row[key] - largest));
+            for (int key = 0; key < keyCount; ++key)
+                row[key] = float(row[key] / sum);
+        }
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, queryCount, headWidth, keyCount, 1.0f, scores,
+                    keyCount, values + column, stride, 0.0f, out + column, outStride);
+    }
+}
+
+void TransformerEncoder::encodeShare(const Team &team, Scratch &s) const
+{
+    const int tokens = config_.tokens(), d = config_.width, m = config_.mlpWidth;
+    const int headWidth = d / config_.heads;
+    const auto [firstRow, endRow] = team.share(tokens);
+    const auto [firstHead, endHead] = team.share(config_.heads);
+    const auto [firstColumn, endColumn] = team.columns(d);
+    const auto [firstHidden, endHidden] = team.columns(m);
+    float *scores = s.scores[team.index].data();
+    const auto apply = [&](const Linear &layer, const float *in, int rows, float *out, std::pair<int, int> columns) {
+        applyColumns(layer.weight, layer.bias, layer.inputs, layer.outputs, in, rows, out, columns.first,
+                     columns.second, team.block);
+    };
+    for (const Block &layer : blocks_) {
+        layerNorm(layer.norm1, s.x.data(), firstRow, endRow, s.normed.data());
+        team.wait();
+        // The query, key and value columns of this worker's heads, then their attention.
+        if (team.block == 0) {
+            apply(layer.qkv, s.normed.data(), tokens, s.qkv.data(), {0, 3 * d});
+        } else {
+            for (int head = firstHead; head < endHead; ++head)
+                for (int part = 0; part < 3; ++part)
+                    applyColumns(layer.qkv.weight, layer.qkv.bias, d, 3 * d, s.normed.data(), tokens, s.qkv.data(),
+                                 part * d + head * headWidth, part * d + (head + 1) * headWidth);
+        }
+        attend(s.qkv.data(), tokens, s.qkv.data() + d, s.qkv.data() + 2 * d, tokens, 3 * d, s.attended.data(), d,
+               firstHead, endHead, scores);
+        team.wait();
+        // The projection and the residual, column by column, so no other worker's columns are read.
+        apply(layer.proj, s.attended.data(), tokens, s.hidden.data(), {firstColumn, endColumn});
+        addColumns(s.x.data(), s.hidden.data(), tokens, d, firstColumn, endColumn);
+        team.wait();
+        layerNorm(layer.norm2, s.x.data(), firstRow, endRow, s.normed.data());
+        team.wait();
+        apply(layer.fc1, s.normed.data(), tokens, s.hidden.data(), {firstHidden, endHidden});
+        activate(s.hidden.data(), tokens, m, firstHidden, endHidden);
+        team.wait();
+        apply(layer.fc2, s.hidden.data(), tokens, s.attended.data(), {firstColumn, endColumn});
+        addColumns(s.x.data(), s.attended.data(), tokens, d, firstColumn, endColumn);
+        team.wait();
+    }
+
+    if (config_.pooling != Pooling::attentionProbe) {
+        // Only one position reaches the head, so only it is normalised.
+        const int position = config_.pooling == Pooling::classToken ? 0 : tokens - 1;
+        if (team.index == 0)
+            layerNorm(final_, s.x.data() + std::size_t(position) * std::size_t(d), 0, 1, s.pooled.data());
+        team.wait();
+        apply(head_, s.pooled.data(), 1, s.result.data(), team.columns(config_.outputs));
+        return;
+    }
+    layerNorm(final_, s.x.data(), firstRow, endRow, s.normed.data());
+    team.wait();
+    apply(probeQuery_, probe_, 1, s.query.data(), {firstColumn, endColumn});
+    apply(probeKeyValue_, s.normed.data(), tokens, s.keyValue.data(), team.columns(2 * d));
+    team.wait();
+    // The query row is read with the key rows' stride, which one row never steps over.
+    attend(s.query.data(), 1, s.keyValue.data(), s.keyValue.data() + d, tokens, 2 * d, s.pooled.data(), d, firstHead,
+           endHead, scores);
+    team.wait();
+    apply(probeProj_, s.pooled.data(), 1, s.residual.data(), {firstColumn, endColumn});
+    team.wait();
+    if (team.index == 0)
+        layerNorm(probeNorm_, s.residual.data(), 0, 1, s.pooled.data());
+    team.wait();
+    apply(probeFc1_, s.pooled.data(), 1, s.hidden.data(), {firstHidden, endHidden});
+    activate(s.hidden.data(), 1, m, firstHidden, endHidden);
+    team.wait();
+    apply(probeFc2_, s.hidden.data(), 1, s.result.data(), {firstColumn, endColumn});
+    addColumns(s.result.data(), s.residual.data(), 1, d, firstColumn, endColumn);
+}
+
+std::vector<float> TransformerEncoder::encode(std::vector<float> x, unsigned workers, int block) const
+{
+    const int tokens = config_.tokens(), d = config_.width;
+    const std::size_t size = std::size_t(tokens) * std::size_t(d);
+    for (std::size_t index = 0; index < size; ++index)
+        x[index] += positions_[index];
+    // No more workers than heads: every step but attention splits finer than that.
+    workers = std::clamp(workers, 1U, unsigned(config_.heads));
+    Scratch scratch;
+    scratch.x = std::move(x);
+    scratch.normed.resize(size);
+    scratch.qkv.resize(size * 3);
+    scratch.attended.resize(size);
+    scratch.hidden.resize(std::size_t(tokens) * std::size_t(config_.mlpWidth));
+    scratch.query.resize(std::size_t(2 * d));
+    scratch.keyValue.resize(size * 2);
+    scratch.pooled.resize(std::size_t(d));
+    scratch.residual.resize(std::size_t(d));
+    scratch.result.resize(outputCount());
+    scratch.scores.assign(workers, std::vector<float>(std::size_t(tokens) * std::size_t(tokens)));
+    if (workers == 1) {
+        encodeShare(Team{0, 1, nullptr, block}, scratch);
+    } else {
+        // One job per worker for the whole pass, so the threads start once, not at every step.
+        std::barrier<> sync(static_cast<std::ptrdiff_t>(workers));
+        parallelFor(workers, workers,
+                    [&](std::size_t index) { encodeShare(Team{unsigned(index), workers, &sync, block}, scratch); });
+    }
+    return std::move(scratch.result);
+}
+
+std::vector<float> TransformerEncoder::runImage(std::span<const float> pixels) const
+{
+    const Config &c = config_;
+    if (c.input != Input::imagePatches)
+        throw ModelRuntimeError("The network does not take images");
+    const int size = c.imageSize, p = c.patchSize, grid = size / p, d = c.width;
+    if (pixels.size() != std::size_t(c.channels) * std::size_t(size) * std::size_t(size))
+        throw ModelRuntimeError("The image does not have the network's input size");
+
+    // im2col: patches as rows, in the order of the convolution's weights (channel, row, column),
+    // so the patch embedding is one GEMM.
+    const int patchWidth = patch_.inputs;
+    std::vector<float> patches(std::size_t(grid * grid) * std::size_t(patchWidth));
+    for (int gy = 0; gy < grid; ++gy)
+        for (int gx = 0; gx < grid; ++gx) {
+            float *row = patches.data() + std::size_t(gy * grid + gx) * std::size_t(patchWidth);
+            for (int channel = 0; channel < c.channels; ++channel)
+                for (int y = 0; y < p; ++y) {
+                    const float *line =
+                        pixels.data() + (std::size_t(channel) * size + std::size_t(gy * p + y)) * size + gx * p;
+                    row = std::copy_n(line, p, row);
+                }
+        }
+    const int first = c.pooling == Pooling::classToken ? 1 : 0;
+    std::vector<float> x(std::size_t(c.tokens()) * std::size_t(d));
+    applyColumns(patch_.weight, patch_.bias, patch_.inputs, patch_.outputs, patches.data(), grid * grid,
+                 x.data() + std::size_t(first) * std::size_t(d), 0, d);
+    if (classToken_)
+        std::copy_n(classToken_, d, x.begin());
+    return encode(std::move(x), 1, 0);
+}
+
+std::vector<float> TransformerEncoder::runText(std::span<const std::int64_t> ids, unsigned workers) const
+{
+    const Config &c = config_;
+    if (c.input != Input::textTokens)
+        throw ModelRuntimeError("The network does not take texts");
+    if (ids.size() != std::size_t(c.sequenceLength))
+        throw ModelRuntimeError("The text does not have the network's sequence length");
+    std::vector<float> x(std::size_t(c.tokens()) * std::size_t(c.width));
+    for (std::size_t position = 0; position < ids.size(); ++position) {
+        if (ids[position] < 0 || ids[position] >= c.vocabulary)
+            throw ModelRuntimeError("A token id is outside the vocabulary");
+        tokenTable_->widenRow(ids[position], x.data() + position * std::size_t(c.width));
+    }
+    // Blocks of 64 columns: a text gives the same vector on any number of workers.
+    return encode(std::move(x), workers, 64);
+}
+
+} // namespace pondlark
