@@ -514,7 +514,9 @@ void PondlarkAppCommands::buildViewMenu()
 
     QMenu *fields = view->addMenu(QStringLiteral("Metadata Fields"));
     fields->setToolTipsVisible(true);
-    for (const auto &[field, raw] : StoredTexts<BrowserMetadataField>::table) {
+    for (const auto &[storedField, raw] : StoredTexts<BrowserMetadataField>::table) {
+        // A copy, since the lambdas below capture it and clang before 16 cannot capture a binding.
+        const BrowserMetadataField field = storedField;
         addItem(
             fields, displayTitle(field), {}, always(),
             [this, field](const Record *) {
@@ -621,7 +623,8 @@ void PondlarkAppCommands::buildPresentationsMenu()
           std::tuple{&playPresentation_, QStringLiteral("Play Presentation"), &Actions::playSavedSlideshow}}) {
         list->menu = menu->addMenu(title);
         list->run = run;
-        connect(list->menu, &QMenu::aboutToShow, this, [this, list] { fillPresentationList(*list); });
+        connect(list->menu, &QMenu::aboutToShow, this,
+                [this, shownList = list] { fillPresentationList(*shownList); });
     }
     addItem(menu, QStringLiteral("No Saved Presentations"), {}, never(), nothing(),
             [](QAction &action, const Record *record, const Settings &) {
