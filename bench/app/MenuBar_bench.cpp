@@ -2,6 +2,7 @@
 // refresh of every item's enabled state, checkmark and title after the record changed, and the
 // opening of the Presentations menu on a new list of 200, against one pass over the same actions
 // that only sets a flag. Neither reads the clipboard: the record carries the paste flag.
+#include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
@@ -53,16 +54,10 @@ struct LargeMenuBar {
 
     LargeMenuBar()
     {
-        std::vector<BrowserItem> items(100'000);
+        std::vector<BrowserItem> items = bench::availablePhotoItems(100'000);
         std::unordered_set<Uuid> selected;
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            items[index].id = Uuid::random();
-            items[index].title = QStringLiteral("IMG_%1.JPG").arg(index);
-            items[index].fileURL = QUrl::fromLocalFile(QStringLiteral("/photos/IMG_%1.JPG").arg(index));
-            items[index].originalStatus = BrowserItemOriginalStatus::available;
-            if (index % 4 == 0)
-                selected.insert(items[index].id);
-        }
+        for (std::size_t index = 0; index < items.size(); index += 4)
+            selected.insert(items[index].id);
         CatalogDocumentSession &session = *controllers.document().session();
         session.setItems(std::move(items));
         session.setSavedSlideshows(presentations(200));

@@ -1,6 +1,7 @@
 // The window's command record with 100,000 items, all of them selected, and the displayed list
 // already cached: one build of the whole record (against reading the cached list alone), and the
 // comparison that decides whether the menus hear of a rebuild.
+#include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
@@ -27,15 +28,10 @@ struct LargeWindow {
 
     LargeWindow()
     {
-        std::vector<BrowserItem> items(100'000);
+        std::vector<BrowserItem> items = bench::availablePhotoItems(100'000);
         std::unordered_set<Uuid> all;
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            items[index].id = Uuid::random();
-            items[index].title = QStringLiteral("IMG_%1.JPG").arg(index);
-            items[index].fileURL = QUrl::fromLocalFile(QStringLiteral("/photos/IMG_%1.JPG").arg(index));
-            items[index].originalStatus = BrowserItemOriginalStatus::available;
-            all.insert(items[index].id);
-        }
+        for (const BrowserItem &item : items)
+            all.insert(item.id);
         const Uuid primary = items[500].id;
         std::vector<SavedSlideshow> slideshows(20);
         for (SavedSlideshow &slideshow : slideshows) {
