@@ -47,13 +47,15 @@ inline MediaGridState stateWith(const std::vector<BrowserItem> &items, std::int6
     return state;
 }
 
-inline void processEventsFor(int milliseconds)
+// Runs what is already due (posted events, queued calls, zero-interval timers and what they post
+// in turn) without waiting for time to pass, so a test's "nothing more happens" does not hang on
+// the machine's speed.
+inline void processPendingEvents()
 {
-    QElapsedTimer timer;
-    timer.start();
-    do
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    while (timer.elapsed() < milliseconds);
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 inline bool waitFor(const std::function<bool()> &condition, int milliseconds = 2000)
@@ -71,7 +73,7 @@ struct ShownGrid {
     {
         controller.collectionView()->resize(size);
         controller.collectionView()->show();
-        processEventsFor(10);
+        processPendingEvents();
     }
     QWidget &viewport() { return *controller.collectionView()->viewport(); }
     int scrollOffset() { return controller.collectionView()->verticalScrollBar()->value(); }

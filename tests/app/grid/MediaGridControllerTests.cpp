@@ -217,7 +217,7 @@ TEST(MediaGridController, AWidthChangeRefreshesTheTilesAndScrollingDoesNot)
     grid.render();
     EXPECT_EQ(grid.controller.refreshCount(), refreshes);
     grid.controller.collectionView()->resize(900, 760);
-    testing::processEventsFor(10);
+    testing::processPendingEvents();
     EXPECT_EQ(grid.controller.refreshCount(), refreshes + 1);
 }
 

@@ -37,13 +37,13 @@ TEST(MediaGridScrolling, ARequestBeforeLayoutAppliesOnceAtTheFirstHeight)
     MediaGridState state = stateWith(items);
     state.scrollRequest = MediaGridScrollRequest{1, items[200].id};
     controller.update(state, recording(handled));
-    testing::processEventsFor(10);
+    testing::processPendingEvents();
     EXPECT_TRUE(controller.pendingScrollRequest());
     EXPECT_TRUE(handled.empty());
 
     controller.collectionView()->resize(1180, 760);
     controller.collectionView()->show();
-    testing::processEventsFor(10);
+    testing::processPendingEvents();
     const double height = controller.collectionView()->bounds().height();
     EXPECT_EQ(controller.collectionView()->verticalScrollBar()->value(),
               std::lround(controller.currentMetrics().centeredScrollOffset(200, height)));
@@ -64,13 +64,13 @@ TEST(MediaGridScrolling, OneSerialScrollsOnceAndANewSerialScrollsAgain)
     grid.controller.collectionView()->scrollToOffset(0);
     for (int update = 0; update < 10; ++update)
         grid.controller.update(state, recording(handled));
-    testing::processEventsFor(10);
+    testing::processPendingEvents();
     EXPECT_EQ(grid.scrollOffset(), 0);
     EXPECT_EQ(handled.size(), 1u);
 
     state.scrollRequest = MediaGridScrollRequest{6, items[300].id};
     grid.controller.update(state, recording(handled));
-    testing::processEventsFor(10);
+    testing::processPendingEvents();
     EXPECT_GT(grid.scrollOffset(), 0);
     EXPECT_EQ(handled.size(), 2u);
 
@@ -79,7 +79,7 @@ TEST(MediaGridScrolling, OneSerialScrollsOnceAndANewSerialScrollsAgain)
     const Uuid unknown = Uuid::random();
     state.scrollRequest = MediaGridScrollRequest{7, unknown};
     grid.controller.update(state, recording(handled));
-    testing::processEventsFor(10);
+    testing::processPendingEvents();
     EXPECT_EQ(grid.scrollOffset(), before);
     ASSERT_EQ(handled.size(), 3u);
     EXPECT_EQ(handled[2].item, unknown);
@@ -130,7 +130,7 @@ TEST(MediaGridScrolling, TheAnchorIsReportedAtMostOncePerIntervalAndTheLastOneLa
     MediaGridActions actions;
     actions.setVisibleAnchor = [&](const Uuid &item) { anchors.push_back(item); };
     grid.controller.update(stateWith(items), actions);
-    testing::processEventsFor(5); // the first report comes on the next turn
+    testing::processPendingEvents(); // the first report comes on the next turn
     ASSERT_EQ(anchors.size(), 1u);
     EXPECT_EQ(anchors[0], items[0].id);
 
@@ -140,7 +140,7 @@ TEST(MediaGridScrolling, TheAnchorIsReportedAtMostOncePerIntervalAndTheLastOneLa
     grid.controller.collectionView()->scrollToOffset(rowOffset(2));
     now += std::chrono::milliseconds(10);
     grid.controller.collectionView()->scrollToOffset(rowOffset(5));
-    testing::processEventsFor(20);
+    testing::processPendingEvents();
     EXPECT_EQ(anchors.size(), 1u); // 0.08 seconds have not passed since the first report
     EXPECT_TRUE(grid.controller.anchorTimerPending());
     now += std::chrono::milliseconds(70);
@@ -150,7 +150,7 @@ TEST(MediaGridScrolling, TheAnchorIsReportedAtMostOncePerIntervalAndTheLastOneLa
     // Back where the last report was: nothing new.
     now += std::chrono::seconds(1);
     grid.controller.collectionView()->scrollToOffset(rowOffset(5));
-    testing::processEventsFor(20);
+    testing::processPendingEvents();
     EXPECT_EQ(anchors.size(), 2u);
 }
 

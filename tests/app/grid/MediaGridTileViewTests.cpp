@@ -213,7 +213,7 @@ TEST(MediaGridTileThumbnail, AStillImageThatGivesNoPictureIsReportedAndSaysSo)
         configuration.allowsOriginalFileFallback = true;
         tile.configure(item, configuration);
         EXPECT_TRUE(testing::waitFor([&] { return tile.loader->loads.size() == 1; }));
-        testing::processEventsFor(10);
+        testing::processPendingEvents();
     };
     BrowserItem picture = gridItem(1);
     picture.fileURL = QUrl::fromLocalFile(QStringLiteral("/photos/IMG_0001.JPG"));
@@ -461,7 +461,7 @@ TEST(MediaGridTileThumbnail, AnExactHitShowsAtOnceWithoutATask)
     tile.tile.setBackingScale(2);
     EXPECT_EQ(tile.tile.scaledImage().size(), QSize(320, 240)); // device pixels of a 336 by 240 area
     EXPECT_EQ(tile.tile.scaledImage().devicePixelRatio(), 2);
-    testing::processEventsFor(20);
+    testing::processPendingEvents();
     EXPECT_TRUE(tile.loader->loads.empty());
 }
 
@@ -503,7 +503,7 @@ TEST(MediaGridTileThumbnail, ASizeInTheSameBucketIssuesNothingAndAnotherBucketLo
     ASSERT_TRUE(testing::waitFor([&] { return tile.loader->loads.size() == 1; }));
     tile.configure(item, configurationFor(item, 170)); // rebuilds, but 170 × 1.35 is still 240
     EXPECT_EQ(tile.tile.requestKey(), key);
-    testing::processEventsFor(30);
+    testing::processPendingEvents();
     EXPECT_EQ(tile.loader->loads.size(), 1u);
     tile.configure(item, configurationFor(item, 200)); // 320 pixels
     EXPECT_NE(tile.tile.requestKey(), key);
@@ -518,7 +518,7 @@ TEST(MediaGridTileThumbnail, AReuseDuringTheDebounceNeverApplies)
     tile.loader->loadable = solidImage(240, 180, Qt::green);
     tile.configure(first, configurationFor(first, 160));
     tile.tile.prepareForReuse();
-    testing::processEventsFor(40);
+    testing::processPendingEvents();
     EXPECT_TRUE(tile.loader->loads.empty());
     EXPECT_EQ(tile.tile.loadedImageApplyCount(), 0);
     EXPECT_FALSE(tile.tile.currentImage());
@@ -528,7 +528,7 @@ TEST(MediaGridTileThumbnail, AReuseDuringTheDebounceNeverApplies)
     const auto configuration = configurationFor(first, 160);
     doomed->configure(first, metricsFor(configuration), configuration, false, false, tile.loader);
     doomed.reset();
-    testing::processEventsFor(40);
+    testing::processPendingEvents();
     EXPECT_TRUE(tile.loader->loads.empty());
 }
 
@@ -539,14 +539,14 @@ TEST(MediaGridTileThumbnail, ATileWhoseImageCannotBeHadKeepsItsPlaceholderAndDoe
     const auto configuration = configurationFor(damaged, 160);
     tile.configure(damaged, configuration);
     ASSERT_TRUE(testing::waitFor([&] { return tile.loader->loads.size() == 1; }));
-    testing::processEventsFor(20);
+    testing::processPendingEvents();
     EXPECT_FALSE(tile.tile.isPlaceholderHidden());
     EXPECT_FALSE(tile.tile.currentImage());
     EXPECT_EQ(tile.tile.loadedImageApplyCount(), 0);
     BrowserItem changedOnlyInRating = damaged;
     changedOnlyInRating.rating = 4; // rebuilds, same request key
     tile.configure(changedOnlyInRating, configuration);
-    testing::processEventsFor(30);
+    testing::processPendingEvents();
     EXPECT_EQ(tile.tile.rebuildCount(), 2);
     EXPECT_EQ(tile.loader->loads.size(), 1u);
 }

@@ -90,7 +90,7 @@ TEST(MediaGridView, ARightClickOnATileOpensTheItemMenuForThatItem)
     QWidget &widget = *view.widget();
     widget.resize(800, 600);
     widget.show();
-    testing::processEventsFor(10);
+    testing::processPendingEvents();
     std::vector<std::vector<Uuid>> opened;
     int selections = 0;
     MediaGridActions actions;
@@ -112,7 +112,7 @@ TEST(MediaGridView, ARightClickOnATileOpensTheItemMenuForThatItem)
         QTest::mouseClick(&viewport, Qt::RightButton, {}, point);
         QContextMenuEvent request(QContextMenuEvent::Mouse, point, viewport.mapToGlobal(point));
         QCoreApplication::sendEvent(&viewport, &request);
-        testing::processEventsFor(10);
+        testing::processPendingEvents();
     };
     // Empty space below the last row shows nothing.
     rightClick(QPoint(400, 590));

@@ -1,9 +1,9 @@
 #include "grid/MediaListView.h"
 
 #include "BrowserRowTestItems.h"
+#include "GridFixtures.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -367,14 +367,10 @@ TEST(MediaListView, RowsScrolledPastDuringThePauseLoadNoThumbnail)
     // Far away before the first pause is over: only the rows now in view load.
     list.verticalScrollBar()->setValue(36 * 1500);
     list.viewport()->repaint();
-    // Waits for the rows in view however slow the machine, then a little longer for any others.
-    QElapsedTimer timer;
-    timer.start();
-    while (decodes.load() == 0 && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    timer.restart();
-    while (timer.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The first screen's pauses began before those of the rows now in view, and their timers run
+    // in order, so once a row in view has decoded, every row scrolled past has had its turn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decodes.load() > 0; }, 10000));
+    pondlark::testing::processPendingEvents();
     EXPECT_GT(decodes.load(), 0);
     EXPECT_LE(decodes.load(), 10) << "the first screen's rows did not load";
 }

@@ -5,7 +5,9 @@
 #include "thumbnails/ThumbnailImageLoader.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -95,8 +97,11 @@ TEST(ThumbnailImageView, ShowsTheLoadedImageAndKeepsThePlaceholderOnFailure)
 {
     ThumbnailViewportPriority viewport;
     const BrowserItem good = item("good.jpg");
+    std::atomic<bool> badDecoded = false;
     ThumbnailImageLoader loader(1, viewport, [&](const ThumbnailImageRequest &request) -> std::optional<QImage> {
-        if (request.sourceDisplayName != "good.jpg")
+        if (request.sourceDisplayName == "bad.jpg")
+            badDecoded = true;
+        if (!request.sourceDisplayName.startsWith("good"))
             return std::nullopt;
         QImage image(8, 6, QImage::Format_RGB32);
         image.fill(Qt::red);
@@ -104,17 +109,15 @@ TEST(ThumbnailImageView, ShowsTheLoadedImageAndKeepsThePlaceholderOnFailure)
     });
     ThumbnailImageView view(nullptr, &loader);
     view.setItem(good, 160, true);
-    QElapsedTimer timer;
-    timer.start();
-    while (!view.slot().currentImage() && timer.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(view.slot().currentImage());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.slot().currentImage().has_value(); }, 10000));
 
     view.setItem(item("bad.jpg"), 160, true);
     EXPECT_FALSE(view.slot().currentImage()) << "a new key drops the old item's image";
-    timer.restart();
-    while (timer.elapsed() < 200)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return badDecoded.load(); }, 10000));
+    // The one worker answers in order, so once a later load has come back the failed one has too.
+    ThumbnailImageView later(nullptr, &loader);
+    later.setItem(item("good-later.jpg"), 160, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later.slot().currentImage().has_value(); }, 10000));
     EXPECT_FALSE(view.slot().currentImage());
 }
 
