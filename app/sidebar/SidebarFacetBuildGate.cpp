@@ -1,6 +1,7 @@
 // The one build at a time of a sidebar's sections, and what the sidebar shows meanwhile.
 #include "sidebar/SidebarFacetBuildGate.h"
 
+#include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/Elapsed.h"
 #include "platform/MainThread.h"
@@ -18,15 +19,24 @@ std::vector<SidebarFacetSection> SidebarFacetBuildJob::run() const
     input.catalogSetPaths = catalogSetPaths;
     input.catalogFolderPaths = catalogFolderPaths;
     input.includesItemsInSubfolders = includesItemsInSubfolders;
+    input.buildsInParallel = buildsInParallel;
     if (items) {
-        input.items.reserve(items->size());
-        for (const BrowserItem &item : *items) {
+        const std::size_t count = items->size();
+        input.items.resize(count);
+        const auto summarise = [&](std::size_t index) {
+            const BrowserItem &item = (*items)[index];
             const SmartOriginalObservation *observation = nullptr;
             if (observations) {
                 if (const auto found = observations->find(item.id); found != observations->end())
                     observation = &found->second;
             }
-            input.items.push_back(SidebarFacetItem::from(item, observation));
+            input.items[index] = SidebarFacetItem::from(item, observation);
+        };
+        if (buildsInParallel) {
+            parallelFor(count, workerCountOrDefault(0), summarise);
+        } else {
+            for (std::size_t index = 0; index < count; ++index)
+                summarise(index);
         }
     }
     std::vector<SidebarFacetSection> sections = input.build();

@@ -50,6 +50,9 @@ struct SidebarFacetBuildJob {
     QStringList catalogSetPaths;
     QStringList catalogFolderPaths;
     bool includesItemsInSubfolders = true;
+    // Summaries and sections made on the pool's cores; off, all on the build's own thread (the
+    // benchmark's without row).
+    bool buildsInParallel = true;
     // On the main thread, with the sections of a build whose key is still the newest.
     std::function<void(std::vector<SidebarFacetSection>)> apply;
 

@@ -3,6 +3,7 @@
 #include "sidebar/SidebarFacetSections.h"
 
 #include "browser/BrowserItemSorter.h"
+#include "database/ParallelFor.h"
 #include "items/BrowserText.h"
 #include "items/FolderPaths.h"
 #include "legacy/CatalogPathCollections.h"
@@ -13,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 namespace pondlark {
@@ -409,57 +411,100 @@ SidebarFacetItem SidebarFacetItem::from(const BrowserItem &item, const SmartOrig
 
 std::vector<SidebarFacetSection> SidebarFacetSections::build() const
 {
-    std::vector<SidebarFacetSection> sections;
-    const auto addWithRows = [&sections](SidebarFacetSection section) {
-        if (!section.rows.empty())
-            sections.push_back(std::move(section));
+    // Each section reads the summaries alone, so they are built side by side; the order below is
+    // the sidebar's, and a section marked optional is left out when it has no rows.
+    struct Builder {
+        bool optional;
+        std::function<SidebarFacetSection()> make;
     };
-    sections.push_back(librarySection(items));
-    addWithRows(labelSection(items));
-    addWithRows(ratingSection(items));
-
-    sections.push_back(pathTreeSection(
-        SidebarFacetSectionID::catalogSets, QStringLiteral("Catalog Sets"), catalogSetPaths, items,
-        [](const SidebarFacetItem &item) { return item.catalogSets; }, Kind::catalogSet,
-        QStringLiteral("folder")));
-    // Every path an item carries is known already when it is counted.
-    addWithRows(pathTreeSection(
-        SidebarFacetSectionID::dateFinder, QStringLiteral("Date Finder"), {}, items,
-        [](const SidebarFacetItem &item) {
-            return item.dateFinderPath ? QStringList{*item.dateFinderPath} : QStringList{};
-        },
-        Kind::dateFinder, QStringLiteral("calendar")));
-    addWithRows(pathTreeSection(
-        SidebarFacetSectionID::places, QStringLiteral("Place Finder"), {}, items,
-        [](const SidebarFacetItem &item) { return item.placePaths; }, Kind::place,
-        QStringLiteral("mappin.and.ellipse")));
-
-    SidebarFacetSection fileTypes{SidebarFacetSectionID::fileTypes, QStringLiteral("File Type"), {}};
-    SidebarFacetRow allTypes = plainRow(SidebarFacet::of(Kind::catalog), QStringLiteral("All Types"),
-                                        static_cast<std::int64_t>(items.size()),
-                                        QStringLiteral("line.3.horizontal.decrease.circle"));
-    allTypes.isFileTypeReset = true;
-    fileTypes.rows.push_back(std::move(allTypes));
-    for (SidebarFacetRow &row : flatRows(
-             items, [](const SidebarFacetItem &item) -> const QString & { return item.fileTypeDisplayName; },
-             Kind::fileType, QStringLiteral("doc"), true))
-        fileTypes.rows.push_back(std::move(row));
-    sections.push_back(std::move(fileTypes));
-
-    addWithRows({SidebarFacetSectionID::people, QStringLiteral("People"),
+    const std::vector<Builder> builders = {
+        {false, [&] { return librarySection(items); }},
+        {true, [&] { return labelSection(items); }},
+        {true, [&] { return ratingSection(items); }},
+        {false,
+         [&] {
+             return pathTreeSection(
+                 SidebarFacetSectionID::catalogSets, QStringLiteral("Catalog Sets"), catalogSetPaths, items,
+                 [](const SidebarFacetItem &item) { return item.catalogSets; }, Kind::catalogSet,
+                 QStringLiteral("folder"));
+         }},
+        // Every path an item carries is known already when it is counted.
+        {true,
+         [&] {
+             return pathTreeSection(
+                 SidebarFacetSectionID::dateFinder, QStringLiteral("Date Finder"), {}, items,
+                 [](const SidebarFacetItem &item) {
+                     return item.dateFinderPath ? QStringList{*item.dateFinderPath} : QStringList{};
+                 },
+                 Kind::dateFinder, QStringLiteral("calendar"));
+         }},
+        {true,
+         [&] {
+             return pathTreeSection(
+                 SidebarFacetSectionID::places, QStringLiteral("Place Finder"), {}, items,
+                 [](const SidebarFacetItem &item) { return item.placePaths; }, Kind::place,
+                 QStringLiteral("mappin.and.ellipse"));
+         }},
+        {false,
+         [&] {
+             SidebarFacetSection fileTypes{SidebarFacetSectionID::fileTypes, QStringLiteral("File Type"), {}};
+             SidebarFacetRow allTypes = plainRow(SidebarFacet::of(Kind::catalog), QStringLiteral("All Types"),
+                                                 static_cast<std::int64_t>(items.size()),
+                                                 QStringLiteral("line.3.horizontal.decrease.circle"));
+             allTypes.isFileTypeReset = true;
+             fileTypes.rows.push_back(std::move(allTypes));
+             for (SidebarFacetRow &row :
+                  flatRows(
+                      items,
+                      [](const SidebarFacetItem &item) -> const QString & { return item.fileTypeDisplayName; },
+                      Kind::fileType, QStringLiteral("doc"), true))
+                 fileTypes.rows.push_back(std::move(row));
+             return fileTypes;
+         }},
+        {true,
+         [&] {
+             return SidebarFacetSection{
+                 SidebarFacetSectionID::people, QStringLiteral("People"),
                  flatRows(
                      items, [](const SidebarFacetItem &item) -> const QStringList & { return item.people; },
-                     Kind::person, QStringLiteral("tag"), false)});
-    addWithRows({SidebarFacetSectionID::keywords, QStringLiteral("Keywords"),
+                     Kind::person, QStringLiteral("tag"), false)};
+         }},
+        {true,
+         [&] {
+             return SidebarFacetSection{
+                 SidebarFacetSectionID::keywords, QStringLiteral("Keywords"),
                  flatRows(
                      items, [](const SidebarFacetItem &item) -> const QStringList & { return item.keywords; },
-                     Kind::keyword, QStringLiteral("tag"), false)});
-    addWithRows(pathTreeSection(
-        SidebarFacetSectionID::hierarchicalKeywords, QStringLiteral("Hierarchical Keywords"), {}, items,
-        [](const SidebarFacetItem &item) { return item.hierarchicalKeywords; }, Kind::hierarchicalKeyword,
-        QStringLiteral("tag")));
-    addWithRows({SidebarFacetSectionID::folders, QStringLiteral("Catalog Folders"),
-                 folderRows(items, catalogFolderPaths, includesItemsInSubfolders)});
+                     Kind::keyword, QStringLiteral("tag"), false)};
+         }},
+        {true,
+         [&] {
+             return pathTreeSection(
+                 SidebarFacetSectionID::hierarchicalKeywords, QStringLiteral("Hierarchical Keywords"), {}, items,
+                 [](const SidebarFacetItem &item) { return item.hierarchicalKeywords; },
+                 Kind::hierarchicalKeyword, QStringLiteral("tag"));
+         }},
+        {true,
+         [&] {
+             return SidebarFacetSection{SidebarFacetSectionID::folders, QStringLiteral("Catalog Folders"),
+                                        folderRows(items, catalogFolderPaths, includesItemsInSubfolders)};
+         }},
+    };
+    std::vector<SidebarFacetSection> built(builders.size());
+    const auto buildOne = [&](std::size_t index) { built[index] = builders[index].make(); };
+    if (buildsInParallel) {
+        // One thread per section: they differ too much in cost to share slices.
+        parallelFor(builders.size(), static_cast<unsigned>(builders.size()), buildOne);
+    } else {
+        for (std::size_t index = 0; index < builders.size(); ++index)
+            buildOne(index);
+    }
+    std::vector<SidebarFacetSection> sections;
+    sections.reserve(built.size());
+    for (std::size_t index = 0; index < built.size(); ++index) {
+        if (!builders[index].optional || !built[index].rows.empty())
+            sections.push_back(std::move(built[index]));
+    }
     return sections;
 }
 

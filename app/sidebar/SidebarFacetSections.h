@@ -48,6 +48,9 @@ struct SidebarFacetSections {
     QStringList catalogFolderPaths;
     // Whether a folder row counts the items of its subfolders.
     bool includesItemsInSubfolders = true;
+    // Sections built side by side on the pool's cores; off, one after the other (the benchmark's
+    // without row).
+    bool buildsInParallel = true;
 
     // Never empty: the library, catalog-set and file-type sections are always there.
     std::vector<SidebarFacetSection> build() const;

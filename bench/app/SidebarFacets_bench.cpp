@@ -72,9 +72,11 @@ SidebarFacetBuildJob job(std::int64_t revision)
     return made;
 }
 
+// Argument 1: summaries and sections on the pool's cores; 0: all on one thread.
 void BM_FacetBuild(benchmark::State &state)
 {
-    const SidebarFacetBuildJob build = job(1);
+    SidebarFacetBuildJob build = job(1);
+    build.buildsInParallel = state.range(0) != 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(build.run());
     state.SetItemsProcessed(state.iterations() * itemCount);
@@ -188,8 +190,8 @@ void BM_RecursiveFolderLookup(benchmark::State &state)
         benchmark::DoNotOptimize(index.itemIDs(QStringLiteral("/volumes/photos/shoot 3"), true).size());
 }
 
-BENCHMARK(BM_FacetBuild)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReferenceGrouping)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacetBuild)->ArgName("parallel")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceGrouping)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GatedBuildMainThreadShare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderNavigationUpdate)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderNavigationFilter)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
