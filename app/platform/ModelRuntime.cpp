@@ -59,6 +59,9 @@ std::uint64_t elementBytes(ModelElementType type)
 
 void widen(ModelElementType type, const unsigned char *from, std::size_t count, float *out)
 {
+    // A tensor with a zero dimension has no values, and its empty buffer may be no buffer at all.
+    if (count == 0)
+        return;
     if (type == ModelElementType::f32) {
         std::memcpy(out, from, count * 4);
         return;

@@ -38,6 +38,13 @@ TEST(ModelWeights, ReadsTensorsAndTheirShapes)
     EXPECT_EQ(weights.require("b", {2}).values, (std::vector<float>{4.5f, -1}));
     EXPECT_THROW(weights.require("a", {3}), ModelRuntimeError);
     EXPECT_THROW(weights.require("c", {1}), ModelRuntimeError);
+
+    // A zero dimension is a tensor without values, in every element type.
+    for (const char *type : {"F32", "F16", "BF16"}) {
+        const ModelWeights empty = ModelWeights::fromBytes(
+            file(QByteArray(R"({"e":{"dtype":")") + type + R"(","shape":[0,3],"data_offsets":[0,0]}})", 0));
+        EXPECT_TRUE(empty.require("e", {0, 3}).values.empty()) << type;
+    }
 }
 
 TEST(ModelWeights, RefusesDamagedFiles)
