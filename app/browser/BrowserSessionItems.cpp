@@ -292,6 +292,11 @@ void BrowserSessionItems::refreshDerivedCachesIfNeeded()
     startDerivedCacheBuild(derivedCacheBuildRequest(generation));
 }
 
+void BrowserSessionItems::keepDerivedCachesCurrent()
+{
+    assign(derivedMetadataCacheSourceKey_, std::optional<BrowserCacheSourceKey>(currentCacheSourceKey()));
+}
+
 void BrowserSessionItems::invalidateDerivedCaches()
 {
     assign(derivedMetadataCacheSourceKey_, std::optional<BrowserCacheSourceKey>());

@@ -102,6 +102,9 @@ public:
     // media hold: no metadata).
     void updateSearchTextCaches(const std::vector<std::size_t> &sessionPositions, bool pathsChanged);
     void refreshDerivedCachesIfNeeded();
+    // Takes current derived lists over to the session's new change revision, for an edit that
+    // changed none of the fields they are made from.
+    void keepDerivedCachesCurrent();
     // Rebuilds even when the catalog's key is unchanged.
     void invalidateDerivedCaches();
     // After an import batch was appended and its folders added to the folder library;

@@ -231,13 +231,18 @@ std::optional<SmartBrowserEvaluationKey> CatalogBrowserModel::currentSmartEvalua
                                      session_->availabilityRevision(), std::get<Uuid>(facet.payload)};
 }
 
-void CatalogBrowserModel::noteCatalogChanged()
+void CatalogBrowserModel::noteCatalogChanged(bool derivedCacheInputsChanged)
 {
+    const bool cachesStayCurrent = !derivedCacheInputsChanged && sessionItems_.derivedItemCachesAreCurrent();
     session_->setChangeRevision(session_->changeRevision() + 1);
     evaluateSmartSets();
     session_->setHasUnsavedChanges(true);
-    // The raised change revision makes the key differ, so every edit supersedes any build.
-    sessionItems_.refreshDerivedCachesIfNeeded();
+    // The raised change revision makes the key differ, so every other edit supersedes any build;
+    // one that left the lists' fields only moves their key on (a rebuild would copy the catalog).
+    if (cachesStayCurrent)
+        sessionItems_.keepDerivedCachesCurrent();
+    else
+        sessionItems_.refreshDerivedCachesIfNeeded();
     assign(sessionItems_.sidebarRevision_, sessionItems_.sidebarRevision() + 1);
 }
 

@@ -97,7 +97,9 @@ public:
     void setViewMode(BrowserViewMode mode);
     // Catalog changes and the derived caches.
     // The hook every edit ends in: revisions, smart sets, unsaved mark, cache rebuild, sidebar.
-    void noteCatalogChanged();
+    // After an edit of the session's items. derivedCacheInputsChanged false says the edit left
+    // every field the derived lists read, so lists that were current stay current unbuilt.
+    void noteCatalogChanged(bool derivedCacheInputsChanged = true);
     // Smart-set evaluation.
     // Queues at most one deferred evaluation, and only when the key moved.
     void scheduleSmartEvaluationIfNeeded();

@@ -62,8 +62,9 @@ std::int64_t CatalogEditController::editItems(const std::vector<std::size_t> &in
     });
     refreshSearchTexts(*snapshots, positions);
     const auto edited = std::int64_t(snapshots->size());
+    const bool derivedCacheInputsChanged = snapshots->changedDerivedCacheFields();
     registerRestore(std::move(snapshots), actionName);
-    browser.noteCatalogChanged();
+    browser.noteCatalogChanged(derivedCacheInputsChanged);
     return edited;
 }
 
@@ -105,7 +106,7 @@ void CatalogEditController::restoreItemSnapshots(const std::shared_ptr<const Ite
     // The inverse goes first: while undoing it becomes the redo, while redoing the next undo.
     registerRestore(inverse, actionName);
     refreshSearchTexts(*inverse, restoredPositions);
-    browser.noteCatalogChanged();
+    browser.noteCatalogChanged(inverse->changedDerivedCacheFields());
     browser.selection().loadSelectedItemMetadata();
     const std::int64_t restored = std::int64_t(inverse->size());
     status.setStatusText(QStringLiteral("Restored %1 item%2").arg(restored).arg(plural(restored)));

@@ -318,7 +318,7 @@ void CatalogEditController::updateItemOrientation(const Uuid &itemID, int rotati
         item.isFlippedHorizontally = flippedHorizontally;
         item.isFlippedVertically = flippedVertically;
     });
-    browser.noteCatalogChanged();
+    browser.noteCatalogChanged(false); // orientation is in no derived list
 }
 
 } // namespace pondlark

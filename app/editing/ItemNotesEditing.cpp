@@ -64,7 +64,7 @@ void noteChanged(CatalogBrowserModel &browser, const std::vector<Snapshot> &chan
     for (const Snapshot &snapshot : changed)
         ids.insert(snapshot.id);
     browser.sessionItems().updateSearchTextCaches(ids);
-    browser.noteCatalogChanged();
+    browser.noteCatalogChanged(false); // notes are in no derived list
     browser.selection().loadSelectedItemMetadata();
 }
 

@@ -8,6 +8,7 @@
 #include "items/FolderPaths.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,37 @@ TEST(SelectionEdit, UndoKeepsWhatChangedMeanwhileWithoutUndo)
     EXPECT_EQ(window.item(0).rating, 5);
     EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::inSync);
     EXPECT_EQ(window.item(0).catalogSets, QStringList{QStringLiteral("Later")});
+}
+
+TEST(SelectionEdit, OnlyEditsOfSetsLabelsOrMetadataRebuildTheCatalogsDerivedLists)
+{
+    EditFixture window(3);
+    BrowserSessionItems &lists = window.browser().sessionItems();
+    const auto settled = [&] { return QTest::qWaitFor([&] { return lists.derivedItemCachesAreCurrent(); }, 10000); };
+    lists.refreshDerivedCachesIfNeeded();
+    ASSERT_TRUE(settled());
+    window.select({0, 1});
+
+    // Fields the lists do not read: they stay current, with no build started.
+    window.edit().setRating(3);
+    window.edit().setKeywords({QStringLiteral("dune")});
+    window.undo.undo();
+    EXPECT_TRUE(lists.derivedItemCachesAreCurrent());
+    EXPECT_FALSE(lists.derivedCachesPendingGeneration());
+
+    // A label is listed: its edit and its undo each rebuild.
+    window.edit().applySelectionEdit(
+        [](BrowserItem &item) {
+            item.colorLabel = ColorLabel::green;
+            item.labelText = QStringLiteral("Client pick");
+        },
+        QStringLiteral("Set Label"));
+    EXPECT_FALSE(lists.derivedItemCachesAreCurrent());
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(lists.cachedLabelNames().contains(QStringLiteral("Client pick")));
+    window.undo.undo();
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(lists.cachedLabelNames().contains(QStringLiteral("Client pick")));
 }
 
 TEST(SelectionEdit, WithoutAnUndoManagerTheEditStillAppliesAndCallsTheHook)
