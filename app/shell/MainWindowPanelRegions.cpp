@@ -1,6 +1,7 @@
 // Placing the panel regions in a catalog window and wiring them to its controllers.
 #include "shell/MainWindowPanelRegions.h"
 
+#include "browser/BrowserScans.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "document/CatalogBackgroundBuild.h"
@@ -124,6 +125,24 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     sidebar.direct.onExportFacetCatalog = [&document](const SidebarFacet &facet) {
         document.exportCollectionFromContext(facet);
     };
+    sidebar.direct.onToggleFolderWatch = [&document](const QString &folder) { document.toggleFolderWatch(folder); };
+    sidebar.direct.syncingFolderPath = [&document] { return document.syncingFolderPath(); };
+    if (CatalogEditController::Built::rating) {
+        sidebar.direct.onAssignItemIDsToLabel = [&edit](const std::vector<Uuid> &ids, const QString &label) {
+            return edit.assignLabel(QList<Uuid>(ids.begin(), ids.end()), label);
+        };
+    }
+    sidebar.refreshOriginalAvailability = [&browser](bool includingFileSizes) {
+        browser.scans().refreshOriginalAvailability(includingFileSizes);
+    };
+    sidebar.importMedia = [&document](const QList<QUrl> &urls, const std::optional<QString> &setPath) {
+        document.importMedia(urls, setPath);
+    };
+    sidebar.importMediaWithLabel = [&document](const QList<QUrl> &urls, const QString &label) {
+        document.importMedia(urls, std::nullopt, label);
+    };
+    sidebar.watchedFolderPaths = [&document] { return document.watchedFolderPaths().values(); };
+    sidebar.cancelFolderSync = [&document] { document.cancelFolderSync(); };
     regions.sidebar =
         new MainSidebarRegion(browser, document, std::move(sidebar), nullptr, std::make_unique<SidebarView>());
     columnLayout(window.sidebarColumn())->addWidget(regions.sidebar);

@@ -2,8 +2,11 @@
 // toggles reaching the window's layout, and the inspector taking its column's width.
 #include "shell/MainWindow.h"
 
+#include "app/items/ItemFixtures.h"
 #include "browser/CatalogBrowserModel.h"
+#include "document/CatalogDocumentController.h"
 #include "platform/UserDefaults.h"
+#include "platform/UndoManager.h"
 #include "shell/MainWindowControllers.h"
 #include "window/MainMetadataRegion.h"
 #include "window/MainSidebarRegion.h"
@@ -49,6 +52,34 @@ TEST(MainWindowPanelRegions, EachRegionSitsInItsPlaceAndFollowsTheWindow)
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.isMetadataVisible());
     EXPECT_FALSE(toolbar->toolbar()->inputs().isMetadataVisible);
+    window.close();
+}
+
+TEST(MainWindowPanelRegions, TheSidebarsActionsReachTheWindowsControllers)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
+    MainWindow::Context context;
+    context.defaults = &defaults;
+    MainWindow window(context);
+    window.show(); // the window's undo is attached when it first appears
+    auto *sidebar = window.findChild<MainSidebarRegion *>();
+    ASSERT_TRUE(sidebar);
+    const SidebarViewActions &actions = sidebar->actions();
+    EXPECT_TRUE(actions.onToggleFolderWatch && actions.syncingFolderPath && actions.onStopFolderSync &&
+                actions.isFolderWatched && actions.onImportFileURLsToCatalogSet && actions.onImportFileURLsToLabel &&
+                actions.onExportFacetCatalog);
+    EXPECT_FALSE(actions.isFolderWatched(QStringLiteral("/Photos")));
+    EXPECT_EQ(actions.syncingFolderPath(), std::nullopt);
+
+    // A label dropped on items changes them in the window's catalog, as one undoable step.
+    CatalogDocumentSession &session = *window.controllers().document().session();
+    session.setItems({testing::itemAt("/Photos/a.jpg"), testing::itemAt("/Photos/b.jpg")});
+    ASSERT_TRUE(actions.onAssignItemIDsToLabel);
+    EXPECT_TRUE(actions.onAssignItemIDsToLabel({session.items()[1].id}, QStringLiteral("Client pick")));
+    EXPECT_EQ(session.items()[1].labelText, QStringLiteral("Client pick"));
+    EXPECT_FALSE(session.items()[0].labelText);
+    EXPECT_TRUE(window.undoManager().canUndo());
     window.close();
 }
 
