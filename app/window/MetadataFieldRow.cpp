@@ -2,6 +2,7 @@
 #include "window/MetadataFieldRow.h"
 
 #include "window/MetadataPanelParts.h"
+#include "window/RegionColors.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -151,7 +152,7 @@ void MetadataFieldRow::resizeEvent(QResizeEvent *event)
 void MetadataFieldRow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) {
+    if (isPaletteChange(*event)) {
         setSymbol(*copy_, QStringLiteral("doc.on.doc"), 11, ColorRole::secondary);
         applyValueColor();
     }

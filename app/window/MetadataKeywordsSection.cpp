@@ -45,7 +45,7 @@ MetadataTokenListField::MetadataTokenListField(const QString &title,
     setPlaceholderText(title);
     setFont(monospacedFont(12));
     setTabChangesFocus(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Pasted text arrives as plain text too.
@@ -97,10 +97,12 @@ void MetadataTokenListField::fitHeight()
 {
     // Grows from one line to four with the wrapped text; beyond four it scrolls.
     int lines = 0;
-    for (QTextBlock block = document()->firstBlock(); block.isValid() && lines < maxLines; block = block.next())
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    setVerticalScrollBarPolicy(lines > maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, 1, maxLines);
-    const int frame = 2 * (frameWidth() + int(document()->documentMargin()));
+    const QMargins margins = contentsMargins();
+    const int frame = 2 * int(document()->documentMargin()) + margins.top() + margins.bottom() + 2;
     const int wanted = lines * fontMetrics().lineSpacing() + frame;
     if (height() != wanted)
         setFixedHeight(wanted);

@@ -2,6 +2,7 @@
 #include "window/MetadataNotesEditor.h"
 
 #include "sidebar/AppPalette.h"
+#include "window/RegionColors.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -132,7 +133,7 @@ void MetadataNotesEditor::applyStyle()
 void MetadataNotesEditor::changeEvent(QEvent *event)
 {
     MetadataSectionBody::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (isPaletteChange(*event))
         applyStyle();
 }
 

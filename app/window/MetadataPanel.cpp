@@ -45,10 +45,12 @@ MetadataPanel::MetadataPanel(QWidget *parent) : QWidget(parent)
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
 
+    auto *titleBar = new QVBoxLayout;
+    titleBar->setContentsMargins(16, 16, 16, 16);
     QLabel *title = caption(tr("Metadata"), 15, QFont::DemiBold, ColorRole::primary, this);
     title->setObjectName(QStringLiteral("metadata.title"));
-    title->setContentsMargins(16, 16, 16, 16);
-    frame->addWidget(title);
+    titleBar->addWidget(title);
+    frame->addLayout(titleBar);
     divider_ = new QWidget(this);
     divider_->setObjectName(QStringLiteral("metadata.divider"));
     divider_->setFixedHeight(1);
@@ -231,7 +233,7 @@ void MetadataPanel::applyColors()
 void MetadataPanel::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (isPaletteChange(*event))
         applyColors();
 }
 

@@ -3,6 +3,7 @@
 
 #include "metadata/MetadataPanelRules.h"
 #include "sidebar/AppPalette.h"
+#include "window/RegionColors.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -176,7 +177,7 @@ bool MetadataRatingAndLabels::eventFilter(QObject *watched, QEvent *event)
 void MetadataRatingAndLabels::changeEvent(QEvent *event)
 {
     MetadataSectionBody::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (isPaletteChange(*event))
         applySymbols();
 }
 

@@ -4,6 +4,7 @@
 #include "metadata/MetadataPanelRules.h"
 #include "preview/TintedIcon.h"
 #include "window/MetadataPanelParts.h"
+#include "window/RegionColors.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -86,7 +87,7 @@ void MetadataSectionHeader::paintEvent(QPaintEvent *)
 void MetadataSectionHeader::changeEvent(QEvent *event)
 {
     QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (isPaletteChange(*event))
         update();
 }
 
