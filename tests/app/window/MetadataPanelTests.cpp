@@ -129,7 +129,7 @@ struct MetadataPanelTest : ::testing::Test {
 
 TEST_F(MetadataPanelTest, SummarySelectionRowAndNotesCaption)
 {
-    PanelWindow w({regionItem("a.jpg"), regionItem("b.jpg"), regionItem("c.jpg")});
+    PanelWindow w({regionItem("<b>a</b>.jpg"), regionItem("b.jpg"), regionItem("c.jpg")});
     EXPECT_EQ(rowValue(w.root(), "metadata.summary.selection"), QStringLiteral("No selection"));
     EXPECT_EQ(rowValue(w.root(), "metadata.summary.catalogItems"), QStringLiteral("3"));
     EXPECT_EQ(part(w.root(), "metadata.summary.selection")->findChild<QLabel *>()->text(), QStringLiteral("SELECTION"));
@@ -141,7 +141,10 @@ TEST_F(MetadataPanelTest, SummarySelectionRowAndNotesCaption)
     w.window.select(w.items[0].id, {w.items[0].id});
     settle();
     EXPECT_FALSE(part(w.root(), "metadata.summary.selection")->isVisible());
-    EXPECT_EQ(rowValue(w.root(), "metadata.selection"), QStringLiteral("a.jpg"));
+    // A title is shown as the text it is, never as markup.
+    EXPECT_EQ(rowValue(w.root(), "metadata.selection"), QStringLiteral("<b>a</b>.jpg"));
+    EXPECT_EQ(part<QLabel>(*part(w.root(), "metadata.selection"), MetadataFieldRow::valueName)->textFormat(),
+              Qt::PlainText);
     EXPECT_FALSE(part(w.root(), "metadata.notes.caption")->isVisible());
     // Without loaded metadata: the six sections every item has.
     int shown = 0;
@@ -151,7 +154,7 @@ TEST_F(MetadataPanelTest, SummarySelectionRowAndNotesCaption)
 
     w.window.select(w.items[0].id, {w.items[0].id, w.items[1].id, w.items[2].id});
     settle();
-    EXPECT_EQ(rowValue(w.root(), "metadata.selection"), QStringLiteral("3 selected; editing a.jpg"));
+    EXPECT_EQ(rowValue(w.root(), "metadata.selection"), QStringLiteral("3 selected; editing <b>a</b>.jpg"));
     auto *caption = part<QLabel>(w.root(), "metadata.notes.caption");
     EXPECT_TRUE(caption->isVisible());
     EXPECT_EQ(caption->text(), QStringLiteral("Applies to all 3 selected items."));
@@ -380,12 +383,18 @@ TEST_F(MetadataPanelTest, LabelTextKeepsTheTypedFormWhileFocused)
     text->setFocus();
     QTest::keyClicks(text, QStringLiteral("red "));
     EXPECT_EQ(w.calls.last(), QStringLiteral("Set Label Red red"));
+    // The recording edit stores nothing: a refresh while focused keeps the typed text, space and all.
+    w.region->evaluateNow();
+    EXPECT_EQ(text->text(), QStringLiteral("red "));
     QTest::keyClick(text, Qt::Key_Backspace);
     QTest::keyClick(text, Qt::Key_Backspace);
     QTest::keyClick(text, Qt::Key_Backspace);
     QTest::keyClick(text, Qt::Key_Backspace);
     EXPECT_EQ(w.calls.last(), QStringLiteral("Set Label none none"));
     EXPECT_EQ(w.calls.size(), 8);
+    QTest::keyClicks(text, QStringLiteral("x"));
+    part<QWidget>(w.root(), "metadata.label.menu")->setFocus();
+    EXPECT_EQ(text->text(), QString());
 }
 
 TEST_F(MetadataPanelTest, KeywordFieldsHandOnTokenListsAndKeepTheTypedText)
