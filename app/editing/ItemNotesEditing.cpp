@@ -9,7 +9,6 @@
 #include "items/BrowserText.h"
 #include "platform/UndoManager.h"
 #include "records/CatalogTime.h"
-#include "records/UnicodeText.h"
 
 #include <QPointer>
 
@@ -70,22 +69,22 @@ void noteChanged(CatalogBrowserModel &browser, const std::vector<Snapshot> &chan
 
 } // namespace
 
-std::optional<QString> normalizedNotes(const std::optional<QString> &text)
-{
-    if (!text || text::isBlank(utf8Text(*text)))
-        return std::nullopt;
-    return text;
-}
-
 bool setNotes(const std::optional<QString> &notes, const Uuid &itemID, CatalogBrowserModel &browser,
               const std::shared_ptr<CatalogDocumentSession> &session, CatalogUndoCoordinator &undo)
+{
+    return setNotes(notes, itemID, browser.selection().effectiveSelectedItemIDs(), browser, session, undo);
+}
+
+bool setNotes(const std::optional<QString> &notes, const Uuid &itemID, const std::unordered_set<Uuid> &selection,
+              CatalogBrowserModel &browser, const std::shared_ptr<CatalogDocumentSession> &session,
+              CatalogUndoCoordinator &undo)
 {
     if (!session)
         return false;
     const std::optional<QString> value = normalizedNotes(notes);
-    std::unordered_set<Uuid> targets = browser.selection().effectiveSelectedItemIDs();
-    if (!targets.contains(itemID))
-        targets = {itemID};
+    const bool toSelection = selection.contains(itemID);
+    const std::unordered_set<Uuid> single{itemID};
+    const std::unordered_set<Uuid> &targets = toSelection ? selection : single;
     std::vector<Snapshot> before =
         applyNotes(browser, *session, [&](const Uuid &id) -> std::optional<std::optional<QString>> {
             if (!targets.contains(id))

@@ -5,17 +5,13 @@
 
 namespace pondlark {
 
-namespace {
-
-// Notes made only of blanks are no notes; anything else stays exactly as written.
-std::optional<QString> keptNotes(const std::optional<QString> &notes)
+std::optional<QString> normalizedNotes(const std::optional<QString> &notes)
 {
+    // QChar::isSpace covers the same white space and line breaks as the kit's rule.
     if (!notes || notes->trimmed().isEmpty())
         return std::nullopt;
     return notes;
 }
-
-} // namespace
 
 CatalogItemMetadata catalogItemMetadata(const BrowserItemMetadata &m)
 {
@@ -164,7 +160,7 @@ CatalogItem catalogItem(const BrowserItem &item, std::int64_t sortIndex)
         stored.undecodedMetadataJSON = item.undecodedMetadataJSON->toStdString();
     stored.originalRelativePath = utf8Text(item.originalRelativePath);
     stored.originalContentSHA256 = utf8Text(item.originalContentSHA256);
-    stored.notes = utf8Text(keptNotes(item.notes));
+    stored.notes = utf8Text(normalizedNotes(item.notes));
     return stored;
 }
 
@@ -219,7 +215,7 @@ BrowserItem browserItem(const CatalogItem &stored, const OptionalFileURL &fileUR
         item.metadata = browserItemMetadata(*metadata);
     else if (stored.undecodedMetadataJSON)
         item.undecodedMetadataJSON = QByteArray::fromStdString(*stored.undecodedMetadataJSON);
-    item.notes = keptNotes(qtText(stored.notes));
+    item.notes = normalizedNotes(qtText(stored.notes));
     return item;
 }
 

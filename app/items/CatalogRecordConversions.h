@@ -22,6 +22,10 @@ template <class To, class From> To byStoredText(From value, To fallback)
 }
 
 // Field-for-field copies; unknown JSON keys travel along.
+// Notes made only of blanks and line breaks are no notes; anything else stays exactly as written,
+// in the catalog, in its edits and in the notes editor alike.
+std::optional<QString> normalizedNotes(const std::optional<QString> &notes);
+
 CatalogItemMetadata catalogItemMetadata(const BrowserItemMetadata &metadata);
 BrowserItemMetadata browserItemMetadata(const CatalogItemMetadata &metadata);
 

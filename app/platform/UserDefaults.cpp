@@ -143,30 +143,31 @@ void UserDefaults::writePending()
 void UserDefaults::setBool(const QString &key, bool value)
 {
     store(key, QVariant(value));
-    notifyChanged();
+    notifyChanged(key);
 }
 
 void UserDefaults::setDouble(const QString &key, double value)
 {
     store(key, QVariant(value));
-    notifyChanged();
+    notifyChanged(key);
 }
 
 void UserDefaults::setString(const QString &key, const QString &value)
 {
     store(key, QVariant(value));
-    notifyChanged();
+    notifyChanged(key);
 }
 
 void UserDefaults::setStringList(const QString &key, const QStringList &value)
 {
     store(key, QVariant(value));
+    notifyChanged(key);
 }
 
 void UserDefaults::remove(const QString &key)
 {
     store(key, std::nullopt);
-    notifyChanged();
+    notifyChanged(key);
 }
 
 void UserDefaults::synchronize()
@@ -176,15 +177,20 @@ void UserDefaults::synchronize()
 
 std::shared_ptr<void> UserDefaults::observeChanges(std::function<void()> observer)
 {
-    auto handle = std::make_shared<std::function<void()>>(std::move(observer));
+    return observeKeyChanges([observer = std::move(observer)](const QString &) { observer(); });
+}
+
+std::shared_ptr<void> UserDefaults::observeKeyChanges(std::function<void(const QString &key)> observer)
+{
+    auto handle = std::make_shared<std::function<void(const QString &key)>>(std::move(observer));
     std::lock_guard guard(observersLock_);
     observers_.push_back(handle);
     return handle;
 }
 
-void UserDefaults::notifyChanged()
+void UserDefaults::notifyChanged(const QString &key)
 {
-    std::vector<std::shared_ptr<std::function<void()>>> live;
+    std::vector<std::shared_ptr<std::function<void(const QString &key)>>> live;
     {
         std::lock_guard guard(observersLock_);
         std::erase_if(observers_, [](const auto &observer) { return observer.expired(); });
@@ -194,7 +200,7 @@ void UserDefaults::notifyChanged()
         }
     }
     for (const auto &observer : live)
-        (*observer)();
+        (*observer)(key);
 }
 
 } // namespace pondlark

@@ -59,6 +59,8 @@ public:
     // Called after every change of any key, on the thread that made it, for as long as the
     // returned handle is kept.
     std::shared_ptr<void> observeChanges(std::function<void()> observer);
+    // The same, told which key changed.
+    std::shared_ptr<void> observeKeyChanges(std::function<void(const QString &key)> observer);
 
 private:
     // Records a new value (none: removed) in memory and has the writer put it in the file.
@@ -67,7 +69,7 @@ private:
     QVariant value(const QString &key) const;
     // Runs on the writer: moves what changed since the last write into the file.
     void writePending();
-    void notifyChanged();
+    void notifyChanged(const QString &key);
 
     const QString file_;
     mutable std::mutex lock_;
@@ -80,7 +82,7 @@ private:
     QThreadPool writer_;
     // Never held while an observer runs, so an observer may read or write settings.
     std::mutex observersLock_;
-    std::vector<std::weak_ptr<std::function<void()>>> observers_;
+    std::vector<std::weak_ptr<std::function<void(const QString &key)>>> observers_;
 };
 
 } // namespace pondlark

@@ -13,16 +13,19 @@ UserDefaultsChanges::UserDefaultsChanges(UserDefaults &defaults, QObject *parent
     : QObject(parent), defaults_(defaults)
 {
     QPointer<UserDefaultsChanges> self(this);
-    observation_ = defaults_.observeChanges([this, self] {
+    observation_ = defaults_.observeKeyChanges([this, self](const QString &key) {
         if (QThread::currentThread() == thread()) {
             Q_EMIT changed();
+            Q_EMIT keyChanged(key);
             return;
         }
         QMetaObject::invokeMethod(
             this,
-            [self] {
-                if (self)
-                    Q_EMIT self->changed();
+            [self, key] {
+                if (!self)
+                    return;
+                Q_EMIT self->changed();
+                Q_EMIT self->keyChanged(key);
             },
             Qt::QueuedConnection);
     });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -22,7 +23,9 @@ public:
     UserDefaults &defaults() const { return defaults_; }
 
 Q_SIGNALS:
+    // After every change, then with the key that changed.
     void changed();
+    void keyChanged(const QString &key);
 
 private:
     UserDefaults &defaults_;

@@ -19,6 +19,7 @@
 #include "window/MainStatusBarRegion.h"
 #include "window/MainToolbarRegion.h"
 #include "window/MainWindowLayout.h"
+#include "window/MetadataPanel.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -163,11 +164,13 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
         metadata.setAIOrigin = [&edit](std::optional<AIOriginAssessment::Kind> kind, const QString &) {
             edit.setAIOriginOverride(kind);
         };
-        metadata.setNotes = [&edit](const std::optional<QString> &notes, const Uuid &itemID) {
-            ItemNotesEditing::setNotes(notes, itemID, edit.browser, edit.session, edit.undo);
+        metadata.setNotes = [&edit](const std::optional<QString> &notes, const Uuid &itemID,
+                                    const std::unordered_set<Uuid> &selection) {
+            ItemNotesEditing::setNotes(notes, itemID, selection, edit.browser, edit.session, edit.undo);
         };
     }
-    regions.metadata = new MainMetadataRegion(browser, document, std::move(metadata), nullptr);
+    regions.metadata =
+        new MainMetadataRegion(browser, document, std::move(metadata), std::make_unique<MetadataPanel>(), nullptr);
     columnLayout(window.inspectorColumn())->addWidget(regions.metadata);
     new ColumnWidthRelay(window.inspectorColumn(), regions.metadata);
 

@@ -71,6 +71,27 @@ const AppPaletteColor &alertRed()
     return color;
 }
 
+QColor labelSwatch(ColorLabel label)
+{
+    switch (label) {
+    case ColorLabel::red:
+        return QColor(255, 59, 48);
+    case ColorLabel::orange:
+        return QColor(255, 149, 0);
+    case ColorLabel::yellow:
+        return QColor(255, 204, 0);
+    case ColorLabel::green:
+        return QColor(52, 199, 89);
+    case ColorLabel::blue:
+        return QColor(0, 122, 255);
+    case ColorLabel::purple:
+        return QColor(175, 82, 222);
+    case ColorLabel::grey:
+        return QColor(142, 142, 147);
+    }
+    return QColor(142, 142, 147);
+}
+
 } // namespace AppPalette
 
 } // namespace pondlark

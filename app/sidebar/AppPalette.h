@@ -3,6 +3,8 @@
 // follows an appearance change without rebuilding its views.
 #pragma once
 
+#include "items/ColorLabel.h"
+
 #include <QColor>
 #include <QPalette>
 
@@ -30,6 +32,9 @@ const AppPaletteColor &titleText();
 const AppPaletteColor &primaryText();
 const AppPaletteColor &hairline();
 const AppPaletteColor &alertRed();
+
+// The swatch of a colour label, the same in both appearances.
+QColor labelSwatch(ColorLabel label);
 
 } // namespace AppPalette
 

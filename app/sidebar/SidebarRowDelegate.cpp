@@ -37,27 +37,6 @@ QColor withOpacity(QColor color, double opacity)
     return color;
 }
 
-QColor labelColor(ColorLabel label)
-{
-    switch (label) {
-    case ColorLabel::red:
-        return QColor(255, 59, 48);
-    case ColorLabel::orange:
-        return QColor(255, 149, 0);
-    case ColorLabel::yellow:
-        return QColor(255, 204, 0);
-    case ColorLabel::green:
-        return QColor(52, 199, 89);
-    case ColorLabel::blue:
-        return QColor(0, 122, 255);
-    case ColorLabel::purple:
-        return QColor(175, 82, 222);
-    case ColorLabel::grey:
-        return QColor(142, 142, 147);
-    }
-    return QColor(142, 142, 147);
-}
-
 bool isFolderRow(const SidebarRowModel &model, int row)
 {
     return model.listRow(row).kind == SidebarListRowKind::folder;
@@ -414,7 +393,7 @@ void SidebarRowDelegate::paintFacetRow(QPainter &painter, const QStyleOptionView
                     withOpacity(secondary, glyphOpacity));
     } else if (facetRow->colorLabel) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(labelColor(*facetRow->colorLabel));
+        painter.setBrush(AppPalette::labelSwatch(*facetRow->colorLabel));
         painter.drawEllipse(QRectF(centredIn(found.glyph, 9, 9)));
     } else if (facetRow->systemImage) {
         paintSymbol(painter, *facetRow->systemImage, found.glyph, 12, secondary);

@@ -7,6 +7,7 @@
 #include "document/CatalogDocumentController.h"
 #include "metadata/MetadataPanelFoldState.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsChanges.h"
 #include "sidebar/AppPalette.h"
 #include "window/RegionColors.h"
 #include "window/RegionItemLookup.h"
@@ -94,11 +95,19 @@ MainMetadataRegion::MainMetadataRegion(CatalogBrowserModel &browser, CatalogDocu
     // Not timed: it names its item, which need not be selected.
     callbacks_.onNotesChange = [this](const Uuid &itemID, const std::optional<QString> &notes) {
         if (operations_.setNotes)
-            operations_.setNotes(notes, itemID);
+            operations_.setNotes(notes, itemID, shownSelection_);
     };
 
     observe(&browser_, &CatalogBrowserModel::objectWillChange);
     observe(&document_.sessionHolder(), &CatalogDocumentSessionHolder::objectWillChange);
+    // The preview setting is one for every window: a change made in another follows here.
+    if (defaults_)
+        ownSettingsChanges_ = std::make_unique<UserDefaultsChanges>(*defaults_);
+    UserDefaultsChanges &settings = ownSettingsChanges_ ? *ownSettingsChanges_ : UserDefaultsChanges::shared();
+    connect(&settings, &UserDefaultsChanges::keyChanged, this, [this](const QString &key) {
+        if (key == QLatin1String(previewExpandedKey))
+            scheduleEvaluation();
+    });
     applyColors();
     evaluateNow();
 }
@@ -156,6 +165,9 @@ void MainMetadataRegion::evaluate()
         panel_->widget()->setFixedWidth(int(inputs.previewWidth));
         panel_->show(inputs, callbacks_);
     }
+    // Only after the panel had the new inputs: a note it committed on the way belongs to the
+    // selection it was typed under.
+    shownSelection_ = browser_.selection().effectiveSelectedItemIDs();
     // After the panel has the new item: the load it starts publishes back into the next turn.
     if (selectedItemID_.changed(browser_.selection().selectedItemID()) && operations_.loadSelectedItemMetadata)
         operations_.loadSelectedItemMetadata();

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 namespace pondlark {
 
@@ -28,6 +29,7 @@ class CatalogBrowserModel;
 class CatalogDocumentController;
 class MetadataPanelFoldState;
 class UserDefaults;
+class UserDefaultsChanges;
 
 // What the panel shows.
 struct MetadataPanelInputs {
@@ -76,8 +78,10 @@ struct MetadataRegionOperations {
     std::function<void(const QStringList &paths, const QString &actionName)> setHierarchicalKeywords;
     // The manual override of each selected item's AI-origin assessment; none clears it.
     std::function<void(std::optional<AIOriginAssessment::Kind> kind, const QString &actionName)> setAIOrigin;
-    // Changes the named item, and the whole selection when the item belongs to it.
-    std::function<void(const std::optional<QString> &notes, const Uuid &itemID)> setNotes;
+    // Changes the named item, and the given selection when the item belongs to it.
+    std::function<void(const std::optional<QString> &notes, const Uuid &itemID,
+                       const std::unordered_set<Uuid> &selection)>
+        setNotes;
     // Cancels the previous load and loads the embedded metadata of the selected item.
     std::function<void()> loadSelectedItemMetadata;
 };
@@ -120,6 +124,10 @@ private:
     UserDefaults *defaults_;
     MetadataPanelCallbacks callbacks_;
     WatchedValue<std::optional<Uuid>> selectedItemID_;
+    // The selection the panel last showed: the one a note being typed belongs to, also when it is
+    // committed as the user clicks another item.
+    std::unordered_set<Uuid> shownSelection_;
+    std::unique_ptr<UserDefaultsChanges> ownSettingsChanges_;
     double previewWidth_ = 280;
 };
 

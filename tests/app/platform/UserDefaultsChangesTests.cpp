@@ -32,5 +32,22 @@ TEST(UserDefaultsChanges, SignalsOnTheMainThread)
     EXPECT_EQ(told, 2);
 }
 
+TEST(UserDefaultsChanges, NameTheKeyOfEveryKindOfChange)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath("defaults.ini"));
+    UserDefaultsChanges changes(defaults);
+    QStringList keys;
+    QObject::connect(&changes, &UserDefaultsChanges::keyChanged, [&](const QString &key) { keys << key; });
+    defaults.setBool("flag", true);
+    defaults.setDouble("size", 2);
+    defaults.setString("mode", "dark");
+    defaults.setStringList("folded", {"gps"});
+    defaults.remove("flag");
+    std::thread([&] { defaults.setBool("elsewhere", true); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keys, QStringList({"flag", "size", "mode", "folded", "flag", "elsewhere"}));
+}
+
 } // namespace
 } // namespace pondlark

@@ -58,7 +58,8 @@ struct MetadataFixture : ::testing::Test {
         operations.setAIOrigin = [this](std::optional<AIOriginAssessment::Kind> kind, const QString &action) {
             calls << action + (kind ? QStringLiteral(" set") : QStringLiteral(" cleared"));
         };
-        operations.setNotes = [this](const std::optional<QString> &notes, const Uuid &id) {
+        operations.setNotes = [this](const std::optional<QString> &notes, const Uuid &id,
+                                     const std::unordered_set<Uuid> &) {
             calls << QStringLiteral("notes ") + notes.value_or(QStringLiteral("-")) +
                          (id == items[1].id ? QStringLiteral(" on b") : QStringLiteral(" elsewhere"));
         };

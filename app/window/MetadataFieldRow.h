@@ -1,0 +1,54 @@
+// The labelled value row of the metadata panel: the label upper-cased above the value, which the
+// user can select, cut to one line or four with an ellipsis, and a copy button that puts the
+// whole value on the clipboard as plain text, offered only for a real value.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QToolButton;
+
+namespace pondlark {
+
+class MetadataFieldRow : public QWidget {
+    Q_OBJECT
+
+public:
+    // The row's parts are found by these names under its own.
+    static constexpr const char *valueName = "value";
+    static constexpr const char *copyName = "copy";
+
+    explicit MetadataFieldRow(QWidget *parent = nullptr);
+
+    // Changes only what differs; valueColor none: the panel's value colour.
+    void setContent(const QString &label, const QString &value, bool fourLines, bool copyable,
+                    std::optional<QColor> valueColor = std::nullopt);
+    const QString &value() const { return value_; }
+    // The value as shown, cut to its lines.
+    QString shownValue() const;
+    // The text the value's lines can hold at a width, with an ellipsis where it was cut.
+    static QString clampedText(const QString &text, const QFont &font, int width, int maxLines);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void clampValue();
+    void applyValueColor();
+
+    QLabel *label_;
+    QLabel *valueLabel_;
+    QToolButton *copy_;
+    QString labelText_;
+    QString value_;
+    int maxLines_ = 1;
+    std::optional<QColor> valueColor_;
+    bool valueColorSet_ = false;
+};
+
+} // namespace pondlark

@@ -1,0 +1,236 @@
+// The metadata panel: one update in place for another item, plain or with 256 provenance
+// observations in its loaded metadata, with its 95th percentile; and one keystroke in the
+// Keywords field with 10,000 of 100,000 items selected on the main thread (the key event, the edit
+// of the selection and the region's next evaluation of the panel), against the same edit run
+// without the panel in the same run.
+#include "QtBenchmarkMain.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
+#include "editing/CatalogEditController.h"
+#include "editing/CatalogUndoCoordinator.h"
+#include "items/BrowserItemMetadata.h"
+#include "metadata/MetadataPanelFoldState.h"
+#include "metadata/MetadataPanelRules.h"
+#include "platform/UndoManager.h"
+#include "platform/UserDefaults.h"
+#include "shell/MainWindowControllers.h"
+#include "window/MetadataPanel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+using namespace pondlark;
+
+constexpr int catalogSize = 100'000;
+constexpr int selectedCount = 10'000;
+
+BrowserItem panelItem(int index, int observations)
+{
+    BrowserItem item;
+    item.id = Uuid::random();
+    item.title = QStringLiteral("IMG_%1.JPG").arg(index, 6, 10, QLatin1Char('0'));
+    item.rating = index % 6;
+    item.labelText = QStringLiteral("Client %1").arg(index % 3);
+    item.keywords = {QStringLiteral("coast"), QStringLiteral("trip %1").arg(index)};
+    item.people = {QStringLiteral("Ana"), QStringLiteral("Bo")};
+    item.notes = QStringLiteral("Notes of item %1").arg(index);
+    if (observations > 0) {
+        BrowserItemMetadata metadata;
+        metadata.captureDate = 1.7e9;
+        metadata.cameraMake = QStringLiteral("Maker");
+        metadata.keywords = {QStringLiteral("coast")};
+        AIProvenanceImport provenance;
+        provenance.version = 1;
+        for (int observation = 0; observation < observations; ++observation) {
+            AIProvenanceImport::Observation entry;
+            entry.field = AIProvenanceImport::Field::prompt;
+            entry.value = "a prompt of some length, number " + std::to_string(observation);
+            entry.source = "PNG[" + std::to_string(observation) + "]/parameters";
+            provenance.observations.push_back(std::move(entry));
+        }
+        metadata.provenanceImport = provenance;
+        item.metadata = metadata;
+    }
+    return item;
+}
+
+double percentile(std::vector<double> samples, double fraction)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, std::size_t(fraction * double(samples.size())))];
+}
+
+MetadataPanelFoldState &foldState()
+{
+    static QTemporaryDir folder;
+    static UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
+    static MetadataPanelFoldState state(defaults);
+    return state;
+}
+
+// Argument: the provenance observations of the items shown (0: plain items).
+void BM_PanelUpdateForAnotherItem(benchmark::State &state)
+{
+    const int observations = int(state.range(0));
+    const std::array<BrowserItem, 2> items{panelItem(1, observations), panelItem(2, observations)};
+    MetadataPanel panel;
+    panel.resize(300, 1200);
+    panel.show();
+    MetadataPanelInputs inputs;
+    inputs.itemCount = catalogSize;
+    inputs.selectedItemCount = 1;
+    inputs.labelNames = {QStringLiteral("Client 0"), QStringLiteral("Client 1"), QStringLiteral("Client 2")};
+    inputs.previewWidth = 300;
+    inputs.foldState = &foldState();
+    const MetadataPanelCallbacks callbacks;
+    std::vector<double> milliseconds;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        inputs.item = items[next];
+        panel.show(inputs, callbacks);
+        // The layout the update asks for, as the next paint would run it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
+        next = 1 - next;
+    }
+    state.counters["p95_ms"] = percentile(milliseconds, 0.95);
+    state.counters["median_ms"] = percentile(milliseconds, 0.5);
+    state.SetLabel(observations ? "256 provenance observations" : "plain item");
+}
+BENCHMARK(BM_PanelUpdateForAnotherItem)->Arg(0)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+// A region host that shows nothing: the region's own evaluation without the panel.
+struct NullPanel : MetadataPanelHost {
+    QWidget view;
+    QWidget *widget() override { return &view; }
+    void show(const MetadataPanelInputs &inputs, const MetadataPanelCallbacks &) override
+    {
+        benchmark::DoNotOptimize(inputs.item.has_value());
+    }
+};
+
+enum class EditPath { editAlone, regionWithoutPanel, typedIntoPanel };
+
+struct EditWindow {
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
+    MainWindowControllers controllers;
+    UndoManager undo;
+    MainMetadataRegion *region = nullptr;
+    MetadataPanel *panel = nullptr;
+    QPlainTextEdit *keywords = nullptr;
+
+    explicit EditWindow(EditPath path)
+    {
+        controllers.undo().undoManager = &undo;
+        std::vector<BrowserItem> items;
+        items.reserve(catalogSize);
+        for (int index = 0; index < catalogSize; ++index)
+            items.push_back(panelItem(index, 0));
+        std::unordered_set<Uuid> ids;
+        for (int index = 0; index < catalogSize; index += catalogSize / selectedCount)
+            ids.insert(items[std::size_t(index)].id);
+        const Uuid focused = items[0].id;
+        controllers.document().session()->setItems(std::move(items));
+        controllers.browser().selection().setSelectedItemIDs(std::move(ids));
+        controllers.browser().selection().setSelectedItemID(focused);
+        if (path == EditPath::editAlone)
+            return;
+        CatalogEditController &edit = controllers.edit();
+        MetadataRegionOperations operations;
+        operations.setKeywords = [&edit](const QStringList &list, const QString &) { edit.setKeywords(list); };
+        std::unique_ptr<MetadataPanelHost> host;
+        if (path == EditPath::typedIntoPanel) {
+            auto made = std::make_unique<MetadataPanel>();
+            panel = made.get();
+            host = std::move(made);
+        } else {
+            host = std::make_unique<NullPanel>();
+        }
+        region = new MainMetadataRegion(controllers.browser(), controllers.document(), std::move(operations),
+                                        std::move(host), &defaults);
+        region->resize(300, 1200);
+        region->show();
+        region->evaluateNow();
+        if (!panel)
+            return;
+        keywords = panel->findChild<QPlainTextEdit *>(QStringLiteral("metadata.keywords.keywords"));
+        keywords->setFocus();
+        keywords->moveCursor(QTextCursor::End);
+    }
+    ~EditWindow() { delete region; }
+};
+
+void sendKey(QWidget &target, int key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&target, &release);
+}
+
+// Argument 2: typed into the panel's field, the region evaluated after the edit; 1: the same lists
+// handed to the region's callback and the region evaluated without a panel; 0: the edit alone.
+void BM_KeystrokeEditOfTenThousandSelected(benchmark::State &state)
+{
+    const auto path = EditPath(state.range(0));
+    EditWindow window(path);
+    CatalogEditController &edit = window.controllers.edit();
+    QString text = MetadataPanelRules::tokenDisplayText({QStringLiteral("coast"), QStringLiteral("trip 0")});
+    bool typing = true;
+    std::vector<double> milliseconds;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (path == EditPath::typedIntoPanel) {
+            if (typing)
+                sendKey(*window.keywords, Qt::Key_X, QStringLiteral("x"));
+            else
+                sendKey(*window.keywords, Qt::Key_Backspace, QString());
+            window.region->evaluateNow();
+        } else {
+            text = typing ? text + QLatin1Char('x') : text.chopped(1);
+            const QStringList list = MetadataPanelRules::normalizedTokens(text);
+            if (path == EditPath::editAlone) {
+                edit.setKeywords(list);
+            } else {
+                window.region->callbacks().onKeywordsChange(list);
+                window.region->evaluateNow();
+            }
+        }
+        milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
+        typing = !typing;
+        state.PauseTiming();
+        // The undo steps of earlier keystrokes are no part of the next one.
+        window.undo.removeAllActions();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["p95_ms"] = percentile(milliseconds, 0.95);
+    state.counters["median_ms"] = percentile(milliseconds, 0.5);
+    static const char *labels[] = {"edit alone", "region without panel", "typed into the panel"};
+    state.SetLabel(labels[state.range(0)]);
+}
+BENCHMARK(BM_KeystrokeEditOfTenThousandSelected)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return pondlark::bench::runQtBenchmarks<QApplication>(argc, argv);
+}
