@@ -315,7 +315,8 @@ std::optional<QStringList> splitExec(const QString &exec)
 std::optional<std::vector<DesktopEntryCommand>> commands(const DesktopEntry &entry, const QList<QUrl> &files)
 {
     const std::optional<QStringList> words = splitExec(entry.exec);
-    if (!words)
+    // The program is named as it is: a field code there could make a file the program.
+    if (!words || words->isEmpty() || words->front().contains(u'%'))
         return std::nullopt;
     for (const QUrl &file : files) {
         if (!absolutePathOf(file))

@@ -53,8 +53,8 @@ std::optional<DesktopEntry> read(const QString &path);
 std::optional<QStringList> splitExec(const QString &exec);
 // The commands that open the files: one per file for the single-file codes, one for the list
 // codes, the files appended as paths when the line names none. Files go in as absolute paths or
-// file URLs, never as anything that reads as a switch. None for an unknown field code or a line
-// without a program.
+// file URLs, never as anything that reads as a switch. None for an unknown field code, a line
+// without a program or a program word with a field code.
 std::optional<std::vector<DesktopEntryCommand>> commands(const DesktopEntry &entry, const QList<QUrl> &files);
 
 // The launchable entries of the desktop's application folders that open the MIME type, the
