@@ -54,8 +54,8 @@ void start(CatalogEditController &edit)
     QPointer<CatalogEditController> receiver(&edit);
     (void)QtConcurrent::run([receiver, work = std::move(work)] {
         Results results = readEmbeddedMetadata(work);
-        postToMainThread(receiver, [results = std::move(results)](CatalogEditController &controller) {
-            finish(controller, results);
+        postToMainThread(receiver, [results = std::move(results)](CatalogEditController &controller) mutable {
+            finish(controller, std::move(results));
         });
     });
 }
@@ -92,19 +92,18 @@ Results readEmbeddedMetadata(const std::vector<Target> &targets)
     return results;
 }
 
-std::size_t applyToItems(const Results &results, std::vector<BrowserItem> &items)
+std::size_t applyToItems(Results &results, std::vector<BrowserItem> &items)
 {
     std::unordered_map<Uuid, std::size_t> positions;
     positions.reserve(items.size());
     for (std::size_t index = 0; index < items.size(); ++index)
         positions.try_emplace(items[index].id, index);
     std::size_t extracted = 0;
-    for (const auto &[id, read] : results.extracted) {
+    for (auto &[id, fresh] : results.extracted) {
         const auto found = positions.find(id);
         if (found == positions.end())
             continue;
         BrowserItem &item = items[found->second];
-        BrowserItemMetadata fresh = read;
         if (item.metadata)
             fillGaps(fresh, *item.metadata);
         if (item.keywords.isEmpty())
@@ -120,7 +119,7 @@ std::size_t applyToItems(const Results &results, std::vector<BrowserItem> &items
     return extracted;
 }
 
-void finish(CatalogEditController &edit, const Results &results)
+void finish(CatalogEditController &edit, Results results)
 {
     std::size_t extracted = 0;
     if (edit.session && (!results.extracted.empty() || !results.failures.empty()))

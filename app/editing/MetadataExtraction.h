@@ -41,12 +41,12 @@ std::vector<Target> targets(CatalogEditController &edit);
 void start(CatalogEditController &edit);
 // The background part: each target in order, each read under scoped access to its file.
 Results readEmbeddedMetadata(const std::vector<Target> &targets);
-// Applies to the first item of each ID; IDs without an item are dropped. Returns how many items
-// took fresh metadata.
-std::size_t applyToItems(const Results &results, std::vector<BrowserItem> &items);
+// Applies to the first item of each ID; IDs without an item are dropped. The read metadata is
+// moved into the items. Returns how many items took fresh metadata.
+std::size_t applyToItems(Results &results, std::vector<BrowserItem> &items);
 // The main-thread end of a run: one write of the session's items, the working state ended and
 // the summary shown.
-void finish(CatalogEditController &edit, const Results &results);
+void finish(CatalogEditController &edit, Results results);
 QString summary(std::size_t extracted, std::size_t missing, std::size_t unreadable, std::size_t total);
 
 } // namespace MetadataExtraction

@@ -63,10 +63,12 @@ void BM_ApplyExtractionResults(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<BrowserItem> target = items;
+        MetadataExtraction::Results taken = results;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(MetadataExtraction::applyToItems(results, target));
+        benchmark::DoNotOptimize(MetadataExtraction::applyToItems(taken, target));
         state.PauseTiming();
         target.clear();
+        taken = {};
         state.ResumeTiming();
     }
 }

@@ -164,6 +164,22 @@ TEST_F(ItemClipboard, AThumbnailRangeIsUsedOnlyInsideItsFile)
     EXPECT_EQ(ItemClipboardCommands::thumbnailBytes(whole), std::nullopt);
 }
 
+TEST_F(ItemClipboard, AnOriginalTooLargeForTheClipboardGivesNoData)
+{
+    const QString small = directory.filePath(QStringLiteral("small.jpg"));
+    writeFile(small, "jpeg");
+    EXPECT_EQ(ItemClipboardCommands::originalBytes(QUrl::fromLocalFile(small)), QByteArray("jpeg"));
+    // Sparse, so the disk holds next to nothing.
+    const QString large = directory.filePath(QStringLiteral("large.jpg"));
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(ItemClipboardCommands::originalByteLimit + 1));
+    file.close();
+    EXPECT_EQ(ItemClipboardCommands::originalBytes(QUrl::fromLocalFile(large)), std::nullopt);
+    EXPECT_EQ(ItemClipboardCommands::originalBytes(QUrl::fromLocalFile(directory.filePath(QStringLiteral("gone.jpg")))),
+              std::nullopt);
+}
+
 TEST_F(ItemClipboard, NothingToPrepareSaysSoAndKeepsTheClipboard)
 {
     window.changeWithoutUndo(0, [](BrowserItem &item) { item.originalStatus = BrowserItemOriginalStatus::offline; });
