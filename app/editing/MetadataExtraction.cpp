@@ -94,16 +94,31 @@ Results readEmbeddedMetadata(const std::vector<Target> &targets)
 
 std::size_t applyToItems(Results &results, std::vector<BrowserItem> &items)
 {
+    // Results come in the order of their targets, which is the order of the items unless the
+    // items changed meanwhile: each is looked for first just after the one before it (item IDs
+    // are unique in a catalog), and the hash of positions is built only when one is not there.
     std::unordered_map<Uuid, std::size_t> positions;
-    positions.reserve(items.size());
-    for (std::size_t index = 0; index < items.size(); ++index)
-        positions.try_emplace(items[index].id, index);
-    std::size_t extracted = 0;
-    for (auto &[id, fresh] : results.extracted) {
+    std::size_t next = 0;
+    auto positionOf = [&](const Uuid &id) -> std::optional<std::size_t> {
+        if (next < items.size() && items[next].id == id)
+            return next;
+        if (positions.empty()) {
+            positions.reserve(items.size());
+            for (std::size_t index = 0; index < items.size(); ++index)
+                positions.try_emplace(items[index].id, index);
+        }
         const auto found = positions.find(id);
         if (found == positions.end())
+            return std::nullopt;
+        return found->second;
+    };
+    std::size_t extracted = 0;
+    for (auto &[id, fresh] : results.extracted) {
+        const std::optional<std::size_t> position = positionOf(id);
+        if (!position)
             continue;
-        BrowserItem &item = items[found->second];
+        next = *position + 1;
+        BrowserItem &item = items[*position];
         if (item.metadata)
             fillGaps(fresh, *item.metadata);
         if (item.keywords.isEmpty())
@@ -112,9 +127,12 @@ std::size_t applyToItems(Results &results, std::vector<BrowserItem> &items)
         item.metadataLoadError = std::nullopt;
         ++extracted;
     }
+    next = 0;
     for (const auto &[id, text] : results.failures) {
-        if (const auto found = positions.find(id); found != positions.end())
-            items[found->second].metadataLoadError = text;
+        if (const std::optional<std::size_t> position = positionOf(id)) {
+            next = *position + 1;
+            items[*position].metadataLoadError = text;
+        }
     }
     return extracted;
 }

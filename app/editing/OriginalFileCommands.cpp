@@ -56,7 +56,11 @@ std::optional<QUrl> existingOriginalURL(const BrowserItem &item)
 {
     if (!isOnline(item))
         return std::nullopt;
-    return OriginalFolderPathReset::existingFileURL(*item.fileURL);
+    // By path, so that the check costs one conversion to a URL, of the file found.
+    const std::optional<QString> path = OriginalFolderPathReset::existingFilePath(item.fileURL.toLocalFile());
+    if (!path)
+        return std::nullopt;
+    return QUrl::fromLocalFile(*path);
 }
 
 QList<QUrl> resolvedOriginalURLs(const QList<Uuid> &itemIDs, const std::vector<BrowserItem> &items,
@@ -85,7 +89,8 @@ void resolveOriginalPaths(CatalogEditController &edit, const QList<Uuid> &itemID
     const std::unordered_set<Uuid> wanted(itemIDs.begin(), itemIDs.end());
     std::unordered_set<Uuid> missing;
     for (const BrowserItem &item : edit.session->items()) {
-        if (wanted.contains(item.id) && isOnline(item) && !OriginalFolderPathReset::existingFileURL(*item.fileURL))
+        if (wanted.contains(item.id) && isOnline(item) &&
+            !OriginalFolderPathReset::existingFilePath(item.fileURL.toLocalFile()))
             missing.insert(item.id);
     }
     if (!missing.empty())

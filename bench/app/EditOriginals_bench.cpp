@@ -1,6 +1,6 @@
 // Extract Metadata's apply step and the checks the original-file commands make. On 100,000 items
-// that all had metadata, applying 100,000 results (the id hash, the gap filling, the metadata
-// written) against building the id hash alone; and the paste test and the reveal check of 1,000
+// that all had metadata, applying 100,000 results (the gap filling, the metadata written, the id
+// hash when the items moved) against building the id hash alone; and the paste test and the reveal check of 1,000
 // originals on disk against 1,000 bare lstat calls on the same files.
 #include "QtBenchmarkMain.h"
 
@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -56,10 +57,14 @@ MetadataExtraction::Results resultsFor(const std::vector<BrowserItem> &items)
     return results;
 }
 
+// moved 1: the items were reversed while the files were read, so every result is looked up in
+// the id hash.
 void BM_ApplyExtractionResults(benchmark::State &state)
 {
-    const std::vector<BrowserItem> items = itemsWithMetadata();
+    std::vector<BrowserItem> items = itemsWithMetadata();
     const MetadataExtraction::Results results = resultsFor(items);
+    if (state.range(0) != 0)
+        std::reverse(items.begin(), items.end());
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<BrowserItem> target = items;
@@ -72,7 +77,7 @@ void BM_ApplyExtractionResults(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ApplyExtractionResults)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyExtractionResults)->Arg(0)->Arg(1)->ArgNames({"moved"})->Unit(benchmark::kMillisecond);
 
 void BM_ApplyExtractionIDHashReference(benchmark::State &state)
 {
