@@ -122,6 +122,29 @@ TEST_F(MetadataExtractionTest, AnEmptyCatalogIsRefusedWithoutWorking)
     EXPECT_EQ(MetadataExtraction::summary(0, 0, 0, 1), QStringLiteral("Extracted metadata from 0 originals, from 1 item"));
 }
 
+TEST(ApplyExtractedMetadata, ResultsFindTheirItemsAfterTheItemsMoved)
+{
+    std::vector<BrowserItem> items;
+    MetadataExtraction::Results results;
+    for (int index = 0; index < 4; ++index) {
+        items.push_back(testing::itemAt(QStringLiteral("/Photos/%1.jpg").arg(index)));
+        BrowserItemMetadata read;
+        read.title = QStringLiteral("Title %1").arg(index);
+        results.extracted.emplace_back(items.back().id, std::move(read));
+    }
+    results.failures.emplace_back(items[1].id, QStringLiteral("later failure"));
+    results.failures.emplace_back(Uuid::random(), QStringLiteral("no such item"));
+    std::swap(items[0], items[3]);
+    items.erase(items.begin() + 1);
+    EXPECT_EQ(MetadataExtraction::applyToItems(results, items), 3u);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].metadata->title, QStringLiteral("Title 3"));
+    EXPECT_EQ(items[1].metadata->title, QStringLiteral("Title 2"));
+    EXPECT_EQ(items[2].metadata->title, QStringLiteral("Title 0"));
+    for (const BrowserItem &item : items)
+        EXPECT_FALSE(item.metadataLoadError);
+}
+
 TEST(FillGaps, AbsentValuesComeFromBeforeAndTheFamilyDecisionStays)
 {
     BrowserItemMetadata previous;
