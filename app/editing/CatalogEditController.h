@@ -26,6 +26,7 @@ namespace pondlark {
 
 struct BrowserItem;
 class CatalogBrowserModel;
+class ItemClipboardCommands;
 class ItemEditSnapshots;
 class CatalogDocumentSession;
 class CatalogUndoCoordinator;
@@ -39,6 +40,7 @@ public:
 
     CatalogEditController(CatalogBrowserModel &browser, WindowStatusModel &status, CatalogUndoCoordinator &undo,
                           std::shared_ptr<CatalogDocumentSession> session);
+    ~CatalogEditController() override;
 
     CatalogBrowserModel &browser;
     WindowStatusModel &status;
@@ -100,7 +102,11 @@ public:
     static constexpr int deleteModeKeyboard = 2;
     // Refuses while the window works; the removal itself is not built yet.
     void deleteSelectedItems(const QList<Uuid> &itemIDs, int mode);
-    void cancelImageCopy() {}
+    // Copy Pathname and Copy Image, with the state of the running image copy.
+    ItemClipboardCommands &itemClipboard() { return *itemClipboard_; }
+    const ItemClipboardCommands &itemClipboard() const { return *itemClipboard_; }
+    // Drops a running image copy: the window's catalog is replaced or the window closes.
+    void cancelImageCopy();
 
     // Removes the items at the storage positions (others ignored) as one edit; with registersUndo,
     // one undo step under the action name puts them back where they were. Returns how many went.
@@ -126,8 +132,8 @@ public:
         // Auto-Rotate and writing rotation to originals.
         static constexpr bool orientationMaintenance = false;
         // Reveal in the file manager, open, open with the helper application.
-        static constexpr bool originalFileActions = false;
-        static constexpr bool metadataExtraction = false;
+        static constexpr bool originalFileActions = true;
+        static constexpr bool metadataExtraction = true;
         // Reading and writing sidecars, and their conflicts.
         static constexpr bool sidecars = false;
         static constexpr bool aiOriginEstimate = false;
@@ -150,10 +156,14 @@ public:
     void setClipboardHoldsItemIDs(bool holds);
     // The selected item resolves, has a file location and its original is available.
     bool hasAvailableSelectedOriginal() const;
-    void revealInFinder() {}
-    void openSelectedOriginal() {}
-    void openWithHelperApplication() {}
-    void extractMetadata() {}
+    // The selected item's original shown in the file manager, or opened with its application.
+    void revealInFinder();
+    void openSelectedOriginal();
+    // Open With for the selection: the originals of the selected items, or of the one selected
+    // item, with an application the user picks.
+    void openWithHelperApplication();
+    // Reads the embedded metadata of the selected originals again, of all with none selected.
+    void extractMetadata();
     void readSidecars() {}
     void writeSidecars() {}
     void showMetadataConflicts() {}
@@ -188,6 +198,7 @@ private:
     void orientSelected(const std::function<void(BrowserItem &)> &change, const QString &actionName,
                         const QString &verb, const QString &refusal);
 
+    std::unique_ptr<ItemClipboardCommands> itemClipboard_;
     std::shared_ptr<std::stop_source> autoRotateTask_;
     std::shared_ptr<std::stop_source> communityForensicsTask_;
     bool clipboardHoldsItemIDs_ = false;

@@ -6,6 +6,9 @@
 #include "browser/WindowStatusModel.h"
 #include "browser/drag/ItemPasteboardFormats.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "editing/ItemClipboardCommands.h"
+#include "editing/MetadataExtraction.h"
+#include "editing/OriginalFileCommands.h"
 #include "items/BrowserItem.h"
 
 #include <QClipboard>
@@ -19,14 +22,7 @@ namespace {
 
 bool mimeDataHoldsItemIDs(const QMimeData *data)
 {
-    if (!data)
-        return false;
-    // The bare identifier is taken as well as its MIME form.
-    for (const QString &type : {itemIDsMimeType(), QString::fromLatin1(itemIDsPasteboardType)}) {
-        if (data->hasFormat(type) && !decodeItemIDsFromData(data->data(type)).empty())
-            return true;
-    }
-    return false;
+    return !copiedItemIDs(data).empty();
 }
 
 } // namespace
@@ -34,9 +30,37 @@ bool mimeDataHoldsItemIDs(const QMimeData *data)
 CatalogEditController::CatalogEditController(CatalogBrowserModel &browser, WindowStatusModel &status,
                                              CatalogUndoCoordinator &undo,
                                              std::shared_ptr<CatalogDocumentSession> session)
-    : browser(browser), status(status), undo(undo), session(std::move(session))
+    : browser(browser), status(status), undo(undo), session(std::move(session)),
+      itemClipboard_(std::make_unique<ItemClipboardCommands>(status, [this] { Q_EMIT objectWillChange(); }))
 {
     followClipboard();
+}
+
+CatalogEditController::~CatalogEditController() = default;
+
+void CatalogEditController::cancelImageCopy()
+{
+    itemClipboard_->cancelImageCopy();
+}
+
+void CatalogEditController::revealInFinder()
+{
+    OriginalFileCommands::revealSelected(*this);
+}
+
+void CatalogEditController::openSelectedOriginal()
+{
+    OriginalFileCommands::openSelected(*this);
+}
+
+void CatalogEditController::openWithHelperApplication()
+{
+    OriginalFileCommands::openSelectedWithApplication(*this);
+}
+
+void CatalogEditController::extractMetadata()
+{
+    MetadataExtraction::start(*this);
 }
 
 // One flag for the process, read when the clipboard changes (and once at first use), so that

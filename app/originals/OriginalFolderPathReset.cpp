@@ -8,10 +8,32 @@ namespace pondlark::OriginalFolderPathReset {
 
 namespace {
 
-bool existsAsNonFolder(const QUrl &url)
+bool existsAsNonFolder(const QString &path)
 {
-    const FileStatus status = readFileStatus(url.toLocalFile());
+    const FileStatus status = readFileStatus(path);
     return status.error == 0 && !status.isDirectory;
+}
+
+// tif <-> tiff and jpg <-> jpeg of a path, lower-case; empty otherwise.
+QString equivalentExtensionPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= slash + 1)
+        return {};
+    const QString extension = path.mid(dot + 1).toLower();
+    QString other;
+    if (extension == u"tif")
+        other = QStringLiteral("tiff");
+    else if (extension == u"tiff")
+        other = QStringLiteral("tif");
+    else if (extension == u"jpg")
+        other = QStringLiteral("jpeg");
+    else if (extension == u"jpeg")
+        other = QStringLiteral("jpg");
+    else
+        return {};
+    return standardizedPath(path.left(dot + 1) + other);
 }
 
 } // namespace
@@ -29,13 +51,20 @@ std::optional<QUrl> existingFileURL(const QUrl &fileURL)
 {
     if (!fileURL.isLocalFile())
         return std::nullopt;
-    const QUrl standardized = standardizedFileURL(fileURL);
+    const std::optional<QString> path = existingFilePath(fileURL.toLocalFile());
+    if (!path)
+        return std::nullopt;
+    return QUrl::fromLocalFile(*path);
+}
+
+std::optional<QString> existingFilePath(const QString &path)
+{
+    const QString standardized = standardizedPath(path);
     if (existsAsNonFolder(standardized))
         return standardized;
-    for (const QUrl &variant : equivalentExtensionURLs(standardized)) {
-        if (existsAsNonFolder(variant))
-            return variant;
-    }
+    const QString variant = equivalentExtensionPath(standardized);
+    if (!variant.isEmpty() && existsAsNonFolder(variant))
+        return variant;
     return std::nullopt;
 }
 
@@ -43,24 +72,10 @@ std::vector<QUrl> equivalentExtensionURLs(const QUrl &fileURL)
 {
     if (!fileURL.isLocalFile())
         return {};
-    const QString path = fileURL.toLocalFile();
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const qsizetype dot = path.lastIndexOf(u'.');
-    if (dot <= slash + 1)
+    const QString variant = equivalentExtensionPath(fileURL.toLocalFile());
+    if (variant.isEmpty())
         return {};
-    const QString extension = path.mid(dot + 1).toLower();
-    QString other;
-    if (extension == u"tif")
-        other = QStringLiteral("tiff");
-    else if (extension == u"tiff")
-        other = QStringLiteral("tif");
-    else if (extension == u"jpg")
-        other = QStringLiteral("jpeg");
-    else if (extension == u"jpeg")
-        other = QStringLiteral("jpg");
-    else
-        return {};
-    return {standardizedFileURL(QUrl::fromLocalFile(path.left(dot + 1) + other))};
+    return {QUrl::fromLocalFile(variant)};
 }
 
 } // namespace pondlark::OriginalFolderPathReset

@@ -15,6 +15,8 @@ bool isReadableRegularFile(const QUrl &fileURL);
 // equivalent-extension spelling that exists and is no folder, else nothing. Readability is not
 // tested.
 std::optional<QUrl> existingFileURL(const QUrl &fileURL);
+// The same test on a local path, answering with the path found.
+std::optional<QString> existingFilePath(const QString &path);
 // tif <-> tiff and jpg <-> jpeg (judged lower-cased, produced lower-case); empty otherwise.
 std::vector<QUrl> equivalentExtensionURLs(const QUrl &fileURL);
 

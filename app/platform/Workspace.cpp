@@ -1,7 +1,18 @@
-// QDesktopServices behind the workspace opener.
+// QDesktopServices, the FileManager1 bus service and QProcess behind the workspace.
 #include "platform/Workspace.h"
 
+#include "platform/FileValues.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <set>
 
 namespace pondlark::Workspace {
 
@@ -11,6 +22,53 @@ std::function<bool(const QUrl &)> &installedOpener()
 {
     static std::function<bool(const QUrl &)> opener;
     return opener;
+}
+
+FileManagerCall &installedFileManagerCall()
+{
+    static FileManagerCall call;
+    return call;
+}
+
+Launcher &installedLauncher()
+{
+    static Launcher launcher;
+    return launcher;
+}
+
+void callFileManager(const QStringList &uris, std::function<void(bool)> done)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        done(false);
+        return;
+    }
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    message << uris << QString();
+    // Asynchronous, so that a file manager slow to start never holds the window.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, 10'000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [done = std::move(done)](QDBusPendingCallWatcher *finished) {
+                         const bool shown = !finished->isError();
+                         finished->deleteLater();
+                         done(shown);
+                     });
+}
+
+bool startDetached(const QString &program, const QStringList &arguments)
+{
+    if (const Launcher &launcher = installedLauncher())
+        return launcher(program, arguments);
+    return QProcess::startDetached(program, arguments);
+}
+
+bool isExecutableRegularFile(const QString &path)
+{
+    const FileStatus status = readFileStatus(path);
+    return status.error == 0 && status.isRegularFile && QFileInfo(path).isExecutable();
 }
 
 } // namespace
@@ -25,6 +83,80 @@ bool openURL(const QUrl &url)
 void setOpener(std::function<bool(const QUrl &)> opener)
 {
     installedOpener() = std::move(opener);
+}
+
+void revealFiles(const QList<QUrl> &fileURLs)
+{
+    QStringList uris;
+    for (const QUrl &url : fileURLs)
+        uris.append(url.toString(QUrl::FullyEncoded));
+    auto fallBack = [fileURLs](bool shown) {
+        if (shown)
+            return;
+        std::set<QString> opened;
+        for (const QUrl &url : fileURLs) {
+            const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
+            if (opened.insert(folder).second)
+                openURL(QUrl::fromLocalFile(folder));
+        }
+    };
+    if (const FileManagerCall &call = installedFileManagerCall())
+        call(uris, std::move(fallBack));
+    else
+        callFileManager(uris, std::move(fallBack));
+}
+
+void setFileManagerCall(FileManagerCall call)
+{
+    installedFileManagerCall() = std::move(call);
+}
+
+void setLauncher(Launcher launcher)
+{
+    installedLauncher() = std::move(launcher);
+}
+
+std::optional<DesktopEntry> applicationAt(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".desktop"))) {
+        std::optional<DesktopEntry> entry = DesktopEntries::read(path);
+        if (entry && entry->isApplication && !entry->exec.isEmpty())
+            return entry;
+        return std::nullopt;
+    }
+    if (!isExecutableRegularFile(path))
+        return std::nullopt;
+    DesktopEntry entry;
+    entry.filePath = path;
+    entry.name = QFileInfo(path).completeBaseName();
+    entry.isApplication = true;
+    // Quoted, so that a path with spaces or quotes stays one word.
+    QString quoted = path;
+    for (const QChar reserved : {u'\\', u'"', u'`', u'$'})
+        quoted.replace(reserved, QStringLiteral("\\") + reserved);
+    quoted.replace(u'%', QStringLiteral("%%"));
+    entry.exec = u'"' + quoted + QStringLiteral("\" %F");
+    return entry;
+}
+
+std::optional<QString> openWithApplication(const QString &applicationPath, const QList<QUrl> &files)
+{
+    const std::optional<DesktopEntry> entry = applicationAt(applicationPath);
+    if (!entry)
+        return QStringLiteral("The application cannot be found.");
+    const std::optional<std::vector<DesktopEntryCommand>> commands = DesktopEntries::commands(*entry, files);
+    if (!commands)
+        return QStringLiteral("The application's command line cannot be used.");
+    for (const DesktopEntryCommand &command : *commands) {
+        QString program = command.program;
+        if (!program.startsWith(u'/'))
+            program = QStandardPaths::findExecutable(program);
+        if (program.isEmpty())
+            return QStringLiteral("The program %1 cannot be found.").arg(command.program);
+        if (!startDetached(program, command.arguments))
+            return QStringLiteral("The program %1 could not be started.").arg(command.program);
+    }
+    return std::nullopt;
 }
 
 } // namespace pondlark::Workspace

@@ -3,6 +3,8 @@
 
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/ItemClipboardCommands.h"
+#include "editing/OriginalFileCommands.h"
 #include "shell/MainWindowControllers.h"
 #include "slideshow/SlideshowLibraryController.h"
 #include "window/WindowDocumentCommands.h"
@@ -52,14 +54,8 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
     // No controller carries these out yet.
     made.addSelectionToCatalogSet = nullptr;
     made.removeItemsFromView = nullptr;
-    made.revealItemsInFinder = nullptr;
-    made.openItems = nullptr;
-    made.copyPathnames = nullptr;
-    made.copyImages = nullptr;
     made.removeSelectedFromCurrentView = nullptr;
     made.deleteSelectedItems = nullptr;
-    made.openOriginals = nullptr;
-    made.chooseApplicationAndOpen = nullptr;
     made.rotateSelected = nullptr;
     made.flipSelected = nullptr;
     made.setRating = nullptr;
@@ -76,6 +72,41 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
             if (weak)
                 weak->edit().deleteSelectedItems(ids, mode);
         };
+    made.copyPathnames = [weak](const IDs &ids, const Items &items) {
+        if (weak)
+            weak->edit().itemClipboard().copyPathnames(ids, items);
+    };
+    made.copyImages = [weak](const IDs &ids, const Items &items) {
+        if (weak)
+            weak->edit().itemClipboard().copyImages(ids, items, ItemClipboardCommands::availableOriginalURL);
+    };
+    if (Built::originalFileActions) {
+        made.resolveOriginalPaths = [weak](const IDs &ids) {
+            if (weak)
+                OriginalFileCommands::resolveOriginalPaths(weak->edit(), ids);
+        };
+        made.revealItemsInFinder = [weak](const IDs &ids, const Items &items) {
+            if (weak)
+                OriginalFileCommands::revealItems(weak->edit(), ids, items, OriginalFileCommands::existingOriginalURL);
+        };
+        made.openItems = [weak](const IDs &ids, const Items &items) {
+            if (weak)
+                OriginalFileCommands::openItems(weak->edit(), ids, items, OriginalFileCommands::existingOriginalURL);
+        };
+        made.openOriginals = [weak](const IDs &ids, const HelperApplication &app, const Items &items) {
+            if (weak)
+                OriginalFileCommands::openWithHelperApplication(weak->edit(), ids, app.name, app.path, items);
+        };
+        made.chooseApplicationAndOpen = [weak](const Items &items) {
+            if (!weak)
+                return;
+            QList<Uuid> ids;
+            for (const BrowserItem &item : items)
+                ids.append(item.id);
+            OriginalFileCommands::chooseApplicationAndOpen(weak->edit(),
+                                                           OriginalFileCommands::existingOriginalURLs(ids, items));
+        };
+    }
     if (Built::rating)
         made.setRating = [weak](int rating) {
             if (weak)

@@ -16,6 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)pondlark::decodeDraggedCatalogSetPath(text);
     if (pondlark::decodeItemIDsFromData(pondlark::itemIDsPasteboardData(fromData)) != fromData)
         __builtin_trap();
+    // The clipboard's strict reading takes only what the lenient one takes from a JSON array.
+    const std::vector<pondlark::Uuid> copied = pondlark::decodeCopiedItemIDs(bytes);
+    if (!copied.empty() && copied != fromData)
+        __builtin_trap();
     if (pondlark::decodeDraggedItemIDs(pondlark::itemIDsPasteboardText(fromText)) != fromText)
         __builtin_trap();
     for (const QUrl &url : pondlark::fileURLsFromUriList(bytes)) {

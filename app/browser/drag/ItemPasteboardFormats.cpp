@@ -6,6 +6,7 @@
 #include "records/CatalogJSON.h"
 #include "records/CatalogJSONValue.h"
 
+#include <QMimeData>
 #include <QStringConverter>
 #include <QStringDecoder>
 
@@ -116,7 +117,9 @@ std::vector<Uuid> decodeItemIDsFromPlainText(const QString &text)
     return parsedUuids(pieces);
 }
 
-std::vector<Uuid> decodeItemIDsFromData(const QByteArray &data)
+namespace {
+
+std::optional<std::vector<Uuid>> idsOfJSONTextArray(const QByteArray &data)
 {
     try {
         const CatalogJSONValue value = parseCatalogJSON(std::string_view(data.constData(), data.size()));
@@ -128,13 +131,40 @@ std::vector<Uuid> decodeItemIDsFromData(const QByteArray &data)
         }
         return ids;
     } catch (const CatalogError &) {
-        // Not a JSON array of strings: the bytes may still be one of the text forms.
+        return std::nullopt;
     }
+}
+
+} // namespace
+
+std::vector<Uuid> decodeItemIDsFromData(const QByteArray &data)
+{
+    if (std::optional<std::vector<Uuid>> ids = idsOfJSONTextArray(data))
+        return std::move(*ids);
+    // Not a JSON array of strings: the bytes may still be one of the text forms.
     QStringDecoder decoder(QStringConverter::Utf8);
     const QString text = decoder.decode(data);
     if (decoder.hasError())
         return {};
     return decodeItemIDsFromPlainText(text);
+}
+
+std::vector<Uuid> decodeCopiedItemIDs(const QByteArray &data)
+{
+    if (data.size() > copiedItemIDsByteLimit)
+        return {};
+    return idsOfJSONTextArray(data).value_or(std::vector<Uuid>{});
+}
+
+std::vector<Uuid> copiedItemIDs(const QMimeData *data)
+{
+    if (!data)
+        return {};
+    for (const QString &type : {itemIDsMimeType(), QString::fromLatin1(itemIDsPasteboardType)}) {
+        if (data->hasFormat(type))
+            return decodeCopiedItemIDs(data->data(type));
+    }
+    return {};
 }
 
 } // namespace pondlark

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QMimeData;
+
 #include <optional>
 #include <vector>
 
@@ -37,5 +39,13 @@ std::optional<QString> decodeDraggedCatalogSetPath(const QString &text);
 std::vector<Uuid> decodeItemIDsFromPlainText(const QString &text);
 // A JSON array of strings, else UTF-8 text read as decodeItemIDsFromPlainText does.
 std::vector<Uuid> decodeItemIDsFromData(const QByteArray &data);
+
+// The clipboard's item-ID data is offered by any program, so it is read strictly: at most this
+// many bytes, and only a JSON array of texts; texts that are no UUID are skipped, order kept.
+inline constexpr qsizetype copiedItemIDsByteLimit = 1 << 20;
+std::vector<Uuid> decodeCopiedItemIDs(const QByteArray &data);
+// The item IDs of clipboard data under the item-ID type (its MIME form, else the bare
+// identifier); none when absent, too large or not such an array.
+std::vector<Uuid> copiedItemIDs(const QMimeData *data);
 
 } // namespace pondlark

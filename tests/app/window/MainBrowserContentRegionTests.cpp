@@ -269,10 +269,6 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
     own.evaluateNow();
     const ContentViewCallbacks &c = own.callbacks();
     for (const auto &[name, offered] : std::initializer_list<std::pair<const char *, bool>>{
-             {"reveal", bool(c.onRevealItemsInFinder)},
-             {"open", bool(c.onOpenItems)},
-             {"copy pathnames", bool(c.onCopyPathnames)},
-             {"copy images", bool(c.onCopyImages)},
              {"export media", bool(c.onExportMedia)},
              {"add to catalog set", bool(c.onAddItemsToCatalogSet)},
              {"remove from catalog set", bool(c.onRemoveItemsFromCatalogSet)},
@@ -280,11 +276,14 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
              {"remove from current view", bool(c.onRemoveItemsFromCurrentView)},
              {"remove from catalog", bool(c.onRemoveItemsFromCatalog)},
              {"move to trash", bool(c.onMoveItemsToTrash)},
-             {"open with", bool(c.onOpenItemsWithHelperApp)},
-             {"open with other", bool(c.onOpenItemsWithOtherApplication)},
          })
         EXPECT_FALSE(offered) << name;
     using Built = CatalogEditController::Built;
+    EXPECT_TRUE(c.onCopyPathnames);
+    EXPECT_TRUE(c.onCopyImages);
+    for (const bool offered : {bool(c.onRevealItemsInFinder), bool(c.onOpenItems), bool(c.onOpenItemsWithHelperApp),
+                               bool(c.onOpenItemsWithOtherApplication)})
+        EXPECT_EQ(offered, Built::originalFileActions);
     EXPECT_EQ(bool(c.onRotateLeft), Built::orientation);
     EXPECT_EQ(bool(c.onFlipVertical), Built::orientation);
     EXPECT_TRUE(c.onOpenPreview);

@@ -1,0 +1,54 @@
+// Extract Metadata: the embedded metadata of the originals read again, one file after another on
+// a pool thread while the window shows that it works, and applied on the main thread by item
+// identifier, so that items removed or reordered meanwhile come to no harm. It cannot be
+// cancelled and registers no undo.
+#pragma once
+
+#include "items/BrowserItem.h"
+#include "items/BrowserItemMetadata.h"
+#include "records/Uuid.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pondlark {
+
+class CatalogEditController;
+
+namespace MetadataExtraction {
+
+struct Target {
+    Uuid id;
+    std::optional<QUrl> fileURL;
+};
+
+struct Results {
+    std::vector<std::pair<Uuid, BrowserItemMetadata>> extracted;
+    std::vector<std::pair<Uuid, QString>> failures;
+    // Targets without a path or whose original is gone; they are among the failures too.
+    std::size_t missing = 0;
+    std::size_t total = 0;
+};
+
+// The selected items, else every item of the session.
+std::vector<Target> targets(CatalogEditController &edit);
+// Marks the window working and starts the reading, or refuses for an empty catalog.
+void start(CatalogEditController &edit);
+// The background part: each target in order, each read under scoped access to its file.
+Results readEmbeddedMetadata(const std::vector<Target> &targets);
+// Applies to the first item of each ID; IDs without an item are dropped. The read metadata is
+// moved into the items. Returns how many items took fresh metadata.
+std::size_t applyToItems(Results &results, std::vector<BrowserItem> &items);
+// The main-thread end of a run: one write of the session's items, the working state ended and
+// the summary shown.
+void finish(CatalogEditController &edit, Results results);
+QString summary(std::size_t extracted, std::size_t missing, std::size_t unreadable, std::size_t total);
+
+} // namespace MetadataExtraction
+
+} // namespace pondlark

@@ -1,0 +1,174 @@
+// Extract Metadata on tagged originals: the counts of missing and unreadable files, an item
+// removed while the files are read, what the user typed kept through the gap filling, and the
+// summary.
+#include "EditFixture.h"
+
+#include "app/metadata/Exiv2Tagging.h"
+#include "editing/MetadataExtraction.h"
+#include "metadata/MetadataGapFilling.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pondlark {
+namespace {
+
+using testing::EditFixture;
+
+class MetadataExtractionTest : public ::testing::Test {
+protected:
+    // A JPEG original for the item, tagged as a camera and an editor would.
+    void tagged(std::size_t index, const fixtures::Tags &tags)
+    {
+        const QString path = directory.filePath(QStringLiteral("IMG_%1.jpg").arg(index));
+        QImage picture(32, 24, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        ASSERT_TRUE(picture.save(path, "JPEG"));
+        fixtures::tagWithExiv2(path, tags);
+        pointAt(index, path);
+    }
+    void pointAt(std::size_t index, const QString &path)
+    {
+        window.changeWithoutUndo(index, [&](BrowserItem &item) {
+            item.fileURL = QUrl::fromLocalFile(path);
+            item.originalStatus = BrowserItemOriginalStatus::available;
+        });
+    }
+    void runAndWait()
+    {
+        window.edit().extractMetadata();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.controllers.status().isWorking(), 20000);
+    }
+
+    EditFixture window{5};
+    QTemporaryDir directory;
+};
+
+TEST_F(MetadataExtractionTest, EveryItemIsReadWithMissingAndUnreadableCounted)
+{
+    tagged(0, {{"Iptc.Application2.ObjectName", "Harbour"},
+               {"Iptc.Application2.Keywords", "sea"},
+               {"Iptc.Application2.Keywords", "boats"}});
+    tagged(1, {{"Iptc.Application2.Keywords", "found"}});
+    window.changeWithoutUndo(1, [](BrowserItem &item) { item.keywords = {QStringLiteral("mine")}; });
+    window.changeWithoutUndo(2, [](BrowserItem &item) { item.fileURL = std::nullopt; });
+    pointAt(3, directory.filePath(QStringLiteral("gone.jpg")));
+    const QString garbage = directory.filePath(QStringLiteral("garbage.jpg"));
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no picture in here");
+    }
+    pointAt(4, garbage);
+    window.select({});
+
+    window.edit().extractMetadata();
+    EXPECT_TRUE(window.controllers.status().isWorking());
+    EXPECT_EQ(window.controllers.status().workActivityName(), QStringLiteral("metadata extraction"));
+    EXPECT_EQ(window.statusText(), QStringLiteral("Extracting metadata..."));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.controllers.status().isWorking(), 20000);
+
+    EXPECT_EQ(window.statusText(),
+              QStringLiteral("Extracted metadata from 2 originals, 2 originals missing, 1 unreadable, from 5 items"));
+    ASSERT_TRUE(window.item(0).metadata);
+    EXPECT_EQ(window.item(0).metadata->title, QStringLiteral("Harbour"));
+    EXPECT_EQ(window.item(0).keywords, (QStringList{QStringLiteral("sea"), QStringLiteral("boats")}))
+        << "an item without keywords takes the file's";
+    EXPECT_EQ(window.item(1).keywords, QStringList{QStringLiteral("mine")}) << "an item's own keywords stay";
+    EXPECT_EQ(window.item(2).metadataLoadError, QStringLiteral("No original path available."));
+    EXPECT_EQ(window.item(3).metadataLoadError, QStringLiteral("Original file is offline."));
+    EXPECT_TRUE(window.item(4).metadataLoadError);
+    EXPECT_FALSE(window.item(0).metadataLoadError);
+    EXPECT_EQ(window.controllers.status().workActivityName(), std::nullopt);
+}
+
+TEST_F(MetadataExtractionTest, ATypedTitleSurvivesAndARemovedItemIsDropped)
+{
+    tagged(0, {{"Iptc.Application2.Headline", "From the file"}});
+    tagged(1, {{"Iptc.Application2.Headline", "Other"}});
+    window.changeWithoutUndo(0, [](BrowserItem &item) {
+        BrowserItemMetadata typed;
+        typed.title = QStringLiteral("Typed by hand");
+        typed.headline = QStringLiteral("Old headline");
+        item.metadata = typed;
+        item.metadataLoadError = QStringLiteral("an older failure");
+    });
+    window.select({0, 1});
+    const Uuid removed = window.item(1).id;
+    window.edit().extractMetadata();
+    // Gone before the results arrive.
+    window.session().changeItems([](std::vector<BrowserItem> &items) { items.erase(items.begin() + 1); });
+    QTRY_VERIFY_WITH_TIMEOUT(!window.controllers.status().isWorking(), 20000);
+
+    EXPECT_EQ(window.statusText(), QStringLiteral("Extracted metadata from 1 originals, from 2 items"));
+    ASSERT_TRUE(window.item(0).metadata);
+    EXPECT_EQ(window.item(0).metadata->title, QStringLiteral("Typed by hand"));
+    EXPECT_EQ(window.item(0).metadata->headline, QStringLiteral("From the file")) << "the file's value wins";
+    EXPECT_FALSE(window.item(0).metadataLoadError);
+    for (const BrowserItem &item : window.items())
+        EXPECT_NE(item.id, removed);
+}
+
+TEST_F(MetadataExtractionTest, AnEmptyCatalogIsRefusedWithoutWorking)
+{
+    EditFixture empty(0);
+    empty.edit().extractMetadata();
+    EXPECT_EQ(empty.statusText(), QStringLiteral("Open or import media before extracting metadata"));
+    EXPECT_FALSE(empty.controllers.status().isWorking());
+    EXPECT_EQ(MetadataExtraction::summary(0, 0, 0, 1), QStringLiteral("Extracted metadata from 0 originals, from 1 item"));
+}
+
+TEST(ApplyExtractedMetadata, ResultsFindTheirItemsAfterTheItemsMoved)
+{
+    std::vector<BrowserItem> items;
+    MetadataExtraction::Results results;
+    for (int index = 0; index < 4; ++index) {
+        items.push_back(testing::itemAt(QStringLiteral("/Photos/%1.jpg").arg(index)));
+        BrowserItemMetadata read;
+        read.title = QStringLiteral("Title %1").arg(index);
+        results.extracted.emplace_back(items.back().id, std::move(read));
+    }
+    results.failures.emplace_back(items[1].id, QStringLiteral("later failure"));
+    results.failures.emplace_back(Uuid::random(), QStringLiteral("no such item"));
+    std::swap(items[0], items[3]);
+    items.erase(items.begin() + 1);
+    EXPECT_EQ(MetadataExtraction::applyToItems(results, items), 3u);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].metadata->title, QStringLiteral("Title 3"));
+    EXPECT_EQ(items[1].metadata->title, QStringLiteral("Title 2"));
+    EXPECT_EQ(items[2].metadata->title, QStringLiteral("Title 0"));
+    for (const BrowserItem &item : items)
+        EXPECT_FALSE(item.metadataLoadError);
+}
+
+TEST(FillGaps, AbsentValuesComeFromBeforeAndTheFamilyDecisionStays)
+{
+    BrowserItemMetadata previous;
+    previous.title = QStringLiteral("Before");
+    previous.caption = QStringLiteral("Old caption");
+    previous.exportTransformation = QStringLiteral("cropped");
+    previous.keywords = {QStringLiteral("old")};
+    previous.aiGenerator = QStringLiteral("Generator");
+    previous.familyReview = ImageFamilyReviewDecision{};
+    previous.unknownFields = CatalogJSONObject{{"future", CatalogJSONValue::string("kept")},
+                                               {"shared", CatalogJSONValue::string("old")}};
+    BrowserItemMetadata fresh;
+    fresh.caption = QStringLiteral("New caption");
+    fresh.unknownFields = CatalogJSONObject{{"shared", CatalogJSONValue::string("new")}};
+    fillGaps(fresh, previous);
+    EXPECT_EQ(fresh.title, QStringLiteral("Before"));
+    EXPECT_EQ(fresh.caption, QStringLiteral("New caption"));
+    EXPECT_EQ(fresh.exportTransformation, QStringLiteral("cropped"));
+    EXPECT_TRUE(fresh.keywords.isEmpty()) << "keywords are not merged";
+    EXPECT_EQ(fresh.aiGenerator, QStringLiteral("Generator"));
+    EXPECT_TRUE(fresh.familyReview);
+    EXPECT_EQ(fresh.unknownFields->at("future"), CatalogJSONValue::string("kept"));
+    EXPECT_EQ(fresh.unknownFields->at("shared"), CatalogJSONValue::string("new"));
+}
+
+} // namespace
+} // namespace pondlark
