@@ -2,7 +2,9 @@
 #include "window/ContentRegionOperations.h"
 
 #include "document/CatalogDocumentController.h"
+#include "browser/WindowStatusModel.h"
 #include "editing/CatalogEditController.h"
+#include "platform/Workspace.h"
 #include "shell/MainWindowControllers.h"
 #include "slideshow/SlideshowLibraryController.h"
 #include "window/WindowDocumentCommands.h"
@@ -53,7 +55,6 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
     made.addSelectionToCatalogSet = nullptr;
     made.removeItemsFromView = nullptr;
     made.revealItemsInFinder = nullptr;
-    made.openItems = nullptr;
     made.copyPathnames = nullptr;
     made.copyImages = nullptr;
     made.removeSelectedFromCurrentView = nullptr;
@@ -92,6 +93,15 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
                                                      : CatalogEditController::FlipAxis::vertical);
         };
     }
+    // Each original goes to the desktop's application for it; a refusal is the status text.
+    made.openItems = [weak](const IDs &ids, const Items &items) {
+        for (const BrowserItem &item : items) {
+            if (!ids.contains(item.id) || !item.fileURL || !item.fileURL->isLocalFile())
+                continue;
+            if (auto refusal = Workspace::openOriginalFile(item.fileURL->toLocalFile()); refusal && weak)
+                weak->status().setStatusText(*refusal);
+        }
+    };
     // The document's operations as the window's command record reaches them.
     const WindowDocumentCommands document = WindowDocumentCommands::forController(controllers.document());
     made.importMedia = [import = document.importMedia](const QList<QUrl> &urls) { import(urls); };

@@ -270,7 +270,6 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
     const ContentViewCallbacks &c = own.callbacks();
     for (const auto &[name, offered] : std::initializer_list<std::pair<const char *, bool>>{
              {"reveal", bool(c.onRevealItemsInFinder)},
-             {"open", bool(c.onOpenItems)},
              {"copy pathnames", bool(c.onCopyPathnames)},
              {"copy images", bool(c.onCopyImages)},
              {"export media", bool(c.onExportMedia)},
@@ -288,6 +287,7 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
     EXPECT_EQ(bool(c.onRotateLeft), Built::orientation);
     EXPECT_EQ(bool(c.onFlipVertical), Built::orientation);
     EXPECT_TRUE(c.onOpenPreview);
+    EXPECT_TRUE(c.onOpenItems) << "the desktop opens the originals";
     EXPECT_TRUE(c.onSetShowsFileNames);
 
     const SelectionActionBar &bar = *own.actionBar();
