@@ -113,7 +113,7 @@ private:
     std::shared_ptr<Shared> shared_;
     QString lastApplied_;
     double scale_ = 1;
-    QSizeF offset_;
+    QSizeF offset_{0, 0};
     bool interacting_ = false;
 };
 

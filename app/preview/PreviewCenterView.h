@@ -114,9 +114,9 @@ private:
     double reportedMagnification_ = 1;
     QVariantAnimation animation_;
     double fromScale_ = 1;
-    QSizeF fromOffset_;
+    QSizeF fromOffset_{0, 0};
     double drawnScale_ = 1;
-    QSizeF drawnOffset_;
+    QSizeF drawnOffset_{0, 0};
 };
 
 class PreviewCenterView : public PreviewCenterHost {
