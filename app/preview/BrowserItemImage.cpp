@@ -97,7 +97,8 @@ void BrowserItemImage::setInputs(const BrowserItemImageInputs &inputs)
     inputs_ = inputs;
     const QString requestKey = originalRequest(inputs_).memoryCacheKey();
     const QString loadKey = requestKey + QLatin1Char('|') + QString::number(inputs_.loadRevision);
-    if (requestKey != requestKey_) {
+    const bool sameRequest = requestKey == requestKey_;
+    if (!sameRequest) {
         requestKey_ = requestKey;
         image_.reset();
         pyramid_.clear();
@@ -106,6 +107,9 @@ void BrowserItemImage::setInputs(const BrowserItemImageInputs &inputs)
     }
     if (loadKey == loadKey_)
         return;
+    // A raised revision is a fresh attempt: a failure remembered for the request does not answer it.
+    if (sameRequest && !loadKey_.isEmpty())
+        loader_->forgetFailure(originalRequest(inputs_));
     loadKey_ = loadKey;
     cancelLoad();
     loadImage();

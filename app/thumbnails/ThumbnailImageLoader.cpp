@@ -405,6 +405,11 @@ std::optional<std::optional<QImage>> ThumbnailImageLoader::answerWithoutLoading(
     return std::nullopt;
 }
 
+void ThumbnailImageLoader::forgetFailure(const ThumbnailImageRequest &request)
+{
+    failedRequests_.remove(request.memoryCacheKey());
+}
+
 void ThumbnailImageLoader::image(const ThumbnailImageRequest &request, ThumbnailImageLoadPriority priority,
                                  ImageCompletion completion, std::stop_token stop)
 {
