@@ -1,6 +1,7 @@
 #include "preview/BrowserItemImage.h"
 
 #include "diagnostics/PerformanceDiagnostics.h"
+#include "platform/ImageThumbnailSource.h"
 #include "platform/MainThread.h"
 #include "preview/TintedIcon.h"
 #include "sidebar/AppPalette.h"
@@ -178,6 +179,9 @@ void BrowserItemImage::loadImage()
         return;
     }
     didFailOriginalLoad_ = false;
+    // The single-item view decodes originals of any size the decode layer takes.
+    if (prefersOriginal && inputs_.maxPixelSize > previewFallbackPixelSize)
+        ImageThumbnailSource::allowLargeDecodes();
     if (prefersOriginal) {
         if (callbacks_.onOriginalLoadStarted)
             callbacks_.onOriginalLoadStarted();

@@ -1,5 +1,6 @@
 #include "preview/MediaPreviewViews.h"
 
+#include "platform/ImageThumbnailSource.h"
 #include "platform/MainThread.h"
 #include "platform/RegularFile.h"
 #include "platform/SceneRenderer.h"
@@ -276,9 +277,10 @@ void MediaPDFView::load(const QUrl &url, int revision)
     access_.show(url);
     document_->close();
     const QString path = url.toLocalFile();
-    // Checked before the main thread opens it: a regular file of a size that opens quickly.
+    // Checked before the main thread opens it: a regular file no larger than documents the
+    // thumbnails read.
     const std::optional<RegularFile> file = RegularFile::open(path);
-    const bool opened = file && file->size() <= maximumFileSize && document_->load(path) == QPdfDocument::Error::None;
+    const bool opened = file && file->size() <= ImageThumbnailSource::maximumPDFBytes && document_->load(path) == QPdfDocument::Error::None;
     if (!opened)
         document_->close();
     view_->setZoomMode(QPdfView::ZoomMode::FitInView);

@@ -130,9 +130,6 @@ private:
 // the file and the caller's retry revision, so that a retry after access was granted reopens it.
 class MediaPDFView : public QWidget {
 public:
-    // Documents above this size are not opened, since opening happens on the main thread.
-    static constexpr qint64 maximumFileSize = qint64(512) << 20;
-
     explicit MediaPDFView(QWidget *parent = nullptr, const OriginalFileAccessLayer *access = nullptr);
     // Called at the main thread's next turn after a new key was loaded; set once, at creation.
     void setCallbacks(std::function<void()> onLoadFailure, std::function<void()> onLoadSuccess);
