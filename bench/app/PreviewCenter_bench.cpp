@@ -14,6 +14,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -111,7 +112,9 @@ void RequestToFirstFullResolutionPaint(benchmark::State &state, const char *form
     double keptRatio = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        // Every round decodes the file: nothing in memory, nothing in the disk cache.
+        // Every round decodes the file: nothing in memory, nothing in the disk cache (whose
+        // write of the last round is let finish first).
+        QThreadPool::globalInstance()->waitForDone();
         if (const auto cached = ThumbnailImageLoader::diskCacheURL(BrowserItemImage::originalRequest(inputs)))
             QFile::remove(*cached);
         ThumbnailViewportPriority viewport;
