@@ -39,6 +39,12 @@ struct BrowserItemImageInputs {
     bool allowsPreviewFallback = true;
     // Raised by the caller to load the same request afresh.
     int loadRevision = 0;
+
+    static BrowserItemImageInputs of(const BrowserItem &item, int maxPixelSize, bool prefersOriginalFile,
+                                     bool allowsPreviewFallback, int loadRevision = 0)
+    {
+        return {item, ContentMode::fit, maxPixelSize, prefersOriginalFile, allowsPreviewFallback, loadRevision};
+    }
 };
 
 // Called on the main thread; the original-load ones only for a view that prefers the original.

@@ -190,12 +190,7 @@ MediaAudioPlayerView::MediaAudioPlayerView(QWidget *parent, const OriginalFileAc
 
 void MediaAudioPlayerView::setItem(const BrowserItem &item, const QUrl &url)
 {
-    BrowserItemImageInputs inputs;
-    inputs.item = item;
-    inputs.maxPixelSize = 2048;
-    inputs.prefersOriginalFile = true;
-    inputs.allowsPreviewFallback = true;
-    artwork_->setInputs(inputs);
+    artwork_->setInputs(BrowserItemImageInputs::of(item, 2048, true, true));
     playback_.show(url);
 }
 
@@ -237,12 +232,7 @@ UnplayableMovieView::UnplayableMovieView(QWidget *parent, ThumbnailImageLoader *
 void UnplayableMovieView::setItem(const BrowserItem &item, std::function<void()> openInDefaultApp,
                                   std::function<void()> showInFileManager)
 {
-    BrowserItemImageInputs inputs;
-    inputs.item = item;
-    inputs.maxPixelSize = 512;
-    inputs.prefersOriginalFile = false;
-    inputs.allowsPreviewFallback = true;
-    still_->setInputs(inputs);
+    still_->setInputs(BrowserItemImageInputs::of(item, 512, false, true));
     title_->setText(item.title);
     openInDefaultApp_ = std::move(openInDefaultApp);
     showInFileManager_ = std::move(showInFileManager);

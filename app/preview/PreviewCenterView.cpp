@@ -510,11 +510,7 @@ void PreviewCenterView::showContent()
     case PreviewContentKind::pdf:
         if (!pdf_) {
             place(pdf_ = new MediaPDFView(content_, access_));
-            pdf_->setCallbacks([this] { markFullResolutionFailed(); },
-                               [this] {
-                                   load_.documentOpened();
-                                   showLoadState();
-                               });
+            pdf_->setCallbacks([this] { markFullResolutionFailed(); }, loadStep(&FullResolutionLoadState::documentOpened));
         }
         pdf_->load(url, load_.originalLoadRevision);
         break;
@@ -527,19 +523,10 @@ void PreviewCenterView::showContent()
                     inputs_->onClose();
             });
             BrowserItemImageCallbacks callbacks;
-            callbacks.onOriginalLoadStarted = [this] {
-                load_.loadStarted();
-                showLoadState();
-            };
-            callbacks.onOriginalLoadSuccess = [this] {
-                load_.loadSucceeded();
-                showLoadState();
-            };
+            callbacks.onOriginalLoadStarted = loadStep(&FullResolutionLoadState::loadStarted);
+            callbacks.onOriginalLoadSuccess = loadStep(&FullResolutionLoadState::loadSucceeded);
             callbacks.onOriginalLoadFailure = [this] { markFullResolutionFailed(); };
-            callbacks.onOriginalLoadCancelled = [this] {
-                load_.loadAbandoned();
-                showLoadState();
-            };
+            callbacks.onOriginalLoadCancelled = loadStep(&FullResolutionLoadState::loadAbandoned);
             callbacks.onDisplayedPixelSize = [this](QSizeF size) {
                 if (load_.displayedImagePixelSize == size)
                     return;
@@ -555,16 +542,19 @@ void PreviewCenterView::showContent()
     banner_->raise();
 }
 
+std::function<void()> PreviewCenterView::loadStep(void (FullResolutionLoadState::*step)())
+{
+    return [this, step] {
+        (load_.*step)();
+        showLoadState();
+    };
+}
+
 void PreviewCenterView::imageInputs()
 {
     const PreviewCenterInputs &in = *inputs_;
-    BrowserItemImageInputs image;
-    image.item = in.item;
-    image.maxPixelSize = maximumImagePixelSize;
-    image.prefersOriginalFile = in.canUseOriginalFile;
-    image.allowsPreviewFallback = !in.canUseOriginalFile;
-    image.loadRevision = load_.originalLoadRevision;
-    canvas_->image()->setInputs(image);
+    canvas_->image()->setInputs(BrowserItemImageInputs::of(in.item, maximumImagePixelSize, in.canUseOriginalFile,
+                                                            !in.canUseOriginalFile, load_.originalLoadRevision));
 }
 
 void PreviewCenterView::markFullResolutionFailed()

@@ -163,6 +163,8 @@ private:
     void showLoadState();
     void placeOverlays();
     void markFullResolutionFailed();
+    // A callback that takes the load state one step and shows it.
+    std::function<void()> loadStep(void (FullResolutionLoadState::*step)());
 
     ThumbnailImageLoader *loader_;
     const OriginalFileAccessLayer *access_;

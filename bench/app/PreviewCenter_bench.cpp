@@ -75,12 +75,7 @@ BrowserItem item(const QString &path)
 
 BrowserItemImageInputs fullResolution(const BrowserItem &shown)
 {
-    BrowserItemImageInputs inputs;
-    inputs.item = shown;
-    inputs.maxPixelSize = decodedLongSide;
-    inputs.prefersOriginalFile = true;
-    inputs.allowsPreviewFallback = false;
-    return inputs;
+    return BrowserItemImageInputs::of(shown, decodedLongSide, true, false);
 }
 
 bool waitFor(const std::function<bool()> &condition)

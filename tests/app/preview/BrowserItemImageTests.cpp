@@ -70,12 +70,7 @@ struct Recorder {
 
 BrowserItemImageInputs original(const BrowserItem &item, int size, bool fallback)
 {
-    BrowserItemImageInputs inputs;
-    inputs.item = item;
-    inputs.maxPixelSize = size;
-    inputs.prefersOriginalFile = true;
-    inputs.allowsPreviewFallback = fallback;
-    return inputs;
+    return BrowserItemImageInputs::of(item, size, true, fallback);
 }
 
 TEST(BrowserItemImage, RequestsOfTheOriginalAndThePreview)
