@@ -142,8 +142,12 @@ void openItems(CatalogEditController &edit, const QList<Uuid> &itemIDs, const st
     }
     qsizetype opened = 0;
     QUrl lastOpened;
+    std::optional<QString> refusal;
     for (const QUrl &url : urls) {
-        if (Workspace::openURL(url)) {
+        // A program or launcher among the originals is never run, only refused.
+        if (std::optional<QString> refused = Workspace::openOriginalFile(url.toLocalFile())) {
+            refusal = std::move(refused);
+        } else {
             ++opened;
             lastOpened = url;
         }
@@ -152,6 +156,8 @@ void openItems(CatalogEditController &edit, const QList<Uuid> &itemIDs, const st
         edit.status.setStatusText(QStringLiteral("Opened %1").arg(fileName(lastOpened)));
     else if (opened > 1)
         edit.status.setStatusText(QStringLiteral("Opened %1 items").arg(opened));
+    else if (urls.size() == 1 && refusal)
+        edit.status.setStatusText(*refusal);
     else
         edit.status.setStatusText(QStringLiteral("Could not open selected original%1").arg(plural(urls.size())));
 }
@@ -174,8 +180,8 @@ void openSelected(CatalogEditController &edit)
         edit.status.setStatusText(QStringLiteral("Select an online original before opening it"));
         return;
     }
-    edit.status.setStatusText(Workspace::openURL(*url) ? QStringLiteral("Opened %1").arg(fileName(*url))
-                                                       : QStringLiteral("Could not open %1").arg(fileName(*url)));
+    const std::optional<QString> refusal = Workspace::openOriginalFile(url->toLocalFile());
+    edit.status.setStatusText(refusal ? *refusal : QStringLiteral("Opened %1").arg(fileName(*url)));
 }
 
 void openSelectedWithApplication(CatalogEditController &edit)

@@ -3,6 +3,7 @@
 #include "grid/LegacyMediaGridView.h"
 #include "grid/MediaGridView.h"
 #include "grid/MediaListView.h"
+#include "preview/PreviewCenterView.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -117,6 +118,7 @@ MainBrowserContentViewFactory standardBrowserContentViews()
 {
     MainBrowserContentViewFactory factory;
     factory.makeItemView = makeBrowserRowContentView;
+    factory.makePreviewCenter = [](QWidget *parent) -> PreviewCenterHost * { return new PreviewCenterView(parent); };
     return factory;
 }
 

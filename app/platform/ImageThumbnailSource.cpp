@@ -246,6 +246,18 @@ std::optional<QImage> heifThumbnail(const QString &path, const QByteArray &bytes
 
 } // namespace
 
+void ImageThumbnailSource::allowLargeDecodes()
+{
+    static const bool raised = [] {
+        constexpr qint64 bytesPerPixel = 8;
+        const qint64 megabytes = maximumPixelCount * bytesPerPixel / (1024 * 1024);
+        if (QImageReader::allocationLimit() < megabytes)
+            QImageReader::setAllocationLimit(int(megabytes));
+        return true;
+    }();
+    static_cast<void>(raised);
+}
+
 std::optional<ImageThumbnailSource> ImageThumbnailSource::fromFile(const QString &path)
 {
     auto file = RegularFile::open(path);

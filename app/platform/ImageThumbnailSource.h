@@ -32,6 +32,11 @@ public:
     // Decoding at full size is refused above this many pixels, so that a hostile header cannot
     // make a worker allocate gigabytes.
     static constexpr qint64 maximumPixelCount = 200'000'000;
+    // A large original decodes whole before it is scaled, which the reader's default allocation
+    // limit would turn away. Since decoding refuses images beyond maximumPixelCount before
+    // allocating, the limit is raised, for the whole process and once, to what that count takes at
+    // eight bytes a pixel. For callers that decode originals at full size.
+    static void allowLargeDecodes();
     // PDF documents are read into memory whole; larger ones get no thumbnail.
     static constexpr qint64 maximumPDFBytes = 256 * 1024 * 1024;
 

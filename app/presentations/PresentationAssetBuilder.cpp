@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSaveFile>
 #include <QSet>
 
@@ -99,22 +98,6 @@ bool isRegularFileNotLink(const QString &path)
 {
     struct stat status {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// A large original decodes whole before it is scaled; the reader's default allocation limit would
-// turn it away and its still would quietly come from the thumbnail. Assets decode one at a time on
-// the save's task, and the decode layer refuses images beyond its pixel count before allocating,
-// so the limit is raised to what that count can take at eight bytes a pixel.
-void allowLargeOriginalDecodes()
-{
-    static const bool raised = [] {
-        constexpr qint64 bytesPerPixel = 8;
-        const qint64 megabytes = ImageThumbnailSource::maximumPixelCount * bytesPerPixel / (1024 * 1024);
-        if (QImageReader::allocationLimit() < megabytes)
-            QImageReader::setAllocationLimit(int(megabytes));
-        return true;
-    }();
-    (void)raised;
 }
 
 const PresentationAssetRecord *recordOf(const std::map<PresentationAssetRole, PresentationAssetRecord> &existing,
@@ -225,7 +208,8 @@ PresentationAssetBuildResult buildPresentationAsset(const PresentationAssetSourc
                                                     const std::optional<QUrl> &existingPackageURL,
                                                     CatalogTime generatedAt)
 {
-    allowLargeOriginalDecodes();
+    // Assets decode one at a time on the save's task.
+    ImageThumbnailSource::allowLargeDecodes();
     const QUrl existingRoot = existingPackageURL.value_or(packageURL);
     // A record whose name is not the builder's own, or whose file is a folder or a link, counts
     // as no record.

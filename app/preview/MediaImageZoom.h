@@ -10,11 +10,11 @@ namespace pondlark {
 enum class MediaImageZoomCommand { zoomIn, zoomOut, actualSize, fit };
 
 struct MediaImageZoom {
-    QSizeF viewSize;
+    QSizeF viewSize{0, 0};
     bool isAvailable = false;
     std::optional<QSizeF> imagePixelSize;
     double scale = 1;
-    QSizeF offset;
+    QSizeF offset{0, 0};
     double magnifyBaseScale = 1;
     std::optional<QSizeF> panOrigin;
 

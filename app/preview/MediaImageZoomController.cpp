@@ -1,4 +1,4 @@
-// The zoom commands of the single-item image view.
+// The zoom operations of the single-item image view.
 #include "preview/MediaImageZoomController.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@ namespace pondlark {
 namespace {
 
 constexpr double zoomStep = 1.25;
+constexpr double toggledScale = 2;
 constexpr double longestSideCap = 8192;
 
 // The scale at which one image pixel covers one point, the long side counted as at most 8192.
@@ -25,46 +26,153 @@ double actualSizeScale(const MediaImageZoom &zoom)
     return cap * pixels.width() / fitWidth;
 }
 
-MediaImageZoom rescaledAboutCentre(MediaImageZoom zoom, double scale)
+double clampedScale(const MediaImageZoom &zoom, double scale)
+{
+    return std::min(zoom.maximumScale(), std::max(1.0, scale));
+}
+
+// The point under the anchor stays where it is; the centre is the anchor (0, 0).
+MediaImageZoom rescaledAbout(MediaImageZoom zoom, QPointF anchor, double scale)
 {
     const double factor = scale / zoom.scale;
-    zoom.offset = zoom.clampedOffset(QSizeF(zoom.offset.width() * factor, zoom.offset.height() * factor), scale);
+    const QSizeF proposed(anchor.x() - (anchor.x() - zoom.offset.width()) * factor,
+                          anchor.y() - (anchor.y() - zoom.offset.height()) * factor);
+    zoom.offset = zoom.clampedOffset(proposed, scale);
     zoom.scale = scale;
     return zoom;
 }
 
+MediaImageZoom rescaledAboutCentre(const MediaImageZoom &zoom, double scale)
+{
+    return rescaledAbout(zoom, QPointF(0, 0), scale);
+}
+
+MediaImageZoom fitted(MediaImageZoom zoom)
+{
+    zoom.scale = 1;
+    zoom.offset = QSizeF(0, 0);
+    zoom.magnifyBaseScale = 1;
+    zoom.panOrigin.reset();
+    return zoom;
+}
+
+// After a size changed: the scale kept where the new maximum allows, the offset re-bounded.
+MediaImageZoom reclamped(const MediaImageZoom &zoom)
+{
+    return rescaledAboutCentre(zoom, clampedScale(zoom, zoom.scale));
+}
+
 } // namespace
 
-MediaImageZoom MediaImageZoomController::applied(const MediaImageZoom &zoom, MediaImageZoomCommand command)
+void MediaImageZoomController::setZoom(const MediaImageZoom &zoom)
 {
-    const double maximum = zoom.maximumScale();
-    const auto clampScale = [maximum](double scale) { return std::min(maximum, std::max(1.0, scale)); };
+    if (zoom == zoom_)
+        return;
+    zoom_ = zoom;
+    Q_EMIT zoomChanged();
+}
+
+MediaImageZoom MediaImageZoomController::performed(const MediaImageZoom &zoom, MediaImageZoomCommand command)
+{
     switch (command) {
     case MediaImageZoomCommand::zoomIn:
-        return rescaledAboutCentre(zoom, clampScale(zoom.scale * zoomStep));
+        return rescaledAboutCentre(zoom, clampedScale(zoom, zoom.scale * zoomStep));
     case MediaImageZoomCommand::zoomOut:
-        return rescaledAboutCentre(zoom, clampScale(zoom.scale / zoomStep));
+        return rescaledAboutCentre(zoom, clampedScale(zoom, zoom.scale / zoomStep));
     case MediaImageZoomCommand::actualSize:
         if (!zoom.imagePixelSize)
             return zoom;
-        return rescaledAboutCentre(zoom, clampScale(actualSizeScale(zoom)));
-    case MediaImageZoomCommand::fit: {
-        MediaImageZoom fitted = zoom;
-        fitted.scale = 1;
-        fitted.offset = QSizeF(0, 0);
-        fitted.magnifyBaseScale = 1;
-        fitted.panOrigin.reset();
-        return fitted;
-    }
+        return rescaledAboutCentre(zoom, clampedScale(zoom, actualSizeScale(zoom)));
+    case MediaImageZoomCommand::fit:
+        return fitted(zoom);
     }
     return zoom;
 }
 
-void MediaImageZoomController::apply(MediaImageZoomCommand command)
+void MediaImageZoomController::perform(MediaImageZoomCommand command)
 {
-    const MediaImageZoom next = applied(zoom_, command);
-    if (next != zoom_)
-        setZoom(next);
+    setZoom(performed(zoom_, command));
+}
+
+void MediaImageZoomController::toggleZoom(QPointF point)
+{
+    if (zoom_.scale > 1) {
+        setZoom(fitted(zoom_));
+        return;
+    }
+    setZoom(rescaledAbout(zoom_, point, std::min(zoom_.maximumScale(), toggledScale)));
+}
+
+void MediaImageZoomController::setViewSize(QSizeF size)
+{
+    MediaImageZoom next = zoom_;
+    next.viewSize = size;
+    setZoom(reclamped(next));
+}
+
+void MediaImageZoomController::setAvailable(bool available)
+{
+    MediaImageZoom next = zoom_;
+    next.isAvailable = available;
+    setZoom(available ? next : fitted(next));
+}
+
+void MediaImageZoomController::setImagePixelSize(std::optional<QSizeF> size)
+{
+    MediaImageZoom next = zoom_;
+    next.imagePixelSize = size;
+    setZoom(reclamped(next));
+}
+
+void MediaImageZoomController::resetToFit()
+{
+    setZoom(fitted(zoom_));
+}
+
+void MediaImageZoomController::magnifyChanged(double magnification)
+{
+    setZoom(rescaledAboutCentre(zoom_, clampedScale(zoom_, zoom_.magnifyBaseScale * magnification)));
+}
+
+void MediaImageZoomController::magnifyEnded()
+{
+    MediaImageZoom next = zoom_;
+    next.magnifyBaseScale = next.scale;
+    setZoom(next);
+}
+
+void MediaImageZoomController::dragChanged(QSizeF translation)
+{
+    MediaImageZoom next = zoom_;
+    const QSizeF origin = next.panOrigin.value_or(next.offset);
+    next.panOrigin = origin;
+    next.offset = next.clampedOffset(origin + translation, next.scale);
+    setZoom(next);
+}
+
+void MediaImageZoomController::dragEnded()
+{
+    MediaImageZoom next = zoom_;
+    next.panOrigin.reset();
+    setZoom(next);
+}
+
+void MediaImageZoomController::panBy(QSizeF delta)
+{
+    if (!zoom_.isAvailable || zoom_.scale <= 1)
+        return;
+    MediaImageZoom next = zoom_;
+    next.offset = next.clampedOffset(next.offset + delta, next.scale);
+    setZoom(next);
+}
+
+void MediaImageZoomController::zoomBy(double factor, QPointF anchor)
+{
+    if (!zoom_.isAvailable || !(factor > 0))
+        return;
+    MediaImageZoom next = rescaledAbout(zoom_, anchor, clampedScale(zoom_, zoom_.scale * factor));
+    next.magnifyBaseScale = next.scale;
+    setZoom(next);
 }
 
 } // namespace pondlark

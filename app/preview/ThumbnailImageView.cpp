@@ -1,9 +1,10 @@
 #include "preview/ThumbnailImageView.h"
 
+#include "preview/BrowserItemImage.h"
+
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "platform/MainThread.h"
-#include "sidebar/AppPalette.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 #include "thumbnails/ThumbnailPreviewBuilder.h"
 
@@ -165,6 +166,7 @@ ThumbnailImageView::ThumbnailImageView(QWidget *parent, ThumbnailImageLoader *lo
 
 void ThumbnailImageView::setItem(const BrowserItem &item, double thumbnailSize, bool allowsOriginalFileFallback)
 {
+    item_ = item;
     slot_.setRequest(thumbnailImageRequest(item, thumbnailSize, allowsOriginalFileFallback,
                                            thumbnailPrefersOriginalFile(item, allowsOriginalFileFallback)));
 }
@@ -174,7 +176,7 @@ void ThumbnailImageView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const std::optional<QImage> image = slot_.currentImage();
     if (!image) {
-        painter.fillRect(rect(), AppPalette::well().resolve(palette()));
+        drawThumbnailPlaceholder(painter, rect(), item_, palette());
         return;
     }
     drawFittedImage(painter, rect(), *image);

@@ -77,6 +77,8 @@ protected:
 
 private:
     ThumbnailImageSlot slot_;
+    // For the placeholder's symbol.
+    BrowserItem item_;
 };
 
 } // namespace pondlark

@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QSaveFile>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cmath>
@@ -24,6 +25,9 @@
 namespace pondlark {
 
 namespace {
+
+// Cache files of images longer than this are written after the image is handed back.
+constexpr int largeImageCacheWriteSide = 2048;
 
 std::optional<QImage> decodeBytes(const QByteArray &bytes, int maxPixelSize)
 {
@@ -405,6 +409,11 @@ std::optional<std::optional<QImage>> ThumbnailImageLoader::answerWithoutLoading(
     return std::nullopt;
 }
 
+void ThumbnailImageLoader::forgetFailure(const ThumbnailImageRequest &request)
+{
+    failedRequests_.remove(request.memoryCacheKey());
+}
+
 void ThumbnailImageLoader::image(const ThumbnailImageRequest &request, ThumbnailImageLoadPriority priority,
                                  ImageCompletion completion, std::stop_token stop)
 {
@@ -558,8 +567,16 @@ std::optional<QImage> ThumbnailImageLoader::decodeOriginal(const ThumbnailImageR
     if (!image)
         return std::nullopt;
     if (const auto cacheFile = diskCacheURL(request)) {
-        if (const auto bytes = encodeThumbnailJPEG(*image))
-            writeCacheFile(*cacheFile, *bytes);
+        const auto write = [file = *cacheFile, kept = *image] {
+            if (const auto bytes = encodeThumbnailJPEG(kept))
+                writeCacheFile(file, *bytes);
+        };
+        // Encoding an image of the single-item view's size takes about as long as decoding it:
+        // the viewer gets its image first, and the next session its cache file.
+        if (std::max(image->width(), image->height()) > largeImageCacheWriteSide)
+            QThreadPool::globalInstance()->start(write);
+        else
+            write();
     }
     return image;
 }

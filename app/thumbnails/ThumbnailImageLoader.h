@@ -122,6 +122,8 @@ public:
     // The priority of the running load of the request's key, if one runs.
     std::optional<ThumbnailImageLoadPriority> inFlightPriority(const ThumbnailImageRequest &request) const;
     void storeImage(const QImage &image, const ThumbnailImageRequest &request);
+    // Lets the next load of the request try again at once, as after the user granted access.
+    void forgetFailure(const ThumbnailImageRequest &request);
     // A cached image of the same source at a somewhat larger recorded size (not for strict requests).
     std::optional<QImage> cachedNearbyImage(const ThumbnailImageRequest &request) const;
     // Removes the in-flight record of key only when it is still the load of token.

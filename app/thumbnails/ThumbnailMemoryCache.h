@@ -46,6 +46,12 @@ public:
         }
     }
 
+    void remove(const QString &key)
+    {
+        const std::lock_guard guard(lock_);
+        cache_.remove(key);
+    }
+
     std::int64_t count() const
     {
         const std::lock_guard guard(lock_);

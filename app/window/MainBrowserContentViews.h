@@ -14,6 +14,7 @@
 #include "presentations/PresentationBrowserItem.h"
 #include "presentations/PresentationOrderMove.h"
 #include "presentations/SavedSlideshow.h"
+#include "preview/PreviewCenterInputs.h"
 #include "settings/HelperApplication.h"
 
 #include <QList>
@@ -30,7 +31,6 @@
 
 namespace pondlark {
 
-class MediaImageZoomController;
 
 // The child views of the grid and list layers.
 enum class ContentChildKind { collectionGrid, legacyGrid, list, matrixEditor, gridEditor, listEditor };
@@ -142,26 +142,6 @@ struct PresentationEditorInputs {
     bool isInteractive = true;
 };
 
-// The single-item view's inputs; its per-item callbacks act on the shown item alone.
-struct PreviewCenterInputs {
-    BrowserItem item;
-    bool canUseOriginalFile = false;
-    bool isInActiveSlideshow = false;
-    std::optional<QString> currentViewRemovalLabel;
-    MediaImageZoomController *zoom = nullptr;
-    std::function<void()> onRevealInFinder;
-    std::function<void()> onOpen;
-    std::function<void()> onCopyPathname;
-    std::function<void()> onCopyImage;
-    std::function<void()> onGrantOriginalAccess;
-    std::function<void()> onOriginalLoadFailed;
-    std::function<void()> onRemoveFromSlideshow;
-    std::function<void()> onRemoveFromCurrentView;
-    std::function<void()> onRemoveFromCatalog;
-    std::function<void()> onMoveOriginalToTrash;
-    std::function<void()> onClose;
-};
-
 class ContentItemView : public QWidget {
 public:
     using QWidget::QWidget;
@@ -172,12 +152,6 @@ class PresentationEditorView : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void apply(const PresentationEditorInputs &inputs, const ContentViewCallbacks &callbacks) = 0;
-};
-
-class PreviewCenterHost : public QWidget {
-public:
-    using QWidget::QWidget;
-    virtual void apply(const PreviewCenterInputs &inputs) = 0;
 };
 
 // The Sync Selected review as the metadata area makes it, and the fields its dialog returns; the

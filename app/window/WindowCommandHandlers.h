@@ -4,8 +4,8 @@
 #pragma once
 
 #include "preview/MediaImageZoom.h"
+#include "preview/ZoomCommandAnimation.h"
 
-#include <QEasingCurve>
 #include <QString>
 
 #include <functional>
@@ -43,25 +43,6 @@ void confirmAndClearSemanticIndexes(const WindowDocumentCommands &document,
                                     const SemanticIndexConfirmation &confirmation);
 
 } // namespace WindowCommandHandlers
-
-// The one animation the zoom commands run in: ease-out over 0.12 seconds, made once per process.
-// A zoom change made inside run() is published while current() names the animation, so that the
-// view drawing the zoom animates to the new value.
-class ZoomCommandAnimation {
-public:
-    static constexpr int durationMilliseconds = 120;
-
-    static const ZoomCommandAnimation &shared();
-    // The animation a change being published now runs in; none outside run().
-    static const ZoomCommandAnimation *current();
-
-    const QEasingCurve &curve() const { return curve_; }
-    void run(const std::function<void()> &change) const;
-
-private:
-    ZoomCommandAnimation();
-    QEasingCurve curve_;
-};
 
 namespace WindowCommandHandlers {
 // Applies the command to the zoom inside the shared animation, even when nothing changes.

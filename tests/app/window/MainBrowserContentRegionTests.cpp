@@ -287,6 +287,7 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
     EXPECT_EQ(bool(c.onRotateLeft), Built::orientation);
     EXPECT_EQ(bool(c.onFlipVertical), Built::orientation);
     EXPECT_TRUE(c.onOpenPreview);
+    EXPECT_TRUE(c.onOpenItems) << "the desktop opens the originals";
     EXPECT_TRUE(c.onSetShowsFileNames);
 
     const SelectionActionBar &bar = *own.actionBar();

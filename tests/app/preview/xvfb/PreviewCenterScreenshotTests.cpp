@@ -1,0 +1,94 @@
+// Screenshots of the preview center on a virtual X display: the header with its back button, the
+// full-resolution capsule and the access banner over the image, and a movie's player with its
+// controls. The chrome's greys are read off the pictures.
+#include "preview/MediaImageZoomController.h"
+#include "preview/MediaPreviewViews.h"
+#include "preview/PreviewCenterView.h"
+#include "sidebar/AppPalette.h"
+#include "support/Gate.h"
+#include "support/Screenshots.h"
+#include "support/WaitUntil.h"
+#include "thumbnails/ThumbnailImageLoader.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace pondlark {
+namespace {
+
+using testing::screenshot;
+using testing::waitUntil;
+
+int greyAt(const QImage &image, QPoint point)
+{
+    return qGray(image.pixel(point * image.devicePixelRatio()));
+}
+
+BrowserItem itemNamed(const QString &name, const QUrl &url)
+{
+    BrowserItem item;
+    item.id = Uuid::random();
+    item.title = name;
+    item.subtitle = url.toLocalFile();
+    item.fileURL = url;
+    item.originalStatus = BrowserItemOriginalStatus::available;
+    return item;
+}
+
+TEST(PreviewCenterScreenshots, HeaderCapsuleBannerAndPlayer)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ThumbnailViewportPriority viewport;
+    testing::Gate gate;
+    ThumbnailImageLoader loader(1, viewport, [&](const ThumbnailImageRequest &request) -> std::optional<QImage> {
+        if (!request.prefersOriginalFile)
+            return std::nullopt;
+        gate.wait();
+        return std::nullopt;
+    });
+    MediaImageZoomController zoom;
+    PreviewCenterView view(nullptr, &loader);
+    view.resize(900, 620);
+    PreviewCenterInputs inputs;
+    inputs.item = itemNamed("Harbour at Dusk.jpg", QUrl::fromLocalFile("/media/Harbour at Dusk.jpg"));
+    inputs.canUseOriginalFile = true;
+    inputs.zoom = &zoom;
+    inputs.onClose = [] {};
+    view.show();
+    view.apply(inputs);
+    ASSERT_TRUE(view.isCapsuleShown());
+    const QImage loading = screenshot(view, QStringLiteral("preview-center-loading"));
+    const QPalette palette = view.palette();
+    EXPECT_NEAR(greyAt(loading, QPoint(450, 20)), qGray(AppPalette::canvas().resolve(palette).rgb()), 3)
+        << "the header";
+    EXPECT_NEAR(greyAt(loading, QPoint(450, 39)), qGray(AppPalette::hairline().resolve(palette).rgb()), 3)
+        << "the line under the header";
+    EXPECT_NEAR(greyAt(loading, QPoint(450, 606)), qGray(AppPalette::panel().resolve(palette).rgb()), 3)
+        << "the path bar";
+    const QPoint back = view.backButton()->mapTo(&view, view.backButton()->rect().center());
+    EXPECT_EQ(view.backButton()->text(), "Grid");
+    EXPECT_LT(back.x(), 80);
+
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return view.isBannerShown(); }));
+    const QImage banner = screenshot(view, QStringLiteral("preview-center-banner"));
+    const QPoint retry = view.retryButton()->mapTo(&view, QPoint(0, 0));
+    EXPECT_GT(retry.y(), 500) << "the banner sits at the bottom";
+    EXPECT_NE(banner.pixel(retry * banner.devicePixelRatio()), loading.pixel(retry * loading.devicePixelRatio()));
+
+    inputs.item = itemNamed("clip.mp4", QUrl::fromLocalFile(QStringLiteral(PONDLARK_TEST_FIXTURES "/preview/clip.mp4")));
+    view.apply(inputs);
+    ASSERT_TRUE(view.videoView());
+    QMediaPlayer *player = view.videoView()->playback().player();
+    ASSERT_TRUE(waitUntil([&] { return player->mediaStatus() == QMediaPlayer::LoadedMedia; }));
+    const QImage playerShot = screenshot(view, QStringLiteral("preview-center-player"));
+    EXPECT_EQ(player->playbackState(), QMediaPlayer::StoppedState);
+    EXPECT_FALSE(playerShot.isNull());
+}
+
+} // namespace
+} // namespace pondlark
