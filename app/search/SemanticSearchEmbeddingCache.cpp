@@ -1,97 +1,95 @@
-// Loading decodes every half-float row once; a search is one dot product per cached item.
+// Loading decodes every half-float row once into one block; a search is one matrix-vector product
+// over that block, then a partial selection of the best scores.
 #include "search/SemanticSearchEmbeddingCache.h"
 
 #include "items/BrowserText.h"
 #include "search/PackageSideRows.h"
+#include "search/SemanticImageIndexer.h"
+
+#include <cblas.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
+#include <filesystem>
 
 namespace pondlark {
 
 namespace {
 
-float halfToFloat(std::uint16_t half)
+bool usable(const CatalogSemanticEmbedding &row, std::int64_t dims)
 {
-    const std::uint32_t sign = std::uint32_t(half & 0x8000U) << 16;
-    const std::uint32_t exponent = (half >> 10) & 0x1FU;
-    std::uint32_t mantissa = half & 0x3FFU;
-    std::uint32_t bits = 0;
-    if (exponent == 0) {
-        if (mantissa == 0) {
-            bits = sign;
-        } else {
-            // Subnormal: normalise into a float exponent.
-            int shift = 0;
-            while ((mantissa & 0x400U) == 0) {
-                mantissa <<= 1;
-                ++shift;
-            }
-            mantissa &= 0x3FFU;
-            bits = sign | std::uint32_t(127 - 15 - shift + 1) << 23 | mantissa << 13;
-        }
-    } else if (exponent == 0x1F) {
-        bits = sign | 0x7F800000U | mantissa << 13;
-    } else {
-        bits = sign | (exponent + 127 - 15) << 23 | mantissa << 13;
+    return row.dims == dims && row.vector.size() == std::size_t(dims) * 2;
+}
+
+std::shared_ptr<SemanticSearchEmbeddingCache> build(const QUrl &packageURL, const QString &modelID,
+                                                    std::int64_t dims,
+                                                    const std::unordered_map<Uuid, CatalogSemanticEmbedding> &rows,
+                                                    std::int64_t expectedRows)
+{
+    if (rows.empty() || dims <= 0)
+        return nullptr;
+    // The row count and each row's claims come from a file that may have been made elsewhere:
+    // only rows that will be kept count, and never more than the catalog has items.
+    std::vector<const std::pair<const Uuid, CatalogSemanticEmbedding> *> kept;
+    kept.reserve(std::min<std::size_t>(rows.size(), std::size_t(std::max<std::int64_t>(expectedRows, 0))));
+    for (const auto &entry : rows) {
+        if (usable(entry.second, dims))
+            kept.push_back(&entry);
     }
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    if (kept.empty())
+        return nullptr;
+    // Byte order of a UUID is the order of its upper-case text.
+    std::sort(kept.begin(), kept.end(), [](const auto *left, const auto *right) { return left->first < right->first; });
+    auto cache = std::make_shared<SemanticSearchEmbeddingCache>();
+    cache->packageURL = packageURL;
+    cache->modelID = modelID;
+    cache->dims = dims;
+    cache->itemIDs.reserve(kept.size());
+    cache->vectors.resize(kept.size() * std::size_t(dims));
+    float *next = cache->vectors.data();
+    for (const auto *row : kept) {
+        SemanticImageIndexer::decodeVectorInto(row->second.vector, std::span<float>(next, std::size_t(dims)));
+        cache->itemIDs.push_back(row->first);
+        next += dims;
+    }
+    return cache;
 }
 
 } // namespace
 
-std::optional<std::vector<float>> decodeHalfFloatVector(const std::vector<std::uint8_t> &bytes, std::int64_t dims)
-{
-    if (dims <= 0 || bytes.size() != std::size_t(dims) * 2)
-        return std::nullopt;
-    std::vector<float> values(static_cast<std::size_t>(dims));
-    for (std::size_t index = 0; index < values.size(); ++index)
-        values[index] = halfToFloat(std::uint16_t(bytes[2 * index] | bytes[2 * index + 1] << 8));
-    return values;
-}
-
-std::optional<SemanticSearchEmbeddingCache>
+SharedSemanticEmbeddingCache
 SemanticSearchEmbeddingCache::fromEmbeddings(const QUrl &packageURL, const QString &modelID, std::int64_t dims,
-                                             const std::unordered_map<Uuid, CatalogSemanticEmbedding> &rows)
+                                             const std::unordered_map<Uuid, CatalogSemanticEmbedding> &rows,
+                                             std::int64_t expectedRows)
 {
-    if (rows.empty() || dims <= 0)
-        return std::nullopt;
-    SemanticSearchEmbeddingCache cache{packageURL, modelID, dims, {}, {}};
-    cache.itemIDs.reserve(rows.size());
-    cache.vectors.reserve(rows.size() * std::size_t(dims));
-    std::vector<Uuid> ids;
-    ids.reserve(rows.size());
-    for (const auto &entry : rows)
-        ids.push_back(entry.first);
-    // Byte order of a UUID is the order of its upper-case text.
-    std::sort(ids.begin(), ids.end());
-    for (const Uuid &id : ids) {
-        const CatalogSemanticEmbedding &row = rows.at(id);
-        if (row.dims != dims)
-            continue;
-        const std::optional<std::vector<float>> values = decodeHalfFloatVector(row.vector, dims);
-        if (!values)
-            continue;
-        cache.itemIDs.push_back(id);
-        cache.vectors.insert(cache.vectors.end(), values->begin(), values->end());
-    }
-    if (cache.itemIDs.empty())
-        return std::nullopt;
-    return cache;
+    return build(packageURL, modelID, dims, rows, expectedRows);
 }
 
-std::optional<SemanticSearchEmbeddingCache>
-SemanticSearchEmbeddingCache::load(const QUrl &packageURL, const QString &modelID, std::int64_t dims)
+std::optional<CatalogFileStamp> SemanticSearchEmbeddingCache::currentDatabaseStamp(const QUrl &packageURL)
 {
+    return CatalogFileStamp::ofDatabase(std::filesystem::path(packageURL.toLocalFile().toStdString()));
+}
+
+SharedSemanticEmbeddingCache SemanticSearchEmbeddingCache::load(const QUrl &packageURL, const QString &modelID,
+                                                                std::int64_t dims, std::int64_t expectedRows)
+{
+    // Stamped before reading, so that a write during the read makes the next search read again.
+    const std::optional<CatalogFileStamp> stamp = currentDatabaseStamp(packageURL);
     try {
-        return fromEmbeddings(packageURL, modelID, dims,
-                              PackageSideRows::readSemanticEmbeddings(utf8Text(modelID), packageURL));
+        std::shared_ptr<SemanticSearchEmbeddingCache> cache =
+            build(packageURL, modelID, dims, PackageSideRows::readSemanticEmbeddings(utf8Text(modelID), packageURL),
+                  expectedRows);
+        if (cache)
+            cache->databaseStamp = stamp;
+        return cache;
     } catch (const std::exception &) {
-        return std::nullopt;
+        return nullptr;
     }
+}
+
+bool SemanticSearchEmbeddingCache::serves(const QUrl &package, const QString &model, std::int64_t queryDims,
+                                          const std::optional<CatalogFileStamp> &stampNow) const
+{
+    return packageURL == package && modelID == model && dims == queryDims && databaseStamp == stampNow;
 }
 
 std::unordered_map<Uuid, std::int64_t> SemanticSearchEmbeddingCache::search(const std::vector<float> &query,
@@ -101,28 +99,31 @@ std::unordered_map<Uuid, std::int64_t> SemanticSearchEmbeddingCache::search(cons
 {
     std::unordered_map<Uuid, std::int64_t> ranks;
     const auto dims = std::size_t(std::max<std::int64_t>(cache.dims, 0));
-    if (cache.dims <= 0 || query.size() != dims || cache.itemIDs.empty() || limit <= 0 ||
-        cache.vectors.size() != cache.itemIDs.size() * dims)
+    const std::size_t count = cache.itemIDs.size();
+    if (cache.dims <= 0 || query.size() != dims || count == 0 || limit <= 0 || cache.vectors.size() != count * dims)
         return ranks;
-    std::vector<std::pair<float, std::size_t>> kept;
-    kept.reserve(std::min<std::size_t>(std::size_t(limit) * 2, cache.itemIDs.size()));
-    for (std::size_t position = 0; position < cache.itemIDs.size(); ++position) {
+    std::vector<float> scores(count);
+    cblas_sgemv(CblasRowMajor, CblasNoTrans, int(count), int(dims), 1.0F, cache.vectors.data(), int(dims),
+                query.data(), 1, 0.0F, scores.data(), 1);
+    std::vector<std::pair<float, std::uint32_t>> kept;
+    kept.reserve(std::min<std::size_t>(std::size_t(limit) * 2, count));
+    for (std::size_t position = 0; position < count; ++position) {
+        // A score that is not a number fails the comparison and is never kept.
+        if (!(scores[position] >= threshold))
+            continue;
         if (!allowed.empty() && !allowed.contains(cache.itemIDs[position]))
             continue;
-        const float *vector = cache.vectors.data() + position * dims;
-        float score = 0;
-        for (std::size_t index = 0; index < dims; ++index)
-            score += query[index] * vector[index];
-        if (score >= threshold)
-            kept.emplace_back(score, position);
+        kept.emplace_back(scores[position], std::uint32_t(position));
     }
-    // Equal scores keep the UUID-text order of the cache, which positions already follow.
-    std::sort(kept.begin(), kept.end(), [](const auto &left, const auto &right) {
+    // Positions follow UUID-text order, so this is a total order and the partial selection gives
+    // exactly the head of the full sort.
+    const auto better = [](const auto &left, const auto &right) {
         return left.first != right.first ? left.first > right.first : left.second < right.second;
-    });
-    const std::size_t count = std::min<std::size_t>(kept.size(), std::size_t(limit));
-    ranks.reserve(count);
-    for (std::size_t rank = 0; rank < count; ++rank)
+    };
+    const std::size_t taken = std::min<std::size_t>(kept.size(), std::size_t(limit));
+    std::partial_sort(kept.begin(), kept.begin() + std::ptrdiff_t(taken), kept.end(), better);
+    ranks.reserve(taken);
+    for (std::size_t rank = 0; rank < taken; ++rank)
         ranks.emplace(cache.itemIDs[kept[rank].second], std::int64_t(rank));
     return ranks;
 }
