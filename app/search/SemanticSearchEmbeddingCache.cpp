@@ -109,17 +109,34 @@ std::unordered_map<Uuid, std::int64_t> SemanticSearchEmbeddingCache::search(cons
     kept.reserve(std::min<std::size_t>(std::size_t(limit) * 2, count));
     for (std::size_t position = 0; position < count; ++position) {
         // A score that is not a number fails the comparison and is never kept.
-        if (!(scores[position] >= threshold))
-            continue;
-        if (!allowed.empty() && !allowed.contains(cache.itemIDs[position]))
-            continue;
-        kept.emplace_back(scores[position], std::uint32_t(position));
+        if (scores[position] >= threshold)
+            kept.emplace_back(scores[position], std::uint32_t(position));
     }
-    // Positions follow UUID-text order, so this is a total order and the partial selection gives
+    // Positions follow UUID-text order, so this is a total order and a partial selection gives
     // exactly the head of the full sort.
     const auto better = [](const auto &left, const auto &right) {
         return left.first != right.first ? left.first > right.first : left.second < right.second;
     };
+    const auto isAllowed = [&](const std::pair<float, std::uint32_t> &entry) {
+        return allowed.empty() || allowed.contains(cache.itemIDs[entry.second]);
+    };
+    if (!allowed.empty() && std::size_t(limit) * 4 < kept.size()) {
+        // A short list from many scores: take the best one at a time and ask the allowed set only
+        // about those, rather than about every score above the threshold.
+        const auto worse = [&](const auto &left, const auto &right) { return better(right, left); };
+        std::make_heap(kept.begin(), kept.end(), worse);
+        auto end = kept.end();
+        ranks.reserve(std::size_t(limit));
+        while (std::int64_t(ranks.size()) < limit && end != kept.begin()) {
+            std::pop_heap(kept.begin(), end, worse);
+            --end;
+            if (isAllowed(*end))
+                ranks.emplace(cache.itemIDs[end->second], std::int64_t(ranks.size()));
+        }
+        return ranks;
+    }
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const auto &entry) { return !isAllowed(entry); }),
+               kept.end());
     const std::size_t taken = std::min<std::size_t>(kept.size(), std::size_t(limit));
     std::partial_sort(kept.begin(), kept.begin() + std::ptrdiff_t(taken), kept.end(), better);
     ranks.reserve(taken);

@@ -135,6 +135,31 @@ TEST(SemanticSearchEmbeddingCache, SearchKeepsTheThresholdOrdersTiesByUUIDAndLim
     ASSERT_EQ(ranks.size(), 240U);
     EXPECT_EQ(ranks.at(many[0].first), 0);
     EXPECT_EQ(ranks.at(many[239].first), 239);
+
+    // A short list from many scores and a list of most of them agree with the order of the sort,
+    // the allowed set asked either way.
+    std::vector<std::pair<Uuid, float>> spread;
+    std::unordered_set<Uuid> everyOther;
+    for (int index = 0; index < 1000; ++index) {
+        spread.emplace_back(Uuid::random(), float(index % 97) / 97 + 0.05F);
+        if (index % 2 == 0)
+            everyOther.insert(spread.back().first);
+    }
+    std::sort(spread.begin(), spread.end());
+    std::vector<std::pair<Uuid, float>> expected;
+    for (const auto &entry : spread) {
+        if (everyOther.contains(entry.first))
+            expected.push_back(entry);
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto &left, const auto &right) { return left.second > right.second; });
+    for (const std::int64_t limit : {10, 400}) {
+        SCOPED_TRACE(limit);
+        ranks = SemanticSearchEmbeddingCache::search(query, cacheOf(spread), everyOther, limit, 0.05F);
+        ASSERT_EQ(ranks.size(), std::size_t(limit));
+        for (std::int64_t rank = 0; rank < limit; ++rank)
+            EXPECT_EQ(ranks.at(expected[std::size_t(rank)].first), rank);
+    }
 }
 
 using SemanticMetadataRanker::Candidate;
