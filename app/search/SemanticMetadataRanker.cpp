@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <unordered_map>
 
 namespace pondlark::SemanticMetadataRanker {
 
@@ -61,14 +60,19 @@ std::optional<int> gradeOfFolded(const QString &foldedQuery, const QStringList &
     std::optional<int> best;
     for (const QString &text : folded) {
         std::optional<int> grade;
-        if (text == foldedQuery)
+        if (text == foldedQuery) {
             grade = 0;
-        else if (text.contains(foldedQuery))
+        } else if (text.contains(foldedQuery)) {
             grade = 1;
-        else if (std::all_of(tokens.begin(), tokens.end(), [&](const QString &token) { return text.contains(token); }))
-            grade = 2;
-        else if (std::any_of(tokens.begin(), tokens.end(), [&](const QString &token) { return text.contains(token); }))
-            grade = 3;
+        } else if (tokens.size() > 1 || (tokens.size() == 1 && tokens.front() != foldedQuery)) {
+            // Each token is looked for once; a lone token equal to the query was just looked for.
+            const auto found = std::count_if(tokens.begin(), tokens.end(),
+                                             [&](const QString &token) { return text.contains(token); });
+            if (found == tokens.size())
+                grade = 2;
+            else if (found > 0)
+                grade = 3;
+        }
         if (grade && (!best || *grade < *best))
             best = grade;
         if (best == 0)
@@ -171,27 +175,39 @@ std::vector<RankedCandidate> rank(const SearchRequest &request, const std::vecto
         return ranked;
     }
     const QStringList tokens = query.split(u' ', Qt::SkipEmptyParts);
-    std::unordered_map<Uuid, double> scores;
-    std::vector<std::pair<int, Uuid>> graded;
+    // Scores by position in the passed list; an item that matched in no tier is not returned.
+    std::vector<double> scores(passed.size(), 0.0);
+    std::vector<bool> matched(passed.size(), false);
+    struct Graded {
+        int grade;
+        std::uint32_t position;
+    };
+    std::vector<Graded> graded;
     graded.reserve(passed.size());
     for (std::size_t tier = 0; tier < tierWeights.size(); ++tier) {
         if (stop.stop_requested())
             break;
         graded.clear();
-        for (const FoldedCandidate *candidate : passed) {
+        for (std::size_t position = 0; position < passed.size(); ++position) {
             if (stop.stop_requested())
                 break;
-            if (const std::optional<int> grade = gradeOfFolded(query, tokens, candidate->tierTexts[tier]))
-                graded.emplace_back(*grade, candidate->itemID);
+            if (const std::optional<int> grade = gradeOfFolded(query, tokens, passed[position]->tierTexts[tier]))
+                graded.push_back({*grade, std::uint32_t(position)});
         }
         // Uuid order is the order of the upper-case UUID text.
-        std::sort(graded.begin(), graded.end());
-        for (std::size_t position = 0; position < graded.size(); ++position)
-            scores[graded[position].second] += tierWeights[tier] / (60.0 + double(position + 1));
+        std::sort(graded.begin(), graded.end(), [&](const Graded &left, const Graded &right) {
+            return left.grade != right.grade ? left.grade < right.grade
+                                             : passed[left.position]->itemID < passed[right.position]->itemID;
+        });
+        for (std::size_t place = 0; place < graded.size(); ++place) {
+            scores[graded[place].position] += tierWeights[tier] / (60.0 + double(place + 1));
+            matched[graded[place].position] = true;
+        }
     }
-    ranked.reserve(scores.size());
-    for (const auto &[id, score] : scores)
-        ranked.push_back({id, score});
+    for (std::size_t position = 0; position < passed.size(); ++position) {
+        if (matched[position])
+            ranked.push_back({passed[position]->itemID, scores[position]});
+    }
     const auto better = [](const RankedCandidate &left, const RankedCandidate &right) {
         return left.score != right.score ? left.score > right.score : left.itemID < right.itemID;
     };

@@ -15,44 +15,101 @@ namespace pondlark {
 
 namespace {
 
-bool usable(const CatalogSemanticEmbedding &row, std::int64_t dims)
-{
-    return row.dims == dims && row.vector.size() == std::size_t(dims) * 2;
-}
+// Collects rows as they are read, decoded straight into the cache's block, and puts them in UUID
+// order at the end. The rows and their claims come from a file that may have been made elsewhere:
+// only rows of the asked dims and exact byte length are kept, and room is reserved for no more
+// rows than the catalog has items.
+class CacheBuilder {
+public:
+    CacheBuilder(std::int64_t dims, std::int64_t reservedRows) : dims_(std::size_t(dims))
+    {
+        const auto rows = std::size_t(std::max<std::int64_t>(reservedRows, 0));
+        ids_.reserve(rows);
+        vectors_.reserve(rows * dims_);
+    }
 
-std::shared_ptr<SemanticSearchEmbeddingCache> build(const QUrl &packageURL, const QString &modelID,
-                                                    std::int64_t dims,
-                                                    const std::unordered_map<Uuid, CatalogSemanticEmbedding> &rows,
-                                                    std::int64_t expectedRows)
-{
-    if (rows.empty() || dims <= 0)
-        return nullptr;
-    // The row count and each row's claims come from a file that may have been made elsewhere:
-    // only rows that will be kept count, and never more than the catalog has items.
-    std::vector<const std::pair<const Uuid, CatalogSemanticEmbedding> *> kept;
-    kept.reserve(std::min<std::size_t>(rows.size(), std::size_t(std::max<std::int64_t>(expectedRows, 0))));
-    for (const auto &entry : rows) {
-        if (usable(entry.second, dims))
-            kept.push_back(&entry);
+    void add(const Uuid &id, std::int64_t dims, std::span<const std::uint8_t> vector)
+    {
+        if (dims_ == 0 || dims != std::int64_t(dims_) || vector.size() != dims_ * 2)
+            return;
+        vectors_.resize(vectors_.size() + dims_);
+        SemanticImageIndexer::decodeVectorInto(vector, std::span<float>(vectors_.data() + vectors_.size() - dims_, dims_));
+        ids_.push_back(id);
     }
-    if (kept.empty())
-        return nullptr;
-    // Byte order of a UUID is the order of its upper-case text.
-    std::sort(kept.begin(), kept.end(), [](const auto *left, const auto *right) { return left->first < right->first; });
-    auto cache = std::make_shared<SemanticSearchEmbeddingCache>();
-    cache->packageURL = packageURL;
-    cache->modelID = modelID;
-    cache->dims = dims;
-    cache->itemIDs.reserve(kept.size());
-    cache->vectors.resize(kept.size() * std::size_t(dims));
-    float *next = cache->vectors.data();
-    for (const auto *row : kept) {
-        SemanticImageIndexer::decodeVectorInto(row->second.vector, std::span<float>(next, std::size_t(dims)));
-        cache->itemIDs.push_back(row->first);
-        next += dims;
+
+    std::shared_ptr<SemanticSearchEmbeddingCache> finish(const QUrl &packageURL, const QString &modelID)
+    {
+        if (ids_.empty())
+            return nullptr;
+        // Byte order of a UUID is the order of its upper-case text. Of an item read twice the
+        // later row wins, as it would in a map of the rows.
+        std::vector<std::uint32_t> order(ids_.size());
+        for (std::size_t index = 0; index < order.size(); ++index)
+            order[index] = std::uint32_t(index);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t left, std::uint32_t right) { return ids_[left] < ids_[right]; });
+        std::vector<std::uint32_t> kept;
+        kept.reserve(order.size());
+        for (std::size_t index = 0; index < order.size(); ++index) {
+            if (index + 1 < order.size() && ids_[order[index]] == ids_[order[index + 1]])
+                continue;
+            kept.push_back(order[index]);
+        }
+        auto cache = std::make_shared<SemanticSearchEmbeddingCache>();
+        cache->packageURL = packageURL;
+        cache->modelID = modelID;
+        cache->dims = std::int64_t(dims_);
+        cache->itemIDs.reserve(kept.size());
+        for (const std::uint32_t source : kept)
+            cache->itemIDs.push_back(ids_[source]);
+        if (kept.size() == ids_.size())
+            permuteInPlace(kept);
+        else
+            compact(kept);
+        cache->vectors = std::move(vectors_);
+        return cache;
     }
-    return cache;
-}
+
+private:
+    float *row(std::size_t index) { return vectors_.data() + index * dims_; }
+
+    // Row i takes the row at order[i], one cycle at a time, with one row of scratch.
+    void permuteInPlace(const std::vector<std::uint32_t> &order)
+    {
+        std::vector<bool> placed(order.size(), false);
+        std::vector<float> scratch(dims_);
+        for (std::size_t start = 0; start < order.size(); ++start) {
+            if (placed[start] || order[start] == start) {
+                placed[start] = true;
+                continue;
+            }
+            std::copy_n(row(start), dims_, scratch.data());
+            std::size_t target = start;
+            while (true) {
+                placed[target] = true;
+                const std::size_t source = order[target];
+                if (source == start) {
+                    std::copy_n(scratch.data(), dims_, row(target));
+                    break;
+                }
+                std::copy_n(row(source), dims_, row(target));
+                target = source;
+            }
+        }
+    }
+
+    void compact(const std::vector<std::uint32_t> &order)
+    {
+        std::vector<float> ordered(order.size() * dims_);
+        for (std::size_t index = 0; index < order.size(); ++index)
+            std::copy_n(row(order[index]), dims_, ordered.data() + index * dims_);
+        vectors_ = std::move(ordered);
+    }
+
+    std::size_t dims_;
+    std::vector<Uuid> ids_;
+    std::vector<float> vectors_;
+};
 
 } // namespace
 
@@ -61,7 +118,15 @@ SemanticSearchEmbeddingCache::fromEmbeddings(const QUrl &packageURL, const QStri
                                              const std::unordered_map<Uuid, CatalogSemanticEmbedding> &rows,
                                              std::int64_t expectedRows)
 {
-    return build(packageURL, modelID, dims, rows, expectedRows);
+    if (rows.empty() || dims <= 0)
+        return nullptr;
+    const auto usable = std::count_if(rows.begin(), rows.end(), [&](const auto &entry) {
+        return entry.second.dims == dims && entry.second.vector.size() == std::size_t(dims) * 2;
+    });
+    CacheBuilder builder(dims, std::min<std::int64_t>(usable, expectedRows));
+    for (const auto &[id, row] : rows)
+        builder.add(id, row.dims, row.vector);
+    return builder.finish(packageURL, modelID);
 }
 
 std::optional<CatalogFileStamp> SemanticSearchEmbeddingCache::currentDatabaseStamp(const QUrl &packageURL)
@@ -74,10 +139,16 @@ SharedSemanticEmbeddingCache SemanticSearchEmbeddingCache::load(const QUrl &pack
 {
     // Stamped before reading, so that a write during the read makes the next search read again.
     const std::optional<CatalogFileStamp> stamp = currentDatabaseStamp(packageURL);
+    if (dims <= 0)
+        return nullptr;
     try {
-        std::shared_ptr<SemanticSearchEmbeddingCache> cache =
-            build(packageURL, modelID, dims, PackageSideRows::readSemanticEmbeddings(utf8Text(modelID), packageURL),
-                  expectedRows);
+        // Without a known item count nothing is reserved ahead; the block grows as rows come.
+        CacheBuilder builder(dims, expectedRows == unlimitedRows ? 0 : expectedRows);
+        PackageSideRows::forEachSemanticEmbedding(utf8Text(modelID), packageURL,
+                                                  [&](const CatalogSemanticStore::EmbeddingRowView &row) {
+                                                      builder.add(row.itemID, row.dims, row.vector);
+                                                  });
+        std::shared_ptr<SemanticSearchEmbeddingCache> cache = builder.finish(packageURL, modelID);
         if (cache)
             cache->databaseStamp = stamp;
         return cache;

@@ -212,9 +212,15 @@ BENCHMARK(BM_CacheLoadAgainstSQLite)->Arg(100'000)->ArgName("rows")->Iterations(
 
 std::vector<SemanticMetadataRanker::Candidate> candidates()
 {
-    static const std::vector<QString> words{QStringLiteral("Red"),      QStringLiteral("Café"),  QStringLiteral("Harbour"),
-                                            QStringLiteral("Mountain"), QStringLiteral("Night"), QStringLiteral("Été"),
-                                            QStringLiteral("Bridge"),   QStringLiteral("Car"),   QStringLiteral("Forest")};
+    // A vocabulary of a few hundred words, so that a two-word query matches a few percent of
+    // the texts, as a search of a real catalog does.
+    static const std::vector<QString> words = [] {
+        std::vector<QString> made{QStringLiteral("Red"),   QStringLiteral("Café"), QStringLiteral("Harbour"),
+                                  QStringLiteral("Night"), QStringLiteral("Été"),  QStringLiteral("Car")};
+        for (int index = 0; index < 300; ++index)
+            made.push_back(QStringLiteral("Word%1").arg(index));
+        return made;
+    }();
     std::mt19937 random(5);
     const auto word = [&] { return words[random() % words.size()]; };
     std::vector<SemanticMetadataRanker::Candidate> made;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <cstring>
 
 namespace pondlark {
@@ -104,6 +105,33 @@ TEST(SemanticSearchEmbeddingCache, RowsSavedAfterLoadingMakeTheHeldCacheStale)
     ASSERT_TRUE(reloaded);
     EXPECT_EQ(SemanticSearchEmbeddingCache::search({0, 1}, *reloaded, {}, 240, 0.05F),
               (std::unordered_map<Uuid, std::int64_t>{{later, 0}}));
+
+    // Rows read from the file land in UUID order with their own vectors, whatever order the
+    // database gives them in; rows of other dims or a damaged length are left out.
+    std::vector<CatalogSemanticEmbedding> more;
+    std::map<Uuid, std::vector<float>> expected{{first, {1, 0}}, {later, {0, 1}}};
+    for (int index = 0; index < 40; ++index) {
+        const Uuid id = Uuid::random();
+        const float angle = float(index) / 10;
+        more.push_back(rowOf(id, {std::cos(angle), std::sin(angle)}));
+        expected[id] = *SemanticImageIndexer::decodeVector(more.back().vector, 2);
+    }
+    more.push_back(rowOf(Uuid::random(), {1, 0, 0}));
+    CatalogSemanticEmbedding damaged = rowOf(Uuid::random(), {1, 0});
+    damaged.vector.pop_back();
+    more.push_back(damaged);
+    PackageSideRows::saveSemanticEmbeddings(more, package);
+    const SharedSemanticEmbeddingCache all = SemanticSearchEmbeddingCache::load(package, model, 2, 10);
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->itemIDs.size(), expected.size());
+    std::size_t position = 0;
+    for (const auto &[id, vector] : expected) {
+        EXPECT_EQ(all->itemIDs[position], id);
+        EXPECT_EQ(std::vector<float>(all->vectors.begin() + std::ptrdiff_t(2 * position),
+                                     all->vectors.begin() + std::ptrdiff_t(2 * position + 2)),
+                  vector);
+        ++position;
+    }
 }
 
 TEST(SemanticSearchEmbeddingCache, SearchKeepsTheThresholdOrdersTiesByUUIDAndLimits)
