@@ -181,7 +181,9 @@ void BM_CacheLoadAgainstSQLite(benchmark::State &state)
     double ours = 0, bound = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        const SharedSemanticEmbeddingCache cache = SemanticSearchEmbeddingCache::load(package.url, model, dims);
+        // The browser passes the catalog's item count, which bounds what is reserved.
+        const SharedSemanticEmbeddingCache cache =
+            SemanticSearchEmbeddingCache::load(package.url, model, dims, state.range(0));
         ours += seconds(start);
         if (!cache || std::int64_t(cache->itemIDs.size()) != state.range(0))
             state.SkipWithError("the cache did not load every row");
