@@ -36,6 +36,11 @@ const QString searchModeKey = QStringLiteral("searchMode");
 const QString semanticModelID = QStringLiteral("siglip2-base-patch16-224");
 constexpr std::chrono::milliseconds semanticDebounce{300};
 
+const QString modelMissingMessage =
+    QStringLiteral("Semantic search needs the bundled model; this build does not include it");
+const QString unsavedMessage = QStringLiteral("Save the catalog before using semantic search");
+const QString noIndexMessage = QStringLiteral("Build the semantic index first (Catalog ▸ Build Semantic Index)");
+
 QString modeWord(BrowserSemanticRanks::SearchMode mode)
 {
     switch (mode) {
@@ -160,24 +165,29 @@ void BrowserSemanticRanks::runSemanticSearch()
     if (semanticSearchTask_)
         semanticSearchTask_->request_stop();
     const std::int64_t generation = ++semanticSearchGeneration_;
-    if (!semanticTextEncoderBox_->source().isBundled()) {
-        refuseSemanticSearch(QStringLiteral("Semantic search needs the bundled model; this build does not include it"),
-                             isImplicit);
-        return;
-    }
-    if (!model_.session().savedCatalogURL()) {
-        refuseSemanticSearch(QStringLiteral("Save the catalog before using semantic search"), isImplicit);
-        return;
+    // A hybrid search still ranks by metadata without the model or a saved index.
+    if (mode != SearchMode::hybrid) {
+        if (!semanticTextEncoderBox_->source().isBundled()) {
+            refuseSemanticSearch(modelMissingMessage, isImplicit);
+            return;
+        }
+        if (!model_.session().savedCatalogURL()) {
+            refuseSemanticSearch(unsavedMessage, isImplicit);
+            return;
+        }
     }
     assign(semanticSearchStatus_, std::optional<QString>(QStringLiteral("Searching “") + text + QStringLiteral("”…")));
     SemanticSearchInputs inputs{text,
-                                *model_.session().savedCatalogURL(),
+                                model_.session().savedCatalogURL().value_or(QUrl()),
                                 semanticModelID,
                                 std::move(candidateIDs),
                                 std::move(candidates),
                                 semanticTextEncoderBox_,
                                 semanticEmbeddingCache_,
-                                mode};
+                                mode,
+                                static_cast<std::int64_t>(model_.session().items().size()),
+                                model_.session().itemsRevision(),
+                                foldedCandidates_};
     auto task = std::make_shared<std::stop_source>();
     semanticSearchTask_ = task;
     QPointer<CatalogBrowserModel> weak(&model_);
@@ -219,30 +229,37 @@ std::optional<BrowserSemanticRanks::SemanticSearchOutcome>
 BrowserSemanticRanks::computeSemanticOutcome(const SemanticSearchInputs &inputs, std::stop_token stop)
 {
     if (inputs.candidateIDs.empty())
-        return SemanticSearchOutcome{{}, 1, inputs.cache, {}};
-    const QStringList terms = tokenizeSearchQuery(foldedText(inputs.text));
+        return SemanticSearchOutcome{{}, 1, inputs.cache, {}, nullptr, ImageSide::ranked};
+    const bool hybrid = inputs.mode == SearchMode::hybrid;
     const std::shared_ptr<SemanticTextEncoder> encoder = inputs.encoderBox->loadedEncoder();
-    if (!encoder)
+    const std::optional<std::vector<float>> query = encoder ? encoder->encode(inputs.text) : std::nullopt;
+    // A hybrid search keeps its metadata half when the image half cannot run.
+    if (!query && !hybrid)
         return std::nullopt;
-    const std::optional<std::vector<float>> query = encoder->encode(inputs.text);
-    if (!query)
-        return std::nullopt;
-    const auto dims = static_cast<std::int64_t>(query->size());
-    std::optional<SemanticSearchEmbeddingCache> cache;
-    if (inputs.cache && inputs.cache->packageURL == inputs.packageURL && inputs.cache->modelID == inputs.modelID &&
-        inputs.cache->dims == dims)
+    SharedSemanticEmbeddingCache cache;
+    if (query && !inputs.packageURL.isEmpty()) {
+        const auto dims = static_cast<std::int64_t>(query->size());
+        // Rows saved since the held cache was read (an import's new embeddings) change the
+        // database's stamp, so they rank from the next search on, not only after a reopen.
         cache = inputs.cache;
-    else
-        cache = SemanticSearchEmbeddingCache::load(inputs.packageURL, inputs.modelID, dims);
-    if (!cache)
-        return SemanticSearchOutcome{{}, 0, std::nullopt, {}};
+        if (!cache || !cache->serves(inputs.packageURL, inputs.modelID, dims,
+                                     SemanticSearchEmbeddingCache::currentDatabaseStamp(inputs.packageURL)))
+            cache = SemanticSearchEmbeddingCache::load(inputs.packageURL, inputs.modelID, dims,
+                                                       inputs.catalogItemCount);
+    }
+    if (!cache && !hybrid)
+        return SemanticSearchOutcome{{}, 0, nullptr, {}, nullptr, ImageSide::noIndex};
     std::vector<SemanticQueryRanker::HybridResult> results;
-    if (inputs.mode == SearchMode::hybrid) {
-        const SemanticQueryRanker::RankMap imageRanks = SemanticSearchEmbeddingCache::search(
-            *query, *cache, inputs.candidateIDs, static_cast<std::int64_t>(inputs.candidateIDs.size()),
-            semanticMinimumImageScore);
-        const SemanticQueryRanker::RankMap metadataRanks =
-            semanticMetadataRanks(terms, inputs.candidates, inputs.candidateIDs, stop);
+    std::shared_ptr<const FoldedCandidates> folded;
+    if (hybrid) {
+        SemanticQueryRanker::RankMap imageRanks;
+        if (cache)
+            imageRanks = SemanticSearchEmbeddingCache::search(*query, *cache, inputs.candidateIDs,
+                                                              static_cast<std::int64_t>(inputs.candidateIDs.size()),
+                                                              semanticMinimumImageScore);
+        folded = foldedCandidatesFor(inputs.candidates, inputs.itemsRevision, inputs.foldedCandidates);
+        const SemanticQueryRanker::RankMap metadataRanks = semanticMetadataRanks(
+            tokenizeSearchQuery(foldedText(inputs.text)), *folded, inputs.candidateIDs, stop);
         results = SemanticQueryRanker::fuseHybrid(imageRanks, metadataRanks, inputs.candidateIDs,
                                                   semanticHybridRankLimit);
     } else {
@@ -255,7 +272,8 @@ BrowserSemanticRanks::computeSemanticOutcome(const SemanticSearchInputs &inputs,
                   [](const auto &left, const auto &right) { return left.rank < right.rank; });
     }
     SemanticSearchOutcome outcome;
-    outcome.consideredCount = static_cast<std::int64_t>(cache->itemIDs.size());
+    outcome.consideredCount = cache ? static_cast<std::int64_t>(cache->itemIDs.size()) : 0;
+    outcome.imageSide = !query ? ImageSide::modelUnavailable : !cache ? ImageSide::noIndex : ImageSide::ranked;
     outcome.rankByItemID.reserve(results.size());
     outcome.provenanceByItemID.reserve(results.size());
     for (const SemanticQueryRanker::HybridResult &result : results) {
@@ -263,21 +281,53 @@ BrowserSemanticRanks::computeSemanticOutcome(const SemanticSearchInputs &inputs,
         outcome.provenanceByItemID.emplace(result.itemID, result.provenance);
     }
     outcome.cache = std::move(cache);
+    outcome.foldedCandidates = std::move(folded);
     return outcome;
 }
 
+std::shared_ptr<const BrowserSemanticRanks::FoldedCandidates>
+BrowserSemanticRanks::foldedCandidatesFor(const std::vector<BrowserItem> &candidates, std::int64_t itemsRevision,
+                                          std::shared_ptr<const FoldedCandidates> held)
+{
+    const bool current = held && held->itemsRevision == itemsRevision;
+    std::vector<const BrowserItem *> missing;
+    for (const BrowserItem &item : candidates) {
+        if (!current || !held->byItemID.contains(item.id))
+            missing.push_back(&item);
+    }
+    if (missing.empty())
+        return held;
+    auto fresh = std::make_shared<FoldedCandidates>();
+    fresh->itemsRevision = itemsRevision;
+    if (current)
+        fresh->byItemID = held->byItemID;
+    std::vector<SemanticMetadataRanker::FoldedCandidate> made(missing.size());
+    // Folding is the slow part of a first hybrid search over a large catalog.
+    const unsigned workers = missing.size() >= 4096 ? std::min(8U, physicalCoreCount()) : 1U;
+    parallelFor(missing.size(), workers, [&](std::size_t index) {
+        made[index] = SemanticMetadataRanker::foldCandidate(metadataCandidate(*missing[index]));
+    });
+    fresh->byItemID.reserve(fresh->byItemID.size() + made.size());
+    for (SemanticMetadataRanker::FoldedCandidate &candidate : made) {
+        const Uuid id = candidate.itemID;
+        fresh->byItemID.insert_or_assign(id, std::move(candidate));
+    }
+    return fresh;
+}
+
 SemanticQueryRanker::RankMap BrowserSemanticRanks::semanticMetadataRanks(const QStringList &terms,
-                                                                       const std::vector<BrowserItem> &candidates,
+                                                                       const FoldedCandidates &folded,
                                                                        const std::unordered_set<Uuid> &candidateIDs,
                                                                        std::stop_token stop)
 {
     SemanticQueryRanker::RankMap ranks;
     if (terms.isEmpty())
         return ranks;
-    std::vector<SemanticMetadataRanker::Candidate> records;
-    for (const BrowserItem &item : candidates) {
-        if (candidateIDs.contains(item.id))
-            records.push_back(metadataCandidate(item));
+    std::vector<const SemanticMetadataRanker::FoldedCandidate *> records;
+    records.reserve(candidateIDs.size());
+    for (const auto &[id, candidate] : folded.byItemID) {
+        if (candidateIDs.contains(id))
+            records.push_back(&candidate);
     }
     SearchRequest request;
     request.rawQuery = utf8Text(terms.join(u' '));
@@ -301,15 +351,22 @@ void BrowserSemanticRanks::applySemanticOutcome(std::optional<SemanticSearchOutc
     if (!parsed || parsed->text != text)
         return;
     QString failure;
+    bool metadataOnly = false;
     if (!outcome) {
         failure = QStringLiteral("Semantic search is unavailable");
     } else {
         if (outcome->cache)
             assign(semanticEmbeddingCache_, std::move(outcome->cache));
-        if (outcome->consideredCount == 0)
-            failure = QStringLiteral("Build the semantic index first (Catalog ▸ Build Semantic Index)");
+        if (outcome->foldedCandidates && outcome->foldedCandidates->itemsRevision == model_.session().itemsRevision())
+            foldedCandidates_ = std::move(outcome->foldedCandidates);
+        metadataOnly = currentSearchMode() == SearchMode::hybrid && outcome->imageSide != ImageSide::ranked;
+        if (outcome->imageSide == ImageSide::modelUnavailable)
+            failure = semanticTextEncoderBox_->source().isBundled() ? QStringLiteral("Semantic search is unavailable")
+                                                                    : modelMissingMessage;
+        else if (outcome->consideredCount == 0)
+            failure = model_.session().savedCatalogURL() ? noIndexMessage : unsavedMessage;
     }
-    if (!failure.isEmpty()) {
+    if (!failure.isEmpty() && !metadataOnly) {
         refuseSemanticSearch(failure, isImplicitSemantic);
         return;
     }
@@ -319,7 +376,12 @@ void BrowserSemanticRanks::applySemanticOutcome(std::optional<SemanticSearchOutc
     assign(semanticRankQueryText_, std::optional<QString>(text));
     const QString considered = QString::number(outcome->consideredCount);
     QString status;
-    if (ranked > 0)
+    if (metadataOnly)
+        // Said for an implicit search too: its ranks come from names and keywords alone.
+        status = failure + QStringLiteral(" — showing ") + QString::number(ranked) +
+                 QStringLiteral(" file name, keyword and title match") + (ranked == 1 ? QString() : QStringLiteral("es")) +
+                 QStringLiteral(" for “") + text + QStringLiteral("”");
+    else if (ranked > 0)
         status = QStringLiteral("Showing ") + QString::number(ranked) + QStringLiteral(" semantic match") +
                  (ranked == 1 ? QString() : QStringLiteral("es")) + QStringLiteral(" for “") + text +
                  QStringLiteral("” from ") + considered + QStringLiteral(" indexed");
@@ -344,7 +406,7 @@ void BrowserSemanticRanks::clearSemanticRanks()
     assign(semanticSearchStatus_, std::optional<QString>());
 }
 
-void BrowserSemanticRanks::setSemanticEmbeddingCache(std::optional<SemanticSearchEmbeddingCache> cache)
+void BrowserSemanticRanks::setSemanticEmbeddingCache(SharedSemanticEmbeddingCache cache)
 {
     assign(semanticEmbeddingCache_, std::move(cache));
 }

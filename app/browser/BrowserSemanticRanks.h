@@ -5,6 +5,7 @@
 
 #include "browser/BrowserModelPart.h"
 #include "presentations/PresentationBrowserItem.h"
+#include "search/SemanticMetadataRanker.h"
 #include "search/SemanticQueryRanker.h"
 #include "search/SemanticSearchEmbeddingCache.h"
 #include "search/SemanticTextEncoderBox.h"
@@ -38,13 +39,24 @@ class BrowserSemanticRanks : public BrowserModelPart {
     friend class CatalogBrowserModel;
 
 public:
+    // The candidates' folded metadata of one items revision, kept between searches so that a
+    // search folds only the items that changed.
+    struct FoldedCandidates {
+        std::int64_t itemsRevision = -1;
+        std::unordered_map<Uuid, SemanticMetadataRanker::FoldedCandidate> byItemID;
+    };
+    // Why a search ranked no images; a hybrid search then ranks by metadata alone.
+    enum class ImageSide { ranked, modelUnavailable, noIndex };
     // Semantic ranks.
     struct SemanticSearchOutcome {
         std::unordered_map<Uuid, std::int64_t> rankByItemID;
         // Items the embedding cache holds; 0: the catalog has no usable semantic index.
         std::int64_t consideredCount = 0;
-        std::optional<SemanticSearchEmbeddingCache> cache;
+        SharedSemanticEmbeddingCache cache;
         std::unordered_map<Uuid, SemanticQueryRanker::ResultProvenance> provenanceByItemID;
+        // The folded candidates a hybrid search used; none when it used none.
+        std::shared_ptr<const FoldedCandidates> foldedCandidates;
+        ImageSide imageSide = ImageSide::ranked;
     };
     enum class SearchMode { keyword, semantic, hybrid };
     // What one search task works on, all copies.
@@ -55,8 +67,12 @@ public:
         std::unordered_set<Uuid> candidateIDs;
         std::vector<BrowserItem> candidates;
         std::shared_ptr<SemanticTextEncoderBox> encoderBox;
-        std::optional<SemanticSearchEmbeddingCache> cache;
+        SharedSemanticEmbeddingCache cache;
         SearchMode mode = SearchMode::semantic;
+        // The catalog's item count: no load reserves room for more rows than that.
+        std::int64_t catalogItemCount = SemanticSearchEmbeddingCache::unlimitedRows;
+        std::int64_t itemsRevision = 0;
+        std::shared_ptr<const FoldedCandidates> foldedCandidates;
     };
     explicit BrowserSemanticRanks(CatalogBrowserModel &model);
     // Search by meaning and the search defaults.
@@ -84,8 +100,13 @@ public:
     // None: the encoder did not load or could not encode the text.
     static std::optional<SemanticSearchOutcome> computeSemanticOutcome(const SemanticSearchInputs &inputs,
                                                                        std::stop_token stop = {});
+    // The held folded texts when they belong to itemsRevision and cover the candidates; otherwise
+    // a new set that folds only what is missing.
+    static std::shared_ptr<const FoldedCandidates>
+    foldedCandidatesFor(const std::vector<BrowserItem> &candidates, std::int64_t itemsRevision,
+                        std::shared_ptr<const FoldedCandidates> held);
     static SemanticQueryRanker::RankMap semanticMetadataRanks(const QStringList &terms,
-                                                              const std::vector<BrowserItem> &candidates,
+                                                              const FoldedCandidates &folded,
                                                               const std::unordered_set<Uuid> &candidateIDs,
                                                               std::stop_token stop = {});
     void applySemanticOutcome(std::optional<SemanticSearchOutcome> outcome, const QString &text,
@@ -98,12 +119,12 @@ public:
     const std::optional<QString> &semanticSearchStatus() const { return semanticSearchStatus_; }
     std::int64_t semanticSearchGeneration() const { return semanticSearchGeneration_; }
     bool hasSemanticSearchTask() const { return semanticSearchTask_ != nullptr; }
-    const std::optional<SemanticSearchEmbeddingCache> &semanticEmbeddingCache() const
+    const SharedSemanticEmbeddingCache &semanticEmbeddingCache() const
     {
         return semanticEmbeddingCache_;
     }
     // The search caches' invalidation drops the held cache with this.
-    void setSemanticEmbeddingCache(std::optional<SemanticSearchEmbeddingCache> cache);
+    void setSemanticEmbeddingCache(SharedSemanticEmbeddingCache cache);
     // A new box, so that the next search loads from this source.
     void setSemanticTextEncoderSource(std::shared_ptr<const SemanticTextEncoderSource> source);
     // MARK: label caches and matrix cells
@@ -125,7 +146,8 @@ private:
     std::optional<QString> semanticSearchStatus_;
     std::shared_ptr<std::stop_source> semanticSearchTask_;
     std::int64_t semanticSearchGeneration_ = 0;
-    std::optional<SemanticSearchEmbeddingCache> semanticEmbeddingCache_;
+    SharedSemanticEmbeddingCache semanticEmbeddingCache_;
+    std::shared_ptr<const FoldedCandidates> foldedCandidates_;
     std::shared_ptr<SemanticTextEncoderBox> semanticTextEncoderBox_ =
         std::make_shared<SemanticTextEncoderBox>(SemanticTextEncoderSource::installed());
 };

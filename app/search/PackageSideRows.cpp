@@ -64,6 +64,15 @@ std::unordered_map<Uuid, CatalogSemanticEmbedding> readSemanticEmbeddings(const 
     });
 }
 
+void forEachSemanticEmbedding(const std::string &modelID, const QUrl &packageURL,
+                              const std::function<void(const CatalogSemanticStore::EmbeddingRowView &)> &onRow)
+{
+    readIfDatabaseExists(packageURL, [&](const CatalogReadHandle &catalog) {
+        CatalogSemanticStore::forEachEmbedding(modelID, catalog, onRow);
+        return 0;
+    });
+}
+
 std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature>
 readSemanticEmbeddingSignatures(const std::string &modelID, const QUrl &packageURL)
 {

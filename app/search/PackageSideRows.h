@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -24,6 +25,9 @@ void saveVisualFeaturePrints(const std::vector<VisualFeaturePrintCacheRecord> &r
                              const QUrl &packageURL);
 std::unordered_map<Uuid, CatalogSemanticEmbedding> readSemanticEmbeddings(const std::string &modelID,
                                                                           const QUrl &packageURL);
+// The same rows handed on one at a time without copies, for a reader that keeps only some bytes.
+void forEachSemanticEmbedding(const std::string &modelID, const QUrl &packageURL,
+                              const std::function<void(const CatalogSemanticStore::EmbeddingRowView &)> &onRow);
 std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature>
 readSemanticEmbeddingSignatures(const std::string &modelID, const QUrl &packageURL);
 void saveSemanticEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings, const QUrl &packageURL);

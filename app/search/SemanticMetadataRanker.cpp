@@ -1,12 +1,11 @@
-// Each tier adds weight / (60 + position) for the items it matches, best grade first.
+// Each tier adds weight / (60 + position) for the items it matches, best grade first. Every text
+// is folded before ranking, once, so the tiers compare folded texts only.
 #include "search/SemanticMetadataRanker.h"
 
 #include "items/BrowserText.h"
 
 #include <algorithm>
-#include <array>
 #include <functional>
-#include <unordered_map>
 
 namespace pondlark::SemanticMetadataRanker {
 
@@ -27,63 +26,62 @@ QString withoutExtension(const QString &name)
     return dot <= 0 ? last : last.left(dot);
 }
 
-bool passes(const SearchRequest &request, const Candidate &candidate)
+bool passes(const SearchRequest &request, const QString &foldedRequestPath, const FoldedCandidate &candidate)
 {
     if (request.aiRequirement && candidate.isAIMedia != request.aiRequirement)
         return false;
     if (!request.fileTypes.empty()) {
-        const QString nameExtension = extensionOf(candidate.fileName);
         bool accepted = false;
-        if (!nameExtension.isEmpty())
-            accepted = request.matchesFileType(utf8Text(nameExtension));
-        else if (candidate.path) {
-            const QString pathExtension = extensionOf(*candidate.path);
-            accepted = !pathExtension.isEmpty() && request.matchesFileType(utf8Text(pathExtension));
-        }
+        if (!candidate.fileNameExtension.isEmpty())
+            accepted = request.matchesFileType(utf8Text(candidate.fileNameExtension));
+        else if (!candidate.pathExtension.isEmpty())
+            accepted = request.matchesFileType(utf8Text(candidate.pathExtension));
         if (!accepted)
             return false;
     }
-    if (request.path) {
-        const QString haystack = foldedSearchText(candidate.path.value_or(candidate.fileName));
-        if (!haystack.contains(foldedSearchText(qtText(*request.path))))
-            return false;
-    }
-    return true;
+    return !request.path || candidate.foldedPath.contains(foldedRequestPath);
 }
 
-void addPresent(QStringList &texts, const std::optional<QString> &text)
+void addFolded(QStringList &texts, const QString &text)
+{
+    QString folded = foldedSearchText(text);
+    if (!folded.isEmpty())
+        texts.push_back(std::move(folded));
+}
+
+void addFolded(QStringList &texts, const std::optional<QString> &text)
 {
     if (text)
-        texts.push_back(*text);
+        addFolded(texts, *text);
 }
 
-QStringList tierTexts(int tier, const Candidate &candidate)
+std::optional<int> gradeOfFolded(const QString &foldedQuery, const QStringList &tokens, const QStringList &folded)
 {
-    QStringList texts;
-    switch (tier) {
-    case 0:
-        texts = {candidate.fileName, withoutExtension(candidate.fileName)};
-        break;
-    case 1:
-        texts = candidate.keywords;
-        break;
-    case 2:
-        addPresent(texts, candidate.title);
-        addPresent(texts, candidate.headline);
-        addPresent(texts, candidate.caption);
-        break;
-    case 3:
-        addPresent(texts, candidate.prompt);
-        break;
-    default:
-        addPresent(texts, candidate.creator);
-        addPresent(texts, candidate.software);
-        break;
+    std::optional<int> best;
+    for (const QString &text : folded) {
+        std::optional<int> grade;
+        if (text == foldedQuery) {
+            grade = 0;
+        } else if (text.contains(foldedQuery)) {
+            grade = 1;
+        } else if (tokens.size() > 1 || (tokens.size() == 1 && tokens.front() != foldedQuery)) {
+            // Each token is looked for once; a lone token equal to the query was just looked for.
+            const auto found = std::count_if(tokens.begin(), tokens.end(),
+                                             [&](const QString &token) { return text.contains(token); });
+            if (found == tokens.size())
+                grade = 2;
+            else if (found > 0)
+                grade = 3;
+        }
+        if (grade && (!best || *grade < *best))
+            best = grade;
+        if (best == 0)
+            break;
     }
-    return texts;
+    return best;
 }
 
-constexpr std::array<double, 5> tierWeights{12.0, 8.0, 6.0, 4.0, 2.0};
+constexpr std::array<double, tierCount> tierWeights{12.0, 8.0, 6.0, 4.0, 2.0};
 
 } // namespace
 
@@ -108,24 +106,33 @@ QString foldedSearchText(const QString &text)
 
 std::optional<int> matchGrade(const QString &foldedQuery, const QStringList &tokens, const QStringList &texts)
 {
-    std::optional<int> best;
-    for (const QString &text : texts) {
-        const QString folded = foldedSearchText(text);
-        if (folded.isEmpty())
-            continue;
-        std::optional<int> grade;
-        if (folded == foldedQuery)
-            grade = 0;
-        else if (folded.contains(foldedQuery))
-            grade = 1;
-        else if (std::all_of(tokens.begin(), tokens.end(), [&](const QString &token) { return folded.contains(token); }))
-            grade = 2;
-        else if (std::any_of(tokens.begin(), tokens.end(), [&](const QString &token) { return folded.contains(token); }))
-            grade = 3;
-        if (grade && (!best || *grade < *best))
-            best = grade;
-    }
-    return best;
+    QStringList folded;
+    for (const QString &text : texts)
+        addFolded(folded, text);
+    return gradeOfFolded(foldedQuery, tokens, folded);
+}
+
+FoldedCandidate foldCandidate(const Candidate &candidate)
+{
+    FoldedCandidate folded;
+    folded.itemID = candidate.itemID;
+    folded.isAIMedia = candidate.isAIMedia;
+    folded.fileNameExtension = extensionOf(candidate.fileName);
+    if (candidate.path)
+        folded.pathExtension = extensionOf(*candidate.path);
+    folded.foldedFileName = foldedSearchText(candidate.fileName);
+    folded.foldedPath = candidate.path ? foldedSearchText(*candidate.path) : folded.foldedFileName;
+    addFolded(folded.tierTexts[0], candidate.fileName);
+    addFolded(folded.tierTexts[0], withoutExtension(candidate.fileName));
+    for (const QString &keyword : candidate.keywords)
+        addFolded(folded.tierTexts[1], keyword);
+    addFolded(folded.tierTexts[2], candidate.title);
+    addFolded(folded.tierTexts[2], candidate.headline);
+    addFolded(folded.tierTexts[2], candidate.caption);
+    addFolded(folded.tierTexts[3], candidate.prompt);
+    addFolded(folded.tierTexts[4], candidate.creator);
+    addFolded(folded.tierTexts[4], candidate.software);
+    return folded;
 }
 
 std::vector<RankedCandidate> rank(const SearchRequest &request, const std::vector<Candidate> &candidates,
@@ -133,53 +140,80 @@ std::vector<RankedCandidate> rank(const SearchRequest &request, const std::vecto
 {
     if (limit < 1)
         return {};
-    std::vector<const Candidate *> passed;
-    for (const Candidate &candidate : candidates) {
-        if (passes(request, candidate))
-            passed.push_back(&candidate);
+    std::vector<FoldedCandidate> folded;
+    folded.reserve(candidates.size());
+    std::vector<const FoldedCandidate *> pointers;
+    pointers.reserve(candidates.size());
+    for (const Candidate &candidate : candidates)
+        pointers.push_back(&folded.emplace_back(foldCandidate(candidate)));
+    return rank(request, pointers, limit, std::move(stop));
+}
+
+std::vector<RankedCandidate> rank(const SearchRequest &request, const std::vector<const FoldedCandidate *> &candidates,
+                                  std::int64_t limit, std::stop_token stop)
+{
+    if (limit < 1)
+        return {};
+    const QString foldedRequestPath = request.path ? foldedSearchText(qtText(*request.path)) : QString();
+    std::vector<const FoldedCandidate *> passed;
+    for (const FoldedCandidate *candidate : candidates) {
+        if (passes(request, foldedRequestPath, *candidate))
+            passed.push_back(candidate);
     }
     if (passed.empty())
         return {};
     const QString query = foldedSearchText(qtText(request.text));
-    const auto byID = [](const Uuid &left, const Uuid &right) { return left < right; };
     std::vector<RankedCandidate> ranked;
     if (query.isEmpty()) {
-        std::vector<std::pair<QString, const Candidate *>> named;
-        for (const Candidate *candidate : passed)
-            named.emplace_back(foldedSearchText(candidate->fileName), candidate);
-        std::sort(named.begin(), named.end(), [&](const auto &left, const auto &right) {
-            if (left.first != right.first)
-                return left.first < right.first;
-            return byID(left.second->itemID, right.second->itemID);
+        std::sort(passed.begin(), passed.end(), [](const FoldedCandidate *left, const FoldedCandidate *right) {
+            const int order = left->foldedFileName.compare(right->foldedFileName);
+            return order != 0 ? order < 0 : left->itemID < right->itemID;
         });
-        const auto count = std::min<std::size_t>(named.size(), std::size_t(limit));
+        const auto count = std::min<std::size_t>(passed.size(), std::size_t(limit));
         for (std::size_t index = 0; index < count; ++index)
-            ranked.push_back({named[index].second->itemID, double(named.size() - index)});
+            ranked.push_back({passed[index]->itemID, double(passed.size() - index)});
         return ranked;
     }
-    QStringList tokens = query.split(u' ', Qt::SkipEmptyParts);
-    std::unordered_map<Uuid, double> scores;
+    const QStringList tokens = query.split(u' ', Qt::SkipEmptyParts);
+    // Scores by position in the passed list; an item that matched in no tier is not returned.
+    std::vector<double> scores(passed.size(), 0.0);
+    std::vector<bool> matched(passed.size(), false);
+    struct Graded {
+        int grade;
+        std::uint32_t position;
+    };
+    std::vector<Graded> graded;
+    graded.reserve(passed.size());
     for (std::size_t tier = 0; tier < tierWeights.size(); ++tier) {
         if (stop.stop_requested())
             break;
-        std::vector<std::pair<int, Uuid>> graded;
-        for (const Candidate *candidate : passed) {
+        graded.clear();
+        for (std::size_t position = 0; position < passed.size(); ++position) {
             if (stop.stop_requested())
                 break;
-            if (const std::optional<int> grade = matchGrade(query, tokens, tierTexts(int(tier), *candidate)))
-                graded.emplace_back(*grade, candidate->itemID);
+            if (const std::optional<int> grade = gradeOfFolded(query, tokens, passed[position]->tierTexts[tier]))
+                graded.push_back({*grade, std::uint32_t(position)});
         }
-        std::sort(graded.begin(), graded.end());
-        for (std::size_t position = 0; position < graded.size(); ++position)
-            scores[graded[position].second] += tierWeights[tier] / (60.0 + double(position + 1));
+        // Uuid order is the order of the upper-case UUID text.
+        std::sort(graded.begin(), graded.end(), [&](const Graded &left, const Graded &right) {
+            return left.grade != right.grade ? left.grade < right.grade
+                                             : passed[left.position]->itemID < passed[right.position]->itemID;
+        });
+        for (std::size_t place = 0; place < graded.size(); ++place) {
+            scores[graded[place].position] += tierWeights[tier] / (60.0 + double(place + 1));
+            matched[graded[place].position] = true;
+        }
     }
-    for (const auto &[id, score] : scores)
-        ranked.push_back({id, score});
-    std::sort(ranked.begin(), ranked.end(), [&](const RankedCandidate &left, const RankedCandidate &right) {
-        return left.score != right.score ? left.score > right.score : byID(left.itemID, right.itemID);
-    });
-    if (ranked.size() > std::size_t(limit))
-        ranked.resize(std::size_t(limit));
+    for (std::size_t position = 0; position < passed.size(); ++position) {
+        if (matched[position])
+            ranked.push_back({passed[position]->itemID, scores[position]});
+    }
+    const auto better = [](const RankedCandidate &left, const RankedCandidate &right) {
+        return left.score != right.score ? left.score > right.score : left.itemID < right.itemID;
+    };
+    const std::size_t taken = std::min<std::size_t>(ranked.size(), std::size_t(limit));
+    std::partial_sort(ranked.begin(), ranked.begin() + std::ptrdiff_t(taken), ranked.end(), better);
+    ranked.resize(taken);
     return ranked;
 }
 

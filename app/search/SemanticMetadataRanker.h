@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -35,8 +36,28 @@ struct RankedCandidate {
     friend bool operator==(const RankedCandidate &, const RankedCandidate &) = default;
 };
 
+inline constexpr std::size_t tierCount = 5;
+
+// A candidate with every text the ranker compares already folded, so that a window folds an
+// item's texts once per change of its items rather than once per search.
+struct FoldedCandidate {
+    Uuid itemID;
+    std::optional<bool> isAIMedia;
+    // The extensions as written, for the type filter.
+    QString fileNameExtension;
+    QString pathExtension;
+    QString foldedFileName;
+    // The folded path, or the folded file name without a path, for the path filter.
+    QString foldedPath;
+    // Per tier, the folded texts that are not empty.
+    std::array<QStringList, tierCount> tierTexts;
+};
+FoldedCandidate foldCandidate(const Candidate &candidate);
+
 // Best first, at most limit. A stop request ends the matching early; what was scored is returned.
 std::vector<RankedCandidate> rank(const SearchRequest &request, const std::vector<Candidate> &candidates,
+                                  std::int64_t limit, std::stop_token stop = {});
+std::vector<RankedCandidate> rank(const SearchRequest &request, const std::vector<const FoldedCandidate *> &candidates,
                                   std::int64_t limit, std::stop_token stop = {});
 
 // Case and diacritics folded, lower case, every run of non-alphanumerics one space, trimmed.

@@ -50,24 +50,33 @@ std::optional<ResultProvenance> resultProvenanceFromRawValue(const QString &text
     return std::nullopt;
 }
 
+namespace {
+
+// The fused score of one item from its places in the two maps (end when it has none there).
+ReciprocalRankScore scoreOf(const Uuid &id, RankMap::const_iterator image, RankMap::const_iterator imageEnd,
+                            RankMap::const_iterator metadata, RankMap::const_iterator metadataEnd, float k)
+{
+    const bool inImage = image != imageEnd;
+    const bool inMetadata = metadata != metadataEnd;
+    const float imagePart = inImage ? 1.0F / (float(image->second) + k) : 0.0F;
+    const float metadataPart = inMetadata ? 1.0F / (float(metadata->second) + k) : 0.0F;
+    const ResultProvenance provenance = inImage && inMetadata ? ResultProvenance::both
+                                        : inImage             ? ResultProvenance::image
+                                                              : ResultProvenance::metadata;
+    return {id, imagePart + metadataPart, provenance};
+}
+
+} // namespace
+
 std::vector<ReciprocalRankScore> reciprocalRankScores(const std::unordered_set<Uuid> &items,
                                                       const RankMap &imageRanks, const RankMap &metadataRanks,
                                                       float k)
 {
     std::vector<ReciprocalRankScore> scores;
     scores.reserve(items.size());
-    for (const Uuid &id : items) {
-        const auto image = imageRanks.find(id);
-        const auto metadata = metadataRanks.find(id);
-        const bool inImage = image != imageRanks.end();
-        const bool inMetadata = metadata != metadataRanks.end();
-        const float imagePart = inImage ? 1.0F / (float(image->second) + k) : 0.0F;
-        const float metadataPart = inMetadata ? 1.0F / (float(metadata->second) + k) : 0.0F;
-        const ResultProvenance provenance = inImage && inMetadata ? ResultProvenance::both
-                                            : inImage             ? ResultProvenance::image
-                                                                  : ResultProvenance::metadata;
-        scores.push_back({id, imagePart + metadataPart, provenance});
-    }
+    for (const Uuid &id : items)
+        scores.push_back(scoreOf(id, imageRanks.find(id), imageRanks.end(), metadataRanks.find(id),
+                                 metadataRanks.end(), k));
     return scores;
 }
 
@@ -76,22 +85,30 @@ std::vector<HybridResult> fuseHybrid(const RankMap &imageRanks, const RankMap &m
 {
     if (limit < 1)
         return {};
-    std::unordered_set<Uuid> candidates;
-    for (const RankMap *ranks : {&imageRanks, &metadataRanks}) {
-        for (const auto &entry : *ranks) {
-            if (allowed.contains(entry.first))
-                candidates.insert(entry.first);
-        }
+    // Each allowed item of either map once: those of the image map, then those only the
+    // metadata map holds. No set of candidates is built; each lookup is needed for the score.
+    constexpr float k = 60.0F;
+    std::vector<ReciprocalRankScore> scores;
+    scores.reserve(imageRanks.size() + metadataRanks.size());
+    for (auto image = imageRanks.begin(); image != imageRanks.end(); ++image) {
+        if (allowed.contains(image->first))
+            scores.push_back(scoreOf(image->first, image, imageRanks.end(), metadataRanks.find(image->first),
+                                     metadataRanks.end(), k));
     }
-    std::vector<ReciprocalRankScore> scores = reciprocalRankScores(candidates, imageRanks, metadataRanks, 60.0F);
-    std::sort(scores.begin(), scores.end(), [](const ReciprocalRankScore &left, const ReciprocalRankScore &right) {
+    for (auto metadata = metadataRanks.begin(); metadata != metadataRanks.end(); ++metadata) {
+        if (!imageRanks.contains(metadata->first) && allowed.contains(metadata->first))
+            scores.push_back(
+                scoreOf(metadata->first, imageRanks.end(), imageRanks.end(), metadata, metadataRanks.end(), k));
+    }
+    // Ties by UUID make this a total order, so selecting the first limit equals sorting them all.
+    const auto better = [](const ReciprocalRankScore &left, const ReciprocalRankScore &right) {
         return left.score != right.score ? left.score > right.score : left.itemID < right.itemID;
-    });
-    if (scores.size() > std::size_t(limit))
-        scores.resize(std::size_t(limit));
+    };
+    const std::size_t taken = std::min<std::size_t>(scores.size(), std::size_t(limit));
+    std::partial_sort(scores.begin(), scores.begin() + std::ptrdiff_t(taken), scores.end(), better);
     std::vector<HybridResult> results;
-    results.reserve(scores.size());
-    for (std::size_t rank = 0; rank < scores.size(); ++rank)
+    results.reserve(taken);
+    for (std::size_t rank = 0; rank < taken; ++rank)
         results.push_back({scores[rank].itemID, std::int64_t(rank), scores[rank].provenance});
     return results;
 }

@@ -1,97 +1,166 @@
-// Loading decodes every half-float row once; a search is one dot product per cached item.
+// Loading decodes every half-float row once into one block; a search is one matrix-vector product
+// over that block, then a partial selection of the best scores.
 #include "search/SemanticSearchEmbeddingCache.h"
 
 #include "items/BrowserText.h"
 #include "search/PackageSideRows.h"
+#include "search/SemanticImageIndexer.h"
+
+#include <cblas.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
+#include <filesystem>
 
 namespace pondlark {
 
 namespace {
 
-float halfToFloat(std::uint16_t half)
-{
-    const std::uint32_t sign = std::uint32_t(half & 0x8000U) << 16;
-    const std::uint32_t exponent = (half >> 10) & 0x1FU;
-    std::uint32_t mantissa = half & 0x3FFU;
-    std::uint32_t bits = 0;
-    if (exponent == 0) {
-        if (mantissa == 0) {
-            bits = sign;
-        } else {
-            // Subnormal: normalise into a float exponent.
-            int shift = 0;
-            while ((mantissa & 0x400U) == 0) {
-                mantissa <<= 1;
-                ++shift;
-            }
-            mantissa &= 0x3FFU;
-            bits = sign | std::uint32_t(127 - 15 - shift + 1) << 23 | mantissa << 13;
-        }
-    } else if (exponent == 0x1F) {
-        bits = sign | 0x7F800000U | mantissa << 13;
-    } else {
-        bits = sign | (exponent + 127 - 15) << 23 | mantissa << 13;
+// Collects rows as they are read, decoded straight into the cache's block, and puts them in UUID
+// order at the end. The rows and their claims come from a file that may have been made elsewhere:
+// only rows of the asked dims and exact byte length are kept, and room is reserved for no more
+// rows than the catalog has items.
+class CacheBuilder {
+public:
+    CacheBuilder(std::int64_t dims, std::int64_t reservedRows) : dims_(std::size_t(dims))
+    {
+        const auto rows = std::size_t(std::max<std::int64_t>(reservedRows, 0));
+        ids_.reserve(rows);
+        vectors_.reserve(rows * dims_);
     }
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+
+    void add(const Uuid &id, std::int64_t dims, std::span<const std::uint8_t> vector)
+    {
+        if (dims_ == 0 || dims != std::int64_t(dims_) || vector.size() != dims_ * 2)
+            return;
+        vectors_.resize(vectors_.size() + dims_);
+        SemanticImageIndexer::decodeVectorInto(vector, std::span<float>(vectors_.data() + vectors_.size() - dims_, dims_));
+        ids_.push_back(id);
+    }
+
+    std::shared_ptr<SemanticSearchEmbeddingCache> finish(const QUrl &packageURL, const QString &modelID)
+    {
+        if (ids_.empty())
+            return nullptr;
+        // Byte order of a UUID is the order of its upper-case text. Of an item read twice the
+        // later row wins, as it would in a map of the rows.
+        std::vector<std::uint32_t> order(ids_.size());
+        for (std::size_t index = 0; index < order.size(); ++index)
+            order[index] = std::uint32_t(index);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t left, std::uint32_t right) { return ids_[left] < ids_[right]; });
+        std::vector<std::uint32_t> kept;
+        kept.reserve(order.size());
+        for (std::size_t index = 0; index < order.size(); ++index) {
+            if (index + 1 < order.size() && ids_[order[index]] == ids_[order[index + 1]])
+                continue;
+            kept.push_back(order[index]);
+        }
+        auto cache = std::make_shared<SemanticSearchEmbeddingCache>();
+        cache->packageURL = packageURL;
+        cache->modelID = modelID;
+        cache->dims = std::int64_t(dims_);
+        cache->itemIDs.reserve(kept.size());
+        for (const std::uint32_t source : kept)
+            cache->itemIDs.push_back(ids_[source]);
+        if (kept.size() == ids_.size())
+            permuteInPlace(kept);
+        else
+            compact(kept);
+        cache->vectors = std::move(vectors_);
+        return cache;
+    }
+
+private:
+    float *row(std::size_t index) { return vectors_.data() + index * dims_; }
+
+    // Row i takes the row at order[i], one cycle at a time, with one row of scratch.
+    void permuteInPlace(const std::vector<std::uint32_t> &order)
+    {
+        std::vector<bool> placed(order.size(), false);
+        std::vector<float> scratch(dims_);
+        for (std::size_t start = 0; start < order.size(); ++start) {
+            if (placed[start] || order[start] == start) {
+                placed[start] = true;
+                continue;
+            }
+            std::copy_n(row(start), dims_, scratch.data());
+            std::size_t target = start;
+            while (true) {
+                placed[target] = true;
+                const std::size_t source = order[target];
+                if (source == start) {
+                    std::copy_n(scratch.data(), dims_, row(target));
+                    break;
+                }
+                std::copy_n(row(source), dims_, row(target));
+                target = source;
+            }
+        }
+    }
+
+    void compact(const std::vector<std::uint32_t> &order)
+    {
+        std::vector<float> ordered(order.size() * dims_);
+        for (std::size_t index = 0; index < order.size(); ++index)
+            std::copy_n(row(order[index]), dims_, ordered.data() + index * dims_);
+        vectors_ = std::move(ordered);
+    }
+
+    std::size_t dims_;
+    std::vector<Uuid> ids_;
+    std::vector<float> vectors_;
+};
 
 } // namespace
 
-std::optional<std::vector<float>> decodeHalfFloatVector(const std::vector<std::uint8_t> &bytes, std::int64_t dims)
-{
-    if (dims <= 0 || bytes.size() != std::size_t(dims) * 2)
-        return std::nullopt;
-    std::vector<float> values(static_cast<std::size_t>(dims));
-    for (std::size_t index = 0; index < values.size(); ++index)
-        values[index] = halfToFloat(std::uint16_t(bytes[2 * index] | bytes[2 * index + 1] << 8));
-    return values;
-}
-
-std::optional<SemanticSearchEmbeddingCache>
+SharedSemanticEmbeddingCache
 SemanticSearchEmbeddingCache::fromEmbeddings(const QUrl &packageURL, const QString &modelID, std::int64_t dims,
-                                             const std::unordered_map<Uuid, CatalogSemanticEmbedding> &rows)
+                                             const std::unordered_map<Uuid, CatalogSemanticEmbedding> &rows,
+                                             std::int64_t expectedRows)
 {
     if (rows.empty() || dims <= 0)
-        return std::nullopt;
-    SemanticSearchEmbeddingCache cache{packageURL, modelID, dims, {}, {}};
-    cache.itemIDs.reserve(rows.size());
-    cache.vectors.reserve(rows.size() * std::size_t(dims));
-    std::vector<Uuid> ids;
-    ids.reserve(rows.size());
-    for (const auto &entry : rows)
-        ids.push_back(entry.first);
-    // Byte order of a UUID is the order of its upper-case text.
-    std::sort(ids.begin(), ids.end());
-    for (const Uuid &id : ids) {
-        const CatalogSemanticEmbedding &row = rows.at(id);
-        if (row.dims != dims)
-            continue;
-        const std::optional<std::vector<float>> values = decodeHalfFloatVector(row.vector, dims);
-        if (!values)
-            continue;
-        cache.itemIDs.push_back(id);
-        cache.vectors.insert(cache.vectors.end(), values->begin(), values->end());
-    }
-    if (cache.itemIDs.empty())
-        return std::nullopt;
-    return cache;
+        return nullptr;
+    const auto usable = std::count_if(rows.begin(), rows.end(), [&](const auto &entry) {
+        return entry.second.dims == dims && entry.second.vector.size() == std::size_t(dims) * 2;
+    });
+    CacheBuilder builder(dims, std::min<std::int64_t>(usable, expectedRows));
+    for (const auto &[id, row] : rows)
+        builder.add(id, row.dims, row.vector);
+    return builder.finish(packageURL, modelID);
 }
 
-std::optional<SemanticSearchEmbeddingCache>
-SemanticSearchEmbeddingCache::load(const QUrl &packageURL, const QString &modelID, std::int64_t dims)
+std::optional<CatalogFileStamp> SemanticSearchEmbeddingCache::currentDatabaseStamp(const QUrl &packageURL)
 {
+    return CatalogFileStamp::ofDatabase(std::filesystem::path(packageURL.toLocalFile().toStdString()));
+}
+
+SharedSemanticEmbeddingCache SemanticSearchEmbeddingCache::load(const QUrl &packageURL, const QString &modelID,
+                                                                std::int64_t dims, std::int64_t expectedRows)
+{
+    // Stamped before reading, so that a write during the read makes the next search read again.
+    const std::optional<CatalogFileStamp> stamp = currentDatabaseStamp(packageURL);
+    if (dims <= 0)
+        return nullptr;
     try {
-        return fromEmbeddings(packageURL, modelID, dims,
-                              PackageSideRows::readSemanticEmbeddings(utf8Text(modelID), packageURL));
+        // Without a known item count nothing is reserved ahead; the block grows as rows come.
+        CacheBuilder builder(dims, expectedRows == unlimitedRows ? 0 : expectedRows);
+        PackageSideRows::forEachSemanticEmbedding(utf8Text(modelID), packageURL,
+                                                  [&](const CatalogSemanticStore::EmbeddingRowView &row) {
+                                                      builder.add(row.itemID, row.dims, row.vector);
+                                                  });
+        std::shared_ptr<SemanticSearchEmbeddingCache> cache = builder.finish(packageURL, modelID);
+        if (cache)
+            cache->databaseStamp = stamp;
+        return cache;
     } catch (const std::exception &) {
-        return std::nullopt;
+        return nullptr;
     }
+}
+
+bool SemanticSearchEmbeddingCache::serves(const QUrl &package, const QString &model, std::int64_t queryDims,
+                                          const std::optional<CatalogFileStamp> &stampNow) const
+{
+    return packageURL == package && modelID == model && dims == queryDims && databaseStamp == stampNow;
 }
 
 std::unordered_map<Uuid, std::int64_t> SemanticSearchEmbeddingCache::search(const std::vector<float> &query,
@@ -101,28 +170,48 @@ std::unordered_map<Uuid, std::int64_t> SemanticSearchEmbeddingCache::search(cons
 {
     std::unordered_map<Uuid, std::int64_t> ranks;
     const auto dims = std::size_t(std::max<std::int64_t>(cache.dims, 0));
-    if (cache.dims <= 0 || query.size() != dims || cache.itemIDs.empty() || limit <= 0 ||
-        cache.vectors.size() != cache.itemIDs.size() * dims)
+    const std::size_t count = cache.itemIDs.size();
+    if (cache.dims <= 0 || query.size() != dims || count == 0 || limit <= 0 || cache.vectors.size() != count * dims)
         return ranks;
-    std::vector<std::pair<float, std::size_t>> kept;
-    kept.reserve(std::min<std::size_t>(std::size_t(limit) * 2, cache.itemIDs.size()));
-    for (std::size_t position = 0; position < cache.itemIDs.size(); ++position) {
-        if (!allowed.empty() && !allowed.contains(cache.itemIDs[position]))
-            continue;
-        const float *vector = cache.vectors.data() + position * dims;
-        float score = 0;
-        for (std::size_t index = 0; index < dims; ++index)
-            score += query[index] * vector[index];
-        if (score >= threshold)
-            kept.emplace_back(score, position);
+    std::vector<float> scores(count);
+    cblas_sgemv(CblasRowMajor, CblasNoTrans, int(count), int(dims), 1.0F, cache.vectors.data(), int(dims),
+                query.data(), 1, 0.0F, scores.data(), 1);
+    std::vector<std::pair<float, std::uint32_t>> kept;
+    kept.reserve(std::min<std::size_t>(std::size_t(limit) * 2, count));
+    for (std::size_t position = 0; position < count; ++position) {
+        // A score that is not a number fails the comparison and is never kept.
+        if (scores[position] >= threshold)
+            kept.emplace_back(scores[position], std::uint32_t(position));
     }
-    // Equal scores keep the UUID-text order of the cache, which positions already follow.
-    std::sort(kept.begin(), kept.end(), [](const auto &left, const auto &right) {
+    // Positions follow UUID-text order, so this is a total order and a partial selection gives
+    // exactly the head of the full sort.
+    const auto better = [](const auto &left, const auto &right) {
         return left.first != right.first ? left.first > right.first : left.second < right.second;
-    });
-    const std::size_t count = std::min<std::size_t>(kept.size(), std::size_t(limit));
-    ranks.reserve(count);
-    for (std::size_t rank = 0; rank < count; ++rank)
+    };
+    const auto isAllowed = [&](const std::pair<float, std::uint32_t> &entry) {
+        return allowed.empty() || allowed.contains(cache.itemIDs[entry.second]);
+    };
+    if (!allowed.empty() && std::size_t(limit) * 4 < kept.size()) {
+        // A short list from many scores: take the best one at a time and ask the allowed set only
+        // about those, rather than about every score above the threshold.
+        const auto worse = [&](const auto &left, const auto &right) { return better(right, left); };
+        std::make_heap(kept.begin(), kept.end(), worse);
+        auto end = kept.end();
+        ranks.reserve(std::size_t(limit));
+        while (std::int64_t(ranks.size()) < limit && end != kept.begin()) {
+            std::pop_heap(kept.begin(), end, worse);
+            --end;
+            if (isAllowed(*end))
+                ranks.emplace(cache.itemIDs[end->second], std::int64_t(ranks.size()));
+        }
+        return ranks;
+    }
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const auto &entry) { return !isAllowed(entry); }),
+               kept.end());
+    const std::size_t taken = std::min<std::size_t>(kept.size(), std::size_t(limit));
+    std::partial_sort(kept.begin(), kept.begin() + std::ptrdiff_t(taken), kept.end(), better);
+    ranks.reserve(taken);
+    for (std::size_t rank = 0; rank < taken; ++rank)
         ranks.emplace(cache.itemIDs[kept[rank].second], std::int64_t(rank));
     return ranks;
 }

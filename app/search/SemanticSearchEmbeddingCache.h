@@ -3,18 +3,25 @@
 #pragma once
 
 #include "database/CatalogSemanticStore.h"
+#include "records/CatalogEnumerations.h"
 #include "records/Uuid.h"
 
 #include <QString>
 #include <QUrl>
 
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace pondlark {
+
+struct SemanticSearchEmbeddingCache;
+// A loaded cache is never changed, so searches and the window share one and nothing copies it.
+using SharedSemanticEmbeddingCache = std::shared_ptr<const SemanticSearchEmbeddingCache>;
 
 struct SemanticSearchEmbeddingCache {
     QUrl packageURL;
@@ -24,18 +31,32 @@ struct SemanticSearchEmbeddingCache {
     std::vector<Uuid> itemIDs;
     // dims values per item, in itemIDs order.
     std::vector<float> vectors;
+    // The package database as it was just before the rows were read; none without one.
+    std::optional<CatalogFileStamp> databaseStamp;
+
+    static constexpr std::int64_t unlimitedRows = std::numeric_limits<std::int64_t>::max();
 
     // None when the package has no usable vectors for the model and dimension, or they cannot be
-    // read (a read error counts as no index).
-    static std::optional<SemanticSearchEmbeddingCache> load(const QUrl &packageURL, const QString &modelID,
-                                                            std::int64_t dims);
-    // The same from rows already read.
-    static std::optional<SemanticSearchEmbeddingCache>
+    // read (a read error counts as no index). Room is reserved for at most expectedRows rows, the
+    // catalog's item count, whatever the database claims.
+    static SharedSemanticEmbeddingCache load(const QUrl &packageURL, const QString &modelID, std::int64_t dims,
+                                             std::int64_t expectedRows = unlimitedRows);
+    // The same from rows already read; rows of other dims or a damaged length are left out.
+    static SharedSemanticEmbeddingCache
     fromEmbeddings(const QUrl &packageURL, const QString &modelID, std::int64_t dims,
-                   const std::unordered_map<Uuid, CatalogSemanticEmbedding> &rows);
+                   const std::unordered_map<Uuid, CatalogSemanticEmbedding> &rows,
+                   std::int64_t expectedRows = unlimitedRows);
+    // The package database as it is now, to compare with a held cache's stamp.
+    static std::optional<CatalogFileStamp> currentDatabaseStamp(const QUrl &packageURL);
 
-    // Item to rank (0 best) of the items scoring at least threshold, best first, at most limit;
-    // an empty allowed set restricts nothing. Empty for a mismatched query or cache.
+    // Whether a search of this package, model and query length may use this cache: the same
+    // package, model and dims, and no write to the database since it was read.
+    bool serves(const QUrl &package, const QString &model, std::int64_t queryDims,
+                const std::optional<CatalogFileStamp> &stampNow) const;
+
+    // Item to rank (0 best) of the items scoring at least threshold, best first (ties by UUID
+    // text), at most limit; an empty allowed set restricts nothing. Empty for a mismatched query
+    // or cache.
     static std::unordered_map<Uuid, std::int64_t> search(const std::vector<float> &query,
                                                          const SemanticSearchEmbeddingCache &cache,
                                                          const std::unordered_set<Uuid> &allowed,
@@ -43,8 +64,5 @@ struct SemanticSearchEmbeddingCache {
 
     friend bool operator==(const SemanticSearchEmbeddingCache &, const SemanticSearchEmbeddingCache &) = default;
 };
-
-// dims little-endian half floats widened to floats; none unless the bytes are exactly 2 x dims.
-std::optional<std::vector<float>> decodeHalfFloatVector(const std::vector<std::uint8_t> &bytes, std::int64_t dims);
 
 } // namespace pondlark

@@ -65,8 +65,8 @@ void upsertEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings,
     }
 }
 
-std::unordered_map<Uuid, CatalogSemanticEmbedding> fetchEmbeddings(std::string_view modelID,
-                                                                   const CatalogReadHandle &catalog)
+void forEachEmbedding(std::string_view modelID, const CatalogReadHandle &catalog,
+                      const std::function<void(const EmbeddingRowView &)> &onRow)
 {
     SQLiteDatabase &database = detail::databaseOf(catalog);
     SQLiteStatement statement =
@@ -80,7 +80,6 @@ std::unordered_map<Uuid, CatalogSemanticEmbedding> fetchEmbeddings(std::string_v
     const int vectorColumn = column(statement, "vector");
     const int fingerprintColumn = column(statement, "source_fingerprint");
     const int generatedColumn = column(statement, "generated_at");
-    std::unordered_map<Uuid, CatalogSemanticEmbedding> embeddings;
     while (statement.step()) {
         if (anyNull(statement,
                     {itemColumn, modelColumn, dimsColumn, vectorColumn, fingerprintColumn, generatedColumn}))
@@ -88,12 +87,26 @@ std::unordered_map<Uuid, CatalogSemanticEmbedding> fetchEmbeddings(std::string_v
         const auto itemID = Uuid::parse(statement.textViewAt(itemColumn));
         if (!itemID)
             continue;
-        embeddings.insert_or_assign(*itemID, CatalogSemanticEmbedding{*itemID, statement.textAt(modelColumn),
-                                                                      statement.int64At(dimsColumn),
-                                                                      statement.blobAt(vectorColumn),
-                                                                      statement.textAt(fingerprintColumn),
-                                                                      statement.doubleAt(generatedColumn)});
+        // Each column is read once, so no view is invalidated by a later conversion.
+        const std::int64_t dims = statement.int64At(dimsColumn);
+        const double generatedAt = statement.doubleAt(generatedColumn);
+        const std::span<const std::uint8_t> vector = statement.blobViewAt(vectorColumn);
+        const std::string_view model = statement.textViewAt(modelColumn);
+        const std::string_view fingerprint = statement.textViewAt(fingerprintColumn);
+        onRow({*itemID, model, dims, vector, fingerprint, generatedAt});
     }
+}
+
+std::unordered_map<Uuid, CatalogSemanticEmbedding> fetchEmbeddings(std::string_view modelID,
+                                                                   const CatalogReadHandle &catalog)
+{
+    std::unordered_map<Uuid, CatalogSemanticEmbedding> embeddings;
+    forEachEmbedding(modelID, catalog, [&](const EmbeddingRowView &row) {
+        embeddings.insert_or_assign(row.itemID, CatalogSemanticEmbedding{row.itemID, std::string(row.modelID), row.dims,
+                                                                         SQLiteBlob(row.vector.begin(), row.vector.end()),
+                                                                         std::string(row.sourceFingerprint),
+                                                                         row.generatedAt});
+    });
     return embeddings;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,6 +61,19 @@ void upsertEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings,
                       const CatalogWriteHandle &catalog);
 std::unordered_map<Uuid, CatalogSemanticEmbedding> fetchEmbeddings(std::string_view modelID,
                                                                    const CatalogReadHandle &catalog);
+// One stored row of a model as the database holds it; the views last only for the callback.
+struct EmbeddingRowView {
+    Uuid itemID;
+    std::string_view modelID;
+    std::int64_t dims = 0;
+    std::span<const std::uint8_t> vector;
+    std::string_view sourceFingerprint;
+    CatalogTime generatedAt = 0;
+};
+// The rows fetchEmbeddings reads, in the database's order and without copies; an item stored
+// twice (its identifier written in two letter cases) comes twice, the later one winning.
+void forEachEmbedding(std::string_view modelID, const CatalogReadHandle &catalog,
+                      const std::function<void(const EmbeddingRowView &)> &onRow);
 std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature>
 fetchEmbeddingSignatures(std::string_view modelID, const CatalogReadHandle &catalog);
 void deleteEmbeddings(std::string_view modelID, const CatalogWriteHandle &catalog);

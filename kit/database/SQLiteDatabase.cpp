@@ -324,11 +324,17 @@ std::optional<double> SQLiteStatement::optionalDoubleAt(int column) const
 
 SQLiteBlob SQLiteStatement::blobAt(int column) const
 {
+    const std::span<const std::uint8_t> bytes = blobViewAt(column);
+    return SQLiteBlob(bytes.begin(), bytes.end());
+}
+
+std::span<const std::uint8_t> SQLiteStatement::blobViewAt(int column) const
+{
     const auto *bytes = static_cast<const std::uint8_t *>(sqlite3_column_blob(statement_, column));
     const int size = sqlite3_column_bytes(statement_, column);
     if (bytes == nullptr || size <= 0)
         return {};
-    return SQLiteBlob(bytes, bytes + size);
+    return {bytes, std::size_t(size)};
 }
 
 // MARK: connections

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -108,6 +109,8 @@ public:
     std::optional<std::int64_t> optionalInt64At(int column) const;
     std::optional<double> optionalDoubleAt(int column) const;
     SQLiteBlob blobAt(int column) const;
+    // The bytes in place, valid until the next step, reset or column read of this statement.
+    std::span<const std::uint8_t> blobViewAt(int column) const;
 
 private:
     friend class SQLiteDatabase;

@@ -3,9 +3,16 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "database/CatalogBulkWriter.h"
+#include "database/CatalogConnection.h"
+#include "database/CatalogPaths.h"
 #include "diagnostics/ApplicationLog.h"
 #include "originals/OriginalAvailabilityRefresh.h"
 #include "platform/UserDefaults.h"
+#include "search/PackageSideRows.h"
+#include "search/SemanticImageIndexer.h"
+#include "search/SigLIP2Encoders.h"
+#include "thumbnails/IndexWorkerPool.h"
 
 #include "app/items/ItemFixtures.h"
 #include "support/TemporaryDirectory.h"
@@ -609,7 +616,7 @@ protected:
         session.setItems(items);
         packageURL = QUrl::fromLocalFile(pathOf("Catalog.plk"));
         // Unit vectors: red, a reddish one that still passes the threshold, blue.
-        cache = SemanticSearchEmbeddingCache{packageURL, QStringLiteral("siglip2-base-patch16-224"), 4, {}, {}};
+        cache = SemanticSearchEmbeddingCache{packageURL, QStringLiteral("siglip2-base-patch16-224"), 4, {}, {}, std::nullopt};
         std::vector<std::pair<Uuid, std::vector<float>>> rows{
             {items[0].id, {1, 0, 0, 0}}, {items[1].id, {0.6F, 0, 0, 0.8F}}, {items[2].id, {0, 1, 0, 0}}};
         std::sort(rows.begin(), rows.end());
@@ -623,7 +630,7 @@ protected:
     {
         model->semanticRanks().setSemanticTextEncoderSource(source);
         session.setSavedCatalogURL(packageURL);
-        model->semanticRanks().setSemanticEmbeddingCache(cache);
+        model->semanticRanks().setSemanticEmbeddingCache(std::make_shared<const SemanticSearchEmbeddingCache>(cache));
     }
     void search(const QString &query)
     {
@@ -696,7 +703,10 @@ TEST_F(SemanticRankTest, RanksAndStatusTextsWithATestEncoder)
 
     search(QStringLiteral("sem:fail"));
     ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
-    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(), QStringLiteral("Semantic search is unavailable"));
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(),
+              QStringLiteral("Semantic search is unavailable — showing 0 file name, keyword and title matches for "
+                             "“fail”"))
+        << "a hybrid search keeps its metadata half";
     EXPECT_TRUE(model->semanticRanks().semanticRankByItemID().empty());
     EXPECT_EQ(source->loadCount, 1) << "the encoder loads once per window";
 }
@@ -728,7 +738,8 @@ TEST_F(SemanticRankTest, ANewQuerySupersedesTheRunningSearch)
     EXPECT_EQ(model->semanticRanks().semanticRankByItemID(), (std::unordered_map<Uuid, std::int64_t>{{items[2].id, 0}}));
 
     // A late outcome of an older search is ignored.
-    BrowserSemanticRanks::SemanticSearchOutcome stale{{{items[0].id, 0}}, 3, std::nullopt, {}};
+    BrowserSemanticRanks::SemanticSearchOutcome stale{
+        {{items[0].id, 0}}, 3, nullptr, {}, nullptr, BrowserSemanticRanks::ImageSide::ranked};
     model->semanticRanks().applySemanticOutcome(stale, QStringLiteral("red"), false, first);
     EXPECT_EQ(model->semanticRanks().semanticRankQueryText(), QStringLiteral("blue"));
 
@@ -766,7 +777,7 @@ TEST_F(SemanticRankTest, LimitsOfImageAndHybridRankings)
     inputs.packageURL = packageURL;
     inputs.modelID = QStringLiteral("siglip2-base-patch16-224");
     inputs.encoderBox = std::make_shared<SemanticTextEncoderBox>(source);
-    SemanticSearchEmbeddingCache big{packageURL, inputs.modelID, 4, {}, {}};
+    SemanticSearchEmbeddingCache big{packageURL, inputs.modelID, 4, {}, {}, std::nullopt};
     for (int index = 0; index < count; ++index) {
         BrowserItem candidate = item(QStringLiteral("/Photos/red-%1.jpg").arg(index));
         inputs.candidateIDs.insert(candidate.id);
@@ -781,7 +792,7 @@ TEST_F(SemanticRankTest, LimitsOfImageAndHybridRankings)
         const float rest = std::sqrt(1 - score * score);
         big.vectors.insert(big.vectors.end(), {score, rest, 0, 0});
     }
-    inputs.cache = big;
+    inputs.cache = std::make_shared<const SemanticSearchEmbeddingCache>(std::move(big));
     auto outcome = BrowserSemanticRanks::computeSemanticOutcome(inputs);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->rankByItemID.size(), 240U);
@@ -800,6 +811,110 @@ TEST_F(SemanticRankTest, LimitsOfImageAndHybridRankings)
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->consideredCount, 1) << "no candidates report no matches, not a missing index";
     EXPECT_TRUE(outcome->rankByItemID.empty());
+}
+
+// From the thumbnails on disk to the fused order of a hybrid search typed in the search field:
+// embedded by the indexer's jobs, saved into the package, loaded and searched.
+class SemanticSearchEndToEndTest : public SemanticRankTest {
+protected:
+    void SetUp() override
+    {
+        SemanticRankTest::SetUp();
+        std::filesystem::create_directories(directory / "Catalog.plk");
+        CatalogConnection::openQueue(CatalogPaths::databaseURL(directory / "Catalog.plk"),
+                                     [](const CatalogWriteHandle &catalog) {
+                                         CatalogBulkWriter::writeAll(CatalogDocument{}, {}, 1700000000, catalog);
+                                     });
+        const std::vector<QColor> colours{QColor(255, 0, 0), QColor(200, 0, 60), QColor(0, 0, 255)};
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            QImage image(16, 16, QImage::Format_RGB32);
+            image.fill(colours[index]);
+            const QString path = pathOf("thumb-" + std::to_string(index) + ".png");
+            ASSERT_TRUE(image.save(path));
+            items[index].thumbnailFileURL = QUrl::fromLocalFile(path);
+        }
+        session.setItems(items);
+        session.setSavedCatalogURL(packageURL);
+        defaults.setString(QStringLiteral("searchMode"), QStringLiteral("hybrid"));
+    }
+    // The stand-in image tower: red, blue, nothing, green, in the test text encoder's space.
+    static std::vector<float> colourEmbedding(const SemanticImageIndexer::EmbeddingInput &input)
+    {
+        const QColor colour = SigLIP2ImageEncoder::decodeThumbnail(input.url, input.data).pixelColor(0, 0);
+        return {float(colour.redF()), float(colour.blueF()), 0, float(colour.greenF())};
+    }
+    void embed(const std::vector<std::size_t> &which)
+    {
+        SemanticImageIndexer::EmbedPassTally tally;
+        tally.total = std::int64_t(which.size());
+        std::size_t next = 0;
+        runIndexWorkerJobs<SemanticImageIndexer::EmbedJob, SemanticImageIndexer::EmbedResult>(
+            [&]() -> std::optional<SemanticImageIndexer::EmbedJob> {
+                if (next == which.size())
+                    return std::nullopt;
+                const BrowserItem &each = items[which[next]];
+                return SemanticImageIndexer::EmbedJob{std::int64_t(next++), each.id,
+                                                      *SemanticImageIndexer::embeddingInput(each)};
+            },
+            2, QThread::LowPriority,
+            [](SemanticImageIndexer::EmbedJob job) {
+                return SemanticImageIndexer::runEmbedJob(job, colourEmbedding, 4, SemanticImageIndexer::modelID);
+            },
+            [&](SemanticImageIndexer::EmbedResult &result) { SemanticImageIndexer::recordEmbedResult(result, tally); },
+            [] { return false; });
+        ASSERT_EQ(tally.generated, std::int64_t(which.size()));
+        std::vector<CatalogSemanticEmbedding> rows;
+        for (auto &[index, row] : tally.pendingRows)
+            rows.push_back(row);
+        PackageSideRows::saveSemanticEmbeddings(rows, packageURL);
+    }
+    void searchAndWait(const QString &query)
+    {
+        model->semanticRanks().setLastSemanticRequestKey({});
+        search(query);
+        ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
+    }
+};
+
+TEST_F(SemanticSearchEndToEndTest, FusedOrderAndRowsSavedLaterRankOnTheNextSearch)
+{
+    using Provenance = SemanticQueryRanker::ResultProvenance;
+    model->semanticRanks().setSemanticTextEncoderSource(source);
+    embed({0});
+    searchAndWait(QStringLiteral("sem:red"));
+    EXPECT_EQ(model->semanticRanks().semanticRankByItemID(), (std::unordered_map<Uuid, std::int64_t>{{items[0].id, 0}}));
+    ASSERT_TRUE(model->semanticRanks().semanticEmbeddingCache());
+    EXPECT_EQ(model->semanticRanks().semanticEmbeddingCache()->itemIDs.size(), 1U);
+
+    // An import's pass saves the other two while the window holds its cache.
+    embed({1, 2});
+    searchAndWait(QStringLiteral("sem:red"));
+    // red.jpg: first by image (score 1) and by name; crimson: second by image (about 0.96), no
+    // name match; blue scores 0 and stays out. 1/60 + 1/60 before 1/61.
+    EXPECT_EQ(model->semanticRanks().semanticRankByItemID(),
+              (std::unordered_map<Uuid, std::int64_t>{{items[0].id, 0}, {items[1].id, 1}}));
+    EXPECT_EQ(model->semanticRanks().semanticRankProvenanceByItemID(),
+              (std::unordered_map<Uuid, Provenance>{{items[0].id, Provenance::both}, {items[1].id, Provenance::image}}));
+    EXPECT_EQ(model->semanticRanks().semanticEmbeddingCache()->itemIDs.size(), 3U);
+    EXPECT_EQ(model->displayed().displayedSnapshot().itemIDs, (std::vector<Uuid>{items[0].id, items[1].id}));
+
+    // The same cache serves a search that nothing was saved before.
+    const SharedSemanticEmbeddingCache held = model->semanticRanks().semanticEmbeddingCache();
+    searchAndWait(QStringLiteral("sem:blue"));
+    EXPECT_EQ(model->semanticRanks().semanticEmbeddingCache(), held);
+    EXPECT_EQ(model->semanticRanks().semanticRankByItemID().at(items[2].id), 0);
+}
+
+TEST_F(SemanticSearchEndToEndTest, WithoutTheModelTheBrowserSaysSoAndTheMetadataHalfRanks)
+{
+    embed({0, 1, 2});
+    searchAndWait(QStringLiteral("sem:red"));
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(),
+              QStringLiteral("Semantic search needs the bundled model; this build does not include it — showing 1 "
+                             "file name, keyword and title match for “red”"));
+    EXPECT_EQ(model->semanticRanks().semanticRankByItemID(), (std::unordered_map<Uuid, std::int64_t>{{items[0].id, 0}}));
+    EXPECT_EQ(model->semanticRanks().semanticRankProvenanceByItemID().at(items[0].id),
+              SemanticQueryRanker::ResultProvenance::metadata);
 }
 
 } // namespace

@@ -4,11 +4,15 @@
 #include "search/SemanticQueryRanker.h"
 #include "search/SemanticSearchEmbeddingCache.h"
 
+#include "app/catalog/CatalogPackageFixture.h"
+#include "search/PackageSideRows.h"
+#include "search/SemanticImageIndexer.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <cstring>
 
 namespace pondlark {
@@ -40,7 +44,7 @@ std::vector<std::uint8_t> halfBytes(const std::vector<float> &values)
 SemanticSearchEmbeddingCache cacheOf(const std::vector<std::pair<Uuid, float>> &scores)
 {
     // Two dimensions: the first holds the score against the query (1, 0).
-    SemanticSearchEmbeddingCache cache{QUrl::fromLocalFile(QStringLiteral("/A.plk")), QStringLiteral("m"), 2, {}, {}};
+    SemanticSearchEmbeddingCache cache{QUrl::fromLocalFile(QStringLiteral("/A.plk")), QStringLiteral("m"), 2, {}, {}, std::nullopt};
     for (const auto &[id, score] : scores) {
         cache.itemIDs.push_back(id);
         cache.vectors.insert(cache.vectors.end(), {score, 0});
@@ -66,11 +70,68 @@ TEST(SemanticSearchEmbeddingCache, LoadKeepsRowsOfTheDimensionAndByteLengthInUUI
     EXPECT_EQ(cache->vectors, (std::vector<float>{1, 0, 0, 0.5F, 1, -2}));
     EXPECT_FALSE(SemanticSearchEmbeddingCache::fromEmbeddings(package, QStringLiteral("m"), 5, rows));
     EXPECT_FALSE(SemanticSearchEmbeddingCache::fromEmbeddings(package, QStringLiteral("m"), 3, {}));
+    // Room is reserved for at most the catalog's items; rows beyond it still load.
+    EXPECT_EQ(SemanticSearchEmbeddingCache::fromEmbeddings(package, QStringLiteral("m"), 3, rows, 1)->itemIDs.size(), 2U);
 
     testing::TemporaryDirectory folder;
     std::filesystem::create_directories(folder / "Unsaved.plk");
     EXPECT_FALSE(SemanticSearchEmbeddingCache::load(
         QUrl::fromLocalFile(QString::fromStdString((folder / "Unsaved.plk").string())), QStringLiteral("m"), 3));
+}
+
+TEST(SemanticSearchEmbeddingCache, RowsSavedAfterLoadingMakeTheHeldCacheStale)
+{
+    testing::TemporaryDirectory folder;
+    const auto path = folder / "Trip.plk";
+    testing::writePackage(path, CatalogDocument{});
+    const QUrl package = QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    const QString model = QString::fromLatin1(SemanticImageIndexer::modelID);
+    const auto rowOf = [](const Uuid &id, std::vector<float> values) {
+        return CatalogSemanticEmbedding{id, SemanticImageIndexer::modelID, std::int64_t(values.size()),
+                                        SemanticImageIndexer::encodeVector(values), "thumbnailData:x", 1};
+    };
+    const Uuid first = Uuid::random();
+    PackageSideRows::saveSemanticEmbeddings({rowOf(first, {1, 0})}, package);
+    const SharedSemanticEmbeddingCache held = SemanticSearchEmbeddingCache::load(package, model, 2);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->serves(package, model, 2, SemanticSearchEmbeddingCache::currentDatabaseStamp(package)));
+    EXPECT_FALSE(held->serves(package, model, 3, held->databaseStamp));
+    EXPECT_FALSE(held->serves(QUrl::fromLocalFile(QStringLiteral("/Other.plk")), model, 2, held->databaseStamp));
+
+    const Uuid later = Uuid::random();
+    PackageSideRows::saveSemanticEmbeddings({rowOf(later, {0, 1})}, package);
+    EXPECT_FALSE(held->serves(package, model, 2, SemanticSearchEmbeddingCache::currentDatabaseStamp(package)));
+    const SharedSemanticEmbeddingCache reloaded = SemanticSearchEmbeddingCache::load(package, model, 2);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(SemanticSearchEmbeddingCache::search({0, 1}, *reloaded, {}, 240, 0.05F),
+              (std::unordered_map<Uuid, std::int64_t>{{later, 0}}));
+
+    // Rows read from the file land in UUID order with their own vectors, whatever order the
+    // database gives them in; rows of other dims or a damaged length are left out.
+    std::vector<CatalogSemanticEmbedding> more;
+    std::map<Uuid, std::vector<float>> expected{{first, {1, 0}}, {later, {0, 1}}};
+    for (int index = 0; index < 40; ++index) {
+        const Uuid id = Uuid::random();
+        const float angle = float(index) / 10;
+        more.push_back(rowOf(id, {std::cos(angle), std::sin(angle)}));
+        expected[id] = *SemanticImageIndexer::decodeVector(more.back().vector, 2);
+    }
+    more.push_back(rowOf(Uuid::random(), {1, 0, 0}));
+    CatalogSemanticEmbedding damaged = rowOf(Uuid::random(), {1, 0});
+    damaged.vector.pop_back();
+    more.push_back(damaged);
+    PackageSideRows::saveSemanticEmbeddings(more, package);
+    const SharedSemanticEmbeddingCache all = SemanticSearchEmbeddingCache::load(package, model, 2, 10);
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->itemIDs.size(), expected.size());
+    std::size_t position = 0;
+    for (const auto &[id, vector] : expected) {
+        EXPECT_EQ(all->itemIDs[position], id);
+        EXPECT_EQ(std::vector<float>(all->vectors.begin() + std::ptrdiff_t(2 * position),
+                                     all->vectors.begin() + std::ptrdiff_t(2 * position + 2)),
+                  vector);
+        ++position;
+    }
 }
 
 TEST(SemanticSearchEmbeddingCache, SearchKeepsTheThresholdOrdersTiesByUUIDAndLimits)
@@ -102,6 +163,31 @@ TEST(SemanticSearchEmbeddingCache, SearchKeepsTheThresholdOrdersTiesByUUIDAndLim
     ASSERT_EQ(ranks.size(), 240U);
     EXPECT_EQ(ranks.at(many[0].first), 0);
     EXPECT_EQ(ranks.at(many[239].first), 239);
+
+    // A short list from many scores and a list of most of them agree with the order of the sort,
+    // the allowed set asked either way.
+    std::vector<std::pair<Uuid, float>> spread;
+    std::unordered_set<Uuid> everyOther;
+    for (int index = 0; index < 1000; ++index) {
+        spread.emplace_back(Uuid::random(), float(index % 97) / 97 + 0.05F);
+        if (index % 2 == 0)
+            everyOther.insert(spread.back().first);
+    }
+    std::sort(spread.begin(), spread.end());
+    std::vector<std::pair<Uuid, float>> expected;
+    for (const auto &entry : spread) {
+        if (everyOther.contains(entry.first))
+            expected.push_back(entry);
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto &left, const auto &right) { return left.second > right.second; });
+    for (const std::int64_t limit : {10, 400}) {
+        SCOPED_TRACE(limit);
+        ranks = SemanticSearchEmbeddingCache::search(query, cacheOf(spread), everyOther, limit, 0.05F);
+        ASSERT_EQ(ranks.size(), std::size_t(limit));
+        for (std::int64_t rank = 0; rank < limit; ++rank)
+            EXPECT_EQ(ranks.at(expected[std::size_t(rank)].first), rank);
+    }
 }
 
 using SemanticMetadataRanker::Candidate;
@@ -172,6 +258,79 @@ TEST(SemanticMetadataRanker, TiersAddReciprocalWeightsAndFiltersApply)
     std::stop_source stop;
     stop.request_stop();
     EXPECT_TRUE(SemanticMetadataRanker::rank(requestFor("red"), candidates, 10, stop.get_token()).empty());
+}
+
+TEST(SemanticMetadataRanker, AccentsAndCaseFoldAndFoldedCandidatesRankTheSame)
+{
+    Candidate accented = candidate("0A000000-0000-4000-8000-000000000000", QStringLiteral("CAF\u00c9.jpg"));
+    Candidate mixed = candidate("1B000000-0000-4000-8000-000000000000", QStringLiteral("Le Caf\u00e9 Noir.JPG"));
+    mixed.path = QStringLiteral("/Photos/Paris/Le Caf\u00e9 Noir.JPG");
+    mixed.keywords = {QStringLiteral("CAFE")};
+    mixed.title = QStringLiteral("Caf\u00e9 at night");
+    Candidate other = candidate("9F000000-0000-4000-8000-000000000000", QStringLiteral("beach.png"));
+    other.path = QStringLiteral("/Photos/Coast/beach.png");
+    const std::vector<Candidate> candidates{other, mixed, accented};
+
+    const auto ranked = SemanticMetadataRanker::rank(requestFor("Caf\u00e9"), candidates, 10);
+    ASSERT_EQ(ranked.size(), 2U);
+    // Tier 1: "cafe" equals the bare name (grade 0), then "le cafe noir" (grade 1); the other
+    // item adds tiers 2 and 3.
+    EXPECT_EQ(ranked[0].itemID, mixed.itemID);
+    EXPECT_DOUBLE_EQ(ranked[0].score, 12.0 / 62 + 8.0 / 61 + 6.0 / 61);
+    EXPECT_DOUBLE_EQ(ranked[1].score, 12.0 / 61);
+
+    std::vector<SemanticMetadataRanker::FoldedCandidate> folded;
+    for (const Candidate &each : candidates)
+        folded.push_back(SemanticMetadataRanker::foldCandidate(each));
+    std::vector<const SemanticMetadataRanker::FoldedCandidate *> pointers;
+    for (const auto &each : folded)
+        pointers.push_back(&each);
+    for (const char *query : {"caf\u00e9", "noir beach", "--!!", " ", "PARIS"}) {
+        SCOPED_TRACE(query);
+        SearchRequest request = requestFor(query);
+        EXPECT_EQ(SemanticMetadataRanker::rank(request, pointers, 10), SemanticMetadataRanker::rank(request, candidates, 10));
+        request.path = "/photos/PARIS";
+        const auto inParis = SemanticMetadataRanker::rank(request, pointers, 10);
+        EXPECT_EQ(inParis, SemanticMetadataRanker::rank(request, candidates, 10));
+        for (const auto &each : inParis)
+            EXPECT_NE(each.itemID, other.itemID) << "the path filter folds case and accents";
+    }
+    // Only spaces ranks like only punctuation: every candidate by folded file name.
+    const auto blank = SemanticMetadataRanker::rank(requestFor("   "), candidates, 2);
+    ASSERT_EQ(blank.size(), 2U);
+    EXPECT_EQ(blank[0].itemID, other.itemID);
+    EXPECT_DOUBLE_EQ(blank[0].score, 3);
+}
+
+TEST(SemanticQueryRanker, ParsingWithAndWithoutThePrefixAndTheDefault)
+{
+    using SemanticQueryRanker::ParsedQuery;
+    using SemanticQueryRanker::parseQuery;
+    struct Case {
+        const char *text;
+        bool byDefault;
+        std::optional<ParsedQuery> expected;
+    };
+    const std::vector<Case> cases{
+        {"sem: red car", false, ParsedQuery{QStringLiteral("red car"), false}},
+        {"SEM:red car", true, ParsedQuery{QStringLiteral("red car"), false}},
+        {"  beach  ", true, ParsedQuery{QStringLiteral("beach"), true}},
+        {"  beach  ", false, std::nullopt},
+        {"sem:", true, std::nullopt},
+        {"sem:   ", true, std::nullopt},
+        {"sem: is:ai", true, std::nullopt},
+        {"red sem:car", true, ParsedQuery{QStringLiteral("red sem:car"), true}},
+        {"red sem:car", false, std::nullopt},
+        {"", true, std::nullopt},
+        {" \t\n ", true, std::nullopt},
+        {"sem: red type:jpg", false, ParsedQuery{QStringLiteral("red"), false}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(parseQuery(QString::fromUtf8(test.text), test.byDefault), test.expected);
+    }
+    // Punctuation alone is a phrase like any other; the parser never fails on it.
+    EXPECT_TRUE(parseQuery(QStringLiteral("!!--??"), true));
 }
 
 TEST(SemanticQueryRanker, FusionScoresProvenanceAndLimits)
