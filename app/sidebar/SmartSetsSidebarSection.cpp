@@ -1,0 +1,367 @@
+// The smart-sets section: rows rebuilt only when the listed sets change, their looks and the
+// enabling of every control from the state of each show, and the editor opened on the draft.
+#include "sidebar/SmartSetsSidebarSection.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "preview/TintedIcon.h"
+#include "sidebar/AppPalette.h"
+#include "sidebar/SmartCatalogSetEditor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pondlark {
+
+namespace {
+
+QToolButton *rowButton(const QString &text, const QString &symbol, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIcon(TintedIcon::make(symbol, 14, AppPalette::secondaryText().resolve(button->palette())));
+    button->setContextMenuPolicy(Qt::CustomContextMenu);
+    return button;
+}
+
+void setBold(QWidget &widget, bool bold)
+{
+    QFont font = widget.font();
+    if (font.bold() == bold)
+        return;
+    font.setBold(bold);
+    widget.setFont(font);
+}
+
+QLabel *captionLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(11);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, AppPalette::secondaryText().resolve(palette));
+    label->setPalette(palette);
+    return label;
+}
+
+template <class Function, class... Arguments>
+QAction *addItem(QMenu &menu, const QString &title, bool enabled, const Function &function, Arguments... arguments)
+{
+    QAction *action = menu.addAction(title);
+    action->setEnabled(enabled && static_cast<bool>(function));
+    QObject::connect(action, &QAction::triggered, &menu, [function, arguments...] {
+        if (function)
+            function(arguments...);
+    });
+    return action;
+}
+
+template <class Function, class... Arguments> void call(const Function &function, Arguments &&...arguments)
+{
+    if (function)
+        function(std::forward<Arguments>(arguments)...);
+}
+
+} // namespace
+
+SmartSetsSectionState SmartSetsSectionState::read(const CatalogBrowserModel &browser,
+                                                  const std::vector<CatalogSmartSet> &sets)
+{
+    SmartSetsSectionState state;
+    state.progress = SmartResultsProgressState::read(browser);
+    state.smartSets = sets;
+    state.membershipCount = static_cast<std::int64_t>(browser.smartMembershipIDs().size());
+    state.evaluationKeyCurrent = browser.currentSmartEvaluationKey() == browser.smartEvaluationKey();
+    state.resultsAreCurrent = browser.isSmartEvaluationCurrent();
+    state.lastImport = browser.lastImportMembership();
+    state.isBulkImporting = browser.isBulkImporting();
+    return state;
+}
+
+const CatalogSmartSet *SmartSetsSectionState::selectedSmartSet() const
+{
+    if (progress.activeFacet.kind != SidebarFacet::Kind::smartCatalogSet)
+        return nullptr;
+    for (const CatalogSmartSet &set : smartSets) {
+        if (progress.activeFacet == SidebarFacet::smartCatalogSet(set.id))
+            return &set;
+    }
+    return nullptr;
+}
+
+SmartSetsSidebarSection::SmartSetsSidebarSection(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("smartSetsSection"));
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(10, 10, 10, 10);
+    stack->setSpacing(6);
+
+    auto *header = new QHBoxLayout;
+    auto *title = new QLabel(QStringLiteral("Smart Sets"), this);
+    QFont headline = title->font();
+    headline.setPixelSize(13);
+    headline.setWeight(QFont::DemiBold);
+    title->setFont(headline);
+    header->addWidget(title);
+    header->addStretch(1);
+    newSet_ = new QToolButton(this);
+    newSet_->setAutoRaise(true);
+    newSet_->setIcon(TintedIcon::make(QStringLiteral("plus"), 12, AppPalette::secondaryText().resolve(palette())));
+    newSet_->setToolTip(QStringLiteral("New Smart Set"));
+    newSet_->setAccessibleName(QStringLiteral("New Smart Set"));
+    connect(newSet_, &QToolButton::clicked, this, &SmartSetsSidebarSection::newSmartSet);
+    header->addWidget(newSet_);
+    stack->addLayout(header);
+
+    missingOriginals_ = rowButton(QStringLiteral("Missing Originals"), QStringLiteral("externaldrive.badge.exclamationmark"), this);
+    connect(missingOriginals_, &QToolButton::clicked, this, [this] {
+        // The view shows the cached availability at once; the check then brings it up to date.
+        call(actions_.showMissingOriginals);
+        call(actions_.availability.refreshOriginalAvailability, state_.progress.sortedByFileSize);
+    });
+    stack->addWidget(missingOriginals_, 0, Qt::AlignLeft);
+
+    lastImport_ = rowButton(QString(), QStringLiteral("square.and.arrow.down.on.square"), this);
+    lastImport_->setToolTip(
+        QStringLiteral("Items added by the most recent import or folder sync in this window. Not saved with the catalog."));
+    connect(lastImport_, &QToolButton::clicked, this, [this] { call(actions_.showLastImport); });
+    connect(lastImport_, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (std::unique_ptr<QMenu> menu = lastImportMenu(this))
+            menu->exec(lastImport_->mapToGlobal(at));
+    });
+    stack->addWidget(lastImport_, 0, Qt::AlignLeft);
+    lastImportCaption_ = captionLabel(this);
+    stack->addWidget(lastImportCaption_);
+
+    rowStack_ = new QVBoxLayout;
+    rowStack_->setSpacing(6);
+    stack->addLayout(rowStack_);
+
+    evaluating_ = new QWidget(this);
+    auto *evaluatingLine = new QHBoxLayout(evaluating_);
+    evaluatingLine->setContentsMargins(0, 0, 0, 0);
+    auto *spinner = new QProgressBar(evaluating_);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(48, 8);
+    evaluatingLine->addWidget(spinner);
+    auto *evaluatingText = captionLabel(evaluating_);
+    evaluatingText->setText(QStringLiteral("Evaluating Smart Set\u2026"));
+    evaluatingLine->addWidget(evaluatingText, 1);
+    stack->addWidget(evaluating_);
+
+    availability_ = new SmartAvailabilityControls(this);
+    stack->addWidget(availability_);
+
+    saveResults_ = new QPushButton(QStringLiteral("Save Results as Catalog Set\u2026"), this);
+    saveResults_->setFlat(true);
+    connect(saveResults_, &QPushButton::clicked, this, [this] { call(actions_.saveResultsAsCatalogSet); });
+    stack->addWidget(saveResults_, 0, Qt::AlignLeft);
+    stack->addStretch(1);
+
+    show(state_, actions_);
+}
+
+SmartSetsSidebarSection::~SmartSetsSidebarSection()
+{
+    delete editor_.data();
+}
+
+void SmartSetsSidebarSection::show(const SmartSetsSectionState &state, const SmartSetsSectionActions &actions)
+{
+    state_ = state;
+    actions_ = actions;
+    const SidebarFacet &active = state_.progress.activeFacet;
+    setBold(*missingOriginals_, active == SidebarFacet::of(SidebarFacet::Kind::offlineMedia));
+    setBold(*lastImport_, active == SidebarFacet::of(SidebarFacet::Kind::lastImport));
+    const std::size_t present = state_.lastImport.presentIDs.size();
+    lastImport_->setText(QStringLiteral("Last Import (") + QString::number(present) + QLatin1Char(')'));
+    lastImportCaption_->setVisible(present == 0);
+    if (present == 0)
+        lastImportCaption_->setText(state_.lastImport.emptyStateText());
+    missingOriginals_->setEnabled(static_cast<bool>(actions_.showMissingOriginals));
+    lastImport_->setEnabled(static_cast<bool>(actions_.showLastImport));
+    newSet_->setEnabled(static_cast<bool>(actions_.beginSmartSetEditing));
+
+    showRows();
+    evaluating_->setVisible(state_.progress.evaluationPending);
+    availability_->show(state_.progress, actions_.availability);
+    const CatalogSmartSet *selected = state_.selectedSmartSet();
+    saveResults_->setEnabled(static_cast<bool>(actions_.saveResultsAsCatalogSet) && state_.resultsAreCurrent &&
+                             (!selected || selected->isFullySupported()));
+    showEditor();
+}
+
+void SmartSetsSidebarSection::showRows()
+{
+    std::vector<std::tuple<Uuid, std::string, bool>> keys;
+    keys.reserve(state_.smartSets.size());
+    for (const CatalogSmartSet &set : state_.smartSets)
+        keys.emplace_back(set.id, set.name, set.isFullySupported());
+    if (keys != rowKeys_) {
+        rowKeys_ = std::move(keys);
+        rebuildRows();
+    }
+    // Only the active set's row changes with an evaluation: the others keep their looks.
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        Row &row = rows_[index];
+        const bool supported = std::get<2>(rowKeys_[index]);
+        const bool active = isActive(row.id);
+        setBold(*row.button, active);
+        row.button->setEnabled(static_cast<bool>(actions_.showSmartSet));
+        const bool counted =
+            active && !state_.progress.evaluationPending && state_.evaluationKeyCurrent && supported;
+        if (counted) {
+            const QString text = QString::number(state_.membershipCount) + QStringLiteral(" matching items");
+            if (row.count->text() != text)
+                row.count->setText(text);
+        }
+        if (row.count->isVisibleTo(this) != counted)
+            row.count->setVisible(counted);
+    }
+}
+
+void SmartSetsSidebarSection::rebuildRows()
+{
+    for (Row &row : rows_)
+        delete row.widget;
+    rows_.clear();
+    for (const CatalogSmartSet &set : state_.smartSets) {
+        Row row;
+        row.id = set.id;
+        row.widget = new QWidget(this);
+        auto *lines = new QVBoxLayout(row.widget);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        // Names come from the catalog: a tool button shows its text as plain text.
+        QString name = QString::fromStdString(set.name);
+        if (!set.isFullySupported())
+            name += QStringLiteral(" (unsupported)");
+        row.button = rowButton(name, QStringLiteral("line.3.horizontal.decrease.circle"), row.widget);
+        const Uuid id = set.id;
+        connect(row.button, &QToolButton::clicked, this, [this, id] { call(actions_.showSmartSet, id); });
+        connect(row.button, &QWidget::customContextMenuRequested, this, [this, id, button = row.button](const QPoint &at) {
+            if (std::unique_ptr<QMenu> menu = smartSetMenu(id, this))
+                menu->exec(button->mapToGlobal(at));
+        });
+        lines->addWidget(row.button, 0, Qt::AlignLeft);
+        row.count = captionLabel(row.widget);
+        row.count->setVisible(false);
+        lines->addWidget(row.count);
+        rowStack_->addWidget(row.widget);
+        rows_.push_back(row);
+    }
+}
+
+const CatalogSmartSet *SmartSetsSidebarSection::listedSet(const Uuid &id) const
+{
+    for (const CatalogSmartSet &set : state_.smartSets) {
+        if (set.id == id)
+            return &set;
+    }
+    return nullptr;
+}
+
+bool SmartSetsSidebarSection::isActive(const Uuid &id) const
+{
+    return state_.progress.activeFacet == SidebarFacet::smartCatalogSet(id);
+}
+
+std::unique_ptr<QMenu> SmartSetsSidebarSection::lastImportMenu(QWidget *parent) const
+{
+    auto menu = std::make_unique<QMenu>(parent);
+    const bool enabled = !state_.lastImport.presentIDs.empty() && !state_.isBulkImporting;
+    QPointer<const SmartSetsSidebarSection> section(this);
+    addItem(*menu, QStringLiteral("Save Results as Catalog Set\u2026"), enabled,
+            actions_.saveResultsAsCatalogSet ? std::function<void()>([section] {
+                if (!section)
+                    return;
+                // The results saved are those of the Last Import view.
+                if (!(section->state_.progress.activeFacet == SidebarFacet::of(SidebarFacet::Kind::lastImport)))
+                    call(section->actions_.showLastImport);
+                call(section->actions_.saveResultsAsCatalogSet);
+            })
+                                             : std::function<void()>());
+    return menu;
+}
+
+std::unique_ptr<QMenu> SmartSetsSidebarSection::smartSetMenu(const Uuid &id, QWidget *parent) const
+{
+    const CatalogSmartSet *set = listedSet(id);
+    if (!set)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(parent);
+    const bool supported = set->isFullySupported();
+    addItem(*menu, QStringLiteral("Edit Smart Set\u2026"), supported, actions_.beginSmartSetEditing,
+            std::optional<CatalogSmartSet>(*set));
+    addItem(*menu, QStringLiteral("Save Results as Catalog Set\u2026"),
+            isActive(id) && state_.resultsAreCurrent && supported, actions_.saveResultsAsCatalogSet);
+    addItem(*menu, QStringLiteral("Delete Smart Set\u2026"), true, actions_.deleteSmartSet, *set);
+    return menu;
+}
+
+QToolButton *SmartSetsSidebarSection::smartSetButton(const Uuid &id) const
+{
+    for (const Row &row : rows_) {
+        if (row.id == id)
+            return row.button;
+    }
+    return nullptr;
+}
+
+QLabel *SmartSetsSidebarSection::smartSetCount(const Uuid &id) const
+{
+    for (const Row &row : rows_) {
+        if (row.id == id)
+            return row.count;
+    }
+    return nullptr;
+}
+
+void SmartSetsSidebarSection::newSmartSet()
+{
+    CatalogSmartSet set;
+    set.id = Uuid::random();
+    call(actions_.beginSmartSetEditing, std::optional<CatalogSmartSet>(std::move(set)));
+}
+
+void SmartSetsSidebarSection::showEditor()
+{
+    const std::optional<Uuid> draftID =
+        state_.editorDraft ? std::optional<Uuid>(state_.editorDraft->id) : std::optional<Uuid>();
+    // The same draft keeps its editor, also one the user has closed while the draft stays.
+    if (draftID == editorDraftID_)
+        return;
+    if (editor_) {
+        SmartCatalogSetEditor *previous = editor_;
+        editor_ = nullptr;
+        previous->disconnect(this);
+        previous->close();
+    }
+    editorDraftID_ = draftID;
+    if (!state_.editorDraft)
+        return;
+    auto save = [this](const CatalogSmartSet &edited) {
+        // The session is the one the controller holds at the moment of saving.
+        if (actions_.saveSmartSet)
+            actions_.saveSmartSet(edited, state_.editorSessionID);
+    };
+    editor_ = new SmartCatalogSetEditor(*state_.editorDraft, save, window());
+    editor_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor_, &QDialog::finished, this, [this] {
+        editor_ = nullptr;
+        call(actions_.endSmartSetEditing);
+    });
+    editor_->open();
+}
+
+} // namespace pondlark
