@@ -31,6 +31,7 @@ class CoalescedRefresh : public QObject {
 
 public:
     CoalescedRefresh(QObject *parent, std::function<void()> refresh);
+    void setRefresh(std::function<void()> refresh) { refresh_ = std::move(refresh); }
     void schedule();
     // Follows every announcement of the browser model, for as long as both live.
     void follow(CatalogBrowserModel &browser);

@@ -3,6 +3,8 @@
 #include "sidebar/SmartSetsSidebarSection.h"
 
 #include "browser/CatalogBrowserModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "editing/CatalogEditController.h"
 #include "preview/TintedIcon.h"
 #include "sidebar/AppPalette.h"
 #include "sidebar/SmartCatalogSetEditor.h"
@@ -87,6 +89,29 @@ SmartSetsSectionState SmartSetsSectionState::read(const CatalogBrowserModel &bro
     return state;
 }
 
+SmartSetsSectionActions SmartSetsSectionActions::ofBrowser(CatalogBrowserModel &browser)
+{
+    QPointer<CatalogBrowserModel> model(&browser);
+    SmartSetsSectionActions actions;
+    actions.availability = SmartAvailabilityActions::of(browser);
+    actions.showMissingOriginals = [model] {
+        if (model)
+            model->filters().showMissingOriginals();
+    };
+    actions.showLastImport = [model] {
+        if (model)
+            model->showLastImport();
+    };
+    actions.showSmartSet = [model](const Uuid &id) {
+        if (model)
+            model->history().changeBrowserState(QStringLiteral("Showing Smart Set"), [model, id] {
+                if (model)
+                    model->showSmartSet(id);
+            });
+    };
+    return actions;
+}
+
 const CatalogSmartSet *SmartSetsSectionState::selectedSmartSet() const
 {
     if (progress.activeFacet.kind != SidebarFacet::Kind::smartCatalogSet)
@@ -169,6 +194,41 @@ SmartSetsSidebarSection::SmartSetsSidebarSection(QWidget *parent) : QWidget(pare
     stack->addStretch(1);
 
     show(state_, actions_);
+}
+
+SmartSetsSidebarSection *SmartSetsSidebarSection::following(CatalogBrowserModel &browser, CatalogEditController *edit,
+                                                            SmartSetsSectionActions actions,
+                                                            std::function<void(SmartSetsSectionState &)> editorState,
+                                                            QWidget *parent)
+{
+    auto *section = new SmartSetsSidebarSection(parent);
+    QPointer<CatalogBrowserModel> model(&browser);
+    auto *follower = new CoalescedRefresh(section, {});
+    // The sets live in the session, which a window replaces when another catalog opens; its
+    // commits are followed for whichever session the browser shows.
+    auto hooked = std::make_shared<std::pair<const CatalogDocumentSession *, QMetaObject::Connection>>();
+    auto refresh = [section, model, follower, hooked, actions = std::move(actions),
+                    editorState = std::move(editorState)] {
+        if (!model)
+            return;
+        CatalogDocumentSession &session = model->session();
+        if (hooked->first != &session) {
+            QObject::disconnect(hooked->second);
+            hooked->first = &session;
+            hooked->second = QObject::connect(&session, &CatalogDocumentSession::objectWillChange, follower,
+                                              &CoalescedRefresh::schedule);
+        }
+        SmartSetsSectionState state = SmartSetsSectionState::read(*model, session.smartSets());
+        if (editorState)
+            editorState(state);
+        section->show(state, actions);
+    };
+    follower->setRefresh(refresh);
+    follower->follow(browser);
+    if (edit)
+        QObject::connect(edit, &CatalogEditController::objectWillChange, follower, &CoalescedRefresh::schedule);
+    refresh();
+    return section;
 }
 
 SmartSetsSidebarSection::~SmartSetsSidebarSection()

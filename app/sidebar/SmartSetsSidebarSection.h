@@ -30,6 +30,7 @@ class QVBoxLayout;
 namespace pondlark {
 
 class CatalogBrowserModel;
+class CatalogEditController;
 class SmartCatalogSetEditor;
 
 struct SmartSetsSectionState {
@@ -66,6 +67,10 @@ struct SmartSetsSectionActions {
     std::function<void()> endSmartSetEditing;
     std::function<void(const CatalogSmartSet &)> deleteSmartSet;
     std::function<void()> saveResultsAsCatalogSet;
+
+    // The browser's commands filled in: the result views and the availability check. The edit
+    // controller's stay empty for the window to connect.
+    static SmartSetsSectionActions ofBrowser(CatalogBrowserModel &browser);
 };
 
 class SmartSetsSidebarSection : public QWidget {
@@ -74,6 +79,13 @@ class SmartSetsSidebarSection : public QWidget {
 public:
     explicit SmartSetsSidebarSection(QWidget *parent = nullptr);
     ~SmartSetsSidebarSection() override;
+    // The section of a window: shown again after every announcement of the browser model or the
+    // edit controller, from the session's sets; editorState fills in the draft and the session it
+    // was begun in.
+    static SmartSetsSidebarSection *following(CatalogBrowserModel &browser, CatalogEditController *edit,
+                                              SmartSetsSectionActions actions,
+                                              std::function<void(SmartSetsSectionState &)> editorState,
+                                              QWidget *parent = nullptr);
 
     using QWidget::show;
     void show(const SmartSetsSectionState &state, const SmartSetsSectionActions &actions);

@@ -329,5 +329,26 @@ TEST_F(SmartResultsWithBrowserTests, StopInEitherViewClearsBoth)
     }
 }
 
+TEST_F(SmartResultsWithBrowserTests, AWindowsSectionFollowsItsSessionAndShowsTheViewsWithHistory)
+{
+    std::unique_ptr<SmartSetsSidebarSection> section(
+        SmartSetsSidebarSection::following(*model, nullptr, SmartSetsSectionActions::ofBrowser(*model), {}));
+    const CatalogSmartSet set = setNamed("Four Stars");
+    session.commitSmartSets({set});
+    waitFor([&] { return section->smartSetButton(set.id) != nullptr; });
+
+    section->smartSetButton(set.id)->click();
+    EXPECT_EQ(model->filters().activeSidebarFacet(), SidebarFacet::smartCatalogSet(set.id));
+    EXPECT_EQ(statusText(), QStringLiteral("Showing Smart Set"));
+    EXPECT_FALSE(model->history().browserStateBackStack.empty());
+    waitFor([&] { return section->smartSetButton(set.id)->font().bold(); });
+
+    section->missingOriginalsButton()->click();
+    EXPECT_EQ(model->filters().activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::offlineMedia));
+    // Commands of the edit controller are the window's to connect: until then they are disabled.
+    EXPECT_FALSE(section->newSetButton()->isEnabled());
+    model->scans().stopAvailabilityRefresh();
+}
+
 } // namespace
 } // namespace pondlark
