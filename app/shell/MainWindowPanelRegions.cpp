@@ -12,6 +12,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MainWindowControllers.h"
 #include "sidebar/SidebarView.h"
+#include "sidebar/SmartSetsSidebarSection.h"
 #include "window/CatalogOpeningPanel.h"
 #include "window/MainMetadataRegion.h"
 #include "window/MainSidebarRegion.h"
@@ -124,8 +125,11 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     sidebar.direct.onExportFacetCatalog = [&document](const SidebarFacet &facet) {
         document.exportCollectionFromContext(facet);
     };
+    // The edit controller's smart-set commands join these once they are built.
+    QWidget *smartSets =
+        SmartSetsSidebarSection::following(browser, &edit, SmartSetsSectionActions::ofBrowser(browser), {});
     regions.sidebar =
-        new MainSidebarRegion(browser, document, std::move(sidebar), nullptr, std::make_unique<SidebarView>());
+        new MainSidebarRegion(browser, document, std::move(sidebar), smartSets, std::make_unique<SidebarView>());
     columnLayout(window.sidebarColumn())->addWidget(regions.sidebar);
     regions.sidebar->setCover(new CatalogOpeningSidebarCover(&document));
 

@@ -165,6 +165,8 @@ SmartResultsProgressCover::SmartResultsProgressCover(QWidget *parent) : QWidget(
     spinner_->setFixedWidth(160);
     stack->addWidget(spinner_, 0, Qt::AlignHCenter);
     text_ = plainLabel(card_, 13);
+    // The progress line keeps to one line; the card grows with it.
+    text_->setWordWrap(false);
     text_->setAlignment(Qt::AlignHCenter);
     stack->addWidget(text_, 0, Qt::AlignHCenter);
     stop_ = new QPushButton(QStringLiteral("Stop Refreshing"), card_);
@@ -173,6 +175,7 @@ SmartResultsProgressCover::SmartResultsProgressCover(QWidget *parent) : QWidget(
     caption_ = plainLabel(card_, 11);
     caption_->setText(QStringLiteral("Previous observations are retained until this pass completes."));
     caption_->setAlignment(Qt::AlignHCenter);
+    caption_->setFixedWidth(260);
     stack->addWidget(caption_, 0, Qt::AlignHCenter);
     applyColors();
     setVisible(false);

@@ -11,7 +11,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -74,6 +77,49 @@ template <class Function, class... Arguments> void call(const Function &function
 }
 
 } // namespace
+
+// The list of sets: as tall as its rows, clicks on a row, the menu of a row.
+class SmartSetListView : public QListView {
+public:
+    explicit SmartSetListView(SmartSetsSidebarSection &section) : QListView(&section), section_(section)
+    {
+        setObjectName(QStringLiteral("smartSetList"));
+        setFrameShape(QFrame::NoFrame);
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setUniformItemSizes(false);
+        setFocusPolicy(Qt::NoFocus);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        setContextMenuPolicy(Qt::DefaultContextMenu);
+    }
+
+    std::function<void(const Uuid &)> clicked;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QListView::mouseReleaseEvent(event);
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (event->button() != Qt::LeftButton || !index.isValid() || !clicked)
+            return;
+        clicked(section_.smartSetRows().rows()[static_cast<std::size_t>(index.row())].id);
+    }
+
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        const QModelIndex index = indexAt(event->pos());
+        if (!index.isValid())
+            return;
+        const Uuid id = section_.smartSetRows().rows()[static_cast<std::size_t>(index.row())].id;
+        if (std::unique_ptr<QMenu> menu = section_.smartSetMenu(id, this))
+            menu->exec(event->globalPos());
+    }
+
+private:
+    SmartSetsSidebarSection &section_;
+};
 
 SmartSetsSectionState SmartSetsSectionState::read(const CatalogBrowserModel &browser,
                                                   const std::vector<CatalogSmartSet> &sets)
@@ -167,9 +213,17 @@ SmartSetsSidebarSection::SmartSetsSidebarSection(QWidget *parent) : QWidget(pare
     lastImportCaption_ = captionLabel(this);
     stack->addWidget(lastImportCaption_);
 
-    rowStack_ = new QVBoxLayout;
-    rowStack_->setSpacing(6);
-    stack->addLayout(rowStack_);
+    auto *list = new SmartSetListView(*this);
+    list->clicked = [this](const Uuid &id) { call(actions_.showSmartSet, id); };
+    list_ = list;
+    rowModel_ = new SmartSetRowModel(this);
+    list_->setModel(rowModel_);
+    auto *delegate = new SmartSetRowDelegate(list_);
+    list_->setItemDelegate(delegate);
+    connect(rowModel_, &SmartSetRowModel::rowHeightChanged, delegate, &QAbstractItemDelegate::sizeHintChanged);
+    connect(rowModel_, &QAbstractItemModel::modelReset, this, &SmartSetsSidebarSection::fitListHeight);
+    connect(rowModel_, &QAbstractItemModel::dataChanged, this, &SmartSetsSidebarSection::fitListHeight);
+    stack->addWidget(list_);
 
     evaluating_ = new QWidget(this);
     auto *evaluatingLine = new QHBoxLayout(evaluating_);
@@ -194,6 +248,106 @@ SmartSetsSidebarSection::SmartSetsSidebarSection(QWidget *parent) : QWidget(pare
     stack->addStretch(1);
 
     show(state_, actions_);
+}
+
+void SmartSetRowModel::setRows(std::vector<Row> rows)
+{
+    const bool sameRows = rows.size() == rows_.size() &&
+                          std::equal(rows.begin(), rows.end(), rows_.begin(), [](const Row &left, const Row &right) {
+                              return left.id == right.id && left.title == right.title && left.supported == right.supported;
+                          });
+    if (!sameRows) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+        return;
+    }
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (rows[index] == rows_[index])
+            continue;
+        const bool heightChanged = rows[index].countText.isEmpty() != rows_[index].countText.isEmpty();
+        rows_[index] = std::move(rows[index]);
+        const QModelIndex changed = this->index(static_cast<int>(index));
+        Q_EMIT dataChanged(changed, changed);
+        if (heightChanged)
+            Q_EMIT rowHeightChanged(changed);
+    }
+}
+
+int SmartSetRowModel::rowOf(const Uuid &id) const
+{
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        if (rows_[index].id == id)
+            return static_cast<int>(index);
+    }
+    return -1;
+}
+
+int SmartSetRowModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant SmartSetRowModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
+        return {};
+    const Row &row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.title;
+    case Qt::AccessibleTextRole:
+        return row.countText.isEmpty() ? row.title : row.title + QStringLiteral(", ") + row.countText;
+    case CountTextRole:
+        return row.countText;
+    case ActiveRole:
+        return row.active;
+    case SupportedRole:
+        return row.supported;
+    default:
+        return {};
+    }
+}
+
+void SmartSetRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    painter->save();
+    const QPalette &palette = option.palette;
+    const QRect line(option.rect.left(), option.rect.top(), option.rect.width(), rowHeight);
+    const QColor secondary = AppPalette::secondaryText().resolve(palette);
+    const QRect glyph(line.left() + 2, line.top() + (rowHeight - 14) / 2, 14, 14);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    if (glyph_.isNull() || glyphColor_ != secondary.rgba() || glyphRatio_ != ratio) {
+        glyph_ = TintedIcon::make(QStringLiteral("line.3.horizontal.decrease.circle"), 14, secondary)
+                     .pixmap(QSize(14, 14), ratio);
+        glyphColor_ = secondary.rgba();
+        glyphRatio_ = ratio;
+    }
+    painter->drawPixmap(glyph, glyph_);
+    QFont font = option.font;
+    font.setPixelSize(13);
+    font.setBold(index.data(SmartSetRowModel::ActiveRole).toBool());
+    painter->setFont(font);
+    painter->setPen(AppPalette::titleText().resolve(palette));
+    const QRect text = line.adjusted(glyph.width() + 8, 0, -2, 0);
+    // Names come from the catalog: drawn as plain text, elided.
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+    const QString count = index.data(SmartSetRowModel::CountTextRole).toString();
+    if (!count.isEmpty()) {
+        QFont caption = option.font;
+        caption.setPixelSize(11);
+        painter->setFont(caption);
+        painter->setPen(secondary);
+        painter->drawText(QRect(text.left(), line.bottom() + 1, text.width(), countHeight), Qt::AlignLeft | Qt::AlignTop,
+                          count);
+    }
+    painter->restore();
+}
+
+QSize SmartSetRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    return {1, index.data(SmartSetRowModel::CountTextRole).toString().isEmpty() ? rowHeight : rowHeight + countHeight};
 }
 
 SmartSetsSidebarSection *SmartSetsSidebarSection::following(CatalogBrowserModel &browser, CatalogEditController *edit,
@@ -263,63 +417,34 @@ void SmartSetsSidebarSection::show(const SmartSetsSectionState &state, const Sma
 
 void SmartSetsSidebarSection::showRows()
 {
-    std::vector<std::tuple<Uuid, std::string, bool>> keys;
-    keys.reserve(state_.smartSets.size());
-    for (const CatalogSmartSet &set : state_.smartSets)
-        keys.emplace_back(set.id, set.name, set.isFullySupported());
-    if (keys != rowKeys_) {
-        rowKeys_ = std::move(keys);
-        rebuildRows();
+    std::vector<SmartSetRowModel::Row> rows;
+    rows.reserve(state_.smartSets.size());
+    for (const CatalogSmartSet &set : state_.smartSets) {
+        SmartSetRowModel::Row row;
+        row.id = set.id;
+        row.supported = set.isFullySupported();
+        row.title = QString::fromStdString(set.name);
+        if (!row.supported)
+            row.title += QStringLiteral(" (unsupported)");
+        row.active = isActive(set.id);
+        if (row.active && !state_.progress.evaluationPending && state_.evaluationKeyCurrent && row.supported)
+            row.countText = QString::number(state_.membershipCount) + QStringLiteral(" matching items");
+        rows.push_back(std::move(row));
     }
-    // Only the active set's row changes with an evaluation: the others keep their looks.
-    for (std::size_t index = 0; index < rows_.size(); ++index) {
-        Row &row = rows_[index];
-        const bool supported = std::get<2>(rowKeys_[index]);
-        const bool active = isActive(row.id);
-        setBold(*row.button, active);
-        row.button->setEnabled(static_cast<bool>(actions_.showSmartSet));
-        const bool counted =
-            active && !state_.progress.evaluationPending && state_.evaluationKeyCurrent && supported;
-        if (counted) {
-            const QString text = QString::number(state_.membershipCount) + QStringLiteral(" matching items");
-            if (row.count->text() != text)
-                row.count->setText(text);
-        }
-        if (row.count->isVisibleTo(this) != counted)
-            row.count->setVisible(counted);
-    }
+    // Only the rows whose looks changed are drawn again; an evaluation changes the active one.
+    rowModel_->setRows(std::move(rows));
+    list_->setEnabled(static_cast<bool>(actions_.showSmartSet) || static_cast<bool>(actions_.deleteSmartSet));
 }
 
-void SmartSetsSidebarSection::rebuildRows()
+void SmartSetsSidebarSection::fitListHeight()
 {
-    for (Row &row : rows_)
-        delete row.widget;
-    rows_.clear();
-    for (const CatalogSmartSet &set : state_.smartSets) {
-        Row row;
-        row.id = set.id;
-        row.widget = new QWidget(this);
-        auto *lines = new QVBoxLayout(row.widget);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(2);
-        // Names come from the catalog: a tool button shows its text as plain text.
-        QString name = QString::fromStdString(set.name);
-        if (!set.isFullySupported())
-            name += QStringLiteral(" (unsupported)");
-        row.button = rowButton(name, QStringLiteral("line.3.horizontal.decrease.circle"), row.widget);
-        const Uuid id = set.id;
-        connect(row.button, &QToolButton::clicked, this, [this, id] { call(actions_.showSmartSet, id); });
-        connect(row.button, &QWidget::customContextMenuRequested, this, [this, id, button = row.button](const QPoint &at) {
-            if (std::unique_ptr<QMenu> menu = smartSetMenu(id, this))
-                menu->exec(button->mapToGlobal(at));
-        });
-        lines->addWidget(row.button, 0, Qt::AlignLeft);
-        row.count = captionLabel(row.widget);
-        row.count->setVisible(false);
-        lines->addWidget(row.count);
-        rowStack_->addWidget(row.widget);
-        rows_.push_back(row);
-    }
+    int height = 0;
+    for (const SmartSetRowModel::Row &row : rowModel_->rows())
+        height += row.countText.isEmpty() ? SmartSetRowDelegate::rowHeight
+                                          : SmartSetRowDelegate::rowHeight + SmartSetRowDelegate::countHeight;
+    if (list_->height() != height)
+        list_->setFixedHeight(height);
+    list_->setVisible(height > 0);
 }
 
 const CatalogSmartSet *SmartSetsSidebarSection::listedSet(const Uuid &id) const
@@ -369,22 +494,15 @@ std::unique_ptr<QMenu> SmartSetsSidebarSection::smartSetMenu(const Uuid &id, QWi
     return menu;
 }
 
-QToolButton *SmartSetsSidebarSection::smartSetButton(const Uuid &id) const
+const SmartSetRowModel::Row *SmartSetsSidebarSection::smartSetRow(const Uuid &id) const
 {
-    for (const Row &row : rows_) {
-        if (row.id == id)
-            return row.button;
-    }
-    return nullptr;
+    const int row = rowModel_->rowOf(id);
+    return row < 0 ? nullptr : &rowModel_->rows()[static_cast<std::size_t>(row)];
 }
 
-QLabel *SmartSetsSidebarSection::smartSetCount(const Uuid &id) const
+SmartCatalogSetEditor *SmartSetsSidebarSection::editor() const
 {
-    for (const Row &row : rows_) {
-        if (row.id == id)
-            return row.count;
-    }
-    return nullptr;
+    return editor_.data();
 }
 
 void SmartSetsSidebarSection::newSmartSet()

@@ -13,7 +13,10 @@
 #include "sidebar/SmartResultsProgress.h"
 #endif
 
+#include <QAbstractListModel>
+#include <QPixmap>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <functional>
@@ -22,6 +25,7 @@
 #include <vector>
 
 class QLabel;
+class QListView;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -73,6 +77,58 @@ struct SmartSetsSectionActions {
     static SmartSetsSectionActions ofBrowser(CatalogBrowserModel &browser);
 };
 
+// The listed sets as rows: the name (" (unsupported)" after it for a set this program cannot
+// read), bold for the active set, and under the active set its count once its evaluation is done.
+class SmartSetRowModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role { CountTextRole = Qt::UserRole + 1, ActiveRole, SupportedRole };
+    struct Row {
+        Uuid id;
+        QString title;
+        bool supported = true;
+        bool active = false;
+        // "<n> matching items", or empty for no count line.
+        QString countText;
+        friend bool operator==(const Row &, const Row &) = default;
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+    // Resets when the rows' identities or titles change, and otherwise tells of the rows whose
+    // looks changed, one by one.
+    void setRows(std::vector<Row> rows);
+    const std::vector<Row> &rows() const { return rows_; }
+    int rowOf(const Uuid &id) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+Q_SIGNALS:
+    // A row's count line came or went.
+    void rowHeightChanged(const QModelIndex &index);
+
+private:
+    std::vector<Row> rows_;
+};
+
+class SmartSetRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int rowHeight = 24;
+    static constexpr int countHeight = 16;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    // The row glyph, tinted once per colour and pixel ratio.
+    mutable QPixmap glyph_;
+    mutable QRgb glyphColor_ = 0;
+    mutable qreal glyphRatio_ = 0;
+};
+
 class SmartSetsSidebarSection : public QWidget {
     Q_OBJECT
 
@@ -102,38 +158,33 @@ public:
     QWidget *evaluatingRow() const { return evaluating_; }
     SmartAvailabilityControls *availabilityControls() const { return availability_; }
     QPushButton *saveResultsButton() const { return saveResults_; }
-    // The row button of a set and its count line; none for a set not listed.
-    QToolButton *smartSetButton(const Uuid &id) const;
-    QLabel *smartSetCount(const Uuid &id) const;
-    SmartCatalogSetEditor *editor() const { return editor_; }
+    // The listed sets; clicks on a row show its set, a right click opens its menu.
+    QListView *smartSetList() const { return list_; }
+    const SmartSetRowModel &smartSetRows() const { return *rowModel_; }
+    // The row of a set as shown; none for a set not listed.
+    const SmartSetRowModel::Row *smartSetRow(const Uuid &id) const;
+    // The open editor; none while no draft is edited.
+    SmartCatalogSetEditor *editor() const;
 
     // New Smart Set: a fresh empty set of version 1, matching all rules, to the editor.
     void newSmartSet();
 
 private:
-    struct Row {
-        Uuid id;
-        QWidget *widget = nullptr;
-        QToolButton *button = nullptr;
-        QLabel *count = nullptr;
-    };
-    void rebuildRows();
     void showRows();
+    void fitListHeight();
     void showEditor();
     const CatalogSmartSet *listedSet(const Uuid &id) const;
     bool isActive(const Uuid &id) const;
 
     SmartSetsSectionState state_;
     SmartSetsSectionActions actions_;
-    // What the rows were built from: identifiers, names and support, in order.
-    std::vector<std::tuple<Uuid, std::string, bool>> rowKeys_;
-    std::vector<Row> rows_;
 
     QToolButton *newSet_;
     QToolButton *missingOriginals_;
     QToolButton *lastImport_;
     QLabel *lastImportCaption_;
-    QVBoxLayout *rowStack_;
+    QListView *list_;
+    SmartSetRowModel *rowModel_;
     QWidget *evaluating_;
     SmartAvailabilityControls *availability_;
     QPushButton *saveResults_;

@@ -8,6 +8,8 @@
 #include "sidebar/SmartCatalogSetEditor.h"
 
 #include <QAction>
+#include <QListView>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -101,7 +103,7 @@ TEST_F(SmartSetsSectionTests, AnEmptyCatalogShowsTheBuiltInRowsAndTheLastImportC
     EXPECT_TRUE(section.evaluatingRow()->isHidden());
     EXPECT_FALSE(section.availabilityControls()->refreshButton()->isHidden());
     EXPECT_TRUE(section.availabilityControls()->stopButton()->isHidden());
-    EXPECT_EQ(section.findChildren<QToolButton *>().size(), 3) << "plus, Missing Originals, Last Import";
+    EXPECT_EQ(section.smartSetRows().rowCount(), 0);
 
     // An import whose items are all gone again.
     state.lastImport.record({Uuid::random()}, LastImportMembership::Source::drop(), 1000);
@@ -132,10 +134,9 @@ TEST_F(SmartSetsSectionTests, RowsShowTheirNamesCountsAndEnablingAsTheStateSays)
     state.evaluationKeyCurrent = true;
     state.membershipCount = 0;
     push();
-    EXPECT_EQ(section.smartSetButton(good.id)->text(), QStringLiteral("<b>Best</b>")) << "plain text";
-    EXPECT_TRUE(section.smartSetButton(good.id)->font().bold());
-    EXPECT_EQ(section.smartSetCount(good.id)->text(), QStringLiteral("0 matching items"));
-    EXPECT_FALSE(section.smartSetCount(good.id)->isHidden());
+    EXPECT_EQ(section.smartSetRow(good.id)->title, QStringLiteral("<b>Best</b>"));
+    EXPECT_TRUE(section.smartSetRow(good.id)->active);
+    EXPECT_EQ(section.smartSetRow(good.id)->countText, QStringLiteral("0 matching items"));
 
     const auto row = enabling(*section.smartSetMenu(good.id));
     EXPECT_TRUE(row.at(QStringLiteral("Edit Smart Set\u2026")));
@@ -145,8 +146,8 @@ TEST_F(SmartSetsSectionTests, RowsShowTheirNamesCountsAndEnablingAsTheStateSays)
 
     for (std::size_t index = 1; index < state.smartSets.size(); ++index) {
         const CatalogSmartSet &set = state.smartSets[index];
-        EXPECT_EQ(section.smartSetButton(set.id)->text(), QString::fromStdString(set.name) + QStringLiteral(" (unsupported)"));
-        EXPECT_FALSE(section.smartSetButton(set.id)->font().bold());
+        EXPECT_EQ(section.smartSetRow(set.id)->title, QString::fromStdString(set.name) + QStringLiteral(" (unsupported)"));
+        EXPECT_FALSE(section.smartSetRow(set.id)->active);
         const auto items = enabling(*section.smartSetMenu(set.id));
         EXPECT_FALSE(items.at(QStringLiteral("Edit Smart Set\u2026"))) << set.name;
         EXPECT_FALSE(items.at(QStringLiteral("Save Results as Catalog Set\u2026"))) << set.name;
@@ -155,7 +156,7 @@ TEST_F(SmartSetsSectionTests, RowsShowTheirNamesCountsAndEnablingAsTheStateSays)
     // The active unsupported set: no count, nothing to save.
     activate(state.smartSets[3]);
     push();
-    EXPECT_TRUE(section.smartSetCount(state.smartSets[3].id)->isHidden());
+    EXPECT_TRUE(section.smartSetRow(state.smartSets[3].id)->countText.isEmpty());
     EXPECT_FALSE(section.saveResultsButton()->isEnabled());
 
     // While the active set is evaluated: the progress line, no count, nothing to save.
@@ -164,7 +165,7 @@ TEST_F(SmartSetsSectionTests, RowsShowTheirNamesCountsAndEnablingAsTheStateSays)
     state.resultsAreCurrent = false;
     push();
     EXPECT_FALSE(section.evaluatingRow()->isHidden());
-    EXPECT_TRUE(section.smartSetCount(good.id)->isHidden());
+    EXPECT_TRUE(section.smartSetRow(good.id)->countText.isEmpty());
     EXPECT_FALSE(enabling(*section.smartSetMenu(good.id)).at(QStringLiteral("Save Results as Catalog Set\u2026")));
     EXPECT_FALSE(section.saveResultsButton()->isEnabled());
 
@@ -186,18 +187,23 @@ TEST_F(SmartSetsSectionTests, ACountChangeKeepsTheRowsAndTouchesOnlyTheActiveOne
     state.evaluationKeyCurrent = true;
     state.membershipCount = 12;
     push();
-    QToolButton *firstButton = section.smartSetButton(first.id);
-    EXPECT_EQ(section.smartSetCount(second.id)->text(), QStringLiteral("12 matching items"));
+    EXPECT_EQ(section.smartSetRow(second.id)->countText, QStringLiteral("12 matching items"));
+    QSignalSpy resets(&section.smartSetRows(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&section.smartSetRows(), &QAbstractItemModel::dataChanged);
     state.membershipCount = 13;
     push();
-    EXPECT_EQ(section.smartSetButton(first.id), firstButton) << "the rows stay";
-    EXPECT_EQ(section.smartSetCount(second.id)->text(), QStringLiteral("13 matching items"));
-    EXPECT_TRUE(section.smartSetCount(first.id)->isHidden());
+    EXPECT_EQ(resets.size(), 0) << "the rows stay";
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1) << "only the active row";
+    EXPECT_EQ(section.smartSetRow(second.id)->countText, QStringLiteral("13 matching items"));
+    EXPECT_TRUE(section.smartSetRow(first.id)->countText.isEmpty());
+    EXPECT_EQ(section.smartSetList()->height(), SmartSetRowDelegate::rowHeight * 2 + SmartSetRowDelegate::countHeight);
     // A renamed set rebuilds the list in the new order.
     state.smartSets = {second, first};
     state.smartSets[0].name = "Renamed";
     push();
-    EXPECT_EQ(section.smartSetButton(second.id)->text(), QStringLiteral("Renamed"));
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(section.smartSetRows().rows()[0].title, QStringLiteral("Renamed"));
 }
 
 TEST_F(SmartSetsSectionTests, TheCommandsReachTheirActions)
@@ -211,7 +217,9 @@ TEST_F(SmartSetsSectionTests, TheCommandsReachTheirActions)
     state.progress.sortedByFileSize = false;
     push();
     section.availabilityControls()->refreshButton()->click();
-    section.smartSetButton(set.id)->click();
+    section.show();
+    QTest::mouseClick(section.smartSetList()->viewport(), Qt::LeftButton, {},
+                      section.smartSetList()->visualRect(section.smartSetRows().index(0)).center());
     section.lastImportButton()->click();
     section.smartSetMenu(set.id)->actions().at(2)->trigger();
     EXPECT_EQ(takeLog(), (std::vector<QString>{QStringLiteral("refresh sizes=0"), QStringLiteral("showSmartSet"),
@@ -335,13 +343,15 @@ TEST_F(SmartResultsWithBrowserTests, AWindowsSectionFollowsItsSessionAndShowsThe
         SmartSetsSidebarSection::following(*model, nullptr, SmartSetsSectionActions::ofBrowser(*model), {}));
     const CatalogSmartSet set = setNamed("Four Stars");
     session.commitSmartSets({set});
-    waitFor([&] { return section->smartSetButton(set.id) != nullptr; });
+    waitFor([&] { return section->smartSetRow(set.id) != nullptr; });
 
-    section->smartSetButton(set.id)->click();
+    section->show();
+    QListView *list = section->smartSetList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(section->smartSetRows().index(0)).center());
     EXPECT_EQ(model->filters().activeSidebarFacet(), SidebarFacet::smartCatalogSet(set.id));
     EXPECT_EQ(statusText(), QStringLiteral("Showing Smart Set"));
     EXPECT_FALSE(model->history().browserStateBackStack.empty());
-    waitFor([&] { return section->smartSetButton(set.id)->font().bold(); });
+    waitFor([&] { return section->smartSetRow(set.id)->active; });
 
     section->missingOriginalsButton()->click();
     EXPECT_EQ(model->filters().activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::offlineMedia));
