@@ -12,6 +12,7 @@
 #include "sidebar/SidebarFolderTools.h"
 #include "sidebar/SidebarRowDelegate.h"
 #include "sidebar/SidebarRowMenus.h"
+#include "sidebar/SidebarWidgets.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,12 +30,6 @@
 namespace pondlark {
 
 namespace {
-
-template <class Function, class... Arguments> void call(const Function &function, Arguments &&...arguments)
-{
-    if (function)
-        function(std::forward<Arguments>(arguments)...);
-}
 
 const SidebarViewActions &noActions()
 {
@@ -409,7 +404,7 @@ void SidebarView::toggleSectionCollapsed(SidebarFacetSectionID id)
 {
     if (!collapsedSections_.erase(id))
         collapsedSections_.insert(id);
-    call(actions().setCollapsedSectionsPayload, encodeCollapsedSections(collapsedSections_));
+    callIfSet(actions().setCollapsedSectionsPayload, encodeCollapsedSections(collapsedSections_));
     refreshRows();
 }
 
@@ -638,7 +633,7 @@ void SidebarView::rowClicked(int listRow, int partValue)
         if (!presentation)
             return;
         const Uuid id = presentation->id;
-        call(part == SidebarRowPart::play ? actions().onPlaySlideshow : actions().onSelectSlideshow, id);
+        callIfSet(part == SidebarRowPart::play ? actions().onPlaySlideshow : actions().onSelectSlideshow, id);
         return;
     }
     if (entry.kind == SidebarListRowKind::header) {
@@ -646,7 +641,7 @@ void SidebarView::rowClicked(int listRow, int partValue)
         if (!section)
             return;
         if (part == SidebarRowPart::headerPlus)
-            call(actions().onCreateCatalogSet);
+            callIfSet(actions().onCreateCatalogSet);
         else if (part == SidebarRowPart::headerToggle)
             toggleSectionCollapsed(section->id);
         return;
@@ -662,7 +657,7 @@ void SidebarView::rowClicked(int listRow, int partValue)
         if (row->fileType)
             toggleFileTypeVisibility(*row->fileType);
         else
-            call(actions().onToggleExcludedFacet, row->facet);
+            callIfSet(actions().onToggleExcludedFacet, row->facet);
         return;
     default:
         activateFacetRow(*row);
@@ -682,19 +677,19 @@ void SidebarView::activateFacetRow(const SidebarFacetRow &row)
 {
     const auto activate = [&] {
         const SidebarViewActions &act = actions();
-        call(act.setActiveSlideshowID, std::optional<Uuid>());
+        callIfSet(act.setActiveSlideshowID, std::optional<Uuid>());
         if (row.isFileTypeReset) {
-            call(act.setActiveFacet, SidebarFacet::of(SidebarFacet::Kind::catalog));
-            call(act.setDisabledFileTypes, QSet<QString>());
+            callIfSet(act.setActiveFacet, SidebarFacet::of(SidebarFacet::Kind::catalog));
+            callIfSet(act.setDisabledFileTypes, QSet<QString>());
         } else if (row.fileType) {
             QSet<QString> types = inputs_.disabledFileTypes;
             types.remove(*row.fileType);
-            call(act.setDisabledFileTypes, types);
+            callIfSet(act.setDisabledFileTypes, types);
             // A second click on the active file type goes back to the whole catalog.
-            call(act.setActiveFacet,
+            callIfSet(act.setActiveFacet,
                  inputs_.activeFacet == row.facet ? SidebarFacet::of(SidebarFacet::Kind::catalog) : row.facet);
         } else {
-            call(act.setActiveFacet, row.facet);
+            callIfSet(act.setActiveFacet, row.facet);
         }
     };
     PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
@@ -711,14 +706,14 @@ void SidebarView::toggleFileTypeVisibility(const QString &fileType)
 {
     QSet<QString> types = inputs_.disabledFileTypes;
     if (types.remove(fileType)) {
-        call(actions().setDisabledFileTypes, types);
+        callIfSet(actions().setDisabledFileTypes, types);
         return;
     }
     types.insert(fileType);
-    call(actions().setDisabledFileTypes, types);
+    callIfSet(actions().setDisabledFileTypes, types);
     // A hidden type is no longer the browser's filter.
     if (inputs_.activeFacet == SidebarFacet::withText(SidebarFacet::Kind::fileType, fileType))
-        call(actions().setActiveFacet, SidebarFacet::of(SidebarFacet::Kind::catalog));
+        callIfSet(actions().setActiveFacet, SidebarFacet::of(SidebarFacet::Kind::catalog));
 }
 
 void SidebarView::setFacetDropTargeted(bool targeted, const SidebarFacet &facet)
@@ -733,10 +728,10 @@ void SidebarView::setFacetDropTargeted(bool targeted, const SidebarFacet &facet)
 void SidebarView::newPresentation()
 {
     if (collapsedSections_.erase(SidebarFacetSectionID::slideshows)) {
-        call(actions().setCollapsedSectionsPayload, encodeCollapsedSections(collapsedSections_));
+        callIfSet(actions().setCollapsedSectionsPayload, encodeCollapsedSections(collapsedSections_));
         refreshRows();
     }
-    call(inputs_.selectedItemCount > 0 ? actions().onCreateSlideshowFromSelection
+    callIfSet(inputs_.selectedItemCount > 0 ? actions().onCreateSlideshowFromSelection
                                        : actions().onCreateSlideshowFromVisibleItems);
 }
 

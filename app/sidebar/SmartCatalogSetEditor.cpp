@@ -7,6 +7,7 @@
 #include "records/StoredText.h"
 #include "records/UnicodeText.h"
 #include "sidebar/AppPalette.h"
+#include "sidebar/SidebarWidgets.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -60,20 +61,6 @@ QComboBox *pickerOf(std::initializer_list<std::pair<const char *, const char *>>
 QString rawChoice(const QComboBox &picker)
 {
     return picker.currentData().toString();
-}
-
-QLabel *captionOf(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(11);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppPalette::secondaryText().resolve(palette));
-    label->setPalette(palette);
-    return label;
 }
 
 // The case of the enumeration whose raw value is the text; the first case otherwise.
@@ -213,7 +200,7 @@ void SmartCatalogSetEditor::buildForm()
     end_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dateForm->addRow(QStringLiteral("End day"), end_);
     endRow_ = end_;
-    zoneCaption_ = captionOf(QStringLiteral("Gregorian days in ") + QString::fromUtf8(zone_.id()) +
+    zoneCaption_ = makeSidebarCaption(QStringLiteral("Gregorian days in ") + QString::fromUtf8(zone_.id()) +
                                  QStringLiteral(", converted to fixed absolute instants when added. Missing dates never "
                                                 "match."),
                              datePage);
@@ -236,7 +223,7 @@ void SmartCatalogSetEditor::buildForm()
     addRow->addStretch(1);
     stack->addLayout(addRow);
 
-    stack->addWidget(captionOf(QStringLiteral("Smart Sets require a compatible writer. Older apps may refuse to open this "
+    stack->addWidget(makeSidebarCaption(QStringLiteral("Smart Sets require a compatible writer. Older apps may refuse to open this "
                                               "catalog. Static Catalog Sets remain separate."),
                                this));
 
@@ -417,7 +404,7 @@ void SmartCatalogSetEditor::showRules()
         delete item;
     }
     if (draft_.rules.empty()) {
-        ruleLines_->addWidget(captionOf(QStringLiteral("Add at least one rule."), ruleList_));
+        ruleLines_->addWidget(makeSidebarCaption(QStringLiteral("Add at least one rule."), ruleList_));
     } else {
         const QColor secondary = AppPalette::secondaryText().resolve(palette());
         for (int index = 0; index < static_cast<int>(draft_.rules.size()); ++index) {

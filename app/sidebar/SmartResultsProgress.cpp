@@ -4,6 +4,7 @@
 
 #include "browser/CatalogBrowserModel.h"
 #include "sidebar/AppPalette.h"
+#include "sidebar/SidebarWidgets.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -18,23 +19,6 @@
 namespace pondlark {
 
 namespace {
-
-QLabel *plainLabel(QWidget *parent, int pixelSize)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    return label;
-}
-
-void callStop(const SmartAvailabilityActions &actions)
-{
-    if (actions.stopAvailabilityRefresh)
-        actions.stopAvailabilityRefresh();
-}
 
 // The translucent card behind the cover's content, with round corners.
 class CoverCard : public QWidget {
@@ -120,7 +104,7 @@ SmartAvailabilityControls::SmartAvailabilityControls(QWidget *parent) : QWidget(
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
-    progress_ = plainLabel(this, 11);
+    progress_ = makeSidebarCaption(QString(), this);
     stack->addWidget(progress_);
     stop_ = new QPushButton(QStringLiteral("Stop Refreshing"), this);
     stop_->setFlat(true);
@@ -128,10 +112,9 @@ SmartAvailabilityControls::SmartAvailabilityControls(QWidget *parent) : QWidget(
     refresh_ = new QPushButton(QStringLiteral("Refresh Availability"), this);
     refresh_->setFlat(true);
     stack->addWidget(refresh_, 0, Qt::AlignLeft);
-    connect(stop_, &QPushButton::clicked, this, [this] { callStop(actions_); });
+    connect(stop_, &QPushButton::clicked, this, [this] { callIfSet(actions_.stopAvailabilityRefresh); });
     connect(refresh_, &QPushButton::clicked, this, [this] {
-        if (actions_.refreshOriginalAvailability)
-            actions_.refreshOriginalAvailability(state_.sortedByFileSize);
+        callIfSet(actions_.refreshOriginalAvailability, state_.sortedByFileSize);
     });
     show(state_, actions_);
 }
@@ -164,16 +147,17 @@ SmartResultsProgressCover::SmartResultsProgressCover(QWidget *parent) : QWidget(
     spinner_->setTextVisible(false);
     spinner_->setFixedWidth(160);
     stack->addWidget(spinner_, 0, Qt::AlignHCenter);
-    text_ = plainLabel(card_, 13);
-    // The progress line keeps to one line; the card grows with it.
-    text_->setWordWrap(false);
+    text_ = new QLabel(card_);
+    text_->setTextFormat(Qt::PlainText);
+    QFont textFont = text_->font();
+    textFont.setPixelSize(13);
+    text_->setFont(textFont);
     text_->setAlignment(Qt::AlignHCenter);
     stack->addWidget(text_, 0, Qt::AlignHCenter);
     stop_ = new QPushButton(QStringLiteral("Stop Refreshing"), card_);
     stack->addWidget(stop_, 0, Qt::AlignHCenter);
-    connect(stop_, &QPushButton::clicked, this, [this] { callStop(actions_); });
-    caption_ = plainLabel(card_, 11);
-    caption_->setText(QStringLiteral("Previous observations are retained until this pass completes."));
+    connect(stop_, &QPushButton::clicked, this, [this] { callIfSet(actions_.stopAvailabilityRefresh); });
+    caption_ = makeSidebarCaption(QStringLiteral("Previous observations are retained until this pass completes."), card_);
     caption_->setAlignment(Qt::AlignHCenter);
     caption_->setFixedWidth(260);
     stack->addWidget(caption_, 0, Qt::AlignHCenter);

@@ -7,6 +7,7 @@
 #include "editing/CatalogEditController.h"
 #include "preview/TintedIcon.h"
 #include "sidebar/AppPalette.h"
+#include "sidebar/SidebarWidgets.h"
 #include "sidebar/SmartCatalogSetEditor.h"
 
 #include <QHBoxLayout>
@@ -44,20 +45,6 @@ void setBold(QWidget &widget, bool bold)
     widget.setFont(font);
 }
 
-QLabel *captionLabel(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(11);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppPalette::secondaryText().resolve(palette));
-    label->setPalette(palette);
-    return label;
-}
-
 template <class Function, class... Arguments>
 QAction *addItem(QMenu &menu, const QString &title, bool enabled, const Function &function, Arguments... arguments)
 {
@@ -68,12 +55,6 @@ QAction *addItem(QMenu &menu, const QString &title, bool enabled, const Function
             function(arguments...);
     });
     return action;
-}
-
-template <class Function, class... Arguments> void call(const Function &function, Arguments &&...arguments)
-{
-    if (function)
-        function(std::forward<Arguments>(arguments)...);
 }
 
 } // namespace
@@ -196,25 +177,25 @@ SmartSetsSidebarSection::SmartSetsSidebarSection(QWidget *parent) : QWidget(pare
     missingOriginals_ = rowButton(QStringLiteral("Missing Originals"), QStringLiteral("externaldrive.badge.exclamationmark"), this);
     connect(missingOriginals_, &QToolButton::clicked, this, [this] {
         // The view shows the cached availability at once; the check then brings it up to date.
-        call(actions_.showMissingOriginals);
-        call(actions_.availability.refreshOriginalAvailability, state_.progress.sortedByFileSize);
+        callIfSet(actions_.showMissingOriginals);
+        callIfSet(actions_.availability.refreshOriginalAvailability, state_.progress.sortedByFileSize);
     });
     stack->addWidget(missingOriginals_, 0, Qt::AlignLeft);
 
     lastImport_ = rowButton(QString(), QStringLiteral("square.and.arrow.down.on.square"), this);
     lastImport_->setToolTip(
         QStringLiteral("Items added by the most recent import or folder sync in this window. Not saved with the catalog."));
-    connect(lastImport_, &QToolButton::clicked, this, [this] { call(actions_.showLastImport); });
+    connect(lastImport_, &QToolButton::clicked, this, [this] { callIfSet(actions_.showLastImport); });
     connect(lastImport_, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         if (std::unique_ptr<QMenu> menu = lastImportMenu(this))
             menu->exec(lastImport_->mapToGlobal(at));
     });
     stack->addWidget(lastImport_, 0, Qt::AlignLeft);
-    lastImportCaption_ = captionLabel(this);
+    lastImportCaption_ = makeSidebarCaption(QString(), this);
     stack->addWidget(lastImportCaption_);
 
     auto *list = new SmartSetListView(*this);
-    list->clicked = [this](const Uuid &id) { call(actions_.showSmartSet, id); };
+    list->clicked = [this](const Uuid &id) { callIfSet(actions_.showSmartSet, id); };
     list_ = list;
     rowModel_ = new SmartSetRowModel(this);
     list_->setModel(rowModel_);
@@ -233,7 +214,7 @@ SmartSetsSidebarSection::SmartSetsSidebarSection(QWidget *parent) : QWidget(pare
     spinner->setTextVisible(false);
     spinner->setFixedSize(48, 8);
     evaluatingLine->addWidget(spinner);
-    auto *evaluatingText = captionLabel(evaluating_);
+    auto *evaluatingText = makeSidebarCaption(QString(), evaluating_);
     evaluatingText->setText(QStringLiteral("Evaluating Smart Set\u2026"));
     evaluatingLine->addWidget(evaluatingText, 1);
     stack->addWidget(evaluating_);
@@ -243,7 +224,7 @@ SmartSetsSidebarSection::SmartSetsSidebarSection(QWidget *parent) : QWidget(pare
 
     saveResults_ = new QPushButton(QStringLiteral("Save Results as Catalog Set\u2026"), this);
     saveResults_->setFlat(true);
-    connect(saveResults_, &QPushButton::clicked, this, [this] { call(actions_.saveResultsAsCatalogSet); });
+    connect(saveResults_, &QPushButton::clicked, this, [this] { callIfSet(actions_.saveResultsAsCatalogSet); });
     stack->addWidget(saveResults_, 0, Qt::AlignLeft);
     stack->addStretch(1);
 
@@ -472,8 +453,8 @@ std::unique_ptr<QMenu> SmartSetsSidebarSection::lastImportMenu(QWidget *parent) 
                     return;
                 // The results saved are those of the Last Import view.
                 if (!(section->state_.progress.activeFacet == SidebarFacet::of(SidebarFacet::Kind::lastImport)))
-                    call(section->actions_.showLastImport);
-                call(section->actions_.saveResultsAsCatalogSet);
+                    callIfSet(section->actions_.showLastImport);
+                callIfSet(section->actions_.saveResultsAsCatalogSet);
             })
                                              : std::function<void()>());
     return menu;
@@ -509,7 +490,7 @@ void SmartSetsSidebarSection::newSmartSet()
 {
     CatalogSmartSet set;
     set.id = Uuid::random();
-    call(actions_.beginSmartSetEditing, std::optional<CatalogSmartSet>(std::move(set)));
+    callIfSet(actions_.beginSmartSetEditing, std::optional<CatalogSmartSet>(std::move(set)));
 }
 
 void SmartSetsSidebarSection::showEditor()
@@ -537,7 +518,7 @@ void SmartSetsSidebarSection::showEditor()
     editor_->setAttribute(Qt::WA_DeleteOnClose);
     connect(editor_, &QDialog::finished, this, [this] {
         editor_ = nullptr;
-        call(actions_.endSmartSetEditing);
+        callIfSet(actions_.endSmartSetEditing);
     });
     editor_->open();
 }
