@@ -79,6 +79,13 @@ public:
     std::function<void(const Uuid &)> clicked;
 
 protected:
+    // A row's looks only: its height changes are told apart (sizeHintChanged), so the list's own
+    // answer, laying out every row again and repainting them all, is left out.
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
+    {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    }
+
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         QListView::mouseReleaseEvent(event);
@@ -153,6 +160,9 @@ const CatalogSmartSet *SmartSetsSectionState::selectedSmartSet() const
 SmartSetsSidebarSection::SmartSetsSidebarSection(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("smartSetsSection"));
+    // As wide as the sidebar column, however long a name or button text: the block scrolls only
+    // up and down.
+    setMinimumWidth(1);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(10, 10, 10, 10);
     stack->setSpacing(6);
@@ -203,7 +213,7 @@ SmartSetsSidebarSection::SmartSetsSidebarSection(QWidget *parent) : QWidget(pare
     list_->setItemDelegate(delegate);
     connect(rowModel_, &SmartSetRowModel::rowHeightChanged, delegate, &QAbstractItemDelegate::sizeHintChanged);
     connect(rowModel_, &QAbstractItemModel::modelReset, this, &SmartSetsSidebarSection::fitListHeight);
-    connect(rowModel_, &QAbstractItemModel::dataChanged, this, &SmartSetsSidebarSection::fitListHeight);
+    connect(rowModel_, &SmartSetRowModel::rowHeightChanged, this, &SmartSetsSidebarSection::fitListHeight);
     stack->addWidget(list_);
 
     evaluating_ = new QWidget(this);

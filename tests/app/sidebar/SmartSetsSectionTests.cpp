@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -51,6 +52,20 @@ std::map<QString, bool> enabling(const QMenu &menu)
         items[action->text()] = action->isEnabled();
     return items;
 }
+
+// The region a widget was asked to paint.
+class PaintedRegion : public QObject {
+public:
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
 
 class SmartSetsSectionTests : public ::testing::Test {
 protected:
@@ -188,6 +203,11 @@ TEST_F(SmartSetsSectionTests, ACountChangeKeepsTheRowsAndTouchesOnlyTheActiveOne
     state.membershipCount = 12;
     push();
     EXPECT_EQ(section.smartSetRow(second.id)->countText, QStringLiteral("12 matching items"));
+    section.show();
+    QCoreApplication::processEvents();
+    // What the list paints after the count changed: that row and nothing more.
+    PaintedRegion painted;
+    section.smartSetList()->viewport()->installEventFilter(&painted);
     QSignalSpy resets(&section.smartSetRows(), &QAbstractItemModel::modelReset);
     QSignalSpy changes(&section.smartSetRows(), &QAbstractItemModel::dataChanged);
     state.membershipCount = 13;
@@ -197,6 +217,9 @@ TEST_F(SmartSetsSectionTests, ACountChangeKeepsTheRowsAndTouchesOnlyTheActiveOne
     EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1) << "only the active row";
     EXPECT_EQ(section.smartSetRow(second.id)->countText, QStringLiteral("13 matching items"));
     EXPECT_TRUE(section.smartSetRow(first.id)->countText.isEmpty());
+    ASSERT_TRUE(testing::waitUntil([&] { return !painted.region.isEmpty(); }));
+    EXPECT_EQ(painted.region.boundingRect(), section.smartSetList()->visualRect(section.smartSetRows().index(1)));
+    section.smartSetList()->viewport()->removeEventFilter(&painted);
     EXPECT_EQ(section.smartSetList()->height(), SmartSetRowDelegate::rowHeight * 2 + SmartSetRowDelegate::countHeight);
     // A renamed set rebuilds the list in the new order.
     state.smartSets = {second, first};
