@@ -253,16 +253,22 @@ void SmartSetRowModel::setRows(std::vector<Row> rows)
         endResetModel();
         return;
     }
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        if (rows[index] == rows_[index])
-            continue;
-        const bool heightChanged = rows[index].countText.isEmpty() != rows_[index].countText.isEmpty();
-        rows_[index] = std::move(rows[index]);
-        const QModelIndex changed = this->index(static_cast<int>(index));
-        Q_EMIT dataChanged(changed, changed);
-        if (heightChanged)
-            Q_EMIT rowHeightChanged(changed);
-    }
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        setLook(static_cast<int>(index), rows[index].active, std::move(rows[index].countText));
+}
+
+void SmartSetRowModel::setLook(int row, bool active, QString countText)
+{
+    Row &shown = rows_[static_cast<std::size_t>(row)];
+    if (shown.active == active && shown.countText == countText)
+        return;
+    const bool heightChanged = shown.countText.isEmpty() != countText.isEmpty();
+    shown.active = active;
+    shown.countText = std::move(countText);
+    const QModelIndex changed = index(row);
+    Q_EMIT dataChanged(changed, changed);
+    if (heightChanged)
+        Q_EMIT rowHeightChanged(changed);
 }
 
 int SmartSetRowModel::rowOf(const Uuid &id) const
@@ -383,7 +389,20 @@ SmartSetsSidebarSection::~SmartSetsSidebarSection()
 
 void SmartSetsSidebarSection::show(const SmartSetsSectionState &state, const SmartSetsSectionActions &actions)
 {
-    state_ = state;
+    // The sets are copied and listed anew only when they changed: most shows follow an
+    // evaluation or a change of facet, which change the looks of a row or two.
+    const bool setsChanged = state.smartSets != state_.smartSets;
+    if (setsChanged)
+        state_.smartSets = state.smartSets;
+    state_.progress = state.progress;
+    state_.membershipCount = state.membershipCount;
+    state_.evaluationKeyCurrent = state.evaluationKeyCurrent;
+    state_.resultsAreCurrent = state.resultsAreCurrent;
+    if (!(state.lastImport == state_.lastImport))
+        state_.lastImport = state.lastImport;
+    state_.isBulkImporting = state.isBulkImporting;
+    state_.editorDraft = state.editorDraft;
+    state_.editorSessionID = state.editorSessionID;
     actions_ = actions;
     const SidebarFacet &active = state_.progress.activeFacet;
     setBold(*missingOriginals_, active == SidebarFacet::of(SidebarFacet::Kind::offlineMedia));
@@ -397,7 +416,7 @@ void SmartSetsSidebarSection::show(const SmartSetsSectionState &state, const Sma
     lastImport_->setEnabled(static_cast<bool>(actions_.showLastImport));
     newSet_->setEnabled(static_cast<bool>(actions_.beginSmartSetEditing));
 
-    showRows();
+    showRows(setsChanged);
     evaluating_->setVisible(state_.progress.evaluationPending);
     availability_->show(state_.progress, actions_.availability);
     const CatalogSmartSet *selected = state_.selectedSmartSet();
@@ -406,8 +425,25 @@ void SmartSetsSidebarSection::show(const SmartSetsSectionState &state, const Sma
     showEditor();
 }
 
-void SmartSetsSidebarSection::showRows()
+QString SmartSetsSidebarSection::countTextOf(const Uuid &id, bool supported) const
 {
+    if (!isActive(id) || state_.progress.evaluationPending || !state_.evaluationKeyCurrent || !supported)
+        return {};
+    return QString::number(state_.membershipCount) + QStringLiteral(" matching items");
+}
+
+void SmartSetsSidebarSection::showRows(bool setsChanged)
+{
+    list_->setEnabled(static_cast<bool>(actions_.showSmartSet) || static_cast<bool>(actions_.deleteSmartSet));
+    if (!setsChanged) {
+        // Only the rows whose looks changed are drawn again; an evaluation changes the active one.
+        const std::vector<SmartSetRowModel::Row> &rows = rowModel_->rows();
+        for (int index = 0; index < static_cast<int>(rows.size()); ++index) {
+            const SmartSetRowModel::Row &row = rows[static_cast<std::size_t>(index)];
+            rowModel_->setLook(index, isActive(row.id), countTextOf(row.id, row.supported));
+        }
+        return;
+    }
     std::vector<SmartSetRowModel::Row> rows;
     rows.reserve(state_.smartSets.size());
     for (const CatalogSmartSet &set : state_.smartSets) {
@@ -418,13 +454,10 @@ void SmartSetsSidebarSection::showRows()
         if (!row.supported)
             row.title += QStringLiteral(" (unsupported)");
         row.active = isActive(set.id);
-        if (row.active && !state_.progress.evaluationPending && state_.evaluationKeyCurrent && row.supported)
-            row.countText = QString::number(state_.membershipCount) + QStringLiteral(" matching items");
+        row.countText = countTextOf(set.id, row.supported);
         rows.push_back(std::move(row));
     }
-    // Only the rows whose looks changed are drawn again; an evaluation changes the active one.
     rowModel_->setRows(std::move(rows));
-    list_->setEnabled(static_cast<bool>(actions_.showSmartSet) || static_cast<bool>(actions_.deleteSmartSet));
 }
 
 void SmartSetsSidebarSection::fitListHeight()

@@ -98,6 +98,8 @@ public:
     // Resets when the rows' identities or titles change, and otherwise tells of the rows whose
     // looks changed, one by one.
     void setRows(std::vector<Row> rows);
+    // The looks of one row; told to the views only when they changed.
+    void setLook(int row, bool active, QString countText);
     const std::vector<Row> &rows() const { return rows_; }
     int rowOf(const Uuid &id) const;
 
@@ -170,7 +172,9 @@ public:
     void newSmartSet();
 
 private:
-    void showRows();
+    void showRows(bool setsChanged);
+    // The count line of a set; empty while it shows none.
+    QString countTextOf(const Uuid &id, bool supported) const;
     void fitListHeight();
     void showEditor();
     const CatalogSmartSet *listedSet(const Uuid &id) const;

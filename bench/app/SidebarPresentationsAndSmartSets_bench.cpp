@@ -200,9 +200,12 @@ struct ShownSection {
 void BM_CountUpdateRepaint(benchmark::State &state)
 {
     ShownSection shown;
-    std::int64_t count = 1;
+    // The window's two states, made beforehand: the measure is the section's, not the caller's.
+    const SmartSetsSectionState states[] = {smartState(catalog().smartSets, 1), smartState(catalog().smartSets, 2)};
+    bool flip = false;
     for (auto _ : state) {
-        shown.section.show(smartState(catalog().smartSets, ++count), shown.actions);
+        shown.section.show(states[flip], shown.actions);
+        flip = !flip;
         QCoreApplication::processEvents();
     }
     state.counters["paintedHeight"] =
