@@ -155,13 +155,26 @@ std::optional<Test> testOf(const DateRule &rule, const QTimeZone &zone, bool cal
         if (!date || !std::isfinite(*date))
             return false;
         const CatalogTime value = calendarDays ? startOfDay(*date, zone) : *date;
+        if (calendarDays) {
+            switch (kind) {
+            case 0:
+                return value < high;
+            case 1:
+                return value > low;
+            default:
+                return low <= value && value <= high;
+            }
+        }
+        // Stored instants are first instants of days (a range's end that of the day after its
+        // last day), so a rule holds its start and not its end: a capture at midnight falls on
+        // its own day, never on the day before.
         switch (kind) {
         case 0:
             return value < high;
         case 1:
-            return value > low;
+            return value >= low;
         default:
-            return low <= value && value <= high;
+            return low <= value && value < high;
         }
     };
 }

@@ -25,6 +25,7 @@
 #include "shell/PondlarkCommandActions.h"
 #include "shell/WindowCloseDecision.h"
 #include "sidebar/AppPalette.h"
+#include "sidebar/SmartResultsProgress.h"
 #include "window/CatalogWindowChromeHost.h"
 #include "window/ContentRegionOperations.h"
 #include "window/MainBrowserContentRegion.h"
@@ -236,6 +237,10 @@ void MainWindow::buildContentRegion()
     MainBrowserContentViewFactory views = context_.contentViews;
     if (!views.makeItemView)
         views = standardBrowserContentViews();
+    if (!views.makeSmartResultsProgressCover)
+        views.makeSmartResultsProgressCover = [browser = &controllers_->browser()](QWidget *parent) -> QWidget * {
+            return SmartResultsProgressCover::following(*browser, parent);
+        };
     contentRegion_ = new MainBrowserContentRegion(*controllers_, ContentRegionOperations::forControllers(*controllers_),
                                                   std::move(views), defaults(), browserColumn_);
     // Between the toolbar and the status line, taking the column's height.

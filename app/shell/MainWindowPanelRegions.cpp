@@ -13,6 +13,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MainWindowControllers.h"
 #include "sidebar/SidebarView.h"
+#include "sidebar/SmartSetsSidebarSection.h"
 #include "window/CatalogOpeningPanel.h"
 #include "window/MainMetadataRegion.h"
 #include "window/MainSidebarRegion.h"
@@ -144,8 +145,11 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     };
     sidebar.watchedFolderPaths = [&document] { return document.watchedFolderPaths().values(); };
     sidebar.cancelFolderSync = [&document] { document.cancelFolderSync(); };
+    // The edit controller's smart-set commands join these once they are built.
+    QWidget *smartSets =
+        SmartSetsSidebarSection::following(browser, &edit, SmartSetsSectionActions::ofBrowser(browser), {});
     regions.sidebar =
-        new MainSidebarRegion(browser, document, std::move(sidebar), nullptr, std::make_unique<SidebarView>());
+        new MainSidebarRegion(browser, document, std::move(sidebar), smartSets, std::make_unique<SidebarView>());
     columnLayout(window.sidebarColumn())->addWidget(regions.sidebar);
     regions.sidebar->setCover(new CatalogOpeningSidebarCover(&document));
 

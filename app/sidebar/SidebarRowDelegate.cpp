@@ -52,6 +52,26 @@ bool folderFilterApplied(const SidebarRowModel &model)
     return model.folders && !model.folders->filter.isEmpty();
 }
 
+// The fill of an active or drop-targeted row, under its content.
+void paintRowFill(QPainter &painter, const QRect &rect, const SidebarRowLook &look, const QPalette &palette)
+{
+    if (look.dropTargeted)
+        painter.fillRect(rect, withOpacity(palette.color(QPalette::Highlight), 0.14));
+    else if (look.active)
+        painter.fillRect(rect, AppPalette::well().resolve(palette));
+}
+
+// The outline of a drag hovering over the row, over its content.
+void paintDropOutline(QPainter &painter, const QRect &rect, const SidebarRowLook &look, const QPalette &palette)
+{
+    if (!look.dropTargeted)
+        return;
+    QPen pen(withOpacity(palette.color(QPalette::Highlight), 0.8), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect).adjusted(4.5, 2.5, -4.5, -2.5), 4, 4);
+}
+
 void fillCapsule(QPainter &painter, const QRect &rect, const QColor &color)
 {
     const qreal radius = rect.height() / 2.0;
@@ -121,22 +141,44 @@ SidebarRowParts SidebarRowDelegate::parts(const SidebarRowModel &model, int row,
     const auto band = [&](int left, int width, int height) {
         return QRect(left, middle - height / 2, width, height);
     };
-    if (entry.kind == SidebarListRowKind::header) {
+    if (entry.kind == SidebarListRowKind::header || entry.kind == SidebarListRowKind::presentationsHeader) {
         const SidebarFacetSection *section = model.section(row);
-        if (!section)
+        const bool presentations = entry.kind == SidebarListRowKind::presentationsHeader;
+        if (!section && !presentations)
             return parts;
+        const QString title = presentations ? QStringLiteral("Presentations") : section->title;
         int right = rect.right() + 1 - headerTrailing;
-        if (section->id == SidebarFacetSectionID::catalogSets) {
+        if (presentations) {
+            // The plus and the options menu's chevron, 2 apart.
+            parts.headerOptions = band(right - 16, 16, controlHeight);
+            parts.headerPlus = band(parts.headerOptions.left() - 2 - glyphWidth, glyphWidth, controlHeight);
+            right = parts.headerPlus.left() - 6;
+        } else if (section->id == SidebarFacetSectionID::catalogSets) {
             parts.headerPlus = band(right - controlHeight, controlHeight, controlHeight);
             right = parts.headerPlus.left() - 6;
         }
         const int left = rect.left() + headerLeading;
         parts.chevron = band(left, 10, controlHeight);
         const int titleLeft = parts.chevron.right() + 1 + 6;
-        const int titleWidth = std::min(qCeil(headerMetrics_.horizontalAdvance(section->title)) + 2,
+        const int titleWidth = std::min(qCeil(headerMetrics_.horizontalAdvance(title)) + 2,
                                         std::max(0, right - titleLeft));
         parts.headerTitle = band(titleLeft, titleWidth, rect.height());
         parts.headerToggle = QRect(QPoint(left, rect.top()), QPoint(parts.headerTitle.right(), rect.bottom()));
+        return parts;
+    }
+    if (entry.kind == SidebarListRowKind::presentation) {
+        const SavedSlideshow *presentation = model.presentation(row);
+        if (!presentation)
+            return parts;
+        int right = rect.right() + 1 - rowTrailing;
+        const int badge = badgeWidth(static_cast<std::int64_t>(presentation->items.size()));
+        parts.badge = band(right - badge, badge, controlHeight);
+        right = parts.badge.left() - spacing;
+        parts.play = band(right - controlHeight, controlHeight, controlHeight);
+        right = parts.play.left() - spacing;
+        parts.glyph = band(rect.left() + rowLeading, glyphWidth, controlHeight);
+        const int titleLeft = parts.glyph.right() + 1 + spacing;
+        parts.title = QRect(titleLeft, rect.top(), std::max(0, right - spacing - titleLeft), rect.height());
         return parts;
     }
     const SidebarFacetRow *facetRow = model.facetRow(row);
@@ -176,13 +218,17 @@ SidebarRowPart SidebarRowDelegate::partAt(const SidebarRowModel &model, int row,
         return SidebarRowPart::none;
     const SidebarListRow &entry = model.listRow(row);
     const SidebarRowParts found = parts(model, row, rect);
-    if (entry.kind == SidebarListRowKind::header) {
+    if (entry.kind == SidebarListRowKind::header || entry.kind == SidebarListRowKind::presentationsHeader) {
         if (found.headerPlus.contains(point))
             return SidebarRowPart::headerPlus;
+        if (found.headerOptions.contains(point))
+            return SidebarRowPart::headerOptions;
         if (found.headerToggle.contains(point))
             return SidebarRowPart::headerToggle;
         return SidebarRowPart::row;
     }
+    if (entry.kind == SidebarListRowKind::presentation)
+        return found.play.contains(point) ? SidebarRowPart::play : SidebarRowPart::row;
     if (entry.kind != SidebarListRowKind::facet && entry.kind != SidebarListRowKind::folder)
         return SidebarRowPart::none;
     if (found.disclosure.contains(point))
@@ -200,8 +246,13 @@ QString SidebarRowDelegate::toolTip(const SidebarRowModel &model, int row, Sideb
 {
     if (row < 0 || row >= model.rowCount())
         return {};
+    const bool presentations = model.listRow(row).kind == SidebarListRowKind::presentationsHeader;
     if (part == SidebarRowPart::headerPlus)
-        return QStringLiteral("New Catalog Set");
+        return presentations ? QStringLiteral("New Presentation") : QStringLiteral("New Catalog Set");
+    if (part == SidebarRowPart::headerOptions)
+        return QStringLiteral("Presentation Options");
+    if (part == SidebarRowPart::play)
+        return QStringLiteral("Play Presentation");
     const SidebarFacetRow *facetRow = model.facetRow(row);
     if (!facetRow)
         return {};
@@ -232,6 +283,9 @@ QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInd
     case SidebarListRowKind::header:
     case SidebarListRowKind::facet:
     case SidebarListRowKind::folder:
+    case SidebarListRowKind::presentationsHeader:
+    case SidebarListRowKind::presentation:
+    case SidebarListRowKind::noPresentations:
         return {1, rowHeight};
     case SidebarListRowKind::folderTools:
         return {1, model->folderToolsHeight + 2 * toolsVerticalPadding};
@@ -321,7 +375,14 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setRenderHint(QPainter::Antialiasing);
     switch (model->listRow(index.row()).kind) {
     case SidebarListRowKind::header:
+    case SidebarListRowKind::presentationsHeader:
         paintHeader(*painter, option, *model, index.row());
+        break;
+    case SidebarListRowKind::presentation:
+        paintPresentationRow(*painter, option, *model, index.row());
+        break;
+    case SidebarListRowKind::noPresentations:
+        paintNoPresentations(*painter, option);
         break;
     case SidebarListRowKind::facet:
     case SidebarListRowKind::folder:
@@ -344,18 +405,59 @@ void SidebarRowDelegate::paintHeader(QPainter &painter, const QStyleOptionViewIt
                                      const SidebarRowModel &model, int row) const
 {
     const SidebarFacetSection *section = model.section(row);
-    if (!section)
+    const bool presentations = model.listRow(row).kind == SidebarListRowKind::presentationsHeader;
+    if (!section && !presentations)
         return;
     const QPalette &palette = option.palette;
     const SidebarRowParts found = parts(model, row, option.rect);
-    const bool collapsed = model.collapsedSections.contains(section->id);
+    const bool collapsed =
+        model.collapsedSections.contains(presentations ? SidebarFacetSectionID::slideshows : section->id);
+    const QColor secondary = AppPalette::secondaryText().resolve(palette);
     paintSymbol(painter, collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"), found.chevron,
-                9, AppPalette::secondaryText().resolve(palette));
-    paintLine(painter, found.headerTitle, section->title, headerFont_, headerMetrics_,
-              AppPalette::titleText().resolve(palette));
+                9, secondary);
+    paintLine(painter, found.headerTitle, presentations ? QStringLiteral("Presentations") : section->title,
+              headerFont_, headerMetrics_, AppPalette::titleText().resolve(palette));
+    if (presentations) {
+        paintSymbol(painter, QStringLiteral("plus"), found.headerPlus, 12,
+                    withOpacity(secondary, model.createsPresentations ? 1.0 : 0.35));
+        paintSymbol(painter, QStringLiteral("chevron.down"), found.headerOptions, 9, secondary);
+        return;
+    }
     if (!found.headerPlus.isEmpty())
         paintSymbol(painter, QStringLiteral("plus"), found.headerPlus, 10,
-                    withOpacity(AppPalette::secondaryText().resolve(palette), model.createsCatalogSets ? 1.0 : 0.35));
+                    withOpacity(secondary, model.createsCatalogSets ? 1.0 : 0.35));
+}
+
+void SidebarRowDelegate::paintPresentationRow(QPainter &painter, const QStyleOptionViewItem &option,
+                                              const SidebarRowModel &model, int row) const
+{
+    const SavedSlideshow *presentation = model.presentation(row);
+    if (!presentation)
+        return;
+    const QPalette &palette = option.palette;
+    const SidebarRowLook look = model.look(row);
+    const SidebarRowParts found = parts(model, row, option.rect, look);
+    paintRowFill(painter, option.rect, look, palette);
+    const QColor secondary = AppPalette::secondaryText().resolve(palette);
+    const QColor title = AppPalette::titleText().resolve(palette);
+    paintSymbol(painter, QStringLiteral("rectangle.stack"), found.glyph, 11, secondary);
+    // Titles and group paths come from the catalog: plain text, elided.
+    paintLine(painter, found.title, presentation->qualifiedTitle(), titleFont_, titleMetrics_,
+              look.active ? AppPalette::primaryText().resolve(palette) : title);
+    paintSymbol(painter, QStringLiteral("play.fill"), found.play, 9, look.active ? title : secondary);
+    paintBadge(painter, found.badge, static_cast<std::int64_t>(presentation->items.size()), look.active, palette);
+    paintDropOutline(painter, option.rect, look, palette);
+}
+
+void SidebarRowDelegate::paintNoPresentations(QPainter &painter, const QStyleOptionViewItem &option) const
+{
+    const QColor secondary = AppPalette::secondaryText().resolve(option.palette);
+    const QRect rect = option.rect;
+    const QRect glyph(rect.left() + rowLeading, rect.top(), glyphWidth, rect.height());
+    paintSymbol(painter, QStringLiteral("rectangle.on.rectangle"), glyph, 11, secondary);
+    const int left = glyph.right() + 1 + spacing;
+    paintLine(painter, QRect(left, rect.top(), std::max(0, rect.right() + 1 - rowTrailing - spacing - left), rect.height()),
+              QStringLiteral("No Presentations"), titleFont_, titleMetrics_, secondary);
 }
 
 void SidebarRowDelegate::paintFacetRow(QPainter &painter, const QStyleOptionViewItem &option,
@@ -371,10 +473,7 @@ void SidebarRowDelegate::paintFacetRow(QPainter &painter, const QStyleOptionView
     const QRect rect = option.rect;
 
     // The fill behind the row, then the outline of a drag hovering over it.
-    if (look.dropTargeted)
-        painter.fillRect(rect, withOpacity(accent, 0.14));
-    else if (look.active)
-        painter.fillRect(rect, AppPalette::well().resolve(palette));
+    paintRowFill(painter, rect, look, palette);
 
     const QColor secondary = AppPalette::secondaryText().resolve(palette);
     if (!found.disclosure.isEmpty()) {
@@ -434,13 +533,7 @@ void SidebarRowDelegate::paintFacetRow(QPainter &painter, const QStyleOptionView
 
     paintBadge(painter, found.badge, facetRow->count, look.active, palette);
     painter.setOpacity(1.0);
-
-    if (look.dropTargeted) {
-        QPen pen(withOpacity(accent, 0.8), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect).adjusted(4.5, 2.5, -4.5, -2.5), 4, 4);
-    }
+    paintDropOutline(painter, rect, look, palette);
 }
 
 void SidebarRowDelegate::paintPlaceholder(QPainter &painter, const QStyleOptionViewItem &option,

@@ -1,5 +1,6 @@
 // Drawing and hit-testing of the sidebar's rows: headers with their chevron and the plus of the
-// catalog sets, facet rows with glyph, title, eye, folder selection marker and count badge, folder
+// catalog sets (the Presentations header with its plus and options), presentation rows with their
+// play button and count, facet rows with glyph, title, eye, folder selection marker and count badge, folder
 // rows with their disclosure, the placeholders, and the place of the folder tools. The buttons of a
 // row are rectangles of the row, not widgets: clicks on them go to the handlers.
 #pragma once
@@ -29,10 +30,12 @@ enum class SidebarRowPart {
     row,
     headerToggle,
     headerPlus,
+    headerOptions,
     disclosure,
     eye,
     marker,
     badge,
+    play,
 };
 
 // Where the pieces of one row lie; empty rectangles for pieces the row does not have.
@@ -41,12 +44,14 @@ struct SidebarRowParts {
     QRect chevron;
     QRect headerTitle;
     QRect headerPlus;
+    QRect headerOptions;
     QRect disclosure;
     QRect glyph;
     QRect title;
     QRect eye;
     QRect marker;
     QRect badge;
+    QRect play;
 };
 
 // Sizes in logical pixels.
@@ -104,6 +109,9 @@ private:
                      int row) const;
     void paintFacetRow(QPainter &painter, const QStyleOptionViewItem &option, const SidebarRowModel &model,
                        int row) const;
+    void paintPresentationRow(QPainter &painter, const QStyleOptionViewItem &option, const SidebarRowModel &model,
+                              int row) const;
+    void paintNoPresentations(QPainter &painter, const QStyleOptionViewItem &option) const;
     void paintPlaceholder(QPainter &painter, const QStyleOptionViewItem &option, const SidebarRowModel &model,
                           int row) const;
     void paintSymbol(QPainter &painter, const QString &name, const QRect &frame, int side,

@@ -24,6 +24,19 @@ void addAction(QMenu &menu, const QString &title, Function function, Arguments..
     });
 }
 
+// The command, run only while the presentation is still there; empty stays empty, so that the
+// item shows disabled.
+std::function<void(const Uuid &)> whileListed(const std::function<void(const Uuid &)> &command,
+                                              const std::function<const SavedSlideshow *(const Uuid &)> &current)
+{
+    if (!command)
+        return {};
+    return [command, current](const Uuid &id) {
+        if (!current || current(id))
+            command(id);
+    };
+}
+
 void addCatalogSetItems(QMenu &menu, const SidebarFacetRow &row, const SidebarRowMenuState &state,
                         const SidebarViewActions &actions)
 {
@@ -91,6 +104,55 @@ void addFolderItems(QMenu &menu, const SidebarFacetRow &row, const SidebarRowMen
 }
 
 } // namespace
+
+std::unique_ptr<QMenu> makePresentationRowMenu(const SavedSlideshow &presentation,
+                                               std::function<const SavedSlideshow *(const Uuid &)> current,
+                                               const SidebarViewActions &actions, QWidget *parent)
+{
+    auto menu = std::make_unique<QMenu>(parent);
+    const Uuid id = presentation.id;
+    const auto add = [&](const char *title, const std::function<void(const Uuid &)> &command) {
+        addAction(*menu, QString::fromUtf8(title), whileListed(command, current), id);
+    };
+    add("Play", actions.onPlaySlideshow);
+    add("Duplicate Presentation", actions.onDuplicateSlideshow);
+    const bool matrix = presentation.layout == SavedSlideshowLayout::matrix;
+    std::function<void(const Uuid &)> convert;
+    if (actions.onConvertSlideshowLayout) {
+        // The layout it has when chosen, which another window may have changed.
+        convert = [command = actions.onConvertSlideshowLayout, current, matrix](const Uuid &target) {
+            const SavedSlideshow *now = current ? current(target) : nullptr;
+            if (current && !now)
+                return;
+            const bool isMatrix = now ? now->layout == SavedSlideshowLayout::matrix : matrix;
+            command(target, isMatrix ? SavedSlideshowLayout::linear : SavedSlideshowLayout::matrix);
+        };
+    }
+    addAction(*menu, matrix ? QStringLiteral("Convert to Linear Presentation") : QStringLiteral("Convert to Matrix Presentation"),
+              convert, id);
+    menu->addSeparator();
+    add("Replace Items from Selection", actions.onReplaceSlideshowWithSelection);
+    add("Replace Items from Visible Items", actions.onReplaceSlideshowWithVisibleItems);
+    menu->addSeparator();
+    add("Rename...", actions.onRenameSlideshow);
+    add("Set Group Path...", actions.onSetSlideshowGroupPath);
+    add("Create Catalog Set from Presentation...", actions.onCreateCatalogSetFromSlideshow);
+    add("Export\u2026", actions.onExportSlideshowCatalog);
+    add("Copy Order as Text", actions.onCopySlideshowOrderAsText);
+    add("Export Order List\u2026", actions.onExportSlideshowOrderList);
+    add("Export as PowerPoint\u2026", actions.onExportSlideshowAsPowerPoint);
+    menu->addSeparator();
+    add("Remove Presentation...", actions.onRemoveSlideshow);
+    return menu;
+}
+
+std::unique_ptr<QMenu> makePresentationOptionsMenu(const SidebarViewActions &actions, QWidget *parent)
+{
+    auto menu = std::make_unique<QMenu>(parent);
+    addAction(*menu, QStringLiteral("From Selection..."), actions.onCreateSlideshowFromSelection);
+    addAction(*menu, QStringLiteral("From Visible Items..."), actions.onCreateSlideshowFromVisibleItems);
+    return menu;
+}
 
 bool folderIsEmptyForDeletion(const QString &folderPath, const SidebarRowMenuState &state)
 {

@@ -1,7 +1,10 @@
-// The context menus of the sidebar's facet rows, built afresh each time one is asked for, and the
+// The context menus of the sidebar's facet and presentation rows and the Presentations header's
+// options, built afresh each time one is asked for, and the
 // data a dragged catalog-set row carries.
 #pragma once
 
+#include "presentations/SavedSlideshow.h"
+#include "records/Uuid.h"
 #include "sidebar/SidebarFacetSection.h"
 #include "sidebar/SidebarViewActions.h"
 
@@ -32,6 +35,14 @@ struct SidebarRowMenuState {
 // The menu of a catalog-set row, of a folder row, or the single "Export…" of any other row.
 std::unique_ptr<QMenu> makeSidebarRowMenu(const SidebarFacetRow &row, const SidebarRowMenuState &state,
                                           const SidebarViewActions &actions, QWidget *parent = nullptr);
+
+// The menu of a presentation row. Each item looks the presentation up again when chosen, since
+// another window on the catalog may have removed or converted it meanwhile: gone, nothing happens.
+std::unique_ptr<QMenu> makePresentationRowMenu(const SavedSlideshow &presentation,
+                                               std::function<const SavedSlideshow *(const Uuid &)> current,
+                                               const SidebarViewActions &actions, QWidget *parent = nullptr);
+// "From Selection..." and "From Visible Items..." of the Presentations header.
+std::unique_ptr<QMenu> makePresentationOptionsMenu(const SidebarViewActions &actions, QWidget *parent = nullptr);
 
 // "Delete Empty Folder..." stands only for a folder that holds no catalog item at any depth and
 // nothing at all on disk; any other folder is offered "Move Folder to Trash...".

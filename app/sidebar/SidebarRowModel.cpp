@@ -1,7 +1,10 @@
 // The flat row list and the per-row look of the sidebar.
 #include "sidebar/SidebarRowModel.h"
 
+#include "items/BrowserText.h"
 #include "sidebar/FolderNavigationState.h"
+
+#include <algorithm>
 
 namespace pondlark {
 
@@ -24,6 +27,36 @@ SidebarRowLook sidebarRowLook(const SidebarFacetRow &row, const SidebarRowLookIn
     return look;
 }
 
+SidebarRowLook sidebarRowLook(const SavedSlideshow &presentation, const SidebarRowLookInputs &inputs)
+{
+    SidebarRowLook look;
+    look.active = inputs.activeSlideshowID && *inputs.activeSlideshowID == presentation.id;
+    look.dropTargeted = inputs.targetedDropSlideshowID && *inputs.targetedDropSlideshowID == presentation.id;
+    return look;
+}
+
+std::vector<SavedSlideshow> sidebarDisplayedPresentations(const std::vector<SavedSlideshow> &presentations)
+{
+    struct Shown {
+        QString title;
+        SavedSlideshow presentation;
+    };
+    std::vector<Shown> shown;
+    shown.reserve(presentations.size());
+    for (const SavedSlideshow &presentation : presentations) {
+        SavedSlideshow normal = presentation.normalized();
+        QString title = normal.qualifiedTitle();
+        shown.push_back({std::move(title), std::move(normal)});
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const Shown &left, const Shown &right) { return naturalLess(left.title, right.title); });
+    std::vector<SavedSlideshow> sorted;
+    sorted.reserve(shown.size());
+    for (Shown &entry : shown)
+        sorted.push_back(std::move(entry.presentation));
+    return sorted;
+}
+
 bool hasVisibilityButton(const SidebarFacetRow &row)
 {
     return row.fileType || canExcludeSidebarFacet(row.facet);
@@ -31,10 +64,12 @@ bool hasVisibilityButton(const SidebarFacetRow &row)
 
 SidebarRowModel::SidebarRowModel(QObject *parent) : QAbstractListModel(parent) {}
 
-void SidebarRowModel::setRows(const std::vector<SidebarFacetSection> *sections, std::vector<SidebarListRow> rows)
+void SidebarRowModel::setRows(const std::vector<SidebarFacetSection> *sections, std::vector<SidebarListRow> rows,
+                              const std::vector<SavedSlideshow> *presentations)
 {
     beginResetModel();
     sections_ = sections;
+    presentations_ = presentations;
     rows_ = std::move(rows);
     endResetModel();
 }
@@ -58,6 +93,17 @@ const SidebarFacetRow *SidebarRowModel::facetRow(int index) const
     return &owner->rows[static_cast<std::size_t>(row)];
 }
 
+const SavedSlideshow *SidebarRowModel::presentation(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(rows_.size()) || !presentations_)
+        return nullptr;
+    const SidebarListRow &entry = listRow(index);
+    if (entry.kind != SidebarListRowKind::presentation || entry.row < 0 ||
+        entry.row >= static_cast<int>(presentations_->size()))
+        return nullptr;
+    return &(*presentations_)[static_cast<std::size_t>(entry.row)];
+}
+
 int SidebarRowModel::rowOfFolder(const QString &path) const
 {
     for (int index = 0; index < static_cast<int>(rows_.size()); ++index) {
@@ -72,6 +118,8 @@ int SidebarRowModel::rowOfFolder(const QString &path) const
 SidebarRowLook SidebarRowModel::look(int index) const
 {
     static const std::unordered_map<QString, std::int64_t> noCounts;
+    if (const SavedSlideshow *shown = presentation(index))
+        return sidebarRowLook(*shown, lookInputs);
     const SidebarFacetRow *row = facetRow(index);
     return row ? sidebarRowLook(*row, lookInputs, folderCounts ? *folderCounts : noCounts) : SidebarRowLook{};
 }
@@ -140,6 +188,29 @@ QVariant SidebarRowModel::data(const QModelIndex &index, int role) const
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return QStringLiteral("Preparing counts\u2026");
         return {};
+    case SidebarListRowKind::presentationsHeader:
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return QStringLiteral("Presentations");
+        if (role == Qt::AccessibleDescriptionRole)
+            return collapsedSections.contains(SidebarFacetSectionID::slideshows) ? QStringLiteral("Collapsed section")
+                                                                                 : QStringLiteral("Expanded section");
+        return {};
+    case SidebarListRowKind::presentation: {
+        const SavedSlideshow *shown = presentation(index.row());
+        if (!shown)
+            return {};
+        if (role == Qt::DisplayRole)
+            return shown->qualifiedTitle();
+        if (role == Qt::AccessibleTextRole)
+            return shown->qualifiedTitle() + QStringLiteral(", ") + QString::number(shown->items.size());
+        if (role == Qt::AccessibleDescriptionRole)
+            return look(index.row()).active ? QStringLiteral("Active") : QString();
+        return {};
+    }
+    case SidebarListRowKind::noPresentations:
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return QStringLiteral("No Presentations");
+        return {};
     }
     return {};
 }
@@ -152,6 +223,8 @@ Qt::ItemFlags SidebarRowModel::flags(const QModelIndex &index) const
     case SidebarListRowKind::header:
     case SidebarListRowKind::facet:
     case SidebarListRowKind::folder:
+    case SidebarListRowKind::presentationsHeader:
+    case SidebarListRowKind::presentation:
         return Qt::ItemIsEnabled;
     default:
         return Qt::NoItemFlags;

@@ -7,6 +7,7 @@
 #ifndef Q_MOC_RUN
 #include "browser/BrowserStateSnapshot.h"
 #include "browser/SidebarFacet.h"
+#include "presentations/SavedSlideshow.h"
 #include "sidebar/SidebarFacetSection.h"
 #endif
 
@@ -31,13 +32,17 @@ enum class SidebarListRowKind {
     folderTools,
     noMatchingFolders,
     preparingCounts,
+    presentationsHeader,
+    presentation,
+    noPresentations,
 };
 
 struct SidebarListRow {
     SidebarListRowKind kind = SidebarListRowKind::header;
     // Into the shown sections; -1 for the placeholder.
     int section = -1;
-    // Into the section's rows for facet and folder rows; -1 otherwise.
+    // Into the section's rows for facet and folder rows, into the displayed presentations for a
+    // presentation row; -1 otherwise.
     int row = -1;
 
     friend bool operator==(const SidebarListRow &, const SidebarListRow &) = default;
@@ -50,6 +55,9 @@ struct SidebarRowLookInputs {
     // A handful of facets at most, so a copy per show costs little.
     SidebarFacetSet excludedFacets;
     std::optional<SidebarFacet> targetedDropFacet;
+    // The presentation open in the browser, and the one whose row a drag hovers over.
+    std::optional<Uuid> activeSlideshowID;
+    std::optional<Uuid> targetedDropSlideshowID;
 
     friend bool operator==(const SidebarRowLookInputs &, const SidebarRowLookInputs &) = default;
 };
@@ -68,6 +76,11 @@ struct SidebarRowLook {
 
 SidebarRowLook sidebarRowLook(const SidebarFacetRow &row, const SidebarRowLookInputs &inputs,
                               const std::unordered_map<QString, std::int64_t> &folderCounts);
+SidebarRowLook sidebarRowLook(const SavedSlideshow &presentation, const SidebarRowLookInputs &inputs);
+// The presentations as the section lists them: each in its normal form (the stored ones stay as
+// they are), in natural order of the qualified title, equal titles in the session's order.
+std::vector<SavedSlideshow> sidebarDisplayedPresentations(const std::vector<SavedSlideshow> &presentations);
+
 // Whether the row has the eye that hides or shows its items: file-type rows and every facet that
 // can be excluded from the browser.
 bool hasVisibilityButton(const SidebarFacetRow &row);
@@ -85,12 +98,16 @@ class SidebarRowModel : public QAbstractListModel {
 public:
     explicit SidebarRowModel(QObject *parent = nullptr);
 
-    // Replaces every row at once; the sections stay where they are until the next call.
-    void setRows(const std::vector<SidebarFacetSection> *sections, std::vector<SidebarListRow> rows);
+    // Replaces every row at once; the sections and presentations stay where they are until the
+    // next call.
+    void setRows(const std::vector<SidebarFacetSection> *sections, std::vector<SidebarListRow> rows,
+                 const std::vector<SavedSlideshow> *presentations = nullptr);
     const std::vector<SidebarListRow> &rows() const { return rows_; }
     const SidebarListRow &listRow(int index) const { return rows_[static_cast<std::size_t>(index)]; }
     const SidebarFacetSection *section(int index) const;
     const SidebarFacetRow *facetRow(int index) const;
+    // The displayed presentation of a presentation row; none for other rows.
+    const SavedSlideshow *presentation(int index) const;
     // The list row of a folder path; -1 when it is not shown.
     int rowOfFolder(const QString &path) const;
 
@@ -102,6 +119,8 @@ public:
     std::unordered_set<SidebarFacetSectionID> collapsedSections;
     // Whether the window takes new catalog sets: the header's plus is drawn faint without.
     bool createsCatalogSets = false;
+    // The same for new presentations and the Presentations header's plus.
+    bool createsPresentations = false;
     // The height the folder tools widget asks for.
     int folderToolsHeight = 0;
 
@@ -113,6 +132,7 @@ public:
 
 private:
     const std::vector<SidebarFacetSection> *sections_ = nullptr;
+    const std::vector<SavedSlideshow> *presentations_ = nullptr;
     std::vector<SidebarListRow> rows_;
 };
 

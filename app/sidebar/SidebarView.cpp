@@ -12,6 +12,7 @@
 #include "sidebar/SidebarFolderTools.h"
 #include "sidebar/SidebarRowDelegate.h"
 #include "sidebar/SidebarRowMenus.h"
+#include "sidebar/SidebarWidgets.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,12 +30,6 @@
 namespace pondlark {
 
 namespace {
-
-template <class Function, class... Arguments> void call(const Function &function, Arguments &&...arguments)
-{
-    if (function)
-        function(std::forward<Arguments>(arguments)...);
-}
 
 const SidebarViewActions &noActions()
 {
@@ -151,15 +146,23 @@ protected:
 private:
     std::optional<SidebarDropTarget> targetAt(int row) const
     {
-        const SidebarFacetRow *facetRow = row >= 0 ? sidebar_.model_->facetRow(row) : nullptr;
-        if (!facetRow)
-            return std::nullopt;
         QPointer<SidebarView> sidebar(&sidebar_);
-        std::optional<SidebarDropTarget> target =
-            SidebarDropTarget::forRow(*facetRow, sidebar_.actions(), [sidebar, facet = facetRow->facet](bool targeted) {
+        std::optional<SidebarDropTarget> target;
+        if (const SavedSlideshow *presentation = row >= 0 ? sidebar_.model_->presentation(row) : nullptr) {
+            target.emplace(presentation->id, sidebar_.actions(), [sidebar, id = presentation->id](bool targeted) {
                 if (sidebar)
-                    sidebar->setFacetDropTargeted(targeted, facet);
+                    sidebar->setPresentationDropTargeted(targeted, id);
             });
+        } else {
+            const SidebarFacetRow *facetRow = row >= 0 ? sidebar_.model_->facetRow(row) : nullptr;
+            if (!facetRow)
+                return std::nullopt;
+            target = SidebarDropTarget::forRow(*facetRow, sidebar_.actions(),
+                                               [sidebar, facet = facetRow->facet](bool targeted) {
+                                                   if (sidebar)
+                                                       sidebar->setFacetDropTargeted(targeted, facet);
+                                               });
+        }
         if (target && sidebar_.dragStartedInThisProcess)
             target->startedInThisProcess = sidebar_.dragStartedInThisProcess;
         return target;
@@ -243,6 +246,8 @@ void SidebarView::show(const SidebarViewInputs &inputs, const SidebarViewActions
 {
     actions_ = &actions;
     model_->createsCatalogSets = static_cast<bool>(actions.onCreateCatalogSet);
+    model_->createsPresentations =
+        static_cast<bool>(actions.onCreateSlideshowFromSelection) || static_cast<bool>(actions.onCreateSlideshowFromVisibleItems);
     const bool first = !hasInputs_;
     const Inputs previous = inputs_;
     inputs_.itemCount = inputs.items ? static_cast<std::int64_t>(inputs.items->size()) : 0;
@@ -258,6 +263,7 @@ void SidebarView::show(const SidebarViewInputs &inputs, const SidebarViewActions
     inputs_.selectedImageFolderPath = inputs.selectedImageFolderPath;
     inputs_.includesItemsInSubfolders = inputs.includesItemsInSubfolders;
     inputs_.activeFacet = inputs.activeFacet;
+    inputs_.activeSlideshowID = inputs.activeSlideshowID;
     inputs_.disabledFileTypes = inputs.disabledFileTypes;
     inputs_.excludedFacets = inputs.excludedFacets ? *inputs.excludedFacets : SidebarFacetSet();
     inputs_.collapsedSectionsPayload = inputs.collapsedSectionsPayload;
@@ -266,6 +272,14 @@ void SidebarView::show(const SidebarViewInputs &inputs, const SidebarViewActions
     const std::unordered_set<Uuid> &missing = inputs.missingOriginalItemIDs ? *inputs.missingOriginalItemIDs : noItems;
     if (missingOriginalItemIDs_.get() != missing)
         missingOriginalItemIDs_ = ImplicitlyShared<std::unordered_set<Uuid>>(missing);
+    static const std::vector<SavedSlideshow> noPresentations;
+    const std::vector<SavedSlideshow> &presentations = inputs.savedSlideshows ? *inputs.savedSlideshows : noPresentations;
+    // Normalising and sorting only when they changed; comparing costs less than either.
+    if (first || presentations != savedSlideshows_) {
+        savedSlideshows_ = presentations;
+        displayedPresentations_ = sidebarDisplayedPresentations(savedSlideshows_);
+        ++sectionsVersion_;
+    }
     hasInputs_ = true;
 
     if (first || previous.catalogSessionID != inputs_.catalogSessionID) {
@@ -390,7 +404,7 @@ void SidebarView::toggleSectionCollapsed(SidebarFacetSectionID id)
 {
     if (!collapsedSections_.erase(id))
         collapsedSections_.insert(id);
-    call(actions().setCollapsedSectionsPayload, encodeCollapsedSections(collapsedSections_));
+    callIfSet(actions().setCollapsedSectionsPayload, encodeCollapsedSections(collapsedSections_));
     refreshRows();
 }
 
@@ -480,6 +494,14 @@ void SidebarView::scrollToFolderTarget(int attemptsLeft)
 std::vector<SidebarListRow> SidebarView::buildRows() const
 {
     std::vector<SidebarListRow> rows;
+    rows.push_back({SidebarListRowKind::presentationsHeader, -1, -1});
+    if (!collapsedSections_.contains(SidebarFacetSectionID::slideshows)) {
+        const int count = static_cast<int>(displayedPresentations_.size());
+        for (int r = 0; r < count; ++r)
+            rows.push_back({SidebarListRowKind::presentation, -1, r});
+        if (count == 0)
+            rows.push_back({SidebarListRowKind::noPresentations, -1, -1});
+    }
     const SidebarSectionsDisplayState state = displayState();
     if (state == SidebarSectionsDisplayState::fresh || state == SidebarSectionsDisplayState::sameCatalog) {
         const std::vector<SidebarFacetSection> &sections = sections_.cachedSections;
@@ -515,7 +537,7 @@ void SidebarView::refreshRows()
     model_->collapsedSections = collapsedSections_;
     if (shownSectionsVersion_ != sectionsVersion_ || rows != model_->rows()) {
         shownSectionsVersion_ = sectionsVersion_;
-        model_->setRows(&sections_.cachedSections, std::move(rows));
+        model_->setRows(&sections_.cachedSections, std::move(rows), &displayedPresentations_);
         placeFolderToolsAfterReset();
     }
     refreshLooks();
@@ -528,6 +550,8 @@ void SidebarView::refreshLooks()
     looks.disabledFileTypes = inputs_.disabledFileTypes;
     looks.excludedFacets = inputs_.excludedFacets;
     looks.targetedDropFacet = targetedDropFacet_;
+    looks.activeSlideshowID = inputs_.activeSlideshowID;
+    looks.targetedDropSlideshowID = targetedDropSlideshowID_;
     const bool changed = !(looks == model_->lookInputs) || shownCountVersion_ != folderCountCache_.computeCount();
     model_->lookInputs = std::move(looks);
     model_->folderCounts = folderCounts_;
@@ -592,12 +616,32 @@ void SidebarView::rowClicked(int listRow, int partValue)
 {
     const auto part = static_cast<SidebarRowPart>(partValue);
     const SidebarListRow &entry = model_->listRow(listRow);
+    if (entry.kind == SidebarListRowKind::presentationsHeader) {
+        if (part == SidebarRowPart::headerPlus) {
+            newPresentation();
+        } else if (part == SidebarRowPart::headerOptions) {
+            const QRect rect = delegate_->parts(*model_, listRow, list_->visualRect(model_->index(listRow))).headerOptions;
+            if (std::unique_ptr<QMenu> menu = presentationOptionsMenu(list_))
+                menu->exec(list_->viewport()->mapToGlobal(rect.bottomLeft()));
+        } else if (part == SidebarRowPart::headerToggle) {
+            toggleSectionCollapsed(SidebarFacetSectionID::slideshows);
+        }
+        return;
+    }
+    if (entry.kind == SidebarListRowKind::presentation) {
+        const SavedSlideshow *presentation = model_->presentation(listRow);
+        if (!presentation)
+            return;
+        const Uuid id = presentation->id;
+        callIfSet(part == SidebarRowPart::play ? actions().onPlaySlideshow : actions().onSelectSlideshow, id);
+        return;
+    }
     if (entry.kind == SidebarListRowKind::header) {
         const SidebarFacetSection *section = model_->section(listRow);
         if (!section)
             return;
         if (part == SidebarRowPart::headerPlus)
-            call(actions().onCreateCatalogSet);
+            callIfSet(actions().onCreateCatalogSet);
         else if (part == SidebarRowPart::headerToggle)
             toggleSectionCollapsed(section->id);
         return;
@@ -613,7 +657,7 @@ void SidebarView::rowClicked(int listRow, int partValue)
         if (row->fileType)
             toggleFileTypeVisibility(*row->fileType);
         else
-            call(actions().onToggleExcludedFacet, row->facet);
+            callIfSet(actions().onToggleExcludedFacet, row->facet);
         return;
     default:
         activateFacetRow(*row);
@@ -633,19 +677,19 @@ void SidebarView::activateFacetRow(const SidebarFacetRow &row)
 {
     const auto activate = [&] {
         const SidebarViewActions &act = actions();
-        call(act.setActiveSlideshowID, std::optional<Uuid>());
+        callIfSet(act.setActiveSlideshowID, std::optional<Uuid>());
         if (row.isFileTypeReset) {
-            call(act.setActiveFacet, SidebarFacet::of(SidebarFacet::Kind::catalog));
-            call(act.setDisabledFileTypes, QSet<QString>());
+            callIfSet(act.setActiveFacet, SidebarFacet::of(SidebarFacet::Kind::catalog));
+            callIfSet(act.setDisabledFileTypes, QSet<QString>());
         } else if (row.fileType) {
             QSet<QString> types = inputs_.disabledFileTypes;
             types.remove(*row.fileType);
-            call(act.setDisabledFileTypes, types);
+            callIfSet(act.setDisabledFileTypes, types);
             // A second click on the active file type goes back to the whole catalog.
-            call(act.setActiveFacet,
+            callIfSet(act.setActiveFacet,
                  inputs_.activeFacet == row.facet ? SidebarFacet::of(SidebarFacet::Kind::catalog) : row.facet);
         } else {
-            call(act.setActiveFacet, row.facet);
+            callIfSet(act.setActiveFacet, row.facet);
         }
     };
     PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
@@ -662,14 +706,14 @@ void SidebarView::toggleFileTypeVisibility(const QString &fileType)
 {
     QSet<QString> types = inputs_.disabledFileTypes;
     if (types.remove(fileType)) {
-        call(actions().setDisabledFileTypes, types);
+        callIfSet(actions().setDisabledFileTypes, types);
         return;
     }
     types.insert(fileType);
-    call(actions().setDisabledFileTypes, types);
+    callIfSet(actions().setDisabledFileTypes, types);
     // A hidden type is no longer the browser's filter.
     if (inputs_.activeFacet == SidebarFacet::withText(SidebarFacet::Kind::fileType, fileType))
-        call(actions().setActiveFacet, SidebarFacet::of(SidebarFacet::Kind::catalog));
+        callIfSet(actions().setActiveFacet, SidebarFacet::of(SidebarFacet::Kind::catalog));
 }
 
 void SidebarView::setFacetDropTargeted(bool targeted, const SidebarFacet &facet)
@@ -681,8 +725,48 @@ void SidebarView::setFacetDropTargeted(bool targeted, const SidebarFacet &facet)
     refreshLooks();
 }
 
+void SidebarView::newPresentation()
+{
+    if (collapsedSections_.erase(SidebarFacetSectionID::slideshows)) {
+        callIfSet(actions().setCollapsedSectionsPayload, encodeCollapsedSections(collapsedSections_));
+        refreshRows();
+    }
+    callIfSet(inputs_.selectedItemCount > 0 ? actions().onCreateSlideshowFromSelection
+                                       : actions().onCreateSlideshowFromVisibleItems);
+}
+
+std::unique_ptr<QMenu> SidebarView::presentationOptionsMenu(QWidget *parent) const
+{
+    return makePresentationOptionsMenu(actions(), parent);
+}
+
+void SidebarView::setPresentationDropTargeted(bool targeted, const Uuid &slideshowID)
+{
+    if (targeted)
+        targetedDropSlideshowID_ = slideshowID;
+    else if (targetedDropSlideshowID_ == slideshowID)
+        targetedDropSlideshowID_.reset();
+    refreshLooks();
+}
+
+const SavedSlideshow *SidebarView::listedPresentation(const Uuid &id) const
+{
+    for (const SavedSlideshow &presentation : displayedPresentations_) {
+        if (presentation.id == id)
+            return &presentation;
+    }
+    return nullptr;
+}
+
 std::unique_ptr<QMenu> SidebarView::menuForRow(int listRow, QWidget *parent) const
 {
+    if (const SavedSlideshow *presentation = listRow >= 0 ? model_->presentation(listRow) : nullptr) {
+        QPointer<const SidebarView> view(this);
+        return makePresentationRowMenu(
+            *presentation,
+            [view](const Uuid &id) -> const SavedSlideshow * { return view ? view->listedPresentation(id) : nullptr; },
+            actions(), parent);
+    }
     const SidebarFacetRow *row = listRow >= 0 ? model_->facetRow(listRow) : nullptr;
     if (!row)
         return nullptr;

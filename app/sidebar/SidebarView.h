@@ -73,6 +73,17 @@ public:
                             const std::optional<Uuid> &sessionID);
     const SidebarFolderCountCache &folderCountCache() const { return folderCountCache_; }
 
+    // The Presentations section: what it lists, its header's commands and the drag hover.
+    const std::vector<SavedSlideshow> &displayedPresentations() const { return displayedPresentations_; }
+    // Opens a collapsed section, then starts a presentation from the selection, or from the visible
+    // items when nothing is selected.
+    void newPresentation();
+    std::unique_ptr<QMenu> presentationOptionsMenu(QWidget *parent = nullptr) const;
+    void setPresentationDropTargeted(bool targeted, const Uuid &slideshowID);
+    const std::optional<Uuid> &targetedDropSlideshowID() const { return targetedDropSlideshowID_; }
+    // The listed presentation of the identifier as last handed in; none when it is gone.
+    const SavedSlideshow *listedPresentation(const Uuid &id) const;
+
     // Rows and their actions, as the list's clicks reach them.
     void activateFacetRow(const SidebarFacetRow &row);
     void toggleFileTypeVisibility(const QString &fileType);
@@ -109,6 +120,7 @@ private:
         std::optional<QString> selectedImageFolderPath;
         bool includesItemsInSubfolders = true;
         SidebarFacet activeFacet;
+        std::optional<Uuid> activeSlideshowID;
         QSet<QString> disabledFileTypes;
         SidebarFacetSet excludedFacets;
         QString collapsedSectionsPayload;
@@ -151,6 +163,10 @@ private:
     std::optional<QString> folderScrollTarget_;
     std::unordered_set<SidebarFacetSectionID> collapsedSections_;
     std::optional<SidebarFacet> targetedDropFacet_;
+    std::optional<Uuid> targetedDropSlideshowID_;
+    // The presentations as handed in, to see whether they changed, and as listed.
+    std::vector<SavedSlideshow> savedSlideshows_;
+    std::vector<SavedSlideshow> displayedPresentations_;
     Inputs inputs_;
     // The missing originals, held as one shared value that is replaced only when it changes.
     ImplicitlyShared<std::unordered_set<Uuid>> missingOriginalItemIDs_;

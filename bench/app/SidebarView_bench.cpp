@@ -3,6 +3,7 @@
 // section key built and compared per update, the folder filter, toggle and reveal, the selected
 // items per folder, and one frame of rows painted against as many plain text rows.
 #include "QtBenchmarkMain.h"
+#include "SidebarBenchSupport.h"
 #include "platform/UserDefaults.h"
 #include "sidebar/SidebarFacetBuildGate.h"
 #include "sidebar/SidebarView.h"
@@ -90,16 +91,16 @@ const Catalog &catalog()
     return made;
 }
 
+using bench::finishLayout;
+
 UserDefaults &settings()
 {
-    static UserDefaults made(QDir::temp().filePath(QStringLiteral("pondlark-sidebar-bench.ini")));
-    return made;
+    return bench::sidebarBenchSettings();
 }
 
 const SidebarViewActions &noActions()
 {
-    static const SidebarViewActions actions;
-    return actions;
+    return bench::noSidebarActions();
 }
 
 // A sidebar shown offscreen with the catalog's sections applied.
@@ -138,14 +139,6 @@ std::vector<SidebarFacetSection> sectionsOfRows(std::size_t rows)
             cut.front().rows.push_back(section.rows[row % section.rows.size()]);
     }
     return cut;
-}
-
-// Until the list has laid out its last row, batch by batch as the event loop turns.
-void finishLayout(QListView &list, const QAbstractItemModel &model)
-{
-    const QModelIndex last = model.index(model.rowCount() - 1, 0);
-    while (last.isValid() && !list.visualRect(last).isValid())
-        QCoreApplication::processEvents();
 }
 
 // Two cuts of the catalog's sections whose folder sections differ, applied in turn, so that every

@@ -105,11 +105,13 @@ TEST(SmartCatalogSetEvaluator, KeywordRulesMatchWholeFoldedKeywordsOfTheTwoLists
     EXPECT_FALSE(makePredicate(queryOf(KeywordRule{QStringLiteral(" \n ")})));
 }
 
-TEST(SmartCatalogSetEvaluator, DateRulesCompareExactInstantsWithAnInclusiveRange)
+TEST(SmartCatalogSetEvaluator, DateRulesHoldTheirStartInstantAndNotTheirEnd)
 {
+    // As the editor stores them: a range ends at the first instant of the day after its last day.
     const CatalogTime marchStart = utc(2024, 3, 1);
-    const CatalogTime marchEnd = SmartCatalogSetEditing::instantBefore(utc(2024, 4, 1));
-    const Query march = queryOf(DateRule{DateField::capture, InclusiveRange{marchStart, marchEnd}});
+    const CatalogTime aprilStart = utc(2024, 4, 1);
+    const CatalogTime marchEnd = SmartCatalogSetEditing::instantBefore(aprilStart);
+    const Query march = queryOf(DateRule{DateField::capture, InclusiveRange{marchStart, aprilStart}});
     auto captured = [](std::optional<CatalogTime> date) {
         BrowserItem item = plainItem();
         BrowserItemMetadata metadata;
@@ -127,8 +129,10 @@ TEST(SmartCatalogSetEvaluator, DateRulesCompareExactInstantsWithAnInclusiveRange
 
     const Query before = queryOf(DateRule{DateField::capture, Before{marchStart}});
     const Query after = queryOf(DateRule{DateField::capture, After{marchStart}});
+    // A capture at midnight is on or after its own day, and before no day it belongs to.
     EXPECT_FALSE(matches(before, captured(marchStart)));
-    EXPECT_FALSE(matches(after, captured(marchStart)));
+    EXPECT_TRUE(matches(after, captured(marchStart)));
+    EXPECT_FALSE(matches(after, captured(marchStart - 1)));
     EXPECT_TRUE(matches(before, captured(marchStart - 1)));
     EXPECT_TRUE(matches(after, captured(marchStart + 1)));
 
@@ -138,7 +142,7 @@ TEST(SmartCatalogSetEvaluator, DateRulesCompareExactInstantsWithAnInclusiveRange
     modified.filesystemModifiedAt = marchStart + 60;
     EXPECT_TRUE(matches(modifiedAfter, modified));
 
-    EXPECT_FALSE(makePredicate(queryOf(DateRule{DateField::capture, InclusiveRange{marchEnd, marchStart}})));
+    EXPECT_FALSE(makePredicate(queryOf(DateRule{DateField::capture, InclusiveRange{aprilStart, marchStart}})));
     EXPECT_FALSE(makePredicate(queryOf(DateRule{DateField::capture, Before{std::numeric_limits<double>::infinity()}})));
     Query unknownZone = march;
     unknownZone.timeZoneIdentifier = QStringLiteral("Nowhere/Else");

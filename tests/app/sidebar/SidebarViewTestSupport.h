@@ -25,6 +25,11 @@ inline QString described(const std::vector<Uuid> &ids)
     return QString::number(static_cast<qlonglong>(ids.size())) + QStringLiteral(" items");
 }
 
+inline QString shortID(const Uuid &id)
+{
+    return QString::fromStdString(id.uuidString()).left(8);
+}
+
 // Every member of the actions, each appending its name and arguments to the log.
 inline SidebarViewActions recordingActions(std::vector<QString> &log)
 {
@@ -85,6 +90,33 @@ inline SidebarViewActions recordingActions(std::vector<QString> &log)
     a.onImportFileURLsToCatalogSet = files("onImportFileURLsToCatalogSet");
     a.onImportFileURLsToLabel = files("onImportFileURLsToLabel");
     a.onToggleExcludedFacet = [note](const SidebarFacet &f) { note(QStringLiteral("onToggleExcludedFacet ") + f.description()); };
+    // Presentations, named by their identifiers' first eight digits.
+    a.onCreateSlideshowFromSelection = [note] { note(QStringLiteral("onCreateSlideshowFromSelection")); };
+    a.onCreateSlideshowFromVisibleItems = [note] { note(QStringLiteral("onCreateSlideshowFromVisibleItems")); };
+    const auto presentation = [note](const char *name) {
+        return [note, name](const Uuid &id) { note(QString::fromLatin1(name) + QLatin1Char(' ') + shortID(id)); };
+    };
+    a.onSelectSlideshow = presentation("onSelectSlideshow");
+    a.onPlaySlideshow = presentation("onPlaySlideshow");
+    a.onReplaceSlideshowWithSelection = presentation("onReplaceSlideshowWithSelection");
+    a.onReplaceSlideshowWithVisibleItems = presentation("onReplaceSlideshowWithVisibleItems");
+    a.onDuplicateSlideshow = presentation("onDuplicateSlideshow");
+    a.onRenameSlideshow = presentation("onRenameSlideshow");
+    a.onSetSlideshowGroupPath = presentation("onSetSlideshowGroupPath");
+    a.onCreateCatalogSetFromSlideshow = presentation("onCreateCatalogSetFromSlideshow");
+    a.onExportSlideshowCatalog = presentation("onExportSlideshowCatalog");
+    a.onCopySlideshowOrderAsText = presentation("onCopySlideshowOrderAsText");
+    a.onExportSlideshowOrderList = presentation("onExportSlideshowOrderList");
+    a.onExportSlideshowAsPowerPoint = presentation("onExportSlideshowAsPowerPoint");
+    a.onRemoveSlideshow = presentation("onRemoveSlideshow");
+    a.onConvertSlideshowLayout = [note](const Uuid &id, SavedSlideshowLayout layout) {
+        note(QStringLiteral("onConvertSlideshowLayout ") + shortID(id) +
+             (layout == SavedSlideshowLayout::matrix ? QStringLiteral(" matrix") : QStringLiteral(" linear")));
+    };
+    a.onAddItemIDsToSlideshow = [note](const std::vector<Uuid> &ids, const Uuid &id) {
+        note(QStringLiteral("onAddItemIDsToSlideshow ") + described(ids) + QLatin1Char(' ') + shortID(id));
+        return true;
+    };
     return a;
 }
 
@@ -156,6 +188,8 @@ protected:
         in.disabledFileTypes = disabledFileTypes;
         in.excludedFacets = &excluded;
         in.collapsedSectionsPayload = payload;
+        in.savedSlideshows = &presentations;
+        in.activeSlideshowID = activeSlideshow;
         return in;
     }
 
@@ -277,6 +311,8 @@ protected:
     QSet<QString> disabledFileTypes;
     SidebarFacetSet excluded;
     QString payload = QStringLiteral("dateFinder");
+    std::vector<SavedSlideshow> presentations;
+    std::optional<Uuid> activeSlideshow;
     std::unique_ptr<SidebarView> view;
 };
 
