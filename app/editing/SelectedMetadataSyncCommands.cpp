@@ -181,6 +181,8 @@ bool apply(const Review &review, const Fields &fields, CatalogBrowserModel &brow
         return changed;
     });
     if (!snapshots.empty()) {
+        // One apply is one step, even when the next follows before the event loop turns.
+        const UndoGroupScope group(undo.manager());
         registerStep(browser, session, snapshots, fields, undo);
         refresh(browser, snapshots);
     }
