@@ -8,8 +8,6 @@
 #include "platform/UndoManager.h"
 #include "records/CatalogTime.h"
 
-#include <QPointer>
-
 #include <unordered_map>
 
 namespace pondlark::SelectedMetadataSyncCommands {
@@ -80,19 +78,12 @@ void restore(CatalogBrowserModel &browser, const std::shared_ptr<CatalogDocument
 void registerStep(CatalogBrowserModel &browser, const std::shared_ptr<CatalogDocumentSession> &session,
                   std::vector<Snapshot> snapshots, const Fields &fields, CatalogUndoCoordinator &undo)
 {
-    UndoManager *manager = undo.manager();
-    if (!manager)
-        return;
-    manager->registerUndo(undo.undoProxy.get(),
-                          [browser = QPointer<CatalogBrowserModel>(&browser),
-                           session = std::weak_ptr<CatalogDocumentSession>(session),
-                           coordinator = QPointer<CatalogUndoCoordinator>(&undo), snapshots = std::move(snapshots),
-                           fields] {
-                              const std::shared_ptr<CatalogDocumentSession> edited = session.lock();
-                              if (browser && edited && coordinator)
-                                  restore(*browser, edited, snapshots, fields, *coordinator);
-                          });
-    manager->setActionName(actionName);
+    registerSessionUndo(browser, session, undo, actionName,
+                        [snapshots = std::move(snapshots), fields](CatalogBrowserModel &shown,
+                                                                   const std::shared_ptr<CatalogDocumentSession> &edited,
+                                                                   CatalogUndoCoordinator &coordinator) {
+                            restore(shown, edited, snapshots, fields, coordinator);
+                        });
 }
 
 const BrowserItem *itemWithID(const CatalogDocumentSession &session, const Uuid &id)

@@ -214,7 +214,7 @@ void readSidecars(CatalogBrowserModel &browser, CatalogDocumentSession &session,
             ++missing;
         } else {
             try {
-                outcome.read = XMPSidecarManager::readSidecar(*original);
+                outcome.read = XMPSidecarManager::readSidecarAt(*path);
             } catch (const XMPSidecarReadError &error) {
                 outcome.facts.failure = error.description();
             }
@@ -224,13 +224,9 @@ void readSidecars(CatalogBrowserModel &browser, CatalogDocumentSession &session,
                 outcome.facts.sidecarPath = path;
                 outcome.facts.sidecarModifiedAt = modifiedAt(path);
                 ++read;
-            } else if (outcome.facts.failure) {
+            } else {
                 outcome.event = SidecarSyncEvent::readFailed;
                 ++failed;
-            } else {
-                // Gone between the look and the read.
-                outcome.event = SidecarSyncEvent::readWithoutSidecar;
-                ++missing;
             }
         }
         outcomes.push_back(std::move(outcome));
@@ -281,7 +277,7 @@ void writeSidecars(CatalogBrowserModel &browser, CatalogDocumentSession &session
             continue;
         }
         try {
-            XMPSidecarManager::write(makeXMPSidecar(item), *original);
+            XMPSidecarManager::writeAt(makeXMPSidecar(item), path);
             outcome.event = SidecarSyncEvent::written;
             outcome.facts.sidecarModifiedAt = modifiedAt(path);
             ++wrote;

@@ -101,12 +101,21 @@ std::optional<XMPSidecar> readSidecar(const QString &originalPath)
     const std::optional<QString> path = existingSidecarPath(originalPath);
     if (!path)
         return std::nullopt;
-    return XMPSidecarFormat::parse(readBounded(*path));
+    return readSidecarAt(*path);
+}
+
+XMPSidecar readSidecarAt(const QString &sidecarPath)
+{
+    return XMPSidecarFormat::parse(readBounded(sidecarPath));
 }
 
 void write(const XMPSidecar &sidecar, const QString &originalPath)
 {
-    const QString path = writePath(originalPath);
+    writeAt(sidecar, writePath(originalPath));
+}
+
+void writeAt(const XMPSidecar &sidecar, const QString &path)
+{
     QByteArray bytes = XMPSidecarFormat::packet(sidecar);
     if (QFileInfo(path).isFile()) {
         QByteArray existing;

@@ -30,10 +30,14 @@ QString writePath(const QString &originalPath);
 
 // None when no sidecar exists. Throws XMPSidecarReadError for a file that cannot be read or parsed.
 std::optional<XMPSidecar> readSidecar(const QString &originalPath);
+// The sidecar file found already. Throws XMPSidecarReadError.
+XMPSidecar readSidecarAt(const QString &sidecarPath);
 
 // Writes the record atomically into the sidecar's folder. An existing file with properties of other
 // tools keeps them: only the record's properties are replaced. Throws XMPSidecarWriteError.
 void write(const XMPSidecar &sidecar, const QString &originalPath);
+// The same into the sidecar path a caller resolved already (writePath).
+void writeAt(const XMPSidecar &sidecar, const QString &sidecarPath);
 
 } // namespace XMPSidecarManager
 
