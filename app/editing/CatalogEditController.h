@@ -4,6 +4,7 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
+#include "metadata/SelectedMetadataSync.h"
 #include "records/AIOriginAssessment.h"
 #include "records/CatalogSmartSet.h"
 #include "records/Uuid.h"
@@ -135,7 +136,7 @@ public:
         static constexpr bool originalFileActions = true;
         static constexpr bool metadataExtraction = true;
         // Reading and writing sidecars, and their conflicts.
-        static constexpr bool sidecars = false;
+        static constexpr bool sidecars = true;
         static constexpr bool aiOriginEstimate = false;
         // New, edit and delete a smart set, and keep its results as a catalog set.
         static constexpr bool smartSetEditing = false;
@@ -164,9 +165,14 @@ public:
     void openWithHelperApplication();
     // Reads the embedded metadata of the selected originals again, of all with none selected.
     void extractMetadata();
-    void readSidecars() {}
-    void writeSidecars() {}
-    void showMetadataConflicts() {}
+    // The sidecar commands (SidecarCommands) over the selection, or every item when none is selected.
+    void readSidecars();
+    void writeSidecars();
+    void showMetadataConflicts();
+    // Sync Selected's apply for the review window: true when applied; the window status says
+    // which way it went.
+    bool applySelectedMetadataSync(const SelectedMetadataSync::Review &review,
+                                   const SelectedMetadataSync::Fields &fields);
     void runCommunityForensicsEstimate() {}
     void cancelCommunityForensicsEstimate();
     bool canEstimateAIOrigin() const;

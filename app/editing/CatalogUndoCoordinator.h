@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <utility>
 
 namespace pondlark {
 
@@ -32,5 +33,25 @@ public:
 
     UndoManager *manager() const { return qobject_cast<UndoManager *>(undoManager.data()); }
 };
+
+// Registers the handler as the inverse of the current edit of the session under the action name.
+// It runs with the browser, the session and the coordinator only while all three are still there;
+// without an undo manager nothing is registered.
+template <class Browser, class Session, class Handler>
+void registerSessionUndo(Browser &browser, const std::shared_ptr<Session> &session, CatalogUndoCoordinator &undo,
+                         const QString &actionName, Handler handler)
+{
+    UndoManager *manager = undo.manager();
+    if (!manager)
+        return;
+    manager->registerUndo(undo.undoProxy.get(),
+                          [browser = QPointer<Browser>(&browser), session = std::weak_ptr<Session>(session),
+                           coordinator = QPointer<CatalogUndoCoordinator>(&undo), handler = std::move(handler)] {
+                              const std::shared_ptr<Session> edited = session.lock();
+                              if (browser && edited && coordinator)
+                                  handler(*browser, edited, *coordinator);
+                          });
+    manager->setActionName(actionName);
+}
 
 } // namespace pondlark

@@ -10,8 +10,6 @@
 #include "platform/UndoManager.h"
 #include "records/CatalogTime.h"
 
-#include <QPointer>
-
 #include <unordered_map>
 #include <unordered_set>
 
@@ -42,19 +40,12 @@ std::vector<Snapshot> applyNotes(CatalogBrowserModel &browser, CatalogDocumentSe
 void registerRestore(CatalogBrowserModel &browser, const std::shared_ptr<CatalogDocumentSession> &session,
                      std::vector<Snapshot> snapshots, const QString &actionName, CatalogUndoCoordinator &undo)
 {
-    UndoManager *manager = undo.manager();
-    if (!manager)
-        return;
-    manager->registerUndo(undo.undoProxy.get(),
-                          [browser = QPointer<CatalogBrowserModel>(&browser),
-                           session = std::weak_ptr<CatalogDocumentSession>(session),
-                           coordinator = QPointer<CatalogUndoCoordinator>(&undo), snapshots = std::move(snapshots),
-                           actionName] {
-                              const std::shared_ptr<CatalogDocumentSession> edited = session.lock();
-                              if (browser && edited && coordinator)
-                                  restoreNotes(*browser, edited, snapshots, actionName, *coordinator);
-                          });
-    manager->setActionName(actionName);
+    registerSessionUndo(browser, session, undo, actionName,
+                        [snapshots = std::move(snapshots), actionName](CatalogBrowserModel &shown,
+                                                                       const std::shared_ptr<CatalogDocumentSession> &edited,
+                                                                       CatalogUndoCoordinator &coordinator) {
+                            restoreNotes(shown, edited, snapshots, actionName, coordinator);
+                        });
 }
 
 void noteChanged(CatalogBrowserModel &browser, const std::vector<Snapshot> &changed)

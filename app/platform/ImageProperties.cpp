@@ -1,5 +1,6 @@
 // Image properties through Exiv2 (Exif, IPTC, XMP, GPS), LibRaw (RAW sizes), QImageReader and
-// libheif (sizes and colour models Exiv2 does not give). Only this file includes Exiv2.
+// libheif (sizes and colour models Exiv2 does not give). Only this file and XMPPacketMerge.cpp
+// include Exiv2.
 #include "platform/ImageProperties.h"
 
 #include "platform/RegularFile.h"

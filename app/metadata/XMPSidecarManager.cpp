@@ -1,0 +1,143 @@
+// Sidecar files on disk.
+#include "metadata/XMPSidecarManager.h"
+
+#include "platform/XMPPacketMerge.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <string>
+#include <vector>
+
+namespace pondlark {
+
+namespace {
+
+// The properties the packet writes, under Exiv2's keys; the merge replaces exactly these.
+const std::vector<std::string> &managedKeys()
+{
+    static const std::vector<std::string> keys{
+        "Xmp.dc.subject",    "Xmp.lr.hierarchicalSubject", "Xmp.xmp.Rating",        "Xmp.xmp.Label",
+        "Xmp.dc.title",      "Xmp.dc.creator",             "Xmp.dc.description",    "Xmp.dc.rights",
+        "Xmp.photoshop.Headline", "Xmp.iptc.Location",     "Xmp.photoshop.City",    "Xmp.photoshop.State",
+        "Xmp.photoshop.Country"};
+    return keys;
+}
+
+QByteArray readBounded(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw XMPSidecarReadError(QStringLiteral("The sidecar %1 could not be read: %2")
+                                      .arg(QFileInfo(path).fileName(), file.errorString()));
+    // One byte more than allowed tells a file at the limit from a larger one.
+    QByteArray bytes = file.read(XMPSidecarFormat::maximumSidecarBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw XMPSidecarReadError(QStringLiteral("The sidecar %1 could not be read: %2")
+                                      .arg(QFileInfo(path).fileName(), file.errorString()));
+    return bytes;
+}
+
+void writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    const auto failed = [&] {
+        return XMPSidecarWriteError(QStringLiteral("The sidecar %1 could not be written: %2")
+                                        .arg(QFileInfo(path).fileName(), file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        throw failed();
+    }
+    if (!file.commit())
+        throw failed();
+}
+
+} // namespace
+
+XMPSidecarWriteError::XMPSidecarWriteError(const QString &description)
+    : std::runtime_error(description.toStdString())
+{
+}
+
+namespace XMPSidecarManager {
+
+QString sidecarPath(const QString &originalPath)
+{
+    const qsizetype slash = originalPath.lastIndexOf(u'/');
+    const qsizetype dot = originalPath.lastIndexOf(u'.');
+    // A dot that opens the name (".hidden") is no extension.
+    const bool hasExtension = dot > slash + 1;
+    return (hasExtension ? originalPath.left(dot) : originalPath) + QStringLiteral(".xmp");
+}
+
+std::optional<QString> existingSidecarPath(const QString &originalPath)
+{
+    const QString exact = sidecarPath(originalPath);
+    const QString stem = exact.chopped(3);
+    // The extension in any letter case, the exact one first: eight names to try, never a listing
+    // of a folder that may hold thousands of files.
+    for (int variant = 0; variant < 8; ++variant) {
+        QString candidate = stem;
+        candidate.append(variant & 1 ? u'X' : u'x');
+        candidate.append(variant & 2 ? u'M' : u'm');
+        candidate.append(variant & 4 ? u'P' : u'p');
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+QString writePath(const QString &originalPath)
+{
+    return existingSidecarPath(originalPath).value_or(sidecarPath(originalPath));
+}
+
+std::optional<XMPSidecar> readSidecar(const QString &originalPath)
+{
+    const std::optional<QString> path = existingSidecarPath(originalPath);
+    if (!path)
+        return std::nullopt;
+    return readSidecarAt(*path);
+}
+
+XMPSidecar readSidecarAt(const QString &sidecarPath)
+{
+    return XMPSidecarFormat::parse(readBounded(sidecarPath));
+}
+
+void write(const XMPSidecar &sidecar, const QString &originalPath)
+{
+    writeAt(sidecar, writePath(originalPath));
+}
+
+void writeAt(const XMPSidecar &sidecar, const QString &path)
+{
+    QByteArray bytes = XMPSidecarFormat::packet(sidecar);
+    if (QFileInfo(path).isFile()) {
+        QByteArray existing;
+        try {
+            existing = readBounded(path);
+        } catch (const XMPSidecarReadError &error) {
+            throw XMPSidecarWriteError(error.description());
+        }
+        if (existing.size() > XMPSidecarFormat::maximumSidecarBytes)
+            throw XMPSidecarWriteError(
+                QStringLiteral("The sidecar %1 is larger than 16 MB and was left as it is.").arg(QFileInfo(path).fileName()));
+        if (!existing.trimmed().isEmpty()) {
+            const XMPPacketMerge::Result merged = XMPPacketMerge::merge(existing, bytes, managedKeys());
+            if (const auto *failure = std::get_if<XMPPacketMerge::Undecodable>(&merged))
+                throw XMPSidecarWriteError(failure->description + QStringLiteral(" The sidecar was left as it is."));
+            if (const auto *packet = std::get_if<XMPPacketMerge::Merged>(&merged))
+                bytes = packet->packet;
+        }
+    }
+    writeAtomically(path, bytes);
+}
+
+} // namespace XMPSidecarManager
+
+} // namespace pondlark

@@ -1,0 +1,44 @@
+// Where an original's XMP sidecar lies, reading it from disk and writing a record into it.
+#pragma once
+
+#include "metadata/XMPSidecar.h"
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace pondlark {
+
+// A sidecar that could not be written; the old file, if any, is as it was.
+class XMPSidecarWriteError : public std::runtime_error {
+public:
+    explicit XMPSidecarWriteError(const QString &description);
+    QString description() const { return QString::fromStdString(what()); }
+};
+
+namespace XMPSidecarManager {
+
+// The original's path without its last extension, then ".xmp": IMG_0042.CR2 gives IMG_0042.xmp,
+// scan.2019.tif gives scan.2019.xmp, a name without extension gains ".xmp".
+QString sidecarPath(const QString &originalPath);
+// The sidecar file on disk: the exact name, else a file of the folder whose name differs from it
+// only in letter case (IMG_1.XMP for IMG_1.CR2); none when neither is there.
+std::optional<QString> existingSidecarPath(const QString &originalPath);
+// Where a write goes: the existing sidecar, so another tool's file is not doubled, else the exact name.
+QString writePath(const QString &originalPath);
+
+// None when no sidecar exists. Throws XMPSidecarReadError for a file that cannot be read or parsed.
+std::optional<XMPSidecar> readSidecar(const QString &originalPath);
+// The sidecar file found already. Throws XMPSidecarReadError.
+XMPSidecar readSidecarAt(const QString &sidecarPath);
+
+// Writes the record atomically into the sidecar's folder. An existing file with properties of other
+// tools keeps them: only the record's properties are replaced. Throws XMPSidecarWriteError.
+void write(const XMPSidecar &sidecar, const QString &originalPath);
+// The same into the sidecar path a caller resolved already (writePath).
+void writeAt(const XMPSidecar &sidecar, const QString &sidecarPath);
+
+} // namespace XMPSidecarManager
+
+} // namespace pondlark

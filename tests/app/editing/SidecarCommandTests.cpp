@@ -1,0 +1,225 @@
+// Read Sidecars, Write Sidecars and Metadata Conflicts over a small catalog whose originals lie in
+// a temporary folder.
+#include "app/editing/EditFixture.h"
+#include "editing/SidecarCommands.h"
+#include "metadata/XMPSidecarManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace pondlark {
+namespace {
+
+using testing::EditFixture;
+
+class SidecarWindow : public EditFixture {
+public:
+    // Items over originals named as given; an empty name is an item without a location.
+    explicit SidecarWindow(const QStringList &names) : EditFixture(0)
+    {
+        std::vector<BrowserItem> made;
+        for (const QString &name : names) {
+            BrowserItem item;
+            item.id = Uuid::random();
+            item.title = name.isEmpty() ? QStringLiteral("no path") : name;
+            if (!name.isEmpty()) {
+                item.fileURL = QUrl::fromLocalFile(original(name));
+                QFile file(original(name));
+                EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            }
+            made.push_back(std::move(item));
+        }
+        session().setItems(std::move(made));
+        // Nothing selected: the commands take every item.
+        select({});
+    }
+
+    QString original(const QString &name) const { return folder.filePath(name); }
+    QString sidecarOf(std::size_t index) { return XMPSidecarManager::sidecarPath((*item(index).fileURL).toLocalFile()); }
+    QByteArray sidecarBytes(std::size_t index)
+    {
+        QFile file(sidecarOf(index));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void writeSidecar(std::size_t index, const QByteArray &bytes)
+    {
+        QFile file(sidecarOf(index));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    // Moves the sidecar's modification time to the item's last sync plus the offset.
+    void touchSidecar(std::size_t index, double secondsAfterSync)
+    {
+        const double sync = std::max(item(index).sidecarLastWrittenAt ? *item(index).sidecarLastWrittenAt : 0.0,
+                                     item(index).sidecarModifiedAt ? *item(index).sidecarModifiedAt : 0.0);
+        QFile file(sidecarOf(index));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(qint64((sync + secondsAfterSync) * 1000)),
+                                     QFileDevice::FileModificationTime));
+    }
+
+    QTemporaryDir folder;
+};
+
+XMPSidecar ratedSidecar(std::int64_t rating, QStringList keywords = {})
+{
+    return XMPSidecar::make(std::move(keywords), {}, rating, std::nullopt, std::nullopt, {});
+}
+
+TEST(SidecarCommands, WriteThenReadRoundTripsAndCountsEveryOutcome)
+{
+    SidecarWindow window({QStringLiteral("a.jpg"), QStringLiteral("b.CR2"), QString()});
+    QFile::remove(window.original(QStringLiteral("b.CR2")));
+    window.changeWithoutUndo(0, [](BrowserItem &item) {
+        item.rating = 4;
+        item.colorLabel = ColorLabel::purple;
+        item.keywords = {QStringLiteral("kite")};
+    });
+    window.select({});
+    window.edit().writeSidecars();
+    EXPECT_EQ(window.statusText(), QStringLiteral("Wrote 1 sidecars, 2 originals missing, from 3 items"));
+    EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::inSync);
+    EXPECT_EQ(window.item(0).sidecarPath, window.sidecarOf(0));
+    EXPECT_TRUE(window.item(0).sidecarLastWrittenAt);
+    EXPECT_EQ(window.item(1).metadataSyncStatus, MetadataSyncStatus::missingOriginal);
+    EXPECT_EQ(window.item(2).metadataSyncStatus, MetadataSyncStatus::missingOriginal);
+    EXPECT_TRUE(window.sidecarBytes(0).contains("xmp:Label=\"Purple\">"));
+
+    window.changeWithoutUndo(0, [](BrowserItem &item) {
+        item.rating = 0;
+        item.keywords.clear();
+    });
+    window.select({});
+    window.edit().readSidecars();
+    EXPECT_EQ(window.statusText(), QStringLiteral("Read 1 sidecars, 2 missing, from 3 items"));
+    EXPECT_EQ(window.item(0).rating, 4);
+    EXPECT_EQ(window.item(0).colorLabel, ColorLabel::purple);
+    EXPECT_EQ(window.item(0).keywords, QStringList{QStringLiteral("kite")});
+    ASSERT_TRUE(window.item(0).metadata);
+    EXPECT_EQ(window.item(0).metadata->sourcePath, window.original(QStringLiteral("a.jpg")));
+    EXPECT_TRUE(window.item(0).sidecarLastReadAt);
+}
+
+TEST(SidecarCommands, ASidecarChangedOutsideIsNeverOverwrittenUnread)
+{
+    SidecarWindow window({QStringLiteral("a.jpg")});
+    window.edit().writeSidecars();
+    window.touchSidecar(0, 0.5);
+    window.edit().writeSidecars();
+    EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::inSync) << "half a second is ours";
+
+    window.writeSidecar(0, XMPSidecarFormat::packet(ratedSidecar(2)));
+    window.touchSidecar(0, 1.5);
+    const QByteArray outside = window.sidecarBytes(0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        window.edit().writeSidecars();
+        EXPECT_EQ(window.statusText(), QStringLiteral("Wrote 0 sidecars, 1 need read/resolve first, from 1 item"));
+        EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::sidecarNewer);
+        EXPECT_EQ(window.sidecarBytes(0), outside) << "attempt " << attempt;
+    }
+    window.edit().readSidecars();
+    EXPECT_EQ(window.item(0).rating, 2);
+    window.edit().writeSidecars();
+    EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::inSync);
+}
+
+TEST(SidecarCommands, ASidecarTheCatalogNeverSawIsRefusedAndOriginalsSharingOneSidecarToo)
+{
+    SidecarWindow window({QStringLiteral("photo.JPG"), QStringLiteral("photo.NEF"), QStringLiteral("other.jpg")});
+    window.writeSidecar(2, XMPSidecarFormat::packet(ratedSidecar(1)));
+    window.edit().writeSidecars();
+    EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::inSync);
+    EXPECT_EQ(window.item(1).metadataSyncStatus, MetadataSyncStatus::sidecarNewer)
+        << "the second finds the first's sidecar it never saw";
+    EXPECT_EQ(window.item(1).sidecarPath, window.sidecarOf(0));
+    EXPECT_EQ(window.item(2).metadataSyncStatus, MetadataSyncStatus::sidecarNewer);
+    EXPECT_EQ(window.statusText(), QStringLiteral("Wrote 1 sidecars, 2 need read/resolve first, from 3 items"));
+}
+
+TEST(SidecarCommands, ABadRatingFailsItsItemAndTheRunGoesOn)
+{
+    SidecarWindow window({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    window.changeWithoutUndo(0, [](BrowserItem &item) { item.rating = 7; });
+    window.select({});
+    window.edit().writeSidecars();
+    EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::writeFailed);
+    EXPECT_EQ(window.item(0).metadataLoadError, QStringLiteral("Ratings must be between 0 and 5. Received 7"));
+    EXPECT_FALSE(QFile::exists(window.sidecarOf(0)));
+    EXPECT_EQ(window.item(1).metadataSyncStatus, MetadataSyncStatus::inSync);
+    EXPECT_EQ(window.statusText(), QStringLiteral("Wrote 1 sidecars, 1 failed, from 2 items"));
+}
+
+TEST(SidecarCommands, ReadingClearsTheItemsKeywordsOnlyAndMarksUnreadableSidecars)
+{
+    SidecarWindow window({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")});
+    window.changeWithoutUndo(0, [](BrowserItem &item) {
+        item.keywords = {QStringLiteral("old")};
+        BrowserItemMetadata metadata;
+        metadata.keywords = {QStringLiteral("embedded")};
+        metadata.title = QStringLiteral("Kept title");
+        item.metadata = metadata;
+    });
+    window.writeSidecar(0, XMPSidecarFormat::packet(ratedSidecar(3)));
+    window.writeSidecar(1, "<x:xmpmeta><rdf:RDF>");
+    window.select({0, 1, 2});
+    window.edit().readSidecars();
+    EXPECT_TRUE(window.item(0).keywords.isEmpty());
+    EXPECT_EQ(window.item(0).metadata->keywords, QStringList{QStringLiteral("embedded")});
+    EXPECT_EQ(window.item(0).metadata->title, QStringLiteral("Kept title"));
+    EXPECT_EQ(window.item(1).metadataSyncStatus, MetadataSyncStatus::sidecarNewer);
+    ASSERT_TRUE(window.item(1).metadataLoadError);
+    EXPECT_TRUE(window.item(1).metadataLoadError->startsWith(QStringLiteral("The sidecar is not valid XML")));
+    EXPECT_EQ(window.statusText(), QStringLiteral("Read 1 sidecars, 1 missing, 1 failed, from 3 items"));
+}
+
+TEST(SidecarCommands, EmptyCatalogsAreRefused)
+{
+    SidecarWindow window({});
+    window.edit().readSidecars();
+    EXPECT_EQ(window.statusText(), QStringLiteral("Open or import media before reading sidecars"));
+    window.edit().writeSidecars();
+    EXPECT_EQ(window.statusText(), QStringLiteral("Open or import media before writing sidecars"));
+}
+
+TEST(SidecarCommands, TheRecordTakesEmbeddedKeywordsWhenTheItemHasNone)
+{
+    BrowserItem item;
+    BrowserItemMetadata metadata;
+    metadata.keywords = {QStringLiteral("embedded")};
+    metadata.title = QStringLiteral("   ");
+    metadata.city = QStringLiteral(" Rome ");
+    item.metadata = metadata;
+    const XMPSidecar sidecar = SidecarCommands::makeXMPSidecar(item);
+    EXPECT_EQ(sidecar.keywords, QStringList{QStringLiteral("embedded")});
+    EXPECT_EQ(sidecar.title, std::nullopt);
+    EXPECT_EQ(sidecar.city, QStringLiteral("Rome"));
+    EXPECT_EQ(sidecar.labelText, std::nullopt);
+}
+
+TEST(SidecarCommands, TheConflictsListShowsTwelveLinesAndCountsTheRest)
+{
+    std::vector<BrowserItem> items(16);
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        items[index].title = QStringLiteral("P%1").arg(index);
+        items[index].metadataSyncStatus = index == 0 ? MetadataSyncStatus::inSync : MetadataSyncStatus::sidecarNewer;
+    }
+    items[1].metadataSyncStatus = MetadataSyncStatus::writeFailed;
+    const SidecarCommands::ConflictReport report = SidecarCommands::metadataConflictReport(items);
+    EXPECT_EQ(report.alert.messageText, QStringLiteral("Metadata Conflicts"));
+    const QStringList lines = report.alert.informativeText.split(u'\n');
+    ASSERT_EQ(lines.size(), 13);
+    EXPECT_EQ(lines[0], QStringLiteral("P1: Write failed"));
+    EXPECT_EQ(lines[11], QStringLiteral("P12: Sidecar newer"));
+    EXPECT_EQ(lines[12], QStringLiteral("...and 3 more."));
+    EXPECT_EQ(report.statusText, QStringLiteral("15 metadata items need attention"));
+
+    const SidecarCommands::ConflictReport none = SidecarCommands::metadataConflictReport({items[0]});
+    EXPECT_EQ(none.alert.messageText, QStringLiteral("No Metadata Conflicts"));
+    EXPECT_EQ(none.statusText, QStringLiteral("No metadata conflicts"));
+}
+
+} // namespace
+} // namespace pondlark

@@ -1,0 +1,236 @@
+// Sidecar files on disk: where they lie, reading them, and writes that keep other tools' properties.
+#include "metadata/SidecarSyncRules.h"
+#include "metadata/XMPSidecarManager.h"
+#include "support/UnprivilegedChild.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
+namespace pondlark {
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the exiv2 tool writes for a sidecar: its library's packet in the compact form, simple
+// properties as attributes of the description.
+QByteArray exiv2Packet(const std::vector<std::pair<std::string, std::string>> &values, bool compact = true)
+{
+    Exiv2::XmpParser::initialize();
+    Exiv2::XmpData data;
+    for (const auto &[key, value] : values) {
+        if (key == "Xmp.dc.subject" || key == "Xmp.lr.hierarchicalSubject") {
+            Exiv2::XmpArrayValue bag(Exiv2::xmpBag);
+            bag.read(value);
+            data.add(Exiv2::XmpKey(key), &bag);
+        } else {
+            data[key] = value;
+        }
+    }
+    std::string packet;
+    EXPECT_EQ(Exiv2::XmpParser::encode(packet, data, compact ? Exiv2::XmpParser::useCompactFormat : 0), 0);
+    return QByteArray::fromStdString(packet);
+}
+
+XMPSidecar sampleSidecar()
+{
+    XMPSidecar::Texts texts;
+    texts.title = QStringLiteral("Harbour");
+    texts.city = QStringLiteral("Kiel");
+    return XMPSidecar::make({QStringLiteral("boat"), QStringLiteral("water")}, {QStringLiteral("Places|Kiel")}, 3,
+                            ColorLabel::yellow, std::nullopt, texts);
+}
+
+TEST(XMPSidecarManagerPaths, SidecarTakesTheNameWithoutItsLastExtension)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("/a/IMG_0042.CR2"), QStringLiteral("/a/IMG_0042.xmp")},
+        {QStringLiteral("/a/scan.2019.tif"), QStringLiteral("/a/scan.2019.xmp")},
+        {QStringLiteral("/a/README"), QStringLiteral("/a/README.xmp")},
+        {QStringLiteral("/a.b/README"), QStringLiteral("/a.b/README.xmp")},
+        {QStringLiteral("/a/.hidden"), QStringLiteral("/a/.hidden.xmp")},
+    };
+    for (const auto &[original, sidecar] : cases)
+        EXPECT_EQ(XMPSidecarManager::sidecarPath(original), sidecar) << original.toStdString();
+}
+
+TEST(XMPSidecarManagerPaths, FindsTheSidecarWithItsExtensionInAnyCase)
+{
+    QTemporaryDir folder;
+    const QString original = folder.filePath(QStringLiteral("IMG_1.CR2"));
+    EXPECT_EQ(XMPSidecarManager::existingSidecarPath(original), std::nullopt);
+    EXPECT_EQ(XMPSidecarManager::readSidecar(original), std::nullopt);
+    writeFile(folder.filePath(QStringLiteral("IMG_1.XMP")), XMPSidecarFormat::packet(sampleSidecar()));
+    EXPECT_EQ(XMPSidecarManager::existingSidecarPath(original), folder.filePath(QStringLiteral("IMG_1.XMP")));
+    EXPECT_EQ(XMPSidecarManager::readSidecar(original), sampleSidecar());
+    // The write goes into the file that is there, not beside it.
+    XMPSidecarManager::write(XMPSidecar::make({}, {}, 1, std::nullopt, std::nullopt, {}), original);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("IMG_1.XMP")});
+    EXPECT_EQ(XMPSidecarManager::readSidecar(original)->rating, 1);
+}
+
+TEST(XMPSidecarManagerRead, ReadsWhatTheExiv2ToolWrites)
+{
+    QTemporaryDir folder;
+    const QString original = folder.filePath(QStringLiteral("photo.jpg"));
+    writeFile(XMPSidecarManager::sidecarPath(original),
+              exiv2Packet({{"Xmp.xmp.Rating", "5"},
+                           {"Xmp.xmp.Label", "Blue"},
+                           {"Xmp.photoshop.City", "Oslo"},
+                           {"Xmp.photoshop.Headline", "Fjord"},
+                           {"Xmp.iptc.Location", "Aker Brygge"},
+                           {"Xmp.dc.subject", "ice"},
+                           {"Xmp.dc.title", "lang=x-default Winter"}}));
+    const std::optional<XMPSidecar> read = XMPSidecarManager::readSidecar(original);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->rating, 5);
+    EXPECT_EQ(read->colorLabel, ColorLabel::blue);
+    EXPECT_EQ(read->city, QStringLiteral("Oslo"));
+    EXPECT_EQ(read->headline, QStringLiteral("Fjord"));
+    EXPECT_EQ(read->location, QStringLiteral("Aker Brygge"));
+    EXPECT_EQ(read->keywords, QStringList{QStringLiteral("ice")});
+    EXPECT_EQ(read->title, QStringLiteral("Winter"));
+}
+
+TEST(XMPSidecarManagerWrite, AFileOfOurPropertiesOnlyIsReplacedByThePacketAsItStands)
+{
+    QTemporaryDir folder;
+    const QString original = folder.filePath(QStringLiteral("photo.jpg"));
+    const QString sidecar = XMPSidecarManager::sidecarPath(original);
+    XMPSidecarManager::write(sampleSidecar(), original);
+    EXPECT_EQ(readFile(sidecar), XMPSidecarFormat::packet(sampleSidecar()));
+    writeFile(sidecar, exiv2Packet({{"Xmp.xmp.Rating", "2"}, {"Xmp.photoshop.City", "Bonn"}}));
+    XMPSidecarManager::write(sampleSidecar(), original);
+    EXPECT_EQ(readFile(sidecar), XMPSidecarFormat::packet(sampleSidecar()));
+}
+
+TEST(XMPSidecarManagerWrite, AMergedWriteKeepsAnotherToolsDevelopSettingsAndReadsBackEqual)
+{
+    QTemporaryDir folder;
+    const QString original = folder.filePath(QStringLiteral("photo.NEF"));
+    const QString sidecar = XMPSidecarManager::sidecarPath(original);
+    writeFile(sidecar, exiv2Packet({{"Xmp.crs.Exposure2012", "+0.35"},
+                                    {"Xmp.crs.Temperature", "5400"},
+                                    {"Xmp.xmp.Rating", "1"},
+                                    {"Xmp.photoshop.State", "Old state"},
+                                    {"Xmp.dc.subject", "old"}}));
+    XMPSidecarManager::write(sampleSidecar(), original);
+
+    EXPECT_EQ(XMPSidecarManager::readSidecar(original), sampleSidecar());
+    Exiv2::XmpData merged;
+    ASSERT_EQ(Exiv2::XmpParser::decode(merged, readFile(sidecar).toStdString()), 0);
+    EXPECT_EQ(merged["Xmp.crs.Exposure2012"].toString(), "+0.35");
+    EXPECT_EQ(merged["Xmp.crs.Temperature"].toString(), "5400");
+    // A property the record leaves absent goes.
+    EXPECT_EQ(merged.findKey(Exiv2::XmpKey("Xmp.photoshop.State")), merged.end());
+    EXPECT_EQ(merged["Xmp.xmp.Rating"].toString(), "3");
+    // Our properties are elements, not attributes of the description.
+    EXPECT_TRUE(readFile(sidecar).contains("<xmp:Rating>3</xmp:Rating>"));
+}
+
+TEST(XMPSidecarManagerWrite, AFileExiv2CannotDecodeIsLeftAsItIs)
+{
+    QTemporaryDir folder;
+    const QString original = folder.filePath(QStringLiteral("photo.jpg"));
+    const QString sidecar = XMPSidecarManager::sidecarPath(original);
+    const QByteArray broken = "<x:xmpmeta><rdf:RDF><unclosed>";
+    writeFile(sidecar, broken);
+    EXPECT_THROW(XMPSidecarManager::write(sampleSidecar(), original), XMPSidecarWriteError);
+    EXPECT_EQ(readFile(sidecar), broken);
+}
+
+TEST(XMPSidecarManagerWrite, AFailedWriteLeavesTheOldSidecarByteForByte)
+{
+    QTemporaryDir folder;
+    const QString original = folder.filePath(QStringLiteral("photo.jpg"));
+    const QString sidecar = XMPSidecarManager::sidecarPath(original);
+    const QByteArray old = exiv2Packet({{"Xmp.crs.Exposure2012", "+1.00"}, {"Xmp.xmp.Rating", "2"}});
+    writeFile(sidecar, old);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(sidecar).constData(), 0444), 0);
+    testing::runUnprivileged([&] {
+        try {
+            XMPSidecarManager::write(sampleSidecar(), original);
+            ADD_FAILURE() << "the write went through a read-only folder";
+        } catch (const XMPSidecarWriteError &error) {
+            EXPECT_TRUE(error.description().startsWith(QStringLiteral("The sidecar photo.xmp could not be written")))
+                << error.what();
+        }
+    });
+    ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
+    EXPECT_EQ(readFile(sidecar), old);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("photo.xmp")});
+}
+
+TEST(SidecarSyncRules, TheStatusEachOutcomeLeaves)
+{
+    const std::vector<std::pair<SidecarSyncEvent, std::optional<MetadataSyncStatus>>> expected{
+        {SidecarSyncEvent::readWithoutOriginal, MetadataSyncStatus::missingOriginal},
+        {SidecarSyncEvent::readWithoutSidecar, std::nullopt},
+        {SidecarSyncEvent::readFailed, MetadataSyncStatus::sidecarNewer},
+        {SidecarSyncEvent::readApplied, MetadataSyncStatus::inSync},
+        {SidecarSyncEvent::writeWithoutOriginal, MetadataSyncStatus::missingOriginal},
+        {SidecarSyncEvent::writeRefusedChanged, MetadataSyncStatus::sidecarNewer},
+        {SidecarSyncEvent::writeFailed, MetadataSyncStatus::writeFailed},
+        {SidecarSyncEvent::written, MetadataSyncStatus::inSync},
+    };
+    const SidecarSyncFacts facts{100.0, QStringLiteral("/a/p.xmp"), 99.5, QStringLiteral("bad")};
+    for (const auto &[event, status] : expected) {
+        BrowserItem item;
+        item.metadataSyncStatus = MetadataSyncStatus::writeFailed;
+        item.sidecarModifiedAt = 10.0;
+        applySidecarSyncEvent(item, event, facts);
+        EXPECT_EQ(item.metadataSyncStatus, status.value_or(MetadataSyncStatus::writeFailed)) << int(event);
+        if (event == SidecarSyncEvent::written) {
+            EXPECT_EQ(item.sidecarLastWrittenAt, OptionalDouble(100.0));
+            EXPECT_EQ(item.sidecarModifiedAt, OptionalDouble(99.5));
+            EXPECT_FALSE(item.metadataLoadError);
+        }
+        // A refused write takes nothing of the file's time as seen.
+        if (event == SidecarSyncEvent::writeRefusedChanged) {
+            EXPECT_EQ(item.sidecarModifiedAt, OptionalDouble(10.0));
+        }
+    }
+}
+
+TEST(SidecarSyncRules, TheChangedTestToleratesOneSecondOnEitherSide)
+{
+    BrowserItem never;
+    EXPECT_FALSE(sidecarChangedOutside(never, std::nullopt));
+    EXPECT_TRUE(sidecarChangedOutside(never, 50.0));
+    const std::vector<std::pair<double, bool>> cases{{1001.0, false}, {1001.5, true}, {1000.5, false},
+                                                     {999.0, false},  {1001.000001, true}};
+    for (const auto &[modified, changed] : cases) {
+        BrowserItem item;
+        item.sidecarLastReadAt = 1000.0;
+        item.sidecarLastWrittenAt = 400.0;
+        EXPECT_EQ(sidecarChangedOutside(item, modified), changed) << modified;
+    }
+    BrowserItem seenLater;
+    seenLater.sidecarLastReadAt = 10.0;
+    seenLater.sidecarModifiedAt = 1000.0;
+    EXPECT_FALSE(sidecarChangedOutside(seenLater, 1000.9));
+}
+
+} // namespace
+} // namespace pondlark
