@@ -57,6 +57,10 @@ public:
     // happens at all.
     std::int64_t applySelectionEdit(const std::function<void(BrowserItem &)> &change, const QString &actionName,
                                     bool marksChanged = true);
+    // The write, marks, undo step and hook of one edit of the items at the session positions;
+    // every position passed counts as edited, so callers pass only those the change alters.
+    std::int64_t editItems(const std::vector<std::size_t> &indexes, const std::function<void(BrowserItem &)> &change,
+                           const QString &actionName, bool marksChanged);
     // The undo and redo of every such edit: registers its own inverse first (when any item is
     // still there), then puts the kept fields back and says "Restored <n> item<s>".
     void restoreItemSnapshots(const std::shared_ptr<const ItemEditSnapshots> &snapshots, const QString &actionName);
@@ -175,9 +179,6 @@ Q_SIGNALS:
 
 private:
     void followClipboard();
-    // The write, marks, undo step and hook of one edit of the items at the session positions.
-    std::int64_t editItems(const std::vector<std::size_t> &indexes, const std::function<void(BrowserItem &)> &change,
-                           const QString &actionName, bool marksChanged);
     // Registers the handler as the inverse of the current edit under the action name; it runs only
     // while the window still shows the catalog it was registered for.
     void registerUndoForCatalog(const QString &actionName, std::function<void(CatalogEditController &)> handler);
