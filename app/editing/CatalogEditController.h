@@ -4,6 +4,7 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
+#include "metadata/CommunityForensicsDetector.h"
 #include "records/AIOriginAssessment.h"
 #include "records/CatalogSmartSet.h"
 #include "records/Uuid.h"
@@ -134,7 +135,7 @@ public:
         static constexpr bool metadataExtraction = false;
         // Reading and writing sidecars, and their conflicts.
         static constexpr bool sidecars = false;
-        static constexpr bool aiOriginEstimate = false;
+        static constexpr bool aiOriginEstimate = true;
         // New, edit and delete a smart set, and keep its results as a catalog set.
         static constexpr bool smartSetEditing = false;
     };
@@ -144,7 +145,11 @@ public:
     const std::shared_ptr<std::stop_source> &communityForensicsTask() const { return communityForensicsTask_; }
     void setCommunityForensicsTask(std::shared_ptr<std::stop_source> task);
     // Whether the program carries the classifier; without it the estimate cannot run.
-    std::function<bool()> isCommunityForensicsModelAvailable = [] { return false; };
+    std::function<bool()> isCommunityForensicsModelAvailable = [] { return CommunityForensicsDetector::isModelAvailable(); };
+    // Loads the classifier on the estimate's worker; none, or a throw, when it cannot be loaded.
+    std::function<std::optional<CommunityForensicsDetector>()> loadCommunityForensicsDetector = [] {
+        return CommunityForensicsDetector::fromBundle();
+    };
 
     void pasteItemsIntoFolder() {}
     // The active facet is a folder, the window is idle and the clipboard carries item identifiers
@@ -161,7 +166,7 @@ public:
     void readSidecars() {}
     void writeSidecars() {}
     void showMetadataConflicts() {}
-    void runCommunityForensicsEstimate() {}
+    void runCommunityForensicsEstimate();
     void cancelCommunityForensicsEstimate();
     bool canEstimateAIOrigin() const;
     void runAutoRotate() {}
