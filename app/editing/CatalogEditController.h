@@ -58,8 +58,9 @@ public:
     // happens at all.
     std::int64_t applySelectionEdit(const std::function<void(BrowserItem &)> &change, const QString &actionName,
                                     bool marksChanged = true);
-    // The write, marks, undo step and hook of one edit of the items at the session positions;
-    // every position passed counts as edited, so callers pass only those the change alters.
+    // The write, marks, undo step and hook of one edit of the items at the session positions,
+    // changed in the order given; every position passed counts as edited, so callers pass only
+    // those the change alters.
     std::int64_t editItems(const std::vector<std::size_t> &indexes, const std::function<void(BrowserItem &)> &change,
                            const QString &actionName, bool marksChanged);
     // The undo and redo of every such edit: registers its own inverse first (when any item is

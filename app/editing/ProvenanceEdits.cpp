@@ -29,9 +29,10 @@ std::int64_t writeMetadata(CatalogEditController &edit, const std::vector<std::s
 {
     if (positions.empty())
         return 0;
-    const std::unordered_map<Uuid, std::size_t> byID = positionsByID(edit.session->items());
+    // The edit visits the positions in the order given, so the next one is the item at hand.
+    std::size_t next = 0;
     return edit.editItems(
-        positions, [&](BrowserItem &item) { item.metadata = std::move(written.at(byID.at(item.id))); },
+        positions, [&](BrowserItem &item) { item.metadata = std::move(written.at(positions[next++])); },
         actionName, marksChanged);
 }
 

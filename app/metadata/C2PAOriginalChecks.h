@@ -19,7 +19,9 @@
 namespace pondlark {
 
 // Written as the detector version of every assessment a check stores, and compared with it for
-// reuse: another verifier release or another mapping of its report is another text.
+// reuse: another verifier release or another mapping of its report is another text. The
+// classifier's estimate writes its own version into the same field, so a verification after an
+// estimate runs the verifier again, and an estimate after a verification runs the model again.
 inline constexpr const char *c2paCacheVersion = "c2patool-0.27.20/pondlark-provenance-v2";
 
 struct C2PACheckTarget {

@@ -2,6 +2,7 @@
 // loop: reuse of unchanged assessments, rebuilds after changed bytes, the summary's unavailable
 // originals, a catalog replaced meanwhile, and the one undo step of a run.
 #include "EditFixture.h"
+#include "VerifierDouble.h"
 #include "support/WaitUntil.h"
 
 #include "metadata/C2PAOriginalChecks.h"
@@ -50,16 +51,7 @@ protected:
 
     void useVerifier(const QString &body)
     {
-        const QString path = tools.filePath(QStringLiteral("verifier"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(("#!/bin/sh\nG='" + folder.path() + "/go'\n" + body + "\n").toUtf8());
-        file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        C2PAProvenanceService service;
-        service.verifierPath = path;
-        service.temporaryFolder = tools.path();
-        window.controllers.document().setC2PAService(service);
+        window.controllers.document().setC2PAService(testing::verifierDouble(tools.path(), folder.filePath(QStringLiteral("go")), body));
     }
 
     std::unordered_set<Uuid> allIDs()

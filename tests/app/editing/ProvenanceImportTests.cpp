@@ -2,6 +2,7 @@
 // the family decisions it records: what applies, what is refused, and the undo steps they leave.
 #include "EditFixture.h"
 #include "app/metadata/MediaFixtures.h"
+#include "VerifierDouble.h"
 #include "support/WaitUntil.h"
 
 #include "editing/ProvenanceEdits.h"
@@ -63,17 +64,7 @@ protected:
 
     void useVerifier(const QString &body)
     {
-        const QString path = tools.filePath(QStringLiteral("verifier"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(("#!/bin/sh\nG='" + folder.path() + "/go'\n" + body + "\n").toUtf8());
-        file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        C2PAProvenanceService service;
-        service.verifierPath = path;
-        service.temporaryFolder = tools.path();
-        service.timeLimit = std::chrono::seconds(30);
-        model.setC2PAService(service);
+        model.setC2PAService(testing::verifierDouble(tools.path(), folder.filePath(QStringLiteral("go")), body));
     }
 
     int undoSteps()
