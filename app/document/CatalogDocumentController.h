@@ -14,6 +14,8 @@
 #include "document/CatalogOpenPreparation.h"
 #include "document/CatalogSavePatch.h"
 #include "document/CollectionExportSource.h"
+#include "metadata/C2PAOriginalChecks.h"
+#include "metadata/C2PAProvenanceService.h"
 #include "thumbnails/ThumbnailPreviewBuilder.h"
 
 #include <chrono>
@@ -162,11 +164,13 @@ public:
     const std::set<Uuid> &drainingPreviewBuildIDs() const { return drainingPreviewBuildIDs_; }
     void setPreviewBuildRunner(PreviewBuildRunner runner) { previewBuildRunner_ = std::move(runner); }
 
-    // The semantic index and embedding builds and the C2PA check run through builders of their
-    // subsystems; one that reports itself unavailable is never scheduled (false).
+    // The semantic index and embedding builds run through builders of their subsystems; one that
+    // reports itself unavailable is never scheduled (false).
     bool startSemanticIndexBuild(const std::vector<BrowserItem> &items);
     bool startSemanticEmbeddingBuild(const std::vector<BrowserItem> &items);
-    bool startC2PAVerification(const std::vector<BrowserItem> &items);
+    // Verify C2PA Provenance over the originals of the given items, cancelling a run in progress
+    // first. Runs without the verifier too: the files are hashed and listed as unavailable.
+    void verifyC2PA(const std::unordered_set<Uuid> &itemIDs);
     void stopSemanticIndexBuild();
     void stopSemanticEmbeddingBuild();
     void cancelC2PAVerification();
@@ -175,7 +179,8 @@ public:
     const CatalogBackgroundBuild &c2paVerification() const { return c2paVerification_; }
     void setSemanticIndexBuilder(std::shared_ptr<CatalogBackgroundBuilder> builder);
     void setSemanticEmbeddingBuilder(std::shared_ptr<CatalogBackgroundBuilder> builder);
-    void setC2PAVerifier(std::shared_ptr<CatalogBackgroundBuilder> builder);
+    // The verifier of every later run; the standard one, found when a run starts, without.
+    void setC2PAService(std::optional<C2PAProvenanceService> service) { c2paService_ = std::move(service); }
 
     void rebuildThumbnailCache();
     void rebuildPresentationAssets();
@@ -370,6 +375,7 @@ private:
     bool startBackgroundBuild(CatalogBackgroundBuild &build, const std::shared_ptr<CatalogBackgroundBuilder> &builder,
                               const std::vector<BrowserItem> &items);
     void stopBackgroundBuild(CatalogBackgroundBuild &build);
+    void finishC2PAVerification(const Uuid &runID, const Uuid &sessionID, const std::vector<C2PAItemCheck> &checks);
     QString currentCatalogName() const;
 
     CatalogSaveLifecycle catalogSaveLifecycle_;
@@ -387,7 +393,7 @@ private:
     CatalogBackgroundBuild c2paVerification_;
     std::shared_ptr<CatalogBackgroundBuilder> semanticIndexBuilder_;
     std::shared_ptr<CatalogBackgroundBuilder> semanticEmbeddingBuilder_;
-    std::shared_ptr<CatalogBackgroundBuilder> c2paVerifier_;
+    std::optional<C2PAProvenanceService> c2paService_;
     CollectionExportPresenter collectionExportPresenter_;
     // ---- end of saving ----
 

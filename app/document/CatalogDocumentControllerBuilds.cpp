@@ -1,6 +1,6 @@
 // The window's background builds: catalog previews with their replacement, draining and summary,
-// the builds of other subsystems behind one interface, the two rebuild commands, and the export of
-// a sidebar context.
+// the builds of other subsystems behind one interface, the C2PA check of selected originals, the
+// two rebuild commands, and the export of a sidebar context.
 #include "document/CatalogDocumentController.h"
 
 #include "browser/CatalogBrowserModel.h"
@@ -9,10 +9,12 @@
 #include "diagnostics/Elapsed.h"
 #include "document/CatalogDocumentControllerSaveTexts.h"
 #include "document/CatalogDocumentControllerSupport.h"
+#include "editing/ProvenanceEdits.h"
 #include "import/ImportStageLog.h"
 #include "import/IndexingPerformance.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
+#include "platform/UtilityPriority.h"
 #include "thumbnails/ThumbnailImageRequest.h"
 
 #include <QFileInfo>
@@ -182,11 +184,6 @@ void CatalogDocumentController::setSemanticEmbeddingBuilder(std::shared_ptr<Cata
     semanticEmbeddingBuilder_ = std::move(builder);
 }
 
-void CatalogDocumentController::setC2PAVerifier(std::shared_ptr<CatalogBackgroundBuilder> builder)
-{
-    c2paVerifier_ = std::move(builder);
-}
-
 bool CatalogDocumentController::startSemanticIndexBuild(const std::vector<BrowserItem> &items)
 {
     return startBackgroundBuild(semanticIndexBuild_, semanticIndexBuilder_, items);
@@ -197,9 +194,59 @@ bool CatalogDocumentController::startSemanticEmbeddingBuild(const std::vector<Br
     return startBackgroundBuild(semanticEmbeddingBuild_, semanticEmbeddingBuilder_, items);
 }
 
-bool CatalogDocumentController::startC2PAVerification(const std::vector<BrowserItem> &items)
+void CatalogDocumentController::verifyC2PA(const std::unordered_set<Uuid> &itemIDs)
 {
-    return startBackgroundBuild(c2paVerification_, c2paVerifier_, items);
+    cancelC2PAVerification();
+    const std::shared_ptr<CatalogDocumentSession> &current = session();
+    std::vector<C2PACheckTarget> targets;
+    for (const BrowserItem &item : current->items()) {
+        if (!item.fileURL || !itemIDs.contains(item.id))
+            continue;
+        std::optional<AIOriginAssessment> assessment;
+        if (item.metadata && item.metadata->aiOriginAssessment)
+            assessment = *item.metadata->aiOriginAssessment;
+        targets.push_back({item.id, *item.fileURL, std::move(assessment)});
+    }
+    if (targets.empty()) {
+        status_.setStatusText(QStringLiteral("Select original images to verify provenance."));
+        return;
+    }
+    status_.setStatusText(QStringLiteral("Verifying C2PA provenance\u2026"));
+    Q_EMIT objectWillChange();
+    const Uuid runID = Uuid::random();
+    auto stop = std::make_shared<std::stop_source>();
+    c2paVerification_.task = stop;
+    c2paVerification_.buildID = runID;
+    QPointer<CatalogDocumentController> weak(this);
+    startAtUtilityPriority([weak, targets = std::move(targets), stop, runID,
+                                          sessionID = current->id(), service = c2paService_] {
+        const C2PAProvenanceService verifier = service.value_or(C2PAProvenanceService::standard());
+        std::vector<C2PAItemCheck> checks = checkC2PAOriginals(
+            targets, c2paCacheVersion,
+            [&verifier](const QUrl &url, std::stop_token token) { return verifier.verify(url, token); },
+            stop->get_token());
+        postToMainThread(weak, [runID, sessionID, checks = std::move(checks)](CatalogDocumentController &controller) {
+            controller.finishC2PAVerification(runID, sessionID, checks);
+        });
+    });
+}
+
+void CatalogDocumentController::finishC2PAVerification(const Uuid &runID, const Uuid &sessionID,
+                                                       const std::vector<C2PAItemCheck> &checks)
+{
+    // A cancelled run, or one a newer run replaced, leaves everything to whoever came after it.
+    if (c2paVerification_.buildID != runID)
+        return;
+    if (session()->id() != sessionID) {
+        Q_EMIT objectWillChange();
+        c2paVerification_ = {};
+        return;
+    }
+    if (edit_)
+        applyC2PAChecks(*edit_, checks, c2paCacheVersion);
+    status_.setStatusText(c2paCheckSummary(checks));
+    Q_EMIT objectWillChange();
+    c2paVerification_ = {};
 }
 
 void CatalogDocumentController::stopSemanticIndexBuild()
@@ -231,9 +278,8 @@ bool CatalogDocumentController::startBackgroundBuild(CatalogBackgroundBuild &bui
     build.progressText.reset();
     // The build is found again by its member, never by a pointer kept across turns of the loop.
     CatalogBackgroundBuild CatalogDocumentController::*const member =
-        &build == &semanticIndexBuild_       ? &CatalogDocumentController::semanticIndexBuild_
-        : &build == &semanticEmbeddingBuild_ ? &CatalogDocumentController::semanticEmbeddingBuild_
-                                             : &CatalogDocumentController::c2paVerification_;
+        &build == &semanticIndexBuild_ ? &CatalogDocumentController::semanticIndexBuild_
+                                       : &CatalogDocumentController::semanticEmbeddingBuild_;
     QPointer<CatalogDocumentController> weak(this);
     QThreadPool::globalInstance()->start([weak, builder, items, stop, buildID, member] {
         builder->run(items, stop->get_token(), [weak, buildID, member](const QString &text) {

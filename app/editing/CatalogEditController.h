@@ -4,6 +4,7 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
+#include "metadata/CommunityForensicsDetector.h"
 #include "metadata/SelectedMetadataSync.h"
 #include "records/AIOriginAssessment.h"
 #include "records/CatalogSmartSet.h"
@@ -60,6 +61,11 @@ public:
     // happens at all.
     std::int64_t applySelectionEdit(const std::function<void(BrowserItem &)> &change, const QString &actionName,
                                     bool marksChanged = true);
+    // The write, marks, undo step and hook of one edit of the items at the session positions,
+    // changed in the order given; every position passed counts as edited, so callers pass only
+    // those the change alters.
+    std::int64_t editItems(const std::vector<std::size_t> &indexes, const std::function<void(BrowserItem &)> &change,
+                           const QString &actionName, bool marksChanged);
     // The undo and redo of every such edit: registers its own inverse first (when any item is
     // still there), then puts the kept fields back and says "Restored <n> item<s>".
     void restoreItemSnapshots(const std::shared_ptr<const ItemEditSnapshots> &snapshots, const QString &actionName);
@@ -137,7 +143,7 @@ public:
         static constexpr bool metadataExtraction = true;
         // Reading and writing sidecars, and their conflicts.
         static constexpr bool sidecars = true;
-        static constexpr bool aiOriginEstimate = false;
+        static constexpr bool aiOriginEstimate = true;
         // New, edit and delete a smart set, and keep its results as a catalog set.
         static constexpr bool smartSetEditing = false;
     };
@@ -147,7 +153,11 @@ public:
     const std::shared_ptr<std::stop_source> &communityForensicsTask() const { return communityForensicsTask_; }
     void setCommunityForensicsTask(std::shared_ptr<std::stop_source> task);
     // Whether the program carries the classifier; without it the estimate cannot run.
-    std::function<bool()> isCommunityForensicsModelAvailable = [] { return false; };
+    std::function<bool()> isCommunityForensicsModelAvailable = [] { return CommunityForensicsDetector::isModelAvailable(); };
+    // Loads the classifier on the estimate's worker; none, or a throw, when it cannot be loaded.
+    std::function<std::optional<CommunityForensicsDetector>()> loadCommunityForensicsDetector = [] {
+        return CommunityForensicsDetector::fromBundle();
+    };
 
     void pasteItemsIntoFolder() {}
     // The active facet is a folder, the window is idle and the clipboard carries item identifiers
@@ -173,7 +183,7 @@ public:
     // which way it went.
     bool applySelectedMetadataSync(const SelectedMetadataSync::Review &review,
                                    const SelectedMetadataSync::Fields &fields);
-    void runCommunityForensicsEstimate() {}
+    void runCommunityForensicsEstimate();
     void cancelCommunityForensicsEstimate();
     bool canEstimateAIOrigin() const;
     void runAutoRotate() {}
@@ -191,9 +201,6 @@ Q_SIGNALS:
 
 private:
     void followClipboard();
-    // The write, marks, undo step and hook of one edit of the items at the session positions.
-    std::int64_t editItems(const std::vector<std::size_t> &indexes, const std::function<void(BrowserItem &)> &change,
-                           const QString &actionName, bool marksChanged);
     // Registers the handler as the inverse of the current edit under the action name; it runs only
     // while the window still shows the catalog it was registered for.
     void registerUndoForCatalog(const QString &actionName, std::function<void(CatalogEditController &)> handler);

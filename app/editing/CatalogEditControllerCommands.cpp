@@ -6,6 +6,7 @@
 #include "browser/WindowStatusModel.h"
 #include "browser/drag/ItemPasteboardFormats.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "editing/CommunityForensicsEstimate.h"
 #include "editing/ItemClipboardCommands.h"
 #include "editing/MetadataExtraction.h"
 #include "editing/OriginalFileCommands.h"
@@ -139,12 +140,19 @@ bool CatalogEditController::hasAvailableSelectedOriginal() const
     return item && item->fileURL && item->originalStatus == BrowserItemOriginalStatus::available;
 }
 
+void CatalogEditController::runCommunityForensicsEstimate()
+{
+    estimateAIOriginExperimental(*this);
+}
+
 void CatalogEditController::cancelCommunityForensicsEstimate()
 {
     if (communityForensicsTask_) {
         communityForensicsTask_->request_stop();
         setCommunityForensicsTask(nullptr);
     }
+    status.setIsWorking(false);
+    status.setStatusText(QStringLiteral("Community Forensics estimate cancelled."));
 }
 
 bool CatalogEditController::canEstimateAIOrigin() const

@@ -55,6 +55,10 @@ WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentCont
         if (weak)
             weak->exportCollection(scope == exportScopeSelection);
     };
+    commands.verifyC2PA = [weak](std::unordered_set<Uuid> itemIDs) {
+        if (weak)
+            weak->verifyC2PA(itemIDs);
+    };
     commands.cancelC2PAVerification =
         forward([](CatalogDocumentController &controller) { controller.cancelC2PAVerification(); });
     commands.locateMissingOriginals = [weak] {

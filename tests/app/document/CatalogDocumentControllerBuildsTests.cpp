@@ -284,17 +284,17 @@ TEST_F(CatalogDocumentControllerBuildsTests, BuildsOfOtherSubsystemsRunOnlyWhenT
     EXPECT_FALSE(controller.startSemanticIndexBuild(window.session().items()));
     EXPECT_FALSE(controller.semanticIndexBuild().isRunning());
 
-    auto verifier = std::make_shared<RecordingBuilder>(true);
-    controller.setC2PAVerifier(verifier);
+    auto index = std::make_shared<RecordingBuilder>(true);
+    controller.setSemanticIndexBuilder(index);
     window.status.setStatusText(QStringLiteral("before"));
-    ASSERT_TRUE(controller.startC2PAVerification(window.session().items()));
-    EXPECT_TRUE(controller.c2paVerification().isRunning());
-    ASSERT_TRUE(waitUntil([&] { return controller.c2paVerification().progressText.has_value(); }));
-    EXPECT_EQ(controller.c2paVerification().progressText, QStringLiteral("Indexing 2"));
-    controller.cancelC2PAVerification();
-    EXPECT_FALSE(controller.c2paVerification().isRunning());
+    ASSERT_TRUE(controller.startSemanticIndexBuild(window.session().items()));
+    EXPECT_TRUE(controller.semanticIndexBuild().isRunning());
+    ASSERT_TRUE(waitUntil([&] { return controller.semanticIndexBuild().progressText.has_value(); }));
+    EXPECT_EQ(controller.semanticIndexBuild().progressText, QStringLiteral("Indexing 2"));
+    controller.stopSemanticIndexBuild();
+    EXPECT_FALSE(controller.semanticIndexBuild().isRunning());
     settleBackgroundWork();
-    EXPECT_TRUE(verifier->sawStop);
+    EXPECT_TRUE(index->sawStop);
     EXPECT_EQ(window.status.statusText(), QStringLiteral("before"));
 
     // One that ends on its own clears its record.

@@ -1,0 +1,164 @@
+#include "editing/ProvenanceEdits.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "editing/CatalogEditController.h"
+#include "families/ImageFamilyReviewValidator.h"
+#include "records/CatalogTime.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace pondlark {
+namespace {
+
+std::unordered_map<Uuid, std::size_t> positionsByID(const std::vector<BrowserItem> &items)
+{
+    std::unordered_map<Uuid, std::size_t> positions;
+    positions.reserve(items.size());
+    for (std::size_t index = 0; index < items.size(); ++index)
+        positions.try_emplace(items[index].id, index);
+    return positions;
+}
+
+// One write of new metadata into the items at the positions, in the position order given.
+std::int64_t writeMetadata(CatalogEditController &edit, const std::vector<std::size_t> &positions,
+                           std::unordered_map<std::size_t, BrowserItemMetadata> &written,
+                           const QString &actionName, bool marksChanged)
+{
+    if (positions.empty())
+        return 0;
+    // The edit visits the positions in the order given, so the next one is the item at hand.
+    std::size_t next = 0;
+    return edit.editItems(
+        positions, [&](BrowserItem &item) { item.metadata = std::move(written.at(positions[next++])); },
+        actionName, marksChanged);
+}
+
+} // namespace
+
+std::int64_t applyC2PAChecks(CatalogEditController &edit, const std::vector<C2PAItemCheck> &checks,
+                             const std::string &cacheVersion)
+{
+    std::int64_t changed = 0;
+    if (edit.session) {
+        const std::vector<BrowserItem> &items = edit.session->items();
+        const std::unordered_map<Uuid, std::size_t> positionByID = positionsByID(items);
+        const double now = catalogNow();
+        std::vector<std::size_t> positions;
+        std::unordered_map<std::size_t, BrowserItemMetadata> written;
+        for (const C2PAItemCheck &check : checks) {
+            const auto found = positionByID.find(check.id);
+            if (found == positionByID.end())
+                continue;
+            // A later check of the same item builds on what the earlier one wrote.
+            BrowserItem item = items[found->second];
+            if (const auto earlier = written.find(found->second); earlier != written.end())
+                item.metadata = earlier->second;
+            std::optional<BrowserItemMetadata> metadata = c2paCheckedMetadata(item, check, cacheVersion, now);
+            if (!metadata)
+                continue;
+            if (written.insert_or_assign(found->second, std::move(*metadata)).second)
+                positions.push_back(found->second);
+        }
+        changed = writeMetadata(edit, positions, written, QStringLiteral("Verify C2PA Provenance"), false);
+    }
+    edit.browser.selection().loadSelectedItemMetadata();
+    return changed;
+}
+
+std::int64_t importProvenance(CatalogEditController &edit,
+                              const std::vector<ImageProvenanceRefreshResult> &results, const Uuid &sessionID)
+{
+    if (!edit.session || edit.session->id() != sessionID)
+        return 0;
+    const std::vector<BrowserItem> &items = edit.session->items();
+    const std::unordered_map<Uuid, std::size_t> positionByID = positionsByID(items);
+    std::vector<std::size_t> positions;
+    std::unordered_map<std::size_t, BrowserItemMetadata> written;
+    for (const ImageProvenanceRefreshResult &result : results) {
+        const auto found = positionByID.find(result.input.id);
+        // An item written by an earlier result no longer has the metadata the next one was read for.
+        if (found == positionByID.end() || written.contains(found->second))
+            continue;
+        const BrowserItem &item = items[found->second];
+        if (!result.isApplicable(item) || (item.metadata && *item.metadata == *result.metadata))
+            continue;
+        written.emplace(found->second, *result.metadata);
+        positions.push_back(found->second);
+    }
+    const std::int64_t changed =
+        writeMetadata(edit, positions, written, QStringLiteral("Import Provenance"), true);
+    if (changed > 0)
+        edit.browser.selection().loadSelectedItemMetadata();
+    return changed;
+}
+
+CatalogReviewEditError::CatalogReviewEditError(Kind kind)
+    : std::runtime_error(
+          kind == Kind::changedSession
+              ? "The catalog changed. Open family review again before applying decisions."
+              : "The catalog changed after this review was prepared. Review the current suggestions "
+                "before applying."),
+      kind_(kind)
+{
+}
+
+void recordFamilyReviewDecisions(CatalogEditController &edit,
+                                 const std::vector<ImageFamilyReviewDecision> &decisions,
+                                 const Uuid &sessionID, std::int64_t changeRevision)
+{
+    if (!edit.session || edit.session->id() != sessionID)
+        throw CatalogReviewEditError(CatalogReviewEditError::Kind::changedSession);
+    if (edit.session->changeRevision() != changeRevision)
+        throw CatalogReviewEditError(CatalogReviewEditError::Kind::staleReview);
+    if (decisions.empty())
+        return;
+    const std::vector<BrowserItem> &items = edit.session->items();
+    std::vector<Uuid> itemIDs;
+    std::vector<ImageFamilyReviewDecision> existing;
+    itemIDs.reserve(items.size());
+    for (const BrowserItem &item : items) {
+        itemIDs.push_back(item.id);
+        if (item.metadata && item.metadata->familyReview)
+            existing.push_back(*item.metadata->familyReview);
+    }
+    ImageFamilyReviewValidator::validate(itemIDs, existing, decisions);
+
+    const std::unordered_map<Uuid, std::size_t> positionByID = positionsByID(items);
+    std::unordered_map<std::size_t, BrowserItemMetadata> written;
+    const double now = catalogNow();
+    for (const ImageFamilyReviewDecision &decision : decisions) {
+        const std::size_t position = positionByID.at(decision.childID);
+        const BrowserItem &item = items[position];
+        BrowserItemMetadata metadata;
+        if (item.metadata) {
+            metadata = *item.metadata;
+        } else {
+            metadata.sourcePath =
+                item.fileURL ? std::optional<QString>(item.fileURL->toLocalFile()) : std::nullopt;
+            metadata.loadedAt = now;
+        }
+        metadata.familyReview = decision;
+        if (!item.metadata || metadata != *item.metadata)
+            written.insert_or_assign(position, std::move(metadata));
+    }
+    // In item order, as the undo and the status count them.
+    std::vector<std::size_t> positions;
+    positions.reserve(written.size());
+    for (const auto &entry : written)
+        positions.push_back(entry.first);
+    std::sort(positions.begin(), positions.end());
+    const std::int64_t changed =
+        writeMetadata(edit, positions, written, QStringLiteral("Review Image Families"), true);
+    if (changed == 0)
+        return;
+    edit.browser.selection().loadSelectedItemMetadata();
+    edit.status.setStatusText(
+        QStringLiteral("Recorded %1 family review decision%2. Save Catalog to keep them.")
+            .arg(changed)
+            .arg(changed == 1 ? QString() : QStringLiteral("s")));
+}
+
+} // namespace pondlark

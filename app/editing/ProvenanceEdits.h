@@ -1,0 +1,55 @@
+// The provenance results a window writes into its catalog: each run's results as one write of the
+// session's items and one undo step named after its command.
+#pragma once
+
+#include "metadata/C2PAOriginalChecks.h"
+#include "metadata/ImageProvenanceRefreshModel.h"
+#include "records/ImageFamilyReviewDecision.h"
+#include "records/Uuid.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pondlark {
+
+class CatalogEditController;
+
+// Writes the usable checks into the items they were made for (same identifier and file), leaving
+// the change marks alone: a verdict is no edit of the catalog's own metadata. One undo step
+// "Verify C2PA Provenance" when anything changed; then the shown metadata is read again either
+// way. Returns how many items changed.
+std::int64_t applyC2PAChecks(CatalogEditController &edit, const std::vector<C2PAItemCheck> &checks,
+                             const std::string &cacheVersion);
+
+// Stores re-read provenance in the items it still applies to (same item, file and metadata as when
+// the reading began), each marked changed, as one undo step "Import Provenance". Results for
+// another session change nothing. Returns how many items changed; the caller reports it.
+std::int64_t importProvenance(CatalogEditController &edit,
+                              const std::vector<ImageProvenanceRefreshResult> &results,
+                              const Uuid &sessionID);
+
+// Why decisions prepared for a review are refused; what() is the text the review window shows.
+class CatalogReviewEditError : public std::runtime_error {
+public:
+    enum class Kind { changedSession, staleReview };
+    explicit CatalogReviewEditError(Kind kind);
+    Kind kind() const { return kind_; }
+    QString errorDescription() const { return QString::fromUtf8(what()); }
+
+private:
+    Kind kind_;
+};
+
+// Stores the decisions in their children, each marked changed, as one undo step "Review Image
+// Families", and says how many changed. Throws CatalogReviewEditError when the window shows
+// another catalog or the catalog changed after the review was prepared, and
+// ImageFamilyValidationError when the decisions do not fit the catalog; nothing changes then.
+void recordFamilyReviewDecisions(CatalogEditController &edit,
+                                 const std::vector<ImageFamilyReviewDecision> &decisions,
+                                 const Uuid &sessionID, std::int64_t changeRevision);
+
+} // namespace pondlark

@@ -1,0 +1,173 @@
+// The provenance commands' costs: 1,000 re-read results applied into a catalog of 100,000 items on
+// the main thread (one write, one undo step) beside one bare pass writing the same metadata into
+// the same items; and Verify C2PA Provenance over 1,000 files with a verifier that exits at once,
+// beside the work it cannot avoid per file (two whole-file hashes and one verifier process).
+#include "GeneratedPhotoItems.h"
+#include "QtBenchmarkMain.h"
+
+#include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
+#include "editing/CatalogEditController.h"
+#include "editing/CatalogUndoCoordinator.h"
+#include "editing/LocalItemWrites.h"
+#include "editing/ProvenanceEdits.h"
+#include "metadata/C2PAOriginalChecks.h"
+#include "metadata/C2PAProvenanceService.h"
+#include "platform/UndoManager.h"
+#include "shell/MainWindowControllers.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace pondlark;
+
+constexpr int catalogSize = 100'000;
+constexpr int resultCount = 1'000;
+constexpr int fileCount = 1'000;
+
+BrowserItemMetadata reread(int index)
+{
+    BrowserItemMetadata metadata;
+    metadata.sourcePath = QStringLiteral("/volumes/photos/IMG_%1.PNG").arg(index);
+    AIProvenanceImport import;
+    import.version = 1;
+    import.observations = {{AIProvenanceImport::Field::prompt, "a lake at dawn", "parameters",
+                            AIProvenanceImport::Basis::embedded},
+                           { AIProvenanceImport::Field::seed,
+                             std::to_string(index),
+                             "parameters",
+                             AIProvenanceImport::Basis::embedded }};
+    metadata.provenanceImport = import;
+    return metadata;
+}
+
+struct Catalog {
+    MainWindowControllers controllers;
+    UndoManager undo;
+    std::vector<std::size_t> targets;
+    std::vector<ImageProvenanceRefreshResult> results;
+
+    Catalog()
+    {
+        controllers.undo().undoManager = &undo;
+        std::vector<BrowserItem> items = bench::availablePhotoItems(catalogSize);
+        for (int index = 0; index < resultCount; ++index) {
+            const std::size_t position = std::size_t(index) * (catalogSize / resultCount);
+            targets.push_back(position);
+            const BrowserItem &item = items[position];
+            results.push_back({{item.id, *item.fileURL, std::nullopt}, reread(int(position)), std::nullopt});
+        }
+        controllers.document().session()->setItems(std::move(items));
+    }
+    CatalogDocumentSession &session() { return *controllers.document().session(); }
+    void clearTargets()
+    {
+        changeItemsLocally(controllers.browser(), session(), [&](std::vector<BrowserItem> &items) {
+            for (const std::size_t index : targets)
+                items[index].metadata = std::nullopt;
+        });
+        undo.removeAllActions();
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_ImportProvenance(benchmark::State &state)
+{
+    Catalog catalog;
+    const Uuid sessionID = catalog.session().id();
+    for (auto _ : state) {
+        const std::int64_t changed = importProvenance(catalog.controllers.edit(), catalog.results, sessionID);
+        if (changed != resultCount)
+            state.SkipWithError("not every result applied");
+        state.PauseTiming();
+        catalog.clearTargets();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ImportProvenanceReference(benchmark::State &state)
+{
+    Catalog catalog;
+    for (auto _ : state) {
+        changeItemsLocally(catalog.controllers.browser(), catalog.session(),
+                           [&](std::vector<BrowserItem> &items) {
+                               for (std::size_t index = 0; index < catalog.targets.size(); ++index)
+                                   items[catalog.targets[index]].metadata = *catalog.results[index].metadata;
+                           });
+        state.PauseTiming();
+        catalog.clearTargets();
+        state.ResumeTiming();
+    }
+}
+
+struct Originals {
+    QTemporaryDir folder;
+    QString verifier;
+    std::vector<C2PACheckTarget> targets;
+
+    Originals()
+    {
+        verifier = folder.filePath(QStringLiteral("verifier"));
+        QFile script(verifier);
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\nexit 0\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray bytes(256 * 1024, 'p');
+        for (int index = 0; index < fileCount; ++index) {
+            const QString path = folder.filePath(QStringLiteral("IMG_%1.JPG").arg(index));
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes + QByteArray::number(index));
+            targets.push_back({Uuid::random(), QUrl::fromLocalFile(path), std::nullopt});
+        }
+    }
+};
+
+void BM_VerifyC2PA(benchmark::State &state)
+{
+    Originals originals;
+    C2PAProvenanceService service;
+    service.verifierPath = originals.verifier;
+    service.temporaryFolder = originals.folder.path();
+    for (auto _ : state) {
+        const std::vector<C2PAItemCheck> checks = checkC2PAOriginals(
+            originals.targets, c2paCacheVersion,
+            [&service](const QUrl &url, std::stop_token stop) { return service.verify(url, stop); }, {});
+        benchmark::DoNotOptimize(checks.data());
+    }
+}
+
+// Per file: the whole file hashed twice and the verifier started and awaited once.
+void BM_VerifyC2PAReference(benchmark::State &state)
+{
+    Originals originals;
+    for (auto _ : state) {
+        for (const C2PACheckTarget &target : originals.targets) {
+            benchmark::DoNotOptimize(C2PAProvenanceService::contentFingerprint(target.url));
+            QProcess process;
+            process.start(originals.verifier, {target.url.toLocalFile()});
+            process.waitForFinished();
+            benchmark::DoNotOptimize(C2PAProvenanceService::contentFingerprint(target.url));
+        }
+    }
+}
+
+BENCHMARK(BM_ImportProvenanceReference)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ImportProvenance)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_VerifyC2PAReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_VerifyC2PA)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("PONDLARK_TEST_HOST", "1");
+    return pondlark::bench::runQtBenchmarks<QApplication>(argc, argv);
+}

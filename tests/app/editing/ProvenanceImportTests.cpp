@@ -1,0 +1,265 @@
+// The review window's provenance refresh over real files, batch by batch into the catalog, and
+// the family decisions it records: what applies, what is refused, and the undo steps they leave.
+#include "EditFixture.h"
+#include "app/metadata/MediaFixtures.h"
+#include "VerifierDouble.h"
+#include "support/WaitUntil.h"
+
+#include "editing/ProvenanceEdits.h"
+#include "families/ImageFamilyReviewValidator.h"
+#include "metadata/ImageProvenanceRefreshModel.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pondlark {
+namespace {
+
+const QByteArray generatedPNG = fixtures::minimalPNG(
+    fixtures::textChunk("parameters", "a lake at dawn\nSteps: 20, Sampler: Euler, Seed: 7"));
+
+class ProvenanceImport : public ::testing::Test {
+protected:
+    testing::EditFixture window{0};
+    QTemporaryDir folder;
+    QTemporaryDir tools;
+    ImageProvenanceRefreshModel model;
+    QStringList progressTexts;
+
+    void SetUp() override
+    {
+        QObject::connect(&model, &ImageProvenanceRefreshModel::changed, &model,
+                         [this] { progressTexts.append(model.progress()); });
+    }
+
+    // count originals named <prefix><n>.png, made only when written is true.
+    void catalogOf(int count, const QString &prefix = QStringLiteral("image"), bool written = true)
+    {
+        std::vector<BrowserItem> items = window.items();
+        for (int index = 0; index < count; ++index) {
+            const QString path = folder.filePath(QStringLiteral("%1%2.png").arg(prefix).arg(index));
+            if (written) {
+                ASSERT_TRUE(fixtures::writeFile(path, generatedPNG));
+            }
+            items.push_back(testing::itemAt(path));
+        }
+        window.session().setItems(std::move(items));
+    }
+
+    ImageProvenanceRefreshModel::Apply intoCatalog()
+    {
+        return [this,
+                sessionID = window.session().id()](const std::vector<ImageProvenanceRefreshResult> &results) {
+            return importProvenance(window.edit(), results, sessionID);
+        };
+    }
+
+    void refreshAll(bool verifyC2PA = false)
+    {
+        model.start(window.items(), verifyC2PA, intoCatalog());
+        ASSERT_TRUE(testing::waitUntil([&] { return !model.isRunning(); }));
+    }
+
+    void useVerifier(const QString &body)
+    {
+        model.setC2PAService(testing::verifierDouble(tools.path(), folder.filePath(QStringLiteral("go")), body));
+    }
+
+    int undoSteps()
+    {
+        int steps = 0;
+        while (window.undo.canUndo() && window.undo.undoActionName() == QStringLiteral("Import Provenance")) {
+            window.undo.undo();
+            ++steps;
+        }
+        return steps;
+    }
+};
+
+TEST_F(ProvenanceImport, BatchesOfSixteenApplyAsTheirOwnStepsAndAnIdenticalImportChangesNothing)
+{
+    catalogOf(17);
+    window.changeWithoutUndo(
+        1, [](BrowserItem &item) { item.metadataSyncStatus = MetadataSyncStatus::sidecarNewer; });
+    refreshAll();
+    EXPECT_TRUE(progressTexts.contains(
+        QStringLiteral("Imported 16; unchanged, unavailable or changed meanwhile: 0. 16 / 17 checked.")));
+    EXPECT_EQ(
+        model.progress(),
+        QStringLiteral("Imported 17; unchanged, unavailable or changed meanwhile: 0. 17 / 17 checked."));
+    const std::vector<BrowserItem> imported = window.items();
+    for (const BrowserItem &item : imported) {
+        ASSERT_TRUE(item.metadata && item.metadata->provenanceImport);
+        EXPECT_FALSE(item.metadata->provenanceImport->observations.empty());
+        EXPECT_EQ(item.metadata->aiOriginAssessment->sourceFingerprint->size(), 64u);
+    }
+    EXPECT_EQ(imported[0].metadataSyncStatus, MetadataSyncStatus::mirefoldNewer);
+    EXPECT_EQ(imported[1].metadataSyncStatus, MetadataSyncStatus::sidecarNewer);
+
+    const auto revisions = window.revisions();
+    refreshAll();
+    EXPECT_EQ(
+        model.progress(),
+        QStringLiteral("Imported 0; unchanged, unavailable or changed meanwhile: 17. 17 / 17 checked."));
+    EXPECT_EQ(window.items(), imported);
+    EXPECT_EQ(window.revisions(), revisions);
+
+    // A second apply of the same results: the items no longer match what was read.
+    EXPECT_EQ(undoSteps(), 2);
+    EXPECT_FALSE(window.item(16).metadata.has_value());
+}
+
+TEST_F(ProvenanceImport, ResultsForAnotherSessionOrAnEditedItemAreNotApplied)
+{
+    catalogOf(2);
+    std::vector<ImageProvenanceRefreshInput> inputs;
+    for (const BrowserItem &item : window.items())
+        inputs.push_back({item.id, *item.fileURL, std::nullopt});
+    const auto results =
+        ImageProvenanceRefreshModel::refreshBatch(inputs, false, C2PAProvenanceService{}, std::stop_token{});
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(importProvenance(window.edit(), results, Uuid::random()), 0);
+    window.changeWithoutUndo(0, [](BrowserItem &item) { item.metadata = BrowserItemMetadata{}; });
+    EXPECT_EQ(importProvenance(window.edit(), results, window.session().id()), 1);
+    EXPECT_FALSE(window.item(0).metadata->provenanceImport);
+    EXPECT_TRUE(window.item(1).metadata->provenanceImport);
+}
+
+TEST_F(ProvenanceImport, IssuesAreListedByFileAndCappedAndLongDetailsCut)
+{
+    catalogOf(25, QStringLiteral("gone"), false);
+    catalogOf(1);
+    // The verifier answers with a detail longer than a diagnostic keeps, and rewrites nothing.
+    useVerifier(QStringLiteral("head -c 20000 /dev/zero | tr '\\0' d >&2; exit 2"));
+    refreshAll(true);
+    ASSERT_EQ(model.issues().size(), 20);
+    EXPECT_EQ(model.issues().front(), QStringLiteral("gone0.png: Original is missing or unreadable"));
+    EXPECT_EQ(
+        model.progress(),
+        QStringLiteral("Imported 1; unchanged, unavailable or changed meanwhile: 25. 26 / 26 checked."));
+    const AIProvenanceImport &import = *window.item(25).metadata->provenanceImport;
+    EXPECT_EQ(import.verificationState, "indeterminate");
+    ASSERT_FALSE(import.diagnostics.empty());
+    EXPECT_TRUE(std::any_of(import.diagnostics.begin(), import.diagnostics.end(),
+                            [](const std::string &text) { return text == std::string(16'384, 'd'); }));
+}
+
+TEST_F(ProvenanceImport, AnOriginalRewrittenDuringItsReadKeepsItsMetadata)
+{
+    catalogOf(1);
+    useVerifier(
+        QStringLiteral("for a in \"$@\"; do case \"$a\" in *.png) printf more >> \"$a\";; esac; done"));
+    refreshAll(true);
+    EXPECT_EQ(model.issues(), QStringList{QStringLiteral("image0.png: Original changed during import")});
+    EXPECT_FALSE(window.item(0).metadata.has_value());
+}
+
+TEST_F(ProvenanceImport, CancelKeepsTheBatchesAppliedWithTheirUndoSteps)
+{
+    catalogOf(32);
+    catalogOf(16, QStringLiteral("late"));
+    // The third batch's verifier waits for a file that never comes.
+    useVerifier(
+        QStringLiteral("case \"$*\" in *late*) while [ ! -e \"$G\" ]; do sleep 0.01; done;; esac; exit 2"));
+    model.start(window.items(), true, intoCatalog());
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return model.progress().endsWith(QStringLiteral("32 / 48 checked.")); }));
+    model.cancel();
+    EXPECT_FALSE(model.isRunning());
+    EXPECT_TRUE(model.progress().endsWith(QStringLiteral(" Cancelled; completed batches remain undoable.")));
+    testing::settleBackgroundWork();
+    EXPECT_FALSE(window.item(32).metadata.has_value());
+    EXPECT_EQ(undoSteps(), 2);
+}
+
+TEST_F(ProvenanceImport, NoOriginalsGiveTheirTextAndStartNothing)
+{
+    BrowserItem withoutFile;
+    withoutFile.id = Uuid::random();
+    model.start({withoutFile}, false, intoCatalog());
+    EXPECT_FALSE(model.isRunning());
+    EXPECT_EQ(model.progress(), QStringLiteral("No readable original paths in this selection."));
+}
+
+class FamilyDecisions : public ::testing::Test {
+protected:
+    testing::EditFixture window{3};
+
+    ImageFamilyReviewDecision childOf(std::size_t child, std::size_t parent)
+    {
+        ImageFamilyReviewDecision decision;
+        decision.childID = window.item(child).id;
+        decision.parentID = window.item(parent).id;
+        decision.status = ImageFamilyReviewDecision::Status::accepted;
+        decision.reviewedAt = 100;
+        return decision;
+    }
+    void record(const std::vector<ImageFamilyReviewDecision> &decisions)
+    {
+        recordFamilyReviewDecisions(window.edit(), decisions, window.session().id(),
+                                    window.session().changeRevision());
+    }
+};
+
+TEST_F(FamilyDecisions, RecordedOnceWithOneUndoStepAndNotAgainWhenIdentical)
+{
+    window.changeWithoutUndo(
+        1, [](BrowserItem &item) { item.metadataSyncStatus = MetadataSyncStatus::sidecarNewer; });
+    const std::vector<BrowserItem> before = window.items();
+    record({childOf(0, 2), childOf(1, 2)});
+    EXPECT_EQ(window.statusText(),
+              QStringLiteral("Recorded 2 family review decisions. Save Catalog to keep them."));
+    EXPECT_EQ(window.item(0).metadata->familyReview, childOf(0, 2));
+    EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::mirefoldNewer);
+    EXPECT_EQ(window.item(1).metadataSyncStatus, MetadataSyncStatus::sidecarNewer);
+    EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Review Image Families"));
+
+    window.setStatus(QStringLiteral("before"));
+    window.undo.removeAllActions();
+    record({childOf(0, 2)});
+    EXPECT_EQ(window.statusText(), QStringLiteral("before"));
+    EXPECT_FALSE(window.undo.canUndo());
+
+    ImageFamilyReviewDecision rejected = childOf(2, 0);
+    rejected.status = ImageFamilyReviewDecision::Status::rejected;
+    record({rejected});
+    EXPECT_EQ(window.statusText(),
+              QStringLiteral("Recorded 1 family review decision. Save Catalog to keep them."));
+    window.undo.undo();
+    EXPECT_FALSE(window.item(2).metadata.has_value());
+    EXPECT_EQ(window.item(0).metadata->familyReview, childOf(0, 2));
+}
+
+TEST_F(FamilyDecisions, AStaleReviewAnotherCatalogAndUnfitDecisionsAreRefused)
+{
+    const Uuid sessionID = window.session().id();
+    const std::int64_t revision = window.session().changeRevision();
+    window.select({1});
+    window.edit().setRating(3);
+    const std::vector<BrowserItem> before = window.items();
+    try {
+        recordFamilyReviewDecisions(window.edit(), {childOf(0, 2)}, sessionID, revision);
+        ADD_FAILURE() << "a stale review was applied";
+    } catch (const CatalogReviewEditError &error) {
+        EXPECT_EQ(error.kind(), CatalogReviewEditError::Kind::staleReview);
+        EXPECT_EQ(error.errorDescription(),
+                  QStringLiteral("The catalog changed after this review was prepared. "
+                                 "Review the current suggestions before applying."));
+    }
+    try {
+        recordFamilyReviewDecisions(window.edit(), {childOf(0, 2)}, Uuid::random(),
+                                    window.session().changeRevision());
+        ADD_FAILURE() << "decisions of another catalog were applied";
+    } catch (const CatalogReviewEditError &error) {
+        EXPECT_EQ(error.kind(), CatalogReviewEditError::Kind::changedSession);
+        EXPECT_EQ(error.errorDescription(),
+                  QStringLiteral("The catalog changed. Open family review again before applying decisions."));
+    }
+    EXPECT_THROW(record({childOf(0, 1), childOf(1, 0)}), ImageFamilyValidationError);
+    EXPECT_EQ(window.items(), before);
+}
+
+} // namespace
+} // namespace pondlark
