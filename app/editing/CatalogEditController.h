@@ -243,6 +243,8 @@ private:
     // step; selected items without the value are hidden instead when none carries it.
     void removeFacetValue(const std::unordered_set<Uuid> &itemIDs, const QString &actionName,
                           const QString &viewDescription, const std::function<bool(BrowserItem &)> &mutation);
+    void replaceSmartSetAt(const Uuid &smartSetID, const std::optional<CatalogSmartSet> &replacement,
+                           const Uuid &sessionID, std::optional<std::size_t> placeWhenAbsent);
     void createCatalogSet(const QString &path);
     void renameCatalogSetTo(const QString &path, const QString &typed);
     void deleteCatalogSetNow(const QString &path);

@@ -57,18 +57,28 @@ void CatalogEditController::showSmartSet(const CatalogSmartSet &smartSet, const 
 void CatalogEditController::replaceSmartSet(const Uuid &smartSetID, const std::optional<CatalogSmartSet> &replacement,
                                             const Uuid &sessionID)
 {
+    replaceSmartSetAt(smartSetID, replacement, sessionID, std::nullopt);
+}
+
+void CatalogEditController::replaceSmartSetAt(const Uuid &smartSetID, const std::optional<CatalogSmartSet> &replacement,
+                                              const Uuid &sessionID, std::optional<std::size_t> placeWhenAbsent)
+{
     if (!session || session->id() != sessionID)
         return;
     std::vector<CatalogSmartSet> sets = session->smartSets();
     const auto found = std::ranges::find(sets, smartSetID, &CatalogSmartSet::id);
     const std::optional<CatalogSmartSet> previous = found != sets.end() ? std::optional(*found) : std::nullopt;
-    const auto position = std::size_t(found - sets.begin());
+    const std::size_t position =
+        found != sets.end() ? std::size_t(found - sets.begin()) : placeWhenAbsent.value_or(sets.size());
     std::erase_if(sets, [&](const CatalogSmartSet &set) { return set.id == smartSetID; });
     if (replacement)
         sets.insert(sets.begin() + std::ptrdiff_t(std::min(position, sets.size())), *replacement);
-    registerUndoForCatalog(QStringLiteral("Edit Smart Set"), [smartSetID, previous, sessionID](CatalogEditController &edit) {
-        edit.replaceSmartSet(smartSetID, previous, sessionID);
-    });
+    // The inverse remembers the place, so that undoing a deletion (or redoing a creation) puts
+    // the definition back where it stood rather than at the end.
+    registerUndoForCatalog(QStringLiteral("Edit Smart Set"),
+                           [smartSetID, previous, sessionID, position](CatalogEditController &edit) {
+                               edit.replaceSmartSetAt(smartSetID, previous, sessionID, position);
+                           });
     session->commitSmartSets(std::move(sets));
     browser.noteCatalogChanged();
 }
