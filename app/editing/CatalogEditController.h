@@ -163,8 +163,10 @@ public:
         // Reading and writing sidecars, and their conflicts.
         static constexpr bool sidecars = false;
         static constexpr bool aiOriginEstimate = false;
-        // New, edit and delete a smart set, and keep its results as a catalog set.
-        static constexpr bool smartSetEditing = false;
+        // New and Edit Smart Set: they open the editor sheet, which the window does not show yet.
+        static constexpr bool smartSetEditor = false;
+        // Delete Smart Set, and keeping the shown results as a catalog set.
+        static constexpr bool smartSetDefinitions = true;
     };
     // Present while an Auto-Rotate scan or an AI-origin estimate runs; setting one announces it.
     const std::shared_ptr<std::stop_source> &autoRotateTask() const { return autoRotateTask_; }

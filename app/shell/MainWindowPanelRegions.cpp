@@ -124,6 +124,20 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     sidebar.direct.onExportFacetCatalog = [&document](const SidebarFacet &facet) {
         document.exportCollectionFromContext(facet);
     };
+    sidebar.direct.onCreateCatalogSet = [&edit] { edit.newCatalogSet(std::nullopt); };
+    sidebar.direct.onCreateChildCatalogSet = [&edit](const QString &path) { edit.newCatalogSet(path); };
+    sidebar.direct.onRenameCatalogSet = [&edit](const QString &path) { edit.renameCatalogSet(path); };
+    sidebar.direct.onDeleteCatalogSet = [&edit](const QString &path) { edit.deleteCatalogSet(path); };
+    sidebar.direct.onAddSelectedToCatalogSet = [&edit](const QString &path) { edit.addSelectionToCatalogSet(path); };
+    sidebar.direct.onRemoveSelectedFromCatalogSet = [&edit](const QString &path) {
+        edit.removeSelectionFromCatalogSet(path);
+    };
+    sidebar.direct.onAssignItemIDsToCatalogSet = [&edit](const std::vector<Uuid> &ids, const QString &path) {
+        return edit.addSelectedItemsToCatalogSet(QList<Uuid>(ids.begin(), ids.end()), path) > 0;
+    };
+    sidebar.direct.onMoveCatalogSet = [&edit](const QString &path, const QString &newParent) {
+        return edit.moveCatalogSet(path, newParent);
+    };
     regions.sidebar =
         new MainSidebarRegion(browser, document, std::move(sidebar), nullptr, std::make_unique<SidebarView>());
     columnLayout(window.sidebarColumn())->addWidget(regions.sidebar);

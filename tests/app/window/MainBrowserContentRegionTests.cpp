@@ -274,16 +274,16 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
              {"copy pathnames", bool(c.onCopyPathnames)},
              {"copy images", bool(c.onCopyImages)},
              {"export media", bool(c.onExportMedia)},
-             {"add to catalog set", bool(c.onAddItemsToCatalogSet)},
-             {"remove from catalog set", bool(c.onRemoveItemsFromCatalogSet)},
              {"add to presentation", bool(c.onAddItemsToSlideshow)},
-             {"remove from current view", bool(c.onRemoveItemsFromCurrentView)},
              {"remove from catalog", bool(c.onRemoveItemsFromCatalog)},
              {"move to trash", bool(c.onMoveItemsToTrash)},
              {"open with", bool(c.onOpenItemsWithHelperApp)},
              {"open with other", bool(c.onOpenItemsWithOtherApplication)},
          })
         EXPECT_FALSE(offered) << name;
+    EXPECT_TRUE(c.onAddItemsToCatalogSet);
+    EXPECT_TRUE(c.onRemoveItemsFromCatalogSet);
+    EXPECT_TRUE(c.onRemoveItemsFromCurrentView);
     using Built = CatalogEditController::Built;
     EXPECT_EQ(bool(c.onRotateLeft), Built::orientation);
     EXPECT_EQ(bool(c.onFlipVertical), Built::orientation);
