@@ -151,19 +151,24 @@ void CatalogEditController::restoreCatalogItems(const std::vector<RemovedCatalog
     for (const RemovedCatalogItem *record : kept)
         ordered.push_back({record, record->index});
     sortRecordsByIndex(ordered);
-    // One merge gives what inserting each record in turn at its index (or the end) would.
+    // Where inserting each record in turn at its index (or at the end) leaves it; then one merge
+    // from the back moves every item once, in the memory the removal left.
+    const std::size_t count = session->items().size();
+    std::vector<std::size_t> targets(ordered.size());
+    for (std::size_t slot = 0; slot < ordered.size(); ++slot) {
+        const std::size_t wanted = std::min(ordered[slot].index, count + slot);
+        targets[slot] = slot == 0 ? wanted : std::max(wanted, targets[slot - 1] + 1);
+    }
     changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
-        std::vector<BrowserItem> merged;
-        merged.reserve(items.size() + ordered.size());
-        std::size_t next = 0;
-        for (const Placed &placed : ordered) {
-            while (merged.size() < placed.index && next < items.size())
-                merged.push_back(std::move(items[next++]));
-            merged.push_back(placed.record->item);
+        items.resize(count + ordered.size());
+        std::size_t source = count;
+        std::size_t record = ordered.size();
+        for (std::size_t target = items.size(); target-- > 0;) {
+            if (record > 0 && targets[record - 1] == target)
+                items[target] = ordered[--record].record->item;
+            else
+                items[target] = std::move(items[--source]);
         }
-        while (next < items.size())
-            merged.push_back(std::move(items[next++]));
-        items = std::move(merged);
     });
 
     browser.selection().setSelectedItemIDs(std::unordered_set<Uuid>(ids.begin(), ids.end()));
