@@ -182,14 +182,11 @@ void CatalogEditController::restoreCatalogItems(const std::vector<RemovedCatalog
 
 void CatalogEditController::removeItemIDsAgain(const std::vector<Uuid> &ids, const QString &actionName)
 {
-    const std::unordered_set<Uuid> wanted(ids.begin(), ids.end());
-    std::vector<std::size_t> indexes;
-    const std::vector<BrowserItem> &items = session->items();
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        if (wanted.contains(items[index].id))
-            indexes.push_back(index);
-    }
-    const std::int64_t removed = removeItemsWithUndo(indexes, actionName, true);
+    if (!session)
+        return;
+    const std::int64_t removed =
+        removeItemsWithUndo(sessionPositionsOf(*session, std::unordered_set<Uuid>(ids.begin(), ids.end())), actionName,
+                            true);
     if (removed == 0)
         return;
     status.setStatusText(QStringLiteral("Removed %1 item%2 from catalog")

@@ -252,6 +252,9 @@ private:
     void deleteCatalogSetNow(const QString &path);
     // A known path (the window's derived list) that is the same set as the path.
     bool isKnownCatalogSet(const QString &path) const;
+    // The normal form of a known set; otherwise none, having said that the set no longer exists
+    // (silent for a path that names no set).
+    std::optional<QString> existingCatalogSet(const QString &path);
     void writeSavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs, const QStringList &newPaths,
                               bool adds);
     void saveResultsNamed(const QString &typed, const std::vector<Uuid> &frozen, std::size_t displayedCount);

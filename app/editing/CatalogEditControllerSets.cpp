@@ -132,16 +132,24 @@ void CatalogEditController::createCatalogSet(const QString &path)
     status.setStatusText(QStringLiteral("Created catalog set ") + path);
 }
 
-void CatalogEditController::renameCatalogSet(const QString &givenPath)
+std::optional<QString> CatalogEditController::existingCatalogSet(const QString &givenPath)
 {
     const std::optional<QString> path = normalizedCatalogSetPath(givenPath);
-    const std::optional<Uuid> sessionID = sessionIDOf(session);
-    if (!path || !sessionID)
-        return;
+    if (!path || !session)
+        return std::nullopt;
     if (!isKnownCatalogSet(*path)) {
         status.setStatusText(QStringLiteral("Catalog set %1 no longer exists").arg(*path));
-        return;
+        return std::nullopt;
     }
+    return path;
+}
+
+void CatalogEditController::renameCatalogSet(const QString &givenPath)
+{
+    const std::optional<QString> path = existingCatalogSet(givenPath);
+    if (!path)
+        return;
+    const std::optional<Uuid> sessionID = sessionIDOf(session);
     AlertContent content;
     content.style = AlertStyle::informational;
     content.messageText = QStringLiteral("Rename Catalog Set");
@@ -289,14 +297,10 @@ void CatalogEditController::applyCatalogSetPathChange(const QString &oldPath, co
 
 void CatalogEditController::deleteCatalogSet(const QString &givenPath)
 {
-    const std::optional<QString> path = normalizedCatalogSetPath(givenPath);
+    const std::optional<QString> path = existingCatalogSet(givenPath);
+    if (!path)
+        return;
     const std::optional<Uuid> sessionID = sessionIDOf(session);
-    if (!path || !sessionID)
-        return;
-    if (!isKnownCatalogSet(*path)) {
-        status.setStatusText(QStringLiteral("Catalog set %1 no longer exists").arg(*path));
-        return;
-    }
     std::int64_t items = 0;
     for (const BrowserItem &item : session->items()) {
         if (itemIsInCatalogSetTree(item, *path))

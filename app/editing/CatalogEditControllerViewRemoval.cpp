@@ -6,6 +6,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/FacetValueRemoval.h"
+#include "editing/LocalItemWrites.h"
 #include "items/BrowserItem.h"
 
 namespace pondlark {
@@ -74,14 +75,7 @@ void CatalogEditController::removeFacetValue(const std::unordered_set<Uuid> &ite
                                              const QString &viewDescription,
                                              const std::function<bool(BrowserItem &)> &mutation)
 {
-    std::vector<std::size_t> selected;
-    if (session) {
-        const std::vector<BrowserItem> &items = session->items();
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            if (itemIDs.contains(items[index].id))
-                selected.push_back(index);
-        }
-    }
+    const std::vector<std::size_t> selected = session ? sessionPositionsOf(*session, itemIDs) : std::vector<std::size_t>();
     if (selected.empty()) {
         status.setStatusText(QStringLiteral("Selected items are not in this view"));
         return;
