@@ -132,13 +132,20 @@ std::shared_ptr<ShownAlert> Alert::prompt(AlertContent content, QWidget *window,
 {
     if (!content.textField)
         content.textField = AlertTextField{};
-    // The answer may come before present returns; the alert it reads is filled in right after.
-    auto shown = std::make_shared<std::weak_ptr<ShownAlert>>();
-    auto alert = presenter().present(content, window, [shown, onResponse = std::move(onResponse)](int response) {
-        const std::shared_ptr<ShownAlert> answered = shown->lock();
+    // The answer reads the field through the shown alert, which the callback keeps until then
+    // (the caller may drop its own handle); an answer before present returns has no text.
+    struct Pending {
+        std::shared_ptr<ShownAlert> alert;
+        bool answered = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    auto alert = presenter().present(content, window, [pending, onResponse = std::move(onResponse)](int response) {
+        pending->answered = true;
+        const std::shared_ptr<ShownAlert> answered = std::exchange(pending->alert, nullptr);
         onResponse(response, answered ? answered->textFieldValue() : QString());
     });
-    *shown = alert;
+    if (!pending->answered)
+        pending->alert = alert;
     return alert;
 }
 
