@@ -79,6 +79,30 @@ private:
     QHash<QStringList, QStringList> lists_;
 };
 
+// Changes the items the test picks in one write, marks them changed and refreshes their search
+// texts; returns how many it changed. Nothing is written when none is picked.
+template <class Picks, class Change>
+std::int64_t changePickedItems(CatalogBrowserModel &browser, CatalogDocumentSession &session, const Picks &picks,
+                               const Change &change)
+{
+    if (std::ranges::none_of(session.items(), picks))
+        return 0;
+    std::vector<std::size_t> positions;
+    const double now = catalogNow();
+    changeItemsLocally(browser, session, [&](std::vector<BrowserItem> &items) {
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            BrowserItem &item = items[index];
+            if (!picks(item))
+                continue;
+            change(item);
+            ItemEditSnapshots::markChanged(item, now);
+            positions.push_back(index);
+        }
+    });
+    browser.sessionItems().updateSearchTextCaches(positions, false);
+    return std::int64_t(positions.size());
+}
+
 std::optional<Uuid> sessionIDOf(const std::shared_ptr<CatalogDocumentSession> &session)
 {
     return session ? std::optional<Uuid>(session->id()) : std::nullopt;
@@ -386,25 +410,15 @@ std::int64_t CatalogEditController::insertItemsIntoCatalogSet(const QList<Uuid> 
         return wanted.contains(item.id) &&
                !std::ranges::any_of(item.catalogSets, [&](const QString &set) { return equalIgnoringCase(set, *path); });
     };
-    if (std::ranges::none_of(session->items(), joins))
-        return 0;
     std::int64_t added = 0;
-    std::vector<std::size_t> positions;
-    const double now = catalogNow();
-    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            BrowserItem &item = items[index];
-            if (!joins(item))
-                continue;
-            item.catalogSets.push_back(*path);
-            sortNaturally(item.catalogSets);
-            item.catalogSetSortIndexes[*path] = next + added;
-            ++added;
-            ItemEditSnapshots::markChanged(item, now);
-            positions.push_back(index);
-        }
+    changePickedItems(browser, *session, joins, [&](BrowserItem &item) {
+        item.catalogSets.push_back(*path);
+        sortNaturally(item.catalogSets);
+        item.catalogSetSortIndexes[*path] = next + added;
+        ++added;
     });
-    browser.sessionItems().updateSearchTextCaches(positions, false);
+    if (added == 0)
+        return 0;
     browser.noteCatalogChanged();
     status.setStatusText(QStringLiteral("Added %1 item%2 to %3").arg(added).arg(plural(added)).arg(*path));
     return added;
@@ -472,26 +486,12 @@ std::int64_t CatalogEditController::removeItemsFromView(const QList<Uuid> &itemI
         return wanted.contains(item.id) &&
                std::ranges::any_of(item.catalogSets, [&](const QString &set) { return equalIgnoringCase(set, *path); });
     };
-    std::int64_t removed = 0;
-    if (std::ranges::any_of(session->items(), holds)) {
-        std::vector<std::size_t> positions;
-        const double now = catalogNow();
-        changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
-            for (std::size_t index = 0; index < items.size(); ++index) {
-                BrowserItem &item = items[index];
-                if (!holds(item))
-                    continue;
-                item.catalogSets.removeIf([&](const QString &set) { return equalIgnoringCase(set, *path); });
-                // Only the key spelled as the set is: a manual order kept under another spelling
-                // belongs to a set of that spelling.
-                item.catalogSetSortIndexes.erase(*path);
-                ItemEditSnapshots::markChanged(item, now);
-                positions.push_back(index);
-                ++removed;
-            }
-        });
-        browser.sessionItems().updateSearchTextCaches(positions, false);
-    }
+    const std::int64_t removed = changePickedItems(browser, *session, holds, [&](BrowserItem &item) {
+        item.catalogSets.removeIf([&](const QString &set) { return equalIgnoringCase(set, *path); });
+        // Only the key spelled as the set is: a manual order kept under another spelling belongs
+        // to a set of that spelling.
+        item.catalogSetSortIndexes.erase(*path);
+    });
     status.setStatusText(removed > 0
                              ? QStringLiteral("Removed %1 item%2 from %3").arg(removed).arg(plural(removed)).arg(*path)
                              : QStringLiteral("Selected items were not in ") + *path);
