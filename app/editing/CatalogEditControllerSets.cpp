@@ -358,9 +358,15 @@ void CatalogEditController::deleteCatalogSet(const QString &givenPath)
 void CatalogEditController::deleteCatalogSetNow(const QString &path)
 {
     const QString root = lowercasedText(path);
+    // Answered once per distinct text: the items share a few set paths.
+    QHash<QString, bool> answers;
     const auto inTree = [&](const QString &set) {
-        const std::optional<QString> normalized = normalizedCatalogSetPath(set);
-        return normalized && liesInLowercasedPathTree(lowercasedText(*normalized), root);
+        auto found = answers.constFind(set);
+        if (found == answers.constEnd()) {
+            const std::optional<QString> normalized = normalizedCatalogSetPath(set);
+            found = answers.insert(set, normalized && liesInLowercasedPathTree(lowercasedText(*normalized), root));
+        }
+        return *found;
     };
     QStringList library = session->catalogSetLibrary();
     const qsizetype listed = library.size();

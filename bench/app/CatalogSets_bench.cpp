@@ -257,16 +257,23 @@ void options(benchmark::internal::Benchmark *benchmark)
     benchmark->Unit(benchmark::kMillisecond)->MinTime(0.5);
 }
 
+// Each run starts from a fresh catalog, which takes longer than the pass it measures: a fixed
+// count keeps the references from running hundreds of resets.
+void resetEachRun(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+
 BENCHMARK(BM_RemoveItemsReference)->Apply(options);
 BENCHMARK(BM_RemoveItems)->Apply(options);
 BENCHMARK(BM_RestoreItemsReference)->Apply(options);
 BENCHMARK(BM_RestoreItems)->Apply(options);
 BENCHMARK(BM_RenameSetReference)->Apply(options);
 BENCHMARK(BM_RenameSet)->Apply(options);
-BENCHMARK(BM_DeleteSetReference)->Apply(options);
-BENCHMARK(BM_DeleteSet)->Apply(options);
-BENCHMARK(BM_SaveResultsReference)->Apply(options);
-BENCHMARK(BM_SaveResults)->Apply(options);
+BENCHMARK(BM_DeleteSetReference)->Apply(resetEachRun);
+BENCHMARK(BM_DeleteSet)->Apply(resetEachRun);
+BENCHMARK(BM_SaveResultsReference)->Apply(resetEachRun);
+BENCHMARK(BM_SaveResults)->Apply(resetEachRun);
 
 } // namespace
 
