@@ -4,7 +4,9 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "editing/CatalogSetPaths.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "editing/LocalItemWrites.h"
 #include "items/BrowserItem.h"
 #include "platform/UndoManager.h"
 
@@ -25,9 +27,9 @@ QString plural(std::size_t count)
     return count == 1 ? QString() : QStringLiteral("s");
 }
 
-void noteChanged(CatalogBrowserModel &browser, CatalogDocumentSession &session)
+void refreshAfterMembershipChange(CatalogBrowserModel &browser)
 {
-    session.setHasUnsavedChanges(true);
+    browser.noteCatalogChanged();
     browser.selection().updateSelectionForFilters();
     browser.selection().loadSelectedItemMetadata();
 }
@@ -37,11 +39,13 @@ void noteChanged(CatalogBrowserModel &browser, CatalogDocumentSession &session)
 std::int64_t CatalogEditController::removeItemsWithUndo(const std::vector<std::size_t> &indexes,
                                                         const QString &actionName, bool registersUndo)
 {
-    const std::vector<BrowserItem> &items = session->items();
+    if (!session)
+        return 0;
+    const std::size_t count = session->items().size();
     std::vector<std::size_t> kept;
     kept.reserve(indexes.size());
     for (const std::size_t index : indexes) {
-        if (index < items.size())
+        if (index < count)
             kept.push_back(index);
     }
     std::sort(kept.begin(), kept.end());
@@ -49,99 +53,140 @@ std::int64_t CatalogEditController::removeItemsWithUndo(const std::vector<std::s
     if (kept.empty())
         return 0;
 
+    std::unordered_set<Uuid> removedIDs;
+    removedIDs.reserve(kept.size());
+    for (const std::size_t index : kept)
+        removedIDs.insert(session->items()[index].id);
+    // Chosen from the displayed items as they are before anything leaves.
+    const std::optional<Uuid> candidate = browser.selection().selectionCandidateAfterRemoval(removedIDs);
+
+    // The removed items move into their records and the others close up, in one write.
     std::vector<RemovedCatalogItem> records;
     records.reserve(kept.size());
-    std::unordered_set<Uuid> removedIDs;
-    for (const std::size_t index : kept) {
-        records.push_back({items[index], index});
-        removedIDs.insert(items[index].id);
-    }
-    std::vector<BrowserItem> remaining;
-    remaining.reserve(items.size() - kept.size());
-    std::unordered_set<Uuid> remainingIDs;
-    for (const BrowserItem &item : items) {
-        if (!removedIDs.contains(item.id)) {
-            remaining.push_back(item);
-            remainingIDs.insert(item.id);
+    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+        std::size_t next = 0;
+        std::size_t write = 0;
+        for (std::size_t read = 0; read < items.size(); ++read) {
+            if (next < kept.size() && kept[next] == read) {
+                records.push_back({std::move(items[read]), read});
+                ++next;
+            } else {
+                if (write != read)
+                    items[write] = std::move(items[read]);
+                ++write;
+            }
         }
-    }
-    browser.commitItems(std::move(remaining));
+        items.resize(write);
+    });
     browser.filters().forgetRemovedItems(removedIDs);
 
     std::unordered_set<Uuid> selection;
     for (const Uuid &id : browser.selection().selectedItemIDs()) {
-        if (remainingIDs.contains(id))
+        if (!removedIDs.contains(id))
             selection.insert(id);
     }
     if (!selection.empty()) {
         const std::optional<Uuid> focused = browser.selection().selectedItemID();
         const bool keepsFocus = focused && selection.contains(*focused);
-        const Uuid first = keepsFocus ? *focused : *selection.begin();
+        // The first in session order, so that the same removal always focuses the same item.
+        Uuid first = keepsFocus ? *focused : Uuid();
+        if (!keepsFocus) {
+            for (const BrowserItem &item : session->items()) {
+                if (selection.contains(item.id)) {
+                    first = item.id;
+                    break;
+                }
+            }
+        }
         browser.selection().setSelectedItemIDs(std::move(selection));
         if (!keepsFocus)
             browser.selection().setSelectedItemID(first);
         browser.selection().setSelectionAnchorItemID(first);
     } else {
-        browser.selection().selectItem(std::nullopt);
+        browser.selection().selectItem(candidate);
     }
     if (browser.selection().previewItemID() && removedIDs.contains(*browser.selection().previewItemID()))
         browser.selection().setPreviewItemID(browser.selection().selectedItemID());
 
-    if (registersUndo)
-        registerUndoForCatalog(actionName, [records, actionName](CatalogEditController &edit) {
-            edit.restoreCatalogItems(records, actionName, true);
+    if (registersUndo) {
+        auto removed = std::make_shared<const std::vector<RemovedCatalogItem>>(std::move(records));
+        registerUndoForCatalog(actionName, [removed, actionName](CatalogEditController &edit) {
+            edit.restoreCatalogItems(*removed, actionName, true);
         });
-    noteChanged(browser, *session);
-    return static_cast<std::int64_t>(records.size());
+    }
+    refreshAfterMembershipChange(browser);
+    return static_cast<std::int64_t>(removedIDs.size());
 }
 
 void CatalogEditController::restoreCatalogItems(const std::vector<RemovedCatalogItem> &records,
                                                 const QString &actionName, bool registersRedo)
 {
+    if (!session)
+        return;
     std::unordered_set<Uuid> present;
+    present.reserve(session->items().size());
     for (const BrowserItem &item : session->items())
         present.insert(item.id);
-    std::vector<RemovedCatalogItem> kept;
+    std::vector<const RemovedCatalogItem *> kept;
     for (const RemovedCatalogItem &record : records) {
         if (!present.contains(record.item.id))
-            kept.push_back(record);
+            kept.push_back(&record);
     }
     if (kept.empty())
         return;
     std::vector<Uuid> ids;
-    for (const RemovedCatalogItem &record : kept)
-        ids.push_back(record.item.id);
+    ids.reserve(kept.size());
+    for (const RemovedCatalogItem *record : kept)
+        ids.push_back(record->item.id);
     if (registersRedo)
         registerUndoForCatalog(actionName, [ids, actionName](CatalogEditController &edit) {
             edit.removeItemIDsAgain(ids, actionName);
         });
-    std::vector<RemovedCatalogItem> ordered = kept;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const RemovedCatalogItem &a, const RemovedCatalogItem &b) { return a.index < b.index; });
-    std::vector<BrowserItem> items = session->items();
-    for (const RemovedCatalogItem &record : ordered)
-        items.insert(items.begin() + static_cast<std::ptrdiff_t>(std::min(record.index, items.size())), record.item);
-    browser.commitItems(std::move(items));
+    struct Placed {
+        const RemovedCatalogItem *record;
+        std::size_t index;
+    };
+    std::vector<Placed> ordered;
+    ordered.reserve(kept.size());
+    for (const RemovedCatalogItem *record : kept)
+        ordered.push_back({record, record->index});
+    sortRecordsByIndex(ordered);
+    // Where inserting each record in turn at its index (or at the end) leaves it; then one merge
+    // from the back moves every item once, in the memory the removal left.
+    const std::size_t count = session->items().size();
+    std::vector<std::size_t> targets(ordered.size());
+    for (std::size_t slot = 0; slot < ordered.size(); ++slot) {
+        const std::size_t wanted = std::min(ordered[slot].index, count + slot);
+        targets[slot] = slot == 0 ? wanted : std::max(wanted, targets[slot - 1] + 1);
+    }
+    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+        items.resize(count + ordered.size());
+        std::size_t source = count;
+        std::size_t record = ordered.size();
+        for (std::size_t target = items.size(); target-- > 0;) {
+            if (record > 0 && targets[record - 1] == target)
+                items[target] = ordered[--record].record->item;
+            else
+                items[target] = std::move(items[--source]);
+        }
+    });
 
     browser.selection().setSelectedItemIDs(std::unordered_set<Uuid>(ids.begin(), ids.end()));
     browser.selection().setSelectedItemID(ids.front());
     browser.selection().setSelectionAnchorItemID(ids.front());
     if (!browser.selection().previewItemID())
         browser.selection().setPreviewItemID(browser.selection().selectedItemID());
-    noteChanged(browser, *session);
+    refreshAfterMembershipChange(browser);
     status.setStatusText(QStringLiteral("Restored %1 catalog item%2").arg(kept.size()).arg(plural(kept.size())));
 }
 
 void CatalogEditController::removeItemIDsAgain(const std::vector<Uuid> &ids, const QString &actionName)
 {
-    const std::unordered_set<Uuid> wanted(ids.begin(), ids.end());
-    std::vector<std::size_t> indexes;
-    const std::vector<BrowserItem> &items = session->items();
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        if (wanted.contains(items[index].id))
-            indexes.push_back(index);
-    }
-    const std::int64_t removed = removeItemsWithUndo(indexes, actionName, true);
+    if (!session)
+        return;
+    const std::int64_t removed =
+        removeItemsWithUndo(sessionPositionsOf(*session, std::unordered_set<Uuid>(ids.begin(), ids.end())), actionName,
+                            true);
     if (removed == 0)
         return;
     status.setStatusText(QStringLiteral("Removed %1 item%2 from catalog")

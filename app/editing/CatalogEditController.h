@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <unordered_set>
 #include <vector>
 
 namespace pondlark {
@@ -115,14 +116,45 @@ public:
     // Drops a running image copy: the window's catalog is replaced or the window closes.
     void cancelImageCopy();
 
-    // Removes the items at the storage positions (others ignored) as one edit; with registersUndo,
-    // one undo step under the action name puts them back where they were. Returns how many went.
+    // The one way items leave the session: removes the items at the storage positions (others
+    // and repeats ignored) in one write, hands the selection, focus and preview on to items that
+    // stay, and with registersUndo registers one undo step under the action name that puts them
+    // back where they were. Publishes no status; returns how many went.
     std::int64_t removeItemsWithUndo(const std::vector<std::size_t> &indexes, const QString &actionName,
                                      bool registersUndo);
     struct RemovedCatalogItem;
+    // Puts back the records whose items are not in the session, at their former positions, and
+    // selects them; with registersRedo, the redo removes them again.
     void restoreCatalogItems(const std::vector<RemovedCatalogItem> &records, const QString &actionName,
                              bool registersRedo);
     void removeItemIDsAgain(const std::vector<Uuid> &ids, const QString &actionName);
+
+    // Catalog sets: New, New Child, Rename, moving under another set and Delete, each asked for
+    // or confirmed in an alert and without undo. The move returns whether it moved.
+    void newCatalogSet(const std::optional<QString> &parentPath);
+    void renameCatalogSet(const QString &path);
+    bool moveCatalogSet(const QString &path, const QString &destinationPath);
+    void deleteCatalogSet(const QString &path);
+    // Whether moving the tree of the old path to the new one lands a set on a known set outside it.
+    bool catalogSetPathChangeCollides(const QString &oldPath, const QString &newPath) const;
+    // Carries the change through the set list, every item's sets and manual order, the active and
+    // the excluded facets, in one write of the items; no checks of its own.
+    void applyCatalogSetPathChange(const QString &oldPath, const QString &newPath);
+
+    // Membership. The items join after every position the set's tree holds, in session order, in
+    // one write; returns how many joined. The path is listed even when none does.
+    std::int64_t insertItemsIntoCatalogSet(const QList<Uuid> &itemIDs, const QString &path);
+    // The same, timed for the diagnostics: drops and the import call it.
+    std::int64_t addSelectedItemsToCatalogSet(const QList<Uuid> &itemIDs, const QString &path);
+    void addItemsToCatalogSet(const QList<Uuid> &itemIDs, const QString &path);
+    void addSelectionToCatalogSet(const QString &path);
+    void removeSelectionFromCatalogSet(const QString &path);
+
+    // Remove from the current view: from the open presentation, the facet's value (undoable), a
+    // catalog set (returns how many left it) or, in any other view, hiding.
+    void removeSelectedFromCurrentView(const QList<Uuid> &itemIDs);
+    std::int64_t removeItemsFromView(const QList<Uuid> &itemIDs, const QString &path);
+    void hideFromCurrentView(const std::unordered_set<Uuid> &itemIDs);
 
     // The commands of the window's menus. Those whose edits are not built yet change nothing; the
     // ones whose contracts name a refusal give it.
@@ -144,8 +176,10 @@ public:
         // Reading and writing sidecars, and their conflicts.
         static constexpr bool sidecars = true;
         static constexpr bool aiOriginEstimate = true;
-        // New, edit and delete a smart set, and keep its results as a catalog set.
-        static constexpr bool smartSetEditing = false;
+        // New and Edit Smart Set: they open the editor sheet, which the window does not show yet.
+        static constexpr bool smartSetEditor = false;
+        // Delete Smart Set, and keeping the shown results as a catalog set.
+        static constexpr bool smartSetDefinitions = true;
     };
     // Present while an Auto-Rotate scan or an AI-origin estimate runs; setting one announces it.
     const std::shared_ptr<std::stop_source> &autoRotateTask() const { return autoRotateTask_; }
@@ -191,13 +225,32 @@ public:
     void writeRotationToOriginals() {}
     // The smart set of the active sidebar facet while the session still holds it.
     std::optional<CatalogSmartSet> selectedSmartSet() const;
-    void beginSmartSetEditing(std::optional<CatalogSmartSet> smartSet) { (void)smartSet; }
-    void deleteSmartSet(const CatalogSmartSet &smartSet) { (void)smartSet; }
-    void saveResultsAsCatalogSet() {}
+    // The smart-set editor: the definition it edits (none while closed) and the catalog it was
+    // opened for, so that an editor left open over another catalog writes nothing.
+    const std::optional<CatalogSmartSet> &smartEditorDraft() const { return smartEditorDraft_; }
+    const Uuid &smartEditorSessionID() const { return smartEditorSessionID_; }
+    // Opens the editor on the set, or on a new empty draft; the editor closes with none.
+    void beginSmartSetEditing(std::optional<CatalogSmartSet> smartSet);
+    void endSmartSetEditing();
+    // The editor's save: throws SmartCatalogSetEditing::Invalid with the text the editor shows;
+    // otherwise stores the definition as one undo step and shows it.
+    void showSmartSet(const CatalogSmartSet &smartSet, const Uuid &sessionID);
+    // Puts the replacement in place of the definition with the id (at the end when there is none),
+    // or removes it, as one undo step "Edit Smart Set"; nothing for another catalog.
+    void replaceSmartSet(const Uuid &smartSetID, const std::optional<CatalogSmartSet> &replacement,
+                         const Uuid &sessionID);
+    void deleteSmartSet(const CatalogSmartSet &smartSet);
+    // Freezes the displayed items, in display order, into a new catalog set named in an alert.
+    void saveResultsAsCatalogSet();
+    // Adds the frozen set (or takes it away) with the opposite registered for undo.
+    void applySavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs, const QStringList &newPaths,
+                              bool adds, const Uuid &sessionID);
 
 Q_SIGNALS:
     // Before a change of the state the window's commands read.
     void objectWillChange();
+    // The smart-set editor opened, closed or took another definition.
+    void smartEditorDraftChanged();
 
 private:
     void followClipboard();
@@ -212,6 +265,26 @@ private:
                         const QString &verb, const QString &refusal);
 
     std::unique_ptr<ItemClipboardCommands> itemClipboard_;
+    // The removal of a facet's value from items (a label, a rating, a keyword...) as one undo
+    // step; selected items without the value are hidden instead when none carries it.
+    void removeFacetValue(const std::unordered_set<Uuid> &itemIDs, const QString &actionName,
+                          const QString &viewDescription, const std::function<bool(BrowserItem &)> &mutation);
+    void replaceSmartSetAt(const Uuid &smartSetID, const std::optional<CatalogSmartSet> &replacement,
+                           const Uuid &sessionID, std::optional<std::size_t> placeWhenAbsent);
+    void createCatalogSet(const QString &path);
+    void renameCatalogSetTo(const QString &path, const QString &typed);
+    void deleteCatalogSetNow(const QString &path);
+    // A known path (the window's derived list) that is the same set as the path.
+    bool isKnownCatalogSet(const QString &path) const;
+    // The normal form of a known set; otherwise none, having said that the set no longer exists
+    // (silent for a path that names no set).
+    std::optional<QString> existingCatalogSet(const QString &path);
+    void writeSavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs, const QStringList &newPaths,
+                              bool adds);
+    void saveResultsNamed(const QString &typed, const std::vector<Uuid> &frozen, std::size_t displayedCount);
+
+    std::optional<CatalogSmartSet> smartEditorDraft_;
+    Uuid smartEditorSessionID_;
     std::shared_ptr<std::stop_source> autoRotateTask_;
     std::shared_ptr<std::stop_source> communityForensicsTask_;
     bool clipboardHoldsItemIDs_ = false;

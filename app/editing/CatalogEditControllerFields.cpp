@@ -143,15 +143,9 @@ bool CatalogEditController::assignLabel(const QList<Uuid> &itemIDs, const QStrin
         status.setStatusText(QStringLiteral("Choose a label before assigning items"));
         return finish(false);
     }
-    std::vector<std::size_t> indexes;
-    if (session) {
-        const std::unordered_set<Uuid> wanted(itemIDs.begin(), itemIDs.end());
-        const std::vector<BrowserItem> &items = session->items();
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            if (wanted.contains(items[index].id))
-                indexes.push_back(index);
-        }
-    }
+    const std::vector<std::size_t> indexes =
+        session ? sessionPositionsOf(*session, std::unordered_set<Uuid>(itemIDs.begin(), itemIDs.end()))
+                : std::vector<std::size_t>();
     if (indexes.empty()) {
         status.setStatusText(QStringLiteral("Select items before assigning a label"));
         return finish(false);

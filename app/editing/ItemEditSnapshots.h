@@ -82,7 +82,7 @@ private:
                                Column<&BrowserItem::metadata>, Column<&BrowserItem::rotationDegrees>,
                                Column<&BrowserItem::isFlippedHorizontally>,
                                Column<&BrowserItem::isFlippedVertically>, Column<&BrowserItem::notes>,
-                               ChangeMarkColumn>;
+                               Column<&BrowserItem::people>, ChangeMarkColumn>;
     template <class> struct ValuesOf;
     template <class... C> struct ValuesOf<std::tuple<C...>> {
         using type = std::tuple<std::remove_cvref_t<decltype(C::read(std::declval<const BrowserItem &>()))>...>;

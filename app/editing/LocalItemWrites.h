@@ -5,6 +5,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
 
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,19 @@ void changeItemsLocally(CatalogBrowserModel &browser, CatalogDocumentSession &se
     browser.setPerformingLocalMutation(true);
     session.changeItems(std::forward<Change>(change));
     browser.setPerformingLocalMutation(performing);
+}
+
+// The session positions of the items with these identifiers, in session order.
+inline std::vector<std::size_t> sessionPositionsOf(const CatalogDocumentSession &session,
+                                                   const std::unordered_set<Uuid> &ids)
+{
+    std::vector<std::size_t> positions;
+    const std::vector<BrowserItem> &items = session.items();
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (ids.contains(items[index].id))
+            positions.push_back(index);
+    }
+    return positions;
 }
 
 } // namespace pondlark

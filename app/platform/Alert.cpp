@@ -3,7 +3,10 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -12,13 +15,14 @@ namespace {
 
 class MessageBoxAlert final : public ShownAlert {
 public:
-    explicit MessageBoxAlert(QMessageBox *box) : box_(box) {}
+    MessageBoxAlert(QMessageBox *box, QLineEdit *field) : box_(box), field_(field) {}
     void setInformativeText(const QString &text) override
     {
         if (box_)
             box_->setInformativeText(text);
     }
     bool isShown() const override { return box_ && box_->isVisible(); }
+    QString textFieldValue() const override { return field_ ? field_->text() : QString(); }
     void dismiss() override
     {
         // A message box without an escape button refuses close(); its end answers no button.
@@ -30,7 +34,28 @@ public:
 
 private:
     QPointer<QMessageBox> box_;
+    QPointer<QLineEdit> field_;
 };
+
+// The field goes between the texts and the buttons; added last, as every change of a text lays
+// the box out anew.
+QLineEdit *addTextField(QMessageBox *box, const AlertTextField &content)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box->layout());
+    auto *buttons = box->findChild<QDialogButtonBox *>();
+    if (!grid || !buttons)
+        return nullptr;
+    auto *field = new QLineEdit(content.text, box);
+    field->setPlaceholderText(content.placeholder);
+    field->setMinimumWidth(content.width);
+    field->selectAll();
+    grid->removeWidget(buttons);
+    const int row = grid->rowCount();
+    grid->addWidget(field, row, 1);
+    grid->addWidget(buttons, row + 1, 0, 1, grid->columnCount());
+    field->setFocus();
+    return field;
+}
 
 class MessageBoxPresenter final : public AlertPresenter {
 public:
@@ -55,6 +80,7 @@ public:
             // One role for all keeps the buttons in the order given, the first the default.
             buttons.append(box->addButton(title, QMessageBox::ActionRole));
         box->setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+        QLineEdit *field = content.textField ? addTextField(box, *content.textField) : nullptr;
         auto answered = std::make_shared<bool>(false);
         QObject::connect(box, &QMessageBox::buttonClicked, box,
                          [buttons, onResponse, answered](QAbstractButton *clicked) {
@@ -70,7 +96,7 @@ public:
         });
         box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
         box->open();
-        return std::make_shared<MessageBoxAlert>(box);
+        return std::make_shared<MessageBoxAlert>(box, field);
     }
 };
 
@@ -99,6 +125,28 @@ std::shared_ptr<ShownAlert> Alert::show(const AlertContent &content, QWidget *wi
                                         std::function<void(int)> onResponse)
 {
     return presenter().present(content, window, std::move(onResponse));
+}
+
+std::shared_ptr<ShownAlert> Alert::prompt(AlertContent content, QWidget *window,
+                                          std::function<void(int, QString)> onResponse)
+{
+    if (!content.textField)
+        content.textField = AlertTextField{};
+    // The answer reads the field through the shown alert, which the callback keeps until then
+    // (the caller may drop its own handle); an answer before present returns has no text.
+    struct Pending {
+        std::shared_ptr<ShownAlert> alert;
+        bool answered = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    auto alert = presenter().present(content, window, [pending, onResponse = std::move(onResponse)](int response) {
+        pending->answered = true;
+        const std::shared_ptr<ShownAlert> answered = std::exchange(pending->alert, nullptr);
+        onResponse(response, answered ? answered->textFieldValue() : QString());
+    });
+    if (!pending->answered)
+        pending->alert = alert;
+    return alert;
 }
 
 QPointer<QTimer> scheduleMainRunLoopTimer(std::function<bool()> tick, double intervalSeconds)

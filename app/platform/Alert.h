@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pondlark {
 
@@ -19,11 +20,20 @@ inline constexpr int alertNoButtonReturn = -1;
 
 enum class AlertStyle { informational, warning, critical };
 
+// An editable line under the texts, for alerts that ask for a name.
+struct AlertTextField {
+    QString text; // shown selected, so that typing replaces it
+    QString placeholder;
+    int width = 280;
+    friend bool operator==(const AlertTextField &, const AlertTextField &) = default;
+};
+
 struct AlertContent {
     AlertStyle style = AlertStyle::warning;
     QString messageText;
     QString informativeText;
     QStringList buttonTitles; // in order; none gives one "OK"
+    std::optional<AlertTextField> textField;
     friend bool operator==(const AlertContent &, const AlertContent &) = default;
 };
 
@@ -36,6 +46,8 @@ public:
     virtual bool isShown() const = 0;
     // Takes the alert down without an answer; its response is the no-button one.
     virtual void dismiss() = 0;
+    // What the text field holds now; empty for an alert without one.
+    virtual QString textFieldValue() const { return {}; }
 };
 
 class AlertPresenter {
@@ -56,6 +68,10 @@ public:
 
     static std::shared_ptr<ShownAlert> show(const AlertContent &content, QWidget *window,
                                             std::function<void(int response)> onResponse);
+    // An alert with a text field (the content's, or an empty one): the answer carries the text
+    // the field held when a button was chosen.
+    static std::shared_ptr<ShownAlert> prompt(AlertContent content, QWidget *window,
+                                              std::function<void(int response, QString text)> onResponse);
 };
 
 // A repeating timer on the main thread that also fires while an alert or sheet is up; each tick

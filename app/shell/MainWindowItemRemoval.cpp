@@ -2,6 +2,7 @@
 #include "shell/MainWindowItemRemoval.h"
 
 #include "catalog/CatalogPackageItemRemoval.h"
+#include "editing/LocalItemWrites.h"
 #include "platform/Alert.h"
 
 #include <unordered_set>
@@ -31,14 +32,7 @@ std::vector<Uuid> idsAt(const CatalogDocumentSession &session, const std::vector
 // The positions of the given entries in the session as it is now, ascending.
 std::vector<std::size_t> indexesOf(const CatalogDocumentSession &session, const std::vector<Uuid> &ids)
 {
-    const std::unordered_set<Uuid> wanted(ids.begin(), ids.end());
-    std::vector<std::size_t> indexes;
-    const std::vector<BrowserItem> &items = session.items();
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        if (wanted.contains(items[index].id))
-            indexes.push_back(index);
-    }
-    return indexes;
+    return sessionPositionsOf(session, std::unordered_set<Uuid>(ids.begin(), ids.end()));
 }
 
 void confirmAndRemove(MainWindowItemRemoval removal, const std::vector<std::size_t> &indexes, RemovalTexts texts)

@@ -145,6 +145,20 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     };
     sidebar.watchedFolderPaths = [&document] { return document.watchedFolderPaths().values(); };
     sidebar.cancelFolderSync = [&document] { document.cancelFolderSync(); };
+    sidebar.direct.onCreateCatalogSet = [&edit] { edit.newCatalogSet(std::nullopt); };
+    sidebar.direct.onCreateChildCatalogSet = [&edit](const QString &path) { edit.newCatalogSet(path); };
+    sidebar.direct.onRenameCatalogSet = [&edit](const QString &path) { edit.renameCatalogSet(path); };
+    sidebar.direct.onDeleteCatalogSet = [&edit](const QString &path) { edit.deleteCatalogSet(path); };
+    sidebar.direct.onAddSelectedToCatalogSet = [&edit](const QString &path) { edit.addSelectionToCatalogSet(path); };
+    sidebar.direct.onRemoveSelectedFromCatalogSet = [&edit](const QString &path) {
+        edit.removeSelectionFromCatalogSet(path);
+    };
+    sidebar.direct.onAssignItemIDsToCatalogSet = [&edit](const std::vector<Uuid> &ids, const QString &path) {
+        return edit.addSelectedItemsToCatalogSet(QList<Uuid>(ids.begin(), ids.end()), path) > 0;
+    };
+    sidebar.direct.onMoveCatalogSet = [&edit](const QString &path, const QString &newParent) {
+        return edit.moveCatalogSet(path, newParent);
+    };
     // The edit controller's smart-set commands join these once they are built.
     QWidget *smartSets =
         SmartSetsSidebarSection::following(browser, &edit, SmartSetsSectionActions::ofBrowser(browser), {});

@@ -52,9 +52,6 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
 {
     ContentRegionOperations made = inert();
     // No controller carries these out yet.
-    made.addSelectionToCatalogSet = nullptr;
-    made.removeItemsFromView = nullptr;
-    made.removeSelectedFromCurrentView = nullptr;
     made.deleteSelectedItems = nullptr;
     made.rotateSelected = nullptr;
     made.flipSelected = nullptr;
@@ -67,6 +64,17 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
     // The controllers live as long as the window and its regions; held weakly all the same.
     QPointer<MainWindowControllers> weak(&controllers);
     using Built = CatalogEditController::Built;
+    made.addSelectionToCatalogSet = [weak](const IDs &ids, const QString &path) {
+        if (weak)
+            weak->edit().addItemsToCatalogSet(ids, path);
+    };
+    made.removeItemsFromView = [weak](const IDs &ids, const QString &path) {
+        return weak && weak->edit().removeItemsFromView(ids, path) > 0;
+    };
+    made.removeSelectedFromCurrentView = [weak](const IDs &ids) {
+        if (weak)
+            weak->edit().removeSelectedFromCurrentView(ids);
+    };
     if (Built::removal)
         made.deleteSelectedItems = [weak](const IDs &ids, int mode) {
             if (weak)

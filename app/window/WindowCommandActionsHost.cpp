@@ -213,9 +213,9 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
             !working && !document_.hasSemanticIndexBuild() && !document_.hasSemanticEmbeddingBuild();
     }
     const std::optional<CatalogSmartSet> smartSet = edit.selectedSmartSet();
-    state.canEditSmartSet = Built::smartSetEditing && smartSet && smartSet->isFullySupported();
-    state.canDeleteSmartSet = Built::smartSetEditing && smartSet.has_value();
-    state.canSnapshotSmartResults = Built::smartSetEditing && browser.isSmartEvaluationCurrent() &&
+    state.canEditSmartSet = Built::smartSetEditor && smartSet && smartSet->isFullySupported();
+    state.canDeleteSmartSet = Built::smartSetDefinitions && smartSet.has_value();
+    state.canSnapshotSmartResults = Built::smartSetDefinitions && browser.isSmartEvaluationCurrent() &&
                                     (!smartSet || smartSet->isFullySupported());
     state.isAutoRotateRunning = edit.autoRotateTask() != nullptr;
     state.canWriteRotationToOriginals = Built::orientationMaintenance && hasSelection && !working;
@@ -425,17 +425,17 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     actions->rebuildAllSemanticIndexes = forward([](const WindowDocumentCommands &d) {
         WindowCommandHandlers::confirmAndClearSemanticIndexes(d, WindowCommandHandlers::rebuildAllSemanticIndexes);
     });
-    offer(actions->newSmartSet, Built::smartSetEditing,
+    offer(actions->newSmartSet, Built::smartSetEditor,
           on(edit, [](Edit &e) { e.beginSmartSetEditing(std::nullopt); }));
-    offer(actions->editSmartSet, Built::smartSetEditing, on(edit, [](Edit &e) {
+    offer(actions->editSmartSet, Built::smartSetEditor, on(edit, [](Edit &e) {
               if (std::optional<CatalogSmartSet> set = e.selectedSmartSet())
                   e.beginSmartSetEditing(std::move(set));
           }));
-    offer(actions->deleteSmartSet, Built::smartSetEditing, on(edit, [](Edit &e) {
+    offer(actions->deleteSmartSet, Built::smartSetDefinitions, on(edit, [](Edit &e) {
               if (const std::optional<CatalogSmartSet> set = e.selectedSmartSet())
                   e.deleteSmartSet(*set);
           }));
-    offer(actions->snapshotSmartResults, Built::smartSetEditing,
+    offer(actions->snapshotSmartResults, Built::smartSetDefinitions,
           on(edit, [](Edit &e) { e.saveResultsAsCatalogSet(); }));
     offer(actions->autoRotateSelected, Built::orientationMaintenance, on(edit, [](Edit &e) { e.runAutoRotate(); }));
     actions->cancelAutoRotate = on(edit, [](Edit &e) { e.stopAutoRotate(); });

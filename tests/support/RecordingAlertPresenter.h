@@ -13,7 +13,10 @@ namespace pondlark {
 // The shown alert as the caller sees it: its current informative text, and whether it is still up.
 class RecordingShownAlert final : public ShownAlert {
 public:
-    explicit RecordingShownAlert(QString informativeText) : informativeText(std::move(informativeText)) {}
+    RecordingShownAlert(QString informativeText, QString fieldText)
+        : informativeText(std::move(informativeText)), fieldText(std::move(fieldText))
+    {
+    }
     void setInformativeText(const QString &text) override
     {
         informativeText = text;
@@ -21,8 +24,11 @@ public:
     }
     bool isShown() const override { return !dismissed && !answered; }
     void dismiss() override { dismissed = true; }
+    QString textFieldValue() const override { return fieldText; }
 
     QString informativeText;
+    // What the user typed: the field's first text until a test changes it.
+    QString fieldText;
     int textChanges = 0;
     bool dismissed = false;
     bool answered = false;
@@ -40,7 +46,8 @@ public:
     std::shared_ptr<ShownAlert> present(const AlertContent &content, QWidget *window,
                                         std::function<void(int)> onResponse) override
     {
-        auto alert = std::make_shared<RecordingShownAlert>(content.informativeText);
+        auto alert = std::make_shared<RecordingShownAlert>(
+            content.informativeText, content.textField ? content.textField->text : QString());
         shown.push_back({content, window, std::move(onResponse), alert});
         return alert;
     }
@@ -52,6 +59,13 @@ public:
         // A copy: the answer may show the next alert, which moves the list.
         const auto respond = shown.back().onResponse;
         respond(response);
+    }
+
+    // Types the text into the latest alert's field, then answers with the button.
+    void answer(int response, const QString &typed)
+    {
+        shown.back().alert->fieldText = typed;
+        answer(response);
     }
 
     std::vector<Shown> shown;

@@ -55,6 +55,14 @@ public:
         session().changeItems([&](std::vector<BrowserItem> &items) { change(items[index]); });
     }
 
+    QList<Uuid> idsOf(std::initializer_list<std::size_t> indexes)
+    {
+        QList<Uuid> ids;
+        for (const std::size_t index : indexes)
+            ids.push_back(item(index).id);
+        return ids;
+    }
+
     void select(std::initializer_list<std::size_t> indexes)
     {
         std::unordered_set<Uuid> ids;

@@ -11,23 +11,15 @@ namespace {
 
 using testing::EditFixture;
 
-QList<Uuid> idsOf(EditFixture &window, std::initializer_list<std::size_t> indexes)
-{
-    QList<Uuid> ids;
-    for (const std::size_t index : indexes)
-        ids.push_back(window.item(index).id);
-    return ids;
-}
-
 TEST(AssignLabel, AColourNameSetsTheColourAndKeepsTheTextAsTyped)
 {
     EditFixture window(3);
-    EXPECT_TRUE(window.edit().assignLabel(idsOf(window, {0}), QStringLiteral("  GREY \n")));
+    EXPECT_TRUE(window.edit().assignLabel(window.idsOf({0}), QStringLiteral("  GREY \n")));
     EXPECT_EQ(window.item(0).colorLabel, ColorLabel::grey);
     EXPECT_EQ(window.item(0).labelText, QStringLiteral("GREY"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Set 1 item to label GREY"));
 
-    EXPECT_TRUE(window.edit().assignLabel(idsOf(window, {0}), QStringLiteral("Keeper")));
+    EXPECT_TRUE(window.edit().assignLabel(window.idsOf({0}), QStringLiteral("Keeper")));
     EXPECT_EQ(window.item(0).colorLabel, std::nullopt) << "a text naming no colour removes the colour";
     EXPECT_EQ(window.item(0).labelText, QStringLiteral("Keeper"));
 }
@@ -35,12 +27,12 @@ TEST(AssignLabel, AColourNameSetsTheColourAndKeepsTheTextAsTyped)
 TEST(AssignLabel, ALabelAlreadySetIsRefusedWithoutAnUndoStep)
 {
     EditFixture window(3);
-    ASSERT_TRUE(window.edit().assignLabel(idsOf(window, {1}), QStringLiteral("Red")));
+    ASSERT_TRUE(window.edit().assignLabel(window.idsOf({1}), QStringLiteral("Red")));
     window.undo.removeAllActions();
     const auto revisions = window.revisions();
-    EXPECT_FALSE(window.edit().assignLabel(idsOf(window, {1}), QStringLiteral("Red")));
+    EXPECT_FALSE(window.edit().assignLabel(window.idsOf({1}), QStringLiteral("Red")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Item already has label Red"));
-    EXPECT_FALSE(window.edit().assignLabel(idsOf(window, {1, 1}), QStringLiteral("Red")));
+    EXPECT_FALSE(window.edit().assignLabel(window.idsOf({1, 1}), QStringLiteral("Red")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Item already has label Red"));
     EXPECT_FALSE(window.undo.canUndo());
     EXPECT_EQ(window.revisions(), revisions);
@@ -49,10 +41,10 @@ TEST(AssignLabel, ALabelAlreadySetIsRefusedWithoutAnUndoStep)
 TEST(AssignLabel, SomeAlreadyLabelledAreCountedOutButRestoredByTheOneUndo)
 {
     EditFixture window(3);
-    window.edit().assignLabel(idsOf(window, {2}), QStringLiteral("Blue"));
+    window.edit().assignLabel(window.idsOf({2}), QStringLiteral("Blue"));
     window.undo.removeAllActions();
     const std::vector<BrowserItem> before = window.items();
-    EXPECT_TRUE(window.edit().assignLabel(idsOf(window, {0, 1, 2}), QStringLiteral("Blue")));
+    EXPECT_TRUE(window.edit().assignLabel(window.idsOf({0, 1, 2}), QStringLiteral("Blue")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Set 2 items to label Blue"));
     EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Set Label"));
     window.undo.undo();
@@ -63,7 +55,7 @@ TEST(AssignLabel, SomeAlreadyLabelledAreCountedOutButRestoredByTheOneUndo)
 TEST(AssignLabel, RefusalsNameWhatIsMissing)
 {
     EditFixture window(1);
-    EXPECT_FALSE(window.edit().assignLabel(idsOf(window, {0}), QStringLiteral(" \t")));
+    EXPECT_FALSE(window.edit().assignLabel(window.idsOf({0}), QStringLiteral(" \t")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Choose a label before assigning items"));
     EXPECT_FALSE(window.edit().assignLabel({Uuid::random()}, QStringLiteral("Red")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Select items before assigning a label"));

@@ -2,7 +2,9 @@
 #include "platform/Alert.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
@@ -30,6 +32,32 @@ TEST(Alert, MessageAndInformativeTextsArePlainText)
     // Gone without a button: answered once, with no button.
     delete box;
     EXPECT_EQ(answers, (std::vector<int>{alertNoButtonReturn}));
+}
+
+// A name prompt starts with its text selected, so typing replaces it, and answers with what the
+// field holds when a button is chosen.
+TEST(Alert, APromptAnswersWithTheFieldsText)
+{
+    AlertContent content;
+    content.messageText = QStringLiteral("Rename Catalog Set");
+    content.buttonTitles = {QStringLiteral("Rename"), QStringLiteral("Cancel")};
+    content.textField = AlertTextField{QStringLiteral("Italy"), QStringLiteral("Catalog Set"), 280};
+    std::vector<std::pair<int, QString>> answers;
+    Alert::prompt(content, nullptr, [&](int response, const QString &text) { answers.emplace_back(response, text); });
+    QMessageBox *box = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *each = qobject_cast<QMessageBox *>(widget); each && each->isVisible())
+            box = each;
+    ASSERT_TRUE(box);
+    auto *field = box->findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("Italy"));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Catalog Set"));
+    EXPECT_GE(field->minimumWidth(), 280);
+    field->setText(QStringLiteral("Roma"));
+    box->buttons().front()->click();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], std::make_pair(alertFirstButtonReturn, QStringLiteral("Roma")));
 }
 
 } // namespace

@@ -160,7 +160,7 @@ TEST(MainWindow, PublishesTheWindowLevelCommandsAndItsLayoutStates)
     expected.includesItemsInSubfolders = true;
     expected.isMetadataInspectorVisible = window.isMetadataVisible();
     expected.sidePanelsVisibility = {window.isNavigationSidebarVisible(), window.isMetadataVisible()};
-    expected.canSnapshotSmartResults = CatalogEditController::Built::smartSetEditing;
+    expected.canSnapshotSmartResults = CatalogEditController::Built::smartSetDefinitions;
     expected.savedSlideshows = record.state.savedSlideshows;
     EXPECT_EQ(record.state, expected);
     ASSERT_TRUE(record.actions);

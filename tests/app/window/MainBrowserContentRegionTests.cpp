@@ -270,14 +270,14 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
     const ContentViewCallbacks &c = own.callbacks();
     for (const auto &[name, offered] : std::initializer_list<std::pair<const char *, bool>>{
              {"export media", bool(c.onExportMedia)},
-             {"add to catalog set", bool(c.onAddItemsToCatalogSet)},
-             {"remove from catalog set", bool(c.onRemoveItemsFromCatalogSet)},
              {"add to presentation", bool(c.onAddItemsToSlideshow)},
-             {"remove from current view", bool(c.onRemoveItemsFromCurrentView)},
              {"remove from catalog", bool(c.onRemoveItemsFromCatalog)},
              {"move to trash", bool(c.onMoveItemsToTrash)},
          })
         EXPECT_FALSE(offered) << name;
+    EXPECT_TRUE(c.onAddItemsToCatalogSet);
+    EXPECT_TRUE(c.onRemoveItemsFromCatalogSet);
+    EXPECT_TRUE(c.onRemoveItemsFromCurrentView);
     using Built = CatalogEditController::Built;
     EXPECT_TRUE(c.onCopyPathnames);
     EXPECT_TRUE(c.onCopyImages);

@@ -232,7 +232,7 @@ TEST(WindowCommandActionsHost, APreservedSmartSetCanBeDeletedButNeitherEditedNor
     window.session().setSmartSets({preserved});
     window.browser().filters().setActiveSidebarFacet(SidebarFacet::smartCatalogSet(preserved.id));
     const State state = window.state();
-    EXPECT_EQ(state.canDeleteSmartSet, Built::smartSetEditing);
+    EXPECT_EQ(state.canDeleteSmartSet, Built::smartSetDefinitions);
     EXPECT_FALSE(state.canEditSmartSet);
     EXPECT_FALSE(state.canSnapshotSmartResults);
 }
@@ -291,8 +291,8 @@ TEST(WindowCommandActionsHost, CommandsWhoseEditsAreNotBuiltAreOffAndHaveNoClosu
                   bool(actions.showMetadataConflicts)},
              Case{"estimateAIOriginExperimental", Built::aiOriginEstimate,
                   state.canEstimateAIOriginExperimental, bool(actions.estimateAIOriginExperimental)},
-             Case{"newSmartSet", Built::smartSetEditing, std::nullopt, bool(actions.newSmartSet)},
-             Case{"snapshotSmartResults", Built::smartSetEditing, state.canSnapshotSmartResults,
+             Case{"newSmartSet", Built::smartSetEditor, std::nullopt, bool(actions.newSmartSet)},
+             Case{"snapshotSmartResults", Built::smartSetDefinitions, state.canSnapshotSmartResults,
                   bool(actions.snapshotSmartResults)},
          }) {
         if (c.built)

@@ -1,0 +1,509 @@
+// Catalog sets: creating, renaming, moving and deleting sets with everything nested in them, and
+// items joining and leaving a set in its manual order. None of these registers an undo step.
+#include "editing/CatalogEditController.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "diagnostics/PerformanceDiagnostics.h"
+#include "editing/CatalogSetPaths.h"
+#include "editing/ItemEditSnapshots.h"
+#include "editing/LocalItemWrites.h"
+#include "items/BrowserItem.h"
+#include "items/BrowserText.h"
+#include "items/FolderPaths.h"
+#include "legacy/CatalogPathCollections.h"
+#include "platform/Alert.h"
+#include "records/CatalogTime.h"
+
+#include <QHash>
+
+namespace pondlark {
+
+namespace {
+
+QString plural(std::int64_t count)
+{
+    return count == 1 ? QString() : QStringLiteral("s");
+}
+
+// The catalog's order of set lists: normal forms, the first of spellings equal ignoring case,
+// in natural order (digit runs by value).
+QStringList preparedSetList(QStringList paths)
+{
+    paths = uniquedIgnoringCase(paths);
+    sortNaturally(paths);
+    return paths;
+}
+
+void commitLibrary(CatalogBrowserModel &browser, CatalogDocumentSession &session, QStringList paths)
+{
+    const bool performing = browser.isPerformingLocalMutation();
+    browser.setPerformingLocalMutation(true);
+    session.commitCatalogSetLibrary(std::move(paths));
+    browser.setPerformingLocalMutation(performing);
+}
+
+// The rebase of one change, remembered per distinct text: a catalog's items share a few sets, so
+// a rename over every item normalises each distinct path once.
+class SetPathRebase {
+public:
+    SetPathRebase(QString from, QString to) : from_(std::move(from)), to_(std::move(to)) {}
+
+    const std::optional<QString> &operator()(const QString &path)
+    {
+        auto found = paths_.find(path);
+        if (found == paths_.end())
+            found = paths_.insert(path, rebasedCatalogSetPath(path, from_, to_));
+        return *found;
+    }
+
+    QStringList list(const QStringList &paths)
+    {
+        auto found = lists_.find(paths);
+        if (found != lists_.end())
+            return *found;
+        QStringList mapped;
+        mapped.reserve(paths.size());
+        for (const QString &path : paths) {
+            if (const std::optional<QString> &rebased = (*this)(path))
+                mapped.push_back(*rebased);
+        }
+        return *lists_.insert(paths, preparedSetList(std::move(mapped)));
+    }
+
+private:
+    QString from_;
+    QString to_;
+    QHash<QString, std::optional<QString>> paths_;
+    QHash<QStringList, QStringList> lists_;
+};
+
+// Changes the items the test picks in one write, marks them changed and refreshes their search
+// texts; returns how many it changed. Nothing is written when none is picked.
+template <class Picks, class Change>
+std::int64_t changePickedItems(CatalogBrowserModel &browser, CatalogDocumentSession &session, const Picks &picks,
+                               const Change &change)
+{
+    if (std::ranges::none_of(session.items(), picks))
+        return 0;
+    std::vector<std::size_t> positions;
+    const double now = catalogNow();
+    changeItemsLocally(browser, session, [&](std::vector<BrowserItem> &items) {
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            BrowserItem &item = items[index];
+            if (!picks(item))
+                continue;
+            change(item);
+            ItemEditSnapshots::markChanged(item, now);
+            positions.push_back(index);
+        }
+    });
+    browser.sessionItems().updateSearchTextCaches(positions, false);
+    return std::int64_t(positions.size());
+}
+
+std::optional<Uuid> sessionIDOf(const std::shared_ptr<CatalogDocumentSession> &session)
+{
+    return session ? std::optional<Uuid>(session->id()) : std::nullopt;
+}
+
+} // namespace
+
+bool CatalogEditController::isKnownCatalogSet(const QString &path) const
+{
+    const QStringList &known = browser.sessionItems().cachedCatalogSetPaths();
+    return std::ranges::any_of(known, [&](const QString &entry) { return equalIgnoringCase(entry, path); });
+}
+
+void CatalogEditController::newCatalogSet(const std::optional<QString> &parentPath)
+{
+    const std::optional<Uuid> sessionID = sessionIDOf(session);
+    if (!sessionID)
+        return;
+    const std::optional<QString> parent = parentPath ? normalizedCatalogSetPath(*parentPath) : std::nullopt;
+    AlertContent content;
+    content.style = AlertStyle::informational;
+    content.buttonTitles = {QStringLiteral("Create"), QStringLiteral("Cancel")};
+    if (parent) {
+        content.messageText = QStringLiteral("New Child Catalog Set");
+        content.informativeText =
+            QStringLiteral("Enter a child name for %1. Use | to create deeper nested sets.").arg(*parent);
+        content.textField = AlertTextField{{}, QStringLiteral("Child Catalog Set"), 280};
+    } else {
+        content.messageText = QStringLiteral("New Catalog Set");
+        content.informativeText = QStringLiteral("Enter a name. Use | for nested sets, such as Modern|Architecture.");
+        content.textField = AlertTextField{{}, QStringLiteral("Catalog Set"), 280};
+    }
+    QPointer<CatalogEditController> self(this);
+    Alert::prompt(content, nullptr, [self, sessionID, parent](int response, const QString &typed) {
+        if (response != alertFirstButtonReturn || !self || sessionIDOf(self->session) != sessionID)
+            return;
+        const std::optional<QString> name = normalizedCatalogSetPath(typed);
+        if (!name) {
+            self->status.setStatusText(QStringLiteral("Enter a catalog set name"));
+            return;
+        }
+        self->createCatalogSet(parent ? *parent + u'|' + *name : *name);
+    });
+}
+
+void CatalogEditController::createCatalogSet(const QString &path)
+{
+    addCatalogSetLibraryPath(path);
+    browser.filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::catalogSet, path));
+    browser.noteCatalogChanged();
+    status.setStatusText(QStringLiteral("Created catalog set ") + path);
+}
+
+std::optional<QString> CatalogEditController::existingCatalogSet(const QString &givenPath)
+{
+    const std::optional<QString> path = normalizedCatalogSetPath(givenPath);
+    if (!path || !session)
+        return std::nullopt;
+    if (!isKnownCatalogSet(*path)) {
+        status.setStatusText(QStringLiteral("Catalog set %1 no longer exists").arg(*path));
+        return std::nullopt;
+    }
+    return path;
+}
+
+void CatalogEditController::renameCatalogSet(const QString &givenPath)
+{
+    const std::optional<QString> path = existingCatalogSet(givenPath);
+    if (!path)
+        return;
+    const std::optional<Uuid> sessionID = sessionIDOf(session);
+    AlertContent content;
+    content.style = AlertStyle::informational;
+    content.messageText = QStringLiteral("Rename Catalog Set");
+    content.informativeText = QStringLiteral("Enter a new name or full | separated path for %1.").arg(*path);
+    content.buttonTitles = {QStringLiteral("Rename"), QStringLiteral("Cancel")};
+    content.textField = AlertTextField{catalogSetLeafName(*path), {}, 280};
+    QPointer<CatalogEditController> self(this);
+    const QString renamed = *path;
+    Alert::prompt(content, nullptr, [self, sessionID, renamed](int response, const QString &typed) {
+        if (response == alertFirstButtonReturn && self && sessionIDOf(self->session) == sessionID)
+            self->renameCatalogSetTo(renamed, typed);
+    });
+}
+
+void CatalogEditController::renameCatalogSetTo(const QString &path, const QString &typed)
+{
+    const std::optional<QString> target = catalogSetRenameTarget(path, typed);
+    if (!target)
+        return;
+    if (equalIgnoringCase(*target, path)) {
+        status.setStatusText(QStringLiteral("Catalog set name unchanged"));
+        return;
+    }
+    if (isSameOrDescendantCatalogSetPath(*target, path)) {
+        status.setStatusText(QStringLiteral("Cannot rename %1 inside itself").arg(path));
+        return;
+    }
+    if (catalogSetPathChangeCollides(path, *target)) {
+        status.setStatusText(QStringLiteral("A catalog set already exists at ") + *target);
+        return;
+    }
+    applyCatalogSetPathChange(path, *target);
+    browser.filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::catalogSet, *target));
+    status.setStatusText(QStringLiteral("Renamed %1 to %2").arg(path, *target));
+}
+
+bool CatalogEditController::moveCatalogSet(const QString &givenPath, const QString &destinationPath)
+{
+    const std::optional<QString> path = normalizedCatalogSetPath(givenPath);
+    const std::optional<QString> destination = normalizedCatalogSetPath(destinationPath);
+    if (!path || !destination || !session)
+        return false;
+    const QString alreadyThere = QStringLiteral("Catalog set is already there");
+    if (equalIgnoringCase(*destination, *path)) {
+        status.setStatusText(alreadyThere);
+        return false;
+    }
+    if (!isKnownCatalogSet(*path) || !isKnownCatalogSet(*destination)) {
+        status.setStatusText(QStringLiteral("Catalog set no longer exists"));
+        return false;
+    }
+    if (isSameOrDescendantCatalogSetPath(*destination, *path)) {
+        status.setStatusText(QStringLiteral("Cannot move %1 inside itself").arg(*path));
+        return false;
+    }
+    const QString target = *destination + u'|' + catalogSetLeafName(*path);
+    if (equalIgnoringCase(target, *path)) {
+        status.setStatusText(alreadyThere);
+        return false;
+    }
+    if (catalogSetPathChangeCollides(*path, target)) {
+        status.setStatusText(QStringLiteral("A catalog set already exists at ") + target);
+        return false;
+    }
+    applyCatalogSetPathChange(*path, target);
+    browser.filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::catalogSet, target));
+    status.setStatusText(QStringLiteral("Moved %1 to %2").arg(*path, target));
+    return true;
+}
+
+bool CatalogEditController::catalogSetPathChangeCollides(const QString &oldPath, const QString &newPath) const
+{
+    const std::optional<QString> from = normalizedCatalogSetPath(oldPath);
+    if (!from)
+        return false;
+    const QString root = lowercasedText(*from);
+    QSet<QString> outside;
+    QStringList inside;
+    for (const QString &known : browser.sessionItems().cachedCatalogSetPaths()) {
+        const std::optional<QString> normalized = normalizedCatalogSetPath(known);
+        if (!normalized)
+            continue;
+        if (liesInLowercasedPathTree(lowercasedText(*normalized), root))
+            inside.push_back(*normalized);
+        else
+            outside.insert(caseFoldedText(known));
+    }
+    return std::ranges::any_of(inside, [&](const QString &path) {
+        const std::optional<QString> rebased = rebasedCatalogSetPath(path, *from, newPath);
+        return rebased && outside.contains(caseFoldedText(*rebased));
+    });
+}
+
+void CatalogEditController::applyCatalogSetPathChange(const QString &oldPath, const QString &newPath)
+{
+    if (!session)
+        return;
+    SetPathRebase rebase(oldPath, newPath);
+    const QStringList before = session->catalogSetLibrary();
+    commitLibrary(browser, *session, rebase.list(before));
+    addCatalogSetLibraryPath(newPath);
+    const bool libraryChanged = session->catalogSetLibrary() != before;
+
+    std::vector<std::size_t> changed;
+    const double now = catalogNow();
+    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            BrowserItem &item = items[index];
+            QStringList sets = rebase.list(item.catalogSets);
+            if (sets == item.catalogSets)
+                continue;
+            item.catalogSets = std::move(sets);
+            CatalogSetSortIndexes positions;
+            // Keys that land on one path keep the first one's position.
+            for (const auto &[key, position] : item.catalogSetSortIndexes) {
+                if (const std::optional<QString> &rebased = rebase(key))
+                    positions.emplace(*rebased, position);
+            }
+            item.catalogSetSortIndexes = std::move(positions);
+            ItemEditSnapshots::markChanged(item, now);
+            changed.push_back(index);
+        }
+    });
+    if (!changed.empty())
+        browser.sessionItems().updateSearchTextCaches(changed, false);
+
+    const SidebarFacet &active = browser.filters().activeSidebarFacet();
+    if (active.kind == SidebarFacet::Kind::catalogSet) {
+        if (const std::optional<QString> &rebased = rebase(active.text()))
+            browser.filters().setActiveSidebarFacet(
+                SidebarFacet::withText(SidebarFacet::Kind::catalogSet, *rebased));
+    }
+    SidebarFacetSet excluded;
+    for (const SidebarFacet &facet : browser.filters().excludedSidebarFacets()) {
+        if (facet.kind != SidebarFacet::Kind::catalogSet) {
+            excluded.insert(facet);
+        } else if (const std::optional<QString> &rebased = rebase(facet.text())) {
+            excluded.insert(SidebarFacet::withText(SidebarFacet::Kind::catalogSet, *rebased));
+        }
+    }
+    browser.filters().setExcludedSidebarFacets(std::move(excluded));
+    if (!changed.empty() || libraryChanged)
+        browser.noteCatalogChanged();
+}
+
+void CatalogEditController::deleteCatalogSet(const QString &givenPath)
+{
+    const std::optional<QString> path = existingCatalogSet(givenPath);
+    if (!path)
+        return;
+    const std::optional<Uuid> sessionID = sessionIDOf(session);
+    std::int64_t items = 0;
+    for (const BrowserItem &item : session->items()) {
+        if (itemIsInCatalogSetTree(item, *path))
+            ++items;
+    }
+    std::int64_t nested = 0;
+    for (const QString &known : browser.sessionItems().cachedCatalogSetPaths()) {
+        if (isSameOrDescendantCatalogSetPath(known, *path) && !equalIgnoringCase(known, *path))
+            ++nested;
+    }
+    AlertContent content;
+    content.style = AlertStyle::warning;
+    content.messageText = QStringLiteral("Delete Catalog Set");
+    content.informativeText =
+        QStringLiteral("Delete %1?\nThis removes the set from %2 item%3 and deletes %4 nested set%5. "
+                       "Files stay in the catalog.")
+            .arg(*path)
+            .arg(items)
+            .arg(plural(items))
+            .arg(nested)
+            .arg(plural(nested));
+    content.buttonTitles = {QStringLiteral("Delete"), QStringLiteral("Cancel")};
+    QPointer<CatalogEditController> self(this);
+    const QString deleted = *path;
+    Alert::show(content, nullptr, [self, sessionID, deleted](int response) {
+        if (response == alertFirstButtonReturn && self && sessionIDOf(self->session) == sessionID)
+            self->deleteCatalogSetNow(deleted);
+    });
+}
+
+void CatalogEditController::deleteCatalogSetNow(const QString &path)
+{
+    const QString root = lowercasedText(path);
+    // Answered once per distinct text: the items share a few set paths.
+    QHash<QString, bool> answers;
+    const auto inTree = [&](const QString &set) {
+        auto found = answers.constFind(set);
+        if (found == answers.constEnd()) {
+            const std::optional<QString> normalized = normalizedCatalogSetPath(set);
+            found = answers.insert(set, normalized && liesInLowercasedPathTree(lowercasedText(*normalized), root));
+        }
+        return *found;
+    };
+    QStringList library = session->catalogSetLibrary();
+    const qsizetype listed = library.size();
+    library.removeIf(inTree);
+    const bool libraryChanged = library.size() != listed;
+    commitLibrary(browser, *session, std::move(library));
+
+    std::vector<std::size_t> changed;
+    const double now = catalogNow();
+    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            BrowserItem &item = items[index];
+            if (!std::ranges::any_of(item.catalogSets, inTree) &&
+                !std::ranges::any_of(item.catalogSetSortIndexes, [&](const auto &entry) { return inTree(entry.first); }))
+                continue;
+            const qsizetype held = item.catalogSets.size();
+            item.catalogSets.removeIf(inTree);
+            item.catalogSetSortIndexes = removingCatalogSetSubtree(item.catalogSetSortIndexes, path);
+            if (item.catalogSets.size() != held) {
+                ItemEditSnapshots::markChanged(item, now);
+                changed.push_back(index);
+            }
+        }
+    });
+    if (!changed.empty())
+        browser.sessionItems().updateSearchTextCaches(changed, false);
+
+    const SidebarFacet &active = browser.filters().activeSidebarFacet();
+    if (!facetIsOutsideCatalogSetTree(active, path))
+        browser.filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
+    browser.filters().setExcludedSidebarFacets(
+        removingCatalogSetSubtreeFacets(browser.filters().excludedSidebarFacets(), path));
+    if (!changed.empty() || libraryChanged)
+        browser.noteCatalogChanged();
+    status.setStatusText(QStringLiteral("Deleted catalog set ") + path);
+}
+
+std::int64_t CatalogEditController::insertItemsIntoCatalogSet(const QList<Uuid> &itemIDs, const QString &givenPath)
+{
+    const std::optional<QString> path = normalizedCatalogSetPath(givenPath);
+    if (!path || !session)
+        return 0;
+    addCatalogSetLibraryPath(*path);
+    const std::unordered_set<Uuid> wanted(itemIDs.begin(), itemIDs.end());
+    const std::int64_t next = nextCatalogSetSortIndex(*path, session->items());
+    const auto joins = [&](const BrowserItem &item) {
+        return wanted.contains(item.id) &&
+               !std::ranges::any_of(item.catalogSets, [&](const QString &set) { return equalIgnoringCase(set, *path); });
+    };
+    std::int64_t added = 0;
+    changePickedItems(browser, *session, joins, [&](BrowserItem &item) {
+        item.catalogSets.push_back(*path);
+        sortNaturally(item.catalogSets);
+        item.catalogSetSortIndexes[*path] = next + added;
+        ++added;
+    });
+    if (added == 0)
+        return 0;
+    browser.noteCatalogChanged();
+    status.setStatusText(QStringLiteral("Added %1 item%2 to %3").arg(added).arg(plural(added)).arg(*path));
+    return added;
+}
+
+std::int64_t CatalogEditController::addSelectedItemsToCatalogSet(const QList<Uuid> &itemIDs, const QString &path)
+{
+    PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
+    const bool timed = diagnostics.isEnabled();
+    const double start = timed ? PerformanceDiagnostics::currentUptime() : 0;
+    const std::int64_t added = insertItemsIntoCatalogSet(itemIDs, path);
+    if (timed)
+        diagnostics.record(QStringLiteral("metadata.addCatalogSet"),
+                           QString::number(itemIDs.size()) + QStringLiteral(" requested"), start, 0.02);
+    return added;
+}
+
+void CatalogEditController::addItemsToCatalogSet(const QList<Uuid> &itemIDs, const QString &path)
+{
+    if (itemIDs.isEmpty()) {
+        status.setStatusText(QStringLiteral("Select items before adding to a catalog set"));
+        return;
+    }
+    if (addSelectedItemsToCatalogSet(itemIDs, path) > 0)
+        return;
+    const std::optional<QString> normalized = normalizedCatalogSetPath(path);
+    if (!normalized)
+        return;
+    status.setStatusText((itemIDs.size() == 1 ? QStringLiteral("Item is already in ")
+                                              : QStringLiteral("Selected items are already in ")) +
+                         *normalized);
+}
+
+void CatalogEditController::addSelectionToCatalogSet(const QString &path)
+{
+    const std::unordered_set<Uuid> selected = browser.selection().effectiveSelectedItemIDs();
+    const QList<Uuid> ids(selected.begin(), selected.end());
+    const std::int64_t count = browser.selection().selectionCount();
+    if (addSelectedItemsToCatalogSet(ids, path) == 0) {
+        status.setStatusText(count != 0 ? QStringLiteral("Selected items are already in ") + path
+                                        : QStringLiteral("Select items before adding to a catalog set"));
+        return;
+    }
+    // The whole selection is named, members included, as the sidebar's command took it.
+    status.setStatusText(QStringLiteral("Added %1 item%2 to %3").arg(count).arg(plural(count)).arg(path));
+}
+
+void CatalogEditController::removeSelectionFromCatalogSet(const QString &path)
+{
+    const std::unordered_set<Uuid> selected = browser.selection().effectiveSelectedItemIDs();
+    if (selected.empty()) {
+        status.setStatusText(QStringLiteral("Select items before removing from a catalog set"));
+        return;
+    }
+    removeItemsFromView(QList<Uuid>(selected.begin(), selected.end()), path);
+}
+
+std::int64_t CatalogEditController::removeItemsFromView(const QList<Uuid> &itemIDs, const QString &givenPath)
+{
+    const std::optional<QString> path = normalizedCatalogSetPath(givenPath);
+    if (!path || itemIDs.isEmpty() || !session)
+        return 0;
+    const std::unordered_set<Uuid> wanted(itemIDs.begin(), itemIDs.end());
+    const auto holds = [&](const BrowserItem &item) {
+        return wanted.contains(item.id) &&
+               std::ranges::any_of(item.catalogSets, [&](const QString &set) { return equalIgnoringCase(set, *path); });
+    };
+    const std::int64_t removed = changePickedItems(browser, *session, holds, [&](BrowserItem &item) {
+        item.catalogSets.removeIf([&](const QString &set) { return equalIgnoringCase(set, *path); });
+        // Only the key spelled as the set is: a manual order kept under another spelling belongs
+        // to a set of that spelling.
+        item.catalogSetSortIndexes.erase(*path);
+    });
+    status.setStatusText(removed > 0
+                             ? QStringLiteral("Removed %1 item%2 from %3").arg(removed).arg(plural(removed)).arg(*path)
+                             : QStringLiteral("Selected items were not in ") + *path);
+    if (removed > 0)
+        browser.noteCatalogChanged();
+    return removed;
+}
+
+} // namespace pondlark

@@ -1,0 +1,204 @@
+// Smart sets: the editor's draft, storing and removing definitions with undo, and freezing what
+// the browser shows into a new catalog set. Every deferred step (a prompt's answer, an editor's
+// save, an undo) names the catalog it was made for and does nothing over another one.
+#include "editing/CatalogEditController.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "browser/SmartCatalogSetEvaluator.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "catalog/CatalogSetSnapshotMembership.h"
+#include "editing/LocalItemWrites.h"
+#include "items/BrowserItem.h"
+#include "items/BrowserText.h"
+#include "platform/Alert.h"
+
+#include <QPointer>
+
+#include <unordered_set>
+
+namespace pondlark {
+
+void CatalogEditController::beginSmartSetEditing(std::optional<CatalogSmartSet> smartSet)
+{
+    if (!session)
+        return;
+    smartEditorSessionID_ = session->id();
+    if (!smartSet) {
+        // An empty name, all rules to match, none yet.
+        smartSet = CatalogSmartSet{};
+        smartSet->id = Uuid::random();
+    }
+    Q_EMIT objectWillChange();
+    smartEditorDraft_ = std::move(smartSet);
+    Q_EMIT smartEditorDraftChanged();
+}
+
+void CatalogEditController::endSmartSetEditing()
+{
+    if (!smartEditorDraft_)
+        return;
+    Q_EMIT objectWillChange();
+    smartEditorDraft_.reset();
+    Q_EMIT smartEditorDraftChanged();
+}
+
+void CatalogEditController::showSmartSet(const CatalogSmartSet &smartSet, const Uuid &sessionID)
+{
+    if (!session || session->id() != sessionID)
+        throw SmartCatalogSetEditing::Invalid(QStringLiteral("The catalog changed. Close this editor and try again."));
+    const CatalogSmartSet validated = SmartCatalogSetEditing::validate(smartSet, session->smartSets());
+    replaceSmartSet(validated.id, validated, sessionID);
+    const Uuid shown = validated.id;
+    browser.history().changeBrowserState(QStringLiteral("Showing Smart Set"),
+                                         [this, shown] { browser.showSmartSet(shown); });
+}
+
+void CatalogEditController::replaceSmartSet(const Uuid &smartSetID, const std::optional<CatalogSmartSet> &replacement,
+                                            const Uuid &sessionID)
+{
+    replaceSmartSetAt(smartSetID, replacement, sessionID, std::nullopt);
+}
+
+void CatalogEditController::replaceSmartSetAt(const Uuid &smartSetID, const std::optional<CatalogSmartSet> &replacement,
+                                              const Uuid &sessionID, std::optional<std::size_t> placeWhenAbsent)
+{
+    if (!session || session->id() != sessionID)
+        return;
+    std::vector<CatalogSmartSet> sets = session->smartSets();
+    const auto found = std::ranges::find(sets, smartSetID, &CatalogSmartSet::id);
+    const std::optional<CatalogSmartSet> previous = found != sets.end() ? std::optional(*found) : std::nullopt;
+    const std::size_t position =
+        found != sets.end() ? std::size_t(found - sets.begin()) : placeWhenAbsent.value_or(sets.size());
+    std::erase_if(sets, [&](const CatalogSmartSet &set) { return set.id == smartSetID; });
+    if (replacement)
+        sets.insert(sets.begin() + std::ptrdiff_t(std::min(position, sets.size())), *replacement);
+    // The inverse remembers the place, so that undoing a deletion (or redoing a creation) puts
+    // the definition back where it stood rather than at the end.
+    registerUndoForCatalog(QStringLiteral("Edit Smart Set"),
+                           [smartSetID, previous, sessionID, position](CatalogEditController &edit) {
+                               edit.replaceSmartSetAt(smartSetID, previous, sessionID, position);
+                           });
+    session->commitSmartSets(std::move(sets));
+    browser.noteCatalogChanged();
+}
+
+void CatalogEditController::deleteSmartSet(const CatalogSmartSet &smartSet)
+{
+    if (!session)
+        return;
+    AlertContent content;
+    content.style = AlertStyle::warning;
+    content.messageText = QStringLiteral("Delete Smart Set \u2018%1\u2019?").arg(qtText(smartSet.name));
+    content.informativeText =
+        QStringLiteral("Only the definition is removed. Records, originals and thumbnails are unchanged.");
+    content.buttonTitles = {QStringLiteral("Delete"), QStringLiteral("Cancel")};
+    QPointer<CatalogEditController> self(this);
+    Alert::show(content, nullptr, [self, id = smartSet.id, sessionID = session->id()](int response) {
+        if (response == alertFirstButtonReturn && self)
+            self->replaceSmartSet(id, std::nullopt, sessionID);
+    });
+}
+
+void CatalogEditController::saveResultsAsCatalogSet()
+{
+    if (!session)
+        return;
+    browser.evaluateSmartSets();
+    const std::optional<CatalogSmartSet> selected = selectedSmartSet();
+    if (selected && !selected->isFullySupported()) {
+        status.setStatusText(QStringLiteral("This Smart Set is unsupported and has no evaluated results to save."));
+        return;
+    }
+    if (!browser.isSmartEvaluationCurrent()) {
+        status.setStatusText(QStringLiteral("Wait for import, search and availability evaluation before saving results."));
+        return;
+    }
+    const Uuid sessionID = session->id();
+    browser.scheduleSmartEvaluationIfNeeded();
+    // Ids, never positions, cross the prompt: the display may change before it is answered.
+    std::vector<Uuid> frozen;
+    {
+        const std::vector<Uuid> &shown = browser.displayed().displayedSnapshot().itemIDs;
+        std::unordered_set<Uuid> seen;
+        seen.reserve(shown.size());
+        frozen.reserve(shown.size());
+        for (const Uuid &id : shown) {
+            if (seen.insert(id).second)
+                frozen.push_back(id);
+        }
+    }
+    AlertContent content;
+    content.style = AlertStyle::informational;
+    content.messageText = QStringLiteral("Save Results as Catalog Set");
+    content.informativeText =
+        QStringLiteral("Freeze these %1 displayed records in their current order. This static set will not follow "
+                       "later rule or availability changes. Use | for nested paths.")
+            .arg(frozen.size());
+    content.buttonTitles = {QStringLiteral("Save"), QStringLiteral("Cancel")};
+    const bool lastImport = browser.filters().activeSidebarFacet() == SidebarFacet::of(SidebarFacet::Kind::lastImport);
+    content.textField = AlertTextField{
+        lastImport ? browser.lastImportMembership().suggestedCatalogSetName() : QString(), {}, 320};
+    QPointer<CatalogEditController> self(this);
+    auto ids = std::make_shared<const std::vector<Uuid>>(std::move(frozen));
+    Alert::prompt(content, nullptr, [self, sessionID, ids](int response, const QString &typed) {
+        if (response != alertFirstButtonReturn || !self || !self->session || self->session->id() != sessionID)
+            return;
+        self->saveResultsNamed(typed, *ids, ids->size());
+    });
+}
+
+void CatalogEditController::saveResultsNamed(const QString &typed, const std::vector<Uuid> &frozen,
+                                             std::size_t displayedCount)
+{
+    NewCatalogSetPath checked;
+    try {
+        checked = validateNewCatalogSetPath(typed, frozen, session->catalogSetLibrary(), session->items());
+    } catch (const SmartCatalogSetEditing::Invalid &invalid) {
+        status.setStatusText(invalid.message());
+        return;
+    }
+    std::unordered_set<Uuid> present;
+    present.reserve(session->items().size());
+    for (const BrowserItem &item : session->items())
+        present.insert(item.id);
+    const auto skipped = std::size_t(std::ranges::count_if(checked.recordIDs, [&](const Uuid &id) {
+        return !present.contains(id);
+    }));
+    applySavedResultsSet(checked.path, checked.recordIDs, checked.libraryPathsToAdd, true, session->id());
+    status.setStatusText(QStringLiteral("Saved %1 records as %2; %3 removed records skipped")
+                             .arg(displayedCount - skipped)
+                             .arg(checked.path)
+                             .arg(skipped));
+}
+
+void CatalogEditController::applySavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs,
+                                                 const QStringList &newPaths, bool adds, const Uuid &sessionID)
+{
+    if (!session || session->id() != sessionID)
+        return;
+    auto kept = std::make_shared<const std::vector<Uuid>>(itemIDs);
+    registerUndoForCatalog(QStringLiteral("Save Results as Catalog Set"),
+                           [path, kept, newPaths, adds, sessionID](CatalogEditController &edit) {
+                               edit.applySavedResultsSet(path, *kept, newPaths, !adds, sessionID);
+                           });
+    const bool performing = browser.isPerformingLocalMutation();
+    browser.setPerformingLocalMutation(true);
+    writeSavedResultsSet(path, itemIDs, newPaths, adds);
+    browser.setPerformingLocalMutation(performing);
+}
+
+void CatalogEditController::writeSavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs,
+                                                 const QStringList &newPaths, bool adds)
+{
+    QStringList library = session->catalogSetLibrary();
+    // The items keep their change marks: a frozen view is the catalog's own grouping, not metadata.
+    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+        applyCatalogSetMembership(items, library, adds, path, itemIDs, newPaths);
+    });
+    session->commitCatalogSetLibrary(std::move(library));
+    browser.sessionItems().updateSearchTextCaches(std::unordered_set<Uuid>(itemIDs.begin(), itemIDs.end()));
+    browser.noteCatalogChanged();
+}
+
+} // namespace pondlark
