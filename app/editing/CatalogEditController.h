@@ -176,8 +176,8 @@ public:
         // Reading and writing sidecars, and their conflicts.
         static constexpr bool sidecars = true;
         static constexpr bool aiOriginEstimate = true;
-        // New and Edit Smart Set: they open the editor sheet, which the window does not show yet.
-        static constexpr bool smartSetEditor = false;
+        // New and Edit Smart Set: they open the editor sheet of the sidebar's smart-set section.
+        static constexpr bool smartSetEditor = true;
         // Delete Smart Set, and keeping the shown results as a catalog set.
         static constexpr bool smartSetDefinitions = true;
     };

@@ -145,9 +145,9 @@ void openItems(CatalogEditController &edit, const QList<Uuid> &itemIDs, const st
     std::optional<QString> refusal;
     for (const QUrl &url : urls) {
         // A program or launcher among the originals is never run, only refused.
-        if (std::optional<QString> refused = Workspace::openOriginalFile(url.toLocalFile())) {
+        if (std::optional<QString> refused = Workspace::originalFileOpenRefusal(url.toLocalFile())) {
             refusal = std::move(refused);
-        } else {
+        } else if (Workspace::openURL(url)) {
             ++opened;
             lastOpened = url;
         }
@@ -156,7 +156,7 @@ void openItems(CatalogEditController &edit, const QList<Uuid> &itemIDs, const st
         edit.status.setStatusText(QStringLiteral("Opened %1").arg(fileName(lastOpened)));
     else if (opened > 1)
         edit.status.setStatusText(QStringLiteral("Opened %1 items").arg(opened));
-    else if (urls.size() == 1 && refusal)
+    else if (refusal)
         edit.status.setStatusText(*refusal);
     else
         edit.status.setStatusText(QStringLiteral("Could not open selected original%1").arg(plural(urls.size())));
@@ -180,8 +180,12 @@ void openSelected(CatalogEditController &edit)
         edit.status.setStatusText(QStringLiteral("Select an online original before opening it"));
         return;
     }
-    const std::optional<QString> refusal = Workspace::openOriginalFile(url->toLocalFile());
-    edit.status.setStatusText(refusal ? *refusal : QStringLiteral("Opened %1").arg(fileName(*url)));
+    if (const std::optional<QString> refusal = Workspace::originalFileOpenRefusal(url->toLocalFile())) {
+        edit.status.setStatusText(*refusal);
+        return;
+    }
+    edit.status.setStatusText(Workspace::openURL(*url) ? QStringLiteral("Opened %1").arg(fileName(*url))
+                                                       : QStringLiteral("Could not open %1").arg(fileName(*url)));
 }
 
 void openSelectedWithApplication(CatalogEditController &edit)

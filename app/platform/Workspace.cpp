@@ -207,13 +207,4 @@ std::optional<QString> originalFileOpenRefusal(const QString &path)
     return std::nullopt;
 }
 
-std::optional<QString> openOriginalFile(const QString &path)
-{
-    if (auto refusal = originalFileOpenRefusal(path))
-        return refusal;
-    if (!openURL(QUrl::fromLocalFile(path)))
-        return quoted(path) + QStringLiteral(" could not be opened: no application is set up for it.");
-    return std::nullopt;
-}
-
 } // namespace pondlark::Workspace

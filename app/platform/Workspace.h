@@ -45,12 +45,10 @@ std::optional<DesktopEntry> applicationAt(const QString &path);
 // Opens the files with the application at the path. None on success, else what went wrong.
 std::optional<QString> openWithApplication(const QString &applicationPath, const QList<QUrl> &files);
 
-// Hands a catalog's original to the desktop's application for it, as a file location. Only a
-// regular file is handed over, and never one the desktop would run rather than show: a desktop
-// launcher, a program, a shared library or a script (by content type, execute permission or the
-// "#!" and ELF signatures). None when the desktop accepted it, else the status text to show.
-std::optional<QString> openOriginalFile(const QString &path);
-// The reason the file is not handed over, none when it may be.
+// Whether a catalog's original may go to the desktop's application for it: only a regular file,
+// and never one the desktop would run rather than show (a desktop launcher, a program, a shared
+// library or a script, by content type, execute permission or the "#!" and ELF signatures).
+// None when it may, else the status text to show.
 std::optional<QString> originalFileOpenRefusal(const QString &path);
 
 } // namespace pondlark::Workspace

@@ -159,9 +159,21 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     sidebar.direct.onMoveCatalogSet = [&edit](const QString &path, const QString &newParent) {
         return edit.moveCatalogSet(path, newParent);
     };
-    // The edit controller's smart-set commands join these once they are built.
-    QWidget *smartSets =
-        SmartSetsSidebarSection::following(browser, &edit, SmartSetsSectionActions::ofBrowser(browser), {});
+    SmartSetsSectionActions smartSetActions = SmartSetsSectionActions::ofBrowser(browser);
+    smartSetActions.beginSmartSetEditing = [&edit](std::optional<CatalogSmartSet> smartSet) {
+        edit.beginSmartSetEditing(std::move(smartSet));
+    };
+    smartSetActions.saveSmartSet = [&edit](const CatalogSmartSet &smartSet, const Uuid &sessionID) {
+        edit.showSmartSet(smartSet, sessionID);
+    };
+    smartSetActions.endSmartSetEditing = [&edit] { edit.endSmartSetEditing(); };
+    smartSetActions.deleteSmartSet = [&edit](const CatalogSmartSet &smartSet) { edit.deleteSmartSet(smartSet); };
+    smartSetActions.saveResultsAsCatalogSet = [&edit] { edit.saveResultsAsCatalogSet(); };
+    QWidget *smartSets = SmartSetsSidebarSection::following(
+        browser, &edit, std::move(smartSetActions), [&edit](SmartSetsSectionState &state) {
+            state.editorDraft = edit.smartEditorDraft();
+            state.editorSessionID = edit.smartEditorSessionID();
+        });
     regions.sidebar =
         new MainSidebarRegion(browser, document, std::move(sidebar), smartSets, std::make_unique<SidebarView>());
     columnLayout(window.sidebarColumn())->addWidget(regions.sidebar);

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes, under one of several names, to the check that decides whether an
-// original may go to the desktop opener; the opener itself is replaced, so nothing is launched.
+// original may go to the desktop opener.
 #include "FuzzInputFile.h"
 #include "platform/Workspace.h"
 
@@ -12,14 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const std::array<const char *, 8> extensions{"jpg", "png", "desktop", "sh", "so", "pdf", "mov", "bin"};
     if (size < 1)
         return 0;
-    static const bool quiet = [] {
-        pondlark::Workspace::setOpener([](const QUrl &) { return true; });
-        return true;
-    }();
-    static_cast<void>(quiet);
     const QByteArray content(reinterpret_cast<const char *>(data) + 1, static_cast<qsizetype>(size - 1));
     const pondlark::fuzzing::FuzzInputFile input(extensions, data[0], content);
     if (input.written())
-        static_cast<void>(pondlark::Workspace::openOriginalFile(input.path()));
+        static_cast<void>(pondlark::Workspace::originalFileOpenRefusal(input.path()));
     return 0;
 }

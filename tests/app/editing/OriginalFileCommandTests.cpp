@@ -185,6 +185,15 @@ TEST_F(OriginalFiles, OpenCountsTheOriginalsThatOpened)
     EXPECT_EQ(open({0}), QStringLiteral("Could not open selected original"));
     refused.clear();
     EXPECT_EQ(open({0, 1}), QStringLiteral("Opened 2 items"));
+
+    // An original the desktop would run is refused before the opener sees it.
+    QFile script(original(2).toLocalFile());
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write("#!/bin/sh\necho hi\n");
+    script.close();
+    opened.clear();
+    EXPECT_EQ(open({2}), QStringLiteral("\u2018IMG_2.jpg\u2019 was not opened because it is a program or a launcher."));
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(OriginalFiles, TheSelectionCommandsNeedAnExistingOriginal)

@@ -25,38 +25,16 @@ QString write(const TemporaryDirectory &folder, const std::string &name, const Q
     return path;
 }
 
-struct RecordingOpener {
-    QList<QUrl> opened;
-    bool accepts = true;
-    RecordingOpener()
-    {
-        Workspace::setOpener([this](const QUrl &url) {
-            opened << url;
-            return accepts;
-        });
-    }
-    ~RecordingOpener() { Workspace::setOpener({}); }
-};
-
-TEST(Workspace, OriginalsGoToTheDesktopAsFileLocations)
+TEST(Workspace, APlainOriginalMayGoToTheDesktop)
 {
     TemporaryDirectory folder;
-    RecordingOpener opener;
     const QString photo = write(folder, "holiday; rm -rf ~.jpg", QByteArray("\xff\xd8\xff\xe0", 4));
-    EXPECT_EQ(Workspace::openOriginalFile(photo), std::nullopt);
-    ASSERT_EQ(opener.opened.size(), 1);
-    EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(photo)) << "a location, never a command line";
-
-    opener.accepts = false;
-    const auto refusal = Workspace::openOriginalFile(photo);
-    ASSERT_TRUE(refusal);
-    EXPECT_TRUE(refusal->contains(QStringLiteral("\u2018holiday; rm -rf ~.jpg\u2019")));
+    EXPECT_EQ(Workspace::originalFileOpenRefusal(photo), std::nullopt);
 }
 
 TEST(Workspace, WhatTheDesktopWouldRunIsRefused)
 {
     TemporaryDirectory folder;
-    RecordingOpener opener;
     const QString fifo = QString::fromStdString((folder / "pipe.jpg").string());
     ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     const QFile::Permissions runnable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
@@ -71,10 +49,9 @@ TEST(Workspace, WhatTheDesktopWouldRunIsRefused)
              fifo,
              QString::fromStdString((folder / "gone.jpg").string()),
          }) {
-        const auto refusal = Workspace::openOriginalFile(path);
+        const auto refusal = Workspace::originalFileOpenRefusal(path);
         EXPECT_TRUE(refusal) << path.toStdString();
     }
-    EXPECT_TRUE(opener.opened.isEmpty());
 }
 
 } // namespace
