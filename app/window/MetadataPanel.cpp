@@ -8,6 +8,7 @@
 #include "window/MetadataNotesEditor.h"
 #include "window/MetadataPanelParts.h"
 #include "window/MetadataRatingAndLabels.h"
+#include "window/MetadataRowsSection.h"
 #include "window/MetadataSectionHeader.h"
 #include "window/RegionColors.h"
 
@@ -22,13 +23,6 @@ using namespace MetadataPanelParts;
 namespace Rules = MetadataPanelRules;
 
 namespace {
-
-// The body of a section whose rows another change brings: the place they will fill.
-class MetadataSectionPlace : public MetadataSectionBody {
-public:
-    using MetadataSectionBody::MetadataSectionBody;
-    void refresh(const MetadataPanelInputs &, const BrowserItem &) override {}
-};
 
 std::size_t indexOf(MetadataPanelSection section)
 {
@@ -196,7 +190,7 @@ MetadataSectionBody *MetadataPanel::makeBody(MetadataPanelSection section)
         body = new MetadataKeywordsSection(callbacks_, itemContent_);
         break;
     default:
-        body = new MetadataSectionPlace(callbacks_, itemContent_);
+        body = new MetadataRowsSection(MetadataRowsSection::rowsOf(section), callbacks_, itemContent_);
         break;
     }
     body->setObjectName(QStringLiteral("metadata.body.") + rawValue(section));
