@@ -7,6 +7,7 @@
 #include "window/MetadataKeywordsSection.h"
 #include "window/MetadataNotesEditor.h"
 #include "window/MetadataPanelParts.h"
+#include "window/MetadataPreviewArea.h"
 #include "window/MetadataRatingAndLabels.h"
 #include "window/MetadataRowsSection.h"
 #include "window/MetadataSectionHeader.h"
@@ -79,12 +80,14 @@ MetadataPanel::MetadataPanel(QWidget *parent) : QWidget(parent)
     auto *itemColumn = new QVBoxLayout(itemContent_);
     itemColumn->setContentsMargins(0, 0, 0, 0);
     itemColumn->setSpacing(0);
-    // The preview area's place; the preview itself comes with its own change.
-    auto *preview = new QWidget(itemContent_);
-    preview->setObjectName(QStringLiteral("metadata.preview"));
-    new QVBoxLayout(preview);
-    preview->layout()->setContentsMargins(0, 0, 0, 0);
-    itemColumn->addWidget(preview);
+    preview_ = new MetadataPreviewArea(
+        [this] {
+            if (callbacks_.onTogglePreviewExpanded)
+                callbacks_.onTogglePreviewExpanded();
+        },
+        itemContent_);
+    preview_->setObjectName(QStringLiteral("metadata.preview"));
+    itemColumn->addWidget(preview_);
     selection_ = new MetadataFieldRow(itemContent_);
     selection_->setObjectName(QStringLiteral("metadata.selection"));
     itemColumn->addWidget(selection_);
@@ -146,6 +149,7 @@ void MetadataPanel::refresh()
         return;
     const BrowserItem &item = *inputs_.item;
     const bool several = inputs_.selectedItemCount >= 2;
+    preview_->refresh(item, inputs_.previewWidth, inputs_.isPreviewExpanded);
     selection_->setContent(QStringLiteral("Selection"), Rules::selectionSummary(item.title, inputs_.selectedItemCount),
                            several, false);
     refreshSections(item);
