@@ -84,7 +84,8 @@ std::optional<double> encodedImageAspectRatio(const QByteArray &bytes)
 std::optional<double> quickAspectRatio(const BrowserItem &item)
 {
     if (item.metadata && item.metadata->pixelWidth && item.metadata->pixelHeight) {
-        if (const auto ratio = ratioOf(double(*item.metadata->pixelWidth), double(*item.metadata->pixelHeight)))
+        if (const auto ratio =
+                ratioOf(double(*item.metadata->pixelWidth), double(*item.metadata->pixelHeight)))
             return ratio;
     }
     if (item.thumbnailData)

@@ -58,8 +58,8 @@ QString orDash(const std::optional<std::string> &text)
 
 bool isEmpty(const AIOriginAssessment::Evidence &evidence)
 {
-    return evidence.signedEvidence.empty() && evidence.unsignedEvidence.empty() && evidence.filename.empty() &&
-           evidence.model.empty() && evidence.manual.empty();
+    return evidence.signedEvidence.empty() && evidence.unsignedEvidence.empty() &&
+           evidence.filename.empty() && evidence.model.empty() && evidence.manual.empty();
 }
 
 QString fieldName(AIProvenanceImport::Field field)
@@ -121,7 +121,8 @@ QString digitalSourceMeaning(const std::optional<QString> &value)
     };
     // The composite code contains the plain one, so it is tested first.
     static constexpr Meaning meanings[] = {
-        {u"compositewithtrainedalgorithmicmedia", u"Edited using Generative AI (compositeWithTrainedAlgorithmicMedia)"},
+        {u"compositewithtrainedalgorithmicmedia",
+         u"Edited using Generative AI (compositeWithTrainedAlgorithmicMedia)"},
         {u"trainedalgorithmicmedia", u"Created using Generative AI (trainedAlgorithmicMedia)"},
         {u"compositesynthetic", u"Composite including Generative AI elements (compositeSynthetic)"},
     };
@@ -186,7 +187,8 @@ Rows sourceAndProvenanceRows(const BrowserItem &item, const ItemState &state)
         const AIOriginAssessment assessment = effectiveAIOriginAssessment(metadata);
         rows.push_back(correctionControls());
         rows.push_back(line(QStringLiteral("Origin"), originText(assessment)));
-        rows.push_back(line(QStringLiteral("Evidence"), QString::fromStdString(evidenceText(assessment)), true));
+        rows.push_back(
+            line(QStringLiteral("Evidence"), QString::fromStdString(evidenceText(assessment)), true));
         rows.push_back(line(QStringLiteral("Version"),
                             assessment.version ? QString::number(*assessment.version) : dash));
         rows.push_back(line(QStringLiteral("Detector"), orDash(assessment.detectorVersion)));
@@ -199,8 +201,8 @@ Rows sourceAndProvenanceRows(const BrowserItem &item, const ItemState &state)
                                         ? std::optional(QString::fromStdString(*assessment.sourceFingerprint))
                                         : std::nullopt));
         rows.push_back(line(QStringLiteral("Generator"), orDash(metadata.aiGenerator)));
-        rows.push_back(line(QStringLiteral("Digital Source"), digitalSourceMeaning(present(metadata.digitalSourceType)),
-                            true));
+        rows.push_back(line(QStringLiteral("Digital Source"),
+                            digitalSourceMeaning(present(metadata.digitalSourceType)), true));
         rows.push_back(copyableLine(QStringLiteral("Prompt"), present(metadata.aiPrompt)));
         rows.push_back(copyableLine(QStringLiteral("Generation ID"), present(metadata.aiGenerationID)));
         rows.push_back(line(QStringLiteral("Credit"), orDash(metadata.credit), true));
@@ -211,10 +213,11 @@ Rows sourceAndProvenanceRows(const BrowserItem &item, const ItemState &state)
     }
     if (metadata.provenanceImport) {
         const AIProvenanceImport &import = *metadata.provenanceImport;
-        rows.push_back(line(QStringLiteral("Meaning"),
-                            QStringLiteral("Embedded fields and signed claims record what a source declares. A "
-                                           "valid signature does not establish factual truth."),
-                            true));
+        rows.push_back(
+            line(QStringLiteral("Meaning"),
+                 QStringLiteral("Embedded fields and signed claims record what a source declares. A "
+                                "valid signature does not establish factual truth."),
+                 true));
         rows.push_back(line(QStringLiteral("Cryptographic validation"),
                             import.verificationState ? QString::fromStdString(*import.verificationState)
                                                      : QStringLiteral("Not checked")));
@@ -222,7 +225,8 @@ Rows sourceAndProvenanceRows(const BrowserItem &item, const ItemState &state)
                                                                 ? QString::fromStdString(*import.signerTrust)
                                                                 : QStringLiteral("Unknown")));
         if (import.observations.empty())
-            rows.push_back(line(QStringLiteral("Origin"), QStringLiteral("Unknown \u2014 no usable provenance evidence")));
+            rows.push_back(line(QStringLiteral("Origin"),
+                                QStringLiteral("Unknown \u2014 no usable provenance evidence")));
         for (const AIProvenanceConflict &conflict : conflicts(import))
             rows.push_back(provenanceConflictRow(conflict.field, conflict.observations));
         for (const AIProvenanceImport::Observation &observation : import.observations)
@@ -243,8 +247,9 @@ std::optional<Row> embeddedMetadataStatusRow(const BrowserItem &item, const Item
     if (state.isLoadingMetadata)
         return status("Loading from original...", false);
     if (state.isOriginalMissing)
-        return hasMetadata ? status("Original missing from disk; showing cached metadata.", true, Tone::warning)
-                           : status("Original missing from disk; metadata unavailable.", true, Tone::warning);
+        return hasMetadata
+                   ? status("Original missing from disk; showing cached metadata.", true, Tone::warning)
+                   : status("Original missing from disk; metadata unavailable.", true, Tone::warning);
     if (offline && !hasMetadata)
         return status("Original offline; metadata unavailable.");
     if (!item.fileURL.has_value() && !hasMetadata)
@@ -265,15 +270,16 @@ Rows fileRows(const BrowserItem &item, const ItemState &state)
     Row pathRow = line(QStringLiteral("Path"), path.isEmpty() ? dash : path, true);
     pathRow.copyable = !path.isEmpty();
     rows.push_back(pathRow);
-    rows.push_back(state.isOriginalMissing ? line(QStringLiteral("Original"), QStringLiteral("Original missing"), false,
-                                                  Tone::warning)
-                                           : line(QStringLiteral("Original"), displayText(item.originalStatus)));
+    rows.push_back(
+        state.isOriginalMissing
+            ? line(QStringLiteral("Original"), QStringLiteral("Original missing"), false, Tone::warning)
+            : line(QStringLiteral("Original"), displayText(item.originalStatus)));
     rows.push_back(line(QStringLiteral("Preview"), displayText(item.previewStatus)));
     const BrowserItemMetadata *metadata = item.metadata ? &*item.metadata : nullptr;
     if (metadata) {
-        rows.push_back(line(QStringLiteral("Size"), metadata->fileSizeBytes
-                                                        ? ByteCountFormatter::fileStyleText(*metadata->fileSizeBytes)
-                                                        : dash));
+        rows.push_back(line(
+            QStringLiteral("Size"),
+            metadata->fileSizeBytes ? ByteCountFormatter::fileStyleText(*metadata->fileSizeBytes) : dash));
         rows.push_back(line(QStringLiteral("Dimensions"), item.dimensionsText()));
         rows.push_back(line(QStringLiteral("Color"), orDash(metadata->colorSpace)));
     }
@@ -344,9 +350,10 @@ Rows cameraRows(const BrowserItemMetadata &metadata, const QLocale &locale)
         line(QStringLiteral("Aperture"),
              metadata.aperture ? QStringLiteral("f/") + decimalText(*metadata.aperture, locale) : dash),
         line(QStringLiteral("ISO"), metadata.iso ? QString::number(*metadata.iso) : dash),
-        line(QStringLiteral("Focal"), metadata.focalLengthMillimeters
-                                          ? decimalText(*metadata.focalLengthMillimeters, locale) + QStringLiteral(" mm")
-                                          : dash),
+        line(QStringLiteral("Focal"),
+             metadata.focalLengthMillimeters
+                 ? decimalText(*metadata.focalLengthMillimeters, locale) + QStringLiteral(" mm")
+                 : dash),
     };
 }
 

@@ -46,8 +46,8 @@ void MetadataPreviewImage::setItem(const BrowserItem &item, double previewWidth)
         if (!resolvedAspectRatio_)
             measure(item);
     }
-    image_->setInputs(BrowserItemImageInputs::of(item, maximumPreviewPixelSize, item.isVideo() || item.isAudio(),
-                                                 true));
+    image_->setInputs(
+        BrowserItemImageInputs::of(item, maximumPreviewPixelSize, item.isVideo() || item.isAudio(), true));
     applyHeight();
 }
 
@@ -65,7 +65,8 @@ void MetadataPreviewImage::measure(const BrowserItem &item)
         Q_EMIT measurementFinished(current);
     });
     const BrowserItem copy = item;
-    watcher->setFuture(QtConcurrent::run([copy] { return MetadataPreviewAspect::measuredAspectRatio(copy); }));
+    watcher->setFuture(
+        QtConcurrent::run([copy] { return MetadataPreviewAspect::measuredAspectRatio(copy); }));
 }
 
 void MetadataPreviewImage::hideEvent(QHideEvent *event)
@@ -78,7 +79,8 @@ void MetadataPreviewImage::hideEvent(QHideEvent *event)
 
 void MetadataPreviewImage::applyHeight()
 {
-    setFixedHeight(int(std::lround(MetadataPreviewAspect::previewHeight(previewWidth_, resolvedAspectRatio_))));
+    setFixedHeight(
+        int(std::lround(MetadataPreviewAspect::previewHeight(previewWidth_, resolvedAspectRatio_))));
 }
 
 MetadataPreviewArea::MetadataPreviewArea(std::function<void()> onToggle, QWidget *parent) : QWidget(parent)

@@ -43,7 +43,8 @@ MetadataSectionRows::ItemState itemState(const MetadataPanelInputs &inputs)
 
 } // namespace
 
-MetadataRowsSection::MetadataRowsSection(RowsOf rowsOf, const MetadataPanelCallbacks &callbacks, QWidget *parent)
+MetadataRowsSection::MetadataRowsSection(RowsOf rowsOf, const MetadataPanelCallbacks &callbacks,
+                                         QWidget *parent)
     : MetadataSectionBody(callbacks, parent), rowsOf_(std::move(rowsOf))
 {
     auto *column = new QVBoxLayout(this);

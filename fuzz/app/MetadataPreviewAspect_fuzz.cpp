@@ -33,14 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     using namespace pondlark;
     if (size < 16)
         return 0;
-    const BrowserItemByteRange range{qFromLittleEndian<std::int64_t>(data), qFromLittleEndian<std::int64_t>(data + 8)};
+    const BrowserItemByteRange range{qFromLittleEndian<std::int64_t>(data),
+                                     qFromLittleEndian<std::int64_t>(data + 8)};
     const QByteArray content(reinterpret_cast<const char *>(data + 16), qsizetype(size - 16));
     static constexpr std::array<const char *, 3> extensions{"bin", "jpg", "png"};
     const fuzzing::FuzzInputFile file(extensions, data[0], content);
     checkRatio(MetadataPreviewAspect::imageAspectRatio(file.path(), range));
     checkRatio(MetadataPreviewAspect::imageAspectRatio(file.path(), std::nullopt));
     checkRatio(MetadataPreviewAspect::encodedImageAspectRatio(content));
-    const double height = MetadataPreviewAspect::previewHeight(300, MetadataPreviewAspect::encodedImageAspectRatio(content));
+    const double height =
+        MetadataPreviewAspect::previewHeight(300, MetadataPreviewAspect::encodedImageAspectRatio(content));
     check(std::isfinite(height) && height > 0);
     return 0;
 }

@@ -59,7 +59,8 @@ TEST(MetadataPreviewAspect, HeightForKnownAndUnknownRatiosAndTheClamps)
         {180, std::numeric_limits<double>::infinity(), 120},
     };
     for (const Case &c : cases)
-        EXPECT_DOUBLE_EQ(Aspect::previewHeight(c.width, c.ratio), c.height) << c.width << " " << c.ratio.value_or(-1);
+        EXPECT_DOUBLE_EQ(Aspect::previewHeight(c.width, c.ratio), c.height)
+            << c.width << " " << c.ratio.value_or(-1);
 }
 
 TEST(MetadataPreviewAspect, QuickRatioFromMetadataThenThumbnailBytes)
@@ -122,7 +123,8 @@ TEST(MetadataPreviewAspect, MeasuredFromThumbnailFileThenOriginal)
     item.fileURL = QUrl::fromLocalFile(original);
     EXPECT_DOUBLE_EQ(*Aspect::measuredAspectRatio(item), 40.0 / 30.0);
     // A damaged thumbnail file falls through to the original; a good one wins.
-    item.thumbnailFileURL = QUrl::fromLocalFile(written(dir, QStringLiteral("bad.jpg"), QByteArray(64, '\x01')));
+    item.thumbnailFileURL =
+        QUrl::fromLocalFile(written(dir, QStringLiteral("bad.jpg"), QByteArray(64, '\x01')));
     EXPECT_DOUBLE_EQ(*Aspect::measuredAspectRatio(item), 40.0 / 30.0);
     item.thumbnailFileURL = QUrl::fromLocalFile(written(dir, QStringLiteral("thumb.png"), encoded(10, 20)));
     EXPECT_DOUBLE_EQ(*Aspect::measuredAspectRatio(item), 0.5);

@@ -46,7 +46,8 @@ BrowserItem itemWith(const BrowserItemMetadata &metadata)
     return item;
 }
 
-AIOriginAssessment assessmentOf(Kind kind, std::optional<Kind> override, AIOriginAssessment::Evidence evidence)
+AIOriginAssessment assessmentOf(Kind kind, std::optional<Kind> override,
+                                AIOriginAssessment::Evidence evidence)
 {
     return makeAIOriginAssessment(1, std::nullopt, std::nullopt, std::nullopt, kind, override, evidence);
 }
@@ -68,18 +69,26 @@ TEST(MetadataProvenanceRows, GateAndOriginTextOverOverrideFieldsAndEvidence)
     signedEvidence.unsignedEvidence = {"IPTC trainedAlgorithmicMedia"};
     const std::vector<Case> cases{
         {"no sign at all", std::nullopt, false, false, false, {}},
-        {"override not AI hides without fields", assessmentOf(Kind::unknown, Kind::nonAI, none), false, false,
-         false, {}},
-        {"override not AI with empty software", assessmentOf(Kind::unknown, Kind::nonAI, none), true, false, true,
-         QStringLiteral("Not AI (user classification)")},
-        {"filename hint alone stays closed", assessmentOf(Kind::generated, std::nullopt, filenameOnly), false,
-         false, false, {}},
-        {"filename hint opened by credit", assessmentOf(Kind::generated, std::nullopt, filenameOnly), false, true,
-         true, QStringLiteral("Unknown (filename hint only)")},
+        {"override not AI hides without fields",
+         assessmentOf(Kind::unknown, Kind::nonAI, none),
+         false,
+         false,
+         false,
+         {}},
+        {"override not AI with empty software", assessmentOf(Kind::unknown, Kind::nonAI, none), true, false,
+         true, QStringLiteral("Not AI (user classification)")},
+        {"filename hint alone stays closed",
+         assessmentOf(Kind::generated, std::nullopt, filenameOnly),
+         false,
+         false,
+         false,
+         {}},
+        {"filename hint opened by credit", assessmentOf(Kind::generated, std::nullopt, filenameOnly), false,
+         true, true, QStringLiteral("Unknown (filename hint only)")},
         {"override unknown without evidence", assessmentOf(Kind::generated, Kind::unknown, none), true, false,
          true, QStringLiteral("Unknown")},
-        {"declared in metadata", assessmentOf(Kind::generated, std::nullopt, signedEvidence), false, false, true,
-         QStringLiteral("AI-generated declared in metadata")},
+        {"declared in metadata", assessmentOf(Kind::generated, std::nullopt, signedEvidence), false, false,
+         true, QStringLiteral("AI-generated declared in metadata")},
         {"override generated", assessmentOf(Kind::nonAI, Kind::generated, none), false, false, true,
          QStringLiteral("Generated (user classification)")},
     };
@@ -113,14 +122,14 @@ TEST(MetadataProvenanceRows, SourceCountAndTheGroupsRows)
 
     BrowserItemMetadata metadata;
     metadata.aiPrompt = QStringLiteral("a heron at dawn");
-    metadata.aiOriginAssessment =
-        makeAIOriginAssessment(std::nullopt, std::nullopt, std::nullopt, std::nullopt, Kind::unknown, std::nullopt, {});
+    metadata.aiOriginAssessment = makeAIOriginAssessment(std::nullopt, std::nullopt, std::nullopt,
+                                                         std::nullopt, Kind::unknown, std::nullopt, {});
     item.metadata = metadata;
     rows = Rows::sourceAndProvenanceRows(item, {});
-    EXPECT_EQ(titles(rows), (QStringList{"Source", "Catalog Items", "<controls>", "Origin", "Evidence", "Version",
-                                         "Detector", "Validation", "Fingerprint", "Generator", "Digital Source",
-                                         "Prompt", "Generation ID", "Credit", "Metadata Source", "Software",
-                                         "Comment", "Maker Note"}));
+    EXPECT_EQ(titles(rows), (QStringList{"Source", "Catalog Items", "<controls>", "Origin", "Evidence",
+                                         "Version", "Detector", "Validation", "Fingerprint", "Generator",
+                                         "Digital Source", "Prompt", "Generation ID", "Credit",
+                                         "Metadata Source", "Software", "Comment", "Maker Note"}));
     EXPECT_TRUE(rowTitled(rows, QStringLiteral("Prompt")).copyable);
     // Absent values give "-" and no copy button.
     EXPECT_EQ(rowTitled(rows, QStringLiteral("Generation ID")).value, QStringLiteral("-"));
@@ -135,7 +144,8 @@ TEST(MetadataProvenanceRows, DigitalSourceMeaningInAnyCase)
 {
     const std::vector<std::pair<std::optional<QString>, QString>> cases{
         {std::nullopt, QStringLiteral("-")},
-        {QStringLiteral("http://cv.iptc.org/newscodes/digitalsourcetype/compositeWithTrainedAlgorithmicMedia"),
+        {QStringLiteral(
+             "http://cv.iptc.org/newscodes/digitalsourcetype/compositeWithTrainedAlgorithmicMedia"),
          QStringLiteral("Edited using Generative AI (compositeWithTrainedAlgorithmicMedia)")},
         {QStringLiteral("COMPOSITEWITHTRAINEDALGORITHMICMEDIA"),
          QStringLiteral("Edited using Generative AI (compositeWithTrainedAlgorithmicMedia)")},
@@ -147,7 +157,8 @@ TEST(MetadataProvenanceRows, DigitalSourceMeaningInAnyCase)
         {QString(QLatin1String("")), QString(QLatin1String(""))},
     };
     for (const auto &[value, text] : cases)
-        EXPECT_EQ(Rows::digitalSourceMeaning(value), text) << value.value_or(QStringLiteral("<none>")).toStdString();
+        EXPECT_EQ(Rows::digitalSourceMeaning(value), text)
+            << value.value_or(QStringLiteral("<none>")).toStdString();
 }
 
 TEST(MetadataProvenanceRows, ImportGroupConflictsObservationsAndNotes)
@@ -155,8 +166,8 @@ TEST(MetadataProvenanceRows, ImportGroupConflictsObservationsAndNotes)
     AIProvenanceImport import;
     import.version = 1;
     import.observations = {
-        {Field::digitalSourceType, "trainedAlgorithmicMedia", "XMP/Iptc4xmpExt:DigitalSourceType", Basis::embedded,
-         Scope::currentImage},
+        {Field::digitalSourceType, "trainedAlgorithmicMedia", "XMP/Iptc4xmpExt:DigitalSourceType",
+         Basis::embedded, Scope::currentImage},
         {Field::digitalSourceType, "digitalCapture", "PNG/tEXt/DigitalSourceType", Basis::embedded,
          Scope::currentImage},
         {Field::workflow, "{}", "PNG/tEXt/workflow", Basis::embedded, Scope::currentImage},
@@ -169,11 +180,13 @@ TEST(MetadataProvenanceRows, ImportGroupConflictsObservationsAndNotes)
     // The stored assessment keeps the AI group closed, so the import group follows the count.
     metadata.aiOriginAssessment = assessmentOf(Kind::nonAI, std::nullopt, {});
     const Rows::Rows rows = Rows::sourceAndProvenanceRows(itemWith(metadata), {});
-    EXPECT_EQ(titles(rows),
-              (QStringList{"Source", "Catalog Items", "Meaning", "Cryptographic validation", "Signer trust",
-                           "Conflicting digitalSourceType", "digitalSourceType \u00B7 Observed embedded field",
-                           "digitalSourceType \u00B7 Observed embedded field", "workflow \u00B7 Observed embedded field",
-                           "generator \u00B7 Filename hint only", "Import note", "Import note"}));
+    EXPECT_EQ(
+        titles(rows),
+        (QStringList{"Source", "Catalog Items", "Meaning", "Cryptographic validation", "Signer trust",
+                     "Conflicting digitalSourceType", "digitalSourceType \u00B7 Observed embedded field",
+                     "digitalSourceType \u00B7 Observed embedded field",
+                     "workflow \u00B7 Observed embedded field", "generator \u00B7 Filename hint only",
+                     "Import note", "Import note"}));
     EXPECT_EQ(rows[3].value, QStringLiteral("tampered"));
     EXPECT_EQ(rows[4].value, QStringLiteral("Unknown"));
     const Row &conflict = rows[5];
@@ -225,12 +238,14 @@ TEST(MetadataFileRows, EmbeddedMetadataStatusByFirstMatch)
         {"load error", false, false, false, true, true, false, QStringLiteral("Unreadable JPEG")},
         {"offline, cached", false, false, true, true, false, true,
          QStringLiteral("Original offline; showing cached metadata.")},
-        {"nothing readable", false, false, false, true, false, false, QStringLiteral("No readable metadata found.")},
+        {"nothing readable", false, false, false, true, false, false,
+         QStringLiteral("No readable metadata found.")},
         {"loaded, old error ignored", false, false, false, true, true, true, std::nullopt},
     };
     for (const Case &c : cases) {
         BrowserItem item;
-        item.originalStatus = c.offline ? BrowserItemOriginalStatus::offline : BrowserItemOriginalStatus::available;
+        item.originalStatus =
+            c.offline ? BrowserItemOriginalStatus::offline : BrowserItemOriginalStatus::available;
         if (c.hasURL)
             item.fileURL = QUrl::fromLocalFile(QStringLiteral("/photos/a.jpg"));
         if (c.loadError)
@@ -256,8 +271,8 @@ TEST(MetadataFileRows, RowsPathFallbackAndDimensions)
     item.isFlippedVertically = true;
     item.originalStatus = BrowserItemOriginalStatus::available;
     Rows::Rows rows = Rows::fileRows(item, {0, true, false});
-    EXPECT_EQ(titles(rows), (QStringList{"Path", "Original", "Preview", "Rotation", "Flip", "Volume", "Sidecar Sync",
-                                         "Sidecar", "Export Transformation", "EXIF/IPTC"}));
+    EXPECT_EQ(titles(rows), (QStringList{"Path", "Original", "Preview", "Rotation", "Flip", "Volume",
+                                         "Sidecar Sync", "Sidecar", "Export Transformation", "EXIF/IPTC"}));
     EXPECT_EQ(rows[0].value, item.subtitle);
     EXPECT_TRUE(rows[0].copyable);
     EXPECT_EQ(rows[1].value, QStringLiteral("Original missing"));
@@ -279,8 +294,9 @@ TEST(MetadataFileRows, RowsPathFallbackAndDimensions)
     item.metadata = metadata;
     item.fileURL = QUrl::fromLocalFile(QStringLiteral("/photos/c.jpg"));
     rows = Rows::fileRows(item, {});
-    EXPECT_EQ(titles(rows), (QStringList{"Path", "Original", "Preview", "Size", "Dimensions", "Color", "Rotation",
-                                         "Flip", "Volume", "Sidecar Sync", "Sidecar", "Export Transformation"}));
+    EXPECT_EQ(titles(rows),
+              (QStringList{"Path", "Original", "Preview", "Size", "Dimensions", "Color", "Rotation", "Flip",
+                           "Volume", "Sidecar Sync", "Sidecar", "Export Transformation"}));
     EXPECT_EQ(rows[0].value, QStringLiteral("/photos/c.jpg"));
     EXPECT_EQ(rowTitled(rows, QStringLiteral("Size")).value, QStringLiteral("-"));
     EXPECT_EQ(rowTitled(rows, QStringLiteral("Dimensions")).value, QStringLiteral("-"));
@@ -294,7 +310,8 @@ TEST(MetadataFileRows, RowsPathFallbackAndDimensions)
 
 double at(int year, int month, int day, int hour, int minute, int second)
 {
-    return double(QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc()).toSecsSinceEpoch());
+    return double(
+        QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc()).toSecsSinceEpoch());
 }
 
 TEST(MetadataDateRows, FallbacksRunInOppositeDirections)
@@ -395,7 +412,8 @@ TEST(MetadataNumberRows, CameraDescriptionAndGPSRows)
     rows = Rows::descriptionRows(metadata);
     ASSERT_EQ(rows.size(), 9u);
     for (const Row &row : rows)
-        EXPECT_EQ(row.value, row.title == QStringLiteral("Copyright") ? *metadata.copyright : QStringLiteral("-"));
+        EXPECT_EQ(row.value,
+                  row.title == QStringLiteral("Copyright") ? *metadata.copyright : QStringLiteral("-"));
     EXPECT_TRUE(rows[2].fourLines);  // Caption
     EXPECT_FALSE(rows[3].fourLines); // Creator
 
