@@ -7,6 +7,7 @@
 #include "window/MetadataSectionHeader.h"
 #include "window/RegionColors.h"
 
+#include <QEvent>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -75,6 +76,13 @@ void MetadataPreviewImage::hideEvent(QHideEvent *event)
     // Off the screen the running measurement no longer counts; the next showing starts afresh.
     ++ticket_;
     itemID_.reset();
+}
+
+void MetadataPreviewImage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (isPaletteChange(*event))
+        applyRegionColors(*this, AppPalette::well());
 }
 
 void MetadataPreviewImage::applyHeight()

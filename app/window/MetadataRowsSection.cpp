@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pondlark {
@@ -104,9 +104,13 @@ QWidget *MetadataRowsSection::makeCorrectionControl()
         {tr("Clear"), std::nullopt},
     };
     for (const auto &[title, kind] : choices) {
-        auto *button = new QPushButton(title, control);
+        // A bordered button sized by its title, so the four fit the panel's narrowest width.
+        auto *button = new QToolButton(control);
+        button->setText(title);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setAutoRaise(false);
         const std::optional<Kind> chosen = kind;
-        connect(button, &QPushButton::clicked, this, [this, chosen] {
+        connect(button, &QToolButton::clicked, this, [this, chosen] {
             if (callbacks_.onAIOriginChange)
                 callbacks_.onAIOriginChange(chosen);
         });

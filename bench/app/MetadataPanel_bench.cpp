@@ -22,13 +22,13 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QVBoxLayout>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -133,7 +133,8 @@ BrowserItem provenanceRichItem(int index)
     provenance.version = 1;
     for (int observation = 0; observation < 256; ++observation) {
         AIProvenanceImport::Observation entry;
-        entry.field = observation % 2 ? AIProvenanceImport::Field::generator : AIProvenanceImport::Field::seed;
+        entry.field =
+            observation % 2 ? AIProvenanceImport::Field::generator : AIProvenanceImport::Field::seed;
         entry.value = "claimed value " + std::to_string(observation % 7 + index);
         entry.source = "PNG[" + std::to_string(observation) + "]/parameters";
         provenance.observations.push_back(std::move(entry));
@@ -184,8 +185,8 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
         } else {
             for (int row = 0; row < rowCount; ++row)
                 rows[std::size_t(row)]->setContent(QStringLiteral("Row %1").arg(row),
-                                                   QStringLiteral("value %1 of item %2").arg(row).arg(next), true,
-                                                   true);
+                                                   QStringLiteral("value %1 of item %2").arg(row).arg(next),
+                                                   true, true);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -315,7 +316,9 @@ struct EditWindow {
             return;
         CatalogEditController &edit = controllers.edit();
         MetadataRegionOperations operations;
-        operations.setKeywords = [&edit](const QStringList &list, const QString &) { edit.setKeywords(list); };
+        operations.setKeywords = [&edit](const QStringList &list, const QString &) {
+            edit.setKeywords(list);
+        };
         std::unique_ptr<MetadataPanelHost> host;
         if (path == EditPath::typedIntoPanel) {
             auto made = std::make_unique<MetadataPanel>();
@@ -388,7 +391,10 @@ void BM_KeystrokeEditOfTenThousandSelected(benchmark::State &state)
     static const char *labels[] = {"edit alone", "region without panel", "typed into the panel"};
     state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_KeystrokeEditOfTenThousandSelected)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_KeystrokeEditOfTenThousandSelected)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 } // namespace
 

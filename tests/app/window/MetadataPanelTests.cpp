@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -654,7 +653,7 @@ TEST_F(MetadataPanelTest, ProvenanceRowsAreReusedAndTheCorrectionReportsItsChoic
 
     auto *body = dynamic_cast<MetadataRowsSection *>(w.panel->sectionBody(MetadataPanelSection::sourceAndProvenance));
     ASSERT_TRUE(body->correctionControl() && body->correctionControl()->isVisible());
-    for (QPushButton *button : body->correctionControl()->findChildren<QPushButton *>())
+    for (QToolButton *button : body->correctionControl()->findChildren<QToolButton *>())
         QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(w.calls, (QStringList{"Set AI Origin generated", "Set AI Origin edited", "Set AI Origin nonAI",
                                     "Set AI Origin none"}));
