@@ -77,8 +77,8 @@ void MetadataSectionHeader::paintEvent(QPaintEvent *)
     const QRect row(inset, insets_.top, width() - 2 * inset, line);
     const QString symbol = expanded_ ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
     const QIcon chevron = TintedIcon::make(symbol, chevronSide, ink);
-    const QRect chevronRect(row.left() + (chevronFrame - chevronSide) / 2,
-                            row.top() + (line - chevronSide) / 2, chevronSide, chevronSide);
+    const QRect chevronRect(row.left() + (chevronFrame - chevronSide) / 2, row.top() + (line - chevronSide) / 2,
+                            chevronSide, chevronSide);
     chevron.paint(&painter, chevronRect);
     painter.setFont(titleFont());
     painter.setPen(ink);
