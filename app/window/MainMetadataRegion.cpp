@@ -92,6 +92,11 @@ MainMetadataRegion::MainMetadataRegion(CatalogBrowserModel &browser, CatalogDocu
                 operations_.setAIOrigin(kind, action);
         });
     };
+    callbacks_.onTogglePreviewExpanded = [this] {
+        UserDefaults &defaults = defaults_ ? *defaults_ : UserDefaults::shared();
+        const QString key = QString::fromLatin1(previewExpandedKey);
+        defaults.setBool(key, !defaults.boolValue(key, true));
+    };
     // Not timed: it names its item, which need not be selected.
     callbacks_.onNotesChange = [this](const Uuid &itemID, const std::optional<QString> &notes) {
         if (operations_.setNotes)

@@ -53,6 +53,8 @@ struct MetadataPanelCallbacks {
     std::function<void(const QStringList &paths)> onHierarchicalKeywordsChange;
     std::function<void(std::optional<AIOriginAssessment::Kind> kind)> onAIOriginChange;
     std::function<void(const Uuid &itemID, const std::optional<QString> &notes)> onNotesChange;
+    // Flips the stored preview setting for every window at once.
+    std::function<void()> onTogglePreviewExpanded;
 };
 
 // The metadata panel as the region hosts it.

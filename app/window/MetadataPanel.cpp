@@ -7,7 +7,9 @@
 #include "window/MetadataKeywordsSection.h"
 #include "window/MetadataNotesEditor.h"
 #include "window/MetadataPanelParts.h"
+#include "window/MetadataPreviewArea.h"
 #include "window/MetadataRatingAndLabels.h"
+#include "window/MetadataRowsSection.h"
 #include "window/MetadataSectionHeader.h"
 #include "window/RegionColors.h"
 
@@ -22,13 +24,6 @@ using namespace MetadataPanelParts;
 namespace Rules = MetadataPanelRules;
 
 namespace {
-
-// The body of a section whose rows another change brings: the place they will fill.
-class MetadataSectionPlace : public MetadataSectionBody {
-public:
-    using MetadataSectionBody::MetadataSectionBody;
-    void refresh(const MetadataPanelInputs &, const BrowserItem &) override {}
-};
 
 std::size_t indexOf(MetadataPanelSection section)
 {
@@ -85,12 +80,14 @@ MetadataPanel::MetadataPanel(QWidget *parent) : QWidget(parent)
     auto *itemColumn = new QVBoxLayout(itemContent_);
     itemColumn->setContentsMargins(0, 0, 0, 0);
     itemColumn->setSpacing(0);
-    // The preview area's place; the preview itself comes with its own change.
-    auto *preview = new QWidget(itemContent_);
-    preview->setObjectName(QStringLiteral("metadata.preview"));
-    new QVBoxLayout(preview);
-    preview->layout()->setContentsMargins(0, 0, 0, 0);
-    itemColumn->addWidget(preview);
+    preview_ = new MetadataPreviewArea(
+        [this] {
+            if (callbacks_.onTogglePreviewExpanded)
+                callbacks_.onTogglePreviewExpanded();
+        },
+        itemContent_);
+    preview_->setObjectName(QStringLiteral("metadata.preview"));
+    itemColumn->addWidget(preview_);
     selection_ = new MetadataFieldRow(itemContent_);
     selection_->setObjectName(QStringLiteral("metadata.selection"));
     itemColumn->addWidget(selection_);
@@ -152,6 +149,7 @@ void MetadataPanel::refresh()
         return;
     const BrowserItem &item = *inputs_.item;
     const bool several = inputs_.selectedItemCount >= 2;
+    preview_->refresh(item, inputs_.previewWidth, inputs_.isPreviewExpanded);
     selection_->setContent(QStringLiteral("Selection"), Rules::selectionSummary(item.title, inputs_.selectedItemCount),
                            several, false);
     refreshSections(item);
@@ -196,7 +194,7 @@ MetadataSectionBody *MetadataPanel::makeBody(MetadataPanelSection section)
         body = new MetadataKeywordsSection(callbacks_, itemContent_);
         break;
     default:
-        body = new MetadataSectionPlace(callbacks_, itemContent_);
+        body = new MetadataRowsSection(MetadataRowsSection::rowsOf(section), callbacks_, itemContent_);
         break;
     }
     body->setObjectName(QStringLiteral("metadata.body.") + rawValue(section));

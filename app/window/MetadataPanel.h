@@ -19,6 +19,7 @@ namespace pondlark {
 
 class MetadataFieldRow;
 class MetadataNotesEditor;
+class MetadataPreviewArea;
 class MetadataSectionBody;
 class MetadataSectionHeader;
 
@@ -36,6 +37,7 @@ public:
     // The body of a section while it is shown and unfolded, else none.
     MetadataSectionBody *sectionBody(MetadataPanelSection section) const;
     MetadataNotesEditor *notesEditor() const;
+    MetadataPreviewArea *previewArea() const { return preview_; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -61,6 +63,7 @@ private:
     MetadataFieldRow *summarySelection_;
     MetadataFieldRow *summaryCount_;
     QWidget *itemContent_;
+    MetadataPreviewArea *preview_;
     MetadataFieldRow *selection_;
     std::array<Section, allMetadataPanelSections.size()> sections_{};
     MetadataPanelFoldState *foldState_ = nullptr;

@@ -16,7 +16,6 @@ using namespace MetadataPanelParts;
 namespace {
 
 constexpr int inset = 16;
-constexpr int topInset = 14;
 constexpr int chevronFrame = 12;
 constexpr int chevronSide = 10;
 constexpr int gap = 6;
@@ -29,9 +28,17 @@ QFont titleFont()
 } // namespace
 
 MetadataSectionHeader::MetadataSectionHeader(MetadataPanelSection section, QWidget *parent)
-    : QAbstractButton(parent), section_(section), title_(MetadataPanelRules::sectionTitle(section))
+    : MetadataSectionHeader(MetadataPanelRules::sectionTitle(section),
+                            MetadataPanelRules::sectionKey(section), Insets{}, parent)
 {
-    setObjectName(MetadataPanelRules::sectionKey(section));
+    section_ = section;
+}
+
+MetadataSectionHeader::MetadataSectionHeader(const QString &title, const QString &key, Insets insets,
+                                             QWidget *parent)
+    : QAbstractButton(parent), title_(title), insets_(insets)
+{
+    setObjectName(key);
     setAccessibleName(title_);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -59,7 +66,7 @@ QSize MetadataSectionHeader::sizeHint() const
 {
     const int line = std::max(QFontMetrics(titleFont()).height(), chevronFrame);
     return {inset * 2 + chevronFrame + gap + QFontMetrics(titleFont()).horizontalAdvance(title_.toUpper()),
-            topInset + line + (expanded_ ? 4 : 6)};
+            insets_.top + line + (expanded_ ? insets_.bottomExpanded : insets_.bottomFolded)};
 }
 
 void MetadataSectionHeader::paintEvent(QPaintEvent *)
@@ -67,7 +74,7 @@ void MetadataSectionHeader::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QColor ink = color(ColorRole::secondary);
     const int line = std::max(QFontMetrics(titleFont()).height(), chevronFrame);
-    const QRect row(inset, topInset, width() - 2 * inset, line);
+    const QRect row(inset, insets_.top, width() - 2 * inset, line);
     const QString symbol = expanded_ ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
     const QIcon chevron = TintedIcon::make(symbol, chevronSide, ink);
     const QRect chevronRect(row.left() + (chevronFrame - chevronSide) / 2, row.top() + (line - chevronSide) / 2,
@@ -80,7 +87,7 @@ void MetadataSectionHeader::paintEvent(QPaintEvent *)
     if (hasFocus()) {
         QPen focus(palette().color(QPalette::Highlight));
         painter.setPen(focus);
-        painter.drawRect(rect().adjusted(inset / 2, topInset / 2, -inset / 2, -1));
+        painter.drawRect(rect().adjusted(inset / 2, insets_.top / 2, -inset / 2, -1));
     }
 }
 

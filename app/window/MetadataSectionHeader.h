@@ -12,7 +12,16 @@ class MetadataSectionHeader : public QAbstractButton {
     Q_OBJECT
 
 public:
+    // Space above the row, and below it while unfolded and while folded.
+    struct Insets {
+        int top = 14;
+        int bottomExpanded = 4;
+        int bottomFolded = 6;
+    };
+
     MetadataSectionHeader(MetadataPanelSection section, QWidget *parent = nullptr);
+    // A header of the same form for a block that is no section, such as the preview.
+    MetadataSectionHeader(const QString &title, const QString &key, Insets insets, QWidget *parent = nullptr);
 
     MetadataPanelSection section() const { return section_; }
     bool isExpanded() const { return expanded_; }
@@ -28,8 +37,9 @@ protected:
 private:
     void applyState();
 
-    MetadataPanelSection section_;
+    MetadataPanelSection section_ = MetadataPanelSection::notes;
     QString title_;
+    Insets insets_;
     bool expanded_ = true;
     bool stateApplied_ = false;
 };

@@ -13,16 +13,22 @@
 #include "items/BrowserItemMetadata.h"
 #include "metadata/MetadataPanelFoldState.h"
 #include "metadata/MetadataPanelRules.h"
+#include "metadata/MetadataPreviewAspect.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
+#include "window/MetadataFieldRow.h"
 #include "window/MetadataPanel.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -114,6 +120,163 @@ void BM_PanelUpdateForAnotherItem(benchmark::State &state)
 }
 BENCHMARK(BM_PanelUpdateForAnotherItem)->Arg(0)->Arg(256)->Unit(benchmark::kMicrosecond);
 
+// An item whose provenance import has 256 observations that disagree on two fields, and import
+// notes: about 300 rows in the Source / Provenance section.
+BrowserItem provenanceRichItem(int index)
+{
+    BrowserItem item = panelItem(index, 0);
+    BrowserItemMetadata metadata;
+    metadata.aiPrompt = QStringLiteral("a heron at dawn %1").arg(index);
+    metadata.pixelWidth = 4000;
+    metadata.pixelHeight = 3000;
+    AIProvenanceImport provenance;
+    provenance.version = 1;
+    for (int observation = 0; observation < 256; ++observation) {
+        AIProvenanceImport::Observation entry;
+        entry.field =
+            observation % 2 ? AIProvenanceImport::Field::generator : AIProvenanceImport::Field::seed;
+        entry.value = "claimed value " + std::to_string(observation % 7 + index);
+        entry.source = "PNG[" + std::to_string(observation) + "]/parameters";
+        provenance.observations.push_back(std::move(entry));
+    }
+    for (int note = 0; note < 16; ++note)
+        provenance.diagnostics.push_back("Import note number " + std::to_string(note));
+    metadata.provenanceImport = provenance;
+    item.metadata = metadata;
+    return item;
+}
+
+// Argument 0: the whole panel updated for the provenance-rich item; 1: the same number of
+// reused field rows given new texts alone, the floor any update in place pays.
+void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
+{
+    const bool wholePanel = state.range(0) == 0;
+    const std::array<BrowserItem, 2> items{provenanceRichItem(1), provenanceRichItem(2)};
+    constexpr int rowCount = 300;
+    QWidget column;
+    std::vector<MetadataFieldRow *> rows;
+    MetadataPanel panel;
+    panel.resize(300, 1200);
+    if (wholePanel) {
+        panel.show();
+    } else {
+        auto *layout = new QVBoxLayout(&column);
+        for (int row = 0; row < rowCount; ++row) {
+            rows.push_back(new MetadataFieldRow(&column));
+            layout->addWidget(rows.back());
+        }
+        column.resize(300, 1200);
+        column.show();
+    }
+    MetadataPanelInputs inputs;
+    inputs.itemCount = catalogSize;
+    inputs.selectedItemCount = 1;
+    inputs.previewWidth = 300;
+    inputs.foldState = &foldState();
+    const MetadataPanelCallbacks callbacks;
+    std::vector<double> milliseconds;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (wholePanel) {
+            inputs.item = items[next];
+            panel.show(inputs, callbacks);
+        } else {
+            for (int row = 0; row < rowCount; ++row)
+                rows[std::size_t(row)]->setContent(QStringLiteral("Row %1").arg(row),
+                                                   QStringLiteral("value %1 of item %2").arg(row).arg(next),
+                                                   true, true);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
+        next = 1 - next;
+    }
+    state.counters["p95_ms"] = percentile(milliseconds, 0.95);
+    state.counters["median_ms"] = percentile(milliseconds, 0.5);
+    state.SetLabel(wholePanel ? "panel, provenance-rich item" : "300 reused rows, texts alone");
+}
+BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
+// The ratio the preview frames with at once: from the metadata's sizes, else the thumbnail bytes.
+void BM_QuickAspectRatio(benchmark::State &state)
+{
+    BrowserItem item = panelItem(1, 0);
+    if (state.range(0) == 0) {
+        BrowserItemMetadata metadata;
+        metadata.pixelWidth = 4000;
+        metadata.pixelHeight = 3000;
+        item.metadata = metadata;
+    } else {
+        QImage image(256, 170, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        item.thumbnailData = bytes;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MetadataPreviewAspect::quickAspectRatio(item));
+    state.SetLabel(state.range(0) == 0 ? "metadata sizes" : "thumbnail JPEG bytes");
+}
+BENCHMARK(BM_QuickAspectRatio)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
+// Bytes this process has read through read calls so far (Linux: rchar of /proc/self/io).
+double bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toDouble();
+    return 0;
+}
+
+// The background measurement of an original that carries nothing in memory: a large JPEG (0) and
+// a thumbnail held as a byte range inside a larger file (1), with the bytes read per call against
+// the file's size.
+void BM_MeasuredAspectRatioBytesRead(benchmark::State &state)
+{
+    static QTemporaryDir folder;
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 100);
+    BrowserItem item = panelItem(1, 0);
+    QByteArray content = jpeg;
+    if (state.range(0) == 1) {
+        QByteArray thumbnail;
+        QBuffer small(&thumbnail);
+        small.open(QIODevice::WriteOnly);
+        image.scaled(256, 192).save(&small, "JPEG");
+        content = jpeg + thumbnail + jpeg;
+        item.thumbnailByteRange = BrowserItemByteRange{jpeg.size(), jpeg.size() + thumbnail.size()};
+    }
+    const QString path = folder.filePath(QStringLiteral("measured-%1.jpg").arg(state.range(0)));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    file.close();
+    if (state.range(0) == 1)
+        item.thumbnailFileURL = QUrl::fromLocalFile(path);
+    else
+        item.fileURL = QUrl::fromLocalFile(path);
+    double read = 0;
+    for (auto _ : state) {
+        const double before = bytesReadSoFar();
+        benchmark::DoNotOptimize(MetadataPreviewAspect::measuredAspectRatio(item));
+        read += bytesReadSoFar() - before;
+    }
+    state.counters["bytes_read_per_call"] = read / double(state.iterations());
+    state.counters["file_bytes"] = double(content.size());
+    state.SetLabel(state.range(0) == 0 ? "original JPEG" : "thumbnail byte range");
+}
+BENCHMARK(BM_MeasuredAspectRatioBytesRead)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
 // A region host that shows nothing: the region's own evaluation without the panel.
 struct NullPanel : MetadataPanelHost {
     QWidget view;
@@ -153,7 +316,9 @@ struct EditWindow {
             return;
         CatalogEditController &edit = controllers.edit();
         MetadataRegionOperations operations;
-        operations.setKeywords = [&edit](const QStringList &list, const QString &) { edit.setKeywords(list); };
+        operations.setKeywords = [&edit](const QStringList &list, const QString &) {
+            edit.setKeywords(list);
+        };
         std::unique_ptr<MetadataPanelHost> host;
         if (path == EditPath::typedIntoPanel) {
             auto made = std::make_unique<MetadataPanel>();
@@ -226,7 +391,10 @@ void BM_KeystrokeEditOfTenThousandSelected(benchmark::State &state)
     static const char *labels[] = {"edit alone", "region without panel", "typed into the panel"};
     state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_KeystrokeEditOfTenThousandSelected)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_KeystrokeEditOfTenThousandSelected)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 } // namespace
 

@@ -11,9 +11,12 @@
 #include "items/BrowserItemMetadata.h"
 #include "metadata/MetadataPanelFoldState.h"
 #include "platform/UndoManager.h"
+#include "records/StoredText.h"
 #include "support/WaitUntil.h"
 #include "window/MetadataFieldRow.h"
 #include "window/MetadataNotesEditor.h"
+#include "window/MetadataPreviewArea.h"
+#include "window/MetadataRowsSection.h"
 #include "window/MetadataSectionHeader.h"
 
 #include <QApplication>
@@ -23,6 +26,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -87,6 +92,10 @@ struct PanelWindow {
         };
         operations.setCatalogSets = [this](const QStringList &paths) {
             calls << QStringLiteral("sets ") + paths.join(QLatin1Char('|'));
+        };
+        operations.setAIOrigin = [this](std::optional<AIOriginAssessment::Kind> kind, const QString &action) {
+            calls << action + QStringLiteral(" ") +
+                         (kind ? QString::fromUtf8(storedText(*kind)) : QStringLiteral("none"));
         };
         CatalogEditController &edit = window.controllers.edit();
         operations.setNotes = [this, &edit](const std::optional<QString> &notes, const Uuid &id,
@@ -597,6 +606,124 @@ TEST_F(MetadataPanelTest, FoldingOrHidingTheNotesKeepsTheDraft)
     QTest::keyClicks(w.notes(), QStringLiteral(" hidden"));
     w.region->hide();
     EXPECT_EQ(w.stored(0).notes, QStringLiteral("folded hidden"));
+}
+
+BrowserItem provenanceRichItem()
+{
+    BrowserItem item = regionItem("heron.png");
+    BrowserItemMetadata metadata;
+    metadata.aiPrompt = QStringLiteral("a heron at dawn, long exposure");
+    metadata.digitalSourceType = QStringLiteral("TRAINEDALGORITHMICMEDIA");
+    AIProvenanceImport import;
+    import.observations = {
+        {AIProvenanceImport::Field::generator, "ComfyUI", "PNG/tEXt/prompt", AIProvenanceImport::Basis::embedded,
+         AIProvenanceImport::Scope::currentImage},
+        {AIProvenanceImport::Field::generator, "Other", "XMP/xmp:CreatorTool", AIProvenanceImport::Basis::embedded,
+         AIProvenanceImport::Scope::currentImage},
+    };
+    import.diagnostics = {"Truncated prompt at PNG/tEXt/prompt"};
+    metadata.provenanceImport = import;
+    metadata.pixelWidth = 400;
+    metadata.pixelHeight = 100;
+    item.metadata = metadata;
+    return item;
+}
+
+std::vector<MetadataFieldRow *> sectionRows(MetadataPanel &panel, MetadataPanelSection section)
+{
+    auto *body = dynamic_cast<MetadataRowsSection *>(panel.sectionBody(section));
+    return body ? body->shownRows() : std::vector<MetadataFieldRow *>{};
+}
+
+TEST_F(MetadataPanelTest, ProvenanceRowsAreReusedAndTheCorrectionReportsItsChoice)
+{
+    BrowserItem plain = regionItem("plain.jpg");
+    plain.metadata = BrowserItemMetadata{};
+    PanelWindow w({provenanceRichItem(), plain});
+    w.window.select(w.items[0].id);
+    settle();
+    std::vector<MetadataFieldRow *> rows = sectionRows(*w.panel, MetadataPanelSection::sourceAndProvenance);
+    ASSERT_GT(rows.size(), 20u);
+    EXPECT_EQ(rows[0]->value(), QStringLiteral("Imported file"));
+    const auto conflict = std::find_if(rows.begin(), rows.end(), [](MetadataFieldRow *row) {
+        return row->findChild<QLabel *>()->text() == QStringLiteral("CONFLICTING GENERATOR");
+    });
+    ASSERT_NE(conflict, rows.end());
+    EXPECT_EQ((*conflict)->value(), QStringLiteral("PNG/tEXt/prompt: ComfyUI\nXMP/xmp:CreatorTool: Other"));
+
+    auto *body = dynamic_cast<MetadataRowsSection *>(w.panel->sectionBody(MetadataPanelSection::sourceAndProvenance));
+    ASSERT_TRUE(body->correctionControl() && body->correctionControl()->isVisible());
+    for (QToolButton *button : body->correctionControl()->findChildren<QToolButton *>())
+        QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(w.calls, (QStringList{"Set AI Origin generated", "Set AI Origin edited", "Set AI Origin nonAI",
+                                    "Set AI Origin none"}));
+
+    // The next item's rows are the same widgets with new texts; the group and its controls go.
+    MetadataFieldRow *first = rows[0];
+    w.window.select(w.items[1].id);
+    settle();
+    rows = sectionRows(*w.panel, MetadataPanelSection::sourceAndProvenance);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], first);
+    EXPECT_FALSE(body->correctionControl()->isVisible());
+    EXPECT_EQ(sectionRows(*w.panel, MetadataPanelSection::file).back()->value(), QStringLiteral("-"));
+}
+
+TEST_F(MetadataPanelTest, PreviewFramesTheItemAndItsHeaderFoldsAndIsStored)
+{
+    PanelWindow w({provenanceRichItem()});
+    w.window.select(w.items[0].id);
+    settle();
+    MetadataPreviewArea *area = w.panel->previewArea();
+    ASSERT_TRUE(area->previewImage());
+    EXPECT_EQ(area->previewImage()->height(), 75); // 300 points at 4:1
+    EXPECT_EQ(area->header()->toolTip(), QStringLiteral("Collapse Preview"));
+    const int unfoldedHeight = area->header()->sizeHint().height();
+
+    QTest::mouseClick(area->header(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(w.window.defaults.boolValue(QString::fromLatin1(MainMetadataRegion::previewExpandedKey), true));
+    EXPECT_FALSE(area->previewImage());
+    EXPECT_EQ(area->header()->toolTip(), QStringLiteral("Expand Preview"));
+    EXPECT_EQ(area->header()->sizeHint().height(), unfoldedHeight + 2);
+    QTest::mouseClick(area->header(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(w.window.defaults.boolValue(QString::fromLatin1(MainMetadataRegion::previewExpandedKey), false));
+    EXPECT_TRUE(area->previewImage());
+}
+
+TEST(MetadataPreviewImageTest, AMeasurementForAnItemNoLongerShownIsDropped)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    QImage(200, 50, QImage::Format_RGB32).save(path);
+    BrowserItem measured = regionItem("wide.png");
+    measured.fileURL = QUrl::fromLocalFile(path);
+    BrowserItem known = regionItem("known.jpg");
+    BrowserItemMetadata metadata;
+    metadata.pixelWidth = 4000;
+    metadata.pixelHeight = 3000;
+    known.metadata = metadata;
+
+    MetadataPreviewImage view;
+    view.show();
+    QSignalSpy finished(&view, &MetadataPreviewImage::measurementFinished);
+    view.setItem(measured, 300);
+    EXPECT_EQ(view.height(), 200); // 1.5 while the measurement runs
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_TRUE(finished.takeFirst().at(0).toBool());
+    EXPECT_EQ(view.resolvedAspectRatio(), 4.0);
+    EXPECT_EQ(view.height(), 75);
+
+    BrowserItem again = measured;
+    again.id = Uuid::random();
+    view.setItem(again, 300);
+    view.setItem(known, 300);
+    EXPECT_EQ(view.height(), 225);
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_FALSE(finished.takeFirst().at(0).toBool());
+    EXPECT_DOUBLE_EQ(*view.resolvedAspectRatio(), 4000.0 / 3000.0);
+    EXPECT_EQ(view.height(), 225);
 }
 
 } // namespace

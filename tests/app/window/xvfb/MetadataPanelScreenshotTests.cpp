@@ -6,10 +6,13 @@
 #include "shell/PondlarkAppearance.h"
 #include "sidebar/AppPalette.h"
 #include "support/Screenshots.h"
+#include "window/MetadataFieldRow.h"
 #include "window/MetadataPanel.h"
+#include "window/MetadataRowsSection.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -80,13 +83,15 @@ TEST(MetadataPanelScreenshots, AnItemInTheLightAndTheDarkPalette)
         ASSERT_GE(image.width(), 300);
 
         // Beside the title: the panel's grey.
-        EXPECT_NEAR(greyAt(image, QPoint(280, 20)), qGray(SidebarBackgroundColor().resolve(mode.dark).rgb()), 3)
+        EXPECT_NEAR(greyAt(image, QPoint(280, 20)), qGray(SidebarBackgroundColor().resolve(mode.dark).rgb()),
+                    3)
             << name.toStdString();
         // Inside the notes field, right of its text: the well's grey.
         auto *notes = panel.findChild<QPlainTextEdit *>(QStringLiteral("metadata.notes"));
         ASSERT_TRUE(notes);
         const QPoint well = inWindow(*notes, QPoint(notes->width() - 12, notes->height() - 12));
-        EXPECT_NEAR(greyAt(image, well), qGray(AppPalette::well().resolve(mode.dark).rgb()), 3) << name.toStdString();
+        EXPECT_NEAR(greyAt(image, well), qGray(AppPalette::well().resolve(mode.dark).rgb()), 3)
+            << name.toStdString();
         // The middle of a filled star is drawn in the value colour, of a hollow one it is not.
         const auto centre = [&](int star) {
             auto *button = panel.findChild<QToolButton *>(QStringLiteral("metadata.rating.star%1").arg(star));
@@ -95,6 +100,74 @@ TEST(MetadataPanelScreenshots, AnItemInTheLightAndTheDarkPalette)
         const int ink = qGray(AppPalette::primaryText().resolve(mode.dark).rgb());
         EXPECT_NEAR(centre(3), ink, 40) << name.toStdString();
         EXPECT_GT(std::abs(centre(4) - ink), 40) << name.toStdString();
+    }
+    PondlarkAppearance::apply(PondlarkAppearanceMode::light);
+}
+
+TEST(MetadataPanelScreenshots, AProvenanceRichItemInTheLightAndTheDarkPalette)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("settings.ini")));
+    MetadataPanelFoldState fold(defaults);
+    for (const MetadataPanelSection section :
+         {MetadataPanelSection::notes, MetadataPanelSection::ratingAndLabels, MetadataPanelSection::keywords,
+          MetadataPanelSection::dates, MetadataPanelSection::file})
+        fold.toggle(section);
+
+    BrowserItem item;
+    item.id = Uuid::random();
+    item.title = QStringLiteral("heron-at-dawn.png");
+    BrowserItemMetadata metadata;
+    metadata.aiPrompt = QStringLiteral("a grey heron at dawn, mist over the reeds, long exposure");
+    metadata.aiGenerator = QStringLiteral("ComfyUI");
+    metadata.digitalSourceType =
+        QStringLiteral("http://cv.iptc.org/newscodes/digitalsourcetype/trainedAlgorithmicMedia");
+    metadata.pixelWidth = 1600;
+    metadata.pixelHeight = 900;
+    AIProvenanceImport import;
+    import.observations = {
+        {AIProvenanceImport::Field::generator, "ComfyUI", "PNG/tEXt/prompt",
+         AIProvenanceImport::Basis::embedded, AIProvenanceImport::Scope::currentImage},
+        {AIProvenanceImport::Field::generator, "Darkroom 3", "XMP/xmp:CreatorTool",
+         AIProvenanceImport::Basis::embedded, AIProvenanceImport::Scope::currentImage},
+    };
+    import.diagnostics = {"Truncated prompt at PNG/tEXt/prompt"};
+    metadata.provenanceImport = import;
+    item.metadata = metadata;
+
+    MetadataPanelInputs inputs;
+    inputs.item = item;
+    inputs.itemCount = 40;
+    inputs.selectedItemCount = 1;
+    inputs.previewWidth = 320;
+    inputs.foldState = &fold;
+
+    MetadataPanel panel;
+    panel.setWindowFlag(Qt::FramelessWindowHint);
+    panel.move(0, 0);
+    panel.resize(320, 1400);
+    for (const bool dark : {false, true}) {
+        PondlarkAppearance::apply(dark ? PondlarkAppearanceMode::dark : PondlarkAppearanceMode::light);
+        panel.show(inputs, {});
+        panel.show();
+        const QString name = QStringLiteral("metadata-panel-provenance-%1").arg(dark ? "dark" : "light");
+        const QImage image = screenshot(panel, name);
+        ASSERT_GE(image.width(), 320);
+        EXPECT_NEAR(greyAt(image, QPoint(300, 20)), qGray(SidebarBackgroundColor().resolve(dark).rgb()), 3)
+            << name.toStdString();
+        auto *body =
+            dynamic_cast<MetadataRowsSection *>(panel.sectionBody(MetadataPanelSection::sourceAndProvenance));
+        ASSERT_TRUE(body);
+        // The disagreeing claims are drawn in a warm colour: more red than blue.
+        for (MetadataFieldRow *row : body->shownRows()) {
+            if (row->findChild<QLabel *>()->text() != QStringLiteral("CONFLICTING GENERATOR"))
+                continue;
+            const QColor ink = row->findChild<QLabel *>(QLatin1String(MetadataFieldRow::valueName))
+                                   ->palette()
+                                   .color(QPalette::WindowText);
+            EXPECT_GT(ink.red(), ink.blue() + 100) << name.toStdString();
+        }
     }
     PondlarkAppearance::apply(PondlarkAppearanceMode::light);
 }
