@@ -140,6 +140,17 @@ std::optional<QString> makeFolder(const QString &path)
     return std::nullopt;
 }
 
+// The standardized folder path, or none having said the path is invalid.
+std::optional<QString> folderPathOrRefusal(CatalogEditController &edit, const QString &path)
+{
+    std::optional<QString> folder = standardizedFolderPath(path);
+    if (!folder)
+        edit.status.setStatusText(QStringLiteral("Folder path is invalid"));
+    return folder;
+}
+
+std::unordered_set<Uuid> itemIDsInFolder(const CatalogEditController &edit, const QString &folder);
+
 } // namespace
 
 QString folderDisplayName(const QString &path)
@@ -216,6 +227,18 @@ std::vector<std::size_t> itemIndicesInFolder(const CatalogEditController &edit, 
     }
     return indexes;
 }
+
+namespace {
+
+std::unordered_set<Uuid> itemIDsInFolder(const CatalogEditController &edit, const QString &folder)
+{
+    std::unordered_set<Uuid> ids;
+    for (const std::size_t index : itemIndicesInFolder(edit, folder))
+        ids.insert(edit.session->items()[index].id);
+    return ids;
+}
+
+} // namespace
 
 std::vector<RemovedCatalogFolderPath> folderLibraryEntriesWithin(const CatalogEditController &edit,
                                                                  const QString &path)
@@ -334,11 +357,9 @@ void createFolder(CatalogEditController &edit, const QString &parentPath)
 {
     if (edit.refusesWhileWorking(QStringLiteral("creating a folder")) || !edit.session)
         return;
-    const std::optional<QString> parent = standardizedFolderPath(parentPath);
-    if (!parent) {
-        edit.status.setStatusText(QStringLiteral("Folder path is invalid"));
+    const std::optional<QString> parent = folderPathOrRefusal(edit, parentPath);
+    if (!parent)
         return;
-    }
     if (!isDirectoryEntry(*parent)) {
         edit.status.setStatusText(QStringLiteral("Folder no longer exists"));
         return;
@@ -441,14 +462,10 @@ void removeFolderFromCatalog(CatalogEditController &edit, const QString &path)
 {
     if (edit.refusesWhileWorking(QStringLiteral("removing a folder")) || !edit.session)
         return;
-    const std::optional<QString> folder = standardizedFolderPath(path);
-    if (!folder) {
-        edit.status.setStatusText(QStringLiteral("Folder path is invalid"));
+    const std::optional<QString> folder = folderPathOrRefusal(edit, path);
+    if (!folder)
         return;
-    }
-    std::unordered_set<Uuid> ids;
-    for (const std::size_t index : itemIndicesInFolder(edit, *folder))
-        ids.insert(edit.session->items()[index].id);
+    const std::unordered_set<Uuid> ids = itemIDsInFolder(edit, *folder);
     const std::size_t entries = folderLibraryEntriesWithin(edit, *folder).size();
     const QString name = folderDisplayName(*folder);
     const auto count = static_cast<std::int64_t>(ids.size());
@@ -506,11 +523,9 @@ void moveFolderToTrash(CatalogEditController &edit, const QString &path)
 {
     if (edit.refusesWhileWorking(QStringLiteral("moving a folder to Trash")) || !edit.session)
         return;
-    const std::optional<QString> folder = standardizedFolderPath(path);
-    if (!folder) {
-        edit.status.setStatusText(QStringLiteral("Folder path is invalid"));
+    const std::optional<QString> folder = folderPathOrRefusal(edit, path);
+    if (!folder)
         return;
-    }
     // A link to a folder is trashed as the link, never followed.
     if (!isDirectoryEntry(*folder) && !(fileOrLinkExists(*folder) && QFileInfo(*folder).isSymLink())) {
         removeFolderFromCatalog(edit, *folder);
@@ -521,9 +536,7 @@ void moveFolderToTrash(CatalogEditController &edit, const QString &path)
         edit.status.setStatusText(*refusal);
         return;
     }
-    std::unordered_set<Uuid> ids;
-    for (const std::size_t index : itemIndicesInFolder(edit, *folder))
-        ids.insert(edit.session->items()[index].id);
+    const std::unordered_set<Uuid> ids = itemIDsInFolder(edit, *folder);
     const auto found = static_cast<std::int64_t>(folderLibraryEntriesWithin(edit, *folder).size());
     const bool empty = ids.empty() && isFolderEmptyOnDisk(*folder);
     const auto count = static_cast<std::int64_t>(ids.size());

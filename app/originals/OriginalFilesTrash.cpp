@@ -38,6 +38,17 @@ std::variant<Receipt, Failure> trashChecked(const std::unordered_set<Uuid> &item
     return Receipt{itemIDs, path, outcome.trashedPath, identity};
 }
 
+// Why the entry at the path is not the file with the identity; none when it is.
+std::optional<QString> identityFailure(const QString &path, const Identity &identity)
+{
+    const IdentityRead read = fileIdentity(path);
+    if (!read.identity)
+        return read.error;
+    if (*read.identity != identity)
+        return notTheSameFileText();
+    return std::nullopt;
+}
+
 void add(Moved &moved, std::variant<Receipt, Failure> result)
 {
     if (Receipt *receipt = std::get_if<Receipt>(&result))
@@ -104,13 +115,8 @@ Restoration restore(const std::vector<Receipt> &receipts)
             restoration.failures.push_back({receipt.itemIDs, errorNumberDescription(ENOENT)});
             continue;
         }
-        const IdentityRead read = fileIdentity(*receipt.trashedPath);
-        if (!read.identity) {
-            restoration.failures.push_back({receipt.itemIDs, read.error});
-            continue;
-        }
-        if (*read.identity != receipt.identity) {
-            restoration.failures.push_back({receipt.itemIDs, notTheSameFileText()});
+        if (const std::optional<QString> failure = identityFailure(*receipt.trashedPath, receipt.identity)) {
+            restoration.failures.push_back({receipt.itemIDs, *failure});
             continue;
         }
         if (const std::optional<TrashPutBackFailure> failure =
@@ -127,13 +133,8 @@ Moved trashAgain(const std::vector<Receipt> &receipts)
 {
     Moved moved;
     for (const Receipt &receipt : receipts) {
-        const IdentityRead read = fileIdentity(receipt.originalPath);
-        if (!read.identity) {
-            moved.failures.push_back({receipt.itemIDs, read.error});
-            continue;
-        }
-        if (*read.identity != receipt.identity) {
-            moved.failures.push_back({receipt.itemIDs, notTheSameFileText()});
+        if (const std::optional<QString> failure = identityFailure(receipt.originalPath, receipt.identity)) {
+            moved.failures.push_back({receipt.itemIDs, *failure});
             continue;
         }
         add(moved, trashChecked(receipt.itemIDs, receipt.originalPath, receipt.identity));
