@@ -127,10 +127,14 @@ void showFolder(CatalogEditController &edit, const QString &path)
     edit.browser.noteCatalogChanged();
 }
 
-void registerFolderCreationUndo(CatalogEditController &edit, const QString &path)
+// A folder just made (or found made) on disk: listed, shown, undoable, reported.
+void adoptMadeFolder(CatalogEditController &edit, const QString &path, const QString &statusText)
 {
+    edit.addCatalogFolderLibraryURLs({path});
+    showFolder(edit, path);
     edit.registerUndoForCatalog(QStringLiteral("New Folder"),
                                 [path](CatalogEditController &undoing) { undoFolderCreation(undoing, path); });
+    edit.status.setStatusText(statusText);
 }
 
 std::optional<QString> makeFolder(const QString &path)
@@ -398,10 +402,7 @@ void createFolderNamed(CatalogEditController &edit, const QString &parentPath, c
         edit.status.setStatusText(QStringLiteral("Could not create folder %1").arg(name));
         return;
     }
-    edit.addCatalogFolderLibraryURLs({path});
-    showFolder(edit, path);
-    registerFolderCreationUndo(edit, path);
-    edit.status.setStatusText(QStringLiteral("Created folder %1").arg(name));
+    adoptMadeFolder(edit, path, QStringLiteral("Created folder %1").arg(name));
 }
 
 void undoFolderCreation(CatalogEditController &edit, const QString &folderPath)
@@ -452,10 +453,7 @@ void recreateFolder(CatalogEditController &edit, const QString &folderPath)
             return;
         }
     }
-    edit.addCatalogFolderLibraryURLs({path});
-    showFolder(edit, path);
-    registerFolderCreationUndo(edit, path);
-    edit.status.setStatusText(QStringLiteral("Recreated folder %1").arg(name));
+    adoptMadeFolder(edit, path, QStringLiteral("Recreated folder %1").arg(name));
 }
 
 void removeFolderFromCatalog(CatalogEditController &edit, const QString &path)
