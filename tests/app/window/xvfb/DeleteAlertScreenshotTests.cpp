@@ -35,6 +35,7 @@ QStringList buttonTexts(const QMessageBox &box)
 
 TEST(DeleteAlertScreenshots, TheFourButtonDeleteQuestion)
 {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     BrowserItem item = testing::itemAt(QStringLiteral("/Photos/Trip/IMG_0042.jpg"));
     item.originalStatus = BrowserItemOriginalStatus::available;
     const auto question = ItemDeleteCommands::deleteQuestion(CatalogEditController::deleteModeKeyboard, {item},
