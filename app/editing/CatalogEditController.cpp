@@ -7,6 +7,7 @@
 #include "editing/CatalogSetPaths.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/LocalItemWrites.h"
+#include "editing/RemovedCatalogItem.h"
 #include "items/BrowserItem.h"
 #include "platform/UndoManager.h"
 
@@ -14,11 +15,6 @@
 #include <unordered_set>
 
 namespace pondlark {
-
-struct CatalogEditController::RemovedCatalogItem {
-    BrowserItem item;
-    std::size_t index = 0;
-};
 
 namespace {
 

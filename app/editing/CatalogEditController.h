@@ -106,9 +106,12 @@ public:
     void updateItemOrientation(const Uuid &itemID, int rotationDegrees, bool flippedHorizontally,
                                bool flippedVertically);
 
-    // The Delete key's mode: removal from the catalog, also offering removal from a narrowed view.
+    // Delete's modes: only the catalog entries, the available originals to the Trash with their
+    // entries, or asking which (the Delete key; it also offers removal from a narrowed view).
+    static constexpr int deleteModeEntriesOnly = 0;
+    static constexpr int deleteModeTrash = 1;
     static constexpr int deleteModeKeyboard = 2;
-    // Refuses while the window works; the removal itself is not built yet.
+    // Asks as the mode says, then deletes (ItemDeleteCommands).
     void deleteSelectedItems(const QList<Uuid> &itemIDs, int mode);
     // Copy Pathname and Copy Image, with the state of the running image copy.
     ItemClipboardCommands &itemClipboard() { return *itemClipboard_; }
@@ -164,7 +167,7 @@ public:
         // The field edits: rating, label, keywords, hierarchy, sets, AI origin, notes.
         static constexpr bool rating = true;
         // deleteSelectedItems: removal from the catalog, with or without the originals.
-        static constexpr bool removal = false;
+        static constexpr bool removal = true;
         static constexpr bool paste = false;
         // Rotation, flips and orientation reset in the catalog.
         static constexpr bool orientation = true;
@@ -252,11 +255,13 @@ Q_SIGNALS:
     // The smart-set editor opened, closed or took another definition.
     void smartEditorDraftChanged();
 
-private:
-    void followClipboard();
+public:
     // Registers the handler as the inverse of the current edit under the action name; it runs only
     // while the window still shows the catalog it was registered for.
     void registerUndoForCatalog(const QString &actionName, std::function<void(CatalogEditController &)> handler);
+
+private:
+    void followClipboard();
     void registerRestore(std::shared_ptr<const ItemEditSnapshots> snapshots, const QString &actionName);
     void refreshSearchTexts(const ItemEditSnapshots &changes, const std::vector<std::size_t> &positions);
     // "<verb> <title>: <orientation>" for one item, else "<verb> <n> items".

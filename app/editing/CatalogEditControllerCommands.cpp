@@ -8,6 +8,7 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CommunityForensicsEstimate.h"
 #include "editing/ItemClipboardCommands.h"
+#include "editing/ItemDeleteCommands.h"
 #include "editing/MetadataExtraction.h"
 #include "editing/OriginalFileCommands.h"
 #include "items/BrowserItem.h"
@@ -122,8 +123,7 @@ void CatalogEditController::setCommunityForensicsTask(std::shared_ptr<std::stop_
 
 void CatalogEditController::deleteSelectedItems(const QList<Uuid> &itemIDs, int mode)
 {
-    (void)itemIDs, (void)mode;
-    refusesWhileWorking(QStringLiteral("deleting"));
+    ItemDeleteCommands::deleteSelectedItems(*this, itemIDs, mode);
 }
 
 bool CatalogEditController::canPasteItemsIntoFolder() const

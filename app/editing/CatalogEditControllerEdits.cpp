@@ -172,8 +172,10 @@ void CatalogEditController::addCatalogFolderLibraryURLs(const QStringList &paths
         const std::optional<QString> folder = standardizedFolderPath(text);
         if (!folder)
             continue;
-        const bool listed = std::any_of(library.begin(), library.end(),
-                                        [&](const QString &entry) { return equalIgnoringCase(entry, *folder); });
+        // Linux names differ by case: "/Photos/Trip" and "/photos/trip" are two folders.
+        const bool listed = std::any_of(library.begin(), library.end(), [&](const QString &entry) {
+            return isSameOrDescendantPath(entry, *folder) && isSameOrDescendantPath(*folder, entry);
+        });
         if (listed)
             continue;
         library.push_back(*folder);

@@ -51,7 +51,13 @@ QLineEdit *addTextField(QMessageBox *box, const AlertTextField &content)
     field->selectAll();
     grid->removeWidget(buttons);
     const int row = grid->rowCount();
-    grid->addWidget(field, row, 1);
+    // Under the texts, in their column: a field in a column of its own would squeeze them aside.
+    int textColumn = 1;
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        int labelRow = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(label), &labelRow, &textColumn, &rowSpan, &columnSpan);
+    }
+    grid->addWidget(field, row, textColumn, 1, grid->columnCount() - textColumn);
     grid->addWidget(buttons, row + 1, 0, 1, grid->columnCount());
     field->setFocus();
     return field;

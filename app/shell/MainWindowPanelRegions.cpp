@@ -7,6 +7,7 @@
 #include "document/CatalogBackgroundBuild.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogFolderCommands.h"
 #include "editing/ItemNotesEditing.h"
 #include "platform/UserDefaults.h"
 #include "settings/UpdateCheckCoordinator.h"
@@ -145,6 +146,14 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     };
     sidebar.watchedFolderPaths = [&document] { return document.watchedFolderPaths().values(); };
     sidebar.cancelFolderSync = [&document] { document.cancelFolderSync(); };
+    sidebar.direct.folderDisplayName = [](const QString &path) { return CatalogFolderCommands::folderDisplayName(path); };
+    sidebar.direct.onCreateFolder = [&edit](const QString &path) { CatalogFolderCommands::createFolder(edit, path); };
+    sidebar.direct.onRemoveFolderFromCatalog = [&edit](const QString &path) {
+        CatalogFolderCommands::removeFolderFromCatalog(edit, path);
+    };
+    sidebar.direct.onMoveFolderToTrash = [&edit](const QString &path) {
+        CatalogFolderCommands::moveFolderToTrash(edit, path);
+    };
     sidebar.direct.onCreateCatalogSet = [&edit] { edit.newCatalogSet(std::nullopt); };
     sidebar.direct.onCreateChildCatalogSet = [&edit](const QString &path) { edit.newCatalogSet(path); };
     sidebar.direct.onRenameCatalogSet = [&edit](const QString &path) { edit.renameCatalogSet(path); };

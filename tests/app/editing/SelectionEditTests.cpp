@@ -311,15 +311,18 @@ TEST(SelectionEdit, SetListCommitAddsMissingAncestorsAndAlwaysResorts)
     EXPECT_EQ(commits.count(), 5);
 }
 
-TEST(SelectionEdit, FolderListCommitAddsOnePathForTextsDifferingInCaseAndTrailingSlash)
+TEST(SelectionEdit, FolderListCommitAddsOnePathPerFolderAndKeepsCaseSiblingsApart)
 {
     EditFixture window(0);
     QSignalSpy commits(&window.session(), &CatalogDocumentSession::catalogFolderLibraryDidCommit);
-    window.edit().addCatalogFolderLibraryURLs({QStringLiteral("/Photos/Trip"), QStringLiteral("/photos/trip/"),
-                                               QStringLiteral("  ")});
+    window.edit().addCatalogFolderLibraryURLs({QStringLiteral("/Photos/Trip"), QStringLiteral("/Photos/Trip/"),
+                                               QStringLiteral("/Photos/./Trip"), QStringLiteral("  ")});
     EXPECT_EQ(window.session().catalogFolderLibrary(), QStringList{QStringLiteral("/Photos/Trip")});
-    window.edit().addCatalogFolderLibraryURLs({QStringLiteral("/PHOTOS/TRIP")});
+    window.edit().addCatalogFolderLibraryURLs({QStringLiteral("/Photos/Trip")});
     EXPECT_EQ(commits.count(), 1);
+    // Another folder on Linux, not a second spelling of the first.
+    window.edit().addCatalogFolderLibraryURLs({QStringLiteral("/Photos/trip")});
+    EXPECT_EQ(window.session().catalogFolderLibrary().size(), 2);
 }
 
 TEST(SelectionEdit, AIOriginOnAnItemWithoutLoadedMetadataOnlyMarksIt)

@@ -13,6 +13,7 @@
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
+#include "support/RecordingAlertPresenter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -103,23 +105,20 @@ TEST_F(MainWindowKeys, ArrowsMoveButAltArrowPasses)
     EXPECT_EQ(performed[0].direction, MatrixDirection::right);
 }
 
-TEST_F(MainWindowKeys, KeysOfEditsNotBuiltReachOtherShortcuts)
+TEST_F(MainWindowKeys, DeleteKeysAskToDeleteTheSelection)
 {
-    ASSERT_FALSE(CatalogEditController::Built::removal);
+    ASSERT_TRUE(CatalogEditController::Built::removal);
+    RecordingAlerts alerts;
     select(2);
     window->centralWidget()->setFocus();
     for (const QKeySequence &key :
          {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::CTRL | Qt::Key_Backspace)}) {
-        int fired = 0;
-        auto *other = new QAction(window.get());
-        other->setShortcut(key);
-        window->addAction(other);
-        QObject::connect(other, &QAction::triggered, [&fired] { ++fired; });
+        const std::size_t shown = alerts->shown.size();
         QTest::keyClick(window.get(), key[0].key(), key[0].keyboardModifiers());
-        EXPECT_EQ(fired, 1) << key.toString().toStdString();
-        delete other;
+        ASSERT_EQ(alerts->shown.size(), shown + 1) << key.toString().toStdString();
+        EXPECT_TRUE(alerts->shown.back().content.messageText.startsWith(QStringLiteral("Delete ")));
+        alerts->answer(alertNoButtonReturn);
     }
-    EXPECT_TRUE(performed.empty());
 }
 
 TEST_F(MainWindowKeys, ADigitRatesTheSelectedItemsAsOneUndoStep)

@@ -271,10 +271,10 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
     for (const auto &[name, offered] : std::initializer_list<std::pair<const char *, bool>>{
              {"export media", bool(c.onExportMedia)},
              {"add to presentation", bool(c.onAddItemsToSlideshow)},
-             {"remove from catalog", bool(c.onRemoveItemsFromCatalog)},
-             {"move to trash", bool(c.onMoveItemsToTrash)},
          })
         EXPECT_FALSE(offered) << name;
+    EXPECT_EQ(bool(c.onRemoveItemsFromCatalog), CatalogEditController::Built::removal);
+    EXPECT_EQ(bool(c.onMoveItemsToTrash), CatalogEditController::Built::removal);
     EXPECT_TRUE(c.onAddItemsToCatalogSet);
     EXPECT_TRUE(c.onRemoveItemsFromCatalogSet);
     EXPECT_TRUE(c.onRemoveItemsFromCurrentView);

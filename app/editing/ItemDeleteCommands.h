@@ -1,0 +1,65 @@
+// Delete: the question (catalog entries only, originals to the Trash too, or the current view),
+// the removal, the alert naming originals that could not be moved, and the undo that puts
+// originals back only while each is still the very file that was trashed.
+#pragma once
+
+#include "editing/CatalogEditController.h"
+#include "items/BrowserItem.h"
+#include "originals/OriginalFilesTrash.h"
+#include "platform/Alert.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+namespace pondlark {
+
+struct CatalogTrashFailure {
+    BrowserItem item; // stays in the catalog
+    QString message;
+};
+
+namespace ItemDeleteCommands {
+
+using RemovedCatalogItem = CatalogEditController::RemovedCatalogItem;
+
+// Online, with a file location that does not name a folder.
+bool hasAvailableOriginal(const BrowserItem &item);
+
+enum class DeleteChoice { removeFromView, moveToTrash, removeFromCatalog, cancel };
+struct DeleteQuestion {
+    AlertContent content;
+    std::vector<DeleteChoice> choices; // one per button, in order
+};
+// The alert the mode asks for the items; none in the Trash mode when no original is available.
+// The view title is the browser's name for removal from a narrowed view.
+std::optional<DeleteQuestion> deleteQuestion(int mode, const std::vector<BrowserItem> &items,
+                                             const std::optional<QString> &viewTitle);
+
+struct TrashedOriginals {
+    std::unordered_set<Uuid> movedItemIDs;
+    std::vector<CatalogTrashFailure> failures;
+    std::vector<OriginalFilesTrash::Receipt> receipts;
+};
+TrashedOriginals trashOriginalsOfItems(const std::vector<BrowserItem> &items);
+
+// None for no failures.
+std::optional<AlertContent> trashFailuresAlertContent(const std::vector<CatalogTrashFailure> &failures);
+void showTrashFailuresAlert(const std::vector<CatalogTrashFailure> &failures);
+QString deleteStatusText(std::int64_t removed, bool movesOriginals, std::int64_t moved, std::int64_t failed);
+
+void deleteSelectedItems(CatalogEditController &edit, const QList<Uuid> &itemIDs, int mode);
+void deleteCatalogItems(CatalogEditController &edit, std::vector<std::size_t> indexes, bool movesOriginals);
+void registerTrashDeleteUndo(CatalogEditController &edit, std::vector<RemovedCatalogItem> records,
+                             std::vector<OriginalFilesTrash::Receipt> receipts, const QString &actionName);
+void undoTrashDelete(CatalogEditController &edit, const std::vector<OriginalFilesTrash::Receipt> &receipts,
+                     const std::vector<RemovedCatalogItem> &records, const QString &actionName);
+void redoTrashDelete(CatalogEditController &edit, const std::vector<OriginalFilesTrash::Receipt> &receipts,
+                     const std::unordered_set<Uuid> &entriesOnlyIDs, const QString &actionName);
+
+} // namespace ItemDeleteCommands
+} // namespace pondlark

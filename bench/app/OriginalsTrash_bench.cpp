@@ -1,0 +1,102 @@
+// Originals to the Trash: 1,000 and 10,000 files through the originals' Trash service (identity
+// read, the Trash move with its info file, the identity check of the landed file) against a bare
+// renameat2 without replacing plus writing the info file, for the same files in the same run.
+// The service runs on the main thread, so the time of one call is the window's stall.
+#include "QtBenchmarkMain.h"
+
+#include "originals/OriginalFilesTrash.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+using namespace pondlark;
+
+struct Tree {
+    QTemporaryDir root;
+    QString photos;
+    QString trash;
+    std::vector<QString> files;
+
+    explicit Tree(std::int64_t count)
+    {
+        photos = root.filePath(QStringLiteral("photos"));
+        trash = root.filePath(QStringLiteral("data/Trash"));
+        QDir().mkpath(photos);
+        QDir().mkpath(trash + QStringLiteral("/files"));
+        QDir().mkpath(trash + QStringLiteral("/info"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(QStringLiteral("data"))));
+        for (std::int64_t index = 0; index < count; ++index) {
+            files.push_back(photos + QStringLiteral("/IMG_%1.jpg").arg(index));
+            QFile file(files.back());
+            if (file.open(QIODevice::WriteOnly))
+                file.write("x");
+        }
+    }
+};
+
+void BM_ServiceTrash(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Tree tree(state.range(0));
+        std::vector<OriginalFilesTrash::Target> targets;
+        for (const QString &path : tree.files)
+            targets.push_back({Uuid::random(), path});
+        state.ResumeTiming();
+        const OriginalFilesTrash::Moved moved = OriginalFilesTrash::moveToTrash(targets);
+        benchmark::DoNotOptimize(moved.receipts.size());
+        state.PauseTiming();
+        if (moved.receipts.size() != tree.files.size())
+            state.SkipWithError("not every file went to the Trash");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_RenameAndInfoFile(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Tree tree(state.range(0));
+        state.ResumeTiming();
+        const QByteArray date = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8();
+        for (const QString &path : tree.files) {
+            const QString name = path.section(QLatin1Char('/'), -1);
+            const QByteArray info = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(path, "/") +
+                                    "\nDeletionDate=" + date + "\n";
+            QFile infoFile(tree.trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+            if (!infoFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) || infoFile.write(info) != info.size())
+                state.SkipWithError("info file");
+            infoFile.close();
+            const QByteArray from = QFile::encodeName(path);
+            const QByteArray to = QFile::encodeName(tree.trash + QStringLiteral("/files/") + name);
+            if (::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
+                state.SkipWithError("rename");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_ServiceTrash)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameAndInfoFile)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return pondlark::bench::runQtBenchmarks<QCoreApplication>(argc, argv);
+}
