@@ -258,7 +258,6 @@ TEST_F(CatalogSetCommands, ACatalogReplacedUnderThePromptIsNotTouched)
     settle();
     window.edit().renameCatalogSet(QStringLiteral("A"));
     window.controllers.document().resetToNewCatalog(QStringLiteral("New catalog"));
-    window.changeWithoutUndo(0, [](BrowserItem &) {});
     answer(0, QStringLiteral("X"));
     EXPECT_EQ(window.statusText(), QStringLiteral("New catalog"));
     EXPECT_TRUE(window.session().catalogSetLibrary().isEmpty());
