@@ -60,7 +60,8 @@ public:
 
     // The presentation commands of the window's menus. Those not built yet change nothing; the
     // ones whose contracts name a refusal give it.
-    void runPresentation() {}
+    // Plays the open presentation, else the displayed items from the selected one.
+    void runPresentation();
     void createPresentationFromSelection();
     void createPresentationFromVisibleItems();
     void createMatrixPresentationFromSelection();
@@ -71,7 +72,12 @@ public:
     // "Presentation N": one past the count of presentations, past every title taken in any case.
     QString defaultPresentationTitle() const;
     void showPresentation(const Uuid &id);
-    void playSavedPresentation(const Uuid &id) { (void)id; }
+    void playSavedPresentation(const Uuid &id);
+    // The catalog package's name, else the iView catalog's, else the application's.
+    QString runPresentationTitle() const;
+    // Settings changed during playback go back, normalised, to where they came from.
+    void saveRunSettings(const SlideshowSettings &settings);
+    void updateSavedPresentationSettings(const SlideshowSettings &settings, const Uuid &id);
     void convertPresentationLayout(const Uuid &id, SavedSlideshowLayout target);
     void replaceItemsFromSelection(const Uuid &id);
     void replaceItemsFromVisibleItems(const Uuid &id);
@@ -130,6 +136,10 @@ public:
     void resetBrowserForPresentation();
 
 private:
+    // "1 item", "2 items".
+    static QString countedText(std::int64_t count, const QString &noun);
+    // A presentation with the callbacks every playback shares filled in.
+    SlideshowPresentation presentationCallbacks();
     // The displayed items, after the smart sets caught up; only the selected ones when asked.
     std::vector<BrowserItem> displayedItems(bool selectedOnly);
     void createFromDisplayed(bool selectedOnly, bool matrix, const QString &emptyStatus);

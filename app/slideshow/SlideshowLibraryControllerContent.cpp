@@ -93,9 +93,8 @@ void SlideshowLibraryController::replaceItems(const Uuid &id, const std::vector<
     browser.filters().setActiveSavedSlideshowID(id);
     browser.noteCatalogChanged();
     showPresentation(id);
-    status.setStatusText(QStringLiteral("Replaced ") + name + QStringLiteral(" with ") + QString::number(items.size()) +
-                         u' ' + sourceWord + QStringLiteral(" item") +
-                         (items.size() == 1 ? QString() : QStringLiteral("s")));
+    status.setStatusText(QStringLiteral("Replaced ") + name + QStringLiteral(" with ") +
+                         countedText(std::int64_t(items.size()), sourceWord + QStringLiteral(" item")));
 }
 
 bool SlideshowLibraryController::addSelectedItemsToPresentation(const std::vector<Uuid> &itemIDs, const Uuid &id)
@@ -157,8 +156,8 @@ bool SlideshowLibraryController::addSelectedItemsToPresentation(const std::vecto
     browser.noteCatalogChanged();
     const std::optional<std::size_t> after = findSavedSlideshowIndex(id);
     const QString name = after ? session->savedSlideshows()[*after].qualifiedTitle() : QString();
-    status.setStatusText(QStringLiteral("Added ") + QString::number(added.size()) + QStringLiteral(" item") +
-                         (added.size() == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to ") + name);
+    status.setStatusText(QStringLiteral("Added ") + countedText(std::int64_t(added.size()), QStringLiteral("item")) +
+                         QStringLiteral(" to ") + name);
     return true;
 }
 

@@ -16,11 +16,6 @@ namespace pondlark {
 
 namespace {
 
-QString plural(std::int64_t count, const QString &noun)
-{
-    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
 std::optional<Uuid> sessionIDOf(const std::shared_ptr<CatalogDocumentSession> &session)
 {
     return session ? std::optional<Uuid>(session->id()) : std::nullopt;
@@ -29,6 +24,11 @@ std::optional<Uuid> sessionIDOf(const std::shared_ptr<CatalogDocumentSession> &s
 } // namespace
 
 // MARK: shared steps
+
+QString SlideshowLibraryController::countedText(std::int64_t count, const QString &noun)
+{
+    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
+}
 
 std::optional<std::size_t> SlideshowLibraryController::findSavedSlideshowIndex(const Uuid &id) const
 {
@@ -202,9 +202,9 @@ void SlideshowLibraryController::showPresentation(const Uuid &id)
         browser.selection().setPreviewItemID(std::nullopt);
     }
     QString text = QStringLiteral("Showing presentation ") + slideshow.qualifiedTitle() + QStringLiteral(": ") +
-                   plural(std::int64_t(rows.rows.size()), QStringLiteral("item"));
+                   countedText(std::int64_t(rows.rows.size()), QStringLiteral("item"));
     if (rows.missingCount > 0)
-        text += QStringLiteral(", skipped ") + plural(rows.missingCount, QStringLiteral("missing reference"));
+        text += QStringLiteral(", skipped ") + countedText(rows.missingCount, QStringLiteral("missing reference"));
     status.setStatusText(text);
 }
 
@@ -319,8 +319,8 @@ void SlideshowLibraryController::appendPresentation(const std::vector<BrowserIte
     browser.noteCatalogChanged();
     status.setStatusText(QStringLiteral("Created ") +
                          (matrix ? QStringLiteral("matrix presentation") : QStringLiteral("presentation")) + u' ' +
-                         made.title + QStringLiteral(" from ") + QString::number(items.size()) + u' ' + sourceWord +
-                         QStringLiteral(" item") + (items.size() == 1 ? QString() : QStringLiteral("s")));
+                         made.title + QStringLiteral(" from ") +
+                         countedText(std::int64_t(items.size()), sourceWord + QStringLiteral(" item")));
 }
 
 } // namespace pondlark
