@@ -270,11 +270,11 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
     const ContentViewCallbacks &c = own.callbacks();
     for (const auto &[name, offered] : std::initializer_list<std::pair<const char *, bool>>{
              {"export media", bool(c.onExportMedia)},
-             {"add to presentation", bool(c.onAddItemsToSlideshow)},
              {"remove from catalog", bool(c.onRemoveItemsFromCatalog)},
              {"move to trash", bool(c.onMoveItemsToTrash)},
          })
         EXPECT_FALSE(offered) << name;
+    EXPECT_TRUE(c.onAddItemsToSlideshow);
     EXPECT_TRUE(c.onAddItemsToCatalogSet);
     EXPECT_TRUE(c.onRemoveItemsFromCatalogSet);
     EXPECT_TRUE(c.onRemoveItemsFromCurrentView);
