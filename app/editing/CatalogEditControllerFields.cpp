@@ -204,28 +204,21 @@ void CatalogEditController::applyAnnotation(const Uuid &itemID, const SlideshowA
         return;
     const BrowserItem &current = session->items()[*index];
     const QString title = current.title;
-    if (action.kind == SlideshowAnnotationAction::Kind::setRating) {
-        const std::int64_t stored = clampedRating(action.rating);
+    if (const auto *rating = std::get_if<SlideshowAnnotationAction::SetRating>(&action.change)) {
+        const std::int64_t stored = clampedRating(rating->rating);
         if (current.rating == stored)
             return;
         editItems({*index}, [stored](BrowserItem &item) { item.rating = stored; }, QStringLiteral("Set Rating"),
                   true);
-        if (action.rating < 1)
+        if (rating->rating < 1)
             status.setStatusText(QStringLiteral("Cleared rating on ") + title);
         else
             status.setStatusText(
-                QStringLiteral("Rated %1: %2 star%3").arg(title).arg(stored).arg(plural(action.rating)));
+                QStringLiteral("Rated %1: %2 star%3").arg(title).arg(stored).arg(plural(rating->rating)));
         return;
     }
-    std::optional<ColorLabel> color;
-    std::optional<QString> name;
-    if (action.kind == SlideshowAnnotationAction::Kind::setLabel) {
-        color = colorLabelFromLabelText(action.label);
-        // The keys name the seven colours only.
-        if (!color)
-            return;
-        name = displayName(*color);
-    }
+    const std::optional<ColorLabel> color = std::get<SlideshowAnnotationAction::SetLabel>(action.change).label;
+    const std::optional<QString> name = color ? std::optional<QString>(displayName(*color)) : std::nullopt;
     if (current.colorLabel == color && current.labelText == name)
         return;
     editItems(

@@ -13,14 +13,18 @@ PresentationShuffleSource PresentationShuffleSource::system()
     return PresentationShuffleSource([] { return QRandomGenerator::system()->generate64(); });
 }
 
-std::uint64_t PresentationShuffleSource::below(std::uint64_t bound)
+namespace {
+// The full product of two 64-bit values; a compiler extension, marked so that pedantic builds take it.
+__extension__ typedef unsigned __int128 WideProduct;
+} // namespace
+
+std::uint64_t PresentationShuffleSource::uniformBelow(std::uint64_t bound, const Draw &draw)
 {
-    // 2^64 mod bound: the draws under it are the surplus that would favour the low results.
     const std::uint64_t surplus = (0 - bound) % bound;
     for (;;) {
-        const std::uint64_t value = draw_();
-        if (value >= surplus)
-            return value % bound;
+        const WideProduct product = static_cast<WideProduct>(draw()) * bound;
+        if (static_cast<std::uint64_t>(product) >= surplus)
+            return static_cast<std::uint64_t>(product >> 64);
     }
 }
 

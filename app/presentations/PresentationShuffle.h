@@ -18,9 +18,11 @@ public:
     // The system's generator: unseeded, so no shuffle is reproducible.
     static PresentationShuffleSource system();
 
-    // A uniform integer in 0..<bound (bound > 0): draws that would favour the low values are
-    // rejected and drawn again.
-    std::uint64_t below(std::uint64_t bound);
+    // A uniform integer in 0..<bound (bound > 0), by uniformBelow over this source's draws.
+    std::uint64_t below(std::uint64_t bound) { return uniformBelow(bound, draw_); }
+    // Lemire's multiply-and-reject: the high half of draw × bound, drawn again while the low half
+    // falls in the surplus (2^64 mod bound) that would favour some results.
+    static std::uint64_t uniformBelow(std::uint64_t bound, const Draw &draw);
 
 private:
     Draw draw_;

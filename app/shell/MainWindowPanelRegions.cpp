@@ -14,6 +14,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MainWindowControllers.h"
 #include "sidebar/SidebarView.h"
+#include "slideshow/SlideshowLibraryController.h"
 #include "sidebar/SmartSetsSidebarSection.h"
 #include "window/CatalogOpeningPanel.h"
 #include "window/MainMetadataRegion.h"
@@ -70,6 +71,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     CatalogDocumentController &document = controllers.document();
     WindowStatusModel &status = controllers.status();
     CatalogEditController &edit = controllers.edit();
+    SlideshowLibraryController &slideshows = controllers.slideshow();
     const DocumentBuildProgressSource builds = [&document] {
         DocumentBuildProgress progress;
         progress.previewBuildProgressText = document.previewBuildProgressText();
@@ -167,6 +169,23 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     };
     sidebar.direct.onMoveCatalogSet = [&edit](const QString &path, const QString &newParent) {
         return edit.moveCatalogSet(path, newParent);
+    };
+    sidebar.direct.onCreateSlideshowFromSelection = [&slideshows] { slideshows.createPresentationFromSelection(); };
+    sidebar.direct.onCreateSlideshowFromVisibleItems = [&slideshows] {
+        slideshows.createPresentationFromVisibleItems();
+    };
+    sidebar.direct.onSelectSlideshow = [&slideshows](const Uuid &id) { slideshows.showPresentation(id); };
+    sidebar.direct.onReplaceSlideshowWithSelection = [&slideshows](const Uuid &id) {
+        slideshows.replaceItemsFromSelection(id);
+    };
+    sidebar.direct.onReplaceSlideshowWithVisibleItems = [&slideshows](const Uuid &id) {
+        slideshows.replaceItemsFromVisibleItems(id);
+    };
+    sidebar.direct.onAddItemIDsToSlideshow = [&slideshows](const std::vector<Uuid> &ids, const Uuid &id) {
+        return slideshows.addSelectedItemsToPresentation(ids, id);
+    };
+    sidebar.direct.onConvertSlideshowLayout = [&slideshows](const Uuid &id, SavedSlideshowLayout layout) {
+        slideshows.convertPresentationLayout(id, layout);
     };
     SmartSetsSectionActions smartSetActions = SmartSetsSectionActions::ofBrowser(browser);
     smartSetActions.beginSmartSetEditing = [&edit](std::optional<CatalogSmartSet> smartSet) {

@@ -6,10 +6,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogUndoCoordinator.h"
-#include "platform/UndoManager.h"
 #include "presentations/PresentationOrderEditing.h"
-
-#include <QPointer>
 
 #include <algorithm>
 
@@ -86,27 +83,6 @@ bool SlideshowLibraryController::canExportPowerPointDeck() const
     return browser.filters().activeSavedSlideshowID().has_value();
 }
 
-void SlideshowLibraryController::writePresentationItems(const Uuid &id, std::vector<SavedSlideshowItem> items)
-{
-    // Two writes, each announced: observers see the new order before the new date.
-    const auto write = [this, &id](const std::function<void(SavedSlideshow &)> &change) {
-        std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
-        for (SavedSlideshow &slideshow : slideshows) {
-            if (slideshow.id == id) {
-                change(slideshow);
-                break;
-            }
-        }
-        const bool performing = browser.isPerformingLocalMutation();
-        browser.setPerformingLocalMutation(true);
-        session->commitSavedSlideshows(std::move(slideshows));
-        browser.setPerformingLocalMutation(performing);
-    };
-    write([&items](SavedSlideshow &slideshow) { slideshow.items = std::move(items); });
-    const CatalogTime now = catalogNow();
-    write([now](SavedSlideshow &slideshow) { slideshow.modifiedAt = now; });
-}
-
 void SlideshowLibraryController::shuffleActivePresentationOrder()
 {
     const SavedSlideshow *found = findSlideshow(session.get(), browser.filters().activeSavedSlideshowID());
@@ -126,41 +102,17 @@ void SlideshowLibraryController::shuffleActivePresentationOrder()
         shuffled = PresentationOrderEditing::keepingMatrixPositions(shuffled, previous);
     if (shuffled == previous)
         return;
-    if (auto *manager = qobject_cast<UndoManager *>(undo.undoManager.data())) {
-        QPointer<SlideshowLibraryController> weak(this);
-        manager->registerUndo(undo.undoProxy.get(), [weak, id, previous] {
-            if (weak)
-                weak->restorePresentationItems(id, previous, shuffleActionName);
-        });
-        manager->setActionName(shuffleActionName);
-    }
+    registerPresentationUndo(shuffleActionName, [id, previous](SlideshowLibraryController &self) {
+        self.restorePresentationLayout(previous, id, shuffleActionName);
+    });
     const std::optional<Uuid> first = shuffled.front().id;
     const std::size_t count = shuffled.size();
-    writePresentationItems(id, std::move(shuffled));
+    writePresentationItems(*findSavedSlideshowIndex(id), std::move(shuffled));
     browser.noteCatalogChanged();
     browser.presentationSelection().setPresentationScrollTargetEntryID(first);
     status.setStatusText(QStringLiteral("Shuffled presentation ") + name + QStringLiteral(" (") +
                          QString::number(count) +
                          QStringLiteral(" items); choose Shuffle Order again for another order, Undo to go back"));
-}
-
-void SlideshowLibraryController::restorePresentationItems(const Uuid &id, std::vector<SavedSlideshowItem> items,
-                                                          const QString &actionName)
-{
-    const SavedSlideshow *found = findSlideshow(session.get(), id);
-    if (!found)
-        return;
-    if (auto *manager = qobject_cast<UndoManager *>(undo.undoManager.data())) {
-        QPointer<SlideshowLibraryController> weak(this);
-        manager->registerUndo(undo.undoProxy.get(), [weak, id, current = found->items, actionName] {
-            if (weak)
-                weak->restorePresentationItems(id, current, actionName);
-        });
-        manager->setActionName(actionName);
-    }
-    writePresentationItems(id, std::move(items));
-    browser.noteCatalogChanged();
-    status.setStatusText(QStringLiteral("Restored presentation layout"));
 }
 
 } // namespace pondlark

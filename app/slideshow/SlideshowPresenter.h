@@ -2,19 +2,52 @@
 // presentation options to restore afterwards and a session across two displays. Empty when made.
 #pragma once
 
+// moc needs none of these, and cannot parse the standard concepts some of them reach.
+#ifndef Q_MOC_RUN
+#include "browser/MatrixNavigationCell.h"
+#include "items/BrowserItem.h"
+#include "presentations/SavedSlideshow.h"
+#include "slideshow/SlideshowAnnotationAction.h"
+#endif
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
+#include <vector>
 
 namespace pondlark {
 
+class CatalogBrowserModel;
 class SlideshowController;
 class SlideshowDualSession;
+
+// What the slides stand for: presentation entries (slide ids are entry ids) or catalog items.
+enum class PresenterSlideKind { catalogItems, presentationEntries };
+
+// One playback as its caller hands it over.
+struct SlideshowPresentation {
+    std::vector<BrowserItem> slides;
+    std::int64_t startIndex = 0;
+    QString title;
+    SlideshowSettings settings;
+    std::vector<MatrixNavigationCell> matrixCells; // empty unless a matrix presentation plays
+    std::unordered_set<Uuid> readableSlideIDs;
+    CatalogBrowserModel *browser = nullptr;
+    PresenterSlideKind kind = PresenterSlideKind::catalogItems;
+    std::function<void(std::optional<QString> message)> onEnd;
+    std::function<void(const SlideshowSettings &)> onSettingsChange;
+    std::function<void(const Uuid &itemID, const SlideshowAnnotationAction &)> onAnnotate;
+    std::function<void(const Uuid &itemID, int rotationDegrees, bool flippedHorizontally, bool flippedVertically)>
+        onOrientationChange;
+};
 
 class SlideshowPresenter : public QObject {
     Q_OBJECT
@@ -26,6 +59,15 @@ public:
     std::shared_ptr<SlideshowController> controller;
     std::optional<Qt::WindowStates> previousPresentationOptions;
     std::shared_ptr<SlideshowDualSession> dualSession;
+
+    // Starts one playback and returns at once.
+    void present(SlideshowPresentation presentation)
+    {
+        if (playback)
+            playback(std::move(presentation));
+    }
+    // Where a playback starts; empty until the playback window is built, and a recorder in tests.
+    std::function<void(SlideshowPresentation)> playback;
 
     // Ends a running presentation; the playback fills it in, and until then nothing runs to end.
     void endPresentation(std::optional<QString> message = std::nullopt) { (void)message; }

@@ -57,7 +57,6 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
     made.flipSelected = nullptr;
     made.setRating = nullptr;
     made.applySelectedMetadataSync = nullptr;
-    made.addSelectedItemsToPresentation = nullptr;
     made.removeSelectedItemsFromPresentation = nullptr;
     made.exportMedia = nullptr;
 
@@ -74,6 +73,13 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
     made.removeSelectedFromCurrentView = [weak](const IDs &ids) {
         if (weak)
             weak->edit().removeSelectedFromCurrentView(ids);
+    };
+    made.addSelectedItemsToPresentation = [weak](const IDs &ids, const Uuid &slideshowID) {
+        if (weak)
+            weak->slideshow().addSelectedItemsToPresentation(std::vector<Uuid>(ids.begin(), ids.end()), slideshowID);
+    };
+    made.reorderPresentation = [weak](const IDs &entryIDs) {
+        return weak && weak->slideshow().reorderPresentation(std::vector<Uuid>(entryIDs.begin(), entryIDs.end()));
     };
     if (Built::removal)
         made.deleteSelectedItems = [weak](const IDs &ids, int mode) {

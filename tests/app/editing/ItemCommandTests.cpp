@@ -73,21 +73,21 @@ TEST(ComparisonAndAnnotation, RateAndLabelOneItemUnlessItAlreadyHasTheValue)
     window.edit().rateComparisonCandidate(1, id);
     EXPECT_FALSE(window.undo.canUndo());
 
-    using Kind = SlideshowAnnotationAction::Kind;
-    window.edit().applyAnnotation(id, {Kind::setRating, 9, {}});
+    using Action = SlideshowAnnotationAction;
+    window.edit().applyAnnotation(id, Action::setRating(9));
     EXPECT_EQ(window.item(0).rating, 5);
     EXPECT_EQ(window.statusText(), QStringLiteral("Rated IMG_0.jpg: 5 stars"));
-    window.edit().applyAnnotation(id, {Kind::setLabel, 0, QStringLiteral("purple")});
+    window.edit().applyAnnotation(id, Action::setLabel(ColorLabel::purple));
     EXPECT_EQ(window.item(0).colorLabel, ColorLabel::purple);
     EXPECT_EQ(window.item(0).labelText, QStringLiteral("Purple"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Set IMG_0.jpg to label Purple"));
-    window.edit().applyAnnotation(id, {Kind::clearLabel, 0, {}});
+    window.edit().applyAnnotation(id, Action::setLabel(std::nullopt));
     EXPECT_EQ(window.item(0).labelText, std::nullopt);
     EXPECT_EQ(window.statusText(), QStringLiteral("Cleared label on IMG_0.jpg"));
 
     window.undo.removeAllActions();
     window.setStatus(QStringLiteral("before"));
-    window.edit().applyAnnotation(window.item(1).id, {Kind::setRating, 0, {}});
+    window.edit().applyAnnotation(window.item(1).id, Action::setRating(0));
     EXPECT_EQ(window.statusText(), QStringLiteral("before")) << "an unrated item rated 0 changes nothing";
     EXPECT_FALSE(window.undo.canUndo());
 }

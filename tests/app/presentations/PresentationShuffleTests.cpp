@@ -33,8 +33,9 @@ std::vector<SavedSlideshowItem> entries(std::size_t count, bool matrix = false)
 
 TEST(PresentationShuffle, DrawsBelowABoundRejectingTheSurplus)
 {
-    // 2^64 leaves a remainder of 1 when divided by 3: a draw of 0 would favour 0 and is drawn again.
-    std::vector<std::uint64_t> draws{0, 5};
+    // 2^64 leaves a remainder of 1 when divided by 3: a draw whose low product half is 0 falls in
+    // that surplus and is drawn again; the highest draw gives the highest result.
+    std::vector<std::uint64_t> draws{0, ~std::uint64_t(0)};
     std::size_t next = 0;
     PresentationShuffleSource source([&] { return draws[next++]; });
     EXPECT_EQ(source.below(3), 2u);
@@ -52,12 +53,12 @@ TEST(PresentationShuffle, TwoEntriesAlwaysSwapAndAnUnluckySourceStillMovesTheOrd
         EXPECT_EQ(PresentationOrderEditing::shuffled(two, system), (std::vector{two[1], two[0]}));
 
     // A source that always gives the current order: eight shuffles, then a rotation by one. Its
-    // draw, 2^64 - 4, is a multiple of both bounds and above either surplus.
+    // draw, 1, gives 0 for any bound and lies above every surplus.
     const auto three = entries(3);
     int draws = 0;
     PresentationShuffleSource identity([&] {
         ++draws;
-        return std::uint64_t(0) - 4;
+        return std::uint64_t(1);
     });
     EXPECT_EQ(PresentationOrderEditing::shuffled(three, identity), (std::vector{three[1], three[2], three[0]}));
     EXPECT_EQ(draws, 8 * 2);

@@ -270,11 +270,11 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
     const ContentViewCallbacks &c = own.callbacks();
     for (const auto &[name, offered] : std::initializer_list<std::pair<const char *, bool>>{
              {"export media", bool(c.onExportMedia)},
-             {"add to presentation", bool(c.onAddItemsToSlideshow)},
          })
         EXPECT_FALSE(offered) << name;
     EXPECT_EQ(bool(c.onRemoveItemsFromCatalog), CatalogEditController::Built::removal);
     EXPECT_EQ(bool(c.onMoveItemsToTrash), CatalogEditController::Built::removal);
+    EXPECT_TRUE(c.onAddItemsToSlideshow);
     EXPECT_TRUE(c.onAddItemsToCatalogSet);
     EXPECT_TRUE(c.onRemoveItemsFromCatalogSet);
     EXPECT_TRUE(c.onRemoveItemsFromCurrentView);

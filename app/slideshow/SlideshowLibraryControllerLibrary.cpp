@@ -1,0 +1,326 @@
+// The steps every presentation command shares, and the commands that create, show and restore a
+// presentation as a whole.
+#include "slideshow/SlideshowLibraryController.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "editing/CatalogUndoCoordinator.h"
+#include "platform/Alert.h"
+#include "platform/UndoManager.h"
+
+#include <QPointer>
+#include <QSet>
+
+namespace pondlark {
+
+namespace {
+
+std::optional<Uuid> sessionIDOf(const std::shared_ptr<CatalogDocumentSession> &session)
+{
+    return session ? std::optional<Uuid>(session->id()) : std::nullopt;
+}
+
+} // namespace
+
+// MARK: shared steps
+
+QString SlideshowLibraryController::countedText(std::int64_t count, const QString &noun)
+{
+    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+std::optional<std::size_t> SlideshowLibraryController::findSavedSlideshowIndex(const Uuid &id) const
+{
+    if (!session)
+        return std::nullopt;
+    const std::vector<SavedSlideshow> &slideshows = session->savedSlideshows();
+    for (std::size_t index = 0; index < slideshows.size(); ++index) {
+        if (slideshows[index].id == id)
+            return index;
+    }
+    return std::nullopt;
+}
+
+void SlideshowLibraryController::commitSavedSlideshows(std::vector<SavedSlideshow> slideshows)
+{
+    const bool performing = browser.isPerformingLocalMutation();
+    browser.setPerformingLocalMutation(true);
+    session->commitSavedSlideshows(std::move(slideshows));
+    browser.setPerformingLocalMutation(performing);
+}
+
+void SlideshowLibraryController::stampSavedSlideshowModified(std::size_t index)
+{
+    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
+    if (index >= slideshows.size())
+        return;
+    slideshows[index].modifiedAt = catalogNow();
+    commitSavedSlideshows(std::move(slideshows));
+}
+
+void SlideshowLibraryController::writePresentationItems(std::size_t index, std::vector<SavedSlideshowItem> items)
+{
+    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
+    slideshows[index].items = std::move(items);
+    commitSavedSlideshows(std::move(slideshows));
+    stampSavedSlideshowModified(index);
+}
+
+void SlideshowLibraryController::registerPresentationUndo(const QString &actionName,
+                                                          std::function<void(SlideshowLibraryController &)> action)
+{
+    auto *manager = qobject_cast<UndoManager *>(undo.undoManager.data());
+    if (!manager)
+        return;
+    QPointer<SlideshowLibraryController> weak(this);
+    manager->registerUndo(undo.undoProxy.get(), [weak, action = std::move(action)] {
+        if (weak)
+            action(*weak);
+    });
+    manager->setActionName(actionName);
+}
+
+std::vector<SavedSlideshowItem> SlideshowLibraryController::makePresentationEntries(const std::vector<BrowserItem> &items,
+                                                                                    bool matrix)
+{
+    std::vector<SavedSlideshowItem> entries;
+    entries.reserve(items.size());
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        SavedSlideshowItem entry{Uuid::random(), items[position].id, std::nullopt, std::nullopt, std::nullopt};
+        if (matrix) {
+            entry.row = 0;
+            entry.column = std::int64_t(position);
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void SlideshowLibraryController::resetBrowserForPresentation()
+{
+    BrowserViewFilters &filters = browser.filters();
+    // Leaves the presentation itself alone: the caller opens the one it shows.
+    filters.clearViewNarrowing(SidebarFacet::of(SidebarFacet::Kind::catalog), false);
+    filters.setQuickFilter(std::nullopt);
+    filters.setVisibilityMode(CatalogVisibilityMode::all);
+    filters.clearVisualSimilarity();
+}
+
+void SlideshowLibraryController::scrollToSelectedEntryOr(const std::vector<SavedSlideshowItem> &items)
+{
+    BrowserPresentationSelection &selection = browser.presentationSelection();
+    if (selection.selectedPresentationEntryID())
+        selection.setPresentationScrollTargetEntryID(selection.selectedPresentationEntryID());
+    else
+        selection.setPresentationScrollTargetEntryID(items.empty() ? std::nullopt : std::optional(items.front().id));
+}
+
+std::vector<BrowserItem> SlideshowLibraryController::displayedItems(bool selectedOnly)
+{
+    browser.scheduleSmartEvaluationIfNeeded();
+    const std::vector<BrowserItem> &shown = browser.displayed().displayedSnapshot().items;
+    if (!selectedOnly)
+        return shown;
+    const std::unordered_set<Uuid> selected = browser.selection().effectiveSelectedItemIDs();
+    std::vector<BrowserItem> items;
+    for (const BrowserItem &item : shown) {
+        if (selected.contains(item.id))
+            items.push_back(item);
+    }
+    return items;
+}
+
+// MARK: undo targets
+
+void SlideshowLibraryController::restorePresentation(const SavedSlideshow &snapshot, const QString &actionName)
+{
+    const std::optional<std::size_t> index = findSavedSlideshowIndex(snapshot.id);
+    if (!index)
+        return;
+    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
+    if (slideshows[*index] == snapshot)
+        return;
+    registerPresentationUndo(actionName, [current = slideshows[*index], actionName](SlideshowLibraryController &self) {
+        self.restorePresentation(current, actionName);
+    });
+    SavedSlideshow restored = normalizeSavedSlideshow(snapshot);
+    restored.modifiedAt = catalogNow();
+    slideshows[*index] = std::move(restored);
+    commitSavedSlideshows(std::move(slideshows));
+    browser.filters().setActiveSavedSlideshowID(snapshot.id);
+    browser.noteCatalogChanged();
+    showPresentation(snapshot.id);
+    status.setStatusText(QStringLiteral("Restored presentation"));
+}
+
+void SlideshowLibraryController::restorePresentationLayout(std::vector<SavedSlideshowItem> items, const Uuid &id,
+                                                           const QString &actionName)
+{
+    const std::optional<std::size_t> index = findSavedSlideshowIndex(id);
+    if (!index)
+        return;
+    const std::vector<SavedSlideshowItem> &current = session->savedSlideshows()[*index].items;
+    if (current == items)
+        return;
+    registerPresentationUndo(actionName, [current, id, actionName](SlideshowLibraryController &self) {
+        self.restorePresentationLayout(current, id, actionName);
+    });
+    const std::vector<SavedSlideshowItem> given = items;
+    writePresentationItems(*index, std::move(items));
+    browser.filters().setActiveSavedSlideshowID(id);
+    browser.noteCatalogChanged();
+    scrollToSelectedEntryOr(given);
+    status.setStatusText(QStringLiteral("Restored presentation layout"));
+}
+
+// MARK: show
+
+void SlideshowLibraryController::showPresentation(const Uuid &id)
+{
+    const std::optional<std::size_t> index = findSavedSlideshowIndex(id);
+    if (!index) {
+        status.setStatusText(QStringLiteral("Presentation no longer exists"));
+        browser.filters().setActiveSavedSlideshowID(std::nullopt);
+        return;
+    }
+    const SavedSlideshow slideshow = normalizeSavedSlideshow(session->savedSlideshows()[*index]);
+    BrowserPresentationSelection &selection = browser.presentationSelection();
+    selection.returnFromSavedSlideshow();
+    resetBrowserForPresentation();
+    browser.filters().setActiveSavedSlideshowID(slideshow.id);
+    if (slideshow.layout == SavedSlideshowLayout::matrix) {
+        browser.setViewMode(BrowserViewMode::thumbnails);
+        browser.setPreviousBrowserViewMode(BrowserViewMode::thumbnails);
+    }
+    const BrowserPresentationSelection::PresentationRows rows = selection.presentationBrowserItems(slideshow);
+    if (!rows.rows.empty()) {
+        selection.selectPresentationEntry(&rows.rows.front());
+        browser.selection().setPreviewItemID(rows.rows.front().slideshowItem.itemID);
+    } else {
+        selection.selectPresentationEntry(nullptr);
+        browser.selection().setPreviewItemID(std::nullopt);
+    }
+    QString text = QStringLiteral("Showing presentation ") + slideshow.qualifiedTitle() + QStringLiteral(": ") +
+                   countedText(std::int64_t(rows.rows.size()), QStringLiteral("item"));
+    if (rows.missingCount > 0)
+        text += QStringLiteral(", skipped ") + countedText(rows.missingCount, QStringLiteral("missing reference"));
+    status.setStatusText(text);
+}
+
+// MARK: create
+
+QString SlideshowLibraryController::defaultPresentationTitle() const
+{
+    QSet<QString> taken;
+    const std::vector<SavedSlideshow> none;
+    const std::vector<SavedSlideshow> &slideshows = session ? session->savedSlideshows() : none;
+    for (const SavedSlideshow &slideshow : slideshows)
+        taken.insert(slideshow.title.toLower());
+    std::int64_t number = std::int64_t(slideshows.size()) + 1;
+    while (taken.contains(QStringLiteral("presentation ") + QString::number(number)))
+        ++number;
+    return QStringLiteral("Presentation ") + QString::number(number);
+}
+
+void SlideshowLibraryController::createFromDisplayed(bool selectedOnly, bool matrix, const QString &emptyStatus)
+{
+    std::vector<BrowserItem> items = displayedItems(selectedOnly);
+    if (items.empty()) {
+        status.setStatusText(emptyStatus);
+        return;
+    }
+    createPresentation(std::move(items), selectedOnly ? QStringLiteral("selected") : QStringLiteral("visible"), matrix);
+}
+
+void SlideshowLibraryController::createPresentationFromSelection()
+{
+    createFromDisplayed(true, false, QStringLiteral("Select items before creating a presentation"));
+}
+
+void SlideshowLibraryController::createPresentationFromVisibleItems()
+{
+    createFromDisplayed(false, false, QStringLiteral("Show items before creating a presentation"));
+}
+
+void SlideshowLibraryController::createMatrixPresentationFromSelection()
+{
+    createFromDisplayed(true, true, QStringLiteral("Select items before creating a matrix presentation"));
+}
+
+void SlideshowLibraryController::createMatrixPresentationFromVisibleItems()
+{
+    createFromDisplayed(false, true, QStringLiteral("Show items before creating a matrix presentation"));
+}
+
+void SlideshowLibraryController::createPresentation(std::vector<BrowserItem> items, const QString &sourceWord,
+                                                    bool matrix)
+{
+    if (!session)
+        return;
+    AlertContent content;
+    content.style = AlertStyle::informational;
+    content.messageText = matrix ? QStringLiteral("New Matrix Presentation") : QStringLiteral("New Presentation");
+    content.informativeText = QStringLiteral("Enter a title for this presentation.");
+    content.buttonTitles = {QStringLiteral("Create"), QStringLiteral("Cancel")};
+    content.textField = AlertTextField{defaultPresentationTitle(), QStringLiteral("Presentation"), 320};
+    // The answer comes after other queued work has run: a reload may have replaced the session.
+    QPointer<SlideshowLibraryController> self(this);
+    const std::optional<Uuid> sessionID = sessionIDOf(session);
+    Alert::prompt(content, nullptr,
+                  [self, sessionID, items = std::move(items), sourceWord, matrix](int response, const QString &typed) {
+                      if (response != alertFirstButtonReturn || !self || sessionIDOf(self->session) != sessionID)
+                          return;
+                      const QString title = typed.trimmed();
+                      if (title.isEmpty()) {
+                          self->status.setStatusText(QStringLiteral("Enter a presentation title"));
+                          return;
+                      }
+                      self->appendPresentation(items, sourceWord, matrix, title);
+                  });
+}
+
+void SlideshowLibraryController::appendPresentation(const std::vector<BrowserItem> &items, const QString &sourceWord,
+                                                    bool matrix, const QString &title)
+{
+    browser.presentationSelection().returnFromSavedSlideshow();
+    const CatalogTime now = catalogNow();
+    SavedSlideshow made;
+    made.id = Uuid::random();
+    made.title = title;
+    made.kind = SavedSlideshowKind::manual;
+    made.layout = matrix ? SavedSlideshowLayout::matrix : SavedSlideshowLayout::linear;
+    made.settings = session->slideshowSettings().normalized();
+    made.items = makePresentationEntries(items, matrix);
+    made.createdAt = now;
+    made.modifiedAt = now;
+    made = normalizeSavedSlideshow(made);
+    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
+    slideshows.push_back(made);
+    commitSavedSlideshows(std::move(slideshows));
+
+    browser.filters().setActiveSavedSlideshowID(made.id);
+    if (matrix) {
+        browser.setViewMode(BrowserViewMode::thumbnails);
+        browser.setPreviousBrowserViewMode(BrowserViewMode::thumbnails);
+    }
+    resetBrowserForPresentation();
+    BrowserPresentationSelection &selection = browser.presentationSelection();
+    if (!made.items.empty()) {
+        const SavedSlideshowItem &first = made.items.front();
+        selection.setSelectedPresentationEntryID(first.id);
+        selection.setSelectedPresentationEntryIDs({first.id});
+        selection.setPresentationSelectionAnchorEntryID(first.id);
+        browser.selection().selectItem(first.itemID);
+    } else {
+        selection.clearPresentationSelection();
+        browser.selection().selectItem(std::nullopt);
+    }
+    browser.noteCatalogChanged();
+    status.setStatusText(QStringLiteral("Created ") +
+                         (matrix ? QStringLiteral("matrix presentation") : QStringLiteral("presentation")) + u' ' +
+                         made.title + QStringLiteral(" from ") +
+                         countedText(std::int64_t(items.size()), sourceWord + QStringLiteral(" item")));
+}
+
+} // namespace pondlark
