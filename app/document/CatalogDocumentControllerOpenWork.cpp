@@ -145,10 +145,12 @@ void CatalogDocumentController::loadSemanticLabelsAfterOpen(std::vector<Uuid> it
 
 void CatalogDocumentController::scheduleSemanticIndexAfterOpen()
 {
-    // Without the image model's builder (none on this platform) nothing is scheduled or reported.
-    if (!showsPackage(*session()) || !semanticIndexBuilder_ || !semanticIndexBuilder_->isAvailable())
+    // Without the image model nothing is scheduled or reported; the pass itself continues only an
+    // index the package already has.
+    if (!showsPackage(*session()) || !semanticPassServices_.encoderInstalled || !semanticPassServices_.encoderInstalled())
         return;
-    startSemanticIndexBuild(session()->items());
+    scheduleIndexing(session()->items(), *session()->savedCatalogURL(), SemanticIndexPasses::BuildReason::open,
+                     false);
 }
 
 void CatalogDocumentController::refreshOriginalAvailabilityAfterOpen()
