@@ -177,8 +177,9 @@ TEST_F(CatalogDocumentControllerSemanticTests, ASecondPassCancelsTheFirstWhichSt
     EXPECT_NE(window.controller.semanticEmbeddingBuild().buildID, first);
     gate->open();
     ASSERT_TRUE(settled());
+    // The replaced pass no longer shows in the window, so its end is waited for in the log.
+    ASSERT_TRUE(waitUntil([&] { return log.matching(QStringLiteral("END   embeddings")).size() == 2; }));
     const QStringList ends = log.matching(QStringLiteral("END   embeddings"));
-    ASSERT_EQ(ends.size(), 2);
     EXPECT_EQ(ends.filter(QStringLiteral("cancelled=true")).size(), 1);
     EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Semantic embeddings: ")));
 }
