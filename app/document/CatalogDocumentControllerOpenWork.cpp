@@ -122,11 +122,7 @@ void CatalogDocumentController::loadSemanticLabelsAfterOpen(std::vector<Uuid> it
         [weak, itemIDs = std::move(itemIDs), catalogURL, sessionID] {
             std::unordered_map<Uuid, QStringList> texts;
             try {
-                for (const auto &[itemID, labels] : PackageSideRows::readSemanticLabels(itemIDs, catalogURL)) {
-                    QStringList &itemTexts = texts[itemID];
-                    for (const CatalogSemanticLabel &label : labels)
-                        itemTexts.append(QString::fromStdString(label.label));
-                }
+                texts = SemanticIndexPasses::labelTexts(PackageSideRows::readSemanticLabels(itemIDs, catalogURL));
             } catch (const std::exception &) {
                 // Labels are rebuilt by the next index build; an unreadable table means none now.
                 return;
