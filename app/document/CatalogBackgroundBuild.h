@@ -1,5 +1,5 @@
-// A background build of a window other than its previews (the semantic index and embeddings, the
-// C2PA checks): the builder its subsystem provides, and the controller's record of the run.
+// A background build of a window other than its previews (the Vision tags and embeddings, the
+// C2PA checks): the controller's record of the run.
 #pragma once
 
 #include "items/BrowserItem.h"
@@ -14,17 +14,6 @@
 #include <vector>
 
 namespace pondlark {
-
-class CatalogBackgroundBuilder {
-public:
-    virtual ~CatalogBackgroundBuilder() = default;
-    // False when the subsystem cannot run here (no model or tool installed): nothing is scheduled.
-    virtual bool isAvailable() const = 0;
-    // Runs on a background thread until done or until stop is requested; progress texts may be
-    // reported from any thread.
-    virtual void run(const std::vector<BrowserItem> &items, std::stop_token stop,
-                     const std::function<void(const QString &)> &progress) = 0;
-};
 
 // The running build, if any: the way to stop it, its identity and its progress text.
 struct CatalogBackgroundBuild {

@@ -16,6 +16,7 @@
 #include "document/CollectionExportSource.h"
 #include "metadata/C2PAOriginalChecks.h"
 #include "metadata/C2PAProvenanceService.h"
+#include "search/SemanticIndexPasses.h"
 #include "thumbnails/ThumbnailPreviewBuilder.h"
 
 #include <chrono>
@@ -164,10 +165,18 @@ public:
     const std::set<Uuid> &drainingPreviewBuildIDs() const { return drainingPreviewBuildIDs_; }
     void setPreviewBuildRunner(PreviewBuildRunner runner) { previewBuildRunner_ = std::move(runner); }
 
-    // The semantic index and embedding builds run through builders of their subsystems; one that
-    // reports itself unavailable is never scheduled (false).
+    // The Vision-tag pass and the embedding pass over the items of the saved package; false when
+    // nothing was started (no items, or no package).
     bool startSemanticIndexBuild(const std::vector<BrowserItem> &items);
     bool startSemanticEmbeddingBuild(const std::vector<BrowserItem> &items);
+    // The commands, with their refusals in the status text.
+    void buildSemanticIndex();
+    void buildVisionTags();
+    // Replaces a running embedding pass with one over the given items of the package.
+    void scheduleIndexing(const std::vector<BrowserItem> &items, const QUrl &packageURL,
+                          SemanticIndexPasses::BuildReason reason, bool followWithVisionTags);
+    // Stops both passes, deletes the package's semantic rows in the background, and reports.
+    void clearSemanticIndexes(const QUrl &packageURL, bool rebuild);
     // Verify C2PA Provenance over the originals of the given items, cancelling a run in progress
     // first. Runs without the verifier too: the files are hashed and listed as unavailable.
     void verifyC2PA(const std::unordered_set<Uuid> &itemIDs);
@@ -177,8 +186,8 @@ public:
     const CatalogBackgroundBuild &semanticIndexBuild() const { return semanticIndexBuild_; }
     const CatalogBackgroundBuild &semanticEmbeddingBuild() const { return semanticEmbeddingBuild_; }
     const CatalogBackgroundBuild &c2paVerification() const { return c2paVerification_; }
-    void setSemanticIndexBuilder(std::shared_ptr<CatalogBackgroundBuilder> builder);
-    void setSemanticEmbeddingBuilder(std::shared_ptr<CatalogBackgroundBuilder> builder);
+    // The store, image tower and classifier of every later pass; the installed ones without.
+    void setSemanticPassServices(SemanticIndexPasses::PassServices services);
     // The verifier of every later run; the standard one, found when a run starts, without.
     void setC2PAService(std::optional<C2PAProvenanceService> service) { c2paService_ = std::move(service); }
 
@@ -284,6 +293,16 @@ public:
     static bool buildsPreviewsAtOpen(std::int64_t missingPreviews, std::int64_t thumbnailCount,
                                      std::int64_t itemCount);
     void loadSemanticLabelsAfterOpen(std::vector<Uuid> itemIDs);
+    void startVisionTagBuild(const std::vector<BrowserItem> &items, const QUrl &packageURL);
+    void finishSemanticEmbeddingPass(const Uuid &passID, const SemanticIndexPasses::PassCounts &counts,
+                                     bool cancelled, const QString &elapsed,
+                                     const std::vector<BrowserItem> &candidates, const QUrl &packageURL,
+                                     bool followWithVisionTags);
+    void finishVisionTagPass(const Uuid &passID, const SemanticIndexPasses::PassCounts &counts, bool cancelled,
+                             const QString &elapsed,
+                             const std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> &labels);
+    void endSemanticBuild(CatalogBackgroundBuild &build, const Uuid &passID);
+    void setSemanticBuildProgress(CatalogBackgroundBuild &build, const Uuid &passID, const QString &text);
     void scheduleSemanticIndexAfterOpen();
     void refreshOriginalAvailabilityAfterOpen();
 
@@ -372,8 +391,8 @@ private:
     void reportPreviewBuildProgress(const Uuid &buildID, std::int64_t processed, std::int64_t total);
     void finishPreviewBuild(const Uuid &buildID, const std::vector<BrowserItem> &inputItems,
                             const ThumbnailPreviewBuildResult &result, bool showsProgress);
-    bool startBackgroundBuild(CatalogBackgroundBuild &build, const std::shared_ptr<CatalogBackgroundBuilder> &builder,
-                              const std::vector<BrowserItem> &items);
+    // Starts a pass's record: stops the running one and gives the new one its identity.
+    Uuid beginSemanticBuild(CatalogBackgroundBuild &build, const std::shared_ptr<std::stop_source> &stop);
     void stopBackgroundBuild(CatalogBackgroundBuild &build);
     void finishC2PAVerification(const Uuid &runID, const Uuid &sessionID, const std::vector<C2PAItemCheck> &checks);
     QString currentCatalogName() const;
@@ -391,8 +410,9 @@ private:
     CatalogBackgroundBuild semanticIndexBuild_;
     CatalogBackgroundBuild semanticEmbeddingBuild_;
     CatalogBackgroundBuild c2paVerification_;
-    std::shared_ptr<CatalogBackgroundBuilder> semanticIndexBuilder_;
-    std::shared_ptr<CatalogBackgroundBuilder> semanticEmbeddingBuilder_;
+    SemanticIndexPasses::PassServices semanticPassServices_ = SemanticIndexPasses::PassServices::standard();
+    // Loaded by the first embedding pass and kept for the window's later ones.
+    SemanticImageIndexer::Encode semanticImageEncoder_;
     std::optional<C2PAProvenanceService> c2paService_;
     CollectionExportPresenter collectionExportPresenter_;
     // ---- end of saving ----

@@ -1,5 +1,5 @@
 // The window's background builds: catalog previews with their replacement, draining and summary,
-// the builds of other subsystems behind one interface, the C2PA check of selected originals, the
+// the C2PA check of selected originals, the
 // two rebuild commands, and the export of a sidebar context.
 #include "document/CatalogDocumentController.h"
 
@@ -92,8 +92,7 @@ void CatalogDocumentController::startPreviewBuild(const std::vector<BrowserItem>
     lastPreviewProgressUIUpdate_ = {};
     const int pixelSize = thumbnailPixelSizeBucket(
         previewBuildPointSize(UserDefaults::shared().stringValue(QStringLiteral("thumbnailSize"))));
-    const bool quietly = performance == IndexingPerformance::quiet || performance == IndexingPerformance::balanced;
-    const QThread::Priority priority = quietly ? QThread::LowestPriority : QThread::LowPriority;
+    const QThread::Priority priority = IndexingPerformances::taskPriority(performance);
 
     auto stop = std::make_shared<std::stop_source>();
     previewBuildStop_ = stop;
@@ -174,26 +173,6 @@ void CatalogDocumentController::stopPreviewBuild(bool clearProgress)
     }
 }
 
-void CatalogDocumentController::setSemanticIndexBuilder(std::shared_ptr<CatalogBackgroundBuilder> builder)
-{
-    semanticIndexBuilder_ = std::move(builder);
-}
-
-void CatalogDocumentController::setSemanticEmbeddingBuilder(std::shared_ptr<CatalogBackgroundBuilder> builder)
-{
-    semanticEmbeddingBuilder_ = std::move(builder);
-}
-
-bool CatalogDocumentController::startSemanticIndexBuild(const std::vector<BrowserItem> &items)
-{
-    return startBackgroundBuild(semanticIndexBuild_, semanticIndexBuilder_, items);
-}
-
-bool CatalogDocumentController::startSemanticEmbeddingBuild(const std::vector<BrowserItem> &items)
-{
-    return startBackgroundBuild(semanticEmbeddingBuild_, semanticEmbeddingBuilder_, items);
-}
-
 void CatalogDocumentController::verifyC2PA(const std::unordered_set<Uuid> &itemIDs)
 {
     cancelC2PAVerification();
@@ -262,39 +241,6 @@ void CatalogDocumentController::stopSemanticEmbeddingBuild()
 void CatalogDocumentController::cancelC2PAVerification()
 {
     stopBackgroundBuild(c2paVerification_);
-}
-
-bool CatalogDocumentController::startBackgroundBuild(CatalogBackgroundBuild &build,
-                                                     const std::shared_ptr<CatalogBackgroundBuilder> &builder,
-                                                     const std::vector<BrowserItem> &items)
-{
-    if (!builder || !builder->isAvailable() || items.empty())
-        return false;
-    stopBackgroundBuild(build);
-    const Uuid buildID = Uuid::random();
-    auto stop = std::make_shared<std::stop_source>();
-    build.task = stop;
-    build.buildID = buildID;
-    build.progressText.reset();
-    // The build is found again by its member, never by a pointer kept across turns of the loop.
-    CatalogBackgroundBuild CatalogDocumentController::*const member =
-        &build == &semanticIndexBuild_ ? &CatalogDocumentController::semanticIndexBuild_
-                                       : &CatalogDocumentController::semanticEmbeddingBuild_;
-    QPointer<CatalogDocumentController> weak(this);
-    QThreadPool::globalInstance()->start([weak, builder, items, stop, buildID, member] {
-        builder->run(items, stop->get_token(), [weak, buildID, member](const QString &text) {
-            postToMainThread(weak, [buildID, member, text](CatalogDocumentController &controller) {
-                if ((controller.*member).buildID == buildID)
-                    (controller.*member).progressText = text;
-            });
-        });
-        postToMainThread(weak, [buildID, member](CatalogDocumentController &controller) {
-            CatalogBackgroundBuild &finished = controller.*member;
-            if (finished.buildID == buildID)
-                finished = {};
-        });
-    });
-    return true;
 }
 
 void CatalogDocumentController::stopBackgroundBuild(CatalogBackgroundBuild &build)

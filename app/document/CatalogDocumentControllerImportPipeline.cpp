@@ -144,8 +144,8 @@ struct CatalogDocumentController::ImportPipeline final : ImportPipelineHost, Fol
         const std::optional<QUrl> &catalogURL = controller.session()->savedCatalogURL();
         if (items.empty() || !catalogURL || QFileInfo(catalogURL->path()).suffix().toLower() != QStringLiteral("plk"))
             return;
-        // The index builder answers false when the image model is not installed.
-        controller.startSemanticIndexBuild(items);
+        if (controller.semanticPassServices_.encoderInstalled && controller.semanticPassServices_.encoderInstalled())
+            controller.scheduleIndexing(items, *catalogURL, SemanticIndexPasses::BuildReason::import, false);
     }
 
     // The watched folders.

@@ -122,11 +122,7 @@ void CatalogDocumentController::loadSemanticLabelsAfterOpen(std::vector<Uuid> it
         [weak, itemIDs = std::move(itemIDs), catalogURL, sessionID] {
             std::unordered_map<Uuid, QStringList> texts;
             try {
-                for (const auto &[itemID, labels] : PackageSideRows::readSemanticLabels(itemIDs, catalogURL)) {
-                    QStringList &itemTexts = texts[itemID];
-                    for (const CatalogSemanticLabel &label : labels)
-                        itemTexts.append(QString::fromStdString(label.label));
-                }
+                texts = SemanticIndexPasses::labelTexts(PackageSideRows::readSemanticLabels(itemIDs, catalogURL));
             } catch (const std::exception &) {
                 // Labels are rebuilt by the next index build; an unreadable table means none now.
                 return;
@@ -145,10 +141,12 @@ void CatalogDocumentController::loadSemanticLabelsAfterOpen(std::vector<Uuid> it
 
 void CatalogDocumentController::scheduleSemanticIndexAfterOpen()
 {
-    // Without the image model's builder (none on this platform) nothing is scheduled or reported.
-    if (!showsPackage(*session()) || !semanticIndexBuilder_ || !semanticIndexBuilder_->isAvailable())
+    // Without the image model nothing is scheduled or reported; the pass itself continues only an
+    // index the package already has.
+    if (!showsPackage(*session()) || !semanticPassServices_.encoderInstalled || !semanticPassServices_.encoderInstalled())
         return;
-    startSemanticIndexBuild(session()->items());
+    scheduleIndexing(session()->items(), *session()->savedCatalogURL(), SemanticIndexPasses::BuildReason::open,
+                     false);
 }
 
 void CatalogDocumentController::refreshOriginalAvailabilityAfterOpen()

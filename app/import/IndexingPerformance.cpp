@@ -109,6 +109,12 @@ int companionWorkerCount(IndexingPerformance performance)
     return companionWorkerCount(performance, performanceCoreCount(), activeProcessorCount());
 }
 
+QThread::Priority taskPriority(IndexingPerformance performance)
+{
+    const bool quietly = performance == IndexingPerformance::quiet || performance == IndexingPerformance::balanced;
+    return quietly ? QThread::LowestPriority : QThread::LowPriority;
+}
+
 QString menuTitle(IndexingPerformance performance)
 {
     return displayTitle(performance) + QStringLiteral(" (") + QString::number(workerCount(performance)) +

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QThread>
 
 #include <array>
 #include <filesystem>
@@ -49,6 +50,10 @@ int companionWorkerCount(IndexingPerformance performance, int performanceCores, 
 // The same for this machine, read now.
 int workerCount(IndexingPerformance performance);
 int companionWorkerCount(IndexingPerformance performance);
+
+// The thread priority of the task that carries a background build: background for quiet and
+// balanced, utility for fast and maximum.
+QThread::Priority taskPriority(IndexingPerformance performance);
 
 // "Balanced (6)": the title and this machine's worker count.
 QString menuTitle(IndexingPerformance performance);

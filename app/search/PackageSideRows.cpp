@@ -29,13 +29,14 @@ template <class Read> auto readIfDatabaseExists(const QUrl &packageURL, Read &&r
 }
 
 template <class Rows, class Write>
-void writeIfDatabaseExists(const Rows &rows, const QUrl &packageURL, Write &&write)
+bool writeIfDatabaseExists(const Rows &rows, const QUrl &packageURL, Write &&write)
 {
-    if (rows.empty())
-        return;
-    if (const auto database = existingDatabase(packageURL))
-        CatalogConnection::openQueue(*database,
-                                     [&](const CatalogWriteHandle &catalog) { write(rows, catalog); });
+    const auto database = existingDatabase(packageURL);
+    if (!database)
+        return false;
+    if (!rows.empty())
+        CatalogConnection::openQueue(*database, [&](const CatalogWriteHandle &catalog) { write(rows, catalog); });
+    return true;
 }
 
 } // namespace
@@ -50,10 +51,10 @@ readVisualFeaturePrints(const std::vector<Uuid> &itemIDs, const QUrl &packageURL
     });
 }
 
-void saveVisualFeaturePrints(const std::vector<VisualFeaturePrintCacheRecord> &records,
+bool saveVisualFeaturePrints(const std::vector<VisualFeaturePrintCacheRecord> &records,
                              const QUrl &packageURL)
 {
-    writeIfDatabaseExists(records, packageURL, CatalogFeaturePrintStore::upsertFeaturePrints);
+    return writeIfDatabaseExists(records, packageURL, CatalogFeaturePrintStore::upsertFeaturePrints);
 }
 
 std::unordered_map<Uuid, CatalogSemanticEmbedding> readSemanticEmbeddings(const std::string &modelID,
@@ -81,9 +82,9 @@ readSemanticEmbeddingSignatures(const std::string &modelID, const QUrl &packageU
     });
 }
 
-void saveSemanticEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings, const QUrl &packageURL)
+bool saveSemanticEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings, const QUrl &packageURL)
 {
-    writeIfDatabaseExists(embeddings, packageURL, CatalogSemanticStore::upsertEmbeddings);
+    return writeIfDatabaseExists(embeddings, packageURL, CatalogSemanticStore::upsertEmbeddings);
 }
 
 std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>>
@@ -96,9 +97,20 @@ readSemanticLabels(const std::vector<Uuid> &itemIDs, const QUrl &packageURL)
     });
 }
 
-void saveSemanticLabels(const std::vector<CatalogSemanticLabel> &labels, const QUrl &packageURL)
+bool saveSemanticLabels(const std::vector<CatalogSemanticLabel> &labels, const QUrl &packageURL)
 {
-    writeIfDatabaseExists(labels, packageURL, CatalogSemanticStore::upsertLabels);
+    return writeIfDatabaseExists(labels, packageURL, CatalogSemanticStore::upsertLabels);
+}
+
+bool replaceSemanticLabels(const std::vector<Uuid> &itemIDs, const std::vector<CatalogSemanticLabel> &labels,
+                           const QUrl &packageURL)
+{
+    return writeIfDatabaseExists(itemIDs, packageURL, [&labels](const std::vector<Uuid> &items,
+                                                                const CatalogWriteHandle &catalog) {
+        for (const Uuid &itemID : items)
+            CatalogSemanticStore::deleteLabels(itemID, catalog);
+        CatalogSemanticStore::upsertLabels(labels, catalog);
+    });
 }
 
 std::pair<std::int64_t, std::int64_t> deleteSemanticData(const QUrl &packageURL)

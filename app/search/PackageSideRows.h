@@ -17,11 +17,11 @@
 
 namespace pondlark::PackageSideRows {
 
-// A package without catalog.sqlite reads as empty and takes no writes; database errors are thrown.
-// Each save is one transaction.
+// A package without catalog.sqlite reads as empty and takes no writes (a save then answers false);
+// database errors are thrown. Each save is one transaction.
 std::unordered_map<Uuid, VisualFeaturePrintCacheRecord>
 readVisualFeaturePrints(const std::vector<Uuid> &itemIDs, const QUrl &packageURL);
-void saveVisualFeaturePrints(const std::vector<VisualFeaturePrintCacheRecord> &records,
+bool saveVisualFeaturePrints(const std::vector<VisualFeaturePrintCacheRecord> &records,
                              const QUrl &packageURL);
 std::unordered_map<Uuid, CatalogSemanticEmbedding> readSemanticEmbeddings(const std::string &modelID,
                                                                           const QUrl &packageURL);
@@ -30,10 +30,13 @@ void forEachSemanticEmbedding(const std::string &modelID, const QUrl &packageURL
                               const std::function<void(const CatalogSemanticStore::EmbeddingRowView &)> &onRow);
 std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature>
 readSemanticEmbeddingSignatures(const std::string &modelID, const QUrl &packageURL);
-void saveSemanticEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings, const QUrl &packageURL);
+bool saveSemanticEmbeddings(const std::vector<CatalogSemanticEmbedding> &embeddings, const QUrl &packageURL);
 std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>>
 readSemanticLabels(const std::vector<Uuid> &itemIDs, const QUrl &packageURL);
-void saveSemanticLabels(const std::vector<CatalogSemanticLabel> &labels, const QUrl &packageURL);
+bool saveSemanticLabels(const std::vector<CatalogSemanticLabel> &labels, const QUrl &packageURL);
+// Removes every stored label of the given items, then saves the given rows, in one transaction.
+bool replaceSemanticLabels(const std::vector<Uuid> &itemIDs, const std::vector<CatalogSemanticLabel> &labels,
+                           const QUrl &packageURL);
 // Embedding rows deleted, label rows deleted; feature prints stay.
 std::pair<std::int64_t, std::int64_t> deleteSemanticData(const QUrl &packageURL);
 } // namespace pondlark::PackageSideRows

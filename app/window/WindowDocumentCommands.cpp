@@ -65,6 +65,13 @@ WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentCont
         if (weak && weak->session()->items().empty())
             weak->status().setStatusText(QStringLiteral("Open a catalog or import media before locating originals"));
     };
+    commands.buildSemanticIndex =
+        forward([](CatalogDocumentController &controller) { controller.buildSemanticIndex(); });
+    commands.buildVisionTags = forward([](CatalogDocumentController &controller) { controller.buildVisionTags(); });
+    commands.clearSemanticIndexes = [weak](const QUrl &package, bool rebuild) {
+        if (weak)
+            weak->clearSemanticIndexes(package, rebuild);
+    };
     commands.confirmClearSemanticIndexes = [weak](const QString &title, const QString &message,
                                                   const QString &confirmTitle,
                                                   std::function<void(std::optional<QUrl>)> answer) {

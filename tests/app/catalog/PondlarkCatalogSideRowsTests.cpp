@@ -31,15 +31,36 @@ TEST(PondlarkCatalogSideRows, PackageWithoutDatabaseReadsEmptyAndIsNotCreated)
     std::filesystem::create_directories(package);
     const QUrl url = urlOf(package);
 
-    PackageSideRows::saveVisualFeaturePrints({print(first, 1)}, url);
-    PackageSideRows::saveSemanticEmbeddings({{first, "m", 1, {0, 0}, "fp", 1}}, url);
-    PackageSideRows::saveSemanticLabels({{first, "dog", 0.5, 1, "fp", 1}}, url);
+    // Each save answers that nothing was kept.
+    EXPECT_FALSE(PackageSideRows::saveVisualFeaturePrints({print(first, 1)}, url));
+    EXPECT_FALSE(PackageSideRows::saveSemanticEmbeddings({{first, "m", 1, {0, 0}, "fp", 1}}, url));
+    EXPECT_FALSE(PackageSideRows::saveSemanticLabels({{first, "dog", 0.5, 1, "fp", 1}}, url));
+    EXPECT_FALSE(PackageSideRows::replaceSemanticLabels({first}, {}, url));
     EXPECT_TRUE(PackageSideRows::readVisualFeaturePrints({first}, url).empty());
     EXPECT_TRUE(PackageSideRows::readSemanticEmbeddings("m", url).empty());
     EXPECT_TRUE(PackageSideRows::readSemanticEmbeddingSignatures("m", url).empty());
     EXPECT_TRUE(PackageSideRows::readSemanticLabels({first}, url).empty());
     EXPECT_EQ(PackageSideRows::deleteSemanticData(url), (std::pair<std::int64_t, std::int64_t>(0, 0)));
     EXPECT_TRUE(std::filesystem::is_empty(package));
+}
+
+TEST(PondlarkCatalogSideRows, ReplacingLabelsRemovesEveryOldRowOfTheGivenItems)
+{
+    testing::TemporaryDirectory folder;
+    const auto package = folder / "Labels.plk";
+    testing::writePackage(package, CatalogDocument{});
+    const QUrl url = urlOf(package);
+    EXPECT_TRUE(PackageSideRows::saveSemanticLabels(
+        {{first, "dog", 0.7, 1, "fp", 1}, {first, "sky", 0.4, 1, "fp", 1}, {second, "cat", 0.5, 1, "fp", 1}}, url));
+    const CatalogSemanticLabel beach{first, "beach", 0.6, 1, "fp2", 2};
+    EXPECT_TRUE(PackageSideRows::replaceSemanticLabels({first}, {beach}, url));
+    auto labels = PackageSideRows::readSemanticLabels({first, second}, url);
+    EXPECT_EQ(labels.at(first), std::vector<CatalogSemanticLabel>{beach});
+    EXPECT_EQ(labels.at(second).size(), 1u);
+    // An item given without rows keeps none.
+    EXPECT_TRUE(PackageSideRows::replaceSemanticLabels({second}, {}, url));
+    labels = PackageSideRows::readSemanticLabels({first, second}, url);
+    EXPECT_FALSE(labels.contains(second));
 }
 
 TEST(PondlarkCatalogSideRows, RowsRoundTripAndClearingLeavesFeaturePrints)

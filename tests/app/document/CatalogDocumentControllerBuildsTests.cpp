@@ -1,5 +1,5 @@
 // A window's background builds driven by test builders: preview builds that replace, drain and
-// summarise, the pixel size they ask for, builds of other subsystems, and the collection export
+// summarise, the pixel size they ask for, and the collection export
 // sources the window offers.
 #include "DocumentControllerWindow.h"
 #include "support/Gate.h"
@@ -256,55 +256,6 @@ TEST_F(CatalogDocumentControllerBuildsTests, ASaveStopsAVisibleBuildAndAFailedSa
     builder.state->released.open();
     settleBackgroundWork();
     otherWriter.finish();
-}
-
-class RecordingBuilder : public CatalogBackgroundBuilder {
-public:
-    explicit RecordingBuilder(bool available) : available_(available) {}
-    bool isAvailable() const override { return available_; }
-    void run(const std::vector<BrowserItem> &items, std::stop_token stop,
-             const std::function<void(const QString &)> &progress) override
-    {
-        progress(QStringLiteral("Indexing %1").arg(items.size()));
-        released.wait(stop);
-        sawStop = stop.stop_requested();
-    }
-    testing::Gate released;
-    std::atomic<bool> sawStop{false};
-
-private:
-    bool available_;
-};
-
-TEST_F(CatalogDocumentControllerBuildsTests, BuildsOfOtherSubsystemsRunOnlyWhenTheirSubsystemIsThere)
-{
-    CatalogDocumentController &controller = window.controller;
-    EXPECT_FALSE(controller.startSemanticIndexBuild(window.session().items()));
-    controller.setSemanticIndexBuilder(std::make_shared<RecordingBuilder>(false));
-    EXPECT_FALSE(controller.startSemanticIndexBuild(window.session().items()));
-    EXPECT_FALSE(controller.semanticIndexBuild().isRunning());
-
-    auto index = std::make_shared<RecordingBuilder>(true);
-    controller.setSemanticIndexBuilder(index);
-    window.status.setStatusText(QStringLiteral("before"));
-    ASSERT_TRUE(controller.startSemanticIndexBuild(window.session().items()));
-    EXPECT_TRUE(controller.semanticIndexBuild().isRunning());
-    ASSERT_TRUE(waitUntil([&] { return controller.semanticIndexBuild().progressText.has_value(); }));
-    EXPECT_EQ(controller.semanticIndexBuild().progressText, QStringLiteral("Indexing 2"));
-    controller.stopSemanticIndexBuild();
-    EXPECT_FALSE(controller.semanticIndexBuild().isRunning());
-    settleBackgroundWork();
-    EXPECT_TRUE(index->sawStop);
-    EXPECT_EQ(window.status.statusText(), QStringLiteral("before"));
-
-    // One that ends on its own clears its record.
-    auto embeddings = std::make_shared<RecordingBuilder>(true);
-    embeddings->released.open();
-    controller.setSemanticEmbeddingBuilder(embeddings);
-    ASSERT_TRUE(controller.startSemanticEmbeddingBuild(window.session().items()));
-    settleBackgroundWork();
-    EXPECT_FALSE(controller.semanticEmbeddingBuild().isRunning());
-    EXPECT_FALSE(embeddings->sawStop);
 }
 
 class CatalogDocumentControllerExportTests : public ::testing::Test {

@@ -36,7 +36,8 @@ TEST(IndexingPerformance, WorkerCountsFollowCoresAndProcessors)
     };
     const Row rows[] = {
         {1, 1, {1, 2}, {2, 2}, {1, 2}, {1, 2}},   {2, 2, {1, 2}, {2, 2}, {2, 2}, {2, 2}},
-        {4, 8, {1, 2}, {3, 2}, {4, 2}, {8, 4}},   {8, 8, {1, 2}, {6, 3}, {8, 4}, {8, 4}},
+        {3, 3, {1, 2}, {2, 2}, {3, 2}, {3, 2}},   {4, 8, {1, 2}, {3, 2}, {4, 2}, {8, 4}},
+        {8, 8, {1, 2}, {6, 3}, {8, 4}, {8, 4}},
         {10, 14, {1, 2}, {7, 3}, {10, 5}, {14, 7}},
         // Below 2 cores counts as one.
         {0, 1, {1, 2}, {2, 2}, {1, 2}, {1, 2}},
@@ -55,6 +56,14 @@ TEST(IndexingPerformance, WorkerCountsFollowCoresAndProcessors)
             EXPECT_EQ(companionWorkerCount(performance, row.cores, row.processors), counts.companions);
         }
     }
+}
+
+TEST(IndexingPerformance, QuietSettingsRunAtBackgroundPriorityAndFastOnesAtUtility)
+{
+    EXPECT_EQ(taskPriority(IndexingPerformance::quiet), QThread::LowestPriority);
+    EXPECT_EQ(taskPriority(IndexingPerformance::balanced), QThread::LowestPriority);
+    EXPECT_EQ(taskPriority(IndexingPerformance::fast), QThread::LowPriority);
+    EXPECT_EQ(taskPriority(IndexingPerformance::maximum), QThread::LowPriority);
 }
 
 TEST(IndexingPerformance, TheSettingReadsOnlyExactRawValues)
