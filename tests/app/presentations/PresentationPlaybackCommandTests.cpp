@@ -205,7 +205,7 @@ TEST(PresentationPlayback, AnnotationAndOrientationReachTheHandlers)
     };
     window.library().runPresentation();
     ASSERT_EQ(window.played.size(), 1u);
-    window.played[0].onAnnotate(window.item(0).id, SlideshowAnnotationAction{});
+    window.played[0].onAnnotate(window.item(0).id, SlideshowAnnotationAction::setRating(3));
     window.played[0].onOrientationChange(window.item(1).id, 90, false, false);
     EXPECT_EQ(annotated, std::vector{window.item(0).id});
     EXPECT_EQ(turned, std::vector{window.item(1).id});
