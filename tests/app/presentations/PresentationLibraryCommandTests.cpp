@@ -217,7 +217,7 @@ TEST(PresentationLibrary, ConvertingAlternatesUnderOneUndoNameAndKeepsEntries)
     PresentationWindow window;
     const SavedSlideshow linear = window.add(QStringLiteral("Trip"), {0, 1, 2, 3, 4});
     window.library().convertPresentationLayout(linear.id, SavedSlideshowLayout::matrix);
-    const SavedSlideshow &matrix = window.storedOf(linear.id);
+    const SavedSlideshow matrix = window.storedOf(linear.id);
     EXPECT_EQ(matrix.layout, SavedSlideshowLayout::matrix);
     for (std::size_t column = 0; column < 5; ++column) {
         EXPECT_EQ(matrix.items[column].id, linear.items[column].id);
@@ -275,7 +275,7 @@ TEST(PresentationLibrary, ReplacingGivesNewEntriesWithoutCaptionsAndNoUndo)
     const std::int64_t changes = window.session().changeRevision();
     window.library().replaceItems(slideshow.id, {window.item(4), window.item(2), window.item(0)},
                                   QStringLiteral("visible"));
-    const SavedSlideshow &replaced = window.storedOf(slideshow.id);
+    const SavedSlideshow replaced = window.storedOf(slideshow.id);
     ASSERT_EQ(replaced.items.size(), 3u);
     for (std::size_t column = 0; column < 3; ++column) {
         EXPECT_EQ(replaced.items[column].caption, std::nullopt);
@@ -310,7 +310,7 @@ TEST(PresentationLibrary, AddingUsesTheNextFreeColumnsAndTheCatalogOrder)
     window.browser().filters().setActiveSavedSlideshowID(grid.id);
     EXPECT_TRUE(window.library().addSelectedItemsToPresentation(
         {window.item(4).id, Uuid::random(), window.item(3).id}, grid.id));
-    const SavedSlideshow &added = window.storedOf(grid.id);
+    const SavedSlideshow added = window.storedOf(grid.id);
     ASSERT_EQ(added.items.size(), 5u);
     EXPECT_EQ(added.items[3].itemID, window.item(3).id);
     EXPECT_EQ(added.items[3].column, 5);
