@@ -145,10 +145,7 @@ void CatalogEditController::addCatalogSetLibraryPath(const QString &path)
     if (!normalized || !session)
         return;
     const auto commit = [this](QStringList paths) {
-        const bool performing = browser.isPerformingLocalMutation();
-        browser.setPerformingLocalMutation(true);
-        session->commitCatalogSetLibrary(std::move(paths));
-        browser.setPerformingLocalMutation(performing);
+        writeLocally(browser, [&] { session->commitCatalogSetLibrary(std::move(paths)); });
     };
     for (const QString &ancestor : catalogSetAncestorPaths(*normalized)) {
         const QStringList &library = session->catalogSetLibrary();
@@ -184,10 +181,7 @@ void CatalogEditController::addCatalogFolderLibraryURLs(const QStringList &paths
     if (!appended)
         return;
     sortNaturally(library);
-    const bool performing = browser.isPerformingLocalMutation();
-    browser.setPerformingLocalMutation(true);
-    session->commitCatalogFolderLibrary(std::move(library));
-    browser.setPerformingLocalMutation(performing);
+    writeLocally(browser, [&] { session->commitCatalogFolderLibrary(std::move(library)); });
 }
 
 } // namespace pondlark

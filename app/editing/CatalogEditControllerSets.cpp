@@ -38,10 +38,7 @@ QStringList preparedSetList(QStringList paths)
 
 void commitLibrary(CatalogBrowserModel &browser, CatalogDocumentSession &session, QStringList paths)
 {
-    const bool performing = browser.isPerformingLocalMutation();
-    browser.setPerformingLocalMutation(true);
-    session.commitCatalogSetLibrary(std::move(paths));
-    browser.setPerformingLocalMutation(performing);
+    writeLocally(browser, [&] { session.commitCatalogSetLibrary(std::move(paths)); });
 }
 
 // The rebase of one change, remembered per distinct text: a catalog's items share a few sets, so

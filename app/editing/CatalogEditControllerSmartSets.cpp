@@ -182,10 +182,7 @@ void CatalogEditController::applySavedResultsSet(const QString &path, const std:
                            [path, kept, newPaths, adds, sessionID](CatalogEditController &edit) {
                                edit.applySavedResultsSet(path, *kept, newPaths, !adds, sessionID);
                            });
-    const bool performing = browser.isPerformingLocalMutation();
-    browser.setPerformingLocalMutation(true);
-    writeSavedResultsSet(path, itemIDs, newPaths, adds);
-    browser.setPerformingLocalMutation(performing);
+    writeLocally(browser, [&] { writeSavedResultsSet(path, itemIDs, newPaths, adds); });
 }
 
 void CatalogEditController::writeSavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs,

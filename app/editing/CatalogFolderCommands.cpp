@@ -71,10 +71,7 @@ void refreshAfterFolderChange(CatalogEditController &edit)
 
 void commitFolderLibrary(CatalogEditController &edit, QStringList library)
 {
-    const bool performing = edit.browser.isPerformingLocalMutation();
-    edit.browser.setPerformingLocalMutation(true);
-    edit.session->commitCatalogFolderLibrary(std::move(library));
-    edit.browser.setPerformingLocalMutation(performing);
+    writeLocally(edit.browser, [&] { edit.session->commitCatalogFolderLibrary(std::move(library)); });
 }
 
 void showFolderAlert(const QString &message, const QString &name, const QString &reason)

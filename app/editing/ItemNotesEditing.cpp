@@ -53,9 +53,7 @@ void noteChanged(CatalogBrowserModel &browser, const std::vector<Snapshot> &chan
     std::unordered_set<Uuid> ids;
     for (const Snapshot &snapshot : changed)
         ids.insert(snapshot.id);
-    browser.sessionItems().updateSearchTextCaches(ids);
-    browser.noteCatalogChanged(false); // notes are in no derived list
-    browser.selection().loadSelectedItemMetadata();
+    noteItemsEdited(browser, ids, false); // notes are in no derived list
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // its caches instead of rebuilding them: the one way the editing area writes items.
 #pragma once
 
+#include "browser/BrowserSelection.h"
+#include "browser/BrowserSessionItems.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
 
@@ -11,14 +13,30 @@
 
 namespace pondlark {
 
+// Runs a write of the session (items, set or folder library) as the browser's own edit.
+template <class Write> void writeLocally(CatalogBrowserModel &browser, Write &&write)
+{
+    const bool performing = browser.isPerformingLocalMutation();
+    browser.setPerformingLocalMutation(true);
+    std::forward<Write>(write)();
+    browser.setPerformingLocalMutation(performing);
+}
+
 // One in-place write: one revision and one commit, whatever the number of items changed.
 template <class Change>
 void changeItemsLocally(CatalogBrowserModel &browser, CatalogDocumentSession &session, Change &&change)
 {
-    const bool performing = browser.isPerformingLocalMutation();
-    browser.setPerformingLocalMutation(true);
-    session.changeItems(std::forward<Change>(change));
-    browser.setPerformingLocalMutation(performing);
+    writeLocally(browser, [&] { session.changeItems(std::forward<Change>(change)); });
+}
+
+// After items were written outside the edit snapshots: their search texts are made again, the
+// catalog-changed hook runs and the selected item's loaded metadata is read again.
+inline void noteItemsEdited(CatalogBrowserModel &browser, const std::unordered_set<Uuid> &ids,
+                            bool derivedCacheInputsChanged)
+{
+    browser.sessionItems().updateSearchTextCaches(ids);
+    browser.noteCatalogChanged(derivedCacheInputsChanged);
+    browser.selection().loadSelectedItemMetadata();
 }
 
 // The session positions of the items with these identifiers, in session order.

@@ -5,6 +5,7 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/ItemEditSnapshots.h"
+#include "editing/LocalItemWrites.h"
 #include "platform/UndoManager.h"
 #include "records/CatalogTime.h"
 
@@ -20,17 +21,15 @@ namespace {
 
 const QString actionName = QStringLiteral("Sync Selected");
 
-// One in-place write of the items: the local-mutation flag around it, the relink learning told,
-// one revision and one commit, also when no item changed.
+// One in-place write of the items, the relink learning told, also when no item changed.
 template <class Change>
 void commitChange(CatalogBrowserModel &browser, CatalogDocumentSession &session, Change &&change)
 {
-    const bool performing = browser.isPerformingLocalMutation();
-    browser.setPerformingLocalMutation(true);
     std::vector<BrowserItem> changed;
-    session.changeItems([&](std::vector<BrowserItem> &items) { changed = change(items); });
-    session.adaptiveRelinkLearning().noteItemsChanged(changed);
-    browser.setPerformingLocalMutation(performing);
+    writeLocally(browser, [&] {
+        session.changeItems([&](std::vector<BrowserItem> &items) { changed = change(items); });
+        session.adaptiveRelinkLearning().noteItemsChanged(changed);
+    });
 }
 
 void refresh(CatalogBrowserModel &browser, const std::vector<Snapshot> &snapshots)
@@ -38,9 +37,7 @@ void refresh(CatalogBrowserModel &browser, const std::vector<Snapshot> &snapshot
     std::unordered_set<Uuid> ids;
     for (const Snapshot &snapshot : snapshots)
         ids.insert(snapshot.id);
-    browser.sessionItems().updateSearchTextCaches(ids);
-    browser.noteCatalogChanged();
-    browser.selection().loadSelectedItemMetadata();
+    noteItemsEdited(browser, ids, true);
 }
 
 void registerStep(CatalogBrowserModel &browser, const std::shared_ptr<CatalogDocumentSession> &session,
