@@ -30,7 +30,11 @@ function(pondlark_add_test)
   target_include_directories(${ARG_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   # Optimised builds compile tests lightly, with debug info: they run once, are read in a debugger
   # when they fail, and are the larger part of the build.
-  target_compile_options(${ARG_NAME} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1>" "$<$<NOT:$<CONFIG:Debug>>:-g>")
+  if(PONDLARK_DEBUG_INFO)
+    target_compile_options(${ARG_NAME} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1>")
+  else()
+    target_compile_options(${ARG_NAME} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1>" "$<$<NOT:$<CONFIG:Debug>>:-g>")
+  endif()
   target_compile_definitions(${ARG_NAME} PRIVATE
     PONDLARK_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   if(ARG_XVFB)
