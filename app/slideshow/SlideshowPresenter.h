@@ -60,17 +60,19 @@ public:
     std::optional<Qt::WindowStates> previousPresentationOptions;
     std::shared_ptr<SlideshowDualSession> dualSession;
 
-    // Starts one playback and returns at once.
-    void present(SlideshowPresentation presentation)
-    {
-        if (playback)
-            playback(std::move(presentation));
-    }
-    // Where a playback starts; empty until the playback window is built, and a recorder in tests.
+    // Starts one playback and returns at once: ends the running one first, then plays the new
+    // one full screen on the screen of the active window.
+    void present(SlideshowPresentation presentation);
+    // Where a playback starts instead, when set: a recorder in tests of the callers.
     std::function<void(SlideshowPresentation)> playback;
 
-    // Ends a running presentation; the playback fills it in, and until then nothing runs to end.
-    void endPresentation(std::optional<QString> message = std::nullopt) { (void)message; }
+    // Ends a running presentation and gives the focus back to the window that was active when it
+    // started; nothing runs, nothing happens.
+    void endPresentation(std::optional<QString> message = std::nullopt);
+
+private:
+    // The window that had the focus before the show.
+    QPointer<QWidget> focusBeforeShow_;
 };
 
 } // namespace pondlark
