@@ -60,11 +60,14 @@ SlideshowPresentation SlideshowLibraryController::presentationCallbacks()
         if (weak)
             weak->status.setStatusText(message.value_or(QStringLiteral("Presentation ended")));
     };
-    presentation.onAnnotate = [this](const Uuid &itemID, const SlideshowAnnotationAction &action) {
-        annotateItemHandler(itemID, action);
+    // The show may outlive this window's controller; then its changes have nowhere to go.
+    presentation.onAnnotate = [weak](const Uuid &itemID, const SlideshowAnnotationAction &action) {
+        if (weak)
+            weak->annotateItemHandler(itemID, action);
     };
-    presentation.onOrientationChange = [this](const Uuid &itemID, int degrees, bool horizontal, bool vertical) {
-        updateItemOrientationHandler(itemID, degrees, horizontal, vertical);
+    presentation.onOrientationChange = [weak](const Uuid &itemID, int degrees, bool horizontal, bool vertical) {
+        if (weak)
+            weak->updateItemOrientationHandler(itemID, degrees, horizontal, vertical);
     };
     return presentation;
 }
@@ -100,7 +103,10 @@ void SlideshowLibraryController::runPresentation()
     presentation.title = runPresentationTitle();
     presentation.settings = session->slideshowSettings().normalized();
     presentation.kind = PresenterSlideKind::catalogItems;
-    presentation.onSettingsChange = [this](const SlideshowSettings &settings) { saveRunSettings(settings); };
+    presentation.onSettingsChange = [weak = QPointer(this)](const SlideshowSettings &settings) {
+        if (weak)
+            weak->saveRunSettings(settings);
+    };
     slideshowPresenter.present(std::move(presentation));
 }
 
@@ -152,8 +158,9 @@ void SlideshowLibraryController::playSavedPresentation(const Uuid &id)
     presentation.settings = slideshow.settings.normalized();
     presentation.matrixCells = BrowserPresentationSelection::presentationMatrixCells(slideshow, rows.rows);
     presentation.kind = PresenterSlideKind::presentationEntries;
-    presentation.onSettingsChange = [this, id](const SlideshowSettings &settings) {
-        updateSavedPresentationSettings(settings, id);
+    presentation.onSettingsChange = [weak = QPointer(this), id](const SlideshowSettings &settings) {
+        if (weak)
+            weak->updateSavedPresentationSettings(settings, id);
     };
     slideshowPresenter.present(std::move(presentation));
     QString text = QStringLiteral("Playing presentation ") + slideshow.qualifiedTitle();

@@ -30,14 +30,12 @@ bool deleted(const QPointer<SlideshowWindow> &window)
     return window.isNull();
 }
 
-SlideshowPresentation presentation(int count, std::vector<Uuid> *annotated = nullptr)
+SlideshowPresentation presentation(int count)
 {
     SlideshowPresentation p;
     p.slides = testing::slideItems(count);
     p.title = QStringLiteral("Show");
     p.settings.controlsHiddenByDefault = false;
-    if (annotated)
-        p.onAnnotate = [annotated](const Uuid &id, const SlideshowAnnotationAction &) { annotated->push_back(id); };
     return p;
 }
 
