@@ -19,7 +19,14 @@ void SlideshowPresenter::present(SlideshowPresentation presentation)
         playback(std::move(presentation));
         return;
     }
+    // A show started over a running one gives the focus back, in the end, to where the first
+    // one took it from, not to the first one's window.
+    QWidget *active = QApplication::activeWindow();
+    const QPointer<QWidget> returnTo =
+        controller ? focusBeforeShow_ : QPointer<QWidget>(qobject_cast<SlideshowWindow *>(active) ? nullptr : active);
+    QScreen *screen = active && active->screen() ? active->screen() : QGuiApplication::primaryScreen();
     endPresentation();
+    focusBeforeShow_ = returnTo;
 
     SlideshowController::Start start;
     start.items = std::move(presentation.slides);
@@ -42,9 +49,6 @@ void SlideshowPresenter::present(SlideshowPresentation presentation)
 
     // The show across two displays belongs to the presenter session; until it is built, every
     // show plays on one screen.
-    QWidget *active = QApplication::activeWindow();
-    focusBeforeShow_ = active;
-    QScreen *screen = active && active->screen() ? active->screen() : QGuiApplication::primaryScreen();
     const QRect frame = slideshowTargetFrame(screen, QGuiApplication::primaryScreen());
 
     auto *playbackWindow = new SlideshowWindow;

@@ -111,6 +111,8 @@ TEST_F(SlideshowPresenterTest, ANewShowClosesTheOldWindowFirst)
     EXPECT_NE(playing(), first.data());
     EXPECT_EQ(presenter.controller->items().size(), 4u);
     EXPECT_TRUE(testing::waitUntil([&] { return deleted(first); }));
+    presenter.endPresentation();
+    EXPECT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == &catalog; }));
 }
 
 TEST_F(SlideshowPresenterTest, EscapeEndsTheShow)
