@@ -72,37 +72,21 @@ struct Builder : std::enable_shared_from_this<Builder> {
         });
     }
 
-    std::vector<HelperMenuEntry> helperEntries(const QList<QUrl> &urls) const
-    {
-        if (host.helperEntries)
-            return host.helperEntries(inputs.helperApps, urls);
-        std::vector<HelperMenuEntry> entries;
-        for (const HelperApplication &app : inputs.helperApps)
-            entries.push_back({app.name, app});
-        return entries;
-    }
-
     void fillOpenWith(QMenu *sub) const
     {
         const std::optional<QList<QUrl>> urls = inputs.menuFileURLs ? inputs.menuFileURLs() : QList<QUrl>{};
         if (!urls)
             return;
         const auto targets = inputs.targets;
-        const std::vector<HelperMenuEntry> entries = helperEntries(*urls);
-        for (const HelperMenuEntry &entry : entries) {
-            command(
-                sub, plainMenuTitle(entry.title),
-                [open = actions.openItemsWithHelperApp, targets, app = entry.app] { open(targets(), app); },
-                bool(actions.openItemsWithHelperApp));
-        }
-        if (!entries.empty())
-            sub->addSeparator();
-        else
-            placeholder(sub, fixed("No Helper Apps"));
-        command(
-            sub, fixed("Open With Other..."),
-            [open = actions.openItemsWithOtherApplication, targets] { open(targets()); },
-            !urls->isEmpty() && actions.openItemsWithOtherApplication);
+        OpenWithCommands commands;
+        if (actions.openItemsWithHelperApp)
+            commands.openWithHelper = [open = actions.openItemsWithHelperApp, targets](const HelperApplication &app) {
+                open(targets(), app);
+            };
+        if (actions.openItemsWithOtherApplication)
+            commands.openWithOther = [open = actions.openItemsWithOtherApplication, targets] { open(targets()); };
+        fillOpenWithMenu(sub, helperMenuEntries(host.helperEntries, inputs.helperApps, *urls), !urls->isEmpty(),
+                         commands, host.translatesFixedTitles);
     }
 
     void fillRemoveFromCatalogSet(QMenu *sub) const
@@ -315,6 +299,45 @@ std::vector<PresentationMenuEntry> presentationMenuEntries(const std::vector<Sav
         return naturalLess(a.name, b.name);
     });
     return entries;
+}
+
+std::vector<HelperMenuEntry> helperMenuEntries(const HelperMenuEntries &provider,
+                                              const std::vector<HelperApplication> &apps, const QList<QUrl> &urls)
+{
+    if (provider)
+        return provider(apps, urls);
+    std::vector<HelperMenuEntry> entries;
+    for (const HelperApplication &app : apps)
+        entries.push_back({app.name, app});
+    return entries;
+}
+
+void fillOpenWithMenu(QMenu *sub, const std::vector<HelperMenuEntry> &entries, bool hasFiles,
+                      const OpenWithCommands &commands, bool translatesFixedTitles)
+{
+    const auto fixed = [translatesFixedTitles](const char *title) {
+        return translatesFixedTitles ? QCoreApplication::translate("ItemContextMenu", title) : QString::fromUtf8(title);
+    };
+    for (const HelperMenuEntry &entry : entries) {
+        QAction *action = sub->addAction(plainMenuTitle(entry.title));
+        action->setEnabled(bool(commands.openWithHelper));
+        QObject::connect(action, &QAction::triggered, action, [open = commands.openWithHelper, app = entry.app] {
+            if (open)
+                open(app);
+        });
+    }
+    if (!entries.empty()) {
+        sub->addSeparator();
+    } else {
+        QAction *none = sub->addAction(fixed("No Helper Apps"));
+        none->setEnabled(false);
+    }
+    QAction *other = sub->addAction(fixed("Open With Other..."));
+    other->setEnabled(hasFiles && commands.openWithOther);
+    QObject::connect(other, &QAction::triggered, other, [open = commands.openWithOther] {
+        if (open)
+            open();
+    });
 }
 
 QString plainMenuTitle(const QString &title)

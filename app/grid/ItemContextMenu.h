@@ -41,6 +41,21 @@ struct HelperMenuEntry {
 using HelperMenuEntries =
     std::function<std::vector<HelperMenuEntry>(const std::vector<HelperApplication> &, const QList<QUrl> &)>;
 
+// The helper entries for the files: from the provider, else each application by its name.
+std::vector<HelperMenuEntry> helperMenuEntries(const HelperMenuEntries &provider,
+                                              const std::vector<HelperApplication> &apps, const QList<QUrl> &urls);
+
+// What the entries of an "Open With" submenu run; an entry without its command is disabled.
+struct OpenWithCommands {
+    std::function<void(const HelperApplication &)> openWithHelper;
+    std::function<void()> openWithOther;
+};
+// Fills an "Open With" submenu: one entry per helper (its title shown as plain text) and a
+// separator, or the disabled "No Helper Apps"; then "Open With Other...", enabled only when some
+// file exists. Every menu that opens originals with other applications fills it this way.
+void fillOpenWithMenu(QMenu *sub, const std::vector<HelperMenuEntry> &entries, bool hasFiles,
+                      const OpenWithCommands &commands, bool translatesFixedTitles);
+
 // What differs between the three hosts.
 struct ItemContextMenuHost {
     // The list has no export callback.
