@@ -34,13 +34,7 @@ struct Builder : std::enable_shared_from_this<Builder> {
     // A command entry: its own handler, enabled unless told otherwise.
     static QAction *command(QMenu *menu, const QString &title, std::function<void()> handler, bool enabled = true)
     {
-        QAction *action = menu->addAction(title);
-        action->setEnabled(enabled);
-        QObject::connect(action, &QAction::triggered, action, [handler = std::move(handler)] {
-            if (handler)
-                handler();
-        });
-        return action;
+        return addMenuCommand(menu, title, std::move(handler), enabled);
     }
 
     // An entry that runs the action over the targets; disabled while the action is not there.
@@ -319,12 +313,13 @@ void fillOpenWithMenu(QMenu *sub, const std::vector<HelperMenuEntry> &entries, b
         return translatesFixedTitles ? QCoreApplication::translate("ItemContextMenu", title) : QString::fromUtf8(title);
     };
     for (const HelperMenuEntry &entry : entries) {
-        QAction *action = sub->addAction(plainMenuTitle(entry.title));
-        action->setEnabled(bool(commands.openWithHelper));
-        QObject::connect(action, &QAction::triggered, action, [open = commands.openWithHelper, app = entry.app] {
-            if (open)
-                open(app);
-        });
+        addMenuCommand(
+            sub, plainMenuTitle(entry.title),
+            [open = commands.openWithHelper, app = entry.app] {
+                if (open)
+                    open(app);
+            },
+            bool(commands.openWithHelper));
     }
     if (!entries.empty()) {
         sub->addSeparator();
@@ -332,12 +327,18 @@ void fillOpenWithMenu(QMenu *sub, const std::vector<HelperMenuEntry> &entries, b
         QAction *none = sub->addAction(fixed("No Helper Apps"));
         none->setEnabled(false);
     }
-    QAction *other = sub->addAction(fixed("Open With Other..."));
-    other->setEnabled(hasFiles && commands.openWithOther);
-    QObject::connect(other, &QAction::triggered, other, [open = commands.openWithOther] {
-        if (open)
-            open();
+    addMenuCommand(sub, fixed("Open With Other..."), commands.openWithOther, hasFiles && commands.openWithOther);
+}
+
+QAction *addMenuCommand(QMenu *menu, const QString &title, std::function<void()> handler, bool enabled)
+{
+    QAction *action = menu->addAction(title);
+    action->setEnabled(enabled);
+    QObject::connect(action, &QAction::triggered, action, [handler = std::move(handler)] {
+        if (handler)
+            handler();
     });
+    return action;
 }
 
 QString plainMenuTitle(const QString &title)

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QObject;
 class QWidget;
@@ -40,6 +41,9 @@ struct HelperMenuEntry {
 // fills this in; without one, each application is listed by its name.
 using HelperMenuEntries =
     std::function<std::vector<HelperMenuEntry>(const std::vector<HelperApplication> &, const QList<QUrl> &)>;
+
+// A command entry with its own handler, enabled as told: menus never enable entries themselves.
+QAction *addMenuCommand(QMenu *menu, const QString &title, std::function<void()> handler, bool enabled = true);
 
 // The helper entries for the files: from the provider, else each application by its name.
 std::vector<HelperMenuEntry> helperMenuEntries(const HelperMenuEntries &provider,

@@ -62,17 +62,6 @@ struct StillShown {
     }
 };
 
-QAction *command(QMenu *menu, const QString &title, std::function<void()> handler, bool enabled = true)
-{
-    QAction *action = menu->addAction(title);
-    action->setEnabled(enabled);
-    QObject::connect(action, &QAction::triggered, action, [handler = std::move(handler)] {
-        if (handler)
-            handler();
-    });
-    return action;
-}
-
 // A command over identifiers: runs the callback with those still shown, and not at all when
 // none are.
 std::function<void()> over(const StillShown &shown, const IDs &ids, bool byEntry,
@@ -95,15 +84,15 @@ QMenu *build(const PresentationEntryMenuSource &source, const Entries &all, cons
     auto *menu = new QMenu(parent);
 
     if (target.primary.isAudio())
-        command(menu, QStringLiteral("Play Audio"), std::move(playAudio));
-    command(menu, QStringLiteral("Open"), over(shown, target.itemIDs, false, cb.onOpenItems));
-    command(menu, QStringLiteral("Reveal in File Manager"),
-            over(shown, target.itemIDs, false, cb.onRevealItemsInFinder));
-    command(menu, t == 1 ? QStringLiteral("Copy Pathname") : QStringLiteral("Copy Pathnames"),
-            over(shown, target.itemIDs, false, cb.onCopyPathnames));
+        addMenuCommand(menu, QStringLiteral("Play Audio"), std::move(playAudio));
+    addMenuCommand(menu, QStringLiteral("Open"), over(shown, target.itemIDs, false, cb.onOpenItems));
+    addMenuCommand(menu, QStringLiteral("Reveal in File Manager"),
+                   over(shown, target.itemIDs, false, cb.onRevealItemsInFinder));
+    addMenuCommand(menu, t == 1 ? QStringLiteral("Copy Pathname") : QStringLiteral("Copy Pathnames"),
+                   over(shown, target.itemIDs, false, cb.onCopyPathnames));
     if (t > 1 || target.primary.isImage())
-        command(menu, t == 1 ? QStringLiteral("Copy Image") : QStringLiteral("Copy Images"),
-                over(shown, target.itemIDs, false, cb.onCopyImages));
+        addMenuCommand(menu, t == 1 ? QStringLiteral("Copy Image") : QStringLiteral("Copy Images"),
+                       over(shown, target.itemIDs, false, cb.onCopyImages));
 
     QMenu *openWith = menu->addMenu(QStringLiteral("Open With"));
     QList<QUrl> existing;
@@ -124,12 +113,12 @@ QMenu *build(const PresentationEntryMenuSource &source, const Entries &all, cons
                      !existing.isEmpty(), openCommands, false);
     menu->addSeparator();
 
-    command(menu,
-            source.showsFileNames ? QStringLiteral("Hide File Names") : QStringLiteral("Show File Names"),
-            [owner = source.owner, set = cb.onSetShowsFileNames, shows = source.showsFileNames] {
-                if (owner && set)
-                    set(!shows);
-            });
+    addMenuCommand(
+        menu, source.showsFileNames ? QStringLiteral("Hide File Names") : QStringLiteral("Show File Names"),
+        [owner = source.owner, set = cb.onSetShowsFileNames, shows = source.showsFileNames] {
+            if (owner && set)
+                set(!shows);
+        });
 
     const std::unordered_set<Uuid> targetSet(target.entryIDs.begin(), target.entryIDs.end());
     bool available[4] = {};
@@ -149,31 +138,32 @@ QMenu *build(const PresentationEntryMenuSource &source, const Entries &all, cons
         };
         for (const auto &[move, enabled] : offered) {
             const PresentationOrderMove chosen = move;
-            command(menu, orderMoveTitle(chosen),
-                    over(shown, target.entryIDs, true,
-                         [moveEntries = cb.onMoveEntries, chosen](const IDs &ids) {
-                             if (moveEntries)
-                                 moveEntries(chosen, ids);
-                         }),
-                    enabled);
+            addMenuCommand(menu, orderMoveTitle(chosen),
+                           over(shown, target.entryIDs, true,
+                                [moveEntries = cb.onMoveEntries, chosen](const IDs &ids) {
+                                    if (moveEntries)
+                                        moveEntries(chosen, ids);
+                                }),
+                           enabled);
         }
     }
     menu->addSeparator();
 
-    command(menu,
-            e == 1 ? QStringLiteral("Remove from Presentation")
-                   : QStringLiteral("Remove Selected from Presentation"),
-            over(shown, target.entryIDs, true, cb.onRemoveItemsFromSlideshow));
-    command(menu, QStringLiteral("Remove from Catalog"),
-            over(shown, target.itemIDs, false, cb.onRemoveItemsFromCatalog));
+    addMenuCommand(menu,
+                   e == 1 ? QStringLiteral("Remove from Presentation")
+                          : QStringLiteral("Remove Selected from Presentation"),
+                   over(shown, target.entryIDs, true, cb.onRemoveItemsFromSlideshow));
+    addMenuCommand(menu, QStringLiteral("Remove from Catalog"),
+                   over(shown, target.itemIDs, false, cb.onRemoveItemsFromCatalog));
     const bool canTrash =
         std::any_of(target.entries.begin(), target.entries.end(), [](const PresentationBrowserItem &entry) {
             return entry.item.fileURL && entry.item.originalStatus == BrowserItemOriginalStatus::available;
         });
     if (canTrash)
-        command(menu,
-                t == 1 ? QStringLiteral("Move Original to Trash") : QStringLiteral("Move Originals to Trash"),
-                over(shown, target.itemIDs, false, cb.onMoveItemsToTrash));
+        addMenuCommand(menu,
+                       t == 1 ? QStringLiteral("Move Original to Trash")
+                              : QStringLiteral("Move Originals to Trash"),
+                       over(shown, target.itemIDs, false, cb.onMoveItemsToTrash));
     return menu;
 }
 

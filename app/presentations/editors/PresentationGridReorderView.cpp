@@ -25,8 +25,8 @@ constexpr double preheatPages = 1.0;
 
 } // namespace
 
-PresentationGridReorderView::PresentationGridReorderView(
-    QWidget *parent, std::shared_ptr<MediaGridThumbnailLoading> loader)
+PresentationGridReorderView::PresentationGridReorderView(QWidget *parent,
+                                                         std::shared_ptr<MediaGridThumbnailLoading> loader)
     : PresentationEditorView(parent),
       loader_(loader ? std::move(loader) : std::make_shared<DefaultMediaGridThumbnailLoader>()),
       model_(new PresentationEntryListModel(this)),
@@ -326,6 +326,7 @@ void PresentationGridReorderView::applyColors()
     colors.setColor(QPalette::Base, canvas);
     colors.setColor(QPalette::Window, canvas);
     view_->setPalette(colors);
+    view_->setAutoFillBackground(true);
 }
 
 PresentationEditorView *makePresentationEditorView(ContentChildKind kind, QWidget *parent)

@@ -25,7 +25,8 @@ public:
     mutable int loads = 0;
 
     std::optional<QImage> cachedImage(const ThumbnailImageRequest &, bool) const override { return image; }
-    void loadImage(const ThumbnailImageRequest &, ThumbnailImageLoadPriority, std::stop_token, Completion) override
+    void loadImage(const ThumbnailImageRequest &, ThumbnailImageLoadPriority, std::stop_token,
+                   Completion) override
     {
         ++loads;
     }
@@ -42,7 +43,8 @@ inline PresentationBrowserItem entryOf(const QString &fileName, std::optional<Uu
     return entry;
 }
 
-inline std::vector<PresentationBrowserItem> entriesNamed(int count, const QString &extension = QStringLiteral("jpg"))
+inline std::vector<PresentationBrowserItem> entriesNamed(int count,
+                                                         const QString &extension = QStringLiteral("jpg"))
 {
     std::vector<PresentationBrowserItem> entries;
     for (int i = 0; i < count; ++i)
@@ -102,7 +104,8 @@ struct RecordedCallbacks {
         cb.onRemoveItemsFromCatalog = record("removeFromCatalog");
         cb.onMoveItemsToTrash = record("trash");
         cb.onOpenItemsWithOtherApplication = record("openWithOther");
-        cb.onOpenItemsWithHelperApp = [this](const ContentViewCallbacks::IDs &ids, const HelperApplication &app) {
+        cb.onOpenItemsWithHelperApp = [this](const ContentViewCallbacks::IDs &ids,
+                                             const HelperApplication &app) {
             commands.push_back({QStringLiteral("helper:") + app.name, ids});
         };
         cb.onMoveEntries = [this](PresentationOrderMove move, const ContentViewCallbacks::IDs &ids) {

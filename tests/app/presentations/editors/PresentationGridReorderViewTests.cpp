@@ -191,8 +191,10 @@ TEST(PresentationGridReorderViewTests, DoubleClicksOpenAnItemAndIgnoreGaps)
     EXPECT_EQ(editor.recorded.selectedEntryIDs, std::unordered_set<Uuid>{editor.rows[1].id()});
 
     // The gutter right of the cell and the space below the last row are empty space.
-    QTest::mouseDClick(editor.grid().viewport(), Qt::LeftButton, {}, QPoint(cell.right() + 4, cell.center().y()));
-    QTest::mouseDClick(editor.grid().viewport(), Qt::LeftButton, {}, QPoint(cell.center().x(), cell.bottom() + 60));
+    QTest::mouseDClick(editor.grid().viewport(), Qt::LeftButton, {},
+                       QPoint(cell.right() + 4, cell.center().y()));
+    QTest::mouseDClick(editor.grid().viewport(), Qt::LeftButton, {},
+                       QPoint(cell.center().x(), cell.bottom() + 60));
     EXPECT_EQ(editor.recorded.previews.size(), 1u);
 }
 
@@ -239,7 +241,8 @@ TEST(PresentationGridReorderViewTests, CellsPaintFromTheCacheOnlyInBothAppearanc
         double canvas;
         double well;
     };
-    const Case cases[] = {{"light", QColor(236, 236, 236), 1.0, 0.9}, {"dark", QColor(40, 40, 40), 0.075, 0.205}};
+    const Case cases[] = {{"light", QColor(236, 236, 236), 1.0, 0.9},
+                          {"dark", QColor(40, 40, 40), 0.075, 0.205}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Editor editor(entriesNamed(2));
@@ -320,16 +323,18 @@ TEST(PresentationGridReorderViewTests, MenuTitlesFollowTheTargets)
     const auto menuOf = [&](std::unordered_set<Uuid> selected, std::optional<int> clicked) {
         editor.selected = selected;
         editor.apply();
-        return std::unique_ptr<QMenu>(clicked ? editor.view.menuForItem(*clicked) : editor.view.selectionMenu());
+        return std::unique_ptr<QMenu>(clicked ? editor.view.menuForItem(*clicked)
+                                              : editor.view.selectionMenu());
     };
 
     // Two entries of one item, the first ones: singular item titles, plural removal, no moves up.
     auto menu = menuOf({first.id(), again.id()}, std::nullopt);
-    EXPECT_EQ(menuTitles(*menu), (QStringList{"Open", "Reveal in File Manager", "Copy Pathname", "Copy Image",
-                                              "Open With", "  No Helper Apps (off)", "  Open With Other...", "-",
-                                              "Hide File Names", "-", "Move to Top (off)", "Move Up (off)",
-                                              "Move Down", "Move to Bottom", "-", "Remove Selected from Presentation",
-                                              "Remove from Catalog", "Move Original to Trash"}));
+    EXPECT_EQ(
+        menuTitles(*menu),
+        (QStringList{"Open", "Reveal in File Manager", "Copy Pathname", "Copy Image", "Open With",
+                     "  No Helper Apps (off)", "  Open With Other...", "-", "Hide File Names", "-",
+                     "Move to Top (off)", "Move Up (off)", "Move Down", "Move to Bottom", "-",
+                     "Remove Selected from Presentation", "Remove from Catalog", "Move Original to Trash"}));
     actionTitled(*menu, "Open")->trigger();
     EXPECT_EQ(editor.recorded.commands.back().second, ContentViewCallbacks::IDs{shared});
 
