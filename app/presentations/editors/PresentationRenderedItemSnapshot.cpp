@@ -91,8 +91,12 @@ makeRenderedSnapshots(const std::vector<PresentationBrowserItem> &entries,
     return rows;
 }
 
-std::vector<PresentationRenderedItemMove>
-PresentationRenderedItemDiff::movesBetween(const std::vector<Uuid> &oldIDs, const std::vector<Uuid> &newIDs)
+namespace {
+
+// The moves as the steps define them, searching and shifting the working list: quadratic, for
+// lists that name an identifier twice.
+std::vector<PresentationRenderedItemMove> movesBySearching(const std::vector<Uuid> &oldIDs,
+                                                           const std::vector<Uuid> &newIDs)
 {
     std::vector<Uuid> working = oldIDs;
     std::vector<PresentationRenderedItemMove> result;
@@ -115,6 +119,70 @@ PresentationRenderedItemDiff::movesBetween(const std::vector<Uuid> &oldIDs, cons
     return result;
 }
 
+// Counts, over old positions, the rows not yet brought into place (a Fenwick tree).
+class UnplacedRows {
+public:
+    explicit UnplacedRows(std::size_t count) : tree_(count + 1, 0)
+    {
+        for (std::size_t i = 1; i <= count; ++i) {
+            tree_[i] += 1;
+            if (const std::size_t parent = i + lowestBit(i); parent <= count)
+                tree_[parent] += tree_[i];
+        }
+    }
+    void place(std::size_t position)
+    {
+        for (std::size_t i = position + 1; i < tree_.size(); i += lowestBit(i))
+            tree_[i] -= 1;
+    }
+    // The unplaced rows before the position.
+    std::int64_t before(std::size_t position) const
+    {
+        std::int64_t count = 0;
+        for (std::size_t i = position; i > 0; i -= lowestBit(i))
+            count += tree_[i];
+        return count;
+    }
+
+private:
+    static std::size_t lowestBit(std::size_t i) { return i & (~i + 1); }
+    std::vector<std::int64_t> tree_;
+};
+
+} // namespace
+
+std::vector<PresentationRenderedItemMove>
+PresentationRenderedItemDiff::movesBetween(const std::vector<Uuid> &oldIDs, const std::vector<Uuid> &newIDs)
+{
+    std::unordered_map<Uuid, std::int64_t> oldPositions;
+    std::unordered_map<Uuid, std::int64_t> newPositions;
+    if (holdsRepeats(oldIDs, oldPositions) || holdsRepeats(newIDs, newPositions))
+        return movesBySearching(oldIDs, newIDs);
+    if (oldIDs.size() != newIDs.size())
+        return {};
+    // The same moves without shifting a list: the working list is always the rows placed so far
+    // followed by the old rows not yet placed, in their old order, so a row's place in it is i
+    // plus the unplaced rows that stood before it.
+    UnplacedRows unplaced(oldIDs.size());
+    std::vector<bool> placed(oldIDs.size(), false);
+    std::size_t firstUnplaced = 0;
+    std::vector<PresentationRenderedItemMove> result;
+    for (std::size_t i = 0; i < newIDs.size(); ++i) {
+        const auto found = oldPositions.find(newIDs[i]);
+        if (found == oldPositions.end())
+            return {};
+        const auto position = static_cast<std::size_t>(found->second);
+        while (firstUnplaced < placed.size() && placed[firstUnplaced])
+            ++firstUnplaced;
+        if (position != firstUnplaced)
+            result.push_back(
+                {static_cast<std::int64_t>(i) + unplaced.before(position), static_cast<std::int64_t>(i)});
+        unplaced.place(position);
+        placed[position] = true;
+    }
+    return result;
+}
+
 PresentationRenderedItemDiff
 PresentationRenderedItemDiff::make(const std::vector<PresentationRenderedItemSnapshot> &oldRows,
                                    const std::vector<PresentationRenderedItemSnapshot> &newRows)
@@ -122,6 +190,19 @@ PresentationRenderedItemDiff::make(const std::vector<PresentationRenderedItemSna
     PresentationRenderedItemDiff diff;
     const std::vector<Uuid> oldIDs = idsOf(oldRows);
     const std::vector<Uuid> newIDs = idsOf(newRows);
+    if (oldIDs == newIDs) {
+        // The same rows in the same order, the common update: only reloads, unless an
+        // identifier repeats.
+        std::unordered_map<Uuid, std::int64_t> positions;
+        if (holdsRepeats(newIDs, positions)) {
+            diff.requiresFullReload = true;
+            return diff;
+        }
+        for (std::size_t i = 0; i < newRows.size(); ++i)
+            if (!(oldRows[i] == newRows[i]))
+                diff.reloadIndexes.push_back(static_cast<std::int64_t>(i));
+        return diff;
+    }
     std::unordered_map<Uuid, std::int64_t> oldPositions;
     std::unordered_map<Uuid, std::int64_t> newPositions;
     if (holdsRepeats(oldIDs, oldPositions) || holdsRepeats(newIDs, newPositions)) {

@@ -138,6 +138,22 @@ std::vector<Uuid> appliedOneByOne(std::vector<Uuid> ids, const Moves &moves)
     return ids;
 }
 
+// The steps of the move search, word for word: search the working list and shift it.
+Moves searchedMoves(const std::vector<Uuid> &oldIDs, const std::vector<Uuid> &newIDs)
+{
+    std::vector<Uuid> working = oldIDs;
+    Moves result;
+    for (std::size_t i = 0; i < newIDs.size(); ++i) {
+        if (working[i] == newIDs[i])
+            continue;
+        const auto j = std::find(working.begin(), working.end(), newIDs[i]) - working.begin();
+        working.erase(working.begin() + j);
+        working.insert(working.begin() + static_cast<std::ptrdiff_t>(i), newIDs[i]);
+        result.push_back({j, static_cast<std::int64_t>(i)});
+    }
+    return result;
+}
+
 TEST(PresentationRenderedItemDiffTests, SequentialMovesReproduceEveryPermutation)
 {
     std::mt19937 random(69);
@@ -149,6 +165,7 @@ TEST(PresentationRenderedItemDiffTests, SequentialMovesReproduceEveryPermutation
         std::shuffle(shuffled.begin(), shuffled.end(), random);
         const Moves moves = PresentationRenderedItemDiff::movesBetween(ids, shuffled);
         ASSERT_EQ(appliedOneByOne(ids, moves), shuffled) << "round " << round;
+        ASSERT_EQ(moves, searchedMoves(ids, shuffled)) << "round " << round;
         for (const auto &move : moves)
             EXPECT_LT(move.to, move.from);
     }
