@@ -5,6 +5,7 @@
 // thumbnail-size change through new inputs, the difference and the model; the menu over 2,000
 // targets; and the difference alone at 1,000, 2,000 and 10,000 rows, unchanged, with one rating
 // change, a block move and a reversal.
+#include "CachedPixmapReference.h"
 #include "QtBenchmarkMain.h"
 #include "presentations/editors/PresentationGridCellDelegate.h"
 #include "presentations/editors/PresentationGridReorderView.h"
@@ -101,24 +102,10 @@ void BM_PresentationGridScrollStep(benchmark::State &state)
     }
 }
 
-// As many cached pixmaps as the grid shows cells, at the cells' places.
-class ReferenceWidget : public QWidget {
-public:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        for (std::size_t index = 0; index < frames.size(); ++index)
-            painter.drawPixmap(frames[index].topLeft(), pixmaps[index % pixmaps.size()]);
-    }
-    std::vector<QRect> frames;
-    std::vector<QPixmap> pixmaps;
-};
-
 void BM_PresentationGridReferencePixmapPaint(benchmark::State &state)
 {
     ShownEditor shown(2000);
-    ReferenceWidget reference;
+    bench::CachedPixmapReference reference;
     reference.resize(shown.viewport().size());
     PresentationReorderCollectionView &grid = *shown.editor.collectionView();
     for (int row = 0; row < shown.editor.model().rowCount(); ++row) {

@@ -14,15 +14,6 @@ QString sourceLabelOf(const BrowserItem &item)
     return QStringLiteral("Imported file");
 }
 
-QString displayPathOf(const BrowserItem &item)
-{
-    if (item.fileURL)
-        return item.fileURL->path();
-    if (item.metadata && item.metadata->sourcePath)
-        return *item.metadata->sourcePath;
-    return item.subtitle;
-}
-
 // Whether a list names one identifier twice.
 bool holdsRepeats(const std::vector<Uuid> &ids, std::unordered_map<Uuid, std::int64_t> &positions)
 {
@@ -58,7 +49,7 @@ PresentationRenderedItemSnapshot PresentationRenderedItemSnapshot::make(const Pr
     row.rating = item.rating;
     row.colorLabelDisplay = item.colorLabelDisplayName();
     row.pixelSizeText = item.dimensionsText();
-    row.displayPath = displayPathOf(item);
+    row.displayPath = item.pathText();
     row.thumbnailDataCount = item.thumbnailData ? static_cast<std::int64_t>(item.thumbnailData->size()) : 0;
     if (item.thumbnailFileURL)
         row.thumbnailFilePath = item.thumbnailFileURL->path();
