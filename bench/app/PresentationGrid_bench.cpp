@@ -102,6 +102,17 @@ void BM_PresentationGridScrollStep(benchmark::State &state)
     }
 }
 
+// The same frame painted again without scrolling: the cells alone, as the reference paints them.
+void BM_PresentationGridRepaint(benchmark::State &state)
+{
+    ShownEditor shown(2000);
+    QScrollBar *bar = shown.editor.collectionView()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    shown.paint();
+    for (auto _ : state)
+        shown.paint();
+}
+
 void BM_PresentationGridReferencePixmapPaint(benchmark::State &state)
 {
     ShownEditor shown(2000);
@@ -226,6 +237,7 @@ void BM_PresentationRenderedItemDiff(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_PresentationGridScrollStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentationGridRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentationGridReferencePixmapPaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentationGridSelectionUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentationGridBeaconUpdate)->Unit(benchmark::kMicrosecond);

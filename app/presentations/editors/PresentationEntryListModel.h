@@ -9,6 +9,9 @@
 #include "thumbnails/ThumbnailImageRequest.h"
 
 #include <QAbstractListModel>
+#include <QColor>
+#include <QPixmapCache>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -26,14 +29,30 @@ public:
     static constexpr std::size_t movesTellableOneByOne = 64;
 
     // What a cell worked out from its snapshot, kept until the row's snapshot changes: its
-    // elided title (for a width and selection look) and its image request with the request's
-    // source key.
+    // elided title (for a width and selection look), its image request with the request's
+    // source key, and the cell's painted look.
     struct CellCache {
         int titleWidth = -1;
         bool titleSelected = false;
         QString title;
         std::optional<ThumbnailImageRequest> request;
         QString sourceKey;
+        // The whole cell as last painted, held by the process's pixmap cache (which may drop
+        // it), with everything the picture depends on beside the snapshot.
+        struct Look {
+            bool isSelected = false;
+            bool isPrimary = false;
+            bool isCurrent = false;
+            bool isDark = false;
+            QRgb accent = 0;
+            QRgb canvas = 0;
+            qint64 image = 0; // the cache key of the image drawn, 0 for the placeholder
+            qreal ratio = 1;
+            QSize size;
+            friend bool operator==(const Look &, const Look &) = default;
+        };
+        std::optional<Look> look;
+        QPixmapCache::Key lookPixmap;
     };
 
     explicit PresentationEntryListModel(QObject *parent = nullptr);

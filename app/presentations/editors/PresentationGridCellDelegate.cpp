@@ -4,6 +4,7 @@
 #include "preview/ThumbnailImageView.h"
 #include "preview/ThumbnailView.h"
 #include "preview/TintedIcon.h"
+#include "sidebar/AppPalette.h"
 #include "slideshow/PresenterCurrentSlideBeacon.h"
 
 #include <QPainter>
@@ -73,11 +74,46 @@ void PresentationGridCellDelegate::paint(QPainter *painter, const QStyleOptionVi
     const PresentationBrowserItem &entry = model_.entry(row);
     const QSizeF size = itemSize(snapshot.thumbnailSize, options_.showsFileNames);
     const QPointF origin = QPointF(option.rect.topLeft()) + QPointF(cellInset, cellInset);
+    PresentationEntryListModel::CellCache &cache = model_.cellCache(row);
+    const std::optional<QImage> image = loader_.cachedImageOfSource(request(row), cache.sourceKey, true);
 
+    // A scroll paints cells whose look has not changed: each is drawn once into a pixmap and
+    // then only copied, until its snapshot, its state or the image changes.
+    PresentationEntryListModel::CellCache::Look look;
+    look.isSelected = option.state.testFlag(QStyle::State_Selected);
+    look.isPrimary = options_.primaryEntryID == snapshot.id;
+    look.isCurrent = isCurrent(entry);
+    look.isDark = AppPalette::isDark(option.palette);
+    look.accent = option.palette.color(QPalette::Highlight).rgba();
+    look.canvas = option.palette.color(QPalette::Base).rgba();
+    look.image = image ? image->cacheKey() : 0;
+    look.ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+    look.size = size.toSize();
+    QPixmap pixmap;
+    if (cache.look != look || !QPixmapCache::find(cache.lookPixmap, &pixmap)) {
+        pixmap = QPixmap((size * look.ratio).toSize());
+        pixmap.setDevicePixelRatio(look.ratio);
+        // On the canvas itself, so that the copy is a plain blit without blending.
+        pixmap.fill(option.palette.color(QPalette::Base));
+        QPainter cell(&pixmap);
+        paintLook(cell, option, row, size, image, look);
+        cell.end();
+        cache.look = look;
+        cache.lookPixmap = QPixmapCache::insert(pixmap);
+    }
+    painter->drawPixmap(origin, pixmap);
+}
+
+void PresentationGridCellDelegate::paintLook(QPainter &painter, const QStyleOptionViewItem &option, int row,
+                                             QSizeF size, const std::optional<QImage> &image,
+                                             const PresentationEntryListModel::CellCache::Look &look) const
+{
+    const PresentationRenderedItemSnapshot &snapshot = model_.snapshot(row);
+    const PresentationBrowserItem &entry = model_.entry(row);
     ThumbnailViewInputs inputs;
     inputs.item = entry.item;
-    inputs.isSelected = option.state.testFlag(QStyle::State_Selected);
-    inputs.isPrimary = options_.primaryEntryID == snapshot.id;
+    inputs.isSelected = look.isSelected;
+    inputs.isPrimary = look.isPrimary;
     inputs.thumbnailSize = snapshot.thumbnailSize;
     inputs.allowsOriginalFileFallback = snapshot.allowsOriginalFileFallback;
     inputs.showsFileNames = options_.showsFileNames;
@@ -92,19 +128,14 @@ void PresentationGridCellDelegate::paint(QPainter *painter, const QStyleOptionVi
         cache.titleSelected = inputs.isSelected;
     }
 
-    painter->save();
-    painter->translate(origin);
-    ThumbnailView::paintCell(*painter, size, inputs, option.palette, &cache.title);
+    ThumbnailView::paintCell(painter, size, inputs, option.palette, &cache.title);
     const QRectF block = ThumbnailView::thumbnailRect(inputs);
-    const ThumbnailImageRequest &wanted = request(row);
-    if (const std::optional<QImage> image = loader_.cachedImageOfSource(wanted, cache.sourceKey, true))
-        drawFittedImage(*painter, block, *image);
+    if (image)
+        drawFittedImage(painter, block, *image);
     else
-        drawThumbnailPlaceholder(*painter, block, entry.item, option.palette);
-    if (isCurrent(entry))
-        paintRing(*painter, QRectF(QPointF(0, 0), size),
-                  painter->device() ? painter->device()->devicePixelRatioF() : 1);
-    painter->restore();
+        drawThumbnailPlaceholder(painter, block, entry.item, option.palette);
+    if (look.isCurrent)
+        paintRing(painter, QRectF(QPointF(0, 0), size), look.ratio);
 }
 
 void PresentationGridCellDelegate::paintRing(QPainter &painter, const QRectF &cell, qreal ratio) const

@@ -45,6 +45,9 @@ public:
 
 private:
     void paintRing(QPainter &painter, const QRectF &cell, qreal ratio) const;
+    void paintLook(QPainter &painter, const QStyleOptionViewItem &option, int row, QSizeF size,
+                   const std::optional<QImage> &image,
+                   const PresentationEntryListModel::CellCache::Look &look) const;
 
     const PresentationEntryListModel &model_;
     const MediaGridThumbnailLoading &loader_;
