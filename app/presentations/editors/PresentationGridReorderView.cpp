@@ -80,8 +80,13 @@ void PresentationGridReorderView::apply(const PresentationEditorInputs &inputs,
     state_.helperApps = inputs.helperApps;
     setAttribute(Qt::WA_TransparentForMouseEvents, !inputs.isInteractive);
 
-    auto entries = std::make_shared<const std::vector<PresentationBrowserItem>>(
-        inputs.rows ? *inputs.rows : std::vector<PresentationBrowserItem>{});
+    // Most updates (a selection, a scroll target) hand the same rows again: comparing them costs
+    // less than copying and freeing two thousand items.
+    static const std::vector<PresentationBrowserItem> noRows;
+    const std::vector<PresentationBrowserItem> &given = inputs.rows ? *inputs.rows : noRows;
+    std::shared_ptr<const std::vector<PresentationBrowserItem>> entries =
+        given == model_->entries() ? model_->sharedEntries()
+                                   : std::make_shared<const std::vector<PresentationBrowserItem>>(given);
     std::vector<PresentationRenderedItemSnapshot> rows =
         makeRenderedSnapshots(*entries, inputs.originalAccessibleItemIDs.get(), state_.thumbnailSize);
 
