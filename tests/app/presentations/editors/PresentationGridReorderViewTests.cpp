@@ -181,6 +181,30 @@ TEST(PresentationGridReorderViewTests, ScrollTargetsAreClearedAndTheAnchorReport
     EXPECT_LT(editor.cellRect(anchorRow - 1).bottom(), 0);
 }
 
+TEST(PresentationGridReorderViewTests, ImagesAreAskedForTheCellsAboutToShowOnly)
+{
+    Editor editor(entriesNamed(2000));
+    editor.settle();
+    // The visible cells and one page beyond, not all two thousand.
+    const int first = editor.loader->loads;
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 200);
+    // Cells whose image the cache holds are not asked for again.
+    editor.loader->image = QImage(8, 6, QImage::Format_RGB32);
+    editor.grid().verticalScrollBar()->setValue(editor.grid().verticalScrollBar()->maximum() / 2);
+    editor.settle();
+    EXPECT_EQ(editor.loader->loads, first);
+}
+
+TEST(PresentationGridReorderViewTests, TheWindowGetsTheGridEditorForLinearPresentationsOnly)
+{
+    std::unique_ptr<PresentationEditorView> grid(
+        makePresentationEditorView(ContentChildKind::gridEditor, nullptr));
+    EXPECT_TRUE(dynamic_cast<PresentationGridReorderView *>(grid.get()));
+    for (const ContentChildKind other : {ContentChildKind::listEditor, ContentChildKind::matrixEditor})
+        EXPECT_EQ(makePresentationEditorView(other, nullptr), nullptr);
+}
+
 TEST(PresentationGridReorderViewTests, DoubleClicksOpenAnItemAndIgnoreGaps)
 {
     Editor editor(entriesNamed(3));

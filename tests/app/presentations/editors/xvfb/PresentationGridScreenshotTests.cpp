@@ -53,7 +53,8 @@ TEST(PresentationGridScreenshots, RingBadgeAndSelectionInBothAppearances)
         PresentationReorderCollectionView &grid = *editor.collectionView();
         const int inset = PresentationGridCellDelegate::cellInset;
         const auto cell = [&](int row) {
-            const QRect rect = grid.visualRect(editor.model().index(row)).adjusted(inset, inset, -inset, -inset);
+            const QRect rect =
+                grid.visualRect(editor.model().index(row)).adjusted(inset, inset, -inset, -inset);
             return rect.translated(grid.viewport()->mapTo(&editor, QPoint(0, 0)));
         };
         // The ring on the left edge of the first cell, the badge inside its corner.
