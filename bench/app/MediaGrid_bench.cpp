@@ -48,12 +48,7 @@ MediaGridState benchState(const std::shared_ptr<const std::vector<BrowserItem>> 
     return state;
 }
 
-QImage thumbnailImage(int index)
-{
-    QImage image(240, 180, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((index * 37) % 360, 160, 200));
-    return image;
-}
+using bench::thumbnailImage;
 
 struct ShownGrid {
     // Without cachesLooks, tiles draw their parts on every paint.

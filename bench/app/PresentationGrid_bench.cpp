@@ -46,12 +46,7 @@ std::vector<PresentationBrowserItem> benchEntries(std::int64_t count)
     return entries;
 }
 
-QImage thumbnailImage(int index)
-{
-    QImage image(240, 180, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((index * 37) % 360, 160, 200));
-    return image;
-}
+using bench::thumbnailImage;
 
 struct ShownEditor {
     explicit ShownEditor(std::int64_t count) : rows(benchEntries(count))
