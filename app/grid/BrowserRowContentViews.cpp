@@ -3,6 +3,7 @@
 #include "grid/LegacyMediaGridView.h"
 #include "grid/MediaGridView.h"
 #include "grid/MediaListView.h"
+#include "presentations/editors/PresentationGridReorderView.h"
 #include "preview/PreviewCenterView.h"
 
 #include <QPointer>
@@ -118,6 +119,7 @@ MainBrowserContentViewFactory standardBrowserContentViews()
 {
     MainBrowserContentViewFactory factory;
     factory.makeItemView = makeBrowserRowContentView;
+    factory.makePresentationEditor = makePresentationEditorView;
     factory.makePreviewCenter = [](QWidget *parent) -> PreviewCenterHost * { return new PreviewCenterView(parent); };
     return factory;
 }

@@ -34,13 +34,7 @@ struct Builder : std::enable_shared_from_this<Builder> {
     // A command entry: its own handler, enabled unless told otherwise.
     static QAction *command(QMenu *menu, const QString &title, std::function<void()> handler, bool enabled = true)
     {
-        QAction *action = menu->addAction(title);
-        action->setEnabled(enabled);
-        QObject::connect(action, &QAction::triggered, action, [handler = std::move(handler)] {
-            if (handler)
-                handler();
-        });
-        return action;
+        return addMenuCommand(menu, title, std::move(handler), enabled);
     }
 
     // An entry that runs the action over the targets; disabled while the action is not there.
@@ -72,37 +66,21 @@ struct Builder : std::enable_shared_from_this<Builder> {
         });
     }
 
-    std::vector<HelperMenuEntry> helperEntries(const QList<QUrl> &urls) const
-    {
-        if (host.helperEntries)
-            return host.helperEntries(inputs.helperApps, urls);
-        std::vector<HelperMenuEntry> entries;
-        for (const HelperApplication &app : inputs.helperApps)
-            entries.push_back({app.name, app});
-        return entries;
-    }
-
     void fillOpenWith(QMenu *sub) const
     {
         const std::optional<QList<QUrl>> urls = inputs.menuFileURLs ? inputs.menuFileURLs() : QList<QUrl>{};
         if (!urls)
             return;
         const auto targets = inputs.targets;
-        const std::vector<HelperMenuEntry> entries = helperEntries(*urls);
-        for (const HelperMenuEntry &entry : entries) {
-            command(
-                sub, plainMenuTitle(entry.title),
-                [open = actions.openItemsWithHelperApp, targets, app = entry.app] { open(targets(), app); },
-                bool(actions.openItemsWithHelperApp));
-        }
-        if (!entries.empty())
-            sub->addSeparator();
-        else
-            placeholder(sub, fixed("No Helper Apps"));
-        command(
-            sub, fixed("Open With Other..."),
-            [open = actions.openItemsWithOtherApplication, targets] { open(targets()); },
-            !urls->isEmpty() && actions.openItemsWithOtherApplication);
+        OpenWithCommands commands;
+        if (actions.openItemsWithHelperApp)
+            commands.openWithHelper = [open = actions.openItemsWithHelperApp, targets](const HelperApplication &app) {
+                open(targets(), app);
+            };
+        if (actions.openItemsWithOtherApplication)
+            commands.openWithOther = [open = actions.openItemsWithOtherApplication, targets] { open(targets()); };
+        fillOpenWithMenu(sub, helperMenuEntries(host.helperEntries, inputs.helperApps, *urls), !urls->isEmpty(),
+                         commands, host.translatesFixedTitles);
     }
 
     void fillRemoveFromCatalogSet(QMenu *sub) const
@@ -315,6 +293,52 @@ std::vector<PresentationMenuEntry> presentationMenuEntries(const std::vector<Sav
         return naturalLess(a.name, b.name);
     });
     return entries;
+}
+
+std::vector<HelperMenuEntry> helperMenuEntries(const HelperMenuEntries &provider,
+                                              const std::vector<HelperApplication> &apps, const QList<QUrl> &urls)
+{
+    if (provider)
+        return provider(apps, urls);
+    std::vector<HelperMenuEntry> entries;
+    for (const HelperApplication &app : apps)
+        entries.push_back({app.name, app});
+    return entries;
+}
+
+void fillOpenWithMenu(QMenu *sub, const std::vector<HelperMenuEntry> &entries, bool hasFiles,
+                      const OpenWithCommands &commands, bool translatesFixedTitles)
+{
+    const auto fixed = [translatesFixedTitles](const char *title) {
+        return translatesFixedTitles ? QCoreApplication::translate("ItemContextMenu", title) : QString::fromUtf8(title);
+    };
+    for (const HelperMenuEntry &entry : entries) {
+        addMenuCommand(
+            sub, plainMenuTitle(entry.title),
+            [open = commands.openWithHelper, app = entry.app] {
+                if (open)
+                    open(app);
+            },
+            bool(commands.openWithHelper));
+    }
+    if (!entries.empty()) {
+        sub->addSeparator();
+    } else {
+        QAction *none = sub->addAction(fixed("No Helper Apps"));
+        none->setEnabled(false);
+    }
+    addMenuCommand(sub, fixed("Open With Other..."), commands.openWithOther, hasFiles && commands.openWithOther);
+}
+
+QAction *addMenuCommand(QMenu *menu, const QString &title, std::function<void()> handler, bool enabled)
+{
+    QAction *action = menu->addAction(title);
+    action->setEnabled(enabled);
+    QObject::connect(action, &QAction::triggered, action, [handler = std::move(handler)] {
+        if (handler)
+            handler();
+    });
+    return action;
 }
 
 QString plainMenuTitle(const QString &title)

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QObject;
 class QWidget;
@@ -40,6 +41,24 @@ struct HelperMenuEntry {
 // fills this in; without one, each application is listed by its name.
 using HelperMenuEntries =
     std::function<std::vector<HelperMenuEntry>(const std::vector<HelperApplication> &, const QList<QUrl> &)>;
+
+// A command entry with its own handler, enabled as told: menus never enable entries themselves.
+QAction *addMenuCommand(QMenu *menu, const QString &title, std::function<void()> handler, bool enabled = true);
+
+// The helper entries for the files: from the provider, else each application by its name.
+std::vector<HelperMenuEntry> helperMenuEntries(const HelperMenuEntries &provider,
+                                              const std::vector<HelperApplication> &apps, const QList<QUrl> &urls);
+
+// What the entries of an "Open With" submenu run; an entry without its command is disabled.
+struct OpenWithCommands {
+    std::function<void(const HelperApplication &)> openWithHelper;
+    std::function<void()> openWithOther;
+};
+// Fills an "Open With" submenu: one entry per helper (its title shown as plain text) and a
+// separator, or the disabled "No Helper Apps"; then "Open With Other...", enabled only when some
+// file exists. Every menu that opens originals with other applications fills it this way.
+void fillOpenWithMenu(QMenu *sub, const std::vector<HelperMenuEntry> &entries, bool hasFiles,
+                      const OpenWithCommands &commands, bool translatesFixedTitles);
 
 // What differs between the three hosts.
 struct ItemContextMenuHost {

@@ -122,73 +122,90 @@ void ThumbnailView::setInputs(const ThumbnailViewInputs &inputs)
 void ThumbnailView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    paintCell(painter, size(), inputs_, palette());
+}
+
+QString ThumbnailView::elidedTitle(const ThumbnailViewInputs &inputs, double cellWidth)
+{
+    return QFontMetricsF(systemFont(12, inputs.isSelected))
+        .elidedText(inputs.item.title, Qt::ElideRight, cellWidth - 2 * padding);
+}
+
+void ThumbnailView::paintCell(QPainter &painter, QSizeF size, const ThumbnailViewInputs &inputs,
+                              const QPalette &colors, const QString *titleElided)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette &colors = palette();
     const QColor accent = colors.color(QPalette::Highlight);
-    const QRectF cell = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QRectF cell = QRectF(QPointF(0, 0), size).adjusted(1, 1, -1, -1);
     QPainterPath rounded;
     rounded.addRoundedRect(cell, 4, 4);
-    if (inputs_.isSelected) {
+    if (inputs.isSelected) {
         QColor fill = accent;
         fill.setAlphaF(0.12f);
         painter.fillPath(rounded, fill);
     }
 
     // The well shows through where the image leaves room, and as the placeholder.
-    const QRectF block = thumbnailRect(inputs_);
+    const QRectF block = thumbnailRect(inputs);
     painter.fillRect(block, AppPalette::well().resolve(colors));
     painter.setBrush(Qt::NoBrush);
-    if (inputs_.isSelected) {
-        const QColor border = inputs_.isPrimary ? AppPalette::primaryText().resolve(colors) : accent;
+    if (inputs.isSelected) {
+        const QColor border = inputs.isPrimary ? AppPalette::primaryText().resolve(colors) : accent;
         painter.setPen(QPen(border, 4));
         painter.drawRect(block.adjusted(2, 2, -2, -2));
     } else {
         painter.setPen(QPen(AppPalette::hairline().resolve(colors), 1));
         painter.drawRect(block.adjusted(0.5, 0.5, -0.5, -0.5));
     }
-    if (inputs_.isMissingOriginal) {
+    if (inputs.isMissingOriginal) {
         const QColor red = AppPalette::alertRed().resolve(colors);
-        const double width = inputs_.isSelected ? 2 : 3;
+        const double width = inputs.isSelected ? 2 : 3;
         painter.setPen(QPen(red, width));
         painter.drawRect(block.adjusted(width / 2, width / 2, -width / 2, -width / 2));
-        const double t = inputs_.thumbnailSize;
+        const double t = inputs.thumbnailSize;
         const int side = t >= 220 ? 22 : t >= 140 ? 18 : 15;
         const int inset = t >= 140 ? 5 : 3;
         const QIcon mark = TintedIcon::make(QStringLiteral("xmark.circle.fill"), side, red);
-        mark.paint(&painter, QRect(static_cast<int>(block.right()) - side - inset, static_cast<int>(block.top()) + inset,
-                                   side, side));
+        mark.paint(&painter, QRect(static_cast<int>(block.right()) - side - inset,
+                                   static_cast<int>(block.top()) + inset, side, side));
     }
 
     double y = block.bottom();
-    const double textWidth = width() - 2 * padding;
-    const auto line = [&](const QString &text, double points, bool semibold, const QColor &color) {
+    const double textWidth = size.width() - 2 * padding;
+    const auto line = [&](const QString &text, double points, bool semibold, const QColor &color,
+                          bool elided) {
         y += rowSpacing;
         const QFont font = systemFont(points, semibold);
         painter.setFont(font);
         painter.setPen(color);
         const double height = lineHeight(points);
-        const QString elided = QFontMetricsF(font).elidedText(text, Qt::ElideRight, textWidth);
-        painter.drawText(QRectF(padding, y, textWidth, height), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         elided);
+        painter.drawText(QRectF(padding, y, textWidth, height),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         elided ? text : QFontMetricsF(font).elidedText(text, Qt::ElideRight, textWidth));
         y += height;
     };
-    if (inputs_.showsFileNames)
-        line(inputs_.item.title, 12, inputs_.isSelected,
-             inputs_.isSelected ? AppPalette::primaryText().resolve(colors) : AppPalette::titleText().resolve(colors));
-    for (const QString &text : metadataLines(inputs_))
-        line(text, 11, false, AppPalette::secondaryText().resolve(colors));
-    if (showsStatusLine(inputs_))
-        line(*cardStatus(inputs_), 11, inputs_.isMissingOriginal,
-             inputs_.isMissingOriginal ? AppPalette::alertRed().resolve(colors)
-                                       : AppPalette::secondaryText().resolve(colors));
+    if (inputs.showsFileNames)
+        line(titleElided ? *titleElided : inputs.item.title, 12, inputs.isSelected,
+             inputs.isSelected ? AppPalette::primaryText().resolve(colors)
+                               : AppPalette::titleText().resolve(colors),
+             titleElided != nullptr);
+    for (const QString &text : metadataLines(inputs))
+        line(text, 11, false, AppPalette::secondaryText().resolve(colors), false);
+    if (showsStatusLine(inputs))
+        line(*cardStatus(inputs), 11, inputs.isMissingOriginal,
+             inputs.isMissingOriginal ? AppPalette::alertRed().resolve(colors)
+                                      : AppPalette::secondaryText().resolve(colors),
+             false);
 
-    if (inputs_.isSelected) {
+    if (inputs.isSelected) {
         QColor stroke = accent;
-        stroke.setAlphaF(inputs_.isPrimary ? 0.85f : 0.62f);
+        stroke.setAlphaF(inputs.isPrimary ? 0.85f : 0.62f);
         painter.setPen(QPen(stroke, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(rounded);
     }
+    painter.restore();
 }
 
 } // namespace pondlark

@@ -8,10 +8,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <QPalette>
+#include <QSizeF>
 #include <QWidget>
 
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace pondlark {
 
@@ -53,6 +57,13 @@ public:
     // The height of a cell with a line for every one of the fields: no cell of these options is
     // taller.
     static double tallestHeight(double thumbnailSize, bool showsFileNames, std::size_t metadataFieldCount);
+
+    // The cell without its image, painted at the painter's origin: the one drawing path of the
+    // widget and of the delegates that paint cells without widgets, which lay the image over
+    // thumbnailRect afterwards. A title already elided by elidedTitle is drawn as given.
+    static void paintCell(QPainter &painter, QSizeF size, const ThumbnailViewInputs &inputs, const QPalette &colors,
+                          const QString *titleElided = nullptr);
+    static QString elidedTitle(const ThumbnailViewInputs &inputs, double cellWidth);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

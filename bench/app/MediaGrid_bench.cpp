@@ -6,6 +6,7 @@
 // viewport; a refresh against a reload; the fallback identifier map; a selection change with
 // 1, 1,000 and 100,000 selected; the anchor and demand of one scroll step; a drag payload of
 // 1,000 items.
+#include "CachedPixmapReference.h"
 #include "QtBenchmarkMain.h"
 #include "browser/drag/BrowserItemDragRegistry.h"
 #include "grid/MediaGridController.h"
@@ -47,12 +48,7 @@ MediaGridState benchState(const std::shared_ptr<const std::vector<BrowserItem>> 
     return state;
 }
 
-QImage thumbnailImage(int index)
-{
-    QImage image(240, 180, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((index * 37) % 360, 160, 200));
-    return image;
-}
+using bench::thumbnailImage;
 
 struct ShownGrid {
     // Without cachesLooks, tiles draw their parts on every paint.
@@ -139,26 +135,12 @@ void BM_GridOneRowScrollStepOverNewRows(benchmark::State &state)
     }
 }
 
-// Paints as many cached, pre-scaled pixmaps as the grid shows tiles, at the tiles' places.
-class ReferenceWidget : public QWidget {
-public:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        for (std::size_t index = 0; index < frames.size(); ++index)
-            painter.drawPixmap(frames[index].topLeft(), pixmaps[index % pixmaps.size()]);
-    }
-    std::vector<QRectF> frames;
-    std::vector<QPixmap> pixmaps;
-};
-
 void BM_ReferenceCachedPixmapPaint(benchmark::State &state)
 {
     ShownGrid grid(1000);
     const auto attributes = grid.controller.layout().layoutAttributesForElementsInRect(
         QRectF(0, 0, windowSize.width(), windowSize.height()));
-    ReferenceWidget reference;
+    bench::CachedPixmapReference reference;
     reference.resize(grid.viewport().size());
     for (const auto &attribute : attributes) {
         reference.frames.push_back(attribute.frame.adjusted(10, 6, 0, 0));

@@ -1,0 +1,344 @@
+#include "presentations/editors/PresentationGridReorderView.h"
+
+#include "presentations/editors/PresentationGridCellDelegate.h"
+#include "presentations/editors/PresentationReorderCollectionView.h"
+#include "sidebar/AppPalette.h"
+#include "slideshow/PresenterCurrentSlideBeacon.h"
+
+#include <QEvent>
+#include <QItemSelection>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pondlark {
+
+namespace {
+
+// One look further than the viewport: the cells a page of scrolling brings in.
+constexpr double preheatPages = 1.0;
+
+} // namespace
+
+PresentationGridReorderView::PresentationGridReorderView(QWidget *parent,
+                                                         std::shared_ptr<MediaGridThumbnailLoading> loader)
+    : PresentationEditorView(parent),
+      loader_(loader ? std::move(loader) : std::make_shared<DefaultMediaGridThumbnailLoader>()),
+      model_(new PresentationEntryListModel(this)),
+      delegate_(new PresentationGridCellDelegate(*model_, *loader_, this)),
+      view_(new PresentationReorderCollectionView(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    view_->setModel(model_);
+    view_->setItemDelegate(delegate_);
+    view_->setHost({
+        [this](int row, QWidget *menuParent) {
+            return row < 0 ? selectionMenu(menuParent) : menuForItem(row, menuParent);
+        },
+        [this](int row) {
+            if (row < 0 || row >= model_->rowCount())
+                return;
+            selectItem(row);
+            if (callbacks_.onOpenPreview)
+                callbacks_.onOpenPreview(model_->entry(row).item);
+        },
+    });
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &, const QItemSelection &) { selectionChanged(); });
+    connect(view_, &PresentationReorderCollectionView::visibleAreaChanged, this,
+            &PresentationGridReorderView::scheduleVisibleUpdate);
+    // The ring follows presenter mode without an update of the editor.
+    connect(&PresenterCurrentSlideBeacon::shared(), &PresenterCurrentSlideBeacon::currentSlideChanged, this,
+            [this] { view_->viewport()->update(); });
+    applyColors();
+}
+
+PresentationGridReorderView::~PresentationGridReorderView()
+{
+    preheatStop_.request_stop();
+}
+
+void PresentationGridReorderView::apply(const PresentationEditorInputs &inputs,
+                                        const ContentViewCallbacks &callbacks)
+{
+    callbacks_ = callbacks;
+    const std::optional<Uuid> previousPrimary = state_.selectedEntryID;
+    state_.selectedEntryID = inputs.selectedEntryID;
+    state_.selectedEntryIDs = inputs.selectedEntryIDs ? *inputs.selectedEntryIDs : std::unordered_set<Uuid>{};
+    state_.selectionAnchorEntryID = inputs.selectionAnchorEntryID;
+    state_.scrollTargetEntryID = inputs.scrollTargetEntryID;
+    state_.visibleAnchorEntryID = inputs.visibleAnchorEntryID;
+    state_.thumbnailSize = inputs.thumbnailSize.value_or(160);
+    state_.showsFileNames = inputs.showsFileNames;
+    state_.helperApps = inputs.helperApps;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !inputs.isInteractive);
+
+    // Most updates (a selection, a scroll target) hand the same rows again: comparing them costs
+    // less than copying and freeing two thousand items.
+    static const std::vector<PresentationBrowserItem> noRows;
+    const std::vector<PresentationBrowserItem> &given = inputs.rows ? *inputs.rows : noRows;
+    std::shared_ptr<const std::vector<PresentationBrowserItem>> entries =
+        given == model_->entries() ? model_->sharedEntries()
+                                   : std::make_shared<const std::vector<PresentationBrowserItem>>(given);
+    std::vector<PresentationRenderedItemSnapshot> rows =
+        makeRenderedSnapshots(*entries, inputs.originalAccessibleItemIDs.get(), state_.thumbnailSize);
+
+    delegate_->setOptions({state_.thumbnailSize, state_.showsFileNames, state_.selectedEntryID});
+    const QSizeF item = PresentationGridCellDelegate::itemSize(state_.thumbnailSize, state_.showsFileNames);
+    const int inset = PresentationGridCellDelegate::cellInset;
+    // The grid lays out again only when the square changes.
+    view_->setCellSquare({static_cast<int>(std::ceil(item.width())) + 2 * inset,
+                          static_cast<int>(std::ceil(item.height())) + 2 * inset});
+
+    // The model's own row signals move the view's selection; none of that is the user's.
+    isSyncingSelection_ = true;
+    lastUpdate_ = model_->update(std::move(entries), std::move(rows), state_.showsFileNames);
+    isSyncingSelection_ = false;
+
+    applySelectionToView();
+    if (previousPrimary != state_.selectedEntryID)
+        view_->viewport()->update();
+    scrollToTarget();
+    scheduleVisibleUpdate();
+}
+
+void PresentationGridReorderView::selectionChanged()
+{
+    if (isSyncingSelection_)
+        return;
+    std::vector<int> rows;
+    for (const QModelIndex &index : view_->selectionModel()->selectedIndexes())
+        if (index.row() >= 0 && index.row() < model_->rowCount())
+            rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    pushSelection(rows);
+}
+
+void PresentationGridReorderView::pushSelection(const std::vector<int> &rows)
+{
+    std::unordered_set<Uuid> ids;
+    std::unordered_set<Uuid> itemIDs;
+    std::optional<Uuid> last;
+    std::optional<Uuid> lastItem;
+    for (const int row : rows) {
+        const PresentationBrowserItem &entry = model_->entry(row);
+        ids.insert(entry.id());
+        itemIDs.insert(entry.slideshowItem.itemID);
+        last = entry.id();
+        lastItem = entry.slideshowItem.itemID;
+    }
+    const bool primaryChanged = state_.selectedEntryID != last;
+    state_.selectedEntryIDs = ids;
+    state_.selectedEntryID = last;
+    state_.selectionAnchorEntryID = last;
+    delegate_->setOptions({state_.thumbnailSize, state_.showsFileNames, state_.selectedEntryID});
+    if (callbacks_.setSelectedEntryIDs)
+        callbacks_.setSelectedEntryIDs(ids);
+    if (callbacks_.setSelectedEntryID)
+        callbacks_.setSelectedEntryID(last);
+    if (callbacks_.setSelectionAnchorEntryID)
+        callbacks_.setSelectionAnchorEntryID(last);
+    if (callbacks_.setSelectedItemIDs)
+        callbacks_.setSelectedItemIDs(itemIDs);
+    if (callbacks_.setSelectedItemID)
+        callbacks_.setSelectedItemID(lastItem);
+    if (primaryChanged)
+        view_->viewport()->update();
+}
+
+void PresentationGridReorderView::applySelectionToView()
+{
+    if (isSyncingSelection_)
+        return;
+    QItemSelectionModel *selection = view_->selectionModel();
+    std::vector<int> desired;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        if (state_.selectedEntryIDs.contains(model_->snapshot(row).id))
+            desired.push_back(row);
+    std::vector<int> current;
+    for (const QModelIndex &index : selection->selectedIndexes())
+        current.push_back(index.row());
+    std::sort(current.begin(), current.end());
+    if (current == desired)
+        return;
+    QItemSelection wanted;
+    for (std::size_t i = 0; i < desired.size();) {
+        std::size_t j = i;
+        while (j + 1 < desired.size() && desired[j + 1] == desired[j] + 1)
+            ++j;
+        wanted.select(model_->index(desired[i]), model_->index(desired[j]));
+        i = j + 1;
+    }
+    // Set from outside: the grid follows without scrolling and writes nothing back.
+    isSyncingSelection_ = true;
+    selection->select(wanted, QItemSelectionModel::ClearAndSelect);
+    isSyncingSelection_ = false;
+}
+
+void PresentationGridReorderView::selectItem(int row)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    isSyncingSelection_ = true;
+    view_->selectionModel()->select(model_->index(row), QItemSelectionModel::ClearAndSelect);
+    view_->selectionModel()->setCurrentIndex(model_->index(row), QItemSelectionModel::NoUpdate);
+    isSyncingSelection_ = false;
+    pushSelection({row});
+}
+
+void PresentationGridReorderView::scrollToTarget()
+{
+    const std::optional<Uuid> target = state_.scrollTargetEntryID;
+    if (!target)
+        return;
+    const int row = model_->rowOf(*target);
+    if (row < 0)
+        return;
+    view_->layOutNow();
+    view_->scrollTo(model_->index(row), QAbstractItemView::PositionAtCenter);
+    QMetaObject::invokeMethod(
+        this,
+        [this, target] {
+            // A newer target set meanwhile stays.
+            if (state_.scrollTargetEntryID == target) {
+                state_.scrollTargetEntryID.reset();
+                if (callbacks_.setScrollTargetEntryID)
+                    callbacks_.setScrollTargetEntryID(std::nullopt);
+            }
+            updateVisibleAnchor();
+        },
+        Qt::QueuedConnection);
+}
+
+void PresentationGridReorderView::scheduleVisibleUpdate()
+{
+    // Scrolling and resizing come in bursts: one queued pass serves them all.
+    if (visibleUpdatePending_)
+        return;
+    visibleUpdatePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            visibleUpdatePending_ = false;
+            updateVisibleAnchor();
+            preheat();
+            Q_EMIT visibleAreaSettled();
+        },
+        Qt::QueuedConnection);
+}
+
+int PresentationGridReorderView::firstRowReaching(int y) const
+{
+    // Rows run in reading order, so the bottoms of their cells never decrease.
+    const int inset = PresentationGridCellDelegate::cellInset;
+    int low = 0;
+    int high = model_->rowCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (view_->visualRect(model_->index(middle)).bottom() - inset < y)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void PresentationGridReorderView::updateVisibleAnchor()
+{
+    if (model_->rowCount() == 0)
+        return;
+    view_->layOutNow();
+    const int first = firstRowReaching(0);
+    if (first >= model_->rowCount())
+        return;
+    const Uuid id = model_->snapshot(first).id;
+    if (state_.visibleAnchorEntryID == id)
+        return;
+    state_.visibleAnchorEntryID = id;
+    if (callbacks_.setVisibleAnchorEntryID)
+        callbacks_.setVisibleAnchorEntryID(id);
+}
+
+void PresentationGridReorderView::preheat()
+{
+    preheatStop_.request_stop();
+    preheatStop_ = std::stop_source();
+    if (model_->rowCount() == 0)
+        return;
+    const int height = view_->viewport()->height();
+    const int first = firstRowReaching(0);
+    const int visibleEnd = firstRowReaching(height + 1);
+    const int end = firstRowReaching(height + static_cast<int>(preheatPages * height) + 1);
+    const QPointer<QWidget> viewport = view_->viewport();
+    for (int row = first; row < std::min(end + 1, model_->rowCount()); ++row) {
+        const ThumbnailImageRequest &request = delegate_->request(row);
+        if (loader_->cachedImageOfSource(request, model_->cellCache(row).sourceKey, false))
+            continue;
+        const auto priority = row <= visibleEnd ? ThumbnailImageLoadPriority::grid
+                                                : ThumbnailImageLoadPriority::presentationPreheat;
+        loader_->loadImage(request, priority, preheatStop_.get_token(),
+                           [viewport](std::optional<QImage> image) {
+                               if (image && viewport)
+                                   viewport->update();
+                           });
+    }
+}
+
+PresentationEntryMenuSource PresentationGridReorderView::menuSource()
+{
+    PresentationEntryMenuSource source;
+    source.owner = this;
+    source.entries = [this] { return model_->sharedEntries(); };
+    source.selectedEntryIDs = [this] { return state_.selectedEntryIDs; };
+    source.selectAlone = [this](int row) { selectItem(row); };
+    source.showsFileNames = state_.showsFileNames;
+    source.helperApps = state_.helperApps;
+    source.helperEntries = helperEntries_;
+    source.callbacks = callbacks_;
+    return source;
+}
+
+QMenu *PresentationGridReorderView::selectionMenu(QWidget *parent)
+{
+    return makePresentationSelectionMenu(menuSource(), parent);
+}
+
+QMenu *PresentationGridReorderView::menuForItem(int row, QWidget *parent)
+{
+    return makePresentationEntryMenu(row, menuSource(), parent);
+}
+
+void PresentationGridReorderView::changeEvent(QEvent *event)
+{
+    PresentationEditorView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+}
+
+void PresentationGridReorderView::applyColors()
+{
+    // The window's canvas behind the cells, in the current appearance.
+    QPalette colors = view_->palette();
+    const QColor canvas = BrowserBackgroundColor().resolve(palette());
+    colors.setColor(QPalette::Base, canvas);
+    colors.setColor(QPalette::Window, canvas);
+    view_->setPalette(colors);
+    view_->setAutoFillBackground(true);
+}
+
+PresentationEditorView *makePresentationEditorView(ContentChildKind kind, QWidget *parent)
+{
+    if (kind != ContentChildKind::gridEditor)
+        return nullptr;
+    return new PresentationGridReorderView(parent);
+}
+
+} // namespace pondlark
