@@ -1,5 +1,7 @@
 #include "export/PowerPointPackage.h"
 
+#include "platform/XMLText.h"
+
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -209,37 +211,7 @@ void textBox(Writer &writer, const QString &id, const QString &name, const Frame
 
 QString escapeXML(const QString &text)
 {
-    QString escaped;
-    escaped.reserve(text.size());
-    const qsizetype size = text.size();
-    for (qsizetype index = 0; index < size; ++index) {
-        const QChar unit = text[index];
-        if (unit.isHighSurrogate() && index + 1 < size && text[index + 1].isLowSurrogate()) {
-            escaped += unit;
-            escaped += text[++index];
-            continue;
-        }
-        if (unit.isSurrogate()) {
-            escaped += QChar(QChar::ReplacementCharacter);
-            continue;
-        }
-        switch (unit.unicode()) {
-        case u'"': escaped += QStringLiteral("&quot;"); break;
-        case u'&': escaped += QStringLiteral("&amp;"); break;
-        case u'\'': escaped += QStringLiteral("&apos;"); break;
-        case u'<': escaped += QStringLiteral("&lt;"); break;
-        case u'>': escaped += QStringLiteral("&gt;"); break;
-        case u'\t':
-        case u'\n':
-        case u'\r': escaped += unit; break;
-        case 0xFFFE:
-        case 0xFFFF: break;
-        default:
-            if (unit.unicode() >= 0x20)
-                escaped += unit;
-        }
-    }
-    return escaped;
+    return XMLText::escaped(text, XMLText::Apostrophe::escaped);
 }
 
 QString relationshipsXML(const std::vector<Relationship> &relationships)

@@ -44,8 +44,9 @@ struct Frame {
 inline constexpr std::int64_t notesWidth = 6'858'000;
 inline constexpr std::int64_t notesHeight = 9'144'000;
 
-// Markup characters become entities; controls other than tab, line feed and carriage return,
-// U+FFFE and U+FFFF are dropped; unpaired surrogates become U+FFFD, so the part is valid UTF-8.
+// Markup characters become entities; what XML cannot carry is dropped (controls other than tab,
+// line feed and carriage return, U+FFFE, U+FFFF and unpaired surrogates), so the part is also
+// valid UTF-8.
 QString escapeXML(const QString &text);
 
 QString relationshipsXML(const std::vector<Relationship> &relationships);

@@ -189,7 +189,7 @@ TEST(PowerPointPackageTests, PicturesFitAboveTheCaptionBandAndAreCentred)
     EXPECT_EQ(pictureFrame(100, 10, 1, 1, true).cy, 1);
 }
 
-TEST(PowerPointPackageTests, EscapingReplacesMarkupDropsControlsAndMendsSurrogates)
+TEST(PowerPointPackageTests, EscapingReplacesMarkupAndDropsWhatXMLCannotCarry)
 {
     struct Row {
         QString input, escaped;
@@ -199,7 +199,7 @@ TEST(PowerPointPackageTests, EscapingReplacesMarkupDropsControlsAndMendsSurrogat
         {QStringLiteral("tab\tline\nreturn\r"), QStringLiteral("tab\tline\nreturn\r")},
         {QStringLiteral("v") + QChar(0x0B) + "t" + QChar(0x01) + QChar(0xFFFF) + QChar(0xFFFE), QStringLiteral("vt")},
         {QStringLiteral("Ærø 🍎"), QStringLiteral("Ærø 🍎")},
-        {QString(QChar(0xDC00)) + "x" + QChar(0xD800), QString(QChar(0xFFFD)) + "x" + QChar(0xFFFD)},
+        {QString(QChar(0xDC00)) + "x" + QChar(0xD800), QStringLiteral("x")},
     };
     for (const Row &row : rows)
         EXPECT_EQ(escapeXML(row.input), row.escaped) << row.input.toStdString();
