@@ -310,9 +310,7 @@ void PowerPointExportPresenter::start(PowerPointExportService::Request request, 
             outcome.result = PowerPointExportService::exportDeck(request, progress, [cancelled] { return cancelled->load(); });
         } catch (const CancellationError &) {
             outcome.cancelled = true;
-        } catch (const ZipArchiveWriter::Failure &failure) {
-            outcome.failure = failure.message();
-        } catch (const PowerPointExportFailure &failure) {
+        } catch (const ExportFailure &failure) {
             outcome.failure = failure.message();
         } catch (const std::exception &failure) {
             outcome.failure = QString::fromUtf8(failure.what());

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 namespace pondlark {
@@ -26,16 +25,9 @@ struct PowerPointExportResult {
     std::int64_t unreadableCount = 0;
 };
 
-class PowerPointExportFailure : public std::runtime_error {
+class PowerPointExportFailure : public ExportFailure {
 public:
-    explicit PowerPointExportFailure(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message)
-    {
-    }
-    const QString &message() const { return message_; }
-
-private:
-    QString message_;
+    using ExportFailure::ExportFailure;
 };
 
 namespace PowerPointExportService {

@@ -3,6 +3,7 @@
 // from, and the picture itself, read, sized, turned and encoded.
 #pragma once
 
+#include "export/ExportFailure.h"
 #include "items/BrowserItem.h"
 #include "presentations/PresentationBrowserItem.h"
 #include "presentations/PresentationExportOrder.h"
@@ -18,7 +19,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -94,16 +94,9 @@ struct PowerPointSlideImage {
     bool usedPreview = false;
 };
 
-class PowerPointSlideImageFailure : public std::runtime_error {
+class PowerPointSlideImageFailure : public ExportFailure {
 public:
-    explicit PowerPointSlideImageFailure(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message)
-    {
-    }
-    const QString &message() const { return message_; }
-
-private:
-    QString message_;
+    using ExportFailure::ExportFailure;
 };
 
 namespace PowerPointSlideImages {

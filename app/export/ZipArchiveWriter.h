@@ -4,6 +4,8 @@
 // fields, no comments, every entry dated 1 January 1980 00:00 and named in UTF-8.
 #pragma once
 
+#include "export/ExportFailure.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -11,20 +13,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace pondlark {
 
 class ZipArchiveWriter {
 public:
     // The writer's own refusals and the file system's errors, with a text meant for the user.
-    class Failure : public std::runtime_error {
+    class Failure : public ExportFailure {
     public:
-        explicit Failure(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
-        const QString &message() const { return message_; }
-
-    private:
-        QString message_;
+        using ExportFailure::ExportFailure;
     };
 
     enum class Creation {
