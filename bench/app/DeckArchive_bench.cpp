@@ -14,6 +14,9 @@
 
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace pondlark;
@@ -67,7 +70,9 @@ void BM_DeckWriter(benchmark::State &state)
     QFile::remove(benchPath());
 }
 
-void BM_MinizipAlone(benchmark::State &state)
+// The deck writer flushes the finished file to disk before it is renamed into place; syncWrites
+// does the same after minizip, so that the two can be compared with and without the flush.
+void writeWithMinizip(benchmark::State &state, bool syncWrites)
 {
     const auto &entries = deckEntries();
     for (auto _ : state) {
@@ -83,13 +88,29 @@ void BM_MinizipAlone(benchmark::State &state)
             zipCloseFileInZip(zip);
         }
         zipClose(zip, nullptr);
+        if (syncWrites) {
+            const int descriptor = ::open(QFile::encodeName(benchPath()).constData(), O_RDONLY | O_CLOEXEC);
+            ::fsync(descriptor);
+            ::close(descriptor);
+        }
     }
     QFile::remove(benchPath());
 }
 
-// Alternated, so that the noisy machine weighs on both alike.
+void BM_MinizipAlone(benchmark::State &state)
+{
+    writeWithMinizip(state, false);
+}
+
+void BM_MinizipAloneSynced(benchmark::State &state)
+{
+    writeWithMinizip(state, true);
+}
+
+// Run with --benchmark_enable_random_interleaving, so that the noisy machine weighs on all alike.
 BENCHMARK(BM_DeckWriter)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_MinizipAlone)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_MinizipAloneSynced)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 } // namespace
 
