@@ -3,6 +3,7 @@
 
 #include "items/BrowserText.h"
 #include "items/PondlarkError.h"
+#include "platform/XMLText.h"
 
 #include <QXmlStreamReader>
 
@@ -22,40 +23,9 @@ std::optional<QString> labelFallback(const std::optional<QString> &labelText, st
     return std::nullopt;
 }
 
-// XML 1.0 carries tab, line feed, carriage return and the characters from U+0020 on, except lone
-// surrogates and U+FFFE and U+FFFF.
-QString withoutUnwritableCharacters(const QString &text)
-{
-    QString kept;
-    kept.reserve(text.size());
-    const qsizetype count = text.size();
-    for (qsizetype index = 0; index < count; ++index) {
-        const QChar character = text[index];
-        const char16_t unit = character.unicode();
-        if (character.isHighSurrogate()) {
-            if (index + 1 < count && text[index + 1].isLowSurrogate()) {
-                kept.append(character);
-                kept.append(text[++index]);
-            }
-            continue;
-        }
-        if (character.isLowSurrogate() || unit == 0xFFFE || unit == 0xFFFF)
-            continue;
-        if (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r')
-            continue;
-        kept.append(character);
-    }
-    return kept;
-}
-
 QString escaped(const QString &text)
 {
-    QString result = withoutUnwritableCharacters(text);
-    result.replace(u'&', QStringLiteral("&amp;"));
-    result.replace(u'"', QStringLiteral("&quot;"));
-    result.replace(u'<', QStringLiteral("&lt;"));
-    result.replace(u'>', QStringLiteral("&gt;"));
-    return result;
+    return XMLText::escaped(text);
 }
 
 // A trimmed value that is still there once the unwritable characters are gone.
@@ -63,7 +33,7 @@ std::optional<QString> writableValue(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
-    return trimmedOrAbsent(withoutUnwritableCharacters(*text));
+    return trimmedOrAbsent(XMLText::withoutUnwritableCharacters(*text));
 }
 
 class PacketLines {

@@ -300,6 +300,46 @@ std::optional<ImageThumbnailSource> ImageThumbnailSource::fromData(const QByteAr
     return ImageThumbnailSource(Kind::qtReader, {}, bytes);
 }
 
+ImageThumbnailSource::Header ImageThumbnailSource::header() const
+{
+    Header header;
+    if (kind_ != Kind::qtReader) {
+        if (path_.isEmpty())
+            return header;
+        const std::optional<QVariantMap> properties = ImageProperties::read(path_);
+        if (properties) {
+            const QSize size(properties->value(QLatin1String(ImageProperties::pixelWidth)).toInt(),
+                             properties->value(QLatin1String(ImageProperties::pixelHeight)).toInt());
+            if (size.isValid() && !size.isEmpty())
+                header.pixelSize = size;
+        }
+        return header;
+    }
+    QBuffer buffer;
+    QFile device;
+    std::optional<QImageReader> reader;
+    if (path_.isEmpty()) {
+        buffer.setData(bytes_);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return header;
+        reader.emplace(&buffer);
+    } else {
+        auto file = RegularFile::open(path_);
+        if (!file || !file->moveInto(device))
+            return header;
+        reader.emplace(&device);
+        reader->setDecideFormatFromContent(true);
+    }
+    // Single-image formats report 0.
+    header.imageCount = std::max(reader->imageCount(), 1);
+    header.isPNG = reader->format() == "png";
+    header.pixelSize = reader->size();
+    const QImage::Format format = reader->imageFormat();
+    header.hasAlpha = format != QImage::Format_Invalid && QImage::toPixelFormat(format).alphaUsage() ==
+                                                              QPixelFormat::UsesAlpha;
+    return header;
+}
+
 std::optional<QImage> ImageThumbnailSource::thumbnail(int maxPixelSize, Creation creation) const
 {
     if (maxPixelSize <= 0)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -24,6 +25,18 @@ public:
     static std::optional<ImageThumbnailSource> fromFile(const QString &path);
     // None when no reader recognises the bytes.
     static std::optional<ImageThumbnailSource> fromData(const QByteArray &bytes);
+
+    // What the container's header says, read without decoding pixels.
+    struct Header {
+        // Images in the container; at least 1 once a reader recognised it.
+        int imageCount = 1;
+        // Invalid when the header gives no size.
+        QSize pixelSize;
+        // The stored pixels carry an alpha channel (not whether any pixel is transparent).
+        bool hasAlpha = false;
+        bool isPNG = false;
+    };
+    Header header() const;
 
     // The first image with its own orientation applied, its longest side at most maxPixelSize
     // (never enlarged). None for damaged data, images beyond maximumPixelCount and other failures.

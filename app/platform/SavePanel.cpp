@@ -4,28 +4,60 @@
 #include "platform/OpenPanel.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 
 #include <memory>
 #include <utility>
 
 namespace pondlark {
 
-QFileDialog *makeCatalogSavePanel(const QString &proposedName, QWidget *parent)
+QFileDialog *makeSavePanel(const SavePanelContent &content, QWidget *parent)
 {
     auto *panel = new QFileDialog(parent);
-    // The platform dialog cannot be told that a folder is a document.
+    // The platform dialog cannot be told that a folder is a document, nor take our options.
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
-    panel->setWindowTitle(QStringLiteral("Save the current Pondlark catalog view."));
-    panel->setLabelText(QFileDialog::Accept, QStringLiteral("Save"));
+    panel->setWindowTitle(content.title);
+    panel->setLabelText(QFileDialog::Accept, content.prompt);
+    if (!content.nameFilter.isEmpty())
+        panel->setNameFilter(content.nameFilter);
+    if (!content.defaultSuffix.isEmpty())
+        panel->setDefaultSuffix(content.defaultSuffix);
+    keepFileDialogState(*panel);
+    if (!content.directory.isEmpty())
+        panel->setDirectory(content.directory);
+    panel->selectFile(content.proposedName);
+    // Qt's own dialog lays itself out on a grid: the message goes above, the options below.
+    if (auto *grid = qobject_cast<QGridLayout *>(panel->layout())) {
+        if (!content.message.isEmpty()) {
+            auto *message = new QLabel(content.message, panel);
+            message->setObjectName(QStringLiteral("savePanelMessage"));
+            message->setWordWrap(true);
+            grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        if (content.accessory) {
+            content.accessory->setParent(panel);
+            grid->addWidget(content.accessory, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    } else if (content.accessory) {
+        content.accessory->setParent(panel);
+    }
+    return panel;
+}
+
+QFileDialog *makeCatalogSavePanel(const QString &proposedName, QWidget *parent)
+{
     QStringList patterns;
     for (const QString &extension : ContentTypes::catalogDocument().extensions)
         patterns << QStringLiteral("*.") + extension;
-    panel->setNameFilter(QStringLiteral("Pondlark catalogs (") + patterns.join(u' ') + u')');
-    panel->setDefaultSuffix(QStringLiteral("plk"));
-    keepFileDialogState(*panel);
-    panel->selectFile(proposedName);
+    SavePanelContent content;
+    content.title = QStringLiteral("Save the current Pondlark catalog view.");
+    content.nameFilter = QStringLiteral("Pondlark catalogs (") + patterns.join(u' ') + u')';
+    content.defaultSuffix = QStringLiteral("plk");
+    content.proposedName = proposedName;
+    QFileDialog *panel = makeSavePanel(content, parent);
     QObject::connect(panel, &QFileDialog::directoryEntered, panel, [panel](const QString &path) {
         if (!isCatalogPackagePath(path))
             return;

@@ -33,14 +33,14 @@ std::optional<QString> metadataSourcePath(const BrowserItem &item)
     return trimmedText(std::optional<QString>(item.metadata->sourcePath));
 }
 
-QString labelOf(const BrowserItem &item)
+} // namespace
+
+QString label(const BrowserItem &item)
 {
     if (item.colorLabel)
         return displayName(*item.colorLabel);
     return trimmedText(std::optional<QString>(item.labelText)).value_or(QString());
 }
-
-} // namespace
 
 const QStringList &columnTitles()
 {
@@ -77,7 +77,7 @@ PresentationOrderExportRow row(std::int64_t position, const BrowserItem &item, c
             originalPath(item),
             trimmedText(caption).value_or(QString()),
             item.rating,
-            labelOf(item),
+            label(item),
             trimmedText(std::optional<QString>(item.notes)).value_or(QString())};
 }
 
@@ -136,14 +136,19 @@ QByteArray tabSeparatedData(const std::vector<PresentationOrderExportRow> &rows)
     return tabSeparatedText(rows).toUtf8();
 }
 
-QString suggestedFileName(const QString &title)
+QString suggestedFileStem(const QString &title)
 {
     QString name = title;
     name.replace(u'/', u'-').replace(u':', u'-');
     name = name.trimmed();
     if (name.isEmpty())
         name = QStringLiteral("Presentation");
-    return name + QStringLiteral(" Order.tsv");
+    return name;
+}
+
+QString suggestedFileName(const QString &title)
+{
+    return suggestedFileStem(title) + QStringLiteral(" Order.tsv");
 }
 
 QString escapedField(const QString &text)

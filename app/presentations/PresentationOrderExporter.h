@@ -44,6 +44,8 @@ QString fileName(const BrowserItem &item);
 // The embedded title, else the item's title: the first that, trimmed, is not blank and repeats
 // neither the file name nor its stem; else empty.
 QString displayTitle(const BrowserItem &item);
+// The colour label's name ("Gray" for grey), else the trimmed label text, else empty.
+QString label(const BrowserItem &item);
 // The original's path, else the trimmed relative path, else the metadata's trimmed source path,
 // else empty.
 QString originalPath(const BrowserItem &item);
@@ -52,7 +54,10 @@ QString originalPath(const BrowserItem &item);
 QString tabSeparatedText(const std::vector<PresentationOrderExportRow> &rows);
 // The same as UTF-8 without a byte-order mark.
 QByteArray tabSeparatedData(const std::vector<PresentationOrderExportRow> &rows);
-// "/" and ":" become "-", trimmed, "Presentation" when blank, then " Order.tsv".
+// "/" and ":" become "-", trimmed, "Presentation" when blank: the stem of every file a
+// presentation is exported to.
+QString suggestedFileStem(const QString &title);
+// The stem, then " Order.tsv".
 QString suggestedFileName(const QString &title);
 
 // Tab, line feed, carriage return and backslash as "\t", "\n", "\r" and "\\".

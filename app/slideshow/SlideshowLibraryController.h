@@ -109,7 +109,8 @@ public:
     void copyOrderAsText(const OrderDocument &document) { (void)document; }
     void exportOrderList(const OrderDocument &document) { (void)document; }
     bool canExportPowerPointDeck() const;
-    void exportPowerPointDeck(const Uuid &id) { (void)id; }
+    // Asks where to write the deck and starts it; the end comes back in this window's status.
+    void exportPowerPointDeck(const Uuid &id);
 
     // Shuffles the entries of the open presentation into another order, as one undoable step.
     void shuffleActivePresentationOrder();

@@ -6,6 +6,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "export/PowerPointExportCommand.h"
 #include "presentations/PresentationOrderEditing.h"
 
 #include <algorithm>
@@ -81,6 +82,11 @@ std::optional<SlideshowLibraryController::OrderDocument> SlideshowLibraryControl
 bool SlideshowLibraryController::canExportPowerPointDeck() const
 {
     return browser.filters().activeSavedSlideshowID().has_value();
+}
+
+void SlideshowLibraryController::exportPowerPointDeck(const Uuid &id)
+{
+    PowerPointExportCommand::run(id, session.get(), status);
 }
 
 void SlideshowLibraryController::shuffleActivePresentationOrder()

@@ -114,7 +114,7 @@ std::optional<QByteArray> readThumbnailByteRange(const QString &path, ThumbnailB
 }
 
 QImage applyThumbnailOrientation(int rotationDegrees, bool flipHorizontally, bool flipVertically,
-                                 const QImage &image)
+                                 const QImage &image, std::optional<QImage::Format> canvasFormat)
 {
     int angle = rotationDegrees % 360;
     if (angle < 0)
@@ -123,8 +123,8 @@ QImage applyThumbnailOrientation(int rotationDegrees, bool flipHorizontally, boo
         return image;
     const bool swapsSides = angle == 90 || angle == 270;
     const QSize canvas = swapsSides ? image.size().transposed() : image.size();
-    QImage turned(canvas,
-                  image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage turned(canvas, canvasFormat.value_or(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                        : QImage::Format_RGB32));
     if (turned.isNull())
         return image;
     turned.fill(Qt::transparent);

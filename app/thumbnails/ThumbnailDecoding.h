@@ -44,9 +44,12 @@ constexpr std::int64_t maximumThumbnailRangeBytes = 64 * 1024 * 1024;
 std::optional<QByteArray> readThumbnailByteRange(const QString &path, ThumbnailByteRange range);
 
 // Mirrors first, then turns clockwise by rotationDegrees (taken modulo 360); right angles swap
-// the canvas sides, other angles turn about the centre on an unchanged canvas.
+// the canvas sides, other angles turn about the centre on an unchanged canvas, leaving the corners
+// transparent on a canvas with alpha. The canvas is canvasFormat when given, else premultiplied
+// ARGB for images with alpha and RGB32 for the rest. The image unchanged when the canvas cannot
+// be made.
 QImage applyThumbnailOrientation(int rotationDegrees, bool flipHorizontally, bool flipVertically,
-                                 const QImage &image);
+                                 const QImage &image, std::optional<QImage::Format> canvasFormat = std::nullopt);
 
 // JPEG at quality 0.84; none for a null image.
 std::optional<QByteArray> encodeThumbnailJPEG(const QImage &image);
