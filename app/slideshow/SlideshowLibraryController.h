@@ -186,6 +186,14 @@ private:
     void askAboutPresentation(const Uuid &id, AlertContent content, bool withField,
                               std::function<void(SlideshowLibraryController &, std::size_t index,
                                                  const QString &typed)> confirmed);
+    // The prompts' alert: the confirming button first, then "Cancel"; informational with a text
+    // field, a warning without.
+    static AlertContent promptContent(const QString &message, const QString &informative, const QString &confirm,
+                                      std::optional<AlertTextField> field);
+    // A normalised copy of the stored presentation; none, with the status saying so, when it is gone.
+    std::optional<SavedSlideshow> foundPresentation(const Uuid &id);
+    // Changes the stored presentation in place, stamps its date and marks the catalog changed.
+    void changeStoredPresentation(std::size_t index, const std::function<void(SavedSlideshow &)> &change);
     // A new, normalised presentation of one entry per item, with the catalog's playback settings.
     SavedSlideshow makeNewPresentation(const QString &title, const std::vector<BrowserItem> &items, bool matrix,
                                        std::optional<QString> groupPath) const;

@@ -37,6 +37,24 @@ QString selectedItemsText(std::size_t count, const QString &one, const QString &
     return QStringLiteral("Selected item") + (count == 1 ? one : many);
 }
 
+// The refusals both removals share; the open presentation's position when none applies.
+std::optional<std::size_t> removalTarget(SlideshowLibraryController &self, bool nothingGiven)
+{
+    const std::optional<Uuid> &id = self.browser.filters().activeSavedSlideshowID();
+    if (!id) {
+        self.status.setStatusText(openBeforeRemovingText);
+        return std::nullopt;
+    }
+    if (nothingGiven) {
+        self.status.setStatusText(QStringLiteral("Select items to remove from the presentation"));
+        return std::nullopt;
+    }
+    const std::optional<std::size_t> index = self.findSavedSlideshowIndex(*id);
+    if (!index)
+        self.status.setStatusText(QStringLiteral("Presentation no longer exists"));
+    return index;
+}
+
 } // namespace
 
 // MARK: matrix layout
@@ -202,20 +220,10 @@ void SlideshowLibraryController::removeSelectionFromPresentation()
 
 void SlideshowLibraryController::removeEntries(const std::vector<Uuid> &entryIDs)
 {
-    if (!browser.filters().activeSavedSlideshowID()) {
-        status.setStatusText(openBeforeRemovingText);
-        return;
-    }
     const std::unordered_set<Uuid> removing(entryIDs.begin(), entryIDs.end());
-    if (removing.empty()) {
-        status.setStatusText(QStringLiteral("Select items to remove from the presentation"));
+    const std::optional<std::size_t> index = removalTarget(*this, removing.empty());
+    if (!index)
         return;
-    }
-    const std::optional<std::size_t> index = activeSavedSlideshowIndex();
-    if (!index) {
-        status.setStatusText(QStringLiteral("Presentation no longer exists"));
-        return;
-    }
     const SavedSlideshow &stored = session->savedSlideshows()[*index];
     const Uuid id = stored.id;
     const QString name = stored.qualifiedTitle();
@@ -282,20 +290,10 @@ void SlideshowLibraryController::removeEntries(const std::vector<Uuid> &entryIDs
 
 void SlideshowLibraryController::removeSelectedItemsFromPresentation(const QList<Uuid> &itemIDs)
 {
-    if (!browser.filters().activeSavedSlideshowID()) {
-        status.setStatusText(openBeforeRemovingText);
-        return;
-    }
     const std::unordered_set<Uuid> wanted(itemIDs.begin(), itemIDs.end());
-    if (wanted.empty()) {
-        status.setStatusText(QStringLiteral("Select items to remove from the presentation"));
+    const std::optional<std::size_t> index = removalTarget(*this, wanted.empty());
+    if (!index)
         return;
-    }
-    const std::optional<std::size_t> index = activeSavedSlideshowIndex();
-    if (!index) {
-        status.setStatusText(QStringLiteral("Presentation no longer exists"));
-        return;
-    }
     const SavedSlideshow &stored = session->savedSlideshows()[*index];
     std::vector<Uuid> entries;
     for (const SavedSlideshowItem &entry : stored.items) {

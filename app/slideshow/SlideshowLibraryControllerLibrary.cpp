@@ -281,12 +281,10 @@ void SlideshowLibraryController::createPresentation(std::vector<BrowserItem> ite
 {
     if (!session)
         return;
-    AlertContent content;
-    content.style = AlertStyle::informational;
-    content.messageText = matrix ? QStringLiteral("New Matrix Presentation") : QStringLiteral("New Presentation");
-    content.informativeText = QStringLiteral("Enter a title for this presentation.");
-    content.buttonTitles = {QStringLiteral("Create"), QStringLiteral("Cancel")};
-    content.textField = AlertTextField{defaultPresentationTitle(), QStringLiteral("Presentation"), 320};
+    AlertContent content = promptContent(
+        matrix ? QStringLiteral("New Matrix Presentation") : QStringLiteral("New Presentation"),
+        QStringLiteral("Enter a title for this presentation."), QStringLiteral("Create"),
+        AlertTextField{defaultPresentationTitle(), QStringLiteral("Presentation"), 320});
     askThen(std::move(content), true,
             [items = std::move(items), sourceWord, matrix](SlideshowLibraryController &self, const QString &typed) {
                 const QString title = typed.trimmed();
@@ -296,6 +294,38 @@ void SlideshowLibraryController::createPresentation(std::vector<BrowserItem> ite
                 }
                 self.appendPresentation(items, sourceWord, matrix, title);
             });
+}
+
+AlertContent SlideshowLibraryController::promptContent(const QString &message, const QString &informative,
+                                                       const QString &confirm, std::optional<AlertTextField> field)
+{
+    AlertContent content;
+    content.style = field ? AlertStyle::informational : AlertStyle::warning;
+    content.messageText = message;
+    content.informativeText = informative;
+    content.buttonTitles = {confirm, QStringLiteral("Cancel")};
+    content.textField = std::move(field);
+    return content;
+}
+
+std::optional<SavedSlideshow> SlideshowLibraryController::foundPresentation(const Uuid &id)
+{
+    const std::optional<std::size_t> index = findSavedSlideshowIndex(id);
+    if (!index) {
+        status.setStatusText(QStringLiteral("Presentation no longer exists"));
+        return std::nullopt;
+    }
+    return normalizeSavedSlideshow(session->savedSlideshows()[*index]);
+}
+
+void SlideshowLibraryController::changeStoredPresentation(std::size_t index,
+                                                          const std::function<void(SavedSlideshow &)> &change)
+{
+    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
+    change(slideshows[index]);
+    commitSavedSlideshows(std::move(slideshows));
+    stampSavedSlideshowModified(index);
+    browser.noteCatalogChanged();
 }
 
 void SlideshowLibraryController::askThen(AlertContent content, bool withField,

@@ -15,18 +15,6 @@ namespace {
 
 const QString goneText = QStringLiteral("Presentation no longer exists");
 
-AlertContent promptContent(const QString &message, const QString &informative, const QString &confirm,
-                           std::optional<AlertTextField> field)
-{
-    AlertContent content;
-    content.style = field ? AlertStyle::informational : AlertStyle::warning;
-    content.messageText = message;
-    content.informativeText = informative;
-    content.buttonTitles = {confirm, QStringLiteral("Cancel")};
-    content.textField = std::move(field);
-    return content;
-}
-
 } // namespace
 
 QString SlideshowLibraryController::duplicateTitle(const SavedSlideshow &source) const
@@ -49,34 +37,28 @@ QString SlideshowLibraryController::duplicateTitle(const SavedSlideshow &source)
 
 void SlideshowLibraryController::duplicatePresentation(const Uuid &id)
 {
-    const std::optional<std::size_t> index = findSavedSlideshowIndex(id);
-    if (!index) {
-        status.setStatusText(goneText);
+    const std::optional<SavedSlideshow> source = foundPresentation(id);
+    if (!source)
         return;
-    }
-    const SavedSlideshow source = normalizeSavedSlideshow(session->savedSlideshows()[*index]);
-    const SavedSlideshow copy = normalizeSavedSlideshow(source.duplicated(duplicateTitle(source), catalogNow()));
+    const SavedSlideshow copy = normalizeSavedSlideshow(source->duplicated(duplicateTitle(*source), catalogNow()));
     std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
     slideshows.push_back(copy);
     commitSavedSlideshows(std::move(slideshows));
     openPresentation(copy);
     browser.noteCatalogChanged();
-    status.setStatusText(QStringLiteral("Duplicated presentation ") + source.qualifiedTitle() + QStringLiteral(" as ") +
+    status.setStatusText(QStringLiteral("Duplicated presentation ") + source->qualifiedTitle() + QStringLiteral(" as ") +
                          copy.qualifiedTitle());
 }
 
 void SlideshowLibraryController::renamePresentation(const Uuid &id)
 {
-    const std::optional<std::size_t> index = findSavedSlideshowIndex(id);
-    if (!index) {
-        status.setStatusText(goneText);
+    const std::optional<SavedSlideshow> shown = foundPresentation(id);
+    if (!shown)
         return;
-    }
-    const SavedSlideshow shown = normalizeSavedSlideshow(session->savedSlideshows()[*index]);
     AlertContent content = promptContent(
         QStringLiteral("Rename Presentation"),
-        QStringLiteral("Enter a new title for ") + shown.qualifiedTitle() + u'.', QStringLiteral("Rename"),
-        AlertTextField{shown.title, QStringLiteral("Presentation"), 320});
+        QStringLiteral("Enter a new title for ") + shown->qualifiedTitle() + u'.', QStringLiteral("Rename"),
+        AlertTextField{shown->title, QStringLiteral("Presentation"), 320});
     askAboutPresentation(id, std::move(content), true,
                          [](SlideshowLibraryController &self, std::size_t found, const QString &typed) {
                              const QString title = typed.trimmed();
@@ -84,36 +66,25 @@ void SlideshowLibraryController::renamePresentation(const Uuid &id)
                                  self.status.setStatusText(QStringLiteral("Enter a presentation title"));
                                  return;
                              }
-                             std::vector<SavedSlideshow> slideshows = self.session->savedSlideshows();
-                             slideshows[found].title = title;
-                             self.commitSavedSlideshows(std::move(slideshows));
-                             self.stampSavedSlideshowModified(found);
-                             self.browser.noteCatalogChanged();
+                             self.changeStoredPresentation(found, [&](SavedSlideshow &stored) { stored.title = title; });
                              self.status.setStatusText(QStringLiteral("Renamed presentation to ") + title);
                          });
 }
 
 void SlideshowLibraryController::setPresentationGroupPath(const Uuid &id)
 {
-    const std::optional<std::size_t> index = findSavedSlideshowIndex(id);
-    if (!index) {
-        status.setStatusText(goneText);
+    const std::optional<SavedSlideshow> shown = foundPresentation(id);
+    if (!shown)
         return;
-    }
-    const SavedSlideshow shown = normalizeSavedSlideshow(session->savedSlideshows()[*index]);
     AlertContent content =
         promptContent(QStringLiteral("Set Presentation Group Path"),
                       QStringLiteral("Use slash paths such as AI/Birds. Leave empty for no group."),
-                      QStringLiteral("Set"), AlertTextField{shown.groupPath.value_or(QString()), QStringLiteral("AI/Birds"), 320});
+                      QStringLiteral("Set"), AlertTextField{shown->groupPath.value_or(QString()), QStringLiteral("AI/Birds"), 320});
     askAboutPresentation(id, std::move(content), true,
                          [](SlideshowLibraryController &self, std::size_t found, const QString &typed) {
                              const std::optional<QString> path = SavedSlideshow::normalizedGroupPath(typed.trimmed());
-                             std::vector<SavedSlideshow> slideshows = self.session->savedSlideshows();
-                             slideshows[found].groupPath = path;
-                             const QString title = slideshows[found].title;
-                             self.commitSavedSlideshows(std::move(slideshows));
-                             self.stampSavedSlideshowModified(found);
-                             self.browser.noteCatalogChanged();
+                             const QString title = self.session->savedSlideshows()[found].title;
+                             self.changeStoredPresentation(found, [&](SavedSlideshow &stored) { stored.groupPath = path; });
                              self.status.setStatusText(
                                  path ? QStringLiteral("Moved presentation ") + title + QStringLiteral(" to ") + *path
                                       : QStringLiteral("Removed group path from presentation ") + title);
@@ -122,15 +93,12 @@ void SlideshowLibraryController::setPresentationGroupPath(const Uuid &id)
 
 void SlideshowLibraryController::removePresentation(const Uuid &id)
 {
-    const std::optional<std::size_t> index = findSavedSlideshowIndex(id);
-    if (!index) {
-        status.setStatusText(goneText);
+    const std::optional<SavedSlideshow> shown = foundPresentation(id);
+    if (!shown)
         return;
-    }
-    const SavedSlideshow shown = normalizeSavedSlideshow(session->savedSlideshows()[*index]);
     AlertContent content =
         promptContent(QStringLiteral("Remove Presentation?"),
-                      QStringLiteral("Remove ") + shown.qualifiedTitle() +
+                      QStringLiteral("Remove ") + shown->qualifiedTitle() +
                           QStringLiteral(" from the catalog. Catalog items and original files will not be deleted."),
                       QStringLiteral("Remove"), std::nullopt);
     askThen(std::move(content), false,

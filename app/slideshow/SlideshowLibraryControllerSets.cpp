@@ -33,26 +33,21 @@ std::vector<BrowserItem> copiesOf(const std::vector<const BrowserItem *> &items)
 
 void SlideshowLibraryController::makeCatalogSetFromPresentation(const Uuid &id)
 {
-    const std::optional<std::size_t> index = findSavedSlideshowIndex(id);
-    if (!index) {
-        status.setStatusText(QStringLiteral("Presentation no longer exists"));
+    const std::optional<SavedSlideshow> shown = foundPresentation(id);
+    if (!shown)
         return;
-    }
-    const SavedSlideshow shown = normalizeSavedSlideshow(session->savedSlideshows()[*index]);
-    if (browser.displayed().itemsOfSavedSlideshow(shown).empty()) {
-        status.setStatusText(QStringLiteral("Presentation ") + shown.qualifiedTitle() +
+    if (browser.displayed().itemsOfSavedSlideshow(*shown).empty()) {
+        status.setStatusText(QStringLiteral("Presentation ") + shown->qualifiedTitle() +
                              QStringLiteral(" has no available items"));
         return;
     }
-    AlertContent content;
-    content.style = AlertStyle::informational;
-    content.messageText = QStringLiteral("New Catalog Set from Presentation");
-    content.informativeText = QStringLiteral("Enter a catalog set path. The presentation order will be preserved.");
-    content.buttonTitles = {QStringLiteral("Create"), QStringLiteral("Cancel")};
     // The presentation's groups become the set's parents.
-    QString proposed = shown.qualifiedTitle();
+    QString proposed = shown->qualifiedTitle();
     proposed.replace(u'/', u'|');
-    content.textField = AlertTextField{proposed, QStringLiteral("Catalog Set"), 320};
+    AlertContent content = promptContent(
+        QStringLiteral("New Catalog Set from Presentation"),
+        QStringLiteral("Enter a catalog set path. The presentation order will be preserved."),
+        QStringLiteral("Create"), AlertTextField{proposed, QStringLiteral("Catalog Set"), 320});
     askAboutPresentation(id, std::move(content), true,
                          [](SlideshowLibraryController &self, std::size_t found, const QString &typed) {
                              const QString trimmed = typed.trimmed();
@@ -129,12 +124,10 @@ void SlideshowLibraryController::createPresentationFromCatalogSet(const QString 
         status.setStatusText(QStringLiteral("Catalog set ") + *path + QStringLiteral(" has no items"));
         return;
     }
-    AlertContent content;
-    content.style = AlertStyle::informational;
-    content.messageText = QStringLiteral("New Presentation from Catalog Set");
-    content.informativeText = QStringLiteral("Enter a title. The catalog set order will be preserved.");
-    content.buttonTitles = {QStringLiteral("Create"), QStringLiteral("Cancel")};
-    content.textField = AlertTextField{catalogSetLeafName(*path), QStringLiteral("Presentation"), 320};
+    AlertContent content = promptContent(
+        QStringLiteral("New Presentation from Catalog Set"),
+        QStringLiteral("Enter a title. The catalog set order will be preserved."), QStringLiteral("Create"),
+        AlertTextField{catalogSetLeafName(*path), QStringLiteral("Presentation"), 320});
     askThen(std::move(content), true,
             [members, setPath = *path](SlideshowLibraryController &self, const QString &typed) {
                 const QString title = typed.trimmed();
