@@ -56,7 +56,9 @@ public:
     std::function<void(const Uuid &itemID, const SlideshowAnnotationAction &)> annotateItemHandler =
         [](const Uuid &, const SlideshowAnnotationAction &) {};
     std::function<void(const QString &catalogSetPath)> addCatalogSetPathToLibraryHandler = [](const QString &) {};
-    std::function<void(std::int64_t itemIndex)> markMetadataModifiedHandler = [](std::int64_t) {};
+    // The session positions of items changed outside an edit, marked together in one write.
+    std::function<void(const std::vector<std::int64_t> &itemIndexes)> markMetadataModifiedHandler =
+        [](const std::vector<std::int64_t> &) {};
 
 
     // The presentation commands of the window's menus. Those not built yet change nothing; the

@@ -81,29 +81,29 @@ void SlideshowLibraryController::addItemsToCatalogSetInOrder(const QString &path
     positionByID.reserve(items.size());
     for (std::size_t position = 0; position < items.size(); ++position)
         positionByID.try_emplace(items[position].id, std::int64_t(position));
+    if (positionByID.empty())
+        return;
 
-    // One write of the whole list: appending the set and storing the position item by item would
-    // copy every item of the catalog for each listed one.
-    std::vector<BrowserItem> written = session->items();
     std::vector<std::int64_t> changed;
     changed.reserve(positionByID.size());
-    for (std::size_t index = 0; index < written.size(); ++index) {
-        BrowserItem &item = written[index];
-        const auto found = positionByID.find(item.id);
-        if (found == positionByID.end())
-            continue;
-        if (!containsCaseInsensitive(path, item.catalogSets)) {
-            item.catalogSets.push_back(path);
-            sortNaturally(item.catalogSets);
+    // One write of the items: appending the set and storing the position item by item would copy
+    // every item of the catalog for each listed one.
+    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &written) {
+        for (std::size_t index = 0; index < written.size(); ++index) {
+            BrowserItem &item = written[index];
+            const auto found = positionByID.find(item.id);
+            if (found == positionByID.end())
+                continue;
+            if (!containsCaseInsensitive(path, item.catalogSets)) {
+                item.catalogSets.push_back(path);
+                sortNaturally(item.catalogSets);
+            }
+            item.catalogSetSortIndexes[path] = found->second;
+            changed.push_back(std::int64_t(index));
         }
-        item.catalogSetSortIndexes[path] = found->second;
-        changed.push_back(std::int64_t(index));
-    }
-    if (changed.empty())
-        return;
-    writeLocally(browser, [&] { session->setItems(std::move(written)); });
-    for (const std::int64_t index : changed)
-        markMetadataModifiedHandler(index);
+    });
+    if (!changed.empty())
+        markMetadataModifiedHandler(changed);
 }
 
 void SlideshowLibraryController::createPresentationFromCatalogSet(const QString &givenPath)
