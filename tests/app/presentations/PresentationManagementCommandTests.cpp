@@ -231,6 +231,10 @@ TEST(PresentationCatalogSets, APresentationBecomesASetInItsOrder)
         ASSERT_TRUE(item.catalogSetSortIndexes.contains(path)) << index;
         EXPECT_EQ(item.catalogSetSortIndexes.find(path)->second, position) << index;
     }
+    for (const std::size_t listed : {0, 1, 2})
+        EXPECT_TRUE(window.item(listed).metadataModifiedAt) << "listed items are marked changed";
+    EXPECT_FALSE(window.item(3).metadataModifiedAt);
+    EXPECT_FALSE(window.item(4).metadataModifiedAt) << "a member the presentation does not list is not touched";
     EXPECT_EQ(window.item(0).catalogSets, QStringList{QStringLiteral("TRIPS|birds")}) << "not added twice";
     EXPECT_EQ(window.item(2).catalogSets, QStringList{path});
     EXPECT_TRUE(window.item(3).catalogSets.isEmpty());
