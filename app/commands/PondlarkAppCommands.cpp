@@ -653,10 +653,12 @@ void PondlarkAppCommands::buildPresentationsMenu()
     addItem(menu, QStringLiteral("Copy Order as Text"), {}, whenFlag(&State::canExportCurrentOrder),
             call(&Actions::copyCurrentOrderAsText))
         ->setToolTip(QStringLiteral(
-            "Copy the order as tab-separated text: position, file name, title, path, caption, rating, label."));
+            "Copy the order as tab-separated text: position, file name, title, path, caption, rating, label. "
+            "Values are copied as written; a spreadsheet may read one that starts with =, +, - or @ as a formula."));
     addItem(menu, QStringLiteral("Export Order List…"), {}, whenFlag(&State::canExportCurrentOrder),
             call(&Actions::exportCurrentOrderList))
-        ->setToolTip(QStringLiteral("Save the order as a .tsv file for a designer."));
+        ->setToolTip(QStringLiteral("Save the order as a .tsv file for a designer. Values are saved as written; a "
+                                    "spreadsheet may read one that starts with =, +, - or @ as a formula."));
     addItem(menu, QStringLiteral("Export as PowerPoint…"), {}, whenFlag(&State::canExportCurrentPresentationAsPowerPoint),
             call(&Actions::exportCurrentPresentationAsPowerPoint))
         ->setToolTip(QStringLiteral("Save the current presentation as a .pptx deck: one slide per entry, with the "

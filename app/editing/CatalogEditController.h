@@ -72,6 +72,8 @@ public:
     void restoreItemSnapshots(const std::shared_ptr<const ItemEditSnapshots> &snapshots, const QString &actionName);
     // Stamps the item at the session position as changed; a position outside the items does nothing.
     void markItemChanged(std::int64_t itemIndex);
+    // The same for many items in one write of the items.
+    void markItemsChanged(const std::vector<std::int64_t> &itemIndexes);
     // Adds the normalised set path and the sets it is nested in to the catalog's set list, unless
     // an entry equal ignoring case is there, then keeps the list in natural order.
     void addCatalogSetLibraryPath(const QString &path);

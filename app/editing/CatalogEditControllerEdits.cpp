@@ -122,13 +122,28 @@ void CatalogEditController::refreshSearchTexts(const ItemEditSnapshots &changes,
 
 void CatalogEditController::markItemChanged(std::int64_t itemIndex)
 {
-    if (!session || itemIndex < 0 || std::size_t(itemIndex) >= session->items().size())
+    markItemsChanged({itemIndex});
+}
+
+void CatalogEditController::markItemsChanged(const std::vector<std::int64_t> &itemIndexes)
+{
+    if (!session)
+        return;
+    std::vector<std::size_t> positions;
+    positions.reserve(itemIndexes.size());
+    for (const std::int64_t index : itemIndexes) {
+        if (index >= 0 && std::size_t(index) < session->items().size())
+            positions.push_back(std::size_t(index));
+    }
+    if (positions.empty())
         return;
     const double now = catalogNow();
     changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
-        ItemEditSnapshots::markChanged(items[std::size_t(itemIndex)], now);
+        for (const std::size_t position : positions)
+            ItemEditSnapshots::markChanged(items[position], now);
     });
-    browser.sessionItems().updateSearchTextCache(session->items()[std::size_t(itemIndex)]);
+    for (const std::size_t position : positions)
+        browser.sessionItems().updateSearchTextCache(session->items()[position]);
 }
 
 bool CatalogEditController::refusesWhileWorking(const QString &activity)

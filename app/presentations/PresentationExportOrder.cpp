@@ -45,4 +45,10 @@ std::vector<PresentationBrowserItem> orderedPresentationRowsForExport(std::vecto
     return ordered;
 }
 
+std::vector<PresentationBrowserItem> makePresentationSlideSources(std::vector<PresentationBrowserItem> rows,
+                                                                  SavedSlideshowLayout layout)
+{
+    return orderedPresentationRowsForExport(std::move(rows), layout, currentMatrixExportOrder());
+}
+
 } // namespace pondlark

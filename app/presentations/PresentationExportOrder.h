@@ -29,4 +29,8 @@ std::vector<PresentationBrowserItem> orderedPresentationRowsForExport(std::vecto
                                                                       SavedSlideshowLayout layout,
                                                                       MatrixExportOrder order);
 
+// The rows in the order a deck export lays out its slides, by the user's matrix export order.
+std::vector<PresentationBrowserItem> makePresentationSlideSources(std::vector<PresentationBrowserItem> rows,
+                                                                  SavedSlideshowLayout layout);
+
 } // namespace pondlark

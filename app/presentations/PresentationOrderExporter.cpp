@@ -201,3 +201,16 @@ QString unescapedField(const QString &text)
 }
 
 } // namespace pondlark::PresentationOrderExporter
+
+namespace pondlark {
+
+QString presentationOrderSummary(const std::vector<PresentationOrderExportRow> &rows, std::int64_t missingCount)
+{
+    QString text = QString::number(rows.size()) + QStringLiteral(" item") +
+                   (rows.size() == 1 ? QString() : QStringLiteral("s"));
+    if (missingCount > 0)
+        text += QStringLiteral(", ") + QString::number(missingCount) + QStringLiteral(" missing from catalog skipped");
+    return text;
+}
+
+} // namespace pondlark

@@ -27,6 +27,19 @@ struct PresentationOrderExportRow {
     friend bool operator==(const PresentationOrderExportRow &, const PresentationOrderExportRow &) = default;
 };
 
+// What an order list lists: its name, its rows and how many entries were skipped because their
+// catalog item is gone (0 for items).
+struct PresentationOrderSource {
+    QString name;
+    std::vector<PresentationOrderExportRow> rows;
+    std::int64_t missingCount = 0;
+
+    friend bool operator==(const PresentationOrderSource &, const PresentationOrderSource &) = default;
+};
+
+// "3 items", "1 item", then ", 2 missing from catalog skipped" when entries were skipped.
+QString presentationOrderSummary(const std::vector<PresentationOrderExportRow> &rows, std::int64_t missingCount);
+
 namespace PresentationOrderExporter {
 
 // "Position", "File Name", "Title", "Original Path", "Caption", "Rating", "Label", "Notes".

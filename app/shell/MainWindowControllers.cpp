@@ -47,8 +47,8 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     slideshow_->addCatalogSetPathToLibraryHandler = [editController](const QString &path) {
         editController->addCatalogSetLibraryPath(path);
     };
-    slideshow_->markMetadataModifiedHandler = [editController](std::int64_t index) {
-        editController->markItemChanged(index);
+    slideshow_->markMetadataModifiedHandler = [editController](const std::vector<std::int64_t> &indexes) {
+        editController->markItemsChanged(indexes);
     };
     SlideshowLibraryController *slideshowController = slideshow_.get();
     edit_->removeItemIDsFromActiveSlideshowHandler = [slideshowController](const QList<Uuid> &itemIDs) {

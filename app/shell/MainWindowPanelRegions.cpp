@@ -187,6 +187,23 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     sidebar.direct.onConvertSlideshowLayout = [&slideshows](const Uuid &id, SavedSlideshowLayout layout) {
         slideshows.convertPresentationLayout(id, layout);
     };
+    sidebar.direct.onDuplicateSlideshow = [&slideshows](const Uuid &id) { slideshows.duplicatePresentation(id); };
+    sidebar.direct.onRenameSlideshow = [&slideshows](const Uuid &id) { slideshows.renamePresentation(id); };
+    sidebar.direct.onSetSlideshowGroupPath = [&slideshows](const Uuid &id) { slideshows.setPresentationGroupPath(id); };
+    sidebar.direct.onRemoveSlideshow = [&slideshows](const Uuid &id) { slideshows.removePresentation(id); };
+    sidebar.direct.onCreateCatalogSetFromSlideshow = [&slideshows](const Uuid &id) {
+        slideshows.makeCatalogSetFromPresentation(id);
+    };
+    sidebar.direct.onCreateSlideshowFromCatalogSet = [&slideshows](const QString &path) {
+        slideshows.createPresentationFromCatalogSet(path);
+    };
+    sidebar.presentationOrder = [&slideshows](const Uuid &id) { return slideshows.presentationOrderSource(id); };
+    sidebar.copyPresentationOrder = [&slideshows](const PresentationOrderSource &source) {
+        slideshows.copyPresentationOrder(source);
+    };
+    sidebar.exportPresentationOrderList = [&slideshows](const PresentationOrderSource &source) {
+        slideshows.exportPresentationOrderList(source);
+    };
     SmartSetsSectionActions smartSetActions = SmartSetsSectionActions::ofBrowser(browser);
     smartSetActions.beginSmartSetEditing = [&edit](std::optional<CatalogSmartSet> smartSet) {
         edit.beginSmartSetEditing(std::move(smartSet));

@@ -4,9 +4,11 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
+#include "presentations/PresentationOrderExporter.h"
 #include "presentations/PresentationOrderMove.h"
 #include "presentations/PresentationShuffle.h"
 #include "presentations/SavedSlideshow.h"
+#include "platform/Alert.h"
 #include "items/BrowserItem.h"
 #include "records/Uuid.h"
 #include "slideshow/SlideshowAnnotationAction.h"
@@ -22,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace pondlark {
@@ -53,10 +56,10 @@ public:
     std::function<void(const Uuid &itemID, const SlideshowAnnotationAction &)> annotateItemHandler =
         [](const Uuid &, const SlideshowAnnotationAction &) {};
     std::function<void(const QString &catalogSetPath)> addCatalogSetPathToLibraryHandler = [](const QString &) {};
-    std::function<void(std::int64_t itemIndex)> markMetadataModifiedHandler = [](std::int64_t) {};
+    // The session positions of items changed outside an edit, marked together in one write.
+    std::function<void(const std::vector<std::int64_t> &itemIndexes)> markMetadataModifiedHandler =
+        [](const std::vector<std::int64_t> &) {};
 
-    // The presentation commands fill this in; until then a request changes nothing.
-    void removeSelectedItemsFromPresentation(const QList<Uuid> &itemIDs) { (void)itemIDs; }
 
     // The presentation commands of the window's menus. Those not built yet change nothing; the
     // ones whose contracts name a refusal give it.
@@ -87,27 +90,66 @@ public:
     // The named entries first, in the given order, then the rest as they stood; true when the
     // order of the open presentation changed.
     bool reorderPresentation(const std::vector<Uuid> &entryIDs);
-    void removeSelectedEntriesFromPresentation();
-    void moveSelectedItems(const std::vector<Uuid> &entryIDs, PresentationOrderMove move)
-    {
-        (void)entryIDs, (void)move;
-    }
+    // MARK: matrix layout, moves and removal
+    // Repairs the editor's proposed cells into a valid matrix, keeps stored captions and the
+    // entries the proposal left out, drops entries whose item is gone, and stores the result as
+    // one undoable step; true when the stored layout changed.
+    bool editMatrixLayout(const std::vector<SavedSlideshowItem> &items);
     // The moves that would change the order of the selected entries of the open linear
     // presentation; none without one.
-    std::set<PresentationOrderMove> availableOrderMoves() const;
-    void duplicatePresentation(const Uuid &id) { (void)id; }
-    void renamePresentation(const Uuid &id) { (void)id; }
-    void setPresentationGroupPath(const Uuid &id) { (void)id; }
-    void removePresentation(const Uuid &id) { (void)id; }
-    bool canExportCurrentOrder() const;
-    // The order to list: the open presentation's, else the selection's, else the visible items'.
-    struct OrderDocument {
-        QString title;
-        std::vector<Uuid> itemIDs;
-    };
-    std::optional<OrderDocument> currentOrderDocument() const;
-    void copyOrderAsText(const OrderDocument &document) { (void)document; }
-    void exportOrderList(const OrderDocument &document) { (void)document; }
+    std::set<PresentationOrderMove> availablePresentationOrderMoves() const;
+    void moveSelectedItems(const std::vector<Uuid> &entryIDs, PresentationOrderMove move);
+    // The menu's removal: the selected entries of the open presentation, else the entries that
+    // show the selected catalog items.
+    void removeSelectionFromPresentation();
+    // Entry identifiers; when none matches, they are taken as catalog items the entries show.
+    void removeEntries(const std::vector<Uuid> &entryIDs);
+    // Every entry of the open presentation that shows one of the catalog items.
+    void removeSelectedItemsFromPresentation(const QList<Uuid> &itemIDs);
+    // The single-item view's removal: the selected entry showing the item, else any that does.
+    void removeEntryShowingItem(const Uuid &itemID);
+    // From the first removed position forwards, then backwards, the first entry whose catalog
+    // item still exists.
+    std::optional<SavedSlideshowItem> entryToSelectAfterRemoval(const std::vector<SavedSlideshowItem> &remaining,
+                                                                std::optional<std::size_t> firstRemovedIndex) const;
+    // Each column's entries close up over the rows removed from it; emptied columns disappear.
+    static std::vector<SavedSlideshowItem> closeMatrixGapsAfterRemoval(std::vector<SavedSlideshowItem> remaining,
+                                                                       const std::vector<SavedSlideshowItem> &removed);
+
+    // MARK: management
+    // None of these is undoable; the prompts answer later, so each looks its presentation and the
+    // session up again before it writes.
+    void duplicatePresentation(const Uuid &id);
+    // "<title> Copy", else "<title> Copy 2", 3, ...: free among the titles of its group, in any case.
+    QString duplicateTitle(const SavedSlideshow &source) const;
+    void renamePresentation(const Uuid &id);
+    void setPresentationGroupPath(const Uuid &id);
+    // Asks first, then deletes.
+    void removePresentation(const Uuid &id);
+    void deletePresentation(const Uuid &id);
+
+    // MARK: catalog sets
+    void makeCatalogSetFromPresentation(const Uuid &id);
+    // Adds the set to the library and to every listed item, each keeping its first position, in
+    // one write of the items.
+    void addItemsToCatalogSetInOrder(const QString &path, const std::vector<BrowserItem> &items);
+    void createPresentationFromCatalogSet(const QString &path);
+
+    // MARK: order lists
+    std::optional<PresentationOrderSource> presentationOrderSource(const Uuid &id) const;
+    // The selected displayed items, else all displayed items ("Visible Items").
+    PresentationOrderSource selectionOrderSource();
+    // The open presentation's while it exists, else the selection's or the visible items'.
+    PresentationOrderSource currentOrderSource();
+    bool canCopyPresentationOrder() const;
+    void copyPresentationOrder(const PresentationOrderSource &source);
+    void exportPresentationOrderList(const PresentationOrderSource &source);
+    // Asks where the order list goes, given the proposed file name and the panel's message; none
+    // on cancel. A non-native save panel unless a test puts its own.
+    std::function<std::optional<QString>(const QString &fileName, const QString &message)> chooseOrderListFile =
+        askForOrderListFile;
+    static std::optional<QString> askForOrderListFile(const QString &fileName, const QString &message);
+
     bool canExportPowerPointDeck() const;
     // Asks where to write the deck and starts it; the end comes back in this window's status.
     void exportPowerPointDeck(const Uuid &id);
@@ -139,6 +181,34 @@ public:
 private:
     // "1 item", "2 items".
     static QString countedText(std::int64_t count, const QString &noun);
+    // Runs the alert (with its text field when asked) and, on the first button, the action with
+    // the typed text; nothing when the controller or its session went away meanwhile.
+    void askThen(AlertContent content, bool withField,
+                 std::function<void(SlideshowLibraryController &, const QString &typed)> confirmed);
+    // The same for a command on one presentation, which is looked up again after the answer.
+    void askAboutPresentation(const Uuid &id, AlertContent content, bool withField,
+                              std::function<void(SlideshowLibraryController &, std::size_t index,
+                                                 const QString &typed)> confirmed);
+    // The prompts' alert: the confirming button first, then "Cancel"; informational with a text
+    // field, a warning without.
+    static AlertContent promptContent(const QString &message, const QString &informative, const QString &confirm,
+                                      std::optional<AlertTextField> field);
+    // A normalised copy of the stored presentation; none, with the status saying so, when it is gone.
+    std::optional<SavedSlideshow> foundPresentation(const Uuid &id);
+    // Changes the stored presentation in place, stamps its date and marks the catalog changed.
+    void changeStoredPresentation(std::size_t index, const std::function<void(SavedSlideshow &)> &change);
+    // A new, normalised presentation of one entry per item, with the catalog's playback settings.
+    SavedSlideshow makeNewPresentation(const QString &title, const std::vector<BrowserItem> &items, bool matrix,
+                                       std::optional<QString> groupPath) const;
+    struct OpenedRows {
+        std::int64_t count = 0;
+        std::int64_t missing = 0;
+    };
+    // Opens the presentation on the whole catalog with its first available entry selected.
+    OpenedRows openPresentation(const SavedSlideshow &slideshow);
+    // Where the open presentation is stored; none when none is open or it is gone.
+    std::optional<std::size_t> activeSavedSlideshowIndex() const;
+    std::unordered_set<Uuid> sessionItemIDs() const;
     // A presentation with the callbacks every playback shares filled in.
     SlideshowPresentation presentationCallbacks();
     // The displayed items, after the smart sets caught up; only the selected ones when asked.

@@ -42,6 +42,23 @@ std::optional<std::size_t> SlideshowLibraryController::findSavedSlideshowIndex(c
     return std::nullopt;
 }
 
+std::optional<std::size_t> SlideshowLibraryController::activeSavedSlideshowIndex() const
+{
+    const std::optional<Uuid> &id = browser.filters().activeSavedSlideshowID();
+    return id ? findSavedSlideshowIndex(*id) : std::nullopt;
+}
+
+std::unordered_set<Uuid> SlideshowLibraryController::sessionItemIDs() const
+{
+    std::unordered_set<Uuid> ids;
+    if (!session)
+        return ids;
+    ids.reserve(session->items().size());
+    for (const BrowserItem &item : session->items())
+        ids.insert(item.id);
+    return ids;
+}
+
 void SlideshowLibraryController::commitSavedSlideshows(std::vector<SavedSlideshow> slideshows)
 {
     const bool performing = browser.isPerformingLocalMutation();
@@ -185,8 +202,18 @@ void SlideshowLibraryController::showPresentation(const Uuid &id)
         return;
     }
     const SavedSlideshow slideshow = normalizeSavedSlideshow(session->savedSlideshows()[*index]);
+    browser.presentationSelection().returnFromSavedSlideshow();
+    const OpenedRows rows = openPresentation(slideshow);
+    QString text = QStringLiteral("Showing presentation ") + slideshow.qualifiedTitle() + QStringLiteral(": ") +
+                   countedText(rows.count, QStringLiteral("item"));
+    if (rows.missing > 0)
+        text += QStringLiteral(", skipped ") + countedText(rows.missing, QStringLiteral("missing reference"));
+    status.setStatusText(text);
+}
+
+SlideshowLibraryController::OpenedRows SlideshowLibraryController::openPresentation(const SavedSlideshow &slideshow)
+{
     BrowserPresentationSelection &selection = browser.presentationSelection();
-    selection.returnFromSavedSlideshow();
     resetBrowserForPresentation();
     browser.filters().setActiveSavedSlideshowID(slideshow.id);
     if (slideshow.layout == SavedSlideshowLayout::matrix) {
@@ -201,11 +228,7 @@ void SlideshowLibraryController::showPresentation(const Uuid &id)
         selection.selectPresentationEntry(nullptr);
         browser.selection().setPreviewItemID(std::nullopt);
     }
-    QString text = QStringLiteral("Showing presentation ") + slideshow.qualifiedTitle() + QStringLiteral(": ") +
-                   countedText(std::int64_t(rows.rows.size()), QStringLiteral("item"));
-    if (rows.missingCount > 0)
-        text += QStringLiteral(", skipped ") + countedText(rows.missingCount, QStringLiteral("missing reference"));
-    status.setStatusText(text);
+    return {std::int64_t(rows.rows.size()), rows.missingCount};
 }
 
 // MARK: create
@@ -258,43 +281,108 @@ void SlideshowLibraryController::createPresentation(std::vector<BrowserItem> ite
 {
     if (!session)
         return;
+    AlertContent content = promptContent(
+        matrix ? QStringLiteral("New Matrix Presentation") : QStringLiteral("New Presentation"),
+        QStringLiteral("Enter a title for this presentation."), QStringLiteral("Create"),
+        AlertTextField{defaultPresentationTitle(), QStringLiteral("Presentation"), 320});
+    askThen(std::move(content), true,
+            [items = std::move(items), sourceWord, matrix](SlideshowLibraryController &self, const QString &typed) {
+                const QString title = typed.trimmed();
+                if (title.isEmpty()) {
+                    self.status.setStatusText(QStringLiteral("Enter a presentation title"));
+                    return;
+                }
+                self.appendPresentation(items, sourceWord, matrix, title);
+            });
+}
+
+AlertContent SlideshowLibraryController::promptContent(const QString &message, const QString &informative,
+                                                       const QString &confirm, std::optional<AlertTextField> field)
+{
     AlertContent content;
-    content.style = AlertStyle::informational;
-    content.messageText = matrix ? QStringLiteral("New Matrix Presentation") : QStringLiteral("New Presentation");
-    content.informativeText = QStringLiteral("Enter a title for this presentation.");
-    content.buttonTitles = {QStringLiteral("Create"), QStringLiteral("Cancel")};
-    content.textField = AlertTextField{defaultPresentationTitle(), QStringLiteral("Presentation"), 320};
+    content.style = field ? AlertStyle::informational : AlertStyle::warning;
+    content.messageText = message;
+    content.informativeText = informative;
+    content.buttonTitles = {confirm, QStringLiteral("Cancel")};
+    content.textField = std::move(field);
+    return content;
+}
+
+std::optional<SavedSlideshow> SlideshowLibraryController::foundPresentation(const Uuid &id)
+{
+    const std::optional<std::size_t> index = findSavedSlideshowIndex(id);
+    if (!index) {
+        status.setStatusText(QStringLiteral("Presentation no longer exists"));
+        return std::nullopt;
+    }
+    return normalizeSavedSlideshow(session->savedSlideshows()[*index]);
+}
+
+void SlideshowLibraryController::changeStoredPresentation(std::size_t index,
+                                                          const std::function<void(SavedSlideshow &)> &change)
+{
+    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
+    change(slideshows[index]);
+    commitSavedSlideshows(std::move(slideshows));
+    stampSavedSlideshowModified(index);
+    browser.noteCatalogChanged();
+}
+
+void SlideshowLibraryController::askThen(AlertContent content, bool withField,
+                                         std::function<void(SlideshowLibraryController &, const QString &)> confirmed)
+{
     // The answer comes after other queued work has run: a reload may have replaced the session.
     QPointer<SlideshowLibraryController> self(this);
     const std::optional<Uuid> sessionID = sessionIDOf(session);
-    Alert::prompt(content, nullptr,
-                  [self, sessionID, items = std::move(items), sourceWord, matrix](int response, const QString &typed) {
-                      if (response != alertFirstButtonReturn || !self || sessionIDOf(self->session) != sessionID)
-                          return;
-                      const QString title = typed.trimmed();
-                      if (title.isEmpty()) {
-                          self->status.setStatusText(QStringLiteral("Enter a presentation title"));
-                          return;
-                      }
-                      self->appendPresentation(items, sourceWord, matrix, title);
-                  });
+    auto answered = [self, sessionID, confirmed = std::move(confirmed)](int response, const QString &typed) {
+        if (response != alertFirstButtonReturn || !self || sessionIDOf(self->session) != sessionID)
+            return;
+        confirmed(*self, typed);
+    };
+    if (withField)
+        Alert::prompt(std::move(content), nullptr, std::move(answered));
+    else
+        Alert::show(content, nullptr, [answered = std::move(answered)](int response) { answered(response, {}); });
 }
 
-void SlideshowLibraryController::appendPresentation(const std::vector<BrowserItem> &items, const QString &sourceWord,
-                                                    bool matrix, const QString &title)
+void SlideshowLibraryController::askAboutPresentation(
+    const Uuid &id, AlertContent content, bool withField,
+    std::function<void(SlideshowLibraryController &, std::size_t, const QString &)> confirmed)
 {
-    browser.presentationSelection().returnFromSavedSlideshow();
+    askThen(std::move(content), withField,
+            [id, confirmed = std::move(confirmed)](SlideshowLibraryController &self, const QString &typed) {
+                const std::optional<std::size_t> index = self.findSavedSlideshowIndex(id);
+                if (!index) {
+                    self.status.setStatusText(QStringLiteral("Presentation no longer exists"));
+                    return;
+                }
+                confirmed(self, *index, typed);
+            });
+}
+
+SavedSlideshow SlideshowLibraryController::makeNewPresentation(const QString &title,
+                                                               const std::vector<BrowserItem> &items, bool matrix,
+                                                               std::optional<QString> groupPath) const
+{
     const CatalogTime now = catalogNow();
     SavedSlideshow made;
     made.id = Uuid::random();
     made.title = title;
+    made.groupPath = std::move(groupPath);
     made.kind = SavedSlideshowKind::manual;
     made.layout = matrix ? SavedSlideshowLayout::matrix : SavedSlideshowLayout::linear;
     made.settings = session->slideshowSettings().normalized();
     made.items = makePresentationEntries(items, matrix);
     made.createdAt = now;
     made.modifiedAt = now;
-    made = normalizeSavedSlideshow(made);
+    return normalizeSavedSlideshow(made);
+}
+
+void SlideshowLibraryController::appendPresentation(const std::vector<BrowserItem> &items, const QString &sourceWord,
+                                                    bool matrix, const QString &title)
+{
+    browser.presentationSelection().returnFromSavedSlideshow();
+    const SavedSlideshow made = makeNewPresentation(title, items, matrix, std::nullopt);
     std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
     slideshows.push_back(made);
     commitSavedSlideshows(std::move(slideshows));

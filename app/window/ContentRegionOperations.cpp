@@ -57,7 +57,6 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
     made.flipSelected = nullptr;
     made.setRating = nullptr;
     made.applySelectedMetadataSync = nullptr;
-    made.removeSelectedItemsFromPresentation = nullptr;
     made.exportMedia = nullptr;
 
     // The controllers live as long as the window and its regions; held weakly all the same.
@@ -80,6 +79,25 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
     };
     made.reorderPresentation = [weak](const IDs &entryIDs) {
         return weak && weak->slideshow().reorderPresentation(std::vector<Uuid>(entryIDs.begin(), entryIDs.end()));
+    };
+    made.removeSelectedItemsFromPresentation = [weak](const IDs &ids) {
+        if (weak)
+            weak->slideshow().removeSelectedItemsFromPresentation(ids);
+    };
+    made.removeEntries = [weak](const IDs &entryIDs) {
+        if (weak)
+            weak->slideshow().removeEntries(std::vector<Uuid>(entryIDs.begin(), entryIDs.end()));
+    };
+    made.editMatrixLayout = [weak](const std::vector<SavedSlideshowItem> &layout) {
+        return weak && weak->slideshow().editMatrixLayout(layout);
+    };
+    made.moveSelectedItems = [weak](PresentationOrderMove move, const IDs &entryIDs) {
+        if (weak)
+            weak->slideshow().moveSelectedItems(std::vector<Uuid>(entryIDs.begin(), entryIDs.end()), move);
+    };
+    made.removeItemFromPresentation = [weak](const BrowserItem &item) {
+        if (weak)
+            weak->slideshow().removeEntryShowingItem(item.id);
     };
     if (Built::removal)
         made.deleteSelectedItems = [weak](const IDs &ids, int mode) {

@@ -58,22 +58,6 @@ bool importFilesIntoCatalogSet(const QList<QUrl> &urls, const QString &setPath,
     return true;
 }
 
-namespace {
-
-// The presentation's order as stored in the session.
-std::optional<PresentationOrder> storedPresentationOrder(const CatalogDocumentSession &session, const Uuid &id)
-{
-    for (const SavedSlideshow &slideshow : session.savedSlideshows()) {
-        if (slideshow.id != id)
-            continue;
-        const QString title = slideshow.title.trimmed();
-        return PresentationOrder{title.isEmpty() ? QStringLiteral("Untitled Presentation") : title, slideshow.items};
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 MainSidebarRegion::MainSidebarRegion(CatalogBrowserModel &browser, CatalogDocumentController &document,
                                      SidebarRegionOperations operations, QWidget *smartSets,
                                      std::unique_ptr<SidebarViewHost> sidebar, UserDefaults *defaults,
@@ -85,10 +69,6 @@ MainSidebarRegion::MainSidebarRegion(CatalogBrowserModel &browser, CatalogDocume
     setAutoFillBackground(true);
     if (!operations_.refreshOriginalAvailability)
         operations_.refreshOriginalAvailability = [&browser](bool sizes) { browser.scans().refreshOriginalAvailability(sizes); };
-    if (!operations_.presentationOrder)
-        operations_.presentationOrder = [&document](const Uuid &id) {
-            return storedPresentationOrder(*document.session(), id);
-        };
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -150,9 +130,9 @@ void MainSidebarRegion::setCover(QWidget *cover)
 }
 
 void MainSidebarRegion::runPresentationOrder(const Uuid &id,
-                                             const std::function<void(const PresentationOrder &)> &action)
+                                             const std::function<void(const PresentationOrderSource &)> &action)
 {
-    const std::optional<PresentationOrder> order =
+    const std::optional<PresentationOrderSource> order =
         operations_.presentationOrder ? operations_.presentationOrder(id) : std::nullopt;
     if (!order) {
         browser_.status().setStatusText(QStringLiteral("That presentation no longer exists"));
@@ -179,7 +159,7 @@ void MainSidebarRegion::buildActions()
         scheduleEvaluation();
     };
     actions_.onCopySlideshowOrderAsText = [this](const Uuid &id) {
-        runPresentationOrder(id, operations_.copyPresentationOrderAsText);
+        runPresentationOrder(id, operations_.copyPresentationOrder);
     };
     actions_.onExportSlideshowOrderList = [this](const Uuid &id) {
         runPresentationOrder(id, operations_.exportPresentationOrderList);

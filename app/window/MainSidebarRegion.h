@@ -11,6 +11,7 @@
 #include "browser/SidebarFacet.h"
 #include "items/BrowserItem.h"
 #include "originals/SmartOriginalObservation.h"
+#include "presentations/PresentationOrderExporter.h"
 #include "presentations/SavedSlideshow.h"
 #include "records/Uuid.h"
 #include "sidebar/SidebarFacetSection.h"
@@ -41,21 +42,15 @@ class CatalogBrowserModel;
 class CatalogDocumentController;
 class UserDefaults;
 
-// A presentation's order, as its copy and export take it.
-struct PresentationOrder {
-    QString title;
-    std::vector<SavedSlideshowItem> entries;
-};
-
 // The window's operations behind the region's own rules; empty members do nothing.
 struct SidebarRegionOperations {
     // The sidebar actions that go straight to an operation of the window's controllers.
     SidebarViewActions direct;
     std::function<void(bool includingFileSizes)> refreshOriginalAvailability;
     // None when no presentation of the session has the identifier.
-    std::function<std::optional<PresentationOrder>(const Uuid &)> presentationOrder;
-    std::function<void(const PresentationOrder &)> copyPresentationOrderAsText;
-    std::function<void(const PresentationOrder &)> exportPresentationOrderList;
+    std::function<std::optional<PresentationOrderSource>(const Uuid &)> presentationOrder;
+    std::function<void(const PresentationOrderSource &)> copyPresentationOrder;
+    std::function<void(const PresentationOrderSource &)> exportPresentationOrderList;
     // The collection export of a presentation's items; false when there is nothing to export.
     std::function<bool(const Uuid &)> exportPresentationCatalog;
     // An import of files, into a normalised catalog set when one is given.
@@ -109,7 +104,7 @@ protected:
 
 private:
     void buildActions();
-    void runPresentationOrder(const Uuid &id, const std::function<void(const PresentationOrder &)> &action);
+    void runPresentationOrder(const Uuid &id, const std::function<void(const PresentationOrderSource &)> &action);
     void applyColors();
     UserDefaults &defaults() const;
 

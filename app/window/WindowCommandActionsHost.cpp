@@ -182,10 +182,10 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     state.canRemoveSelectedItemsFromActiveSlideshow = hasSelectedEntriesInActivePresentation(browser, active);
     if (const auto &started = browser.presenterSessionStartedAt())
         state.presenterSessionStartedAt = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*started * 1000));
-    state.canExportCurrentOrder = slideshow.canExportCurrentOrder();
+    state.canExportCurrentOrder = slideshow.canCopyPresentationOrder();
     state.canExportCurrentPresentationAsPowerPoint = slideshow.canExportPowerPointDeck();
     state.canShuffleActiveSlideshowOrder = active && active->items.size() >= 2;
-    state.availablePresentationOrderMoves = moveSet(slideshow.availableOrderMoves());
+    state.availablePresentationOrderMoves = moveSet(slideshow.availablePresentationOrderMoves());
     state.canRenameSelectedOriginals = document_.canRenameOriginals();
     state.canRotateSelected = Built::orientation && hasSelection;
     state.canUseBrowserState = hasItems;
@@ -334,18 +334,14 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     actions->replaceSavedSlideshowWithVisibleItems =
         on(slideshow, [](Library &s, const Uuid &id) { s.replaceItemsFromVisibleItems(id); });
     actions->removeSelectedItemsFromActiveSlideshow =
-        on(slideshow, [](Library &s) { s.removeSelectedEntriesFromPresentation(); });
+        on(slideshow, [](Library &s) { s.removeSelectionFromPresentation(); });
     actions->endPresentation = on(slideshow, [](Library &s) { s.slideshowPresenter.endPresentation(); });
     actions->showPresenterControls =
         on(slideshow, [](Library &s) { WindowCommandHandlers::showPresenterControls(s.slideshowPresenter); });
-    actions->copyCurrentOrderAsText = on(slideshow, [](Library &s) {
-        if (const auto order = s.currentOrderDocument())
-            s.copyOrderAsText(*order);
-    });
-    actions->exportCurrentOrderList = on(slideshow, [](Library &s) {
-        if (const auto order = s.currentOrderDocument())
-            s.exportOrderList(*order);
-    });
+    actions->copyCurrentOrderAsText =
+        on(slideshow, [](Library &s) { s.copyPresentationOrder(s.currentOrderSource()); });
+    actions->exportCurrentOrderList =
+        on(slideshow, [](Library &s) { s.exportPresentationOrderList(s.currentOrderSource()); });
     actions->exportCurrentPresentationAsPowerPoint = on(slideshow, [](Library &s) {
         if (const auto &id = s.browser.filters().activeSavedSlideshowID())
             s.exportPowerPointDeck(*id);

@@ -1,7 +1,9 @@
 // Presentation commands on a catalog of 100,000 items holding 1,000 presentations of 100 entries:
 // showing one, creating one from 25,000 selected items and reordering 10,000 entries, each beside
-// a reference of one copy of the presentation list; and one million sequencer steps over 10,000
-// slides in random looping order.
+// a reference of one copy of the presentation list; a matrix layout edit and a move of 10,000
+// entries; a catalog set filled from 1,000 entries beside one write of its end state; an order
+// list of 10,000 entries exported beside a bare save of its bytes; and one million sequencer
+// steps over 10,000 slides in random looping order.
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
 
@@ -16,8 +18,11 @@
 #include "support/RecordingAlertPresenter.h"
 
 #include <QCoreApplication>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -29,6 +34,7 @@ constexpr std::size_t presentationCount = 1'000;
 constexpr std::size_t entriesEach = 100;
 constexpr std::size_t selectedCount = 25'000;
 constexpr std::size_t reorderedCount = 10'000;
+constexpr std::size_t setEntryCount = 1'000;
 
 struct Window {
     MainWindowControllers controllers;
@@ -115,6 +121,140 @@ void BM_ReorderEntries(benchmark::State &state)
     }
 }
 
+// The large presentation as a matrix of 100 rows by 100 columns, appended to the list.
+std::vector<SavedSlideshow> withLargeMatrix(const std::vector<SavedSlideshow> &slideshows)
+{
+    std::vector<SavedSlideshow> made = slideshows;
+    SavedSlideshow matrix = slideshows.front();
+    matrix.id = Uuid::random();
+    matrix.layout = SavedSlideshowLayout::matrix;
+    for (std::size_t position = 0; position < matrix.items.size(); ++position) {
+        matrix.items[position].row = std::int64_t(position / 100);
+        matrix.items[position].column = std::int64_t(position % 100);
+    }
+    made.push_back(std::move(matrix));
+    return made;
+}
+
+void BM_EditMatrixLayout(benchmark::State &state)
+{
+    Window &w = window();
+    const std::vector<SavedSlideshow> slideshows = withLargeMatrix(w.slideshows);
+    const SavedSlideshow &matrix = slideshows.back();
+    // The editor's drag of one entry into a new column past the others.
+    std::vector<SavedSlideshowItem> proposal = matrix.items;
+    proposal[proposal.size() / 2].row = 0;
+    proposal[proposal.size() / 2].column = 100;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.session().setSavedSlideshows(slideshows);
+        w.browser().filters().setActiveSavedSlideshowID(matrix.id);
+        w.undo.removeAllActions();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(w.library().editMatrixLayout(proposal));
+    }
+}
+
+void BM_MoveSelectedItems(benchmark::State &state)
+{
+    Window &w = window();
+    const SavedSlideshow &large = w.slideshows.front();
+    std::vector<Uuid> moving;
+    for (std::size_t position = 0; position < large.items.size(); position += 100)
+        moving.push_back(large.items[position].id);
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.session().setSavedSlideshows(w.slideshows);
+        w.browser().filters().setActiveSavedSlideshowID(large.id);
+        w.undo.removeAllActions();
+        state.ResumeTiming();
+        w.library().moveSelectedItems(moving, PresentationOrderMove::bottom);
+    }
+}
+
+// The items of 1,000 entries of the large presentation, and the catalog with them in the set.
+struct CatalogSetCase {
+    QString path = QStringLiteral("Trips|Birds");
+    std::vector<BrowserItem> listed;
+    std::vector<BrowserItem> before;
+    std::vector<BrowserItem> after;
+
+    explicit CatalogSetCase(Window &w)
+    {
+        before = w.session().items();
+        const SavedSlideshow &large = w.slideshows.front();
+        std::unordered_map<Uuid, std::int64_t> positions;
+        for (std::size_t position = 0; position < setEntryCount; ++position) {
+            const Uuid &itemID = large.items[position * (large.items.size() / setEntryCount)].itemID;
+            positions.try_emplace(itemID, std::int64_t(position));
+        }
+        after = before;
+        for (BrowserItem &item : after) {
+            const auto found = positions.find(item.id);
+            if (found == positions.end())
+                continue;
+            listed.push_back(item);
+            item.catalogSets.push_back(path);
+            item.catalogSetSortIndexes[path] = found->second;
+        }
+    }
+};
+
+CatalogSetCase &catalogSetCase()
+{
+    static CatalogSetCase shared(window());
+    return shared;
+}
+
+void BM_MakeCatalogSetFromEntries(benchmark::State &state)
+{
+    Window &w = window();
+    CatalogSetCase &set = catalogSetCase();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.session().setItems(set.before);
+        state.ResumeTiming();
+        w.library().addItemsToCatalogSetInOrder(set.path, set.listed);
+    }
+}
+
+void BM_SetItemsOfTheSameEndState(benchmark::State &state)
+{
+    Window &w = window();
+    CatalogSetCase &set = catalogSetCase();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.session().setItems(set.before);
+        std::vector<BrowserItem> after = set.after;
+        state.ResumeTiming();
+        w.session().setItems(std::move(after));
+    }
+}
+
+void BM_ExportOrderList(benchmark::State &state)
+{
+    Window &w = window();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Order.tsv"));
+    w.library().chooseOrderListFile = [path](const QString &, const QString &) { return std::optional(path); };
+    const PresentationOrderSource source = *w.library().presentationOrderSource(w.slideshows.front().id);
+    for (auto _ : state)
+        w.library().exportPresentationOrderList(source);
+}
+
+void BM_SaveFileOfTheSameBytes(benchmark::State &state)
+{
+    Window &w = window();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Order.tsv"));
+    const QByteArray bytes = PresentationOrderExporter::tabSeparatedData(
+        w.library().presentationOrderSource(w.slideshows.front().id)->rows);
+    for (auto _ : state) {
+        QSaveFile file(path);
+        benchmark::DoNotOptimize(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit());
+    }
+}
+
 void BM_SequencerSteps(benchmark::State &state)
 {
     std::vector<std::int64_t> slides(10'000);
@@ -145,6 +285,12 @@ BENCHMARK(BM_CopyPresentationListReference)->Apply(options);
 BENCHMARK(BM_ShowPresentation)->Apply(options);
 BENCHMARK(BM_CreateFromSelection)->Apply(resetEachRun);
 BENCHMARK(BM_ReorderEntries)->Apply(resetEachRun);
+BENCHMARK(BM_EditMatrixLayout)->Apply(resetEachRun);
+BENCHMARK(BM_MoveSelectedItems)->Apply(resetEachRun);
+BENCHMARK(BM_MakeCatalogSetFromEntries)->Apply(resetEachRun);
+BENCHMARK(BM_SetItemsOfTheSameEndState)->Apply(resetEachRun);
+BENCHMARK(BM_ExportOrderList)->Apply(options);
+BENCHMARK(BM_SaveFileOfTheSameBytes)->Apply(options);
 BENCHMARK(BM_SequencerSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -52,7 +52,7 @@ TEST(MainWindowControllers, TheEditControllersCopiesAreImportedThroughTheDocumen
     EXPECT_EQ(imports.front(), copied);
     // The presentation handlers are the edit controller's, no longer the empty defaults.
     controllers.slideshow().updateItemOrientationHandler(Uuid::random(), 90, false, false);
-    controllers.slideshow().markMetadataModifiedHandler(0);
+    controllers.slideshow().markMetadataModifiedHandler({0});
     controllers.edit().removeItemIDsFromActiveSlideshowHandler({Uuid::random()});
 }
 

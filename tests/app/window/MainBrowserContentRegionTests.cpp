@@ -256,6 +256,39 @@ TEST_F(ContentRegion, CallbacksForwardToTheirOperations)
     EXPECT_EQ(browser().selection().selectedItemID(), items[2].id);
 }
 
+// Over the window's own operations, the editors' moves, removals and matrix commits reach the
+// presentation controller.
+TEST_F(ContentRegion, TheWindowsOwnOperationsCarryOutThePresentationEdits)
+{
+    MainBrowserContentRegion own(controllers, ContentRegionOperations::forControllers(controllers),
+                                 MainBrowserContentViewFactory{}, defaults);
+    const auto items = addItems(3);
+    const SavedSlideshow linear = presentationOf(items, SavedSlideshowLayout::linear);
+    const SavedSlideshow matrix = presentationOf({items[0], items[1]}, SavedSlideshowLayout::matrix);
+    session().setSavedSlideshows({linear, matrix});
+    browser().filters().setActiveSavedSlideshowID(linear.id);
+    own.evaluateNow();
+    const ContentViewCallbacks &c = own.callbacks();
+    const auto entries = [this](std::size_t index) {
+        std::vector<Uuid> ids;
+        for (const SavedSlideshowItem &entry : session().savedSlideshows()[index].items)
+            ids.push_back(entry.id);
+        return ids;
+    };
+
+    c.onMoveEntries(PresentationOrderMove::bottom, {linear.items[0].id});
+    EXPECT_EQ(entries(0), (std::vector{linear.items[1].id, linear.items[2].id, linear.items[0].id}));
+    c.onRemoveItemsFromSlideshow({linear.items[1].id});
+    EXPECT_EQ(entries(0), (std::vector{linear.items[2].id, linear.items[0].id}));
+
+    browser().filters().setActiveSavedSlideshowID(matrix.id);
+    std::vector<SavedSlideshowItem> layout = matrix.items;
+    layout[1].row = 2;
+    layout[1].column = 0;
+    EXPECT_TRUE(c.onCommitLayout(layout));
+    EXPECT_EQ(session().savedSlideshows()[1].items[1].row, 2);
+}
+
 // Over the window's own operations, the commands no controller carries out yet reach the views
 // as empty callbacks, which the views show disabled, and the action bar disables their controls;
 // the built ones reach them.

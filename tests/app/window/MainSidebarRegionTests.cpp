@@ -228,7 +228,7 @@ struct RecordingSidebar : SidebarViewHost {
 
 struct SidebarRegionFixture : SidebarFixture {
     RecordingSidebar *sidebar = nullptr;
-    std::vector<PresentationOrder> copied;
+    std::vector<PresentationOrderSource> copied;
     std::vector<std::pair<QList<QUrl>, QString>> labelImports;
     std::unique_ptr<MainSidebarRegion> region;
 
@@ -236,7 +236,15 @@ struct SidebarRegionFixture : SidebarFixture {
     {
         SidebarFixture::SetUp();
         SidebarRegionOperations operations;
-        operations.copyPresentationOrderAsText = [this](const PresentationOrder &order) { copied.push_back(order); };
+        // The controller's lookup in small: a source while the session holds the presentation.
+        operations.presentationOrder = [this](const Uuid &id) -> std::optional<PresentationOrderSource> {
+            for (const SavedSlideshow &slideshow : window.session().savedSlideshows()) {
+                if (slideshow.id == id)
+                    return PresentationOrderSource{slideshow.qualifiedTitle(), {}, std::int64_t(slideshow.items.size())};
+            }
+            return std::nullopt;
+        };
+        operations.copyPresentationOrder = [this](const PresentationOrderSource &order) { copied.push_back(order); };
         operations.importMediaWithLabel = [this](const QList<QUrl> &urls, const QString &label) {
             labelImports.emplace_back(urls, label);
         };
@@ -291,14 +299,14 @@ TEST_F(SidebarRegionFixture, PresentationOrderOfAPresentationThatWent)
 {
     SavedSlideshow slideshow;
     slideshow.id = Uuid::random();
-    slideshow.title = QStringLiteral("  Spring  ");
+    slideshow.title = QStringLiteral("Spring");
     slideshow.items.push_back(SavedSlideshowItem{});
     window.session().setSavedSlideshows({slideshow});
 
     sidebar->actions->onCopySlideshowOrderAsText(slideshow.id);
     ASSERT_EQ(copied.size(), 1u);
-    EXPECT_EQ(copied[0].title, QStringLiteral("Spring"));
-    EXPECT_EQ(copied[0].entries.size(), 1u);
+    EXPECT_EQ(copied[0].name, QStringLiteral("Spring"));
+    EXPECT_EQ(copied[0].missingCount, 1);
 
     window.session().setSavedSlideshows({});
     sidebar->actions->onCopySlideshowOrderAsText(slideshow.id);
