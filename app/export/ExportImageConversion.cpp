@@ -3,6 +3,7 @@
 // nothing.
 #include "export/ExportImageConversion.h"
 
+#include "export/ExportImageColour.h"
 #include "export/ExportImageMetadata.h"
 #include "platform/CancellationError.h"
 
@@ -204,21 +205,43 @@ void ExportImageConversion::validate(const QString &sourcePath) const
         throw CollectionExportFailure(backgroundMessage);
 }
 
+namespace {
+
+// The reader's orientation applied the way its own automatic transform applies it.
+QImage oriented(QImage image, QImageIOHandler::Transformations transformation)
+{
+    if (transformation == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    image = image.mirrored(transformation & QImageIOHandler::TransformationMirror,
+                           transformation & QImageIOHandler::TransformationFlip);
+    if (transformation & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
+} // namespace
+
 std::optional<QImage> decodeOriginalForExport(const QString &sourcePath, int maxPixelSize)
 {
     QImageReader reader(sourcePath);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid()) {
-        if (qint64(size.width()) * size.height() > exportPixelBudget)
-            return std::nullopt;
-        const int longest = std::max(size.width(), size.height());
-        if (longest > maxPixelSize)
-            reader.setScaledSize(size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo({1, 1}));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
+    if (size.isValid() && qint64(size.width()) * size.height() > exportPixelBudget)
         return std::nullopt;
+    QImage image;
+    // Qt reads a CMYK JPEG without its profile; with one, Little CMS makes the colours.
+    if (reader.format() == "jpeg" && jpegColourModel(sourcePath) == ColourModel::cmyk)
+        if (auto converted = decodeCMYKJPEGToSRGB(sourcePath, embeddedICCProfile(sourcePath), maxPixelSize))
+            image = oriented(std::move(*converted), reader.transformation());
+    if (image.isNull()) {
+        if (size.isValid() && std::max(size.width(), size.height()) > maxPixelSize)
+            reader.setScaledSize(size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo({1, 1}));
+        image = reader.read();
+        if (image.isNull())
+            return std::nullopt;
+        if (isGreyFormat(image.format()))
+            image = greyToSRGB(image, embeddedICCProfile(sourcePath));
+    }
     // Readers that cannot scale while decoding hand back the whole picture.
     if (std::max(image.width(), image.height()) > maxPixelSize)
         image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);

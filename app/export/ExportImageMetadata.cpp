@@ -83,6 +83,22 @@ void writeExportMetadata(const QString &sourcePath, const QString &destinationPa
     }
 }
 
+QByteArray embeddedICCProfile(const QString &sourcePath)
+{
+    try {
+        auto image = Exiv2::ImageFactory::open(std::string(QFile::encodeName(sourcePath).constData()));
+        if (!image.get())
+            return {};
+        image->readMetadata();
+        if (!image->iccProfileDefined())
+            return {};
+        const Exiv2::DataBuf *profile = image->iccProfile();
+        return QByteArray(reinterpret_cast<const char *>(profile->pData_), qsizetype(profile->size_));
+    } catch (const Exiv2::AnyError &) {
+        return {};
+    }
+}
+
 QByteArray exportXMPPacket(const QString &sourcePath, const QVariantMap &overrides)
 {
     CarriedValues values = carriedValues(sourcePath, overrides);

@@ -14,6 +14,7 @@
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <libheif/heif.h>
 #include <tiffio.h>
 
@@ -77,7 +78,9 @@ void writeTwoPageTIFF(const std::filesystem::path &path)
     TIFFClose(tiff);
 }
 
-void writeCMYKJPEG(const std::filesystem::path &path)
+// One colour all over; with a profile, embedded as libjpeg writes it (APP2 ICC_PROFILE).
+void writeJPEG(const std::filesystem::path &path, int components, std::vector<JSAMPLE> pixel,
+               const QByteArray &profile = {})
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
@@ -88,12 +91,17 @@ void writeCMYKJPEG(const std::filesystem::path &path)
     jpeg_stdio_dest(&info, file);
     info.image_width = 16;
     info.image_height = 8;
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
+    info.input_components = components;
+    info.in_color_space = components == 4 ? JCS_CMYK : JCS_GRAYSCALE;
     jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, JCS_CMYK);
+    jpeg_set_colorspace(&info, components == 4 ? JCS_CMYK : JCS_GRAYSCALE);
     jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(16 * 4, 128);
+    if (!profile.isEmpty())
+        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(profile.constData()),
+                               unsigned(profile.size()));
+    std::vector<JSAMPLE> row;
+    for (int x = 0; x < 16; ++x)
+        row.insert(row.end(), pixel.begin(), pixel.end());
     while (info.next_scanline < info.image_height) {
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
@@ -190,7 +198,7 @@ TEST_F(Conversion, MultiPageAnimatedAndNonRGBOriginals)
 {
     writeAnimatedGIF(folder.path() / "anim.gif");
     writeTwoPageTIFF(folder.path() / "pages.tiff");
-    writeCMYKJPEG(folder.path() / "cmyk.jpg");
+    writeJPEG(folder.path() / "cmyk.jpg", 4, {128, 128, 128, 128});
     const QString grey = writeImage(folder.path() / "grey.jpg", solid(8, 8, Qt::gray, QImage::Format_Grayscale8));
     std::ofstream(folder.path() / "text.jpg") << "not an image";
     ExportImageConversion conversion;
@@ -208,6 +216,40 @@ TEST_F(Conversion, MultiPageAnimatedAndNonRGBOriginals)
         conversion.convert(source, out("colour.jpg"), 0, false, false, {});
         EXPECT_FALSE(QImage(out("colour.jpg")).isNull());
     }
+}
+
+QByteArray linearGreyProfile()
+{
+    cmsToneCurve *linear = cmsBuildGamma(nullptr, 1.0);
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), linear);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(qsizetype(size), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(linear);
+    return bytes;
+}
+
+TEST_F(Conversion, GreyAndCMYKOriginalsWithProfilesThroughLittleCMS)
+{
+    // Linear mid grey is much lighter once encoded for sRGB.
+    writeJPEG(folder.path() / "grey.jpg", 1, {128}, linearGreyProfile());
+    ExportImageConversion conversion;
+    conversion.format = Format::png;
+    conversion.convert(qPath(folder.path() / "grey.jpg"), out("grey.png"), 0, false, false, {});
+    EXPECT_NEAR(qRed(QImage(out("grey.png")).pixel(4, 4)), 188, 6);
+
+    QFile cmykProfile(QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc"));
+    if (!cmykProfile.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no CMYK profile on this machine";
+    // Full cyan ink, stored inverted as the Adobe marker libjpeg writes says: red is absorbed,
+    // green and blue stay.
+    writeJPEG(folder.path() / "cyan.jpg", 4, {0, 255, 255, 255}, cmykProfile.readAll());
+    conversion.convert(qPath(folder.path() / "cyan.jpg"), out("cyan.png"), 0, false, false, {});
+    const QRgb cyan = QImage(out("cyan.png")).pixel(4, 4);
+    EXPECT_LT(qRed(cyan), 80);
+    EXPECT_GT(qBlue(cyan), 150);
 }
 
 TEST_F(Conversion, CopiesCarryOnlyTheChosenMetadata)
