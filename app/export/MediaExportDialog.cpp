@@ -319,7 +319,8 @@ void MediaExportDialog::build()
     spinner_->setTextVisible(false);
     footerStatus_ = new QLabel(this);
     footer->addWidget(spinner_);
-    footer->addWidget(footerStatus_, 1);
+    footer->addWidget(footerStatus_);
+    footer->addStretch(1);
     stop_ = new QPushButton(QStringLiteral("Stop"), this);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setShortcut(QKeySequence(Qt::Key_Escape));
