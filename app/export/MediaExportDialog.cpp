@@ -352,9 +352,7 @@ void MediaExportDialog::build()
             [this] { changeConversion([&](ExportImageConversion &c) { c.longestEdge = edge_->value(); }); });
     connect(sRGB_, &QCheckBox::clicked, this,
             [this](bool on) { changeConversion([&](ExportImageConversion &c) { c.convertsToSRGB = on; }); });
-    connect(quality_, &QSlider::sliderMoved, this, [this](int value) {
-        changeConversion([&](ExportImageConversion &c) { c.jpegQuality = value / 100.0; });
-    });
+    // Every movement, by drag, key or click, is an action; the position is already the new one.
     connect(quality_, &QSlider::actionTriggered, this, [this](int) {
         changeConversion([&](ExportImageConversion &c) { c.jpegQuality = quality_->sliderPosition() / 100.0; });
     });

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,21 +47,48 @@ QString mediaExportStagingName()
     return QStringLiteral(".pondlark-media-export-") + QString::fromStdString(Uuid::random().uuidString()).toUpper();
 }
 
-QString placeStagedFile(const QString &stagingPath, const QString &fileName, const QString &destination)
+namespace {
+
+// Names are single components inside the folder open at the descriptor.
+QString placeStagedName(int folder, const QString &stagingName, const QString &fileName, const QString &destination)
 {
     const auto [stem, extension] = MediaExportNaming::splitExtension(fileName);
     for (int number = 1; number < 9999; ++number) {
         const QString candidate =
             number == 1 ? fileName
                         : stem + u' ' + QString::number(number) + (extension.isEmpty() ? QString() : u'.' + extension);
-        const QString target = pathIn(destination, candidate);
-        const auto failure = moveWithoutReplacing(stagingPath, target);
+        const auto failure = moveWithoutReplacingIn(folder, stagingName, candidate);
         if (!failure)
-            return target;
+            return pathIn(destination, candidate);
         if (failure->errorNumber != EEXIST && failure->errorNumber != ENOTEMPTY)
             throw CollectionExportFailure(failure->description);
     }
     throw CollectionExportFailure(QStringLiteral("No free filename for ") + fileName + u'.');
+}
+
+struct FolderDescriptor {
+    int value = -1;
+    explicit FolderDescriptor(const QString &path)
+        : value(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    FolderDescriptor(const FolderDescriptor &) = delete;
+    FolderDescriptor &operator=(const FolderDescriptor &) = delete;
+    ~FolderDescriptor()
+    {
+        if (value >= 0)
+            ::close(value);
+    }
+};
+
+} // namespace
+
+QString placeStagedFile(const QString &stagingPath, const QString &fileName, const QString &destination)
+{
+    const FolderDescriptor folder(destination);
+    if (folder.value < 0)
+        throw CollectionExportFailure(errorNumberDescription(errno));
+    return placeStagedName(folder.value, QDir(stagingPath).dirName(), fileName, destination);
 }
 
 MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailable, const MediaExportRunControl &control)
@@ -69,6 +97,9 @@ MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailab
     if (!skipUnavailable && plan.unavailableCount() > 0)
         throw CollectionExportFailure(
             QStringLiteral("Some originals are unavailable. Choose Skip unavailable to export the rest."));
+    const FolderDescriptor folder(plan.destination);
+    if (folder.value < 0)
+        throw CollectionExportFailure(errorNumberDescription(errno));
     QElapsedTimer clock;
     clock.start();
     MediaExportResult result;
@@ -103,7 +134,8 @@ MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailab
                 {file.entry.originalFilename, QStringLiteral("Original became unavailable during export")});
             continue;
         }
-        const QString staging = pathIn(plan.destination, mediaExportStagingName());
+        const QString stagingName = mediaExportStagingName();
+        const QString staging = pathIn(plan.destination, stagingName);
         std::optional<FileFailure> failure;
         try {
             if (converts) {
@@ -112,12 +144,13 @@ MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailab
                                                 plan.options.includesMetadata ? file.entry.fields.iptcProperties()
                                                                               : QVariantMap(),
                                                 stopRequested);
-            } else if (const auto copyFailure = copyFileNoReplace(*file.entry.sourcePath, staging, stopRequested)) {
+            } else if (const auto copyFailure = copyFileNoReplace(*file.entry.sourcePath, folder.value, stagingName,
+                                                                      stopRequested)) {
                 if (copyFailure->errorNumber == ECANCELED)
                     throw CancellationError();
                 throw CollectionExportFailure(copyFailure->description);
             }
-            const QString placed = placeStagedFile(staging, file.fileName, plan.destination);
+            const QString placed = placeStagedName(folder.value, stagingName, file.fileName, plan.destination);
             installed.append(placed);
             const QString name = QDir(placed).dirName();
             if (file.action.kind == Case::copyUnchanged)
@@ -133,7 +166,7 @@ MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailab
         }
         if (!failure)
             continue;
-        ::unlink(QFile::encodeName(staging).constData());
+        ::unlinkat(folder.value, QFile::encodeName(stagingName).constData(), 0);
         if (failure->cancelled)
             stopped = true;
         else
@@ -142,7 +175,7 @@ MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailab
     if (stopped) {
         result.cancelled = true;
         for (const QString &path : installed)
-            if (::unlink(QFile::encodeName(path).constData()) == 0)
+            if (::unlinkat(folder.value, QFile::encodeName(QDir(path).dirName()).constData(), 0) == 0)
                 ++result.removedOnCancel;
     }
     result.durationMs = clock.elapsed();

@@ -57,7 +57,9 @@ struct CopyRequest {
     const std::function<bool()> *shouldStop = nullptr;
 };
 
-std::optional<MoveFailure> copyIntoNewFile(const QString &from, const QString &to, const CopyRequest &request)
+// folder is AT_FDCWD for a path, else the descriptor the name is created under.
+std::optional<MoveFailure> copyIntoNewFile(const QString &from, int folder, const QString &to,
+                                           const CopyRequest &request)
 {
     constexpr std::size_t step = std::size_t(1) << 20;
     const QByteArray target = QFile::encodeName(to);
@@ -71,7 +73,8 @@ std::optional<MoveFailure> copyIntoNewFile(const QString &from, const QString &t
         return failure(error);
     }
     const mode_t mode = request.keepsAttributes ? (status.st_mode & 07777) : 0644;
-    const int destination = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR);
+    const int destination =
+        ::openat(folder, target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode | S_IWUSR);
     if (destination < 0) {
         const int error = errno;
         ::close(source);
@@ -126,7 +129,7 @@ std::optional<MoveFailure> copyIntoNewFile(const QString &from, const QString &t
         error = errno;
     if (error == 0)
         return std::nullopt;
-    ::unlink(target.constData());
+    ::unlinkat(folder, target.constData(), 0);
     return failure(error);
 }
 
@@ -134,13 +137,42 @@ std::optional<MoveFailure> copyIntoNewFile(const QString &from, const QString &t
 
 std::optional<MoveFailure> copyToNewFile(const QString &from, const QString &to)
 {
-    return copyIntoNewFile(from, to, {});
+    return copyIntoNewFile(from, AT_FDCWD, to, {});
 }
 
 std::optional<MoveFailure> copyFileNoReplace(const QString &from, const QString &to,
                                              const std::function<bool()> &shouldStop)
 {
-    return copyIntoNewFile(from, to, {true, &shouldStop});
+    return copyIntoNewFile(from, AT_FDCWD, to, {true, &shouldStop});
+}
+
+std::optional<MoveFailure> copyFileNoReplace(const QString &from, int folder, const QString &name,
+                                             const std::function<bool()> &shouldStop)
+{
+    if (name.contains(u'/'))
+        return failure(EINVAL);
+    return copyIntoNewFile(from, folder, name, {true, &shouldStop});
+}
+
+std::optional<MoveFailure> moveWithoutReplacingIn(int folder, const QString &from, const QString &to)
+{
+    if (from.contains(u'/') || to.contains(u'/'))
+        return failure(EINVAL);
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::syscall(SYS_renameat2, folder, source.constData(), folder, target.constData(), RENAME_NOREPLACE) == 0)
+        return std::nullopt;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return failure(errno);
+    // A hard link fails with EEXIST when the name is taken, which is the guarantee we need.
+    if (::linkat(folder, source.constData(), folder, target.constData(), 0) != 0)
+        return failure(errno);
+    if (::unlinkat(folder, source.constData(), 0) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, target.constData(), 0);
+        return failure(error);
+    }
+    return std::nullopt;
 }
 
 std::optional<MoveFailure> moveWithoutReplacing(const QString &from, const QString &to)

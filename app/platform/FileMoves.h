@@ -32,6 +32,13 @@ std::optional<MoveFailure> copyToNewFile(const QString &from, const QString &to)
 std::optional<MoveFailure> copyFileNoReplace(const QString &from, const QString &to,
                                              const std::function<bool()> &shouldStop = {});
 
+// The same for a name directly inside the folder open at the descriptor, so that the folder
+// cannot be swapped for another between the checks and the writes; a name holding "/" is refused.
+std::optional<MoveFailure> copyFileNoReplace(const QString &from, int folder, const QString &name,
+                                             const std::function<bool()> &shouldStop = {});
+// moveWithoutReplacing for two files' names inside the folder open at the descriptor.
+std::optional<MoveFailure> moveWithoutReplacingIn(int folder, const QString &from, const QString &to);
+
 // The system's text for an error number, as one sentence ending in a full stop.
 QString errorNumberDescription(int errorNumber);
 

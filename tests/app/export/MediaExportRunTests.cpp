@@ -224,6 +224,24 @@ TEST(FileCopyNoReplace, KeepsModeAndTimeAndStops)
     ASSERT_TRUE(stopped);
     EXPECT_EQ(stopped->errorNumber, ECANCELED);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "stopped"));
+
+    // Under the folder's descriptor: single names only, and a taken name is never replaced.
+    const int descriptor = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(copyFileNoReplace(qPath(folder.path() / "from"), descriptor, QStringLiteral("../escaped"))->errorNumber,
+              EINVAL);
+    EXPECT_FALSE(copyFileNoReplace(qPath(folder.path() / "from"), descriptor, QStringLiteral("staged")));
+    EXPECT_EQ(moveWithoutReplacingIn(descriptor, QStringLiteral("staged"), QStringLiteral("to"))->errorNumber, EEXIST);
+    EXPECT_FALSE(moveWithoutReplacingIn(descriptor, QStringLiteral("staged"), QStringLiteral("placed")));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "placed"));
+    ::close(descriptor);
+}
+
+TEST_F(RunFixture, AMissingDestinationFailsBeforeWriting)
+{
+    auto plan = planOf(1);
+    plan.destination = QString::fromStdString((out / "gone").string());
+    EXPECT_THROW(runMediaExport(plan, false, {}), CollectionExportFailure);
 }
 
 } // namespace
