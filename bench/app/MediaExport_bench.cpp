@@ -16,7 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pondlark {
 namespace {
@@ -61,6 +63,7 @@ Originals &copies()
 
 void BM_ExportCopies(benchmark::State &state)
 {
+    copies();
     for (auto _ : state) {
         QTemporaryDir out;
         const auto plan = MediaExportPlan::build(copies().entries, {}, out.path());
@@ -75,6 +78,7 @@ void BM_CpCopies(benchmark::State &state)
     QStringList arguments;
     for (const auto &entry : copies().entries)
         arguments.append(*entry.sourcePath);
+    copies();
     for (auto _ : state) {
         QTemporaryDir out;
         QProcess::execute(QStringLiteral("/bin/cp"), QStringList{QStringLiteral("-p")} + arguments + QStringList{out.path()});
@@ -82,19 +86,22 @@ void BM_CpCopies(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(copies().entries.size()));
 }
 
-// Stops after every file was written: the time is the removal alone (with the copies made
-// outside the timing).
+// What a stop after every file was written costs: the removal of the installed files by name
+// under the folder's descriptor, as the run removes them (the copies are made outside the timing).
 void BM_StopRemovesAll(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir out;
         const auto plan = MediaExportPlan::build(copies().entries, {}, out.path());
-        MediaExportStopFlag flag;
-        flag.reset(int(plan.files.size()));
+        const auto result = runMediaExport(plan, false, {});
+        const int folder = ::open(QFile::encodeName(out.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         state.ResumeTiming();
-        const auto result = runMediaExport(plan, false, {&flag, nullptr, {}, {}});
-        benchmark::DoNotOptimize(result.removedOnCancel);
+        for (const QString &name : result.written)
+            ::unlinkat(folder, QFile::encodeName(name).constData(), 0);
+        state.PauseTiming();
+        ::close(folder);
+        state.ResumeTiming();
     }
 }
 
@@ -106,6 +113,7 @@ Originals &planned()
 
 void BM_Plan10000(benchmark::State &state)
 {
+    planned();
     QTemporaryDir out;
     for (auto _ : state)
         benchmark::DoNotOptimize(MediaExportPlan::build(planned().entries, {}, out.path()).files.size());
@@ -114,6 +122,7 @@ void BM_Plan10000(benchmark::State &state)
 
 void BM_Stat10000(benchmark::State &state)
 {
+    planned();
     for (auto _ : state)
         for (const auto &entry : planned().entries) {
             struct stat status {};
@@ -150,6 +159,7 @@ void BM_ConvertAt2048(benchmark::State &state)
 {
     static Photographs photographs;
     MediaExportOptions options;
+    // The fixture is made before the first timing.
     options.mode = MediaExportMode::converted;
     for (auto _ : state) {
         QTemporaryDir out;
@@ -161,12 +171,12 @@ void BM_ConvertAt2048(benchmark::State &state)
 
 // Run with --benchmark_enable_random_interleaving=true, so that the repetitions alternate and
 // the noise of the shared machine falls on both sides alike.
-BENCHMARK(BM_ExportCopies)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_CpCopies)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_StopRemovesAll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_Plan10000)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_Stat10000)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_ConvertAt2048)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ExportCopies)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_CpCopies)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_StopRemovesAll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Plan10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Stat10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ConvertAt2048)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
 } // namespace
 } // namespace pondlark
