@@ -313,18 +313,20 @@ QString comparisonKey(const QString &name)
     return name.normalized(QString::NormalizationForm_C).toLower();
 }
 
+QString numberedName(const QString &stem, qint64 number, const QString &extension)
+{
+    const QString tail = (number >= 2 ? u' ' + QString::number(number) : QString())
+                         + (extension.isEmpty() ? QString() : u'.' + extension);
+    const qsizetype room = std::max<qsizetype>(0, NAME_MAX - tail.toUtf8().size());
+    return cutToUtf8Bytes(stem, room) + tail;
+}
+
 QString uniqueName(const Input &input, const QString &base, QSet<QString> &usedKeys)
 {
     const QString extension = sanitizedComponent(input.fileExtension);
-    const auto candidate = [&](const QString &suffix) {
-        const QString tail = suffix + (extension.isEmpty() ? QString() : u'.' + extension);
-        // A name the file system can hold: the base gives way to the number and the extension.
-        const qsizetype room = std::max<qsizetype>(0, NAME_MAX - tail.toUtf8().size());
-        return cutToUtf8Bytes(base, room) + tail;
-    };
-    QString name = candidate({});
+    QString name = numberedName(base, 1, extension);
     for (qint64 number = 2; usedKeys.contains(comparisonKey(name)); ++number)
-        name = candidate(u' ' + QString::number(number));
+        name = numberedName(base, number, extension);
     usedKeys.insert(comparisonKey(name));
     return name;
 }

@@ -107,6 +107,9 @@ struct Input {
 std::pair<QString, QString> splitExtension(const QString &name);
 QString sanitizedComponent(const QString &text);
 QStringList baseNames(const std::vector<Input> &inputs, MediaExportNamingStyle style);
+// "stem.ext", or "stem n.ext" for a number from 2 on; the stem gives way so that the name fits
+// in NAME_MAX bytes.
+QString numberedName(const QString &stem, qint64 number, const QString &extension);
 // The key by which two names collide in a folder: canonical composition, lower case.
 QString comparisonKey(const QString &name);
 // The first free name for the base; its key is added to usedKeys.

@@ -54,9 +54,7 @@ QString placeStagedName(int folder, const QString &stagingName, const QString &f
 {
     const auto [stem, extension] = MediaExportNaming::splitExtension(fileName);
     for (int number = 1; number < 9999; ++number) {
-        const QString candidate =
-            number == 1 ? fileName
-                        : stem + u' ' + QString::number(number) + (extension.isEmpty() ? QString() : u'.' + extension);
+        const QString candidate = number == 1 ? fileName : MediaExportNaming::numberedName(stem, number, extension);
         const auto failure = moveWithoutReplacingIn(folder, stagingName, candidate);
         if (!failure)
             return pathIn(destination, candidate);

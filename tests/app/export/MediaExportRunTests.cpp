@@ -196,6 +196,13 @@ TEST(MediaExportPlacement, NextFreeNameAndStagingNames)
     std::ofstream(folder.path() / "staged") << "new";
     EXPECT_EQ(placeStagedFile(qPath(folder.path() / "staged"), QStringLiteral("a.jpg"), dir),
               QDir(dir).filePath(QStringLiteral("a 3.jpg")));
+    // A name at the file system's limit still gets its number.
+    const QString longest = QString(251, u'b') + QStringLiteral(".jpg");
+    std::ofstream(folder.path() / longest.toStdString()) << "x";
+    std::ofstream(folder.path() / "staged") << "new";
+    const QString numbered = QDir(placeStagedFile(qPath(folder.path() / "staged"), longest, dir)).dirName();
+    EXPECT_EQ(numbered.toUtf8().size(), 255);
+    EXPECT_TRUE(numbered.endsWith(u" 2.jpg"));
     const QString staging = mediaExportStagingName();
     EXPECT_TRUE(staging.startsWith(u".pondlark-media-export-"));
     EXPECT_EQ(staging.size(), 23 + 36);
