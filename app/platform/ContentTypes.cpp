@@ -41,6 +41,15 @@ std::optional<ContentType> forExtension(const QString &extension, Conformance co
     return ContentType{type.name(), extensions};
 }
 
+bool conformsToImage(const ContentType &type)
+{
+    const auto isImage = [](const QString &name) { return name.startsWith(u"image/"); };
+    if (isImage(type.identifier))
+        return true;
+    const QStringList ancestors = QMimeDatabase().mimeTypeForName(type.identifier).allAncestors();
+    return std::any_of(ancestors.begin(), ancestors.end(), isImage);
+}
+
 const ContentType &catalogDocument()
 {
     static const ContentType type = forExtension(QStringLiteral("plk"), Conformance::package)

@@ -27,6 +27,9 @@ enum class Conformance { data, package };
 // The system's type for the extension (any case), when it knows one that conforms.
 std::optional<ContentType> forExtension(const QString &extension, Conformance conformance);
 
+// The type is an image: its MIME name, or one of its ancestors', is "image/...".
+bool conformsToImage(const ContentType &type);
+
 // Computed once per process, safe from any thread.
 const ContentType &catalogDocument();
 // "ai", "ait", "eps", "epsf", "ps", in that order, unresolved ones skipped.

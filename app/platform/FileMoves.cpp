@@ -1,5 +1,5 @@
 // renameat2 with RENAME_NOREPLACE, and link then unlink where the file system refuses it; copies
-// with copy_file_range, and read and write where the kernel cannot copy.
+// as clones (FICLONE), with copy_file_range, and read and write where the kernel cannot copy.
 #include "platform/FileMoves.h"
 
 #include <QFile>
@@ -10,6 +10,7 @@
 #include <vector>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -49,25 +50,50 @@ std::optional<MoveFailure> syncToStableStorage(const QString &path)
     return std::nullopt;
 }
 
-std::optional<MoveFailure> copyToNewFile(const QString &from, const QString &to)
+namespace {
+
+struct CopyRequest {
+    bool keepsAttributes = false;
+    const std::function<bool()> *shouldStop = nullptr;
+};
+
+// folder is AT_FDCWD for a path, else the descriptor the name is created under.
+std::optional<MoveFailure> copyIntoNewFile(const QString &from, int folder, const QString &to,
+                                           const CopyRequest &request)
 {
+    constexpr std::size_t step = std::size_t(1) << 20;
     const QByteArray target = QFile::encodeName(to);
     const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
         return failure(errno);
-    const int destination = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    struct stat status {};
+    if (::fstat(source, &status) != 0) {
+        const int error = errno;
+        ::close(source);
+        return failure(error);
+    }
+    const mode_t mode = request.keepsAttributes ? (status.st_mode & 07777) : 0644;
+    const int destination =
+        ::openat(folder, target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode | S_IWUSR);
     if (destination < 0) {
         const int error = errno;
         ::close(source);
         return failure(error);
     }
+    const auto stopped = [&] { return request.shouldStop && *request.shouldStop && (*request.shouldStop)(); };
     int error = 0;
+    // A clone shares the blocks and costs nothing; only some file systems offer it.
+    bool done = !stopped() && status.st_size > 0 && ::ioctl(destination, FICLONE, source) == 0;
     bool inKernel = true;
     std::vector<char> buffer;
-    for (;;) {
+    while (!done) {
+        if (stopped()) {
+            error = ECANCELED;
+            break;
+        }
         ssize_t copied = 0;
         if (inKernel) {
-            copied = ::copy_file_range(source, nullptr, destination, nullptr, std::size_t(1) << 30, 0);
+            copied = ::copy_file_range(source, nullptr, destination, nullptr, step, 0);
             // Some file system pairs cannot copy in the kernel; their bytes go through memory.
             if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
                 inKernel = false;
@@ -75,15 +101,15 @@ std::optional<MoveFailure> copyToNewFile(const QString &from, const QString &to)
             }
         } else {
             if (buffer.empty())
-                buffer.resize(std::size_t(1) << 20);
+                buffer.resize(step);
             copied = ::read(source, buffer.data(), buffer.size());
             for (ssize_t written = 0; copied > 0 && written < copied;) {
-                const ssize_t step = ::write(destination, buffer.data() + written, std::size_t(copied - written));
-                if (step < 0 && errno != EINTR) {
+                const ssize_t part = ::write(destination, buffer.data() + written, std::size_t(copied - written));
+                if (part < 0 && errno != EINTR) {
                     copied = -1;
                     break;
                 }
-                written += std::max<ssize_t>(step, 0);
+                written += std::max<ssize_t>(part, 0);
             }
         }
         if (copied == 0)
@@ -93,13 +119,60 @@ std::optional<MoveFailure> copyToNewFile(const QString &from, const QString &to)
             break;
         }
     }
+    if (error == 0 && request.keepsAttributes) {
+        const timespec times[2] = {status.st_atim, status.st_mtim};
+        if (::futimens(destination, times) != 0 || ::fchmod(destination, mode) != 0)
+            error = errno;
+    }
     ::close(source);
     if (::close(destination) != 0 && error == 0)
         error = errno;
     if (error == 0)
         return std::nullopt;
-    ::unlink(target.constData());
+    ::unlinkat(folder, target.constData(), 0);
     return failure(error);
+}
+
+} // namespace
+
+std::optional<MoveFailure> copyToNewFile(const QString &from, const QString &to)
+{
+    return copyIntoNewFile(from, AT_FDCWD, to, {});
+}
+
+std::optional<MoveFailure> copyFileNoReplace(const QString &from, const QString &to,
+                                             const std::function<bool()> &shouldStop)
+{
+    return copyIntoNewFile(from, AT_FDCWD, to, {true, &shouldStop});
+}
+
+std::optional<MoveFailure> copyFileNoReplace(const QString &from, int folder, const QString &name,
+                                             const std::function<bool()> &shouldStop)
+{
+    if (name.contains(u'/'))
+        return failure(EINVAL);
+    return copyIntoNewFile(from, folder, name, {true, &shouldStop});
+}
+
+std::optional<MoveFailure> moveWithoutReplacingIn(int folder, const QString &from, const QString &to)
+{
+    if (from.contains(u'/') || to.contains(u'/'))
+        return failure(EINVAL);
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::syscall(SYS_renameat2, folder, source.constData(), folder, target.constData(), RENAME_NOREPLACE) == 0)
+        return std::nullopt;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return failure(errno);
+    // A hard link fails with EEXIST when the name is taken, which is the guarantee we need.
+    if (::linkat(folder, source.constData(), folder, target.constData(), 0) != 0)
+        return failure(errno);
+    if (::unlinkat(folder, source.constData(), 0) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, target.constData(), 0);
+        return failure(error);
+    }
+    return std::nullopt;
 }
 
 std::optional<MoveFailure> moveWithoutReplacing(const QString &from, const QString &to)

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace pondlark {
@@ -23,6 +24,20 @@ std::optional<MoveFailure> syncToStableStorage(const QString &path);
 // kernel where the file systems allow it (as cp does), else through a large buffer. None on
 // success; after a failure nothing is left at `to`.
 std::optional<MoveFailure> copyToNewFile(const QString &from, const QString &to);
+
+// Copies the file at `from` into a new file at `to` (O_EXCL: EEXIST when the name is taken), as
+// a clone where the file system shares blocks, else in the kernel, else in 1 MiB reads; its mode
+// and modification time are kept. shouldStop is asked once per MiB; a stop fails with ECANCELED.
+// After any failure nothing is left at `to`.
+std::optional<MoveFailure> copyFileNoReplace(const QString &from, const QString &to,
+                                             const std::function<bool()> &shouldStop = {});
+
+// The same for a name directly inside the folder open at the descriptor, so that the folder
+// cannot be swapped for another between the checks and the writes; a name holding "/" is refused.
+std::optional<MoveFailure> copyFileNoReplace(const QString &from, int folder, const QString &name,
+                                             const std::function<bool()> &shouldStop = {});
+// moveWithoutReplacing for two files' names inside the folder open at the descriptor.
+std::optional<MoveFailure> moveWithoutReplacingIn(int folder, const QString &from, const QString &to);
 
 // The system's text for an error number, as one sentence ending in a full stop.
 QString errorNumberDescription(int errorNumber);

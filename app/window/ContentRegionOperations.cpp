@@ -57,11 +57,14 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
     made.flipSelected = nullptr;
     made.setRating = nullptr;
     made.applySelectedMetadataSync = nullptr;
-    made.exportMedia = nullptr;
 
     // The controllers live as long as the window and its regions; held weakly all the same.
     QPointer<MainWindowControllers> weak(&controllers);
     using Built = CatalogEditController::Built;
+    made.exportMedia = [weak](const IDs &ids) {
+        if (weak)
+            exportMediaFromWindow(weak->document(), ids);
+    };
     made.addSelectionToCatalogSet = [weak](const IDs &ids, const QString &path) {
         if (weak)
             weak->edit().addItemsToCatalogSet(ids, path);

@@ -1,9 +1,12 @@
 // The document operations of a window's commands, over its controller.
 #include "window/WindowDocumentCommands.h"
 
+#include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
+#include "export/MediaExportPresenter.h"
+#include "export/MediaExportScope.h"
 #include "platform/Alert.h"
 #include "platform/OpenPanel.h"
 
@@ -12,6 +15,14 @@
 #include <QPointer>
 
 namespace pondlark {
+
+void exportMediaFromWindow(CatalogDocumentController &document, const std::optional<QList<Uuid>> &itemIDs)
+{
+    CatalogBrowserModel &browser = document.browser();
+    const QString viewTitle = document.currentViewTitle(browser.filters().activeSidebarFacet());
+    const MediaExportScope scope = mediaExportScope(browser, itemIDs, viewTitle);
+    MediaExportPresenter::shared().show(scope.items, scope.sourceName);
+}
 
 QString clearSemanticIndexesInformativeText(const QString &message, const QUrl &package)
 {
@@ -51,6 +62,10 @@ WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentCont
         forward([](CatalogDocumentController &controller) { controller.rebuildThumbnailCache(); });
     commands.rebuildPresentationAssets =
         forward([](CatalogDocumentController &controller) { controller.rebuildPresentationAssets(); });
+    commands.exportMedia = [weak] {
+        if (weak)
+            exportMediaFromWindow(*weak, std::nullopt);
+    };
     commands.exportCollection = [weak](int scope) {
         if (weak)
             weak->exportCollection(scope == exportScopeSelection);

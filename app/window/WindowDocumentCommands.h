@@ -62,6 +62,10 @@ struct WindowDocumentCommands {
 };
 
 // The texts of the semantic index confirmation, as the alert shows them.
+// Export Media over the window's browser: the clicked items when given, else the selection or the
+// current view, handed to the one media export window.
+void exportMediaFromWindow(CatalogDocumentController &document, const std::optional<QList<Uuid>> &itemIDs);
+
 QString clearSemanticIndexesInformativeText(const QString &message, const QUrl &package);
 
 } // namespace pondlark

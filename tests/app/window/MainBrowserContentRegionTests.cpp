@@ -301,10 +301,7 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
     browser().selection().addItemToSelection(items[1].id);
     own.evaluateNow();
     const ContentViewCallbacks &c = own.callbacks();
-    for (const auto &[name, offered] : std::initializer_list<std::pair<const char *, bool>>{
-             {"export media", bool(c.onExportMedia)},
-         })
-        EXPECT_FALSE(offered) << name;
+    EXPECT_TRUE(c.onExportMedia);
     EXPECT_EQ(bool(c.onRemoveItemsFromCatalog), CatalogEditController::Built::removal);
     EXPECT_EQ(bool(c.onMoveItemsToTrash), CatalogEditController::Built::removal);
     EXPECT_TRUE(c.onAddItemsToSlideshow);

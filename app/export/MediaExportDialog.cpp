@@ -1,0 +1,457 @@
+#include "export/MediaExportDialog.h"
+
+#include "platform/Workspace.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pondlark {
+
+namespace {
+
+using Format = ExportImageConversion::Format;
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel *heading(const QString &text, QWidget *parent, double scale = 1.0)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * scale);
+    label->setFont(font);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A titled panel on a faint rounded background.
+QVBoxLayout *section(const QString &title, QVBoxLayout *column, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("mediaExportSection"));
+    frame->setStyleSheet(QStringLiteral("#mediaExportSection { background: rgba(128, 128, 128, 15); border-radius: 8px; }"));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+    layout->addWidget(heading(title, frame));
+    column->addWidget(frame);
+    return layout;
+}
+
+// Two exclusive buttons side by side, like a segmented control.
+QButtonGroup *segments(const QStringList &titles, QVBoxLayout *layout, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    auto *group = new QButtonGroup(row);
+    for (int index = 0; index < titles.size(); ++index) {
+        auto *button = new QToolButton(row);
+        button->setText(titles[index]);
+        button->setCheckable(true);
+        group->addButton(button, index);
+        rowLayout->addWidget(button);
+    }
+    rowLayout->addStretch();
+    layout->addWidget(row);
+    return group;
+}
+
+QWidget *labelled(const QString &title, QWidget *control, QVBoxLayout *layout, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(new QLabel(title, row));
+    control->setParent(row);
+    rowLayout->addWidget(control, 1);
+    layout->addWidget(row);
+    return row;
+}
+
+} // namespace
+
+MediaExportConversionRows mediaExportConversionRows(MediaExportMode mode, Format format)
+{
+    MediaExportConversionRows rows;
+    if (mode == MediaExportMode::originals) {
+        rows.originalsNote = true;
+        return rows;
+    }
+    rows.format = rows.longestEdge = rows.sRGB = rows.notes = true;
+    rows.quality = format == Format::jpeg || format == Format::heic;
+    rows.background = format == Format::jpeg;
+    rows.metadataNote = format == Format::png
+                            ? QStringLiteral("PNG: written as XMP (ImageIO reads all four back); some apps do not read "
+                                             "metadata from PNG files.")
+                            : QStringLiteral("Written as IPTC and XMP (rating as xmp:Rating). Original files are never "
+                                             "changed.");
+    return rows;
+}
+
+QString mediaExportUnavailableText(int count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" original is") : QStringLiteral(" originals are"))
+           + QStringLiteral(" unavailable (offline or missing) and cannot be exported.");
+}
+
+QList<QUrl> mediaExportRevealURLs(const MediaExportResult &result)
+{
+    QStringList names;
+    if (!result.cancelled) {
+        names = result.written;
+        for (const MediaExportResultLine &line : result.copiedUnchanged)
+            names.append(line.name);
+    }
+    QList<QUrl> urls;
+    for (const QString &name : names.mid(0, 200))
+        urls.append(QUrl::fromLocalFile(QDir(result.destination).filePath(name)));
+    if (urls.isEmpty())
+        urls.append(QUrl::fromLocalFile(result.destination));
+    return urls;
+}
+
+MediaExportResultSheet::MediaExportResultSheet(const MediaExportResult &result, std::function<void()> done,
+                                               QWidget *parent)
+    : QDialog(parent, Qt::Sheet), result_(result)
+{
+    setObjectName(QStringLiteral("media-export-result"));
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(titleText());
+    setMinimumWidth(520);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    layout->addWidget(heading(titleText(), this, 1.4));
+    if (const auto stopped = result.stoppedText())
+        layout->addWidget(new QLabel(*stopped, this));
+    for (const QString &line : result.countsText())
+        layout->addWidget(new QLabel(line, this));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setMaximumHeight(260);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *lists = new QWidget(scroll);
+    auto *listLayout = new QVBoxLayout(lists);
+    listLayout->setSpacing(6);
+    const auto group = [&](const QString &title, const std::vector<MediaExportResultLine> &lines) {
+        if (lines.empty())
+            return;
+        listLayout->addWidget(heading(title, lists));
+        for (const MediaExportResultLine &line : lines) {
+            QLabel *text = caption(line.name + QStringLiteral(" — ") + line.reason, lists);
+            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            listLayout->addWidget(text);
+        }
+    };
+    group(QStringLiteral("Copied unchanged (not convertible)"), result.copiedUnchanged);
+    group(QStringLiteral("Skipped (original unavailable)"), result.skippedUnavailable);
+    group(QStringLiteral("Failed"), result.failed);
+    listLayout->addStretch();
+    scroll->setWidget(lists);
+    layout->addWidget(scroll);
+
+    QLabel *destination = caption(result.destination, this);
+    destination->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(destination);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *reveal = new QPushButton(QStringLiteral("Show in File Manager"), this);
+    auto *doneButton = new QPushButton(QStringLiteral("Done"), this);
+    doneButton->setDefault(true);
+    buttons->addWidget(reveal);
+    buttons->addWidget(doneButton);
+    layout->addLayout(buttons);
+    connect(reveal, &QPushButton::clicked, this, [this] { Workspace::revealFiles(mediaExportRevealURLs(result_)); });
+    connect(doneButton, &QPushButton::clicked, this, [done = std::move(done)] { done(); });
+}
+
+QString MediaExportResultSheet::titleText() const
+{
+    return result_.cancelled ? QStringLiteral("Export Stopped") : QStringLiteral("Export Finished");
+}
+
+MediaExportDialog::MediaExportDialog(MediaExportDialogModel &model, QWidget *parent) : QWidget(parent), model_(model)
+{
+    setMinimumSize(620, 560);
+    build();
+    for (const auto signal :
+         {&MediaExportDialogModel::modeChanged, &MediaExportDialogModel::conversionChanged,
+          &MediaExportDialogModel::includesMetadataChanged, &MediaExportDialogModel::namingChanged,
+          &MediaExportDialogModel::destinationChanged, &MediaExportDialogModel::skipUnavailableChanged,
+          &MediaExportDialogModel::planChanged, &MediaExportDialogModel::checkingChanged,
+          &MediaExportDialogModel::runningChanged, &MediaExportDialogModel::stoppingChanged,
+          &MediaExportDialogModel::statusChanged, &MediaExportDialogModel::resultChanged})
+        connect(&model_, signal, this, &MediaExportDialog::refresh);
+    refresh();
+}
+
+void MediaExportDialog::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        model_.prepare();
+    }
+}
+
+void MediaExportDialog::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll_);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+    column->addWidget(heading(QStringLiteral("Export Media"), content, 1.4));
+    summary_ = heading(QString(), content);
+    column->addWidget(summary_);
+    source_ = caption(QString(), content);
+    column->addWidget(source_);
+
+    QVBoxLayout *exportAs = section(QStringLiteral("Export as"), column, content);
+    mode_ = segments({QStringLiteral("Original files"), QStringLiteral("Converted copies")}, exportAs, content);
+    originalsNote_ = caption(
+        QStringLiteral("Byte-for-byte copies of the originals; modification and creation dates are kept."), content);
+    exportAs->addWidget(originalsNote_);
+    format_ = new QComboBox;
+    for (const Format format : ExportImageConversion::writableCases())
+        format_->addItem(ExportImageConversion::rawValue(format).toUpper(), int(format));
+    formatRow_ = labelled(QStringLiteral("Format"), format_, exportAs, content);
+    edge_ = new QSpinBox;
+    edge_->setRange(1, 65535);
+    edge_->setLocale(QLocale());
+    edge_->setGroupSeparatorShown(true);
+    edgeRow_ = labelled(QStringLiteral("Longest edge (pixels, no enlargement)"), edge_, exportAs, content);
+    sRGB_ = new QCheckBox(QStringLiteral("Convert to sRGB"), content);
+    exportAs->addWidget(sRGB_);
+    quality_ = new QSlider(Qt::Horizontal);
+    quality_->setRange(0, 100);
+    qualityRow_ = labelled(QStringLiteral("Quality"), quality_, exportAs, content);
+    background_ = new QComboBox;
+    background_->addItem(QStringLiteral("White"), int(ExportImageConversion::Background::white));
+    background_->addItem(QStringLiteral("Black"), int(ExportImageConversion::Background::black));
+    backgroundRow_ = labelled(QStringLiteral("Transparency background"), background_, exportAs, content);
+    rotationNote_ = caption(QStringLiteral("Rotation and flips from the catalog are applied, so copies look the way "
+                                           "the grid shows them."),
+                            content);
+    exportAs->addWidget(rotationNote_);
+    metadata_ = new QCheckBox(QStringLiteral("Include rating, keywords, title and notes"), content);
+    exportAs->addWidget(metadata_);
+    metadataNote_ = caption(QString(), content);
+    exportAs->addWidget(metadataNote_);
+    unchangedNote_ = caption(QStringLiteral("Movies, audio, PDFs, 3D models and anything that cannot be converted "
+                                            "are copied unchanged and listed at the end."),
+                             content);
+    exportAs->addWidget(unchangedNote_);
+
+    QVBoxLayout *names = section(QStringLiteral("File names"), column, content);
+    naming_ = segments({QStringLiteral("Original filename"), QStringLiteral("Sequence + title")}, names, content);
+    namingNote_ = caption(QString(), content);
+    names->addWidget(namingNote_);
+    names->addWidget(caption(QStringLiteral("Existing files are never overwritten: “ 2”, “ 3” is added before the "
+                                            "extension. / and : are removed and surrounding spaces trimmed."),
+                             content));
+
+    QVBoxLayout *destination = section(QStringLiteral("Destination"), column, content);
+    auto *destinationRow = new QHBoxLayout;
+    destination_ = new QLabel(content);
+    destination_->setWordWrap(true);
+    destination_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *choose = new QPushButton(QStringLiteral("Choose Folder…"), content);
+    destinationRow->addWidget(destination_, 1);
+    destinationRow->addWidget(choose);
+    destination->addLayout(destinationRow);
+
+    QVBoxLayout *checks = section(QStringLiteral("Checks"), column, content);
+    checkStatus_ = new QLabel(content);
+    checkStatus_->setWordWrap(true);
+    checkStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    checks->addWidget(checkStatus_);
+    unavailable_ = new QLabel(content);
+    unavailable_->setWordWrap(true);
+    unavailable_->setStyleSheet(QStringLiteral("color: #d70015;"));
+    checks->addWidget(unavailable_);
+    skip_ = new QCheckBox(QStringLiteral("Skip unavailable originals"), content);
+    checks->addWidget(skip_);
+    column->addStretch();
+    scroll_->setWidget(content);
+    outer->addWidget(scroll_, 1);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    outer->addWidget(divider);
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(16, 16, 16, 16);
+    footer->setSpacing(10);
+    spinner_ = new QProgressBar(this);
+    spinner_->setRange(0, 0);
+    spinner_->setMaximumWidth(60);
+    spinner_->setTextVisible(false);
+    footerStatus_ = new QLabel(this);
+    footer->addWidget(spinner_);
+    footer->addWidget(footerStatus_);
+    footer->addStretch(1);
+    stop_ = new QPushButton(QStringLiteral("Stop"), this);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setShortcut(QKeySequence(Qt::Key_Escape));
+    export_ = new QPushButton(QStringLiteral("Export"), this);
+    export_->setDefault(true);
+    footer->addWidget(stop_);
+    footer->addWidget(cancel_);
+    footer->addWidget(export_);
+    outer->addLayout(footer);
+
+    // Edits by the user replan; the model's own changes only redraw.
+    const auto replan = [this](auto edit) {
+        return [this, edit](auto... values) {
+            edit(values...);
+            model_.prepare();
+        };
+    };
+    connect(mode_, &QButtonGroup::idClicked, this, replan([this](int id) {
+                model_.setMode(id == 0 ? MediaExportMode::originals : MediaExportMode::converted);
+            }));
+    connect(naming_, &QButtonGroup::idClicked, this, replan([this](int id) {
+                model_.setNaming(id == 0 ? MediaExportNamingStyle::originalFilename
+                                         : MediaExportNamingStyle::sequenceAndTitle);
+            }));
+    connect(format_, &QComboBox::activated, this, [this](int index) {
+        changeConversion([&](ExportImageConversion &c) { c.format = Format(format_->itemData(index).toInt()); });
+    });
+    connect(edge_, &QSpinBox::editingFinished, this,
+            [this] { changeConversion([&](ExportImageConversion &c) { c.longestEdge = edge_->value(); }); });
+    connect(sRGB_, &QCheckBox::clicked, this,
+            [this](bool on) { changeConversion([&](ExportImageConversion &c) { c.convertsToSRGB = on; }); });
+    // Every movement, by drag, key or click, is an action; the position is already the new one.
+    connect(quality_, &QSlider::actionTriggered, this, [this](int) {
+        changeConversion([&](ExportImageConversion &c) { c.jpegQuality = quality_->sliderPosition() / 100.0; });
+    });
+    connect(background_, &QComboBox::activated, this, [this](int index) {
+        changeConversion([&](ExportImageConversion &c) {
+            c.background = ExportImageConversion::Background(background_->itemData(index).toInt());
+        });
+    });
+    connect(metadata_, &QCheckBox::clicked, this, replan([this](bool on) { model_.setIncludesMetadata(on); }));
+    connect(skip_, &QCheckBox::clicked, this, [this](bool on) { model_.setSkipUnavailable(on); });
+    connect(choose, &QPushButton::clicked, this, &MediaExportDialog::chooseFolder);
+    connect(stop_, &QPushButton::clicked, this, [this] { model_.stop(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { model_.cancelOrClose(); });
+    connect(export_, &QPushButton::clicked, this, [this] { model_.start(); });
+}
+
+void MediaExportDialog::changeConversion(const std::function<void(ExportImageConversion &)> &edit)
+{
+    ExportImageConversion conversion = model_.conversion();
+    edit(conversion);
+    model_.setConversion(conversion);
+    model_.prepare();
+}
+
+void MediaExportDialog::chooseFolder()
+{
+    auto *panel = new QFileDialog(window(), QStringLiteral("Choose Folder"), model_.destination().value_or(QString()));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly);
+    panel->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+    panel->setWindowModality(Qt::WindowModal);
+    QPointer<MediaExportDialog> self(this);
+    connect(panel, &QFileDialog::fileSelected, this, [self](const QString &folder) {
+        if (!self || folder.isEmpty())
+            return;
+        self->model_.setDestination(folder);
+        self->model_.prepare();
+    });
+    panel->open();
+}
+
+void MediaExportDialog::refresh()
+{
+    const MediaExportDialogModel &m = model_;
+    scroll_->setEnabled(!m.running());
+    summary_->setText(m.summary());
+    source_->setText(QStringLiteral("From ") + m.sourceName()
+                     + QStringLiteral(". Plain files only — no catalog is written."));
+
+    const QSignalBlocker blockers[] = {QSignalBlocker(mode_), QSignalBlocker(naming_), QSignalBlocker(format_),
+                                       QSignalBlocker(edge_), QSignalBlocker(sRGB_), QSignalBlocker(quality_),
+                                       QSignalBlocker(background_), QSignalBlocker(metadata_), QSignalBlocker(skip_)};
+    mode_->button(m.mode() == MediaExportMode::originals ? 0 : 1)->setChecked(true);
+    const auto rows = mediaExportConversionRows(m.mode(), m.conversion().format);
+    originalsNote_->setVisible(rows.originalsNote);
+    formatRow_->setVisible(rows.format);
+    format_->setCurrentIndex(format_->findData(int(m.conversion().format)));
+    edgeRow_->setVisible(rows.longestEdge);
+    edge_->setValue(m.conversion().longestEdge);
+    sRGB_->setVisible(rows.sRGB);
+    sRGB_->setChecked(m.conversion().convertsToSRGB);
+    qualityRow_->setVisible(rows.quality);
+    quality_->setValue(int(std::lround(m.conversion().jpegQuality * 100)));
+    backgroundRow_->setVisible(rows.background);
+    background_->setCurrentIndex(
+        m.conversion().background == ExportImageConversion::Background::black ? 1 : 0);
+    for (QWidget *note : std::initializer_list<QWidget *>{rotationNote_, metadata_, metadataNote_, unchangedNote_})
+        note->setVisible(rows.notes);
+    metadata_->setChecked(m.includesMetadata());
+    metadataNote_->setText(rows.metadataNote);
+
+    naming_->button(m.naming() == MediaExportNamingStyle::originalFilename ? 0 : 1)->setChecked(true);
+    namingNote_->setText(m.naming() == MediaExportNamingStyle::originalFilename
+                             ? QStringLiteral("Each file keeps its original name.")
+                             : QStringLiteral("Numbered in the current display order, e.g. “001 Lost canal.jpg”."));
+    destination_->setText(m.destination().value_or(QStringLiteral("No folder chosen")));
+
+    checkStatus_->setText(m.status());
+    const int unavailable = m.plan() ? m.plan()->unavailableCount() : 0;
+    unavailable_->setVisible(unavailable > 0);
+    skip_->setVisible(unavailable > 0);
+    unavailable_->setText(mediaExportUnavailableText(unavailable));
+    skip_->setChecked(m.skipUnavailable());
+
+    const bool busy = m.checking() || m.running();
+    spinner_->setVisible(busy);
+    footerStatus_->setVisible(busy);
+    footerStatus_->setText(footerStatus_->fontMetrics().elidedText(m.status(), Qt::ElideMiddle, 360));
+    stop_->setVisible(m.running());
+    stop_->setEnabled(!m.stopping());
+    cancel_->setVisible(!m.running());
+    export_->setVisible(!m.running());
+    export_->setEnabled(m.canExport());
+
+    if (m.result() && !sheet_) {
+        sheet_ = new MediaExportResultSheet(*m.result(), [this] { model_.cancelOrClose(); }, this);
+        sheet_->open();
+    }
+}
+
+} // namespace pondlark

@@ -1,0 +1,187 @@
+// Export Media against the bare file work it does: copies of generated 5–9 MB originals beside
+// `cp` of the same files into a fresh folder, the removal after a stop, planning 10,000 entries
+// beside one stat of each file, and converted copies at 2048 pixels. PONDLARK_BENCH_MEDIA_COUNT
+// sets how many originals are copied (1,000 unless given).
+#include "QtBenchmarkMain.h"
+#include "export/MediaExportRun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pondlark {
+namespace {
+
+int mediaCount()
+{
+    bool ok = false;
+    const int count = qEnvironmentVariableIntValue("PONDLARK_BENCH_MEDIA_COUNT", &ok);
+    return ok && count > 0 ? count : 1000;
+}
+
+struct Originals {
+    QTemporaryDir folder;
+    std::vector<MediaExportEntry> entries;
+    explicit Originals(int count, qint64 minimum, qint64 maximum)
+    {
+        std::mt19937_64 random(7);
+        QByteArray block(1 << 20, '\0');
+        for (auto &byte : block)
+            byte = char(random());
+        for (int index = 0; index < count; ++index) {
+            const QString name = QStringLiteral("IMG_%1.JPG").arg(index, 5, 10, QChar(u'0'));
+            const QString path = folder.filePath(name);
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            const qint64 size = minimum + qint64(random() % std::uint64_t(maximum - minimum + 1));
+            for (qint64 written = 0; written < size; written += block.size())
+                file.write(block.constData(), std::min<qint64>(block.size(), size - written));
+            MediaExportEntry entry;
+            entry.sourcePath = path;
+            entry.originalFilename = name;
+            entries.push_back(entry);
+        }
+    }
+};
+
+Originals &copies()
+{
+    static Originals originals(mediaCount(), 5'000'000, 9'000'000);
+    return originals;
+}
+
+void BM_ExportCopies(benchmark::State &state)
+{
+    copies();
+    for (auto _ : state) {
+        QTemporaryDir out;
+        const auto plan = MediaExportPlan::build(copies().entries, {}, out.path());
+        const auto result = runMediaExport(plan, false, {});
+        benchmark::DoNotOptimize(result.written.size());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(copies().entries.size()));
+}
+
+void BM_CpCopies(benchmark::State &state)
+{
+    QStringList arguments;
+    for (const auto &entry : copies().entries)
+        arguments.append(*entry.sourcePath);
+    copies();
+    for (auto _ : state) {
+        QTemporaryDir out;
+        QProcess::execute(QStringLiteral("/bin/cp"), QStringList{QStringLiteral("-p")} + arguments + QStringList{out.path()});
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(copies().entries.size()));
+}
+
+// What a stop after every file was written costs: the removal of the installed files by name
+// under the folder's descriptor, as the run removes them (the copies are made outside the timing).
+void BM_StopRemovesAll(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir out;
+        const auto plan = MediaExportPlan::build(copies().entries, {}, out.path());
+        const auto result = runMediaExport(plan, false, {});
+        const int folder = ::open(QFile::encodeName(out.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        state.ResumeTiming();
+        for (const QString &name : result.written)
+            ::unlinkat(folder, QFile::encodeName(name).constData(), 0);
+        state.PauseTiming();
+        ::close(folder);
+        state.ResumeTiming();
+    }
+}
+
+Originals &planned()
+{
+    static Originals originals(10'000, 1, 1);
+    return originals;
+}
+
+void BM_Plan10000(benchmark::State &state)
+{
+    planned();
+    QTemporaryDir out;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MediaExportPlan::build(planned().entries, {}, out.path()).files.size());
+    state.SetItemsProcessed(state.iterations() * 10'000);
+}
+
+void BM_Stat10000(benchmark::State &state)
+{
+    planned();
+    for (auto _ : state)
+        for (const auto &entry : planned().entries) {
+            struct stat status {};
+            benchmark::DoNotOptimize(::stat(QFile::encodeName(*entry.sourcePath).constData(), &status));
+        }
+    state.SetItemsProcessed(state.iterations() * 10'000);
+}
+
+struct Photographs {
+    QTemporaryDir folder;
+    std::vector<MediaExportEntry> entries;
+    Photographs()
+    {
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 6000, 4000);
+        gradient.setColorAt(0, Qt::darkBlue);
+        gradient.setColorAt(1, Qt::yellow);
+        painter.fillRect(image.rect(), gradient);
+        painter.end();
+        for (int index = 0; index < 20; ++index) {
+            const QString path = folder.filePath(QStringLiteral("P%1.jpg").arg(index));
+            image.save(path, "jpeg", 90);
+            MediaExportEntry entry;
+            entry.sourcePath = path;
+            entry.originalFilename = QStringLiteral("P%1.jpg").arg(index);
+            entry.kind = MediaExportKind::image;
+            entries.push_back(entry);
+        }
+    }
+};
+
+void BM_ConvertAt2048(benchmark::State &state)
+{
+    static Photographs photographs;
+    MediaExportOptions options;
+    // The fixture is made before the first timing.
+    options.mode = MediaExportMode::converted;
+    for (auto _ : state) {
+        QTemporaryDir out;
+        const auto plan = MediaExportPlan::build(photographs.entries, options, out.path());
+        benchmark::DoNotOptimize(runMediaExport(plan, false, {}).written.size());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(photographs.entries.size()));
+}
+
+// Run with --benchmark_enable_random_interleaving=true, so that the repetitions alternate and
+// the noise of the shared machine falls on both sides alike.
+BENCHMARK(BM_ExportCopies)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_CpCopies)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_StopRemovesAll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Plan10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Stat10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ConvertAt2048)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+
+} // namespace
+} // namespace pondlark
+
+int main(int argc, char **argv)
+{
+    return pondlark::bench::runQtBenchmarks<QCoreApplication>(argc, argv);
+}

@@ -1,0 +1,255 @@
+// The run: staging and placement, the stop that removes what was written, the texts and log
+// lines of a result; and the stop flag and throttle it asks.
+#include "export/MediaExportRun.h"
+
+#include "platform/FileMoves.h"
+#include "support/TemporaryDirectory.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace pondlark {
+namespace {
+
+using Case = MediaExportAction::Case;
+
+QString qPath(const std::filesystem::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+QStringList namesIn(const std::filesystem::path &folder)
+{
+    return QDir(qPath(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+struct RunFixture : ::testing::Test {
+    testing::TemporaryDirectory folder;
+    std::filesystem::path originals = folder.path() / "originals";
+    std::filesystem::path out = folder.path() / "out";
+    RunFixture()
+    {
+        std::filesystem::create_directory(originals);
+        std::filesystem::create_directory(out);
+    }
+    MediaExportPlan planOf(int count, const MediaExportOptions &options = {})
+    {
+        std::vector<MediaExportEntry> entries;
+        for (int index = 1; index <= count; ++index) {
+            const QString name = QStringLiteral("IMG_%1.JPG").arg(index);
+            std::ofstream(originals / name.toStdString()) << "bytes " << index;
+            MediaExportEntry entry;
+            entry.sourcePath = qPath(originals / name.toStdString());
+            entry.originalFilename = name;
+            entries.push_back(entry);
+        }
+        return MediaExportPlan::build(entries, options, qPath(out));
+    }
+};
+
+TEST(MediaExportStopFlag, LimitResetAndStop)
+{
+    MediaExportStopFlag flag;
+    flag.reset();
+    for (int call = 0; call < 5; ++call)
+        EXPECT_TRUE(flag.shouldContinue());
+    flag.requestStop();
+    EXPECT_FALSE(flag.shouldContinue());
+    flag.reset(3);
+    EXPECT_TRUE(flag.shouldContinue() && flag.shouldContinue() && flag.shouldContinue());
+    EXPECT_FALSE(flag.shouldContinue());
+    EXPECT_TRUE(flag.isStopped());
+    flag.reset();
+    EXPECT_FALSE(flag.isStopped());
+    EXPECT_TRUE(flag.shouldContinue());
+}
+
+TEST(MediaExportStopFlag, ThrottleUnderAFakeClock)
+{
+    auto now = MediaExportProgressThrottle::Clock::time_point{};
+    MediaExportProgressThrottle throttle([&] { return now; });
+    EXPECT_TRUE(throttle.shouldReport(0, 10));
+    now += std::chrono::milliseconds(50);
+    EXPECT_FALSE(throttle.shouldReport(1, 10));
+    EXPECT_TRUE(throttle.shouldReport(9, 10)); // the last file always
+    now += std::chrono::milliseconds(99);
+    EXPECT_FALSE(throttle.shouldReport(2, 10));
+    now += std::chrono::milliseconds(1);
+    EXPECT_TRUE(throttle.shouldReport(3, 10));
+}
+
+TEST_F(RunFixture, UnavailableOriginalsWithoutSkipStageNothing)
+{
+    auto plan = planOf(2);
+    plan.files.push_back({MediaExportEntry{}, {Case::unavailable, QStringLiteral("No original file location")}, {}});
+    try {
+        runMediaExport(plan, false, {});
+        FAIL();
+    } catch (const CollectionExportFailure &failure) {
+        EXPECT_EQ(failure.message,
+                  QStringLiteral("Some originals are unavailable. Choose Skip unavailable to export the rest."));
+    }
+    EXPECT_TRUE(namesIn(out).isEmpty());
+    const auto result = runMediaExport(plan, true, {});
+    EXPECT_EQ(result.written, (QStringList{"IMG_1.JPG", "IMG_2.JPG"}));
+    ASSERT_EQ(result.skippedUnavailable.size(), 1u);
+    EXPECT_EQ(result.countsText(), (QStringList{"2 written", "1 skipped (original unavailable)"}));
+    EXPECT_EQ(namesIn(out), (QStringList{"IMG_1.JPG", "IMG_2.JPG"}));
+}
+
+TEST_F(RunFixture, AStopRemovesWhatWasWritten)
+{
+    const auto plan = planOf(5);
+    MediaExportStopFlag flag;
+    flag.requestStop();
+    auto result = runMediaExport(plan, false, {&flag, nullptr, {}, {}});
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.stoppedText(), QStringLiteral("Export stopped; the 0 files it had written were removed."));
+    EXPECT_TRUE(namesIn(out).isEmpty());
+
+    flag.reset(3);
+    QStringList reports;
+    result = runMediaExport(plan, false, {&flag, nullptr, [&](const QString &text) { reports.append(text); }, {}});
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.removedOnCancel, 3);
+    EXPECT_EQ(result.written.size(), 3);
+    EXPECT_EQ(result.countsText().last(), QStringLiteral("Stopped: 3 written files removed"));
+    EXPECT_EQ(reports.first(), QStringLiteral("Copying 1 of 5: IMG_1.JPG"));
+    EXPECT_TRUE(namesIn(out).isEmpty());
+    EXPECT_TRUE(mediaExportFinishLogLine(MediaExportMode::originals, 5, result)
+                    .startsWith(u"MEDIA-EXPORT CANCEL mode=originals count=5 written=3 copiedUnchanged=0 "
+                                u"skippedUnavailable=0 failed=0 removed=3 ms="));
+    result.removedOnCancel = 1;
+    EXPECT_EQ(result.stoppedText(), QStringLiteral("Export stopped; the 1 file it had written was removed."));
+}
+
+TEST_F(RunFixture, NamesTakenAfterPlanningAndVanishedOriginals)
+{
+    const auto plan = planOf(3);
+    std::ofstream(out / "IMG_1.JPG") << "someone else's";
+    std::filesystem::remove(originals / "IMG_3.JPG");
+    const auto result = runMediaExport(plan, false, {});
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.written, (QStringList{"IMG_1 2.JPG", "IMG_2.JPG"}));
+    ASSERT_EQ(result.skippedUnavailable.size(), 1u);
+    EXPECT_EQ(result.skippedUnavailable[0],
+              (MediaExportResultLine{"IMG_3.JPG", "Original became unavailable during export"}));
+    EXPECT_TRUE(result.failed.empty());
+    std::ifstream kept(out / "IMG_1.JPG");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone else's");
+    EXPECT_EQ(namesIn(out), (QStringList{"IMG_1 2.JPG", "IMG_1.JPG", "IMG_2.JPG"}));
+}
+
+TEST_F(RunFixture, EveryFileFailing)
+{
+    MediaExportOptions options;
+    options.mode = MediaExportMode::converted;
+    auto plan = planOf(2, options);
+    // Not images at all, though named as such: validation and conversion both refuse them.
+    for (auto &file : plan.files)
+        file.action = {Case::convert, {}};
+    const auto result = runMediaExport(plan, false, {});
+    ASSERT_EQ(result.failed.size(), 2u);
+    EXPECT_EQ(result.failed[0].reason, QStringLiteral("This original cannot be converted to an image."));
+    EXPECT_EQ(result.stoppedText(), QStringLiteral("Nothing was written: 2 files could not be written (see below)."));
+    EXPECT_EQ(result.countsText().first(), QStringLiteral("0 written"));
+    EXPECT_TRUE(namesIn(out).isEmpty()); // no staging file left behind
+    plan.files.pop_back();
+    EXPECT_EQ(runMediaExport(plan, false, {}).stoppedText(),
+              QStringLiteral("Nothing was written: the 1 file could not be written (see below)."));
+}
+
+TEST(MediaExportResultTexts, NothingWrittenAndLogLines)
+{
+    MediaExportResult result;
+    EXPECT_EQ(result.stoppedText(), QStringLiteral("Nothing was written: there were no items to export."));
+    result.skippedUnavailable = {{"a", "r"}};
+    EXPECT_EQ(result.stoppedText(), QStringLiteral("Nothing was written: the 1 original was unavailable."));
+    result.skippedUnavailable.push_back({"b", "r"});
+    EXPECT_EQ(result.stoppedText(), QStringLiteral("Nothing was written: all 2 originals were unavailable."));
+    result.written = {"x"};
+    EXPECT_EQ(result.stoppedText(), std::nullopt);
+
+    // A folder name cannot end its line or forge another.
+    EXPECT_EQ(mediaExportStartLogLine(MediaExportMode::converted, 4, QStringLiteral("/a \"b\"\\c\nMEDIA-EXPORT END")),
+              QStringLiteral("MEDIA-EXPORT START mode=converted count=4 folder=\"/a \\\"b\\\"\\\\c\\nMEDIA-EXPORT END\""));
+    EXPECT_EQ(mediaExportErrorLogLine(MediaExportMode::originals, 2, QStringLiteral("No \"x\"")),
+              QStringLiteral("MEDIA-EXPORT ERROR mode=originals count=2 message=\"No \\\"x\\\"\""));
+    result.durationMs = 12;
+    EXPECT_EQ(mediaExportFinishLogLine(MediaExportMode::originals, 3, result),
+              QStringLiteral("MEDIA-EXPORT END mode=originals count=3 written=1 copiedUnchanged=0 "
+                             "skippedUnavailable=2 failed=0 ms=12"));
+}
+
+TEST(MediaExportPlacement, NextFreeNameAndStagingNames)
+{
+    testing::TemporaryDirectory folder;
+    const QString dir = qPath(folder.path());
+    for (const char *name : {"a.jpg", "a 2.jpg"})
+        std::ofstream(folder.path() / name) << "x";
+    std::ofstream(folder.path() / "staged") << "new";
+    EXPECT_EQ(placeStagedFile(qPath(folder.path() / "staged"), QStringLiteral("a.jpg"), dir),
+              QDir(dir).filePath(QStringLiteral("a 3.jpg")));
+    // A name at the file system's limit still gets its number.
+    const QString longest = QString(251, u'b') + QStringLiteral(".jpg");
+    std::ofstream(folder.path() / longest.toStdString()) << "x";
+    std::ofstream(folder.path() / "staged") << "new";
+    const QString numbered = QDir(placeStagedFile(qPath(folder.path() / "staged"), longest, dir)).dirName();
+    EXPECT_EQ(numbered.toUtf8().size(), 255);
+    EXPECT_TRUE(numbered.endsWith(u" 2.jpg"));
+    const QString staging = mediaExportStagingName();
+    EXPECT_TRUE(staging.startsWith(u".pondlark-media-export-"));
+    EXPECT_EQ(staging.size(), 23 + 36);
+    EXPECT_EQ(staging.mid(23), staging.mid(23).toUpper());
+}
+
+TEST(FileCopyNoReplace, KeepsModeAndTimeAndStops)
+{
+    testing::TemporaryDirectory folder;
+    std::ofstream(folder.path() / "from", std::ios::binary) << std::string(3 << 20, 'x');
+    ::chmod((folder.path() / "from").c_str(), 0640);
+    const timespec times[2] = {{1000, 0}, {1'600'000'000, 0}};
+    ::utimensat(AT_FDCWD, (folder.path() / "from").c_str(), times, 0);
+    ASSERT_FALSE(copyFileNoReplace(qPath(folder.path() / "from"), qPath(folder.path() / "to")));
+    struct stat status {};
+    ::stat((folder.path() / "to").c_str(), &status);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_mtim.tv_sec, 1'600'000'000);
+    EXPECT_EQ(status.st_size, 3 << 20);
+    const auto taken = copyFileNoReplace(qPath(folder.path() / "from"), qPath(folder.path() / "to"));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->errorNumber, EEXIST);
+
+    const auto stopped = copyFileNoReplace(qPath(folder.path() / "from"), qPath(folder.path() / "stopped"),
+                                           [] { return true; });
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->errorNumber, ECANCELED);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "stopped"));
+
+    // Under the folder's descriptor: single names only, and a taken name is never replaced.
+    const int descriptor = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(copyFileNoReplace(qPath(folder.path() / "from"), descriptor, QStringLiteral("../escaped"))->errorNumber,
+              EINVAL);
+    EXPECT_FALSE(copyFileNoReplace(qPath(folder.path() / "from"), descriptor, QStringLiteral("staged")));
+    EXPECT_EQ(moveWithoutReplacingIn(descriptor, QStringLiteral("staged"), QStringLiteral("to"))->errorNumber, EEXIST);
+    EXPECT_FALSE(moveWithoutReplacingIn(descriptor, QStringLiteral("staged"), QStringLiteral("placed")));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "placed"));
+    ::close(descriptor);
+}
+
+TEST_F(RunFixture, AMissingDestinationFailsBeforeWriting)
+{
+    auto plan = planOf(1);
+    plan.destination = QString::fromStdString((out / "gone").string());
+    EXPECT_THROW(runMediaExport(plan, false, {}), CollectionExportFailure);
+}
+
+} // namespace
+} // namespace pondlark
