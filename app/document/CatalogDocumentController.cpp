@@ -66,6 +66,8 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
                                                      QObject *parent)
     : QObject(parent), browser_(browser), status_(status), holder_(std::make_shared<CatalogDocumentSession>())
 {
+    saving_ = std::make_unique<CatalogDocumentSaving>(*this);
+    semantic_ = std::make_unique<CatalogDocumentSemantic>(*this);
     sessionConnection_ = connect(&holder_, &CatalogDocumentSessionHolder::objectWillChange, this,
                                  &CatalogDocumentController::objectWillChange);
     installSession(holder_.session());
@@ -79,8 +81,8 @@ void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSe
     const auto outgoing = holder_.session();
     if (outgoing->id() != session->id()) {
         // A save of the outgoing catalog can no longer end in this window.
-        if (catalogSaveLifecycle_.isRunning())
-            stopSaving();
+        if (saving_->catalogSaveLifecycle().isRunning())
+            saving_->stopSaving();
         settleBusyCloseForNewSession(*session);
         catalogOpenGate_.invalidate();
         clearOpeningState();
@@ -149,11 +151,12 @@ bool CatalogDocumentController::canOpenCatalogInCurrentWindow() const
                               current.catalogFolderLibrary().isEmpty() && current.smartSets().empty();
     // Work that may not show in the status: an import waiting its turn, a build, a sync.
     const bool runsNothing = !ImportSessionQueue::shared().hasJobs(importQueueOwnerID_) && !folderSyncTask_ &&
-                             !isPreviewBuildRunning() && !semanticIndexBuild_.isRunning() &&
-                             !semanticEmbeddingBuild_.isRunning() && !c2paVerification_.isRunning() &&
+                             !saving_->isPreviewBuildRunning() && !semantic_->semanticIndexBuild().isRunning() &&
+                             !semantic_->semanticEmbeddingBuild().isRunning() &&
+                             !semantic_->c2paVerification().isRunning() &&
                              !browser_.scans().hasOriginalFileSizeRefreshTask() && !pendingRenameRestore_;
     return holdsNothing && !current.hasUnsavedChanges() && !current.savedCatalogURL() &&
-           !status_.isWorking() && !isSavingCatalog_ && runsNothing;
+           !status_.isWorking() && !saving_->isSavingCatalog() && runsNothing;
 }
 
 QString CatalogDocumentController::catalogDisplayName() const
@@ -304,8 +307,8 @@ CatalogOpenRequestGate::Context CatalogDocumentController::openGateContext() con
     context.changeRevision = current.changeRevision();
     context.itemsRevision = current.itemsRevision();
     context.hasUnsavedChanges = current.hasUnsavedChanges();
-    context.saveGeneration = catalogSaveGeneration_;
-    context.isSaving = isSavingCatalog_;
+    context.saveGeneration = saving_->catalogSaveGeneration();
+    context.isSaving = saving_->isSavingCatalog();
     return context;
 }
 

@@ -10,14 +10,7 @@
 #include "catalog/CatalogOpenRequestGate.h"
 #include "catalog/CatalogOpeningTracker.h"
 #include "catalog/CatalogSaveLifecycle.h"
-#include "document/CatalogBackgroundBuild.h"
 #include "document/CatalogOpenPreparation.h"
-#include "document/CatalogSavePatch.h"
-#include "document/CollectionExportSource.h"
-#include "metadata/C2PAOriginalChecks.h"
-#include "metadata/C2PAProvenanceService.h"
-#include "search/SemanticIndexPasses.h"
-#include "thumbnails/ThumbnailPreviewBuilder.h"
 
 #include <chrono>
 #include <set>
@@ -43,6 +36,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+
+#include "document/CatalogDocumentSaving.h"
+#include "document/CatalogDocumentSemantic.h"
 
 #include <functional>
 #include <memory>
@@ -88,14 +84,15 @@ public:
     {
         busyCloseCompletion_ = std::move(completion);
     }
-    bool isSavingCatalog() const { return isSavingCatalog_; }
-    void setSavingCatalog(bool saving) { isSavingCatalog_ = saving; }
-    std::int64_t catalogSaveGeneration() const { return catalogSaveGeneration_; }
 
     // Where new command windows open; none leaves them unopened.
     void setWindowOpener(WindowOpener *opener) { windowOpener_ = opener; }
     // The window that panels and sheets attach to.
     void setWindow(QWidget *window) { window_ = window; }
+    QWidget *window() const { return window_; }
+    // None for a controller made without the window's other controllers.
+    CatalogEditController *edit() const { return edit_; }
+    void setLastKnownCatalogStamp(std::optional<CatalogFileStamp> stamp) { lastKnownCatalogStamp_ = std::move(stamp); }
 
     // Session and window.
     void installSession(std::shared_ptr<CatalogDocumentSession> session);
@@ -131,81 +128,16 @@ public:
 
     void presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL);
 
-    // ---- Saving, background builds and export sources ----
-    // Told true only when the catalog ended saved with no newer unsaved changes; false when the
-    // save was refused, its panel cancelled, or it was stopped or failed.
-    using SaveCompletion = std::function<void(bool saved)>;
-    // Asks where to save: the chosen location, or none when cancelled.
-    using SavePanelPresenter =
-        std::function<void(QWidget *window, const QString &proposedName, std::function<void(std::optional<QUrl>)>)>;
-    // Runs one preview build on the calling (background) thread; the shared preview builder.
-    using PreviewBuildRunner = std::function<ThumbnailPreviewBuildResult(
-        const std::vector<BrowserItem> &items, int pixelSize, int workerCount, QThread::Priority priority,
-        std::stop_token stop, const ThumbnailPreviewBuilder::Progress &progress)>;
-    using CollectionExportPresenter = std::function<void(std::vector<CollectionExportSource>)>;
+    // The parts the controller owns: each keeps its own state and reaches the rest through this face.
+    CatalogDocumentSaving &saving() { return *saving_; }
+    const CatalogDocumentSaving &saving() const { return *saving_; }
+    CatalogDocumentSemantic &semantic() { return *semantic_; }
+    const CatalogDocumentSemantic &semantic() const { return *semantic_; }
 
-    void saveCatalog(SaveCompletion completion = {});
-    void saveCatalogAs(SaveCompletion completion = {});
-    QString defaultSaveAsName() const;
-    void saveLegacyJSONCatalog(const QUrl &url, SaveCompletion completion = {});
-    void saveCatalogPackage(const QUrl &url, bool generateMissingThumbnails, bool rebuildPresentationAssets,
-                            SaveCompletion completion = {});
-    // Ends the running save at once: its late result changes nothing in the window.
-    void stopSaving();
-    CatalogSaveLifecycle &catalogSaveLifecycle() { return catalogSaveLifecycle_; }
-    void setSavePanelPresenter(SavePanelPresenter presenter) { savePanelPresenter_ = std::move(presenter); }
-
-    void startPreviewBuild(const std::vector<BrowserItem> &items, bool showsProgress);
-    void stopPreviewBuild(bool clearProgress);
-    std::optional<BrowserItem> previewBuildCandidate(const BrowserItem &item) const;
-    const std::optional<Uuid> &previewBuildID() const { return previewBuildID_; }
-    bool isPreviewBuildRunning() const { return previewBuildStop_ != nullptr; }
-    const std::optional<QString> &previewBuildProgressText() const { return previewBuildProgressText_; }
-    const std::optional<double> &previewBuildProgressFraction() const { return previewBuildProgressFraction_; }
-    const std::set<Uuid> &drainingPreviewBuildIDs() const { return drainingPreviewBuildIDs_; }
-    void setPreviewBuildRunner(PreviewBuildRunner runner) { previewBuildRunner_ = std::move(runner); }
-
-    // The Vision-tag pass and the embedding pass over the items of the saved package; false when
-    // nothing was started (no items, or no package).
-    bool startSemanticIndexBuild(const std::vector<BrowserItem> &items);
-    bool startSemanticEmbeddingBuild(const std::vector<BrowserItem> &items);
-    // The commands, with their refusals in the status text.
-    void buildSemanticIndex();
-    void buildVisionTags();
-    // Replaces a running embedding pass with one over the given items of the package.
-    void scheduleIndexing(const std::vector<BrowserItem> &items, const QUrl &packageURL,
-                          SemanticIndexPasses::BuildReason reason, bool followWithVisionTags);
-    // Stops both passes, deletes the package's semantic rows in the background, and reports.
-    void clearSemanticIndexes(const QUrl &packageURL, bool rebuild);
-    // Verify C2PA Provenance over the originals of the given items, cancelling a run in progress
-    // first. Runs without the verifier too: the files are hashed and listed as unavailable.
-    void verifyC2PA(const std::unordered_set<Uuid> &itemIDs);
-    void stopSemanticIndexBuild();
-    void stopSemanticEmbeddingBuild();
-    void cancelC2PAVerification();
-    const CatalogBackgroundBuild &semanticIndexBuild() const { return semanticIndexBuild_; }
-    const CatalogBackgroundBuild &semanticEmbeddingBuild() const { return semanticEmbeddingBuild_; }
-    const CatalogBackgroundBuild &c2paVerification() const { return c2paVerification_; }
-    // The store, image tower and classifier of every later pass; the installed ones without.
-    void setSemanticPassServices(SemanticIndexPasses::PassServices services);
-    // The verifier of every later run; the standard one, found when a run starts, without.
-    void setC2PAService(std::optional<C2PAProvenanceService> service) { c2paService_ = std::move(service); }
-
-    void rebuildThumbnailCache();
-    void rebuildPresentationAssets();
-    void exportCollectionFromContext(const SidebarFacet &facet);
-
-    QString currentViewTitle(const SidebarFacet &facet) const;
-    std::optional<CollectionExportSource> presentationExportSource(const Uuid &presentationID, bool selectionOnly);
-    void exportCollection(bool selectionOnly);
-    std::vector<BrowserItem> contextExportItems(const SidebarFacet &facet);
-    std::pair<std::vector<SavedSlideshow>, std::int64_t>
-    contextExportPresentations(const SidebarFacet &facet, const std::unordered_set<Uuid> &itemIDs) const;
-    void setCollectionExportPresenter(CollectionExportPresenter presenter)
-    {
-        collectionExportPresenter_ = std::move(presenter);
-    }
-    // ---- end of saving ----
+    using SaveCompletion = CatalogDocumentSaving::SaveCompletion;
+    using SavePanelPresenter = CatalogDocumentSaving::SavePanelPresenter;
+    using PreviewBuildRunner = CatalogDocumentSaving::PreviewBuildRunner;
+    using CollectionExportPresenter = CatalogDocumentSaving::CollectionExportPresenter;
 
     // ---- New catalog, closing, the import entry and reloads after outside changes ----
     // Told true when the window may close, false when it stays; called exactly once.
@@ -292,18 +224,6 @@ public:
     // the package's thumbnails cover at least 99 % of the items.
     static bool buildsPreviewsAtOpen(std::int64_t missingPreviews, std::int64_t thumbnailCount,
                                      std::int64_t itemCount);
-    void loadSemanticLabelsAfterOpen(std::vector<Uuid> itemIDs);
-    void startVisionTagBuild(const std::vector<BrowserItem> &items, const QUrl &packageURL);
-    void finishSemanticEmbeddingPass(const Uuid &passID, const SemanticIndexPasses::PassCounts &counts,
-                                     bool cancelled, const QString &elapsed,
-                                     const std::vector<BrowserItem> &candidates, const QUrl &packageURL,
-                                     bool followWithVisionTags);
-    void finishVisionTagPass(const Uuid &passID, const SemanticIndexPasses::PassCounts &counts, bool cancelled,
-                             const QString &elapsed,
-                             const std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> &labels);
-    void endSemanticBuild(CatalogBackgroundBuild &build, const Uuid &passID);
-    void setSemanticBuildProgress(CatalogBackgroundBuild &build, const Uuid &passID, const QString &text);
-    void scheduleSemanticIndexAfterOpen();
     void refreshOriginalAvailabilityAfterOpen();
 
     // A folder sync's progress; dropped once no sync runs.
@@ -358,8 +278,6 @@ private:
     CatalogOpenRequestGate catalogOpenGate_;
     CatalogOpeningTracker openingTracker_;
     std::optional<CatalogOpeningState> openingCatalog_;
-    std::int64_t catalogSaveGeneration_ = 0;
-    bool isSavingCatalog_ = false;
     BusyCloseIntent busyCloseIntent_;
     std::function<void(bool)> busyCloseCompletion_;
     std::optional<CatalogFileStamp> lastKnownCatalogStamp_;
@@ -367,55 +285,10 @@ private:
     QMetaObject::Connection grantCommitConnection_;
     WindowOpener *windowOpener_ = nullptr;
     QPointer<QWidget> window_;
+    // Made in the constructor; they end after the closing and import state below, which reach them.
+    std::unique_ptr<CatalogDocumentSaving> saving_;
+    std::unique_ptr<CatalogDocumentSemantic> semantic_;
 
-    // ---- Saving, background builds and export sources ----
-    struct SaveContext;
-    struct PreviewBuildContext;
-    void refuseSave(const QString &text, const SaveCompletion &completion);
-    bool refusesSave(const SaveCompletion &completion);
-    void saveAfterRefusals(SaveCompletion completion);
-    void saveAsAfterRefusals(SaveCompletion completion, bool generateMissingThumbnails = false,
-                             bool rebuildPresentationAssets = false);
-    void saveTo(const QUrl &url, SaveCompletion completion, bool generateMissingThumbnails,
-                bool rebuildPresentationAssets);
-    std::shared_ptr<SaveContext> beginSave(const QUrl &url, SaveCompletion completion);
-    bool completePackageSave(PreparedSavePatch patch, const PondlarkCatalogWriteSummary &summary,
-                             const SaveContext &context);
-    bool completeSave(const SaveContext &context, std::int64_t byteCount);
-    void endFailedSave(const CatalogSaveLifecycle::Ticket &ticket, const QUrl &url, const QString &description,
-                       bool previewWasRunning);
-    bool failSave(const QUrl &url, const QString &description, bool previewWasRunning);
-    bool hasUnsavedChangesSince(const SaveContext &context) const;
-    void finishSaveFollowUps(const QUrl &url);
-    void startPreviewBuildForMissingPreviews(const std::vector<BrowserItem> &items);
-    void reportPreviewBuildProgress(const Uuid &buildID, std::int64_t processed, std::int64_t total);
-    void finishPreviewBuild(const Uuid &buildID, const std::vector<BrowserItem> &inputItems,
-                            const ThumbnailPreviewBuildResult &result, bool showsProgress);
-    // Starts a pass's record: stops the running one and gives the new one its identity.
-    Uuid beginSemanticBuild(CatalogBackgroundBuild &build, const std::shared_ptr<std::stop_source> &stop);
-    void stopBackgroundBuild(CatalogBackgroundBuild &build);
-    void finishC2PAVerification(const Uuid &runID, const Uuid &sessionID, const std::vector<C2PAItemCheck> &checks);
-    QString currentCatalogName() const;
-
-    CatalogSaveLifecycle catalogSaveLifecycle_;
-    SavePanelPresenter savePanelPresenter_;
-    PreviewBuildRunner previewBuildRunner_;
-    std::shared_ptr<std::stop_source> previewBuildStop_;
-    std::optional<Uuid> previewBuildID_;
-    std::optional<QString> previewBuildProgressText_;
-    std::optional<double> previewBuildProgressFraction_;
-    std::chrono::steady_clock::time_point lastPreviewProgressUIUpdate_{};
-    std::chrono::steady_clock::time_point previewBuildStartedAt_{};
-    std::set<Uuid> drainingPreviewBuildIDs_;
-    CatalogBackgroundBuild semanticIndexBuild_;
-    CatalogBackgroundBuild semanticEmbeddingBuild_;
-    CatalogBackgroundBuild c2paVerification_;
-    SemanticIndexPasses::PassServices semanticPassServices_ = SemanticIndexPasses::PassServices::standard();
-    // Loaded by the first embedding pass and kept for the window's later ones.
-    SemanticImageIndexer::Encode semanticImageEncoder_;
-    std::optional<C2PAProvenanceService> c2paService_;
-    CollectionExportPresenter collectionExportPresenter_;
-    // ---- end of saving ----
 
     // ---- New catalog, closing, the import entry and reloads after outside changes ----
     struct ImportHost;

@@ -96,10 +96,10 @@ void CatalogDocumentController::resetToNewCatalog(const QString &statusText)
     clearOpeningState();
     endFolderSync();
     leaveSessionForNewCatalog();
-    stopPreviewBuild(true);
-    stopSemanticIndexBuild();
-    stopSemanticEmbeddingBuild();
-    cancelC2PAVerification();
+    saving_->stopPreviewBuild(true);
+    semantic_->stopSemanticIndexBuild();
+    semantic_->stopSemanticEmbeddingBuild();
+    semantic_->cancelC2PAVerification();
     if (browser_.scans().hasOriginalFileSizeRefreshTask())
         browser_.scans().stopAvailabilityRefresh();
 
@@ -117,7 +117,7 @@ void CatalogDocumentController::resetToNewCatalog(const QString &statusText)
 
 void CatalogDocumentController::closeCatalog()
 {
-    if (isSavingCatalog_) {
+    if (saving_->isSavingCatalog()) {
         status_.setStatusText(QStringLiteral("Finish saving before closing"));
         return;
     }
@@ -142,7 +142,7 @@ void CatalogDocumentController::closeCatalog()
                           if (!weak)
                               return;
                           if (response == saveButton) {
-                              weak->saveCatalog([weak](bool saved) {
+                              weak->saving().saveCatalog([weak](bool saved) {
                                   if (weak)
                                       weak->finishCloseRequest(saved);
                               });
@@ -194,15 +194,15 @@ BusyCloseWorkSnapshot CatalogDocumentController::busyCloseWorkSnapshot() const
     snapshot.hasImportJobs = ImportSessionQueue::shared().hasJobs(importQueueOwnerID_);
     if (openingCatalog_)
         snapshot.openingPhase = openingCatalog_->phase;
-    snapshot.previewBuildRunning = isPreviewBuildRunning();
-    snapshot.previewBuildDraining = !drainingPreviewBuildIDs_.empty();
-    snapshot.previewBuildProgressText = previewBuildProgressText_;
-    snapshot.semanticEmbeddingBuildRunning = semanticEmbeddingBuild_.isRunning();
-    snapshot.semanticEmbeddingProgressText = semanticEmbeddingBuild_.progressText;
-    snapshot.semanticIndexBuildRunning = semanticIndexBuild_.isRunning();
-    snapshot.semanticIndexProgressText = semanticIndexBuild_.progressText;
+    snapshot.previewBuildRunning = saving_->isPreviewBuildRunning();
+    snapshot.previewBuildDraining = !saving_->drainingPreviewBuildIDs().empty();
+    snapshot.previewBuildProgressText = saving_->previewBuildProgressText();
+    snapshot.semanticEmbeddingBuildRunning = semantic_->semanticEmbeddingBuild().isRunning();
+    snapshot.semanticEmbeddingProgressText = semantic_->semanticEmbeddingBuild().progressText;
+    snapshot.semanticIndexBuildRunning = semantic_->semanticIndexBuild().isRunning();
+    snapshot.semanticIndexProgressText = semantic_->semanticIndexBuild().progressText;
     snapshot.folderSyncRunning = static_cast<bool>(folderSyncTask_);
-    snapshot.c2paVerificationRunning = c2paVerification_.isRunning();
+    snapshot.c2paVerificationRunning = semantic_->c2paVerification().isRunning();
     snapshot.originalFileScanRunning = browser_.scans().hasOriginalFileSizeRefreshTask();
     snapshot.originalFileScanProgressText = browser_.scans().availabilityProgressText();
     snapshot.isWorking = status_.isWorking();
@@ -250,8 +250,8 @@ void CatalogDocumentController::requestWindowClose(QWidget *window, Origin origi
         completion(false);
         return;
     }
-    if (isSavingCatalog_) {
-        if (!catalogSaveLifecycle_.whenSaveFinishes(completion))
+    if (saving_->isSavingCatalog()) {
+        if (!saving_->catalogSaveLifecycle().whenSaveFinishes(completion))
             completion(false);
         return;
     }
@@ -406,8 +406,8 @@ void CatalogDocumentController::stopProcessing()
     if (queue.hasJobs(importQueueOwnerID_))
         queue.cancelJobs(importQueueOwnerID_);
     // The build is told to stop and is waited for until its task has ended.
-    if (isPreviewBuildRunning())
-        stopPreviewBuild(false);
+    if (saving_->isPreviewBuildRunning())
+        saving_->stopPreviewBuild(false);
     cancelFolderSync();
     if (browser_.scans().hasOriginalFileSizeRefreshTask())
         browser_.scans().stopAvailabilityRefresh();
@@ -448,7 +448,7 @@ void CatalogDocumentController::handleUnsavedChangesResponse(int response, const
     }
     if (response == saveButton) {
         QPointer<CatalogDocumentController> weak(this);
-        saveCatalog([weak, sessionID, completion, window](bool saved) {
+        saving_->saveCatalog([weak, sessionID, completion, window](bool saved) {
             if (weak)
                 weak->showCloseSaveFailedAlert(saved, sessionID, completion, window);
             else

@@ -73,7 +73,7 @@ struct CatalogDocumentController::ImportHost final : ImportRunHost {
         const auto &saved = controller.session()->savedCatalogURL();
         return saved ? QFileInfo(saved->path()).fileName() : QStringLiteral("Untitled Catalog");
     }
-    bool hasPreviewBuild() const override { return controller.previewBuildID_.has_value(); }
+    bool hasPreviewBuild() const override { return controller.saving().previewBuildID().has_value(); }
     void addCatalogSetLibraryPath(const QString &path) override { controller.addImportCatalogSetLibraryPath(path); }
     void runProgressiveImport(ImportRunValues values, std::function<void()> done) override
     {
@@ -170,7 +170,7 @@ void CatalogDocumentController::stopImports()
             status_.setStatusText(importStoppedText());
         }
         if (!previewBuildRuns)
-            previewBuildProgressText_.reset();
+            saving_->setPreviewBuildProgressText(std::nullopt);
     }
     // The stopped run's end must not clear a busy status that is no longer its own.
     driver.setImportOwnsBusyStatus(false);

@@ -42,10 +42,10 @@ struct CatalogDocumentController::ImportPipeline final : ImportPipelineHost, Fol
         const ImportRunDriver *driver = controller.importRunDriver();
         return driver ? driver->importPreparationOwnerID() : std::nullopt;
     }
-    bool hasPreviewBuild() const override { return controller.previewBuildID_.has_value(); }
+    bool hasPreviewBuild() const override { return controller.saving().previewBuildID().has_value(); }
     void setPreviewBuildProgressText(std::optional<QString> text) override
     {
-        controller.previewBuildProgressText_ = std::move(text);
+        controller.saving().setPreviewBuildProgressText(std::move(text));
     }
     bool isPerformingLocalMutation() const override { return controller.browser_.isPerformingLocalMutation(); }
     void setPerformingLocalMutation(bool performing) override
@@ -114,7 +114,7 @@ struct CatalogDocumentController::ImportPipeline final : ImportPipelineHost, Fol
     }
     std::optional<BrowserItem> previewCandidate(const BrowserItem &item) override
     {
-        return controller.previewBuildCandidate(item);
+        return controller.saving().previewBuildCandidate(item);
     }
     std::int64_t commitImportFolderAccessGrants(std::vector<OriginalFolderAccessGrant> grants) override
     {
@@ -144,13 +144,13 @@ struct CatalogDocumentController::ImportPipeline final : ImportPipelineHost, Fol
         const std::optional<QUrl> &catalogURL = controller.session()->savedCatalogURL();
         if (items.empty() || !catalogURL || QFileInfo(catalogURL->path()).suffix().toLower() != QStringLiteral("plk"))
             return;
-        if (controller.semanticPassServices_.encoderInstalled && controller.semanticPassServices_.encoderInstalled())
-            controller.scheduleIndexing(items, *catalogURL, SemanticIndexPasses::BuildReason::import, false);
+        if (controller.semantic().hasImageEncoder())
+            controller.semantic().scheduleIndexing(items, *catalogURL, SemanticIndexPasses::BuildReason::import, false);
     }
 
     // The watched folders.
     QStringList catalogFolderPaths() const override { return controller.browser_.sessionItems().cachedCatalogFolderPaths(); }
-    bool isSavingCatalog() const override { return controller.isSavingCatalog_; }
+    bool isSavingCatalog() const override { return controller.saving().isSavingCatalog(); }
     bool importOwnsBusyStatus() const override
     {
         const ImportRunDriver *driver = controller.importRunDriver();

@@ -1,6 +1,6 @@
 // The window's other controllers, and what follows an installed open or reload: the preview build
-// for items without previews, the stored image labels, the semantic indexing, the availability of
-// the originals, and the recovery of interrupted renames and rotation writes.
+// for items without previews, the semantic part's work after an open, the availability of the
+// originals, and the recovery of interrupted renames and rotation writes.
 #include "document/CatalogDocumentController.h"
 
 #include "browser/CatalogBrowserModel.h"
@@ -10,7 +10,6 @@
 #include "editing/CatalogUndoCoordinator.h"
 #include "platform/MainThread.h"
 #include "platform/UndoManager.h"
-#include "search/PackageSideRows.h"
 #include "slideshow/SlideshowLibraryController.h"
 
 #include <QFileInfo>
@@ -43,9 +42,9 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
 
 void CatalogDocumentController::stopBuildsForAnotherCatalog()
 {
-    stopPreviewBuild(true);
-    stopSemanticIndexBuild();
-    stopSemanticEmbeddingBuild();
+    saving_->stopPreviewBuild(true);
+    semantic_->stopSemanticIndexBuild();
+    semantic_->stopSemanticEmbeddingBuild();
     if (edit_)
         edit_->cancelImageCopy();
     // The task is only cancelled: its late result finds another generation and is dropped.
@@ -94,59 +93,12 @@ void CatalogDocumentController::startWorkAfterOpen(WorkAfterOpen work)
 {
     if (buildsPreviewsAtOpen(static_cast<std::int64_t>(work.missingPreviewItems.size()), work.thumbnailCacheCount,
                              work.itemCount))
-        startPreviewBuild(work.missingPreviewItems, true);
+        saving_->startPreviewBuild(work.missingPreviewItems, true);
     if (work.itemCount > 0) {
-        loadSemanticLabelsAfterOpen(std::move(work.itemIDs));
-        scheduleSemanticIndexAfterOpen();
+        semantic_->loadSemanticLabelsAfterOpen(std::move(work.itemIDs));
+        semantic_->scheduleSemanticIndexAfterOpen();
     }
     refreshOriginalAvailabilityAfterOpen();
-}
-
-namespace {
-
-bool showsPackage(const CatalogDocumentSession &session)
-{
-    return isPackageURL(session.savedCatalogURL()) && !session.items().empty();
-}
-
-} // namespace
-
-void CatalogDocumentController::loadSemanticLabelsAfterOpen(std::vector<Uuid> itemIDs)
-{
-    if (!showsPackage(*session()))
-        return;
-    const QUrl catalogURL = *session()->savedCatalogURL();
-    const Uuid sessionID = session()->id();
-    QPointer<CatalogDocumentController> weak(this);
-    QThreadPool::globalInstance()->start(
-        [weak, itemIDs = std::move(itemIDs), catalogURL, sessionID] {
-            std::unordered_map<Uuid, QStringList> texts;
-            try {
-                texts = SemanticIndexPasses::labelTexts(PackageSideRows::readSemanticLabels(itemIDs, catalogURL));
-            } catch (const std::exception &) {
-                // Labels are rebuilt by the next index build; an unreadable table means none now.
-                return;
-            }
-            if (texts.empty())
-                return;
-            postToMainThread(weak, [texts = std::move(texts), catalogURL, sessionID](CatalogDocumentController &controller) {
-                // A later open or close has made them another catalog's.
-                if (controller.session()->id() != sessionID || controller.session()->savedCatalogURL() != catalogURL)
-                    return;
-                controller.browser_.semanticRanks().mergeSemanticLabels(texts);
-            });
-        },
-        -1);
-}
-
-void CatalogDocumentController::scheduleSemanticIndexAfterOpen()
-{
-    // Without the image model nothing is scheduled or reported; the pass itself continues only an
-    // index the package already has.
-    if (!showsPackage(*session()) || !semanticPassServices_.encoderInstalled || !semanticPassServices_.encoderInstalled())
-        return;
-    scheduleIndexing(session()->items(), *session()->savedCatalogURL(), SemanticIndexPasses::BuildReason::open,
-                     false);
 }
 
 void CatalogDocumentController::refreshOriginalAvailabilityAfterOpen()

@@ -48,14 +48,14 @@ void CatalogDocumentController::observeApplicationActivation()
 
 bool CatalogDocumentController::hasBackgroundCatalogWork() const
 {
-    return isPreviewBuildRunning() || semanticIndexBuild_.isRunning() || semanticEmbeddingBuild_.isRunning() ||
+    return saving_->isPreviewBuildRunning() || semantic_->semanticIndexBuild().isRunning() || semantic_->semanticEmbeddingBuild().isRunning() ||
            !mediaImportTasks_.empty();
 }
 
 void CatalogDocumentController::checkCatalogChangedOnDisk()
 {
     // A save in progress changes the file itself.
-    if (isSavingCatalog_)
+    if (saving_->isSavingCatalog())
         return;
     const auto &catalogURL = session()->savedCatalogURL();
     if (!catalogURL || !lastKnownCatalogStamp_)

@@ -683,8 +683,8 @@ void MainWindow::disappear()
     CatalogDocumentController &document = controllers_->document();
     document.stopImports();
     document.endFolderSync();
-    document.stopSaving();
-    document.stopPreviewBuild(true);
+    document.saving().stopSaving();
+    document.saving().stopPreviewBuild(true);
 }
 
 } // namespace pondlark

@@ -74,10 +74,10 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     SlideshowLibraryController &slideshows = controllers.slideshow();
     const DocumentBuildProgressSource builds = [&document] {
         DocumentBuildProgress progress;
-        progress.previewBuildProgressText = document.previewBuildProgressText();
-        progress.previewBuildProgressFraction = document.previewBuildProgressFraction();
-        progress.semanticEmbeddingProgressText = document.semanticEmbeddingBuild().progressText;
-        progress.semanticIndexProgressText = document.semanticIndexBuild().progressText;
+        progress.previewBuildProgressText = document.saving().previewBuildProgressText();
+        progress.previewBuildProgressFraction = document.saving().previewBuildProgressFraction();
+        progress.semanticEmbeddingProgressText = document.semantic().semanticEmbeddingBuild().progressText;
+        progress.semanticIndexProgressText = document.semantic().semanticIndexBuild().progressText;
         return progress;
     };
     QPointer<MainWindow> weak(&window);
@@ -109,7 +109,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
             weak->centralWidget()->setFocus();
     };
     toolbar.undoManager = &window.undoManager();
-    toolbar.saveCatalog = [&document] { document.saveCatalog(); };
+    toolbar.saveCatalog = [&document] { document.saving().saveCatalog(); };
     // Left empty while the edit is not built, so that the toolbar disables its buttons.
     if (CatalogEditController::Built::orientation) {
         toolbar.rotateSelected = [&edit](int degrees) { edit.rotateSelected(degrees); };
@@ -128,7 +128,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
 
     SidebarRegionOperations sidebar;
     sidebar.direct.onExportFacetCatalog = [&document](const SidebarFacet &facet) {
-        document.exportCollectionFromContext(facet);
+        document.saving().exportCollectionFromContext(facet);
     };
     sidebar.direct.onToggleFolderWatch = [&document](const QString &folder) { document.toggleFolderWatch(folder); };
     sidebar.direct.syncingFolderPath = [&document] { return document.syncingFolderPath(); };

@@ -31,7 +31,7 @@ std::function<void(QWidget *window)> repeatedWindowCloseRequest(CatalogDocumentC
 
 bool windowHasBusyWorkForQuit(const CatalogDocumentController &document)
 {
-    return document.isSavingCatalog() || document.busyCloseWorkSnapshot().activityDescription().has_value();
+    return document.saving().isSavingCatalog() || document.busyCloseWorkSnapshot().activityDescription().has_value();
 }
 
 } // namespace pondlark

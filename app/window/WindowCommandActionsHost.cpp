@@ -165,7 +165,7 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     record.actions = actions_;
     PondlarkCommandActions::State &state = record.state;
     state.canExportSelection = hasSelection;
-    state.canSaveCatalog = hasContent && !working && !document.isSavingCatalog();
+    state.canSaveCatalog = hasContent && !working && !document.saving().isSavingCatalog();
     state.canCloseCatalog = hasContent;
     state.canOpenCatalogInCurrentWindow = document.canOpenCatalogInCurrentWindow();
     state.canSelectAllVisibleItems = !displayed.empty() && browser.viewMode() != BrowserViewMode::media;

@@ -94,7 +94,7 @@ TEST_F(CatalogDocumentControllerClose, TheBusyQuestionNamesTheWorkAndOffersItsBu
         } else {
             // Stopped, and its task not yet ended.
             previews.emplace(window.controller, 2);
-            window.controller.stopPreviewBuild(true);
+            window.controller.saving().stopPreviewBuild(true);
         }
         Answers answers;
         const auto before = alerts->shown.size();
@@ -275,8 +275,8 @@ TEST_F(CatalogDocumentControllerClose, ACloseDuringASaveTakesTheSavesResult)
 {
     Window window;
     addUnsavedItem(window);
-    window.controller.setSavingCatalog(true);
-    CatalogSaveLifecycle &lifecycle = window.controller.catalogSaveLifecycle();
+    window.controller.saving().setSavingCatalog(true);
+    CatalogSaveLifecycle &lifecycle = window.controller.saving().catalogSaveLifecycle();
     const auto ticket = lifecycle.begin(window.controller.session()->id());
     ASSERT_TRUE(ticket);
     Answers answers;
@@ -296,7 +296,7 @@ TEST_F(CatalogDocumentControllerClose, AFailedSaveKeepsTheWindowOpenWithItsReaso
 {
     Window window;
     addUnsavedItem(window);
-    window.controller.setSavePanelPresenter(
+    window.controller.saving().setSavePanelPresenter(
         [](QWidget *, const QString &, std::function<void(std::optional<QUrl>)> done) { done(std::nullopt); });
     Answers answers;
     window.controller.requestWindowClose(&window.widget, Origin::window, false, answers.record());
@@ -329,7 +329,7 @@ TEST_F(CatalogDocumentControllerClose, CloseCatalogKeepsTheWindowAndSaysWhatHapp
 
     Window edited;
     addUnsavedItem(edited);
-    edited.controller.setSavePanelPresenter(
+    edited.controller.saving().setSavePanelPresenter(
         [](QWidget *, const QString &, std::function<void(std::optional<QUrl>)> done) { done(std::nullopt); });
     edited.controller.closeCatalog();
     ASSERT_EQ(alerts->shown.size(), 1u);

@@ -74,10 +74,10 @@ TEST_F(CatalogDocumentControllerReload, AChangedPackageIsReadAgainIntoANewSessio
 
     // A save in progress changes the file itself and is not taken for another program.
     rewrite(url, 1);
-    window.controller.setSavingCatalog(true);
+    window.controller.saving().setSavingCatalog(true);
     window.controller.checkCatalogChangedOnDisk();
     EXPECT_EQ(window.status.statusText(), shown);
-    window.controller.setSavingCatalog(false);
+    window.controller.saving().setSavingCatalog(false);
 }
 
 TEST_F(CatalogDocumentControllerReload, UnsavedChangesAreWarnedAboutAtEveryActivation)
@@ -152,7 +152,7 @@ TEST_F(CatalogDocumentControllerReload, AChangeDuringPreviewsOrAnImportIsDecided
     Window window;
     openAndWait(window, url);
     testing::HeldPreviewBuild previews(window.controller, 2);
-    ASSERT_TRUE(window.controller.isPreviewBuildRunning());
+    ASSERT_TRUE(window.controller.saving().isPreviewBuildRunning());
     const auto stamp = window.controller.lastKnownCatalogStamp();
     window.status.setStatusText(QStringLiteral("Building previews"));
     rewrite(url, 3);

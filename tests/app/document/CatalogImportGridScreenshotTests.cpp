@@ -163,10 +163,10 @@ TEST(CatalogImportGridScreenshot, ASavedImportShowsEveryPictureWithItsOriginalsA
             const std::string name = "IMG_" + std::to_string(index) + ".JPG";
             fs::rename(card / name, directory / "Card elsewhere" / name);
         }
-        window.controller.setSavePanelPresenter(
+        window.controller.saving().setSavePanelPresenter(
             [&](QWidget *, const QString &, std::function<void(std::optional<QUrl>)> done) { done(package); });
         std::optional<bool> saved;
-        window.controller.saveCatalog([&](bool result) { saved = result; });
+        window.controller.saving().saveCatalog([&](bool result) { saved = result; });
         ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
         ASSERT_TRUE(*saved) << window.status.statusText().toStdString();
         EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Saved 8 items, 8 thumbnails (")))

@@ -26,7 +26,7 @@ class HeldPreviewBuild {
 public:
     HeldPreviewBuild(CatalogDocumentController &controller, int itemCount)
     {
-        controller.setPreviewBuildRunner([released = released_](const std::vector<BrowserItem> &items, int, int,
+        controller.saving().setPreviewBuildRunner([released = released_](const std::vector<BrowserItem> &items, int, int,
                                                                 QThread::Priority, std::stop_token stop,
                                                                 const ThumbnailPreviewBuilder::Progress &) {
             released->wait(stop);
@@ -40,7 +40,7 @@ public:
             item.id = Uuid::random();
             item.thumbnailData = QByteArray("jpeg");
         }
-        controller.startPreviewBuild(items, true);
+        controller.saving().startPreviewBuild(items, true);
     }
     ~HeldPreviewBuild() { release(); }
     void release() { released_->open(); }
