@@ -62,14 +62,8 @@ QString errorDescription(const std::exception &error)
 
 } // namespace
 
-CatalogDocumentSaving::CatalogDocumentSaving(CatalogDocumentController &owner)
-    : owner_(owner), browser_(owner.browser()), status_(owner.status())
+CatalogDocumentSaving::CatalogDocumentSaving(CatalogDocumentController &owner) : CatalogDocumentPart(owner)
 {
-}
-
-const std::shared_ptr<CatalogDocumentSession> &CatalogDocumentSaving::session() const
-{
-    return owner_.session();
 }
 
 struct CatalogDocumentSaving::SaveContext {
@@ -367,8 +361,8 @@ bool CatalogDocumentSaving::completePackageSave(PreparedSavePatch patch,
     current->setStoredRows(context.destination, summary.rows);
     CatalogDocumentSessionRegistry::shared().registerSession(current, context.destination);
     if (context.destination.isLocalFile())
-        owner_.setLastKnownCatalogStamp(
-            CatalogFileStamp::ofDatabase(std::filesystem::path(context.destination.toLocalFile().toStdString())));
+        owner_.opening().setLastKnownCatalogStamp(CatalogFileStamp::ofDatabase(
+            std::filesystem::path(context.destination.toLocalFile().toStdString())));
     current->setHasUnsavedChanges(hasUnsavedChangesSince(context));
     isSavingCatalog_ = false;
     status_.setIsWorking(false);

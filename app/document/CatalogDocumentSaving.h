@@ -11,8 +11,8 @@
 #include "document/CollectionExportSource.h"
 #include "thumbnails/ThumbnailPreviewBuilder.h"
 #endif
+#include "document/CatalogDocumentPart.h"
 
-#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -30,19 +30,14 @@
 
 namespace pondlark {
 
-class CatalogBrowserModel;
-class CatalogDocumentController;
-class CatalogDocumentSession;
-class WindowStatusModel;
-
-class CatalogDocumentSaving : public QObject {
+class CatalogDocumentSaving : public CatalogDocumentPart {
 public:
     // Told true only when the catalog ended saved with no newer unsaved changes; false when the
     // save was refused, its panel cancelled, or it was stopped or failed.
     using SaveCompletion = std::function<void(bool saved)>;
     // Asks where to save: the chosen location, or none when cancelled.
-    using SavePanelPresenter =
-        std::function<void(QWidget *window, const QString &proposedName, std::function<void(std::optional<QUrl>)>)>;
+    using SavePanelPresenter = std::function<void(QWidget *window, const QString &proposedName,
+                                                  std::function<void(std::optional<QUrl>)>)>;
     // Runs one preview build on the calling (background) thread; the shared preview builder.
     using PreviewBuildRunner = std::function<ThumbnailPreviewBuildResult(
         const std::vector<BrowserItem> &items, int pixelSize, int workerCount, QThread::Priority priority,
@@ -76,8 +71,14 @@ public:
     bool isPreviewBuildRunning() const { return previewBuildStop_ != nullptr; }
     const std::optional<QString> &previewBuildProgressText() const { return previewBuildProgressText_; }
     // An import's preview stage shows its progress in the build's place.
-    void setPreviewBuildProgressText(std::optional<QString> text) { previewBuildProgressText_ = std::move(text); }
-    const std::optional<double> &previewBuildProgressFraction() const { return previewBuildProgressFraction_; }
+    void setPreviewBuildProgressText(std::optional<QString> text)
+    {
+        previewBuildProgressText_ = std::move(text);
+    }
+    const std::optional<double> &previewBuildProgressFraction() const
+    {
+        return previewBuildProgressFraction_;
+    }
     const std::set<Uuid> &drainingPreviewBuildIDs() const { return drainingPreviewBuildIDs_; }
     void setPreviewBuildRunner(PreviewBuildRunner runner) { previewBuildRunner_ = std::move(runner); }
 
@@ -86,7 +87,8 @@ public:
     void exportCollectionFromContext(const SidebarFacet &facet);
 
     QString currentViewTitle(const SidebarFacet &facet) const;
-    std::optional<CollectionExportSource> presentationExportSource(const Uuid &presentationID, bool selectionOnly);
+    std::optional<CollectionExportSource> presentationExportSource(const Uuid &presentationID,
+                                                                   bool selectionOnly);
     void exportCollection(bool selectionOnly);
     std::vector<BrowserItem> contextExportItems(const SidebarFacet &facet);
     std::pair<std::vector<SavedSlideshow>, std::int64_t>
@@ -99,7 +101,6 @@ public:
 private:
     struct SaveContext;
 
-    const std::shared_ptr<CatalogDocumentSession> &session() const;
     void refuseSave(const QString &text, const SaveCompletion &completion);
     bool refusesSave(const SaveCompletion &completion);
     void saveAfterRefusals(SaveCompletion completion);
@@ -111,8 +112,8 @@ private:
     bool completePackageSave(PreparedSavePatch patch, const PondlarkCatalogWriteSummary &summary,
                              const SaveContext &context);
     bool completeSave(const SaveContext &context, std::int64_t byteCount);
-    void endFailedSave(const CatalogSaveLifecycle::Ticket &ticket, const QUrl &url, const QString &description,
-                       bool previewWasRunning);
+    void endFailedSave(const CatalogSaveLifecycle::Ticket &ticket, const QUrl &url,
+                       const QString &description, bool previewWasRunning);
     bool failSave(const QUrl &url, const QString &description, bool previewWasRunning);
     bool hasUnsavedChangesSince(const SaveContext &context) const;
     void finishSaveFollowUps(const QUrl &url);
@@ -120,9 +121,6 @@ private:
     void finishPreviewBuild(const Uuid &buildID, const std::vector<BrowserItem> &inputItems,
                             const ThumbnailPreviewBuildResult &result, bool showsProgress);
 
-    CatalogDocumentController &owner_;
-    CatalogBrowserModel &browser_;
-    WindowStatusModel &status_;
     std::int64_t catalogSaveGeneration_ = 0;
     bool isSavingCatalog_ = false;
     CatalogSaveLifecycle catalogSaveLifecycle_;

@@ -110,9 +110,10 @@ void CatalogDocumentSaving::startPreviewBuild(const std::vector<BrowserItem> &it
                                              secondsSince(startedAt),
                                              result.totalItems, workers, result.readyItems, result.reusedItems,
                                              result.failedItems, result.wasCancelled));
-        postToMainThread(weak, [buildID, inputItems, result, showsProgress](CatalogDocumentSaving &controller) {
-            controller.finishPreviewBuild(buildID, *inputItems, result, showsProgress);
-        });
+        postToMainThread(weak,
+                         [buildID, inputItems, result, showsProgress](CatalogDocumentSaving &controller) {
+                             controller.finishPreviewBuild(buildID, *inputItems, result, showsProgress);
+                         });
     });
 }
 
@@ -132,8 +133,9 @@ void CatalogDocumentSaving::reportPreviewBuildProgress(const Uuid &buildID, std:
         total < 1 ? std::nullopt : std::optional<double>(double(processed) / double(total));
 }
 
-void CatalogDocumentSaving::finishPreviewBuild(const Uuid &buildID, const std::vector<BrowserItem> &inputItems,
-                                                   const ThumbnailPreviewBuildResult &result, bool showsProgress)
+void CatalogDocumentSaving::finishPreviewBuild(const Uuid &buildID,
+                                               const std::vector<BrowserItem> &inputItems,
+                                               const ThumbnailPreviewBuildResult &result, bool showsProgress)
 {
     drainingPreviewBuildIDs_.erase(buildID);
     if (previewBuildID_ != buildID)

@@ -131,8 +131,8 @@ CatalogDocumentSaving::contextExportPresentations(const SidebarFacet &facet,
     return {std::move(presentations), dropped};
 }
 
-std::optional<CollectionExportSource> CatalogDocumentSaving::presentationExportSource(const Uuid &presentationID,
-                                                                                         bool selectionOnly)
+std::optional<CollectionExportSource>
+CatalogDocumentSaving::presentationExportSource(const Uuid &presentationID, bool selectionOnly)
 {
     const auto &presentations = session()->savedSlideshows();
     const auto found = std::find_if(presentations.begin(), presentations.end(),

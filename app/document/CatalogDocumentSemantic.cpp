@@ -53,14 +53,8 @@ QString itemCountText(std::size_t count)
 
 } // namespace
 
-CatalogDocumentSemantic::CatalogDocumentSemantic(CatalogDocumentController &owner)
-    : owner_(owner), browser_(owner.browser()), status_(owner.status())
+CatalogDocumentSemantic::CatalogDocumentSemantic(CatalogDocumentController &owner) : CatalogDocumentPart(owner)
 {
-}
-
-const std::shared_ptr<CatalogDocumentSession> &CatalogDocumentSemantic::session() const
-{
-    return owner_.session();
 }
 
 bool CatalogDocumentSemantic::hasImageEncoder() const
@@ -258,12 +252,13 @@ void CatalogDocumentSemantic::finishSemanticEmbeddingPass(const Uuid &passID, co
     // The held vectors predate the new rows, which searches would otherwise not see.
     if (counts.indexed > 0 && !counts.noDatabase)
         browser_.semanticRanks().setSemanticEmbeddingCache({});
-    owner_.setLastKnownCatalogStamp(databaseStamp(session()->savedCatalogURL()));
+    owner_.opening().setLastKnownCatalogStamp(databaseStamp(session()->savedCatalogURL()));
     if (followWithVisionTags && !cancelled)
         startVisionTagBuild(candidates, packageURL);
 }
 
-void CatalogDocumentSemantic::startVisionTagBuild(const std::vector<BrowserItem> &items, const QUrl &packageURL)
+void CatalogDocumentSemantic::startVisionTagBuild(const std::vector<BrowserItem> &items,
+                                                  const QUrl &packageURL)
 {
     if (items.empty())
         return;
@@ -317,9 +312,10 @@ void CatalogDocumentSemantic::startVisionTagBuild(const std::vector<BrowserItem>
                                              total, workers, counts.indexed, counts.reused, counts.skipped,
                                              cancelled));
         const QString elapsed = indexingElapsedText(startedAt);
-        postToMainThread(weak, [=, labels = std::move(scan.labelsByItemID)](CatalogDocumentSemantic &controller) {
-            controller.finishVisionTagPass(passID, counts, cancelled, elapsed, labels);
-        });
+        postToMainThread(weak,
+                         [=, labels = std::move(scan.labelsByItemID)](CatalogDocumentSemantic &controller) {
+                             controller.finishVisionTagPass(passID, counts, cancelled, elapsed, labels);
+                         });
     });
 }
 
@@ -334,7 +330,7 @@ void CatalogDocumentSemantic::finishVisionTagPass(
     if (!cancelled)
         status_.setStatusText(SemanticIndexPasses::completionText(QStringLiteral("Vision tags"),
                                                                   QStringLiteral("tagged"), counts, elapsed));
-    owner_.setLastKnownCatalogStamp(databaseStamp(session()->savedCatalogURL()));
+    owner_.opening().setLastKnownCatalogStamp(databaseStamp(session()->savedCatalogURL()));
 }
 
 namespace {
@@ -357,19 +353,22 @@ void CatalogDocumentSemantic::loadSemanticLabelsAfterOpen(std::vector<Uuid> item
         [weak, itemIDs = std::move(itemIDs), catalogURL, sessionID] {
             std::unordered_map<Uuid, QStringList> texts;
             try {
-                texts = SemanticIndexPasses::labelTexts(PackageSideRows::readSemanticLabels(itemIDs, catalogURL));
+                texts =
+                    SemanticIndexPasses::labelTexts(PackageSideRows::readSemanticLabels(itemIDs, catalogURL));
             } catch (const std::exception &) {
                 // Labels are rebuilt by the next index build; an unreadable table means none now.
                 return;
             }
             if (texts.empty())
                 return;
-            postToMainThread(weak, [texts = std::move(texts), catalogURL, sessionID](CatalogDocumentSemantic &controller) {
-                // A later open or close has made them another catalog's.
-                if (controller.session()->id() != sessionID || controller.session()->savedCatalogURL() != catalogURL)
-                    return;
-                controller.browser_.semanticRanks().mergeSemanticLabels(texts);
-            });
+            postToMainThread(
+                weak, [texts = std::move(texts), catalogURL, sessionID](CatalogDocumentSemantic &controller) {
+                    // A later open or close has made them another catalog's.
+                    if (controller.session()->id() != sessionID ||
+                        controller.session()->savedCatalogURL() != catalogURL)
+                        return;
+                    controller.browser_.semanticRanks().mergeSemanticLabels(texts);
+                });
         },
         -1);
 }
@@ -380,8 +379,8 @@ void CatalogDocumentSemantic::scheduleSemanticIndexAfterOpen()
     // index the package already has.
     if (!showsPackage(*session()) || !hasImageEncoder())
         return;
-    scheduleIndexing(session()->items(), *session()->savedCatalogURL(), SemanticIndexPasses::BuildReason::open,
-                     false);
+    scheduleIndexing(session()->items(), *session()->savedCatalogURL(),
+                     SemanticIndexPasses::BuildReason::open, false);
 }
 
 void CatalogDocumentSemantic::clearSemanticIndexes(const QUrl &packageURL, bool rebuild)
@@ -409,7 +408,7 @@ void CatalogDocumentSemantic::clearSemanticIndexes(const QUrl &packageURL, bool 
             }
             controller.browser_.sessionItems().invalidateSearchCaches();
             controller.browser_.semanticRanks().setSemanticEmbeddingCache({});
-            controller.owner_.setLastKnownCatalogStamp(databaseStamp(packageURL));
+            controller.owner_.opening().setLastKnownCatalogStamp(databaseStamp(packageURL));
             controller.status_.setStatusText(QStringLiteral("Cleared ") + QString::number(deleted->first) +
                                              QStringLiteral(" embeddings and ") + QString::number(deleted->second) +
                                              QStringLiteral(" Vision tag rows"));
@@ -450,9 +449,10 @@ void CatalogDocumentSemantic::verifyC2PA(const std::unordered_set<Uuid> &itemIDs
             targets, c2paCacheVersion,
             [&verifier](const QUrl &url, std::stop_token token) { return verifier.verify(url, token); },
             stop->get_token());
-        postToMainThread(weak, [runID, sessionID, checks = std::move(checks)](CatalogDocumentSemantic &controller) {
-            controller.finishC2PAVerification(runID, sessionID, checks);
-        });
+        postToMainThread(weak,
+                         [runID, sessionID, checks = std::move(checks)](CatalogDocumentSemantic &controller) {
+                             controller.finishC2PAVerification(runID, sessionID, checks);
+                         });
     });
 }
 

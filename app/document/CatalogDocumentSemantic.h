@@ -10,8 +10,8 @@
 #include "metadata/C2PAProvenanceService.h"
 #include "search/SemanticIndexPasses.h"
 #endif
+#include "document/CatalogDocumentPart.h"
 
-#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -24,12 +24,7 @@
 
 namespace pondlark {
 
-class CatalogBrowserModel;
-class CatalogDocumentController;
-class CatalogDocumentSession;
-class WindowStatusModel;
-
-class CatalogDocumentSemantic : public QObject {
+class CatalogDocumentSemantic : public CatalogDocumentPart {
 public:
     explicit CatalogDocumentSemantic(CatalogDocumentController &owner);
 
@@ -69,22 +64,19 @@ public:
                                      bool cancelled, const QString &elapsed,
                                      const std::vector<BrowserItem> &candidates, const QUrl &packageURL,
                                      bool followWithVisionTags);
-    void finishVisionTagPass(const Uuid &passID, const SemanticIndexPasses::PassCounts &counts, bool cancelled,
-                             const QString &elapsed,
+    void finishVisionTagPass(const Uuid &passID, const SemanticIndexPasses::PassCounts &counts,
+                             bool cancelled, const QString &elapsed,
                              const std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> &labels);
     void endSemanticBuild(CatalogBackgroundBuild &build, const Uuid &passID);
     void setSemanticBuildProgress(CatalogBackgroundBuild &build, const Uuid &passID, const QString &text);
 
 private:
-    const std::shared_ptr<CatalogDocumentSession> &session() const;
     // Starts a pass's record: stops the running one and gives the new one its identity.
     Uuid beginSemanticBuild(CatalogBackgroundBuild &build, const std::shared_ptr<std::stop_source> &stop);
     void stopBackgroundBuild(CatalogBackgroundBuild &build);
-    void finishC2PAVerification(const Uuid &runID, const Uuid &sessionID, const std::vector<C2PAItemCheck> &checks);
+    void finishC2PAVerification(const Uuid &runID, const Uuid &sessionID,
+                                const std::vector<C2PAItemCheck> &checks);
 
-    CatalogDocumentController &owner_;
-    CatalogBrowserModel &browser_;
-    WindowStatusModel &status_;
     CatalogBackgroundBuild semanticIndexBuild_;
     CatalogBackgroundBuild semanticEmbeddingBuild_;
     CatalogBackgroundBuild c2paVerification_;

@@ -681,8 +681,8 @@ void MainWindow::disappear()
         ExternalOpenCoordinator::shared().windowDisappeared();
     controllers_->edit().cancelImageCopy();
     CatalogDocumentController &document = controllers_->document();
-    document.stopImports();
-    document.endFolderSync();
+    document.imports().stopImports();
+    document.imports().endFolderSync();
     document.saving().stopSaving();
     document.saving().stopPreviewBuild(true);
 }

@@ -259,11 +259,12 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     };
     actions->openSavedCatalog = on(document, [](CatalogDocumentController &d) { d.chooseCatalogToOpen(); });
     actions->openIViewCatalog = on(document, [](CatalogDocumentController &d) { d.chooseIViewCatalogToOpen(); });
-    actions->openRecentCatalog = on(document, [](CatalogDocumentController &d, const QUrl &url) { d.openCatalog(url); });
+    actions->openRecentCatalog =
+        on(document, [](CatalogDocumentController &d, const QUrl &url) { d.opening().openCatalog(url); });
     actions->openCatalogIfAvailable = [document](const QUrl &url) {
         if (!document || !document->canOpenCatalogInCurrentWindow())
             return false;
-        document->openCatalog(url);
+        document->opening().openCatalog(url);
         return true;
     };
     actions->importImages = [commands, document] {

@@ -28,7 +28,8 @@ WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentCont
         if (!weak)
             return false;
         const CatalogDocumentSession &session = *weak->session();
-        const bool canSave = session.hasContent() && !weak->status().isWorking() && !weak->saving().isSavingCatalog();
+        const bool canSave =
+            session.hasContent() && !weak->status().isWorking() && !weak->saving().isSavingCatalog();
         return canSave && session.savedCatalogURL().has_value() && !session.hasUnsavedChanges();
     };
     commands.importMedia = [weak](QList<QUrl> urls) {
@@ -41,16 +42,25 @@ WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentCont
                 operation(*weak);
         };
     };
-    commands.hasSemanticIndexBuild = [weak] { return weak && weak->semantic().semanticIndexBuild().isRunning(); };
-    commands.hasSemanticEmbeddingBuild = [weak] { return weak && weak->semantic().semanticEmbeddingBuild().isRunning(); };
-    commands.hasC2PAVerificationTask = [weak] { return weak && weak->semantic().c2paVerification().isRunning(); };
-    commands.saveCatalog = forward([](CatalogDocumentController &controller) { controller.saving().saveCatalog(); });
-    commands.saveCatalogAs = forward([](CatalogDocumentController &controller) { controller.saving().saveCatalogAs(); });
-    commands.closeCatalog = forward([](CatalogDocumentController &controller) { controller.closeCatalog(); });
+    commands.hasSemanticIndexBuild = [weak] {
+        return weak && weak->semantic().semanticIndexBuild().isRunning();
+    };
+    commands.hasSemanticEmbeddingBuild = [weak] {
+        return weak && weak->semantic().semanticEmbeddingBuild().isRunning();
+    };
+    commands.hasC2PAVerificationTask = [weak] {
+        return weak && weak->semantic().c2paVerification().isRunning();
+    };
+    commands.saveCatalog =
+        forward([](CatalogDocumentController &controller) { controller.saving().saveCatalog(); });
+    commands.saveCatalogAs =
+        forward([](CatalogDocumentController &controller) { controller.saving().saveCatalogAs(); });
+    commands.closeCatalog =
+        forward([](CatalogDocumentController &controller) { controller.closing().closeCatalog(); });
     commands.rebuildThumbnailCache =
         forward([](CatalogDocumentController &controller) { controller.saving().rebuildThumbnailCache(); });
-    commands.rebuildPresentationAssets =
-        forward([](CatalogDocumentController &controller) { controller.saving().rebuildPresentationAssets(); });
+    commands.rebuildPresentationAssets = forward(
+        [](CatalogDocumentController &controller) { controller.saving().rebuildPresentationAssets(); });
     commands.exportCollection = [weak](int scope) {
         if (weak)
             weak->saving().exportCollection(scope == exportScopeSelection);
@@ -59,15 +69,16 @@ WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentCont
         if (weak)
             weak->semantic().verifyC2PA(itemIDs);
     };
-    commands.cancelC2PAVerification =
-        forward([](CatalogDocumentController &controller) { controller.semantic().cancelC2PAVerification(); });
+    commands.cancelC2PAVerification = forward(
+        [](CatalogDocumentController &controller) { controller.semantic().cancelC2PAVerification(); });
     commands.locateMissingOriginals = [weak] {
         if (weak && weak->session()->items().empty())
             weak->status().setStatusText(QStringLiteral("Open a catalog or import media before locating originals"));
     };
     commands.buildSemanticIndex =
         forward([](CatalogDocumentController &controller) { controller.semantic().buildSemanticIndex(); });
-    commands.buildVisionTags = forward([](CatalogDocumentController &controller) { controller.semantic().buildVisionTags(); });
+    commands.buildVisionTags =
+        forward([](CatalogDocumentController &controller) { controller.semantic().buildVisionTags(); });
     commands.clearSemanticIndexes = [weak](const QUrl &package, bool rebuild) {
         if (weak)
             weak->semantic().clearSemanticIndexes(package, rebuild);

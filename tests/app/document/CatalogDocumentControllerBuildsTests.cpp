@@ -104,7 +104,8 @@ TEST_F(CatalogDocumentControllerBuildsTests, ANewBuildReplacesTheRunningOneWhich
     const std::optional<Uuid> first = controller.saving().previewBuildID();
     ASSERT_TRUE(first);
     ASSERT_TRUE(controller.saving().previewBuildProgressText());
-    EXPECT_TRUE(controller.saving().previewBuildProgressText()->startsWith(QStringLiteral("Building Previews")));
+    EXPECT_TRUE(
+        controller.saving().previewBuildProgressText()->startsWith(QStringLiteral("Building Previews")));
     EXPECT_EQ(controller.saving().previewBuildProgressFraction(), 0.0);
 
     // Items of which none can get a preview leave the running build alone.
@@ -368,7 +369,8 @@ TEST_F(CatalogDocumentControllerExportTests, APresentationIsNamedByItsGroupAndEx
     ASSERT_TRUE(source->orderedPresentationEntries);
     EXPECT_EQ(source->orderedPresentationEntries->size(), 3u);
     EXPECT_EQ(source->unresolvedEntryCount, 1);
-    EXPECT_EQ(window.controller.saving().presentationExportSource(ungrouped.id, false)->name, QStringLiteral("Rome"));
+    EXPECT_EQ(window.controller.saving().presentationExportSource(ungrouped.id, false)->name,
+              QStringLiteral("Rome"));
     EXPECT_FALSE(window.controller.saving().presentationExportSource(Uuid::random(), false));
 
     // The whole catalog exports every presentation, keeping the entries of exported items.
@@ -377,7 +379,9 @@ TEST_F(CatalogDocumentControllerExportTests, APresentationIsNamedByItsGroupAndEx
     ASSERT_EQ(presentations.size(), 2u);
     EXPECT_EQ(presentations[0].items.size(), 2u);
     EXPECT_EQ(unresolved, 4);
-    EXPECT_TRUE(window.controller.saving().contextExportPresentations(SidebarFacet::rating(1), {items[0].id}).first.empty());
+    EXPECT_TRUE(window.controller.saving()
+                    .contextExportPresentations(SidebarFacet::rating(1), {items[0].id})
+                    .first.empty());
 
     window.browser.filters().setActiveSavedSlideshowID(presentation.id);
     window.controller.saving().exportCollection(false);

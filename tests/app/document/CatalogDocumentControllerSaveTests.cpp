@@ -115,7 +115,7 @@ TEST_F(CatalogDocumentControllerSaveTests, APackageSaveWritesLogsAndPatchesTheIt
     EXPECT_TRUE(progressTexts.back().startsWith(QStringLiteral("Saving C.plk: "))) << progressTexts.back().toStdString();
     EXPECT_EQ(window.session().savedCatalogURL(), package);
     EXPECT_FALSE(window.session().hasUnsavedChanges());
-    EXPECT_TRUE(window.controller.lastKnownCatalogStamp());
+    EXPECT_TRUE(window.controller.opening().lastKnownCatalogStamp());
     // The rows as saved, for the next save in place there and nowhere else.
     EXPECT_FALSE(window.session().storedRows(package).empty());
     EXPECT_TRUE(window.session().storedRows(url(QStringLiteral("D.plk"))).empty());

@@ -157,7 +157,8 @@ TEST_F(CatalogDocumentControllerSemanticTests, CommandsRefuseWithoutItemsOrPacka
 TEST_F(CatalogDocumentControllerSemanticTests, MissingModelIsNamedAndNoVisionTagPassFollows)
 {
     modelInstalled = false;
-    window.controller.semantic().scheduleIndexing(window.session().items(), url, SemanticIndexPasses::BuildReason::manual, true);
+    window.controller.semantic().scheduleIndexing(window.session().items(), url,
+                                                  SemanticIndexPasses::BuildReason::manual, true);
     ASSERT_TRUE(settled());
     settleBackgroundWork();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Semantic embedding model is not bundled; skipping embedding index"));
@@ -188,17 +189,19 @@ TEST_F(CatalogDocumentControllerSemanticTests, AutomaticPassesOnlyContinueAnExis
 {
     const testing::LogTail log;
     window.status.setStatusText(QStringLiteral("before"));
-    window.controller.semantic().scheduleIndexing(window.session().items(), url, SemanticIndexPasses::BuildReason::open, false);
+    window.controller.semantic().scheduleIndexing(window.session().items(), url,
+                                                  SemanticIndexPasses::BuildReason::open, false);
     ASSERT_TRUE(settled());
     EXPECT_TRUE(log.matching(QStringLiteral("START embeddings")).isEmpty());
     EXPECT_EQ(window.status.statusText(), QStringLiteral("before"));
 
     // With one item indexed, an open embeds only the other.
-    window.controller.semantic().scheduleIndexing({window.session().items()[0]}, url, SemanticIndexPasses::BuildReason::manual,
-                                       false);
+    window.controller.semantic().scheduleIndexing({window.session().items()[0]}, url,
+                                                  SemanticIndexPasses::BuildReason::manual, false);
     ASSERT_TRUE(settled());
     *encodes = 0;
-    window.controller.semantic().scheduleIndexing(window.session().items(), url, SemanticIndexPasses::BuildReason::open, false);
+    window.controller.semantic().scheduleIndexing(window.session().items(), url,
+                                                  SemanticIndexPasses::BuildReason::open, false);
     ASSERT_TRUE(settled());
     EXPECT_EQ(*encodes, 1);
     EXPECT_EQ(storedEmbeddings(), 2u);

@@ -51,7 +51,8 @@ protected:
 
     void useVerifier(const QString &body)
     {
-        window.controllers.document().semantic().setC2PAService(testing::verifierDouble(tools.path(), folder.filePath(QStringLiteral("go")), body));
+        window.controllers.document().semantic().setC2PAService(
+            testing::verifierDouble(tools.path(), folder.filePath(QStringLiteral("go")), body));
     }
 
     std::unordered_set<Uuid> allIDs()
