@@ -2,6 +2,7 @@
 // browser for a catalog just installed.
 #include "document/CatalogDocumentController.h"
 
+#include "browser/BrowserLocalWrite.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSessionRegistry.h"
@@ -87,10 +88,7 @@ void CatalogDocumentController::observeGrantCommits()
 void CatalogDocumentController::commitOriginalFolderAccessGrants(
     std::vector<OriginalFolderAccessGrant> grants)
 {
-    const bool wasPerforming = browser_.isPerformingLocalMutation();
-    browser_.setPerformingLocalMutation(true);
-    session()->commitOriginalFolderAccessGrants(std::move(grants));
-    browser_.setPerformingLocalMutation(wasPerforming);
+    writeLocally(browser_, [&] { session()->commitOriginalFolderAccessGrants(std::move(grants)); });
 }
 
 struct CatalogDocumentController::SessionViewing {

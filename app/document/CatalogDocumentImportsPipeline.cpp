@@ -3,6 +3,7 @@
 // import metadata, and its watched folders, whose settled files enter the ordinary import.
 #include "document/CatalogDocumentController.h"
 
+#include "browser/BrowserLocalWrite.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "import/FolderWatchControl.h"
@@ -161,11 +162,7 @@ struct CatalogDocumentImports::ImportPipeline final : ImportPipelineHost, Folder
 
     template <class Change> void changeItemsLocally(Change &&change)
     {
-        CatalogBrowserModel &browser = controller.browser_;
-        const bool wasMutating = browser.isPerformingLocalMutation();
-        browser.setPerformingLocalMutation(true);
-        controller.session()->changeItems(std::forward<Change>(change));
-        browser.setPerformingLocalMutation(wasMutating);
+        writeLocally(controller.browser_, [&] { controller.session()->changeItems(std::forward<Change>(change)); });
         controller.session()->setHasUnsavedChanges(true);
     }
 
