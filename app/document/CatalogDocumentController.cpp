@@ -1,75 +1,42 @@
-// The window's session changes, its command routing, and a package open from the ticket to the
-// installed, reset browser.
+// The window's session changes, its command routing, its other controllers, and the reset of the
+// browser for a catalog just installed.
 #include "document/CatalogDocumentController.h"
 
+#include "browser/BrowserLocalWrite.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSessionRegistry.h"
-#include "catalog/PondlarkCatalogStore.h"
-#include "diagnostics/ApplicationLog.h"
-#include "diagnostics/Elapsed.h"
-#include "diagnostics/MainStallMeter.h"
 #include "document/CatalogDocumentControllerSupport.h"
-#include "document/CatalogOpenFailureAlert.h"
-#include "document/CatalogOpenSummary.h"
-#include "document/RecentCatalogStore.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogUndoCoordinator.h"
 #include "import/ImportSessionQueue.h"
 #include "items/FolderPaths.h"
-#include "legacy/CatalogPathCollections.h"
-#include "platform/CancellationError.h"
-#include "platform/MainThread.h"
 #include "platform/OpenPanel.h"
-#include "platform/SecurityScopedBookmark.h"
-#include "presentations/PresentationRecordConversions.h"
+#include "platform/UndoManager.h"
 #include "slideshow/SlideshowLibraryController.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <exception>
-#include <filesystem>
 
 namespace pondlark {
 
 using namespace documentcontroller;
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-using Ticket = CatalogOpenRequestGate::Ticket;
-
-const QString catalogOpeningActivity = QStringLiteral("catalog opening");
-
-QString ms(double milliseconds)
-{
-    return QString::number(milliseconds, 'f', 0) + QStringLiteral("ms");
-}
-
-void logOpeningStateLine(const char *event, const CatalogOpeningState &state)
-{
-    const auto elapsed = std::max<qint64>(0, state.startedAt.msecsTo(QDateTime::currentDateTime()));
-    appendIndexingLog(QStringLiteral("CATALOG-OPEN STATE ") + QString::fromLatin1(event) +
-                      QStringLiteral(" gen=") + QString::number(state.generation) +
-                      QStringLiteral(" elapsed=") + ms(static_cast<double>(elapsed)) +
-                      QStringLiteral(" catalog=") + quotedLogValue(state.name));
-}
-
-// Runs on the main thread, after everything posted before it.
-} // namespace
 
 CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browser, WindowStatusModel &status,
                                                      QObject *parent)
     : QObject(parent), browser_(browser), status_(status), holder_(std::make_shared<CatalogDocumentSession>())
 {
+    opening_ = std::make_unique<CatalogDocumentOpening>(*this);
+    saving_ = std::make_unique<CatalogDocumentSaving>(*this);
+    semantic_ = std::make_unique<CatalogDocumentSemantic>(*this);
+    closing_ = std::make_unique<CatalogDocumentClosing>(*this);
+    imports_ = std::make_unique<CatalogDocumentImports>(*this);
     sessionConnection_ = connect(&holder_, &CatalogDocumentSessionHolder::objectWillChange, this,
                                  &CatalogDocumentController::objectWillChange);
     installSession(holder_.session());
-    observeApplicationActivation();
 }
 
 CatalogDocumentController::~CatalogDocumentController() = default;
@@ -79,15 +46,15 @@ void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSe
     const auto outgoing = holder_.session();
     if (outgoing->id() != session->id()) {
         // A save of the outgoing catalog can no longer end in this window.
-        if (catalogSaveLifecycle_.isRunning())
-            stopSaving();
-        settleBusyCloseForNewSession(*session);
-        catalogOpenGate_.invalidate();
-        clearOpeningState();
-        stopImports();
-        stopFolderWatches();
+        if (saving_->catalogSaveLifecycle().isRunning())
+            saving_->stopSaving();
+        closing_->settleBusyCloseForNewSession(*session);
+        opening_->catalogOpenGate().invalidate();
+        opening_->clearOpeningState();
+        imports_->stopImports();
+        imports_->stopFolderWatches();
         // Metadata an import read goes to the catalog it was read for.
-        flushImportMetadata();
+        imports_->flushImportMetadata();
         // The outgoing catalog keeps the metadata read for it, even when no window shows it now.
         if (outgoing->applyMetadataOverlay() > 0)
             Q_EMIT outgoing->itemsDidCommit();
@@ -101,21 +68,8 @@ void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSe
     if (slideshow_)
         slideshow_->session = session;
     observeGrantCommits();
-    restartFolderWatches();
+    imports_->restartFolderWatches();
     Q_EMIT sessionInstalled();
-}
-
-void CatalogDocumentController::settleBusyCloseForNewSession(const CatalogDocumentSession &session)
-{
-    auto &request = busyCloseIntent_.request;
-    if (!request)
-        return;
-    if (openingCatalog_ && request->awaitsCatalogOpen) {
-        request->sessionID = session.id();
-        return;
-    }
-    if (auto completion = endBusyClose())
-        completion(false);
 }
 
 void CatalogDocumentController::observeGrantCommits()
@@ -134,10 +88,72 @@ void CatalogDocumentController::observeGrantCommits()
 void CatalogDocumentController::commitOriginalFolderAccessGrants(
     std::vector<OriginalFolderAccessGrant> grants)
 {
-    const bool wasPerforming = browser_.isPerformingLocalMutation();
-    browser_.setPerformingLocalMutation(true);
-    session()->commitOriginalFolderAccessGrants(std::move(grants));
-    browser_.setPerformingLocalMutation(wasPerforming);
+    writeLocally(browser_, [&] { session()->commitOriginalFolderAccessGrants(std::move(grants)); });
+}
+
+struct CatalogDocumentController::SessionViewing {
+    explicit SessionViewing(CatalogDocumentController *window) : window(window) {}
+    ~SessionViewing()
+    {
+        if (shown)
+            CatalogDocumentSessionRegistry::shared().noteLeft(*shown, window);
+    }
+    void show(const Uuid &sessionID)
+    {
+        if (shown == sessionID)
+            return;
+        auto &registry = CatalogDocumentSessionRegistry::shared();
+        if (shown)
+            registry.noteLeft(*shown, window);
+        registry.noteShown(sessionID, window);
+        shown = sessionID;
+    }
+
+    CatalogDocumentController *window;
+    std::optional<Uuid> shown;
+};
+
+void CatalogDocumentController::noteWindowShows(const Uuid &sessionID)
+{
+    if (!sessionViewing_)
+        sessionViewing_ = std::make_shared<SessionViewing>(this);
+    sessionViewing_->show(sessionID);
+}
+
+void CatalogDocumentController::leaveSessionForNewCatalog()
+{
+    auto &registry = CatalogDocumentSessionRegistry::shared();
+    const auto windows = registry.windowsShowing(session()->id());
+    // Another window still shows and edits this catalog: it must stay findable by path and id.
+    const bool shownElsewhere = std::any_of(
+        windows.begin(), windows.end(), [this](CatalogDocumentController *window) { return window != this; });
+    if (!shownElsewhere)
+        registry.unregisterSession(session().get());
+}
+
+void CatalogDocumentController::resetToNewCatalog(const QString &statusText)
+{
+    opening_->catalogOpenGate().invalidate();
+    opening_->clearOpeningState();
+    imports_->endFolderSync();
+    leaveSessionForNewCatalog();
+    saving_->stopPreviewBuild(true);
+    semantic_->stopSemanticIndexBuild();
+    semantic_->stopSemanticEmbeddingBuild();
+    semantic_->cancelC2PAVerification();
+    if (browser_.scans().hasOriginalFileSizeRefreshTask())
+        browser_.scans().stopAvailabilityRefresh();
+
+    installSession(std::make_shared<CatalogDocumentSession>());
+    resetBrowserForNewCatalog({});
+    browser_.presentationSelection().clearPresentationSelection();
+    browser_.selection().setPreviewItemID(std::nullopt);
+    originalFolderAccess_.stopAccessingAll();
+
+    status_.setIsWorking(false);
+    status_.setWorkProgressText(std::nullopt);
+    status_.setProgressFraction(std::nullopt);
+    status_.setStatusText(statusText);
 }
 
 bool CatalogDocumentController::canOpenCatalogInCurrentWindow() const
@@ -148,12 +164,14 @@ bool CatalogDocumentController::canOpenCatalogInCurrentWindow() const
                               current.catalogSetLibrary().isEmpty() &&
                               current.catalogFolderLibrary().isEmpty() && current.smartSets().empty();
     // Work that may not show in the status: an import waiting its turn, a build, a sync.
-    const bool runsNothing = !ImportSessionQueue::shared().hasJobs(importQueueOwnerID_) && !folderSyncTask_ &&
-                             !isPreviewBuildRunning() && !semanticIndexBuild_.isRunning() &&
-                             !semanticEmbeddingBuild_.isRunning() && !c2paVerification_.isRunning() &&
-                             !browser_.scans().hasOriginalFileSizeRefreshTask() && !pendingRenameRestore_;
+    const bool runsNothing =
+        !ImportSessionQueue::shared().hasJobs(imports_->importQueueOwnerID()) &&
+        !imports_->hasFolderSyncTask() && !saving_->isPreviewBuildRunning() &&
+        !semantic_->semanticIndexBuild().isRunning() && !semantic_->semanticEmbeddingBuild().isRunning() &&
+        !semantic_->c2paVerification().isRunning() && !browser_.scans().hasOriginalFileSizeRefreshTask() &&
+        !closing_->hasPendingOriginalRenameRestore();
     return holdsNothing && !current.hasUnsavedChanges() && !current.savedCatalogURL() &&
-           !status_.isWorking() && !isSavingCatalog_ && runsNothing;
+           !status_.isWorking() && !saving_->isSavingCatalog() && runsNothing;
 }
 
 QString CatalogDocumentController::catalogDisplayName() const
@@ -173,16 +191,16 @@ void CatalogDocumentController::performWindowCommand(const Command &command)
         return;
     case Kind::openCatalogFile:
     case Kind::openRecentCatalog:
-        openCatalog(command.url);
+        opening_->openCatalog(command.url);
         return;
     case Kind::openExternalCatalogFile:
         if (canOpenCatalogInCurrentWindow())
-            openCatalog(command.url);
+            opening_->openCatalog(command.url);
         else
             openInNewCommandWindow(Command::withURL(Kind::openCatalogFile, command.url));
         return;
     case Kind::importMediaURLs:
-        importMedia(command.urls);
+        imports_->importMedia(command.urls);
         return;
     case Kind::newCatalog:
         if (canOpenCatalogInCurrentWindow())
@@ -205,8 +223,8 @@ void CatalogDocumentController::openInNewCommandWindow(const Command &command)
 
 void CatalogDocumentController::stopBackgroundWorkForNewCatalog()
 {
-    catalogOpenGate_.invalidate();
-    clearOpeningState();
+    opening_->catalogOpenGate().invalidate();
+    opening_->clearOpeningState();
     stopBuildsForAnotherCatalog();
 }
 
@@ -216,7 +234,7 @@ void CatalogDocumentController::takeOverSession(std::shared_ptr<CatalogDocumentS
     resetBrowserForNewCatalog({});
     // The stamp belongs to the catalog now shown; without it outside changes go unnoticed, or are
     // measured against the catalog this window showed before.
-    lastKnownCatalogStamp_ = databaseStamp(session->savedCatalogURL());
+    opening_->setLastKnownCatalogStamp(databaseStamp(session->savedCatalogURL()));
 }
 
 void CatalogDocumentController::openCatalogSession(const Uuid &sessionID)
@@ -248,7 +266,7 @@ void CatalogDocumentController::chooseCatalogToOpen()
                                 window_ ? window_.data() : QApplication::activeWindow(),
                                 [weak](QList<QUrl> urls) {
                                     if (weak && !urls.isEmpty())
-                                        weak->openCatalogFromPanel(urls.first());
+                                        weak->opening().openCatalogFromPanel(urls.first());
                                 });
 }
 
@@ -263,333 +281,43 @@ void CatalogDocumentController::chooseIViewCatalogToOpen()
                                 });
 }
 
-void CatalogDocumentController::openCatalog(const QUrl &url)
+CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browser,
+                                                     CatalogEditController &edit,
+                                                     SlideshowLibraryController &slideshow,
+                                                     WindowStatusModel &status, CatalogUndoCoordinator &undo,
+                                                     QObject *parent)
+    : CatalogDocumentController(browser, status, parent)
 {
-    openInThisWindow(url, false);
+    edit_ = &edit;
+    slideshow_ = &slideshow;
+    undo_ = &undo;
+    edit.session = session();
+    slideshow.session = session();
 }
 
-void CatalogDocumentController::openCatalogFromPanel(const QUrl &url)
+void CatalogDocumentController::stopBuildsForAnotherCatalog()
 {
-    openInThisWindow(url, true);
+    saving_->stopPreviewBuild(true);
+    semantic_->stopSemanticIndexBuild();
+    semantic_->stopSemanticEmbeddingBuild();
+    if (edit_)
+        edit_->cancelImageCopy();
+    // The task is only cancelled: its late result finds another generation and is dropped.
+    if (browser_.scans().hasOriginalFileSizeRefreshTask())
+        browser_.scans().stopAvailabilityRefresh();
 }
 
-void CatalogDocumentController::openInThisWindow(const QUrl &url, bool fromPanel)
+void CatalogDocumentController::clearWindowUndo()
 {
-    const QString extension = QFileInfo(url.path()).suffix().toLower();
-    if (extension == QStringLiteral("plk"))
-        openCatalogPackage(url);
-    else if (extension == QStringLiteral("json"))
-        Q_EMIT legacyCatalogOpenRequested(url);
-    else if (extension == QStringLiteral("ivc") && !fromPanel)
-        Q_EMIT iViewCatalogOpenRequested(url);
-    else
-        refuseUnsupportedCatalog(url);
-}
-
-void CatalogDocumentController::refuseUnsupportedCatalog(const QUrl &url)
-{
-    catalogOpenGate_.invalidate();
-    clearOpeningState();
-    status_.setStatusText(QStringLiteral("Could not open ") + lastPathComponent(url) +
-                          QStringLiteral(": unsupported catalog file"));
-}
-
-CatalogOpenRequestGate::Context CatalogDocumentController::openGateContext() const
-{
-    const CatalogDocumentSession &current = *session();
-    CatalogOpenRequestGate::Context context;
-    context.sessionID = current.id();
-    if (current.savedCatalogURL())
-        context.catalogURL = standardizedFileURL(*current.savedCatalogURL());
-    context.changeRevision = current.changeRevision();
-    context.itemsRevision = current.itemsRevision();
-    context.hasUnsavedChanges = current.hasUnsavedChanges();
-    context.saveGeneration = catalogSaveGeneration_;
-    context.isSaving = isSavingCatalog_;
-    return context;
-}
-
-bool CatalogDocumentController::acceptOpenResult(const Ticket &ticket)
-{
-    const auto context = openGateContext();
-    if (catalogOpenGate_.isCurrent(ticket, context))
-        return true;
-    const QString reason =
-        catalogOpenGate_.supersedeReason(ticket, context).value_or(QStringLiteral("unknown"));
-    const auto elapsed = std::max<qint64>(0, ticket.startedAt.msecsTo(QDateTime::currentDateTime()));
-    appendIndexingLog(QStringLiteral("CATALOG-OPEN REJECTED reason=") + reason + QStringLiteral(" elapsed=") +
-                      ms(static_cast<double>(elapsed)) + QStringLiteral(" catalog=") +
-                      quotedLogValue(lastPathComponent(ticket.targetURL)));
-    // A newer open owns the status; only a catalog changed under this open is told here.
-    if (ticket.generation == catalogOpenGate_.generation && !ticket.isReload && status_.isWorking()) {
-        status_.setIsWorking(false);
-        status_.setWorkProgressText(std::nullopt);
-        status_.setStatusText(QStringLiteral("Open stopped because the current catalog changed"));
-    }
-    finishOpeningState(ticket);
-    return false;
-}
-
-void CatalogDocumentController::publishOpeningState(std::optional<CatalogOpeningState> removed)
-{
-    if (openingCatalog_ != openingTracker_.current) {
-        Q_EMIT objectWillChange();
-        openingCatalog_ = openingTracker_.current;
-    }
-    if (removed)
-        logOpeningStateLine("end", *removed);
-}
-
-void CatalogDocumentController::beginOpeningState(const Ticket &ticket)
-{
-    openingTracker_.begin(ticket.generation, lastPathComponent(ticket.targetURL), ticket.startedAt);
-    publishOpeningState(std::nullopt);
-    if (openingTracker_.current)
-        logOpeningStateLine("begin", *openingTracker_.current);
-}
-
-void CatalogDocumentController::advanceOpeningState(const Ticket &ticket, const QString &phase,
-                                                    std::optional<std::int64_t> itemCount)
-{
-    if (!catalogOpenGate_.isCurrent(ticket, openGateContext()))
+    if (!undo_)
         return;
-    openingTracker_.advance(ticket.generation, phase, itemCount);
-    publishOpeningState(std::nullopt);
-}
-
-void CatalogDocumentController::finishOpeningState(const Ticket &ticket)
-{
-    std::optional<CatalogOpeningState> removed;
-    if (openingTracker_.current && openingTracker_.current->generation == ticket.generation) {
-        removed = openingTracker_.current;
-        openingTracker_.finish();
-    }
-    publishOpeningState(std::move(removed));
-}
-
-void CatalogDocumentController::clearOpeningState()
-{
-    std::optional<CatalogOpeningState> removed = openingTracker_.current;
-    openingTracker_.finish();
-    publishOpeningState(std::move(removed));
-}
-
-void CatalogDocumentController::stopOpening()
-{
-    if (!openingCatalog_)
-        return;
-    const CatalogOpeningState state = *openingCatalog_;
-    appendIndexingLog(QStringLiteral("CATALOG-OPEN CANCEL phase=") + quotedLogValue(state.phase) +
-                      QStringLiteral(" catalog=") + quotedLogValue(state.name));
-    catalogOpenGate_.invalidate();
-    clearOpeningState();
-    if (status_.workActivityName() == catalogOpeningActivity) {
-        status_.setIsWorking(false);
-        status_.setWorkProgressText(std::nullopt);
-        status_.setProgressFraction(std::nullopt);
-        status_.setStatusText(QStringLiteral("Opening ") + state.name +
-                              QStringLiteral(" stopped; catalog unchanged"));
-    }
-}
-
-bool CatalogDocumentController::showAlreadyOpenCatalog(const QUrl &url)
-{
-    auto found = CatalogDocumentSessionRegistry::shared().sessionForPath(url);
-    if (!found)
-        return false;
-    stopBackgroundWorkForNewCatalog();
-    takeOverSession(found);
-    status_.setStatusText(QStringLiteral("Showing already-open catalog ") + url.toLocalFile());
-    return true;
-}
-
-void CatalogDocumentController::openCatalogPackage(const QUrl &url)
-{
-    const Ticket ticket = catalogOpenGate_.issue(openGateContext(), url, false);
-    if (showAlreadyOpenCatalog(url))
-        return;
-    beginOpeningState(ticket);
-    // A refused or failed open leaves them stopped: they belonged to the catalog being replaced.
-    stopBuildsForAnotherCatalog();
-
-    const QString name = lastPathComponent(url);
-    status_.setWorkActivityName(catalogOpeningActivity);
-    status_.setIsWorking(true);
-    status_.setWorkProgressText(std::nullopt);
-    status_.setStatusText(QStringLiteral("Opening ") + name + QStringLiteral("..."));
-
-    auto load = newPackageLoad(ticket);
-    appendIndexingLog(QStringLiteral("CATALOG-OPEN START catalog=") + quotedLogValue(name));
-    loadPackageInBackground(std::move(load));
-}
-
-std::shared_ptr<CatalogDocumentController::PackageLoad> CatalogDocumentController::newPackageLoad(const Ticket &ticket)
-{
-    auto load = std::make_shared<PackageLoad>();
-    load->ticket = ticket;
-    load->catalogURL = ticket.targetURL;
-    load->startedAt = Clock::now();
-    load->sorter.sortKey = browser_.displayed().sortKey();
-    load->sorter.sortAscending = browser_.displayed().sortAscending();
-    load->sorter.randomSeed = browser_.displayed().randomSortSeed();
-    load->fileSizeRevision = browser_.scans().originalFileSizeRevision();
-    return load;
-}
-
-void CatalogDocumentController::loadPackageInBackground(std::shared_ptr<PackageLoad> load)
-{
-    // Never cancelled: a result that went stale fails the acceptance test and is dropped.
-    QPointer<CatalogDocumentController> weak(this);
-    QThreadPool::globalInstance()->start([weak, load] {
-        const Ticket ticket = load->ticket;
-        // The store's reading threads advance it; it only feeds the log lines.
-        auto lastPhase = std::make_shared<std::atomic<Clock::rep>>(load->startedAt.time_since_epoch().count());
-        const auto sincePhase = [lastPhase] {
-            const Clock::time_point previous{
-                Clock::duration(lastPhase->exchange(Clock::now().time_since_epoch().count()))};
-            return millisecondsSince(previous);
-        };
-        // A reload's log keeps to its START and END lines.
-        const auto logPhase = [&](const QString &phase, std::optional<std::int64_t> count) {
-            if (ticket.isReload)
-                return;
-            appendIndexingLog(QStringLiteral("CATALOG-OPEN PHASE phase=") + quotedLogValue(phase) +
-                              QStringLiteral(" previous=") + ms(sincePhase()) + QStringLiteral(" elapsed=") +
-                              ms(millisecondsSince(load->startedAt)) + QStringLiteral(" items=") +
-                              QString::number(count.value_or(-1)));
-        };
-        const auto post = [weak, ticket](QString phase, std::optional<std::int64_t> count) {
-            postToMainThread(weak, [ticket, phase = std::move(phase), count](CatalogDocumentController &controller) {
-                controller.advanceOpeningState(ticket, phase, count);
-            });
-        };
-        try {
-            const QUrl resolved = RecentCatalogStore::resolvedURL(load->catalogURL);
-            const SecurityScopedBookmark::ScopedAccess access(resolved.toLocalFile());
-            load->document =
-                PondlarkCatalogStore::load(resolved, [&](const QString &phase, std::optional<std::int64_t> count) {
-                    logPhase(phase, count);
-                    post(phase, count);
-                });
-        } catch (const std::exception &error) {
-            logCatalogOpenFailure(error, load->catalogURL, ticket.isReload);
-            postToMainThread(weak, [load, failure = std::current_exception()](CatalogDocumentController &controller) {
-                if (!controller.acceptOpenResult(load->ticket))
-                    return;
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const std::exception &error) {
-                    if (load->ticket.isReload)
-                        controller.failCatalogReload(*load, error);
-                    else
-                        controller.failCatalogOpen(*load, error);
-                }
-            });
-            return;
-        }
-        const auto itemCount = static_cast<std::int64_t>(load->document.items.size());
-        logPhase(QStringLiteral("Read complete"), itemCount);
-        load->readMilliseconds = millisecondsSince(load->startedAt);
-        post(QStringLiteral("Sorting"), itemCount);
-        const auto prepareStart = Clock::now();
-        load->preparation = CatalogOpenPreparation::make(load->document.items, load->document.catalogSetPaths,
-                                                         load->document.catalogFolderPaths, load->sorter);
-        load->prepareMilliseconds = millisecondsSince(prepareStart);
-        postToMainThread(weak, [load](CatalogDocumentController &controller) {
-            if (!controller.acceptOpenResult(load->ticket))
-                return;
-            if (load->ticket.isReload)
-                controller.completeCatalogReload(*load);
-            else
-                controller.completeCatalogOpen(*load);
-        });
-    });
-}
-
-void CatalogDocumentController::failCatalogOpen(const PackageLoad &load, const std::exception &error)
-{
-    const QUrl &url = load.catalogURL;
-    status_.setIsWorking(false);
-    status_.setWorkProgressText(std::nullopt);
-    status_.setStatusText(QStringLiteral("Could not open ") + lastPathComponent(url) + QStringLiteral(": ") +
-                          CatalogOpenFailureAlert(error, url).message);
-    finishOpeningState(load.ticket);
-    presentCatalogOpenFailure(error, url);
-}
-
-void CatalogDocumentController::completeCatalogOpen(PackageLoad &load)
-{
-    const auto mainStart = Clock::now();
-    const auto itemCount = static_cast<std::int64_t>(load.document.items.size());
-    // Made before the items move into the session, and shown once the installation is done.
-    const QString summary = catalogOpenSummaryText(load.document, load.catalogURL);
-    WorkAfterOpen work = workAfterOpen(load.document, load.preparation);
-    installLoadedCatalog(std::move(load.document), load.catalogURL, std::move(load.preparation),
-                         load.sorter, load.fileSizeRevision);
-    appendIndexingLog(QStringLiteral("CATALOG-OPEN END total=") + ms(millisecondsSince(load.startedAt)) +
-                      QStringLiteral(" read=") + ms(load.readMilliseconds) +
-                      QStringLiteral(" prepareSort=") + ms(load.prepareMilliseconds) +
-                      QStringLiteral(" main=") + ms(millisecondsSince(mainStart)) +
-                      QStringLiteral(" items=") + QString::number(itemCount) + QStringLiteral(" catalog=") +
-                      quotedLogValue(lastPathComponent(load.catalogURL)));
-    MainStallMeter::shared().takeSummary(QStringLiteral("open"));
-    status_.setStatusText(summary);
-    finishOpeningState(load.ticket);
-    if (busyCloseIntent_.request && busyCloseIntent_.request->awaitsCatalogOpen) {
-        // The window is about to close.
-        appendIndexingLog(QStringLiteral("CATALOG-OPEN BACKGROUND-HELD reason=close-pending"));
-        return;
-    }
-    startWorkAfterOpen(std::move(work));
-}
-
-void CatalogDocumentController::installLoadedCatalog(PondlarkCatalogDocument document, const QUrl &catalogURL,
-                                                     std::optional<CatalogOpenPreparation> preparation,
-                                                     const BrowserItemSorter &sorter,
-                                                     std::int64_t fileSizeRevision)
-{
-    const auto start = Clock::now();
-    auto session = std::make_shared<CatalogDocumentSession>();
-
-    document.slideshowSettings =
-        slideshowSettings(catalogSlideshowSettings(document.slideshowSettings).normalized());
-    for (SavedSlideshow &slideshow : document.savedSlideshows)
-        slideshow = savedSlideshow(catalogSlideshow(slideshow).normalized());
-    for (OriginalFolderAccessGrant &grant : document.originalFolderAccessGrants)
-        grant.folderPath = standardizedPath(grant.folderPath);
-    CatalogOpenPreparation libraries;
-    if (!preparation) {
-        libraries.catalogSetLibrary = collectCatalogSetPaths(document.items, document.catalogSetPaths);
-        libraries.catalogFolderLibrary =
-            collectCatalogFolderPaths(document.items, document.catalogFolderPaths);
-    } else {
-        libraries.catalogSetLibrary = std::move(preparation->catalogSetLibrary);
-        libraries.catalogFolderLibrary = std::move(preparation->catalogFolderLibrary);
-    }
-    fillOpenedSession(*session, std::move(document), libraries, catalogURL);
-    CatalogDocumentSessionRegistry::shared().registerSession(session, catalogURL);
-
-    // What this installation raises itself does not count as file sizes reaching the browser.
-    const std::int64_t revisionBefore = browser_.scans().originalFileSizeRevision();
-    installSession(session);
-    BrowserSessionInstall install;
-    if (preparation && preparation->displayed) {
-        install.preparedDisplayed = &*preparation->displayed;
-        install.preparedSorter = sorter;
-        install.fileSizeRevision = fileSizeRevision + browser_.scans().originalFileSizeRevision() - revisionBefore;
-    }
-    resetBrowserForNewCatalog(std::move(install));
-    MainStallMeter::shared().record(QStringLiteral("open.replace"), millisecondsSince(start));
-    lastKnownCatalogStamp_ = databaseStamp(catalogURL);
-    RecentCatalogStore::recordCatalogURL(catalogURL);
-    startRenameRecoveryAtOpen(catalogURL, preparation ? std::move(preparation->referencesByItemID)
-                                                      : std::unordered_map<Uuid, QUrl>{});
-    startWriteRotationRecoveryAtOpen(catalogURL);
+    if (auto *manager = qobject_cast<UndoManager *>(undo_->undoManager.data()))
+        manager->removeAllActions();
 }
 
 void CatalogDocumentController::resetBrowserForNewCatalog(BrowserSessionInstall install)
 {
-    endFolderSync();
+    imports_->endFolderSync();
     install.missingOriginals = session()->observedMissingOriginalItemIDs();
     const auto &items = session()->items();
     install.firstItemID = items.empty() ? std::nullopt : std::optional<Uuid>(items.front().id);
@@ -605,15 +333,6 @@ void CatalogDocumentController::resetBrowserForNewCatalog(BrowserSessionInstall 
 void CatalogDocumentController::activateOriginalFolderAccess()
 {
     originalFolderAccess_.activate(session()->originalFolderAccessGrants());
-}
-
-void CatalogDocumentController::presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL)
-{
-    // A cancelled open was the user's own doing.
-    if (dynamic_cast<const CancellationError *>(&error))
-        return;
-    presentCatalogOpenFailureAlert(CatalogOpenFailureAlert(error, catalogURL), catalogURL,
-                                   window_ ? window_.data() : QApplication::activeWindow());
 }
 
 } // namespace pondlark

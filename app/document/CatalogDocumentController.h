@@ -1,54 +1,29 @@
-// One window's catalog from start to end: the session it shows, the window commands, opening a
-// package in the background and installing what was read. Main thread only.
+// One window's catalog from start to end: the session it shows, the window commands, and the parts
+// it owns for opening, saving, the semantic passes, imports and closing. Main thread only.
 #pragma once
 
 // moc cannot parse the standard library's concepts, which some of these reach; it needs none of them.
 #ifndef Q_MOC_RUN
-#include "browser/SidebarFacet.h"
-#include "catalog/BusyCloseIntent.h"
 #include "catalog/CatalogDocumentSessionHolder.h"
-#include "catalog/CatalogOpenRequestGate.h"
-#include "catalog/CatalogOpeningTracker.h"
-#include "catalog/CatalogSaveLifecycle.h"
-#include "document/CatalogBackgroundBuild.h"
-#include "document/CatalogOpenPreparation.h"
-#include "document/CatalogSavePatch.h"
-#include "document/CollectionExportSource.h"
-#include "metadata/C2PAOriginalChecks.h"
-#include "metadata/C2PAProvenanceService.h"
-#include "search/SemanticIndexPasses.h"
-#include "thumbnails/ThumbnailPreviewBuilder.h"
-
-#include <chrono>
-#include <set>
-#include <stop_token>
-#include <unordered_set>
-#include <utility>
-#include <vector>
 #include "catalog/OriginalFolderAccessManager.h"
 #include "document/PondlarkWindowCommand.h"
-#include "records/CatalogEnumerations.h"
 #endif
-// New catalog, closing, the import entry and reloads.
-#ifndef Q_MOC_RUN
-#include "import/ImportRunDriver.h"
-#include "items/MetadataOverlay.h"
-#endif
+#include "document/CatalogDocumentClosing.h"
+#include "document/CatalogDocumentImports.h"
+#include "document/CatalogDocumentOpening.h"
+#include "document/CatalogDocumentSaving.h"
+#include "document/CatalogDocumentSemantic.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace pondlark {
 
@@ -59,8 +34,6 @@ class CatalogUndoCoordinator;
 class SlideshowLibraryController;
 struct BrowserItemSorter;
 struct BrowserSessionInstall;
-class ShownAlert;
-struct AlertContent;
 
 class CatalogDocumentController : public QObject {
     Q_OBJECT
@@ -78,24 +51,44 @@ public:
     const std::shared_ptr<CatalogDocumentSession> &session() const { return holder_.session(); }
     CatalogDocumentSessionHolder &sessionHolder() { return holder_; }
     OriginalFolderAccessManager &originalFolderAccess() { return originalFolderAccess_; }
-    CatalogOpenRequestGate &catalogOpenGate() { return catalogOpenGate_; }
-    const CatalogOpeningTracker &openingTracker() const { return openingTracker_; }
-    const std::optional<CatalogOpeningState> &openingCatalog() const { return openingCatalog_; }
-    const std::optional<CatalogFileStamp> &lastKnownCatalogStamp() const { return lastKnownCatalogStamp_; }
-    BusyCloseIntent &busyCloseIntent() { return busyCloseIntent_; }
-    // Told false when a session change drops the close that waited.
-    void setBusyCloseCompletion(std::function<void(bool)> completion)
-    {
-        busyCloseCompletion_ = std::move(completion);
-    }
-    bool isSavingCatalog() const { return isSavingCatalog_; }
-    void setSavingCatalog(bool saving) { isSavingCatalog_ = saving; }
-    std::int64_t catalogSaveGeneration() const { return catalogSaveGeneration_; }
 
     // Where new command windows open; none leaves them unopened.
     void setWindowOpener(WindowOpener *opener) { windowOpener_ = opener; }
     // The window that panels and sheets attach to.
     void setWindow(QWidget *window) { window_ = window; }
+    QWidget *window() const { return window_; }
+    // None for a controller made without the window's other controllers.
+    CatalogEditController *edit() const { return edit_; }
+
+    // The window's controllers: the edit and presentation controllers follow the installed session,
+    // and the window's undo is emptied whenever a catalog replaces another.
+    CatalogDocumentController(CatalogBrowserModel &browser, CatalogEditController &edit,
+                              SlideshowLibraryController &slideshow, WindowStatusModel &status,
+                              CatalogUndoCoordinator &undo, QObject *parent = nullptr);
+
+    // The parts the controller owns: each keeps its own state and reaches the rest through this face.
+    CatalogDocumentOpening &opening() { return *opening_; }
+    const CatalogDocumentOpening &opening() const { return *opening_; }
+    CatalogDocumentSaving &saving() { return *saving_; }
+    const CatalogDocumentSaving &saving() const { return *saving_; }
+    CatalogDocumentSemantic &semantic() { return *semantic_; }
+    const CatalogDocumentSemantic &semantic() const { return *semantic_; }
+    CatalogDocumentImports &imports() { return *imports_; }
+    const CatalogDocumentImports &imports() const { return *imports_; }
+    CatalogDocumentClosing &closing() { return *closing_; }
+    const CatalogDocumentClosing &closing() const { return *closing_; }
+
+    using SaveCompletion = CatalogDocumentSaving::SaveCompletion;
+    using SavePanelPresenter = CatalogDocumentSaving::SavePanelPresenter;
+    using PreviewBuildRunner = CatalogDocumentSaving::PreviewBuildRunner;
+    using CollectionExportPresenter = CatalogDocumentSaving::CollectionExportPresenter;
+    using ImportCompletion = CatalogDocumentImports::ImportCompletion;
+    using ProgressiveImportRunner = CatalogDocumentImports::ProgressiveImportRunner;
+    using CloseCompletion = CatalogDocumentClosing::CloseCompletion;
+    using RenameRestore = CatalogDocumentClosing::RenameRestore;
+    using RenameRecovery = CatalogDocumentOpening::RenameRecovery;
+    using WriteRotationRecovery = CatalogDocumentOpening::WriteRotationRecovery;
+    using WorkAfterOpen = CatalogDocumentOpening::WorkAfterOpen;
 
     // Session and window.
     void installSession(std::shared_ptr<CatalogDocumentSession> session);
@@ -106,208 +99,11 @@ public:
     std::optional<Command> commandForNewWindow();
     void chooseCatalogToOpen();
     void chooseIViewCatalogToOpen();
-    void commitOriginalFolderAccessGrants(std::vector<OriginalFolderAccessGrant> grants);
-
-    // Opening.
-    void openCatalog(const QUrl &url);
-    void openCatalogFromPanel(const QUrl &url);
-    void openCatalogPackage(const QUrl &url);
-    bool showAlreadyOpenCatalog(const QUrl &url);
-    CatalogOpenRequestGate::Context openGateContext() const;
-    bool acceptOpenResult(const CatalogOpenRequestGate::Ticket &ticket);
-    void beginOpeningState(const CatalogOpenRequestGate::Ticket &ticket);
-    void advanceOpeningState(const CatalogOpenRequestGate::Ticket &ticket, const QString &phase,
-                             std::optional<std::int64_t> itemCount);
-    void finishOpeningState(const CatalogOpenRequestGate::Ticket &ticket);
-    void clearOpeningState();
-    // The Stop Processing action for an open in progress.
-    void stopOpening();
-
-    // Installing.
-    void installLoadedCatalog(PondlarkCatalogDocument document, const QUrl &catalogURL,
-                              std::optional<CatalogOpenPreparation> preparation,
-                              const BrowserItemSorter &sorter, std::int64_t fileSizeRevision);
-    void activateOriginalFolderAccess();
-
-    void presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL);
-
-    // ---- Saving, background builds and export sources ----
-    // Told true only when the catalog ended saved with no newer unsaved changes; false when the
-    // save was refused, its panel cancelled, or it was stopped or failed.
-    using SaveCompletion = std::function<void(bool saved)>;
-    // Asks where to save: the chosen location, or none when cancelled.
-    using SavePanelPresenter =
-        std::function<void(QWidget *window, const QString &proposedName, std::function<void(std::optional<QUrl>)>)>;
-    // Runs one preview build on the calling (background) thread; the shared preview builder.
-    using PreviewBuildRunner = std::function<ThumbnailPreviewBuildResult(
-        const std::vector<BrowserItem> &items, int pixelSize, int workerCount, QThread::Priority priority,
-        std::stop_token stop, const ThumbnailPreviewBuilder::Progress &progress)>;
-    using CollectionExportPresenter = std::function<void(std::vector<CollectionExportSource>)>;
-
-    void saveCatalog(SaveCompletion completion = {});
-    void saveCatalogAs(SaveCompletion completion = {});
-    QString defaultSaveAsName() const;
-    void saveLegacyJSONCatalog(const QUrl &url, SaveCompletion completion = {});
-    void saveCatalogPackage(const QUrl &url, bool generateMissingThumbnails, bool rebuildPresentationAssets,
-                            SaveCompletion completion = {});
-    // Ends the running save at once: its late result changes nothing in the window.
-    void stopSaving();
-    CatalogSaveLifecycle &catalogSaveLifecycle() { return catalogSaveLifecycle_; }
-    void setSavePanelPresenter(SavePanelPresenter presenter) { savePanelPresenter_ = std::move(presenter); }
-
-    void startPreviewBuild(const std::vector<BrowserItem> &items, bool showsProgress);
-    void stopPreviewBuild(bool clearProgress);
-    std::optional<BrowserItem> previewBuildCandidate(const BrowserItem &item) const;
-    const std::optional<Uuid> &previewBuildID() const { return previewBuildID_; }
-    bool isPreviewBuildRunning() const { return previewBuildStop_ != nullptr; }
-    const std::optional<QString> &previewBuildProgressText() const { return previewBuildProgressText_; }
-    const std::optional<double> &previewBuildProgressFraction() const { return previewBuildProgressFraction_; }
-    const std::set<Uuid> &drainingPreviewBuildIDs() const { return drainingPreviewBuildIDs_; }
-    void setPreviewBuildRunner(PreviewBuildRunner runner) { previewBuildRunner_ = std::move(runner); }
-
-    // The Vision-tag pass and the embedding pass over the items of the saved package; false when
-    // nothing was started (no items, or no package).
-    bool startSemanticIndexBuild(const std::vector<BrowserItem> &items);
-    bool startSemanticEmbeddingBuild(const std::vector<BrowserItem> &items);
-    // The commands, with their refusals in the status text.
-    void buildSemanticIndex();
-    void buildVisionTags();
-    // Replaces a running embedding pass with one over the given items of the package.
-    void scheduleIndexing(const std::vector<BrowserItem> &items, const QUrl &packageURL,
-                          SemanticIndexPasses::BuildReason reason, bool followWithVisionTags);
-    // Stops both passes, deletes the package's semantic rows in the background, and reports.
-    void clearSemanticIndexes(const QUrl &packageURL, bool rebuild);
-    // Verify C2PA Provenance over the originals of the given items, cancelling a run in progress
-    // first. Runs without the verifier too: the files are hashed and listed as unavailable.
-    void verifyC2PA(const std::unordered_set<Uuid> &itemIDs);
-    void stopSemanticIndexBuild();
-    void stopSemanticEmbeddingBuild();
-    void cancelC2PAVerification();
-    const CatalogBackgroundBuild &semanticIndexBuild() const { return semanticIndexBuild_; }
-    const CatalogBackgroundBuild &semanticEmbeddingBuild() const { return semanticEmbeddingBuild_; }
-    const CatalogBackgroundBuild &c2paVerification() const { return c2paVerification_; }
-    // The store, image tower and classifier of every later pass; the installed ones without.
-    void setSemanticPassServices(SemanticIndexPasses::PassServices services);
-    // The verifier of every later run; the standard one, found when a run starts, without.
-    void setC2PAService(std::optional<C2PAProvenanceService> service) { c2paService_ = std::move(service); }
-
-    void rebuildThumbnailCache();
-    void rebuildPresentationAssets();
-    void exportCollectionFromContext(const SidebarFacet &facet);
-
-    QString currentViewTitle(const SidebarFacet &facet) const;
-    std::optional<CollectionExportSource> presentationExportSource(const Uuid &presentationID, bool selectionOnly);
-    void exportCollection(bool selectionOnly);
-    std::vector<BrowserItem> contextExportItems(const SidebarFacet &facet);
-    std::pair<std::vector<SavedSlideshow>, std::int64_t>
-    contextExportPresentations(const SidebarFacet &facet, const std::unordered_set<Uuid> &itemIDs) const;
-    void setCollectionExportPresenter(CollectionExportPresenter presenter)
-    {
-        collectionExportPresenter_ = std::move(presenter);
-    }
-    // ---- end of saving ----
-
-    // ---- New catalog, closing, the import entry and reloads after outside changes ----
-    // Told true when the window may close, false when it stays; called exactly once.
-    using CloseCompletion = std::function<void(bool mayClose)>;
-    using ImportCompletion = std::function<void(const std::vector<BrowserItem> &)>;
-    // The stages of an import after its plan is ready (adding, previews, metadata, fingerprints);
-    // done runs once they have ended. Without one an import ends after its preparation.
-    using ProgressiveImportRunner = std::function<void(ImportRunValues values, std::function<void()> done)>;
-    // Moves renamed originals back; told whether that succeeded.
-    using RenameRestore = std::function<void(std::function<void(bool restored)>)>;
-
     void resetToNewCatalog(const QString &statusText);
-    void closeCatalog();
-    void finishCloseRequest(bool saved);
-    void requestWindowClose(QWidget *window, BusyCloseIntent::Origin origin, bool skipsUnsavedPrompt,
-                            CloseCompletion completion);
-    void repeatWindowCloseRequest(QWidget *window);
-    BusyCloseWorkSnapshot busyCloseWorkSnapshot() const;
-    void releaseStaleWorkingState();
-    // The two 0.5 s ticks of a waiting close; each answers whether its timer goes on.
-    bool refreshBusyCloseAlertText(const Uuid &token);
-    bool pollBusyClose(const Uuid &token);
-    void stopProcessing();
-    bool isUnsavedCloseDecisionInFlight() const { return unsavedCloseDecisionInFlight_; }
-    // A rename applied to the originals but not yet saved; none once saved or restored.
-    void setPendingOriginalRenameRestore(RenameRestore restore) { pendingRenameRestore_ = std::move(restore); }
-    void restoreRenamedOriginalsBeforeClose(CloseCompletion completion);
 
-    void importMedia(const QList<QUrl> &urls, std::optional<QString> targetSetPath = std::nullopt,
-                     std::optional<QString> labelText = std::nullopt, ImportCompletion completion = {});
-    void stopImports();
-    // A batch of metadata an import read, for the session it ran against.
-    void receiveImportMetadataBatch(MetadataOverlay batch, std::unordered_map<Uuid, std::int64_t> positions,
-                                    const Uuid &sessionID);
-    void flushImportMetadata();
-    bool hasScheduledImportMetadataFlush() const;
-    const MetadataOverlay &pendingImportMetadata() const;
-    const Uuid &importQueueOwnerID() const { return importQueueOwnerID_; }
-    void setProgressiveImportRunner(ProgressiveImportRunner runner) { progressiveImportRunner_ = std::move(runner); }
-    bool hasRunningImportTasks() const { return !mediaImportTasks_.empty(); }
-    // The folder sync that runs now, with the way to stop it.
-    void setFolderSyncTask(const QString &folderPath, std::function<void()> cancel);
-    bool hasFolderSyncTask() const { return static_cast<bool>(folderSyncTask_); }
-    const std::optional<QString> &syncingFolderPath() const { return syncingFolderPath_; }
-    const Uuid &folderSyncGeneration() const { return folderSyncGeneration_; }
-    void cancelFolderSync();
-    void endFolderSync();
-
-    void checkCatalogChangedOnDisk();
-    bool hasBackgroundCatalogWork() const;
-    // An outside change seen while background work ran, decided once that work has ended.
-    bool hasDeferredCatalogChangeCheck() const { return !deferredChangeCheck_.isNull(); }
-    // ---- end of new catalog, closing, import and reloads ----
-
-    // ---- The window's other controllers, the work after an open, recoveries and folder access ----
-    // The window's controllers: the edit and presentation controllers follow the installed session,
-    // and the window's undo is emptied whenever a catalog replaces another.
-    CatalogDocumentController(CatalogBrowserModel &browser, CatalogEditController &edit,
-                              SlideshowLibraryController &slideshow, WindowStatusModel &status,
-                              CatalogUndoCoordinator &undo, QObject *parent = nullptr);
-    // Reconcile what an interrupted batch rename or rotation write left of the catalog at the URL;
-    // the subsystems that keep those journals fill them in. Without one nothing is reconciled.
-    using RenameRecovery =
-        std::function<void(const QUrl &catalogURL, const std::unordered_map<Uuid, QUrl> &referencesByItemID)>;
-    using WriteRotationRecovery = std::function<void(const QUrl &catalogURL)>;
-    void setRenameRecovery(RenameRecovery recovery) { renameRecovery_ = std::move(recovery); }
-    void setWriteRotationRecovery(WriteRotationRecovery recovery) { writeRotationRecovery_ = std::move(recovery); }
-    // Both return at once; the recovery runs on a later turn of the main thread.
-    void startRenameRecoveryAtOpen(const QUrl &catalogURL, std::unordered_map<Uuid, QUrl> referencesByItemID);
-    void startWriteRotationRecoveryAtOpen(const QUrl &catalogURL);
-
-    // What an open or reload starts once its catalog is installed: previews, stored labels,
-    // indexing and the availability of the originals.
-    struct WorkAfterOpen {
-        std::int64_t thumbnailCacheCount = 0;
-        std::int64_t itemCount = 0;
-        std::vector<BrowserItem> missingPreviewItems;
-        std::vector<Uuid> itemIDs;
-    };
-    static WorkAfterOpen workAfterOpen(const PondlarkCatalogDocument &document,
-                                       std::optional<CatalogOpenPreparation> &preparation);
-    void startWorkAfterOpen(WorkAfterOpen work);
-    // Whether an open builds the previews still missing: always up to 100 of them, and more unless
-    // the package's thumbnails cover at least 99 % of the items.
-    static bool buildsPreviewsAtOpen(std::int64_t missingPreviews, std::int64_t thumbnailCount,
-                                     std::int64_t itemCount);
-    void loadSemanticLabelsAfterOpen(std::vector<Uuid> itemIDs);
-    void startVisionTagBuild(const std::vector<BrowserItem> &items, const QUrl &packageURL);
-    void finishSemanticEmbeddingPass(const Uuid &passID, const SemanticIndexPasses::PassCounts &counts,
-                                     bool cancelled, const QString &elapsed,
-                                     const std::vector<BrowserItem> &candidates, const QUrl &packageURL,
-                                     bool followWithVisionTags);
-    void finishVisionTagPass(const Uuid &passID, const SemanticIndexPasses::PassCounts &counts, bool cancelled,
-                             const QString &elapsed,
-                             const std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> &labels);
-    void endSemanticBuild(CatalogBackgroundBuild &build, const Uuid &passID);
-    void setSemanticBuildProgress(CatalogBackgroundBuild &build, const Uuid &passID, const QString &text);
-    void scheduleSemanticIndexAfterOpen();
-    void refreshOriginalAvailabilityAfterOpen();
-
-    // A folder sync's progress; dropped once no sync runs.
-    void reportWorkProgress(std::optional<QString> text, std::optional<double> fraction);
+    // Folder access of the originals.
+    void commitOriginalFolderAccessGrants(std::vector<OriginalFolderAccessGrant> grants);
+    void activateOriginalFolderAccess();
     // Where the panel that grants access to a folder of originals starts.
     std::optional<QUrl> suggestedOriginalAccessFolder(const std::optional<BrowserItem> &item) const;
     // The deepest folder holding every available original, compared ignoring case.
@@ -316,7 +112,6 @@ public:
     bool countOriginalsInsideFolder(const QUrl &folder) const;
     // Deep enough to suggest: four components or more, and not the users folder or a home folder.
     static bool isSuggestibleAccessFolder(const QUrl &folder);
-    // ---- end of the work after an open ----
 
 Q_SIGNALS:
     void objectWillChange();
@@ -330,180 +125,48 @@ Q_SIGNALS:
     // After a save ended with the catalog written to url: for the work that waited for a save of
     // this catalog (renames, written rotation journals, the sign-up prompt).
     void catalogSaved(const QUrl &url);
+    void watchedFolderPathsChanged();
 
 private:
-    struct PackageLoad;
+    // The opening part installs what it read, and replaces the window's catalog, through these.
+    friend class CatalogDocumentOpening;
 
     void openInNewCommandWindow(const Command &command);
-    void openInThisWindow(const QUrl &url, bool fromPanel);
-    void refuseUnsupportedCatalog(const QUrl &url);
     void stopBackgroundWorkForNewCatalog();
     void takeOverSession(std::shared_ptr<CatalogDocumentSession> session);
     // The browser starts the session just installed afresh; an open passes what it prepared.
     void resetBrowserForNewCatalog(BrowserSessionInstall install);
-    void settleBusyCloseForNewSession(const CatalogDocumentSession &session);
-    void publishOpeningState(std::optional<CatalogOpeningState> removed);
-    // Reads and prepares the package of an open or a reload in the background and hands the
-    // result, once accepted, to the ending of the one or the other.
-    std::shared_ptr<PackageLoad> newPackageLoad(const CatalogOpenRequestGate::Ticket &ticket);
-    void loadPackageInBackground(std::shared_ptr<PackageLoad> load);
-    void completeCatalogOpen(PackageLoad &load);
-    void failCatalogOpen(const PackageLoad &load, const std::exception &error);
     void observeGrantCommits();
 
     CatalogBrowserModel &browser_;
     WindowStatusModel &status_;
     CatalogDocumentSessionHolder holder_;
     OriginalFolderAccessManager originalFolderAccess_;
-    CatalogOpenRequestGate catalogOpenGate_;
-    CatalogOpeningTracker openingTracker_;
-    std::optional<CatalogOpeningState> openingCatalog_;
-    std::int64_t catalogSaveGeneration_ = 0;
-    bool isSavingCatalog_ = false;
-    BusyCloseIntent busyCloseIntent_;
-    std::function<void(bool)> busyCloseCompletion_;
-    std::optional<CatalogFileStamp> lastKnownCatalogStamp_;
     QMetaObject::Connection sessionConnection_;
     QMetaObject::Connection grantCommitConnection_;
     WindowOpener *windowOpener_ = nullptr;
     QPointer<QWidget> window_;
+    // Made in the constructor, the opening part first: the session installed then stops its work.
+    std::unique_ptr<CatalogDocumentOpening> opening_;
+    std::unique_ptr<CatalogDocumentSaving> saving_;
+    std::unique_ptr<CatalogDocumentSemantic> semantic_;
+    std::unique_ptr<CatalogDocumentClosing> closing_;
 
-    // ---- Saving, background builds and export sources ----
-    struct SaveContext;
-    struct PreviewBuildContext;
-    void refuseSave(const QString &text, const SaveCompletion &completion);
-    bool refusesSave(const SaveCompletion &completion);
-    void saveAfterRefusals(SaveCompletion completion);
-    void saveAsAfterRefusals(SaveCompletion completion, bool generateMissingThumbnails = false,
-                             bool rebuildPresentationAssets = false);
-    void saveTo(const QUrl &url, SaveCompletion completion, bool generateMissingThumbnails,
-                bool rebuildPresentationAssets);
-    std::shared_ptr<SaveContext> beginSave(const QUrl &url, SaveCompletion completion);
-    bool completePackageSave(PreparedSavePatch patch, const PondlarkCatalogWriteSummary &summary,
-                             const SaveContext &context);
-    bool completeSave(const SaveContext &context, std::int64_t byteCount);
-    void endFailedSave(const CatalogSaveLifecycle::Ticket &ticket, const QUrl &url, const QString &description,
-                       bool previewWasRunning);
-    bool failSave(const QUrl &url, const QString &description, bool previewWasRunning);
-    bool hasUnsavedChangesSince(const SaveContext &context) const;
-    void finishSaveFollowUps(const QUrl &url);
-    void startPreviewBuildForMissingPreviews(const std::vector<BrowserItem> &items);
-    void reportPreviewBuildProgress(const Uuid &buildID, std::int64_t processed, std::int64_t total);
-    void finishPreviewBuild(const Uuid &buildID, const std::vector<BrowserItem> &inputItems,
-                            const ThumbnailPreviewBuildResult &result, bool showsProgress);
-    // Starts a pass's record: stops the running one and gives the new one its identity.
-    Uuid beginSemanticBuild(CatalogBackgroundBuild &build, const std::shared_ptr<std::stop_source> &stop);
-    void stopBackgroundBuild(CatalogBackgroundBuild &build);
-    void finishC2PAVerification(const Uuid &runID, const Uuid &sessionID, const std::vector<C2PAItemCheck> &checks);
-    QString currentCatalogName() const;
-
-    CatalogSaveLifecycle catalogSaveLifecycle_;
-    SavePanelPresenter savePanelPresenter_;
-    PreviewBuildRunner previewBuildRunner_;
-    std::shared_ptr<std::stop_source> previewBuildStop_;
-    std::optional<Uuid> previewBuildID_;
-    std::optional<QString> previewBuildProgressText_;
-    std::optional<double> previewBuildProgressFraction_;
-    std::chrono::steady_clock::time_point lastPreviewProgressUIUpdate_{};
-    std::chrono::steady_clock::time_point previewBuildStartedAt_{};
-    std::set<Uuid> drainingPreviewBuildIDs_;
-    CatalogBackgroundBuild semanticIndexBuild_;
-    CatalogBackgroundBuild semanticEmbeddingBuild_;
-    CatalogBackgroundBuild c2paVerification_;
-    SemanticIndexPasses::PassServices semanticPassServices_ = SemanticIndexPasses::PassServices::standard();
-    // Loaded by the first embedding pass and kept for the window's later ones.
-    SemanticImageIndexer::Encode semanticImageEncoder_;
-    std::optional<C2PAProvenanceService> c2paService_;
-    CollectionExportPresenter collectionExportPresenter_;
-    // ---- end of saving ----
-
-    // ---- New catalog, closing, the import entry and reloads after outside changes ----
-    struct ImportHost;
+    // The window's place among a session's viewers.
     struct SessionViewing;
-
-    void presentBusyCloseAlert(const BusyCloseActivity &activity, const Uuid &token, QWidget *window);
-    void handleBusyCloseResponse(int response, const Uuid &token, const BusyCloseActivity &activity,
-                                 BusyCloseIntent::Origin origin, QPointer<QWidget> window);
-    // Hands back the completion of the ended close, uncalled.
-    CloseCompletion endBusyClose();
-    void confirmUnsavedChangesBeforeClose(QWidget *window, bool skipsUnsavedPrompt, CloseCompletion completion);
-    void handleUnsavedChangesResponse(int response, const Uuid &sessionID, CloseCompletion completion,
-                                      QPointer<QWidget> window);
-    void showCloseSaveFailedAlert(bool saved, const Uuid &sessionID, CloseCompletion completion,
-                                  QPointer<QWidget> window);
-    std::shared_ptr<ShownAlert> presentAlertSheet(const AlertContent &content, QWidget *window,
-                                                  std::function<void(int response)> completion);
     void leaveSessionForNewCatalog();
     void noteWindowShows(const Uuid &sessionID);
-    void startMediaImport(ImportRunArguments arguments);
-    void observeApplicationActivation();
-    void deferCatalogChangeCheck();
-    void reloadChangedCatalog(const QUrl &url);
-    void completeCatalogReload(PackageLoad &load);
-    void failCatalogReload(const PackageLoad &load, const std::exception &error);
-
-    RenameRestore pendingRenameRestore_;
-    QPointer<QWidget> busyCloseWindow_;
-    bool busyCloseSkipsUnsavedPrompt_ = false;
-    std::shared_ptr<ShownAlert> busyCloseAlert_;
-    QPointer<QTimer> busyClosePoll_;
-    QPointer<QTimer> busyCloseSheetTimer_;
-    bool unsavedCloseDecisionInFlight_ = false;
-    QString busyCloseAlertText_;
-
-    Uuid importQueueOwnerID_ = Uuid::random();
-    // Job ids whose run has started and not ended.
-    std::unordered_set<Uuid> mediaImportTasks_;
-    ProgressiveImportRunner progressiveImportRunner_;
-    std::function<void()> folderSyncTask_;
-    std::optional<QString> syncingFolderPath_;
-    Uuid folderSyncGeneration_ = Uuid::random();
-
-    QPointer<QTimer> deferredChangeCheck_;
-    QMetaObject::Connection appActivationConnection_;
-
-    // Last: the import runs and the window's place among a session's viewers end first.
-    std::shared_ptr<ImportHost> importHost_;
     std::shared_ptr<SessionViewing> sessionViewing_;
-    // ---- end of new catalog, closing, import and reloads ----
 
-    // ---- The window's other controllers, the work after an open, recoveries and folder access ----
     void stopBuildsForAnotherCatalog();
     void clearWindowUndo();
 
     CatalogEditController *edit_ = nullptr;
     SlideshowLibraryController *slideshow_ = nullptr;
     CatalogUndoCoordinator *undo_ = nullptr;
-    RenameRecovery renameRecovery_;
-    WriteRotationRecovery writeRotationRecovery_;
-    // ---- end of the work after an open ----
-    // ---- The import's stages after preparation, and watched folders ----
-public:
-    // Stops every watch of the window; done before another session becomes its catalog.
-    void stopFolderWatches();
-    // Starts the watches stored for the current catalog, when it is saved.
-    void restartFolderWatches();
-    // The sidebar's folder row menu: watching of one catalog folder on or off, remembered.
-    void toggleFolderWatch(const QString &folderPath);
-    const QSet<QString> &watchedFolderPaths() const;
-    bool isFolderWatched(const QString &folderPath) const;
 
-Q_SIGNALS:
-    void watchedFolderPathsChanged();
-
-private:
-    struct ImportPipeline;
-    // The stages after preparation, unless a runner was set in their place.
-    void runImportStages(ImportRunValues values, std::function<void()> done);
-    // None until the window's first import.
-    ImportRunDriver *importRunDriver() const;
-    // Adds a catalog-set path to the library unless it holds it.
-    void addImportCatalogSetLibraryPath(const QString &path);
-    ImportPipeline &importPipeline();
-    const ImportPipeline &importPipeline() const;
-    // Made on first use; last, so its runs hear their stop before the driver that started them goes.
-    std::shared_ptr<ImportPipeline> importPipeline_;
-    // ---- end of the import's stages and watched folders ----
+    // Last, so the import runs end first, while everything they reach is still there.
+    std::unique_ptr<CatalogDocumentImports> imports_;
 };
 
 } // namespace pondlark

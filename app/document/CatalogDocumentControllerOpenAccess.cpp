@@ -1,8 +1,6 @@
-// Where the panel granting access to a folder of originals starts, and a folder sync's progress in
-// the window's status.
+// Where the panel granting access to a folder of originals starts.
 #include "document/CatalogDocumentController.h"
 
-#include "browser/WindowStatusModel.h"
 #include "items/FolderPaths.h"
 
 #include <QFileInfo>
@@ -42,15 +40,6 @@ bool isAvailableOriginal(const BrowserItem &item)
 }
 
 } // namespace
-
-void CatalogDocumentController::reportWorkProgress(std::optional<QString> text, std::optional<double> fraction)
-{
-    // Progress of a finished or stopped sync never reaches the status bar.
-    if (!folderSyncTask_)
-        return;
-    status_.setWorkProgressText(std::move(text));
-    status_.setProgressFraction(fraction);
-}
 
 bool CatalogDocumentController::isSuggestibleAccessFolder(const QUrl &folder)
 {

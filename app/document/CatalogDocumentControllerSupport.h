@@ -18,7 +18,7 @@ namespace pondlark {
 
 // What an open or a reload of a package reads and prepares in the background, from the request
 // it answers to the items its ending installs.
-struct CatalogDocumentController::PackageLoad {
+struct CatalogDocumentOpening::PackageLoad {
     CatalogOpenRequestGate::Ticket ticket;
     QUrl catalogURL;
     std::chrono::steady_clock::time_point startedAt;

@@ -1,5 +1,6 @@
 #include "document/CatalogSavePatch.h"
 
+#include "browser/BrowserLocalWrite.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "catalog/CatalogSaveLifecycle.h"
@@ -77,10 +78,7 @@ std::optional<std::vector<BrowserItem>> installSavePatch(PreparedSavePatch patch
     }
     std::vector<BrowserItem> items = session.items();
     applyLocations(items, summary);
-    const bool performing = browser.isPerformingLocalMutation();
-    browser.setPerformingLocalMutation(true);
-    session.setItems(std::move(items));
-    browser.setPerformingLocalMutation(performing);
+    writeLocally(browser, [&] { session.setItems(std::move(items)); });
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 // its caches instead of rebuilding them: the one way the editing area writes items.
 #pragma once
 
+#include "browser/BrowserLocalWrite.h"
 #include "browser/BrowserSelection.h"
 #include "browser/BrowserSessionItems.h"
 #include "browser/CatalogBrowserModel.h"
@@ -12,15 +13,6 @@
 #include <vector>
 
 namespace pondlark {
-
-// Runs a write of the session (items, set or folder library) as the browser's own edit.
-template <class Write> void writeLocally(CatalogBrowserModel &browser, Write &&write)
-{
-    const bool performing = browser.isPerformingLocalMutation();
-    browser.setPerformingLocalMutation(true);
-    std::forward<Write>(write)();
-    browser.setPerformingLocalMutation(performing);
-}
 
 // One in-place write: one revision and one commit, whatever the number of items changed.
 template <class Change>

@@ -4,6 +4,7 @@
 #include "import/ProgressiveImport.h"
 
 #include "browser/BrowserItemsAppend.h"
+#include "browser/BrowserLocalWrite.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
@@ -318,12 +319,11 @@ void ProgressiveImport::runProgressiveImport(ImportRunValues values, std::functi
                                QStringLiteral(" items..."));
     const bool cachesWereCurrent = browser.sessionItems().derivedItemCachesAreCurrent();
     const auto countBefore = std::int64_t(session->items().size());
-    const bool wasMutating = browser.isPerformingLocalMutation();
-    browser.setPerformingLocalMutation(true);
-    session->setSuppressesItemsCommit(true);
-    session->changeItems([&](std::vector<BrowserItem> &items) { appendBrowserItems(items, plan.items); });
-    session->setSuppressesItemsCommit(false);
-    browser.setPerformingLocalMutation(wasMutating);
+    writeLocally(browser, [&] {
+        session->setSuppressesItemsCommit(true);
+        session->changeItems([&](std::vector<BrowserItem> &items) { appendBrowserItems(items, plan.items); });
+        session->setSuppressesItemsCommit(false);
+    });
     QStringList addedFolders;
     if (!plan.folderPaths.isEmpty()) {
         const QStringList before = session->catalogFolderLibrary();

@@ -681,10 +681,10 @@ void MainWindow::disappear()
         ExternalOpenCoordinator::shared().windowDisappeared();
     controllers_->edit().cancelImageCopy();
     CatalogDocumentController &document = controllers_->document();
-    document.stopImports();
-    document.endFolderSync();
-    document.stopSaving();
-    document.stopPreviewBuild(true);
+    document.imports().stopImports();
+    document.imports().endFolderSync();
+    document.saving().stopSaving();
+    document.saving().stopPreviewBuild(true);
 }
 
 } // namespace pondlark

@@ -57,7 +57,7 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     CatalogDocumentController *documentController = document_.get();
     edit_->importCopiedFileURLsHandler = [documentController](const QList<QUrl> &urls,
                                                               CatalogEditController::ImportCompletion completion) {
-        documentController->importMedia(urls, std::nullopt, std::nullopt,
+        documentController->imports().importMedia(urls, std::nullopt, std::nullopt,
                                         [completion = std::move(completion)](const std::vector<BrowserItem> &items) {
                                             if (completion)
                                                 completion(items);

@@ -74,10 +74,10 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     SlideshowLibraryController &slideshows = controllers.slideshow();
     const DocumentBuildProgressSource builds = [&document] {
         DocumentBuildProgress progress;
-        progress.previewBuildProgressText = document.previewBuildProgressText();
-        progress.previewBuildProgressFraction = document.previewBuildProgressFraction();
-        progress.semanticEmbeddingProgressText = document.semanticEmbeddingBuild().progressText;
-        progress.semanticIndexProgressText = document.semanticIndexBuild().progressText;
+        progress.previewBuildProgressText = document.saving().previewBuildProgressText();
+        progress.previewBuildProgressFraction = document.saving().previewBuildProgressFraction();
+        progress.semanticEmbeddingProgressText = document.semantic().semanticEmbeddingBuild().progressText;
+        progress.semanticIndexProgressText = document.semantic().semanticIndexBuild().progressText;
         return progress;
     };
     QPointer<MainWindow> weak(&window);
@@ -109,7 +109,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
             weak->centralWidget()->setFocus();
     };
     toolbar.undoManager = &window.undoManager();
-    toolbar.saveCatalog = [&document] { document.saveCatalog(); };
+    toolbar.saveCatalog = [&document] { document.saving().saveCatalog(); };
     // Left empty while the edit is not built, so that the toolbar disables its buttons.
     if (CatalogEditController::Built::orientation) {
         toolbar.rotateSelected = [&edit](int degrees) { edit.rotateSelected(degrees); };
@@ -128,10 +128,12 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
 
     SidebarRegionOperations sidebar;
     sidebar.direct.onExportFacetCatalog = [&document](const SidebarFacet &facet) {
-        document.exportCollectionFromContext(facet);
+        document.saving().exportCollectionFromContext(facet);
     };
-    sidebar.direct.onToggleFolderWatch = [&document](const QString &folder) { document.toggleFolderWatch(folder); };
-    sidebar.direct.syncingFolderPath = [&document] { return document.syncingFolderPath(); };
+    sidebar.direct.onToggleFolderWatch = [&document](const QString &folder) {
+        document.imports().toggleFolderWatch(folder);
+    };
+    sidebar.direct.syncingFolderPath = [&document] { return document.imports().syncingFolderPath(); };
     if (CatalogEditController::Built::rating) {
         sidebar.direct.onAssignItemIDsToLabel = [&edit](const std::vector<Uuid> &ids, const QString &label) {
             return edit.assignLabel(QList<Uuid>(ids.begin(), ids.end()), label);
@@ -141,13 +143,13 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
         browser.scans().refreshOriginalAvailability(includingFileSizes);
     };
     sidebar.importMedia = [&document](const QList<QUrl> &urls, const std::optional<QString> &setPath) {
-        document.importMedia(urls, setPath);
+        document.imports().importMedia(urls, setPath);
     };
     sidebar.importMediaWithLabel = [&document](const QList<QUrl> &urls, const QString &label) {
-        document.importMedia(urls, std::nullopt, label);
+        document.imports().importMedia(urls, std::nullopt, label);
     };
-    sidebar.watchedFolderPaths = [&document] { return document.watchedFolderPaths().values(); };
-    sidebar.cancelFolderSync = [&document] { document.cancelFolderSync(); };
+    sidebar.watchedFolderPaths = [&document] { return document.imports().watchedFolderPaths().values(); };
+    sidebar.cancelFolderSync = [&document] { document.imports().cancelFolderSync(); };
     sidebar.direct.folderDisplayName = [](const QString &path) { return CatalogFolderCommands::folderDisplayName(path); };
     sidebar.direct.onCreateFolder = [&edit](const QString &path) { CatalogFolderCommands::createFolder(edit, path); };
     sidebar.direct.onRemoveFolderFromCatalog = [&edit](const QString &path) {

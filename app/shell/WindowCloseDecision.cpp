@@ -16,7 +16,7 @@ CatalogWindowCoordinator::CloseHandler windowCloseDecision(CatalogDocumentContro
             completion(false);
             return;
         }
-        weak->requestWindowClose(window, origin, skipsUnsavedPrompt, std::move(completion));
+        weak->closing().requestWindowClose(window, origin, skipsUnsavedPrompt, std::move(completion));
     };
 }
 
@@ -25,13 +25,14 @@ std::function<void(QWidget *window)> repeatedWindowCloseRequest(CatalogDocumentC
     QPointer<CatalogDocumentController> weak(&document);
     return [weak](QWidget *window) {
         if (weak)
-            weak->repeatWindowCloseRequest(window);
+            weak->closing().repeatWindowCloseRequest(window);
     };
 }
 
 bool windowHasBusyWorkForQuit(const CatalogDocumentController &document)
 {
-    return document.isSavingCatalog() || document.busyCloseWorkSnapshot().activityDescription().has_value();
+    return document.saving().isSavingCatalog() ||
+           document.closing().busyCloseWorkSnapshot().activityDescription().has_value();
 }
 
 } // namespace pondlark

@@ -2,6 +2,7 @@
 // presentation as a whole.
 #include "slideshow/SlideshowLibraryController.h"
 
+#include "browser/BrowserLocalWrite.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
@@ -61,10 +62,7 @@ std::unordered_set<Uuid> SlideshowLibraryController::sessionItemIDs() const
 
 void SlideshowLibraryController::commitSavedSlideshows(std::vector<SavedSlideshow> slideshows)
 {
-    const bool performing = browser.isPerformingLocalMutation();
-    browser.setPerformingLocalMutation(true);
-    session->commitSavedSlideshows(std::move(slideshows));
-    browser.setPerformingLocalMutation(performing);
+    writeLocally(browser, [&] { session->commitSavedSlideshows(std::move(slideshows)); });
 }
 
 void SlideshowLibraryController::stampSavedSlideshowModified(std::size_t index)

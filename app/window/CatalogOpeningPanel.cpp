@@ -117,7 +117,7 @@ QString CatalogOpeningPanel::itemsReadText(std::int64_t count)
 void CatalogOpeningPanel::evaluate()
 {
     if (document_)
-        setOpeningState(document_->openingCatalog());
+        setOpeningState(document_->opening().openingCatalog());
 }
 
 void CatalogOpeningPanel::setOpeningState(std::optional<CatalogOpeningState> state)
@@ -213,7 +213,7 @@ void CatalogOpeningSidebarCover::setOpening(bool opening)
 void CatalogOpeningSidebarCover::evaluate()
 {
     if (document_)
-        setOpening(document_->openingCatalog().has_value());
+        setOpening(document_->opening().openingCatalog().has_value());
 }
 
 void CatalogOpeningSidebarCover::paintEvent(QPaintEvent *)

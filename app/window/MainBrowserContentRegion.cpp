@@ -370,7 +370,7 @@ void MainBrowserContentRegion::evaluate()
     dropHighlight_->raise();
     evaluateActionBar(snapshot);
     observer_.evaluate(browser, browser.displayed().displayedSnapshot());
-    openingPanel_->setOpeningState(controllers_.document().openingCatalog());
+    openingPanel_->setOpeningState(controllers_.document().opening().openingCatalog());
 }
 
 void MainBrowserContentRegion::showChild(std::optional<ContentChildKind> kind)

@@ -259,7 +259,7 @@ StatusBarInputs MainStatusBarRegion::currentInputs()
     if (const std::optional<UpdateRelease> &release = updates_.availableUpdate())
         inputs.availableUpdateName = release->displayName();
     inputs.missingOriginalCount = std::int64_t(browser_.scans().missingOriginalFileItemIDs().size());
-    if (const std::optional<CatalogOpeningState> &opening = document_.openingCatalog()) {
+    if (const std::optional<CatalogOpeningState> &opening = document_.opening().openingCatalog()) {
         inputs.isOpeningCatalog = true;
         inputs.openingItemCount = opening->itemCount;
     }

@@ -142,7 +142,7 @@ ToolbarInputs MainToolbarRegion::currentInputs()
     inputs.canRotateSelected = operations_.rotateSelected && browser_.selection().hasSelection();
     inputs.canRunPresentation = bool(operations_.runPresentation);
     inputs.canRelinkOriginals = bool(operations_.locateMissingOriginals);
-    inputs.canSaveCatalog = session.hasContent() && !document_.isSavingCatalog();
+    inputs.canSaveCatalog = session.hasContent() && !document_.saving().isSavingCatalog();
     inputs.searchQuery = browser_.filters().searchQuery();
     inputs.searchSessionID = session.id();
     inputs.searchQueryAssignmentRevision = browser_.filters().searchQueryAssignmentRevision();

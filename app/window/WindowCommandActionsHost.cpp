@@ -165,7 +165,7 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     record.actions = actions_;
     PondlarkCommandActions::State &state = record.state;
     state.canExportSelection = hasSelection;
-    state.canSaveCatalog = hasContent && !working && !document.isSavingCatalog();
+    state.canSaveCatalog = hasContent && !working && !document.saving().isSavingCatalog();
     state.canCloseCatalog = hasContent;
     state.canOpenCatalogInCurrentWindow = document.canOpenCatalogInCurrentWindow();
     state.canSelectAllVisibleItems = !displayed.empty() && browser.viewMode() != BrowserViewMode::media;
@@ -259,11 +259,12 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     };
     actions->openSavedCatalog = on(document, [](CatalogDocumentController &d) { d.chooseCatalogToOpen(); });
     actions->openIViewCatalog = on(document, [](CatalogDocumentController &d) { d.chooseIViewCatalogToOpen(); });
-    actions->openRecentCatalog = on(document, [](CatalogDocumentController &d, const QUrl &url) { d.openCatalog(url); });
+    actions->openRecentCatalog =
+        on(document, [](CatalogDocumentController &d, const QUrl &url) { d.opening().openCatalog(url); });
     actions->openCatalogIfAvailable = [document](const QUrl &url) {
         if (!document || !document->canOpenCatalogInCurrentWindow())
             return false;
-        document->openCatalog(url);
+        document->opening().openCatalog(url);
         return true;
     };
     actions->importImages = [commands, document] {

@@ -39,7 +39,8 @@ WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentCont
         if (!weak)
             return false;
         const CatalogDocumentSession &session = *weak->session();
-        const bool canSave = session.hasContent() && !weak->status().isWorking() && !weak->isSavingCatalog();
+        const bool canSave =
+            session.hasContent() && !weak->status().isWorking() && !weak->saving().isSavingCatalog();
         return canSave && session.savedCatalogURL().has_value() && !session.hasUnsavedChanges();
     };
     commands.importMedia = [weak](QList<QUrl> urls) {
@@ -52,47 +53,57 @@ WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentCont
                 operation(*weak);
         };
     };
-    commands.hasSemanticIndexBuild = [weak] { return weak && weak->semanticIndexBuild().isRunning(); };
-    commands.hasSemanticEmbeddingBuild = [weak] { return weak && weak->semanticEmbeddingBuild().isRunning(); };
-    commands.hasC2PAVerificationTask = [weak] { return weak && weak->c2paVerification().isRunning(); };
-    commands.saveCatalog = forward([](CatalogDocumentController &controller) { controller.saveCatalog(); });
-    commands.saveCatalogAs = forward([](CatalogDocumentController &controller) { controller.saveCatalogAs(); });
-    commands.closeCatalog = forward([](CatalogDocumentController &controller) { controller.closeCatalog(); });
+    commands.hasSemanticIndexBuild = [weak] {
+        return weak && weak->semantic().semanticIndexBuild().isRunning();
+    };
+    commands.hasSemanticEmbeddingBuild = [weak] {
+        return weak && weak->semantic().semanticEmbeddingBuild().isRunning();
+    };
+    commands.hasC2PAVerificationTask = [weak] {
+        return weak && weak->semantic().c2paVerification().isRunning();
+    };
+    commands.saveCatalog =
+        forward([](CatalogDocumentController &controller) { controller.saving().saveCatalog(); });
+    commands.saveCatalogAs =
+        forward([](CatalogDocumentController &controller) { controller.saving().saveCatalogAs(); });
+    commands.closeCatalog =
+        forward([](CatalogDocumentController &controller) { controller.closing().closeCatalog(); });
     commands.rebuildThumbnailCache =
-        forward([](CatalogDocumentController &controller) { controller.rebuildThumbnailCache(); });
-    commands.rebuildPresentationAssets =
-        forward([](CatalogDocumentController &controller) { controller.rebuildPresentationAssets(); });
+        forward([](CatalogDocumentController &controller) { controller.saving().rebuildThumbnailCache(); });
+    commands.rebuildPresentationAssets = forward(
+        [](CatalogDocumentController &controller) { controller.saving().rebuildPresentationAssets(); });
     commands.exportMedia = [weak] {
         if (weak)
             exportMediaFromWindow(*weak, std::nullopt);
     };
     commands.exportCollection = [weak](int scope) {
         if (weak)
-            weak->exportCollection(scope == exportScopeSelection);
+            weak->saving().exportCollection(scope == exportScopeSelection);
     };
     commands.verifyC2PA = [weak](std::unordered_set<Uuid> itemIDs) {
         if (weak)
-            weak->verifyC2PA(itemIDs);
+            weak->semantic().verifyC2PA(itemIDs);
     };
-    commands.cancelC2PAVerification =
-        forward([](CatalogDocumentController &controller) { controller.cancelC2PAVerification(); });
+    commands.cancelC2PAVerification = forward(
+        [](CatalogDocumentController &controller) { controller.semantic().cancelC2PAVerification(); });
     commands.locateMissingOriginals = [weak] {
         if (weak && weak->session()->items().empty())
             weak->status().setStatusText(QStringLiteral("Open a catalog or import media before locating originals"));
     };
     commands.buildSemanticIndex =
-        forward([](CatalogDocumentController &controller) { controller.buildSemanticIndex(); });
-    commands.buildVisionTags = forward([](CatalogDocumentController &controller) { controller.buildVisionTags(); });
+        forward([](CatalogDocumentController &controller) { controller.semantic().buildSemanticIndex(); });
+    commands.buildVisionTags =
+        forward([](CatalogDocumentController &controller) { controller.semantic().buildVisionTags(); });
     commands.clearSemanticIndexes = [weak](const QUrl &package, bool rebuild) {
         if (weak)
-            weak->clearSemanticIndexes(package, rebuild);
+            weak->semantic().clearSemanticIndexes(package, rebuild);
     };
     commands.confirmClearSemanticIndexes = [weak](const QString &title, const QString &message,
                                                   const QString &confirmTitle,
                                                   std::function<void(std::optional<QUrl>)> answer) {
         if (!weak)
             return;
-        if (weak->isSavingCatalog() || weak->status().isWorking()) {
+        if (weak->saving().isSavingCatalog() || weak->status().isWorking()) {
             weak->status().setStatusText(QStringLiteral("Wait for the current operation to finish first"));
             return;
         }

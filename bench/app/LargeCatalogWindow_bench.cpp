@@ -163,7 +163,7 @@ int runWindow(int argc, char **argv)
         }
     });
     watch.clock.start();
-    document.openCatalog(url);
+    document.opening().openCatalog(url);
     if (!runUntil([&] { return watch.firstScreenSeconds.has_value(); })) {
         std::fprintf(stderr, "no thumbnails painted\n");
         return 1;

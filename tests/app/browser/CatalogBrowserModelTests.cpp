@@ -1,5 +1,6 @@
 // The browser model over a session made here: what each filter, search word and sort shows, the
 // displayed-items cache and its key, the setters' counters and the search-text caches.
+#include "browser/BrowserLocalWrite.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
@@ -11,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,20 @@ TEST_F(BrowserModelTest, StartsUnnarrowedWithItsOwnSeed)
     EXPECT_NE(other.displayed().randomSortSeed(), model->displayed().randomSortSeed());
     EXPECT_EQ(shownTitles(), (QStringList{QStringLiteral("Beach"), QStringLiteral("Hill"),
                                                        QStringLiteral("Clip"), QStringLiteral("Seahorse")}));
+}
+
+TEST_F(BrowserModelTest, LocalWritesNestAndEndEvenWhenTheWriteThrows)
+{
+    bool inner = false;
+    writeLocally(*model, [&] {
+        writeLocally(*model, [&] { inner = model->isPerformingLocalMutation(); });
+        // The inner write ends without taking the outer one's mark.
+        EXPECT_TRUE(model->isPerformingLocalMutation());
+    });
+    EXPECT_TRUE(inner);
+    EXPECT_FALSE(model->isPerformingLocalMutation());
+    EXPECT_THROW(writeLocally(*model, [] { throw std::runtime_error("write failed"); }), std::runtime_error);
+    EXPECT_FALSE(model->isPerformingLocalMutation());
 }
 
 TEST_F(BrowserModelTest, SubfolderSettingIsTrueUnlessStoredFalse)

@@ -83,7 +83,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::shared().remove(QStringLiteral("thumbnailSize"));
-        window.controller.setPreviewBuildRunner(builder.runner());
+        window.controller.saving().setPreviewBuildRunner(builder.runner());
         window.session().setItems({previewableItem(QStringLiteral("a.jpg")), previewableItem(QStringLiteral("b.jpg"))});
     }
     void TearDown() override
@@ -100,36 +100,37 @@ protected:
 TEST_F(CatalogDocumentControllerBuildsTests, ANewBuildReplacesTheRunningOneWhichDrainsUntilItsTaskEnds)
 {
     CatalogDocumentController &controller = window.controller;
-    controller.startPreviewBuild(window.session().items(), true);
-    const std::optional<Uuid> first = controller.previewBuildID();
+    controller.saving().startPreviewBuild(window.session().items(), true);
+    const std::optional<Uuid> first = controller.saving().previewBuildID();
     ASSERT_TRUE(first);
-    ASSERT_TRUE(controller.previewBuildProgressText());
-    EXPECT_TRUE(controller.previewBuildProgressText()->startsWith(QStringLiteral("Building Previews")));
-    EXPECT_EQ(controller.previewBuildProgressFraction(), 0.0);
+    ASSERT_TRUE(controller.saving().previewBuildProgressText());
+    EXPECT_TRUE(
+        controller.saving().previewBuildProgressText()->startsWith(QStringLiteral("Building Previews")));
+    EXPECT_EQ(controller.saving().previewBuildProgressFraction(), 0.0);
 
     // Items of which none can get a preview leave the running build alone.
     BrowserItem nothing;
     nothing.id = Uuid::random();
-    controller.startPreviewBuild({nothing}, true);
-    EXPECT_EQ(controller.previewBuildID(), first);
+    controller.saving().startPreviewBuild({nothing}, true);
+    EXPECT_EQ(controller.saving().previewBuildID(), first);
 
-    controller.startPreviewBuild(window.session().items(), true);
-    ASSERT_TRUE(controller.previewBuildID());
-    EXPECT_NE(controller.previewBuildID(), first);
-    EXPECT_EQ(controller.drainingPreviewBuildIDs(), std::set<Uuid>{*first});
+    controller.saving().startPreviewBuild(window.session().items(), true);
+    ASSERT_TRUE(controller.saving().previewBuildID());
+    EXPECT_NE(controller.saving().previewBuildID(), first);
+    EXPECT_EQ(controller.saving().drainingPreviewBuildIDs(), std::set<Uuid>{*first});
 
     // The stopped build's end only leaves the draining set.
     builder.state->result = built(2, 2, 0);
     window.status.setStatusText(QStringLiteral("before"));
-    ASSERT_TRUE(waitUntil([&] { return controller.drainingPreviewBuildIDs().empty(); }));
-    EXPECT_TRUE(controller.previewBuildID());
+    ASSERT_TRUE(waitUntil([&] { return controller.saving().drainingPreviewBuildIDs().empty(); }));
+    EXPECT_TRUE(controller.saving().previewBuildID());
     EXPECT_EQ(window.status.statusText(), QStringLiteral("before"));
 
     builder.state->released.open();
     settleBackgroundWork();
-    EXPECT_FALSE(controller.previewBuildID());
-    EXPECT_FALSE(controller.isPreviewBuildRunning());
-    EXPECT_FALSE(controller.previewBuildProgressText());
+    EXPECT_FALSE(controller.saving().previewBuildID());
+    EXPECT_FALSE(controller.saving().isPreviewBuildRunning());
+    EXPECT_FALSE(controller.saving().previewBuildProgressText());
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Built previews for 2 items"));
 }
 
@@ -139,13 +140,13 @@ TEST_F(CatalogDocumentControllerBuildsTests, EveryProgressChangeIsAnnouncedToThe
     int announced = 0;
     QObject::connect(&controller, &CatalogDocumentController::objectWillChange, [&] { ++announced; });
     builder.state->reportProgress = true;
-    controller.startPreviewBuild(window.session().items(), true);
+    controller.saving().startPreviewBuild(window.session().items(), true);
     EXPECT_EQ(announced, 1) << "the start";
-    ASSERT_TRUE(waitUntil([&] { return controller.previewBuildProgressFraction() == 1.0; }));
+    ASSERT_TRUE(waitUntil([&] { return controller.saving().previewBuildProgressFraction() == 1.0; }));
     EXPECT_EQ(announced, 2) << "the progress";
     builder.state->released.open();
     settleBackgroundWork();
-    EXPECT_FALSE(controller.previewBuildProgressText());
+    EXPECT_FALSE(controller.saving().previewBuildProgressText());
     EXPECT_EQ(announced, 3) << "the end";
 }
 
@@ -171,14 +172,14 @@ TEST_F(CatalogDocumentControllerBuildsTests, OnlyAVisibleBuildThatWasNotCancelle
         builder.state->result = testCase.result;
         window.status.setStatusText(QStringLiteral("before"));
         window.status.setIsWorking(testCase.statusWorking);
-        window.controller.startPreviewBuild(window.session().items(), testCase.showsProgress);
+        window.controller.saving().startPreviewBuild(window.session().items(), testCase.showsProgress);
         if (!testCase.showsProgress) {
-            EXPECT_FALSE(window.controller.previewBuildProgressText());
+            EXPECT_FALSE(window.controller.saving().previewBuildProgressText());
         }
         settleBackgroundWork();
         EXPECT_EQ(window.status.statusText(), testCase.expected);
-        EXPECT_FALSE(window.controller.previewBuildProgressText());
-        EXPECT_FALSE(window.controller.previewBuildProgressFraction());
+        EXPECT_FALSE(window.controller.saving().previewBuildProgressText());
+        EXPECT_FALSE(window.controller.saving().previewBuildProgressFraction());
     }
     window.status.setIsWorking(false);
 }
@@ -203,7 +204,7 @@ TEST_F(CatalogDocumentControllerBuildsTests, CandidatesPixelSizesAndMissingOrigi
     builder.state->released.open();
     builder.state->result = built(2, 1, 1);
     builder.state->result.missingOriginalFileItemIDs = {onDisk.id};
-    window.controller.startPreviewBuild(window.session().items(), false);
+    window.controller.saving().startPreviewBuild(window.session().items(), false);
     settleBackgroundWork();
     ASSERT_EQ(builder.state->runs.size(), 1u);
     const auto &candidates = builder.state->runs.front();
@@ -218,12 +219,12 @@ TEST_F(CatalogDocumentControllerBuildsTests, CandidatesPixelSizesAndMissingOrigi
              {QStringLiteral("100"), 180}, {QStringLiteral("1000"), 960}, {QStringLiteral("large"), 240},
              {QStringLiteral("200.5"), 240}, {QStringLiteral("300"), 480}}) {
         UserDefaults::shared().setString(QStringLiteral("thumbnailSize"), stored);
-        window.controller.startPreviewBuild({unreachable}, false);
+        window.controller.saving().startPreviewBuild({unreachable}, false);
         settleBackgroundWork();
         EXPECT_EQ(builder.state->pixelSizes.back(), pixels) << stored.toStdString();
     }
     UserDefaults::shared().remove(QStringLiteral("thumbnailSize"));
-    window.controller.startPreviewBuild({unreachable}, false);
+    window.controller.saving().startPreviewBuild({unreachable}, false);
     settleBackgroundWork();
     EXPECT_EQ(builder.state->pixelSizes.back(), 240);
     EXPECT_EQ(previewBuildPointSize(QStringLiteral("100")), 120);
@@ -238,21 +239,21 @@ TEST_F(CatalogDocumentControllerBuildsTests, ASaveStopsAVisibleBuildAndAFailedSa
     window.session().setSavedCatalogURL(package);
     CatalogSaveArtifacts otherWriter(package);
 
-    window.controller.startPreviewBuild(window.session().items(), true);
-    const std::optional<Uuid> visible = window.controller.previewBuildID();
-    window.controller.saveCatalog();
-    EXPECT_NE(window.controller.previewBuildID(), visible);
-    EXPECT_TRUE(window.controller.drainingPreviewBuildIDs().count(*visible));
-    EXPECT_FALSE(window.controller.previewBuildProgressText());
-    ASSERT_TRUE(waitUntil([&] { return !window.controller.isSavingCatalog(); }));
+    window.controller.saving().startPreviewBuild(window.session().items(), true);
+    const std::optional<Uuid> visible = window.controller.saving().previewBuildID();
+    window.controller.saving().saveCatalog();
+    EXPECT_NE(window.controller.saving().previewBuildID(), visible);
+    EXPECT_TRUE(window.controller.saving().drainingPreviewBuildIDs().count(*visible));
+    EXPECT_FALSE(window.controller.saving().previewBuildProgressText());
+    ASSERT_TRUE(waitUntil([&] { return !window.controller.saving().isSavingCatalog(); }));
     EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Could not save Locked.plk: ")));
-    ASSERT_TRUE(window.controller.previewBuildID());
-    EXPECT_FALSE(window.controller.previewBuildProgressText());
+    ASSERT_TRUE(window.controller.saving().previewBuildID());
+    EXPECT_FALSE(window.controller.saving().previewBuildProgressText());
 
     // A silent build gives the save no way.
-    const std::optional<Uuid> silent = window.controller.previewBuildID();
-    window.controller.saveCatalog();
-    EXPECT_EQ(window.controller.previewBuildID(), silent);
+    const std::optional<Uuid> silent = window.controller.saving().previewBuildID();
+    window.controller.saving().saveCatalog();
+    EXPECT_EQ(window.controller.saving().previewBuildID(), silent);
     builder.state->released.open();
     settleBackgroundWork();
     otherWriter.finish();
@@ -262,7 +263,7 @@ class CatalogDocumentControllerExportTests : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window.controller.setCollectionExportPresenter(
+        window.controller.saving().setCollectionExportPresenter(
             [this](std::vector<CollectionExportSource> sources) { shown.push_back(std::move(sources)); });
         for (int rating : {1, 3, 1}) {
             BrowserItem item;
@@ -302,7 +303,7 @@ TEST_F(CatalogDocumentControllerExportTests, ViewTitlesFollowTheirFacets)
         {SidebarFacet::of(Kind::nonAIMedia), QStringLiteral("Non-AI Media")},
     };
     for (const auto &[facet, title] : cases)
-        EXPECT_EQ(window.controller.currentViewTitle(facet), title);
+        EXPECT_EQ(window.controller.saving().currentViewTitle(facet), title);
 }
 
 TEST_F(CatalogDocumentControllerExportTests, TheCurrentViewAndTheSelectionAreOffered)
@@ -310,7 +311,7 @@ TEST_F(CatalogDocumentControllerExportTests, TheCurrentViewAndTheSelectionAreOff
     window.browser.filters().setActiveSidebarFacet(SidebarFacet::rating(1));
     window.browser.selection().setSelectedItemIDs({items[2].id, items[1].id});
     window.browser.selection().setSelectedItemID(std::nullopt);
-    window.controller.exportCollection(false);
+    window.controller.saving().exportCollection(false);
     ASSERT_EQ(shown.size(), 1u);
     const auto &sources = shown.front();
     ASSERT_EQ(sources.size(), 2u);
@@ -327,19 +328,19 @@ TEST_F(CatalogDocumentControllerExportTests, TheCurrentViewAndTheSelectionAreOff
 
     window.browser.selection().setSelectedItemIDs({});
     window.browser.selection().setSelectedItemID(std::nullopt);
-    window.controller.exportCollection(true);
+    window.controller.saving().exportCollection(true);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_TRUE(shown.back().empty());
 
-    window.controller.setSavingCatalog(true);
+    window.controller.saving().setSavingCatalog(true);
     window.status.setStatusText(QStringLiteral("before"));
-    window.controller.exportCollection(false);
-    window.controller.exportCollectionFromContext(SidebarFacet::rating(3));
+    window.controller.saving().exportCollection(false);
+    window.controller.saving().exportCollectionFromContext(SidebarFacet::rating(3));
     EXPECT_EQ(shown.size(), 2u);
     EXPECT_EQ(window.status.statusText(), QStringLiteral("before"));
-    window.controller.setSavingCatalog(false);
+    window.controller.saving().setSavingCatalog(false);
 
-    window.controller.exportCollectionFromContext(SidebarFacet::rating(3));
+    window.controller.saving().exportCollectionFromContext(SidebarFacet::rating(3));
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown.back().front().id, QStringLiteral("context"));
     EXPECT_EQ(shown.back().front().items.size(), 1u);
@@ -358,7 +359,7 @@ TEST_F(CatalogDocumentControllerExportTests, APresentationIsNamedByItsGroupAndEx
     ungrouped.groupPath = QStringLiteral(" / /");
     window.session().setSavedSlideshows({presentation, ungrouped});
 
-    const auto source = window.controller.presentationExportSource(presentation.id, false);
+    const auto source = window.controller.saving().presentationExportSource(presentation.id, false);
     ASSERT_TRUE(source);
     EXPECT_EQ(source->id, QString::fromStdString(presentation.id.uuidString()));
     EXPECT_EQ(source->name, QStringLiteral("Trips/2024/Rome"));
@@ -368,19 +369,22 @@ TEST_F(CatalogDocumentControllerExportTests, APresentationIsNamedByItsGroupAndEx
     ASSERT_TRUE(source->orderedPresentationEntries);
     EXPECT_EQ(source->orderedPresentationEntries->size(), 3u);
     EXPECT_EQ(source->unresolvedEntryCount, 1);
-    EXPECT_EQ(window.controller.presentationExportSource(ungrouped.id, false)->name, QStringLiteral("Rome"));
-    EXPECT_FALSE(window.controller.presentationExportSource(Uuid::random(), false));
+    EXPECT_EQ(window.controller.saving().presentationExportSource(ungrouped.id, false)->name,
+              QStringLiteral("Rome"));
+    EXPECT_FALSE(window.controller.saving().presentationExportSource(Uuid::random(), false));
 
     // The whole catalog exports every presentation, keeping the entries of exported items.
-    const auto [presentations, unresolved] = window.controller.contextExportPresentations(
+    const auto [presentations, unresolved] = window.controller.saving().contextExportPresentations(
         SidebarFacet::of(SidebarFacet::Kind::catalog), {items[0].id});
     ASSERT_EQ(presentations.size(), 2u);
     EXPECT_EQ(presentations[0].items.size(), 2u);
     EXPECT_EQ(unresolved, 4);
-    EXPECT_TRUE(window.controller.contextExportPresentations(SidebarFacet::rating(1), {items[0].id}).first.empty());
+    EXPECT_TRUE(window.controller.saving()
+                    .contextExportPresentations(SidebarFacet::rating(1), {items[0].id})
+                    .first.empty());
 
     window.browser.filters().setActiveSavedSlideshowID(presentation.id);
-    window.controller.exportCollection(false);
+    window.controller.saving().exportCollection(false);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front().front().name, QStringLiteral("Trips/2024/Rome"));
 }

@@ -35,7 +35,7 @@ struct RunningImport {
     {
         ImportSessionQueue::Job job;
         job.id = id;
-        job.ownerID = window.controller.importQueueOwnerID();
+        job.ownerID = window.controller.imports().importQueueOwnerID();
         job.cancel = [this] { ++cancels; };
         ImportSessionQueue::shared().enqueue(std::move(job), window.controller.session()->id());
     }
@@ -94,11 +94,11 @@ TEST_F(CatalogDocumentControllerClose, TheBusyQuestionNamesTheWorkAndOffersItsBu
         } else {
             // Stopped, and its task not yet ended.
             previews.emplace(window.controller, 2);
-            window.controller.stopPreviewBuild(true);
+            window.controller.saving().stopPreviewBuild(true);
         }
         Answers answers;
         const auto before = alerts->shown.size();
-        window.controller.requestWindowClose(&window.widget, test.origin, false, answers.record());
+        window.controller.closing().requestWindowClose(&window.widget, test.origin, false, answers.record());
         ASSERT_EQ(alerts->shown.size(), before + 1);
         EXPECT_EQ(alerts->shown.back().content.messageText, test.title);
         EXPECT_EQ(alerts->shown.back().content.buttonTitles, test.buttons);
@@ -106,7 +106,7 @@ TEST_F(CatalogDocumentControllerClose, TheBusyQuestionNamesTheWorkAndOffersItsBu
         EXPECT_TRUE(answers.given.empty());
         alerts->answer(keepWorking);
         EXPECT_EQ(answers.given, std::vector<bool>{false});
-        EXPECT_FALSE(window.controller.busyCloseIntent().request);
+        EXPECT_FALSE(window.controller.closing().busyCloseIntent().request);
         previews.reset();
         testing::settleBackgroundWork();
     }
@@ -119,42 +119,42 @@ TEST_F(CatalogDocumentControllerClose, UnsavedChangesAreAskedOnlyAfterTheAwaited
     RunningImport import(window);
     window.status.setWorkProgressText(QStringLiteral("Building Previews 3 of 10"));
     Answers answers;
-    window.controller.requestWindowClose(&window.widget, Origin::window, false, answers.record());
+    window.controller.closing().requestWindowClose(&window.widget, Origin::window, false, answers.record());
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].content.informativeText, QStringLiteral("Building Previews 3 of 10"));
-    const Uuid token = window.controller.busyCloseIntent().request->token;
+    const Uuid token = window.controller.closing().busyCloseIntent().request->token;
 
     // The open question follows the work's progress.
     window.status.setWorkProgressText(QStringLiteral("Building Previews 7 of 10"));
-    EXPECT_TRUE(window.controller.refreshBusyCloseAlertText(token));
+    EXPECT_TRUE(window.controller.closing().refreshBusyCloseAlertText(token));
     EXPECT_EQ(alerts->shown[0].alert->informativeText, QStringLiteral("Building Previews 7 of 10"));
 
     alerts->answer(closeWhenFinished);
-    EXPECT_EQ(window.controller.busyCloseIntent().request->phase, BusyCloseIntent::Phase::waiting);
+    EXPECT_EQ(window.controller.closing().busyCloseIntent().request->phase, BusyCloseIntent::Phase::waiting);
     // A second click while waiting answers no and asks nothing.
     Answers second;
-    window.controller.requestWindowClose(&window.widget, Origin::window, false, second.record());
+    window.controller.closing().requestWindowClose(&window.widget, Origin::window, false, second.record());
     EXPECT_EQ(second.given, std::vector<bool>{false});
-    EXPECT_TRUE(window.controller.pollBusyClose(token));
+    EXPECT_TRUE(window.controller.closing().pollBusyClose(token));
     EXPECT_EQ(alerts->shown.size(), 1u);
 
     import.finish();
-    EXPECT_FALSE(window.controller.pollBusyClose(token));
+    EXPECT_FALSE(window.controller.closing().pollBusyClose(token));
     ASSERT_EQ(alerts->shown.size(), 2u);
     EXPECT_EQ(alerts->shown[1].content.messageText, QStringLiteral("Save changes to Untitled Catalog?"));
     EXPECT_EQ(alerts->shown[1].content.buttonTitles,
               (QStringList{QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")}));
     EXPECT_TRUE(answers.given.empty());
     // While that question is up every other close answers no.
-    window.controller.requestWindowClose(&window.widget, Origin::window, false, second.record());
+    window.controller.closing().requestWindowClose(&window.widget, Origin::window, false, second.record());
     EXPECT_EQ(second.given, (std::vector<bool>{false, false}));
 
     alerts->answer(dontSaveButton);
     EXPECT_EQ(answers.given, std::vector<bool>{true});
-    EXPECT_FALSE(window.controller.isUnsavedCloseDecisionInFlight());
+    EXPECT_FALSE(window.controller.closing().isUnsavedCloseDecisionInFlight());
     // A late tick of the old request does nothing.
-    EXPECT_FALSE(window.controller.pollBusyClose(token));
-    EXPECT_FALSE(window.controller.refreshBusyCloseAlertText(token));
+    EXPECT_FALSE(window.controller.closing().pollBusyClose(token));
+    EXPECT_FALSE(window.controller.closing().refreshBusyCloseAlertText(token));
     EXPECT_EQ(answers.given.size(), 1u);
 }
 
@@ -163,19 +163,19 @@ TEST_F(CatalogDocumentControllerClose, StopProcessingStopsTheImportAndClosesOnce
     Window window;
     RunningImport import(window);
     Answers answers;
-    window.controller.requestWindowClose(&window.widget, Origin::window, false, answers.record());
-    const Uuid token = window.controller.busyCloseIntent().request->token;
+    window.controller.closing().requestWindowClose(&window.widget, Origin::window, false, answers.record());
+    const Uuid token = window.controller.closing().busyCloseIntent().request->token;
     alerts->answer(thirdButton);
     EXPECT_EQ(import.cancels, 1);
     EXPECT_TRUE(answers.given.empty());
     // The repeated close while the stopped import winds down shows the question again.
-    window.controller.repeatWindowCloseRequest(&window.widget);
+    window.controller.closing().repeatWindowCloseRequest(&window.widget);
     ASSERT_EQ(alerts->shown.size(), 2u);
-    EXPECT_EQ(window.controller.busyCloseIntent().request->phase, BusyCloseIntent::Phase::choosing);
+    EXPECT_EQ(window.controller.closing().busyCloseIntent().request->phase, BusyCloseIntent::Phase::choosing);
     alerts->answer(closeWhenFinished);
 
     import.finish();
-    window.controller.pollBusyClose(token);
+    window.controller.closing().pollBusyClose(token);
     EXPECT_EQ(answers.given, std::vector<bool>{true});
     EXPECT_EQ(alerts->shown.size(), 2u);
 }
@@ -188,7 +188,7 @@ TEST_F(CatalogDocumentControllerClose, CloseAnywayLeavesTheWorkAndAsksAboutChang
     window.status.setIsWorking(true);
     LogTail log;
     Answers answers;
-    window.controller.requestWindowClose(&window.widget, Origin::quit, false, answers.record());
+    window.controller.closing().requestWindowClose(&window.widget, Origin::quit, false, answers.record());
     alerts->answer(thirdButton);
     const QStringList closeAnyway = log.matching(QStringLiteral("BUSY-CLOSE CLOSE-ANYWAY"));
     ASSERT_EQ(closeAnyway.size(), 1);
@@ -206,18 +206,19 @@ TEST_F(CatalogDocumentControllerClose, AQuitTakesOverTheWindowsWaitingClose)
     Window window;
     RunningImport import(window);
     Answers windowClose;
-    window.controller.requestWindowClose(&window.widget, Origin::window, false, windowClose.record());
-    const Uuid token = window.controller.busyCloseIntent().request->token;
+    window.controller.closing().requestWindowClose(&window.widget, Origin::window, false,
+                                                   windowClose.record());
+    const Uuid token = window.controller.closing().busyCloseIntent().request->token;
     alerts->answer(closeWhenFinished);
 
     Answers quit;
-    window.controller.requestWindowClose(&window.widget, Origin::quit, true, quit.record());
+    window.controller.closing().requestWindowClose(&window.widget, Origin::quit, true, quit.record());
     EXPECT_EQ(windowClose.given, std::vector<bool>{false});
-    EXPECT_EQ(window.controller.busyCloseIntent().request->origin, Origin::quit);
+    EXPECT_EQ(window.controller.closing().busyCloseIntent().request->origin, Origin::quit);
     // The quit skips the question even though changes are unsaved now.
     window.controller.session()->setHasUnsavedChanges(true);
     import.finish();
-    window.controller.pollBusyClose(token);
+    window.controller.closing().pollBusyClose(token);
     EXPECT_EQ(quit.given, std::vector<bool>{true});
     EXPECT_EQ(windowClose.given.size(), 1u);
 }
@@ -226,31 +227,31 @@ TEST_F(CatalogDocumentControllerClose, AWaitingCloseFollowsTheOpenItAwaitsAndNoO
 {
     const QUrl url = writeCatalog(QStringLiteral("Opening.plk"), 2);
     Window window;
-    window.controller.openCatalog(url);
+    window.controller.opening().openCatalog(url);
     Answers answers;
     LogTail log;
-    window.controller.requestWindowClose(&window.widget, Origin::window, false, answers.record());
+    window.controller.closing().requestWindowClose(&window.widget, Origin::window, false, answers.record());
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].content.messageText, QStringLiteral("Finish catalog opening before closing?"));
-    EXPECT_TRUE(window.controller.busyCloseIntent().request->awaitsCatalogOpen);
-    const Uuid token = window.controller.busyCloseIntent().request->token;
+    EXPECT_TRUE(window.controller.closing().busyCloseIntent().request->awaitsCatalogOpen);
+    const Uuid token = window.controller.closing().busyCloseIntent().request->token;
     alerts->answer(closeWhenFinished);
     testing::settleBackgroundWork();
     EXPECT_EQ(window.controller.session()->items().size(), 2u);
     EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN BACKGROUND-HELD reason=close-pending")).size(), 1);
     EXPECT_TRUE(answers.given.empty());
-    window.controller.pollBusyClose(token);
+    window.controller.closing().pollBusyClose(token);
     EXPECT_EQ(answers.given, std::vector<bool>{true});
 
     // Any other change of catalog ends the waiting close with no, and takes its question down.
     Window other;
     RunningImport import(other);
     Answers dropped;
-    other.controller.requestWindowClose(&other.widget, Origin::window, false, dropped.record());
+    other.controller.closing().requestWindowClose(&other.widget, Origin::window, false, dropped.record());
     other.controller.resetToNewCatalog(QStringLiteral("New catalog"));
     EXPECT_EQ(dropped.given, std::vector<bool>{false});
     EXPECT_TRUE(alerts->shown.back().alert->dismissed);
-    EXPECT_FALSE(other.controller.busyCloseIntent().request);
+    EXPECT_FALSE(other.controller.closing().busyCloseIntent().request);
 }
 
 TEST_F(CatalogDocumentControllerClose, AStaleWorkingFlagIsReleasedAndTheCloseGoesAhead)
@@ -261,7 +262,7 @@ TEST_F(CatalogDocumentControllerClose, AStaleWorkingFlagIsReleasedAndTheCloseGoe
     window.status.setStatusText(QStringLiteral("Imported 3 items"));
     LogTail log;
     Answers answers;
-    window.controller.requestWindowClose(&window.widget, Origin::window, false, answers.record());
+    window.controller.closing().requestWindowClose(&window.widget, Origin::window, false, answers.record());
     EXPECT_EQ(answers.given, std::vector<bool>{true});
     EXPECT_TRUE(alerts->shown.empty());
     EXPECT_FALSE(window.status.isWorking());
@@ -275,12 +276,12 @@ TEST_F(CatalogDocumentControllerClose, ACloseDuringASaveTakesTheSavesResult)
 {
     Window window;
     addUnsavedItem(window);
-    window.controller.setSavingCatalog(true);
-    CatalogSaveLifecycle &lifecycle = window.controller.catalogSaveLifecycle();
+    window.controller.saving().setSavingCatalog(true);
+    CatalogSaveLifecycle &lifecycle = window.controller.saving().catalogSaveLifecycle();
     const auto ticket = lifecycle.begin(window.controller.session()->id());
     ASSERT_TRUE(ticket);
     Answers answers;
-    window.controller.requestWindowClose(&window.widget, Origin::window, false, answers.record());
+    window.controller.closing().requestWindowClose(&window.widget, Origin::window, false, answers.record());
     EXPECT_TRUE(answers.given.empty());
     lifecycle.end(*ticket, window.controller.session()->id(), [] { return true; });
     EXPECT_EQ(answers.given, std::vector<bool>{true});
@@ -288,7 +289,7 @@ TEST_F(CatalogDocumentControllerClose, ACloseDuringASaveTakesTheSavesResult)
 
     // A saving flag without a save to wait for answers no at once.
     Answers orphan;
-    window.controller.requestWindowClose(&window.widget, Origin::window, false, orphan.record());
+    window.controller.closing().requestWindowClose(&window.widget, Origin::window, false, orphan.record());
     EXPECT_EQ(orphan.given, std::vector<bool>{false});
 }
 
@@ -296,10 +297,10 @@ TEST_F(CatalogDocumentControllerClose, AFailedSaveKeepsTheWindowOpenWithItsReaso
 {
     Window window;
     addUnsavedItem(window);
-    window.controller.setSavePanelPresenter(
+    window.controller.saving().setSavePanelPresenter(
         [](QWidget *, const QString &, std::function<void(std::optional<QUrl>)> done) { done(std::nullopt); });
     Answers answers;
-    window.controller.requestWindowClose(&window.widget, Origin::window, false, answers.record());
+    window.controller.closing().requestWindowClose(&window.widget, Origin::window, false, answers.record());
     alerts->answer(saveButton);
     ASSERT_EQ(alerts->shown.size(), 2u);
     EXPECT_EQ(alerts->shown[1].content.messageText, QStringLiteral("The catalog was not saved."));
@@ -313,14 +314,14 @@ TEST_F(CatalogDocumentControllerClose, AFailedSaveKeepsTheWindowOpenWithItsReaso
 TEST_F(CatalogDocumentControllerClose, CloseCatalogKeepsTheWindowAndSaysWhatHappened)
 {
     Window fresh;
-    fresh.controller.closeCatalog();
+    fresh.controller.closing().closeCatalog();
     EXPECT_EQ(fresh.status.statusText(), QStringLiteral("No catalog loaded"));
 
     Window saved;
     openAndWait(saved, writeCatalog(QStringLiteral("Saved.plk"), 2));
     saved.browser.setViewMode(BrowserViewMode::list);
     const auto before = saved.controller.session();
-    saved.controller.closeCatalog();
+    saved.controller.closing().closeCatalog();
     EXPECT_EQ(saved.status.statusText(), QStringLiteral("Closed catalog"));
     EXPECT_NE(saved.controller.session(), before);
     EXPECT_FALSE(saved.controller.session()->hasContent());
@@ -329,9 +330,9 @@ TEST_F(CatalogDocumentControllerClose, CloseCatalogKeepsTheWindowAndSaysWhatHapp
 
     Window edited;
     addUnsavedItem(edited);
-    edited.controller.setSavePanelPresenter(
+    edited.controller.saving().setSavePanelPresenter(
         [](QWidget *, const QString &, std::function<void(std::optional<QUrl>)> done) { done(std::nullopt); });
-    edited.controller.closeCatalog();
+    edited.controller.closing().closeCatalog();
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].content.messageText, QStringLiteral("Save changes before closing?"));
     EXPECT_EQ(alerts->shown[0].content.informativeText,
@@ -341,7 +342,7 @@ TEST_F(CatalogDocumentControllerClose, CloseCatalogKeepsTheWindowAndSaysWhatHapp
     EXPECT_EQ(edited.status.statusText(), QStringLiteral("Close canceled; unsaved changes remain"));
     EXPECT_EQ(edited.controller.session()->items().size(), 1u);
 
-    edited.controller.closeCatalog();
+    edited.controller.closing().closeCatalog();
     alerts->answer(dontSaveButton);
     EXPECT_EQ(edited.status.statusText(), QStringLiteral("Closed catalog"));
     EXPECT_TRUE(edited.controller.session()->items().empty());
@@ -349,7 +350,7 @@ TEST_F(CatalogDocumentControllerClose, CloseCatalogKeepsTheWindowAndSaysWhatHapp
     Window busy;
     addUnsavedItem(busy);
     busy.status.setIsWorking(true);
-    busy.controller.closeCatalog();
+    busy.controller.closing().closeCatalog();
     EXPECT_EQ(busy.status.statusText(), QStringLiteral("Wait for the current operation to finish before closing"));
 }
 
@@ -364,7 +365,7 @@ TEST_F(CatalogDocumentControllerClose, ACatalogStaysFindableWhileAnotherWindowSh
     second.controller.openCatalogSession(shared->id());
     ASSERT_EQ(second.controller.session(), shared);
 
-    first.controller.closeCatalog();
+    first.controller.closing().closeCatalog();
     EXPECT_EQ(registry.sessionForPath(url), shared);
     EXPECT_EQ(registry.sessionForID(shared->id()), shared);
     // A third window opening the file joins the window that still shows it.
@@ -372,8 +373,8 @@ TEST_F(CatalogDocumentControllerClose, ACatalogStaysFindableWhileAnotherWindowSh
     openAndWait(third, url);
     EXPECT_EQ(third.controller.session(), shared);
 
-    third.controller.closeCatalog();
-    second.controller.closeCatalog();
+    third.controller.closing().closeCatalog();
+    second.controller.closing().closeCatalog();
     EXPECT_EQ(registry.sessionForPath(url), nullptr);
     EXPECT_EQ(registry.sessionForID(shared->id()), nullptr);
 }

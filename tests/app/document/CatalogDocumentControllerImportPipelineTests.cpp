@@ -52,10 +52,10 @@ TEST_F(CatalogDocumentControllerImportPipeline, ADropAddsEveryItemInOneCommitAnd
     QObject::connect(session.get(), &CatalogDocumentSession::objectWillChange,
                      [&] { sizesSeen.insert(session->items().size()); });
     const LogCapture log;
-    window.controller.importMedia({fileURL(card)});
+    window.controller.imports().importMedia({fileURL(card)});
     ASSERT_TRUE(waitUntil([&] { return !log.linesStartingWith(QStringLiteral("END   fingerprint")).isEmpty(); },
                           std::chrono::seconds(120)));
-    ASSERT_TRUE(waitUntil([&] { return !window.controller.hasRunningImportTasks(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window.controller.imports().hasRunningImportTasks(); }));
 
     ASSERT_EQ(std::int64_t(session->items().size()), count);
     sizesSeen.erase(0);
@@ -84,7 +84,7 @@ TEST_F(CatalogDocumentControllerImportPipeline, ADropAddsEveryItemInOneCommitAnd
     EXPECT_EQ(window.browser.filters().activeSidebarFacet(), SidebarFacet::of(SidebarFacet::Kind::catalog));
     EXPECT_EQ(window.browser.lastImportMembership().recordedIDs.size(), std::size_t(count));
     EXPECT_TRUE(window.browser.selection().selectedItemID().has_value());
-    EXPECT_TRUE(window.controller.pendingImportMetadata().empty());
+    EXPECT_TRUE(window.controller.imports().pendingImportMetadata().empty());
     EXPECT_TRUE(session->metadataOverlay().empty());
     std::int64_t withMetadata = 0;
     std::int64_t fingerprinted = 0;
@@ -111,9 +111,9 @@ TEST_F(CatalogDocumentControllerImportPipeline, WatchesFollowTheCatalogTheWindow
     const QString folderPath = FolderWatchControl::watchPath(qpath(folder));
 
     // An unsaved catalog watches nothing.
-    window.controller.toggleFolderWatch(folderPath);
+    window.controller.imports().toggleFolderWatch(folderPath);
     EXPECT_EQ(window.status.statusText(), FolderWatchControl::unavailableText());
-    EXPECT_TRUE(window.controller.watchedFolderPaths().isEmpty());
+    EXPECT_TRUE(window.controller.imports().watchedFolderPaths().isEmpty());
 
     const QUrl catalogURL = fileURL(directory.path() / "Watched.plk");
     FolderWatchConfiguration::save(catalogURL, UserDefaults::shared(), {folderPath}, true);
@@ -122,13 +122,13 @@ TEST_F(CatalogDocumentControllerImportPipeline, WatchesFollowTheCatalogTheWindow
     int changes = 0;
     QObject::connect(&window.controller, &CatalogDocumentController::watchedFolderPathsChanged, [&] { ++changes; });
     window.controller.installSession(saved);
-    EXPECT_EQ(window.controller.watchedFolderPaths(), QSet<QString>{folderPath});
-    EXPECT_TRUE(window.controller.isFolderWatched(qpath(folder) + QStringLiteral("/")));
+    EXPECT_EQ(window.controller.imports().watchedFolderPaths(), QSet<QString>{folderPath});
+    EXPECT_TRUE(window.controller.imports().isFolderWatched(qpath(folder) + QStringLiteral("/")));
     EXPECT_GE(changes, 1);
 
     // Another catalog in the window: the watch of the first one ends.
     window.controller.installSession(std::make_shared<CatalogDocumentSession>());
-    EXPECT_TRUE(window.controller.watchedFolderPaths().isEmpty());
+    EXPECT_TRUE(window.controller.imports().watchedFolderPaths().isEmpty());
     FolderWatchConfiguration::save(catalogURL, UserDefaults::shared(), {}, false);
 }
 

@@ -15,10 +15,11 @@ using testing::Window;
 struct Runs {
     explicit Runs(Window &window)
     {
-        window.controller.setProgressiveImportRunner([this](ImportRunValues values, std::function<void()> done) {
-            arguments.push_back(values.arguments);
-            ends.push_back(std::move(done));
-        });
+        window.controller.imports().setProgressiveImportRunner(
+            [this](ImportRunValues values, std::function<void()> done) {
+                arguments.push_back(values.arguments);
+                ends.push_back(std::move(done));
+            });
     }
     void end(std::size_t index) { std::exchange(ends.at(index), {})(); }
 
@@ -41,33 +42,33 @@ TEST_F(CatalogDocumentControllerImport, ACatalogRunsOneImportAtATimeInArrivalOrd
 {
     Window window;
     Runs runs(window);
-    window.controller.importMedia({});
+    window.controller.imports().importMedia({});
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Drop media, vector artwork, or folder files to import"));
-    EXPECT_FALSE(ImportSessionQueue::shared().hasJobs(window.controller.importQueueOwnerID()));
+    EXPECT_FALSE(ImportSessionQueue::shared().hasJobs(window.controller.imports().importQueueOwnerID()));
 
-    window.controller.importMedia({mediaFile(QStringLiteral("a.jpg"))});
+    window.controller.imports().importMedia({mediaFile(QStringLiteral("a.jpg"))});
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Importing files..."));
-    window.controller.importMedia({mediaFile(QStringLiteral("b.jpg"))});
+    window.controller.imports().importMedia({mediaFile(QStringLiteral("b.jpg"))});
     EXPECT_EQ(window.status.statusText(), queuedText);
     settleBackgroundWork();
     ASSERT_EQ(runs.arguments.size(), 1u);
     EXPECT_EQ(runs.arguments[0].urls.front().fileName(), QStringLiteral("a.jpg"));
-    EXPECT_TRUE(window.controller.hasBackgroundCatalogWork());
+    EXPECT_TRUE(window.controller.opening().hasBackgroundCatalogWork());
 
     runs.end(0);
     settleBackgroundWork();
     ASSERT_EQ(runs.arguments.size(), 2u);
     EXPECT_EQ(runs.arguments[1].urls.front().fileName(), QStringLiteral("b.jpg"));
     runs.end(1);
-    EXPECT_FALSE(ImportSessionQueue::shared().hasJobs(window.controller.importQueueOwnerID()));
-    EXPECT_FALSE(window.controller.hasRunningImportTasks());
+    EXPECT_FALSE(ImportSessionQueue::shared().hasJobs(window.controller.imports().importQueueOwnerID()));
+    EXPECT_FALSE(window.controller.imports().hasRunningImportTasks());
     EXPECT_FALSE(window.status.isWorking());
 
     // Windows of different catalogs import side by side.
     Window other;
     Runs otherRuns(other);
-    window.controller.importMedia({mediaFile(QStringLiteral("c.jpg"))});
-    other.controller.importMedia({mediaFile(QStringLiteral("d.jpg"))});
+    window.controller.imports().importMedia({mediaFile(QStringLiteral("c.jpg"))});
+    other.controller.imports().importMedia({mediaFile(QStringLiteral("d.jpg"))});
     settleBackgroundWork();
     EXPECT_EQ(runs.arguments.size(), 3u);
     EXPECT_EQ(otherRuns.arguments.size(), 1u);
@@ -85,17 +86,17 @@ TEST_F(CatalogDocumentControllerImport, AWindowWithWorkWaitingOrRunningTakesNoOt
     other.ownerID = Uuid::random();
     ImportSessionQueue::shared().enqueue(std::move(other), window.controller.session()->id());
     const Uuid otherID = ImportSessionQueue::shared().lanes().at(window.controller.session()->id()).active->id;
-    window.controller.importMedia({mediaFile(QStringLiteral("a.jpg"))});
+    window.controller.imports().importMedia({mediaFile(QStringLiteral("a.jpg"))});
     EXPECT_EQ(window.status.statusText(), queuedText);
     EXPECT_FALSE(window.status.isWorking());
     EXPECT_FALSE(window.controller.canOpenCatalogInCurrentWindow());
-    window.controller.stopImports();
+    window.controller.imports().stopImports();
     ImportSessionQueue::shared().finish(otherID);
     EXPECT_TRUE(window.controller.canOpenCatalogInCurrentWindow());
 
-    window.controller.setFolderSyncTask(QStringLiteral("/Photos"), [] {});
+    window.controller.imports().setFolderSyncTask(QStringLiteral("/Photos"), [] {});
     EXPECT_FALSE(window.controller.canOpenCatalogInCurrentWindow());
-    window.controller.endFolderSync();
+    window.controller.imports().endFolderSync();
     EXPECT_TRUE(window.controller.canOpenCatalogInCurrentWindow());
 }
 
@@ -104,18 +105,18 @@ TEST_F(CatalogDocumentControllerImport, StoppingDropsTheWaitingImportsAndStopsTh
     Window window;
     Runs runs(window);
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
-        window.controller.importMedia({mediaFile(QString::fromLatin1(name))});
+        window.controller.imports().importMedia({mediaFile(QString::fromLatin1(name))});
     settleBackgroundWork();
     ASSERT_EQ(runs.arguments.size(), 1u);
 
-    window.controller.stopImports();
+    window.controller.imports().stopImports();
     EXPECT_TRUE(runs.arguments[0].isStopped());
     EXPECT_FALSE(window.status.isWorking());
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Import stopped; items already added are kept"));
     runs.end(0);
     settleBackgroundWork();
     EXPECT_EQ(runs.arguments.size(), 1u);
-    EXPECT_FALSE(ImportSessionQueue::shared().hasJobs(window.controller.importQueueOwnerID()));
+    EXPECT_FALSE(ImportSessionQueue::shared().hasJobs(window.controller.imports().importQueueOwnerID()));
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Import stopped; items already added are kept"));
 }
 
@@ -133,10 +134,10 @@ TEST_F(CatalogDocumentControllerImport, AWindowThatGoesAwayPassesItsCatalogsLane
     second.controller.openCatalogSession(command->sessionID);
     ASSERT_EQ(second.controller.session(), first->controller.session());
 
-    first->controller.importMedia({mediaFile(QStringLiteral("a.jpg"))});
+    first->controller.imports().importMedia({mediaFile(QStringLiteral("a.jpg"))});
     settleBackgroundWork();
     ASSERT_EQ(firstRuns.arguments.size(), 1u);
-    second.controller.importMedia({mediaFile(QStringLiteral("b.jpg"))});
+    second.controller.imports().importMedia({mediaFile(QStringLiteral("b.jpg"))});
     EXPECT_EQ(second.status.statusText(), queuedText);
 
     first.reset();
@@ -173,7 +174,7 @@ TEST_F(CatalogDocumentControllerImport, TheTargetSetAndLabelAreNormalisedBeforeT
         SCOPED_TRACE(test.status.toStdString());
         Window window;
         Runs runs(window);
-        window.controller.importMedia({file}, test.target, test.label);
+        window.controller.imports().importMedia({file}, test.target, test.label);
         EXPECT_EQ(window.status.statusText(), test.status);
         settleBackgroundWork();
         ASSERT_EQ(runs.arguments.size(), 1u);
@@ -197,20 +198,21 @@ TEST_F(CatalogDocumentControllerImport, PendingMetadataGoesToTheCatalogItWasRead
     BrowserItemMetadata metadata;
     metadata.sourcePath = QStringLiteral("/originals/a.jpg");
 
-    window.controller.receiveImportMetadataBatch({{Uuid::random(), metadata}}, {}, Uuid::random());
-    window.controller.receiveImportMetadataBatch({}, {}, outgoing->id());
-    EXPECT_TRUE(window.controller.pendingImportMetadata().empty());
-    EXPECT_FALSE(window.controller.hasScheduledImportMetadataFlush());
+    window.controller.imports().receiveImportMetadataBatch({{Uuid::random(), metadata}}, {}, Uuid::random());
+    window.controller.imports().receiveImportMetadataBatch({}, {}, outgoing->id());
+    EXPECT_TRUE(window.controller.imports().pendingImportMetadata().empty());
+    EXPECT_FALSE(window.controller.imports().hasScheduledImportMetadataFlush());
 
-    window.controller.receiveImportMetadataBatch({{item.id, metadata}}, {{item.id, 0}}, outgoing->id());
-    EXPECT_EQ(window.controller.pendingImportMetadata().size(), 1u);
-    EXPECT_TRUE(window.controller.hasScheduledImportMetadataFlush());
+    window.controller.imports().receiveImportMetadataBatch({{item.id, metadata}}, {{item.id, 0}},
+                                                           outgoing->id());
+    EXPECT_EQ(window.controller.imports().pendingImportMetadata().size(), 1u);
+    EXPECT_TRUE(window.controller.imports().hasScheduledImportMetadataFlush());
     EXPECT_FALSE(outgoing->hasUnsavedChanges());
 
     // Another catalog takes the window: the metadata is written into the outgoing one first.
     window.controller.resetToNewCatalog(QStringLiteral("New catalog"));
-    EXPECT_FALSE(window.controller.hasScheduledImportMetadataFlush());
-    EXPECT_TRUE(window.controller.pendingImportMetadata().empty());
+    EXPECT_FALSE(window.controller.imports().hasScheduledImportMetadataFlush());
+    EXPECT_TRUE(window.controller.imports().pendingImportMetadata().empty());
     ASSERT_TRUE(outgoing->items().front().metadata);
     EXPECT_EQ(outgoing->items().front().metadata->sourcePath, metadata.sourcePath);
     EXPECT_TRUE(outgoing->hasUnsavedChanges());
@@ -218,37 +220,37 @@ TEST_F(CatalogDocumentControllerImport, PendingMetadataGoesToTheCatalogItWasRead
     EXPECT_FALSE(window.controller.session()->hasUnsavedChanges());
 
     // A late batch of the outgoing catalog is dropped.
-    window.controller.receiveImportMetadataBatch({{item.id, metadata}}, {}, outgoing->id());
-    EXPECT_TRUE(window.controller.pendingImportMetadata().empty());
+    window.controller.imports().receiveImportMetadataBatch({{item.id, metadata}}, {}, outgoing->id());
+    EXPECT_TRUE(window.controller.imports().pendingImportMetadata().empty());
 
     // A flush now writes into the shown catalog's overlay and marks it changed.
     const Uuid shown = window.controller.session()->id();
-    window.controller.receiveImportMetadataBatch({{item.id, metadata}}, {}, shown);
-    window.controller.flushImportMetadata();
+    window.controller.imports().receiveImportMetadataBatch({{item.id, metadata}}, {}, shown);
+    window.controller.imports().flushImportMetadata();
     EXPECT_EQ(window.controller.session()->metadataOverlay().size(), 1u);
     EXPECT_TRUE(window.controller.session()->hasUnsavedChanges());
     EXPECT_FALSE(window.browser.sessionItems().searchCacheSourceKey());
-    EXPECT_FALSE(window.controller.hasScheduledImportMetadataFlush());
+    EXPECT_FALSE(window.controller.imports().hasScheduledImportMetadataFlush());
 }
 
 TEST_F(CatalogDocumentControllerImport, CancellingAFolderSyncLogsItAndEndsItsGeneration)
 {
     Window window;
     window.status.setStatusText(QStringLiteral("Ready"));
-    const Uuid idle = window.controller.folderSyncGeneration();
-    window.controller.cancelFolderSync();
+    const Uuid idle = window.controller.imports().folderSyncGeneration();
+    window.controller.imports().cancelFolderSync();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Ready"));
-    EXPECT_EQ(window.controller.folderSyncGeneration(), idle);
+    EXPECT_EQ(window.controller.imports().folderSyncGeneration(), idle);
 
     int cancels = 0;
-    window.controller.setFolderSyncTask(QStringLiteral("/Photos/\"Trip\""), [&] { ++cancels; });
+    window.controller.imports().setFolderSyncTask(QStringLiteral("/Photos/\"Trip\""), [&] { ++cancels; });
     window.status.setIsWorking(true);
     LogTail log;
-    window.controller.cancelFolderSync();
+    window.controller.imports().cancelFolderSync();
     EXPECT_EQ(cancels, 1);
-    EXPECT_FALSE(window.controller.hasFolderSyncTask());
-    EXPECT_FALSE(window.controller.syncingFolderPath());
-    EXPECT_NE(window.controller.folderSyncGeneration(), idle);
+    EXPECT_FALSE(window.controller.imports().hasFolderSyncTask());
+    EXPECT_FALSE(window.controller.imports().syncingFolderPath());
+    EXPECT_NE(window.controller.imports().folderSyncGeneration(), idle);
     EXPECT_FALSE(window.status.isWorking());
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Sync canceled; catalog unchanged"));
     const QStringList lines = log.matching(QStringLiteral("FOLDER-SYNC CANCEL"));

@@ -37,7 +37,7 @@ TEST_F(CatalogDocumentControllerReload, AChangedPackageIsReadAgainIntoANewSessio
 {
     Window untitled;
     untitled.status.setStatusText(QStringLiteral("Ready"));
-    untitled.controller.checkCatalogChangedOnDisk();
+    untitled.controller.opening().checkCatalogChangedOnDisk();
     EXPECT_EQ(untitled.status.statusText(), QStringLiteral("Ready"));
 
     const QUrl url = writeCatalog(QStringLiteral("Trip.plk"), 2);
@@ -45,23 +45,23 @@ TEST_F(CatalogDocumentControllerReload, AChangedPackageIsReadAgainIntoANewSessio
     openAndWait(window, url);
     const auto before = window.controller.session();
     LogTail log;
-    window.controller.checkCatalogChangedOnDisk();
+    window.controller.opening().checkCatalogChangedOnDisk();
     EXPECT_EQ(window.controller.session(), before);
     EXPECT_TRUE(log.lines().isEmpty());
 
     window.browser.filters().setSearchQuery(QStringLiteral("beach"));
     rewrite(url, 3);
-    window.controller.checkCatalogChangedOnDisk();
+    window.controller.opening().checkCatalogChangedOnDisk();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Reloading Trip.plk (changed on disk)..."));
-    ASSERT_TRUE(window.controller.openingCatalog());
-    EXPECT_EQ(window.controller.openingCatalog()->phase, QStringLiteral("Reading catalog"));
+    ASSERT_TRUE(window.controller.opening().openingCatalog());
+    EXPECT_EQ(window.controller.opening().openingCatalog()->phase, QStringLiteral("Reading catalog"));
     EXPECT_FALSE(window.status.isWorking());
     settleBackgroundWork();
 
     EXPECT_NE(window.controller.session(), before);
     EXPECT_EQ(window.controller.session()->items().size(), 3u);
     EXPECT_TRUE(window.showed(reloadedText(url, 3)));
-    EXPECT_FALSE(window.controller.openingCatalog());
+    EXPECT_FALSE(window.controller.opening().openingCatalog());
     EXPECT_TRUE(window.browser.filters().searchQuery().isEmpty());
     EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN START reload=true catalog=")).size(), 1);
     EXPECT_EQ(log.matching(QStringLiteral(" items=3 catalog=")).filter(QStringLiteral("CATALOG-OPEN END reload=true total=")).size(), 1);
@@ -69,15 +69,15 @@ TEST_F(CatalogDocumentControllerReload, AChangedPackageIsReadAgainIntoANewSessio
 
     // In step again: the next activation does nothing.
     const QString shown = window.status.statusText();
-    window.controller.checkCatalogChangedOnDisk();
+    window.controller.opening().checkCatalogChangedOnDisk();
     EXPECT_EQ(window.status.statusText(), shown);
 
     // A save in progress changes the file itself and is not taken for another program.
     rewrite(url, 1);
-    window.controller.setSavingCatalog(true);
-    window.controller.checkCatalogChangedOnDisk();
+    window.controller.saving().setSavingCatalog(true);
+    window.controller.opening().checkCatalogChangedOnDisk();
     EXPECT_EQ(window.status.statusText(), shown);
-    window.controller.setSavingCatalog(false);
+    window.controller.saving().setSavingCatalog(false);
 }
 
 TEST_F(CatalogDocumentControllerReload, UnsavedChangesAreWarnedAboutAtEveryActivation)
@@ -85,18 +85,18 @@ TEST_F(CatalogDocumentControllerReload, UnsavedChangesAreWarnedAboutAtEveryActiv
     const QUrl url = writeCatalog(QStringLiteral("Edited.plk"), 2);
     Window window;
     openAndWait(window, url);
-    const auto stamp = window.controller.lastKnownCatalogStamp();
+    const auto stamp = window.controller.opening().lastKnownCatalogStamp();
     window.controller.session()->setHasUnsavedChanges(true);
     rewrite(url, 4);
     LogTail log;
     for (int activation = 0; activation < 2; ++activation) {
         window.status.setStatusText(QStringLiteral("Rated 1 item"));
-        window.controller.checkCatalogChangedOnDisk();
+        window.controller.opening().checkCatalogChangedOnDisk();
         settleBackgroundWork();
         EXPECT_EQ(window.status.statusText(), changedWarning);
     }
     EXPECT_EQ(window.controller.session()->items().size(), 2u);
-    EXPECT_EQ(window.controller.lastKnownCatalogStamp(), stamp);
+    EXPECT_EQ(window.controller.opening().lastKnownCatalogStamp(), stamp);
     EXPECT_TRUE(log.matching(QStringLiteral("reload=true")).isEmpty());
 }
 
@@ -107,16 +107,16 @@ TEST_F(CatalogDocumentControllerReload, AnEditDuringTheReadKeepsTheEditAndWarnsN
     openAndWait(window, url);
     const auto before = window.controller.session();
     rewrite(url, 5);
-    window.controller.checkCatalogChangedOnDisk();
+    window.controller.opening().checkCatalogChangedOnDisk();
     window.controller.session()->setHasUnsavedChanges(true);
     LogTail log;
     settleBackgroundWork();
     EXPECT_EQ(window.controller.session(), before);
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Reloading Busy.plk (changed on disk)..."));
     EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN REJECTED reason=dirty-state")).size(), 1);
-    EXPECT_FALSE(window.controller.openingCatalog());
+    EXPECT_FALSE(window.controller.opening().openingCatalog());
 
-    window.controller.checkCatalogChangedOnDisk();
+    window.controller.opening().checkCatalogChangedOnDisk();
     EXPECT_EQ(window.status.statusText(), changedWarning);
 }
 
@@ -126,11 +126,11 @@ TEST_F(CatalogDocumentControllerReload, AFailedReadKeepsTheCatalogAndIsTriedAgai
     Window window;
     openAndWait(window, url);
     const auto before = window.controller.session();
-    const auto stamp = window.controller.lastKnownCatalogStamp();
+    const auto stamp = window.controller.opening().lastKnownCatalogStamp();
     std::ofstream(url.toLocalFile().toStdString() + "/catalog.sqlite", std::ios::binary | std::ios::trunc)
         << "not a database at all, and long enough to be read as one";
     LogTail log;
-    window.controller.checkCatalogChangedOnDisk();
+    window.controller.opening().checkCatalogChangedOnDisk();
     settleBackgroundWork();
     EXPECT_EQ(window.controller.session(), before);
     EXPECT_EQ(window.controller.session()->items().size(), 2u);
@@ -138,10 +138,10 @@ TEST_F(CatalogDocumentControllerReload, AFailedReadKeepsTheCatalogAndIsTriedAgai
     const QStringList failures = log.matching(QStringLiteral("CATALOG-OPEN FAILED"));
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].contains(QStringLiteral(" reload=true")));
-    EXPECT_EQ(window.controller.lastKnownCatalogStamp(), stamp);
-    EXPECT_FALSE(window.controller.openingCatalog());
+    EXPECT_EQ(window.controller.opening().lastKnownCatalogStamp(), stamp);
+    EXPECT_FALSE(window.controller.opening().openingCatalog());
 
-    window.controller.checkCatalogChangedOnDisk();
+    window.controller.opening().checkCatalogChangedOnDisk();
     settleBackgroundWork();
     EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN START reload=true")).size(), 2);
 }
@@ -152,23 +152,24 @@ TEST_F(CatalogDocumentControllerReload, AChangeDuringPreviewsOrAnImportIsDecided
     Window window;
     openAndWait(window, url);
     testing::HeldPreviewBuild previews(window.controller, 2);
-    ASSERT_TRUE(window.controller.isPreviewBuildRunning());
-    const auto stamp = window.controller.lastKnownCatalogStamp();
+    ASSERT_TRUE(window.controller.saving().isPreviewBuildRunning());
+    const auto stamp = window.controller.opening().lastKnownCatalogStamp();
     window.status.setStatusText(QStringLiteral("Building previews"));
     rewrite(url, 3);
 
     // Previews write no database: the change is another program's, not the window's own.
-    window.controller.checkCatalogChangedOnDisk();
-    EXPECT_EQ(window.controller.lastKnownCatalogStamp(), stamp);
+    window.controller.opening().checkCatalogChangedOnDisk();
+    EXPECT_EQ(window.controller.opening().lastKnownCatalogStamp(), stamp);
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Building previews"));
-    EXPECT_FALSE(window.controller.openingCatalog());
-    EXPECT_TRUE(window.controller.hasDeferredCatalogChangeCheck());
+    EXPECT_FALSE(window.controller.opening().openingCatalog());
+    EXPECT_TRUE(window.controller.opening().hasDeferredCatalogChangeCheck());
     // A later activation while the build runs still decides nothing.
-    window.controller.checkCatalogChangedOnDisk();
-    EXPECT_EQ(window.controller.lastKnownCatalogStamp(), stamp);
+    window.controller.opening().checkCatalogChangedOnDisk();
+    EXPECT_EQ(window.controller.opening().lastKnownCatalogStamp(), stamp);
 
     previews.release();
-    ASSERT_TRUE(testing::waitUntil([&] { return !window.controller.hasDeferredCatalogChangeCheck(); }));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return !window.controller.opening().hasDeferredCatalogChangeCheck(); }));
     settleBackgroundWork();
     EXPECT_EQ(window.controller.session()->items().size(), 3u);
     EXPECT_TRUE(window.showed(reloadedText(url, 3)));
@@ -185,19 +186,20 @@ TEST_F(CatalogDocumentControllerReload, WindowsSharingACatalogShareTheReloadedOn
 
     rewrite(url, 3);
     // Activation reaches every window.
-    first.controller.checkCatalogChangedOnDisk();
-    second.controller.checkCatalogChangedOnDisk();
+    first.controller.opening().checkCatalogChangedOnDisk();
+    second.controller.opening().checkCatalogChangedOnDisk();
     settleBackgroundWork();
     EXPECT_EQ(first.controller.session()->items().size(), 3u);
     EXPECT_EQ(second.controller.session(), first.controller.session());
     EXPECT_TRUE(second.showed(reloadedText(url, 3)));
-    EXPECT_EQ(second.controller.lastKnownCatalogStamp(), first.controller.lastKnownCatalogStamp());
+    EXPECT_EQ(second.controller.opening().lastKnownCatalogStamp(),
+              first.controller.opening().lastKnownCatalogStamp());
 
     // An edit in one window is the other's too, and both warn at the next outside change.
     first.controller.session()->setHasUnsavedChanges(true);
     rewrite(url, 1);
-    first.controller.checkCatalogChangedOnDisk();
-    second.controller.checkCatalogChangedOnDisk();
+    first.controller.opening().checkCatalogChangedOnDisk();
+    second.controller.opening().checkCatalogChangedOnDisk();
     EXPECT_EQ(first.status.statusText(), changedWarning);
     EXPECT_EQ(second.status.statusText(), changedWarning);
 }

@@ -56,7 +56,7 @@ protected:
     void answerPanels(ControllerWindow &window, std::vector<std::optional<QUrl>> answers)
     {
         panelAnswers = std::move(answers);
-        window.controller.setSavePanelPresenter(
+        window.controller.saving().setSavePanelPresenter(
             [this](QWidget *, const QString &proposedName, std::function<void(std::optional<QUrl>)> done) {
                 proposedNames.push_back(proposedName);
                 std::optional<QUrl> answer;
@@ -100,22 +100,22 @@ TEST_F(CatalogDocumentControllerSaveTests, APackageSaveWritesLogsAndPatchesTheIt
         if (window.status.workProgressText() && !window.status.workProgressText()->isEmpty())
             progressTexts << *window.status.workProgressText();
     });
-    window.controller.saveCatalog(outcomes.completion());
+    window.controller.saving().saveCatalog(outcomes.completion());
     EXPECT_EQ(proposedNames, QStringList{QStringLiteral("Pondlark Catalog.plk")});
-    EXPECT_TRUE(window.controller.isSavingCatalog());
+    EXPECT_TRUE(window.controller.saving().isSavingCatalog());
     EXPECT_EQ(window.status.workActivityName(), QStringLiteral("the save"));
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Saving C.plk..."));
     settleBackgroundWork();
 
     EXPECT_EQ(outcomes.results, std::vector<bool>{true});
-    EXPECT_FALSE(window.controller.isSavingCatalog());
+    EXPECT_FALSE(window.controller.saving().isSavingCatalog());
     EXPECT_FALSE(window.status.isWorking());
     EXPECT_FALSE(window.status.workProgressText());
     ASSERT_FALSE(progressTexts.isEmpty());
     EXPECT_TRUE(progressTexts.back().startsWith(QStringLiteral("Saving C.plk: "))) << progressTexts.back().toStdString();
     EXPECT_EQ(window.session().savedCatalogURL(), package);
     EXPECT_FALSE(window.session().hasUnsavedChanges());
-    EXPECT_TRUE(window.controller.lastKnownCatalogStamp());
+    EXPECT_TRUE(window.controller.opening().lastKnownCatalogStamp());
     // The rows as saved, for the next save in place there and nowhere else.
     EXPECT_FALSE(window.session().storedRows(package).empty());
     EXPECT_TRUE(window.session().storedRows(url(QStringLiteral("D.plk"))).empty());
@@ -189,7 +189,7 @@ TEST_F(CatalogDocumentControllerSaveTests, AChangeDuringASaveLeavesTheCatalogUns
         fill(window, 3);
         window.session().setSavedCatalogURL(url(QStringLiteral("Edited %1.plk").arg(testCase.name)));
         Outcomes outcomes;
-        window.controller.saveCatalog(outcomes.completion());
+        window.controller.saving().saveCatalog(outcomes.completion());
         testCase.change(window.session());
         settleBackgroundWork();
 
@@ -211,23 +211,23 @@ TEST_F(CatalogDocumentControllerSaveTests, RefusalsComeInTheirOrderAndTouchNothi
     ControllerWindow window;
     Outcomes outcomes;
     answerPanels(window, {});
-    window.controller.saveCatalog(outcomes.completion());
+    window.controller.saving().saveCatalog(outcomes.completion());
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Open or import media before saving"));
 
     fill(window, 1);
     window.status.setWorkActivityName(QStringLiteral("import"));
     window.status.setIsWorking(true);
-    window.controller.saveCatalogAs(outcomes.completion());
+    window.controller.saving().saveCatalogAs(outcomes.completion());
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Wait for the current operation to finish before saving"));
 
     // A running save comes first of all, named by the catalog's display name while untitled.
-    window.controller.setSavingCatalog(true);
-    window.controller.saveCatalog(outcomes.completion());
+    window.controller.saving().setSavingCatalog(true);
+    window.controller.saving().saveCatalog(outcomes.completion());
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Already saving Untitled Catalog"));
     window.session().setSavedCatalogURL(url(QStringLiteral("Named.plk")));
-    window.controller.saveCatalogAs(outcomes.completion());
+    window.controller.saving().saveCatalogAs(outcomes.completion());
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Already saving Named.plk"));
-    window.controller.setSavingCatalog(false);
+    window.controller.saving().setSavingCatalog(false);
     window.status.setIsWorking(false);
 
     EXPECT_EQ(outcomes.results, (std::vector<bool>{false, false, false, false}));
@@ -236,11 +236,11 @@ TEST_F(CatalogDocumentControllerSaveTests, RefusalsComeInTheirOrderAndTouchNothi
     // A cancelled panel answers false and leaves the status as it was.
     window.session().setSavedCatalogURL(std::nullopt);
     window.status.setStatusText(QStringLiteral("before"));
-    window.controller.saveCatalog(outcomes.completion());
+    window.controller.saving().saveCatalog(outcomes.completion());
     EXPECT_EQ(proposedNames.size(), 1);
     EXPECT_EQ(window.status.statusText(), QStringLiteral("before"));
     EXPECT_EQ(outcomes.results.back(), false);
-    EXPECT_FALSE(window.controller.isSavingCatalog());
+    EXPECT_FALSE(window.controller.saving().isSavingCatalog());
 }
 
 TEST_F(CatalogDocumentControllerSaveTests, AJSONDestinationWritesTheLegacyFileOrRefusesWhatItCannotKeep)
@@ -250,7 +250,7 @@ TEST_F(CatalogDocumentControllerSaveTests, AJSONDestinationWritesTheLegacyFileOr
     const QUrl file = url(QStringLiteral("Old.JSON"));
     answerPanels(window, {file});
     Outcomes outcomes;
-    window.controller.saveCatalogAs(outcomes.completion());
+    window.controller.saving().saveCatalogAs(outcomes.completion());
     settleBackgroundWork();
     EXPECT_EQ(outcomes.results, std::vector<bool>{true});
     const qint64 bytes = QFileInfo(file.toLocalFile()).size();
@@ -265,7 +265,7 @@ TEST_F(CatalogDocumentControllerSaveTests, AJSONDestinationWritesTheLegacyFileOr
 
     // Saved again in place, with data only a package keeps: refused, the file as it was.
     window.session().changeItems([](std::vector<BrowserItem> &items) { items[0].notes = QStringLiteral("x"); });
-    window.controller.saveCatalog(outcomes.completion());
+    window.controller.saving().saveCatalog(outcomes.completion());
     EXPECT_EQ(window.status.statusText(),
               QStringLiteral("Use Save Catalog As\u2026 to save a .plk package and preserve this catalog's metadata. "
                              "The legacy JSON file was not changed."));
@@ -273,10 +273,10 @@ TEST_F(CatalogDocumentControllerSaveTests, AJSONDestinationWritesTheLegacyFileOr
     smartSet.id = Uuid::random();
     smartSet.name = "Best";
     window.session().setSmartSets({smartSet});
-    window.controller.saveCatalog(outcomes.completion());
+    window.controller.saving().saveCatalog(outcomes.completion());
     EXPECT_EQ(window.status.statusText(),
               QStringLiteral("Legacy JSON cannot preserve Smart Sets. Save As a Pondlark catalog instead."));
-    EXPECT_FALSE(window.controller.isSavingCatalog());
+    EXPECT_FALSE(window.controller.saving().isSavingCatalog());
     settleBackgroundWork();
     EXPECT_EQ(QFileInfo(file.toLocalFile()).size(), bytes);
     EXPECT_EQ(outcomes.results, (std::vector<bool>{true, false, false}));
@@ -291,14 +291,14 @@ TEST_F(CatalogDocumentControllerSaveTests, APackageLockedElsewhereFailsWithItsRe
     CatalogSaveArtifacts otherWriter(package);
     LogTail log;
     Outcomes outcomes;
-    window.controller.saveCatalog(outcomes.completion());
+    window.controller.saving().saveCatalog(outcomes.completion());
     settleBackgroundWork();
     otherWriter.finish();
     EXPECT_EQ(outcomes.results, std::vector<bool>{false});
     EXPECT_EQ(window.status.statusText(),
               QStringLiteral("Could not save Busy.plk: Another save is already updating this catalog. Try saving "
                              "again when it finishes."));
-    EXPECT_FALSE(window.controller.isSavingCatalog());
+    EXPECT_FALSE(window.controller.saving().isSavingCatalog());
     EXPECT_FALSE(window.status.isWorking());
     // The write never reached its start.
     EXPECT_TRUE(log.matching(QStringLiteral("START save")).isEmpty());
@@ -313,14 +313,14 @@ TEST_F(CatalogDocumentControllerSaveTests, AStoppedSaveEndsAtOnceAndItsLateResul
     window.session().setSavedCatalogURL(package);
     window.session().setHasUnsavedChanges(true);
     window.status.setStatusText(QStringLiteral("idle"));
-    window.controller.stopSaving();
+    window.controller.saving().stopSaving();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("idle"));
     Outcomes outcomes;
-    window.controller.saveCatalog(outcomes.completion());
-    window.controller.stopSaving();
+    window.controller.saving().saveCatalog(outcomes.completion());
+    window.controller.saving().stopSaving();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Stopped saving in this window"));
     EXPECT_EQ(outcomes.results, std::vector<bool>{false});
-    EXPECT_FALSE(window.controller.isSavingCatalog());
+    EXPECT_FALSE(window.controller.saving().isSavingCatalog());
     settleBackgroundWork();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Stopped saving in this window"));
     EXPECT_EQ(outcomes.results, std::vector<bool>{false});
@@ -328,10 +328,10 @@ TEST_F(CatalogDocumentControllerSaveTests, AStoppedSaveEndsAtOnceAndItsLateResul
     EXPECT_TRUE(window.session().items().front().thumbnailData);
 
     // Another catalog installed in the window stops its save the same way.
-    window.controller.saveCatalog(outcomes.completion());
-    ASSERT_TRUE(window.controller.isSavingCatalog());
+    window.controller.saving().saveCatalog(outcomes.completion());
+    ASSERT_TRUE(window.controller.saving().isSavingCatalog());
     window.controller.installSession(std::make_shared<CatalogDocumentSession>());
-    EXPECT_FALSE(window.controller.isSavingCatalog());
+    EXPECT_FALSE(window.controller.saving().isSavingCatalog());
     EXPECT_FALSE(window.status.isWorking());
     EXPECT_EQ(outcomes.results, (std::vector<bool>{false, false}));
     settleBackgroundWork();
@@ -357,7 +357,7 @@ TEST_F(CatalogDocumentControllerSaveTests, RebuildOnACatalogWithoutAPackageCarri
     window.session().setSavedCatalogURL(url(QStringLiteral("legacy.json")));
     const QUrl package = url(QStringLiteral("Rebuilt.plk"));
     answerPanels(window, {package});
-    window.controller.rebuildThumbnailCache();
+    window.controller.saving().rebuildThumbnailCache();
     EXPECT_EQ(proposedNames.size(), 1);
     settleBackgroundWork();
     EXPECT_EQ(window.session().savedCatalogURL(), package);
@@ -367,14 +367,14 @@ TEST_F(CatalogDocumentControllerSaveTests, RebuildOnACatalogWithoutAPackageCarri
 
     // Refusals of the rebuilds, in their order.
     ControllerWindow empty;
-    empty.controller.rebuildThumbnailCache();
+    empty.controller.saving().rebuildThumbnailCache();
     EXPECT_EQ(empty.status.statusText(), QStringLiteral("Open or import media before building the thumbnail cache"));
-    empty.controller.setSavingCatalog(true);
-    empty.controller.rebuildPresentationAssets();
+    empty.controller.saving().setSavingCatalog(true);
+    empty.controller.saving().rebuildPresentationAssets();
     EXPECT_EQ(empty.status.statusText(), QStringLiteral("Finish saving before rebuilding presentation assets"));
-    empty.controller.setSavingCatalog(false);
+    empty.controller.saving().setSavingCatalog(false);
     fill(empty, 1);
-    empty.controller.rebuildPresentationAssets();
+    empty.controller.saving().rebuildPresentationAssets();
     EXPECT_EQ(empty.status.statusText(),
               QStringLiteral("Create a saved presentation before rebuilding presentation assets"));
 }

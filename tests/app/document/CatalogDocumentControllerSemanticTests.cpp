@@ -40,9 +40,9 @@ protected:
         testing::writePackage(package, CatalogDocument{});
         window.session().setItems({itemWithBytes("a"), itemWithBytes("b")});
         window.session().setSavedCatalogURL(url);
-        window.controller.setSavePanelPresenter(
+        window.controller.saving().setSavePanelPresenter(
             [this](QWidget *, const QString &, std::function<void(std::optional<QUrl>)>) { ++savePanels; });
-        window.controller.setSemanticPassServices(services());
+        window.controller.semantic().setSemanticPassServices(services());
     }
     void TearDown() override
     {
@@ -76,8 +76,8 @@ protected:
     bool settled()
     {
         return waitUntil([&] {
-            return !window.controller.semanticEmbeddingBuild().isRunning() &&
-                   !window.controller.semanticIndexBuild().isRunning();
+            return !window.controller.semantic().semanticEmbeddingBuild().isRunning() &&
+                   !window.controller.semantic().semanticIndexBuild().isRunning();
         });
     }
     std::size_t storedEmbeddings()
@@ -114,7 +114,7 @@ protected:
 TEST_F(CatalogDocumentControllerSemanticTests, BuildEmbedsLogsItsLinesAndASecondBuildReusesEveryRow)
 {
     const testing::LogTail log;
-    window.controller.buildSemanticIndex();
+    window.controller.semantic().buildSemanticIndex();
     ASSERT_TRUE(settled());
     EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Semantic embeddings: 2 indexed, 0 reused, 0 skipped in ")))
         << window.status.statusText().toStdString();
@@ -129,10 +129,10 @@ TEST_F(CatalogDocumentControllerSemanticTests, BuildEmbedsLogsItsLinesAndASecond
     EXPECT_TRUE(ends[0].contains(QStringLiteral("s items=2 workers=")));
     EXPECT_TRUE(ends[0].endsWith(QStringLiteral(" indexed=2 reused=0 skipped=0 cancelled=false")))
         << ends[0].toStdString();
-    EXPECT_FALSE(window.controller.semanticIndexBuild().isRunning());
+    EXPECT_FALSE(window.controller.semantic().semanticIndexBuild().isRunning());
 
     *encodes = 0;
-    window.controller.buildSemanticIndex();
+    window.controller.semantic().buildSemanticIndex();
     ASSERT_TRUE(settled());
     EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Semantic embeddings: 0 indexed, 2 reused, 0 skipped")));
     EXPECT_EQ(*encodes, 0);
@@ -141,27 +141,28 @@ TEST_F(CatalogDocumentControllerSemanticTests, BuildEmbedsLogsItsLinesAndASecond
 TEST_F(CatalogDocumentControllerSemanticTests, CommandsRefuseWithoutItemsOrPackage)
 {
     window.session().setSavedCatalogURL(QUrl::fromLocalFile(QString::fromStdString((folder / "old.json").string())));
-    window.controller.buildSemanticIndex();
+    window.controller.semantic().buildSemanticIndex();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Save the catalog as a package before building the semantic index"));
-    window.controller.buildVisionTags();
+    window.controller.semantic().buildVisionTags();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Save the catalog as a package before building Vision tags"));
     EXPECT_EQ(savePanels, 2);
     window.session().setItems({});
-    window.controller.buildSemanticIndex();
+    window.controller.semantic().buildSemanticIndex();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Open or import media before building the semantic index"));
-    window.controller.buildVisionTags();
+    window.controller.semantic().buildVisionTags();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Open or import media before building Vision tags"));
-    EXPECT_FALSE(window.controller.semanticEmbeddingBuild().isRunning());
+    EXPECT_FALSE(window.controller.semantic().semanticEmbeddingBuild().isRunning());
 }
 
 TEST_F(CatalogDocumentControllerSemanticTests, MissingModelIsNamedAndNoVisionTagPassFollows)
 {
     modelInstalled = false;
-    window.controller.scheduleIndexing(window.session().items(), url, SemanticIndexPasses::BuildReason::manual, true);
+    window.controller.semantic().scheduleIndexing(window.session().items(), url,
+                                                  SemanticIndexPasses::BuildReason::manual, true);
     ASSERT_TRUE(settled());
     settleBackgroundWork();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Semantic embedding model is not bundled; skipping embedding index"));
-    EXPECT_FALSE(window.controller.semanticIndexBuild().isRunning());
+    EXPECT_FALSE(window.controller.semantic().semanticIndexBuild().isRunning());
     EXPECT_EQ(storedEmbeddings(), 0u);
 }
 
@@ -169,12 +170,12 @@ TEST_F(CatalogDocumentControllerSemanticTests, ASecondPassCancelsTheFirstWhichSt
 {
     const testing::LogTail log;
     gate = std::make_shared<testing::Gate>();
-    window.controller.setSemanticPassServices(services());
-    window.controller.buildSemanticIndex();
-    const std::optional<Uuid> first = window.controller.semanticEmbeddingBuild().buildID;
+    window.controller.semantic().setSemanticPassServices(services());
+    window.controller.semantic().buildSemanticIndex();
+    const std::optional<Uuid> first = window.controller.semantic().semanticEmbeddingBuild().buildID;
     ASSERT_TRUE(waitUntil([&] { return !log.matching(QStringLiteral("START embeddings")).isEmpty(); }));
-    window.controller.buildSemanticIndex();
-    EXPECT_NE(window.controller.semanticEmbeddingBuild().buildID, first);
+    window.controller.semantic().buildSemanticIndex();
+    EXPECT_NE(window.controller.semantic().semanticEmbeddingBuild().buildID, first);
     gate->open();
     ASSERT_TRUE(settled());
     // The replaced pass no longer shows in the window, so its end is waited for in the log.
@@ -188,17 +189,19 @@ TEST_F(CatalogDocumentControllerSemanticTests, AutomaticPassesOnlyContinueAnExis
 {
     const testing::LogTail log;
     window.status.setStatusText(QStringLiteral("before"));
-    window.controller.scheduleIndexing(window.session().items(), url, SemanticIndexPasses::BuildReason::open, false);
+    window.controller.semantic().scheduleIndexing(window.session().items(), url,
+                                                  SemanticIndexPasses::BuildReason::open, false);
     ASSERT_TRUE(settled());
     EXPECT_TRUE(log.matching(QStringLiteral("START embeddings")).isEmpty());
     EXPECT_EQ(window.status.statusText(), QStringLiteral("before"));
 
     // With one item indexed, an open embeds only the other.
-    window.controller.scheduleIndexing({window.session().items()[0]}, url, SemanticIndexPasses::BuildReason::manual,
-                                       false);
+    window.controller.semantic().scheduleIndexing({window.session().items()[0]}, url,
+                                                  SemanticIndexPasses::BuildReason::manual, false);
     ASSERT_TRUE(settled());
     *encodes = 0;
-    window.controller.scheduleIndexing(window.session().items(), url, SemanticIndexPasses::BuildReason::open, false);
+    window.controller.semantic().scheduleIndexing(window.session().items(), url,
+                                                  SemanticIndexPasses::BuildReason::open, false);
     ASSERT_TRUE(settled());
     EXPECT_EQ(*encodes, 1);
     EXPECT_EQ(storedEmbeddings(), 2u);
@@ -206,7 +209,7 @@ TEST_F(CatalogDocumentControllerSemanticTests, AutomaticPassesOnlyContinueAnExis
 
 TEST_F(CatalogDocumentControllerSemanticTests, VisionTagsAreStoredMergedAndReplacedWhenAnItemLosesThem)
 {
-    window.controller.buildVisionTags();
+    window.controller.semantic().buildVisionTags();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Building Vision tags for 2 items..."));
     ASSERT_TRUE(settled());
     EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Vision tags: 2 tagged, 0 reused, 0 skipped in ")));
@@ -218,7 +221,7 @@ TEST_F(CatalogDocumentControllerSemanticTests, VisionTagsAreStoredMergedAndRepla
     BrowserItem changed = dog;
     changed.thumbnailData = QByteArray("a2");
     window.session().setItems({changed, window.session().items()[1]});
-    window.controller.buildVisionTags();
+    window.controller.semantic().buildVisionTags();
     ASSERT_TRUE(settled());
     EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Vision tags: 1 tagged, 1 reused, 0 skipped")));
     const auto stored = PackageSideRows::readSemanticLabels(itemIDs(), url);
@@ -228,19 +231,19 @@ TEST_F(CatalogDocumentControllerSemanticTests, VisionTagsAreStoredMergedAndRepla
 
 TEST_F(CatalogDocumentControllerSemanticTests, ClearCountsItsRowsAndRebuildRunsBothPasses)
 {
-    window.controller.buildSemanticIndex();
+    window.controller.semantic().buildSemanticIndex();
     ASSERT_TRUE(settled());
-    window.controller.buildVisionTags();
+    window.controller.semantic().buildVisionTags();
     ASSERT_TRUE(settled());
 
-    window.controller.clearSemanticIndexes(url, false);
+    window.controller.semantic().clearSemanticIndexes(url, false);
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Clearing semantic indexes..."));
     ASSERT_TRUE(waitUntil([&] { return window.status.statusText().startsWith(QStringLiteral("Cleared")); }));
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Cleared 2 embeddings and 3 Vision tag rows"));
     EXPECT_TRUE(window.browser.semanticRanks().cachedSemanticLabelsByItemID().empty());
     EXPECT_EQ(storedEmbeddings(), 0u);
 
-    window.controller.clearSemanticIndexes(url, true);
+    window.controller.semantic().clearSemanticIndexes(url, true);
     ASSERT_TRUE(waitUntil([&] { return window.status.statusText().startsWith(QStringLiteral("Vision tags: 2 tagged")); }));
     EXPECT_EQ(storedEmbeddings(), 2u);
     EXPECT_EQ(PackageSideRows::readSemanticLabels(itemIDs(), url).size(), 2u);
@@ -249,16 +252,16 @@ TEST_F(CatalogDocumentControllerSemanticTests, ClearCountsItsRowsAndRebuildRunsB
 TEST_F(CatalogDocumentControllerSemanticTests, ClearWithoutDatabaseCountsNothingAndAReplacedCatalogIsLeftAlone)
 {
     std::filesystem::remove(CatalogPaths::databaseURL(package));
-    window.controller.clearSemanticIndexes(url, false);
+    window.controller.semantic().clearSemanticIndexes(url, false);
     ASSERT_TRUE(waitUntil([&] { return window.status.statusText().startsWith(QStringLiteral("Cleared")); }));
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Cleared 0 embeddings and 0 Vision tag rows"));
 
-    window.controller.clearSemanticIndexes(url, true);
+    window.controller.semantic().clearSemanticIndexes(url, true);
     window.controller.installSession(std::make_shared<CatalogDocumentSession>());
     window.status.setStatusText(QStringLiteral("another catalog"));
     settleBackgroundWork();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("another catalog"));
-    EXPECT_FALSE(window.controller.semanticEmbeddingBuild().isRunning());
+    EXPECT_FALSE(window.controller.semantic().semanticEmbeddingBuild().isRunning());
 }
 
 } // namespace

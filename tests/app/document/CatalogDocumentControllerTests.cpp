@@ -48,7 +48,7 @@ protected:
     }
     void openAndWait(Window &window, const QUrl &url)
     {
-        window.controller.openCatalog(url);
+        window.controller.opening().openCatalog(url);
         finishBackgroundWork();
     }
 
@@ -72,10 +72,10 @@ TEST_F(CatalogDocumentControllerTests, OpeningAPackageLogsItsLinesAndShowsTheSum
     // Then the check of the originals the open started, all of them missing here.
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Checked 3 originals: 3 missing, 0 unknown"));
     EXPECT_FALSE(window.status.isWorking());
-    EXPECT_FALSE(window.controller.openingCatalog());
+    EXPECT_FALSE(window.controller.opening().openingCatalog());
     EXPECT_EQ(window.browser.selection().selectedItemID(), session.items().front().id);
     EXPECT_EQ(window.controller.catalogDisplayName(), QStringLiteral("Trip \"2024\".plk"));
-    EXPECT_TRUE(window.controller.lastKnownCatalogStamp());
+    EXPECT_TRUE(window.controller.opening().lastKnownCatalogStamp());
 
     const QString quoted = quotedLogValue(QStringLiteral("Trip \"2024\".plk"));
     const QStringList lines = log.lines().filter(QStringLiteral("CATALOG-OPEN"));
@@ -146,7 +146,7 @@ TEST_F(CatalogDocumentControllerTests, StaleResultsAreRefusedWithTheirReasons)
         // The window's own catalog changed while the package was read.
         Window window;
         LogTail log;
-        window.controller.openCatalog(first);
+        window.controller.opening().openCatalog(first);
         window.controller.session()->setItems({BrowserItem{}});
         finishBackgroundWork();
         EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN REJECTED reason=items-revision")).size(), 1);
@@ -154,14 +154,14 @@ TEST_F(CatalogDocumentControllerTests, StaleResultsAreRefusedWithTheirReasons)
                   QStringLiteral("Open stopped because the current catalog changed"));
         EXPECT_FALSE(window.status.isWorking());
         EXPECT_FALSE(window.controller.session()->savedCatalogURL());
-        EXPECT_FALSE(window.controller.openingCatalog());
+        EXPECT_FALSE(window.controller.opening().openingCatalog());
     }
     {
         // A newer open replaces the first, whose result is dropped without a word.
         Window window;
         LogTail log;
-        window.controller.openCatalog(first);
-        window.controller.openCatalog(second);
+        window.controller.opening().openCatalog(first);
+        window.controller.opening().openCatalog(second);
         finishBackgroundWork();
         EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN REJECTED reason=superseded")).size(), 1);
         EXPECT_EQ(window.controller.session()->savedCatalogURL(), second);
@@ -172,9 +172,9 @@ TEST_F(CatalogDocumentControllerTests, StaleResultsAreRefusedWithTheirReasons)
     {
         // An unsupported file ends the open in progress.
         Window window;
-        window.controller.openCatalog(first);
-        window.controller.openCatalog(QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt")));
-        EXPECT_FALSE(window.controller.openingCatalog());
+        window.controller.opening().openCatalog(first);
+        window.controller.opening().openCatalog(QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt")));
+        EXPECT_FALSE(window.controller.opening().openingCatalog());
         finishBackgroundWork();
         EXPECT_EQ(window.status.statusText(),
                   QStringLiteral("Could not open notes.txt: unsupported catalog file"));
@@ -205,7 +205,8 @@ TEST_F(CatalogDocumentControllerTests, AnAlreadyOpenCatalogSharesItsSessionAndIt
     openAndWait(first, shared);
     Window second;
     openAndWait(second, other);
-    ASSERT_NE(second.controller.lastKnownCatalogStamp(), first.controller.lastKnownCatalogStamp());
+    ASSERT_NE(second.controller.opening().lastKnownCatalogStamp(),
+              first.controller.opening().lastKnownCatalogStamp());
 
     LogTail log;
     second.browser.filters().setSearchQuery(QStringLiteral("beach"));
@@ -216,18 +217,20 @@ TEST_F(CatalogDocumentControllerTests, AnAlreadyOpenCatalogSharesItsSessionAndIt
               QStringLiteral("Showing already-open catalog ") + shared.toLocalFile());
     EXPECT_TRUE(second.browser.filters().searchQuery().isEmpty());
     // The stamp is the shown catalog's, not the one the window showed before.
-    EXPECT_EQ(second.controller.lastKnownCatalogStamp(), first.controller.lastKnownCatalogStamp());
+    EXPECT_EQ(second.controller.opening().lastKnownCatalogStamp(),
+              first.controller.opening().lastKnownCatalogStamp());
 
     Window third;
     third.controller.openCatalogSession(first.controller.session()->id());
     EXPECT_EQ(third.controller.session(), first.controller.session());
-    EXPECT_EQ(third.controller.lastKnownCatalogStamp(), first.controller.lastKnownCatalogStamp());
+    EXPECT_EQ(third.controller.opening().lastKnownCatalogStamp(),
+              first.controller.opening().lastKnownCatalogStamp());
     EXPECT_EQ(third.status.statusText(), QStringLiteral("Opened another window for ") + shared.toLocalFile());
 
     Window fourth;
     fourth.controller.openCatalogSession(Uuid::random());
     EXPECT_EQ(fourth.status.statusText(), QStringLiteral("Could not open matching catalog window"));
-    EXPECT_FALSE(fourth.controller.lastKnownCatalogStamp());
+    EXPECT_FALSE(fourth.controller.opening().lastKnownCatalogStamp());
 }
 
 TEST_F(CatalogDocumentControllerTests, TheInstallResetsTheBrowserAndAdoptsThePreparedSnapshot)
@@ -258,8 +261,9 @@ TEST_F(CatalogDocumentControllerTests, TheInstallResetsTheBrowserAndAdoptsThePre
         sorter.randomSeed = target.browser.displayed().randomSortSeed();
         auto preparation = CatalogOpenPreparation::make(document.items, document.catalogSetPaths,
                                                         document.catalogFolderPaths, sorter);
-        target.controller.installLoadedCatalog(std::move(document), url, std::move(preparation), sorter,
-                                               target.browser.scans().originalFileSizeRevision());
+        target.controller.opening().installLoadedCatalog(std::move(document), url, std::move(preparation),
+                                                         sorter,
+                                                         target.browser.scans().originalFileSizeRevision());
     };
     Window adopting;
     adopting.browser.displayed().setSortKey(BrowserSortKey::captureDate);
@@ -348,7 +352,7 @@ TEST_F(CatalogDocumentControllerTests, ANewWindowTakesOverACatalogWithContentOnl
     EXPECT_EQ(other.controller.session(), window.controller.session());
     EXPECT_EQ(other.status.statusText(),
               QStringLiteral("Opened another window for the current unsaved catalog"));
-    EXPECT_FALSE(other.controller.lastKnownCatalogStamp());
+    EXPECT_FALSE(other.controller.opening().lastKnownCatalogStamp());
 }
 
 } // namespace

@@ -103,7 +103,7 @@ TEST(CatalogImportGridScreenshot, ADropIntoAnEmptyCatalogFillsTheGridWithThumbna
     EXPECT_EQ(grid.tilesWithImages(), 0);
 
     const LogCapture log;
-    window.controller.importMedia({fileURL(card)});
+    window.controller.imports().importMedia({fileURL(card)});
     // Other tests may write to the same log at the same time: the window's own status says when
     // its import ended.
     ASSERT_TRUE(waitUntil([&] { return window.status.statusText().startsWith(QStringLiteral("Imported ")); },
@@ -150,10 +150,10 @@ TEST(CatalogImportGridScreenshot, ASavedImportShowsEveryPictureWithItsOriginalsA
         Window window;
         window.controller.installSession(std::make_shared<CatalogDocumentSession>());
         const LogCapture log;
-        window.controller.importMedia({fileURL(card)});
+        window.controller.imports().importMedia({fileURL(card)});
         ASSERT_TRUE(waitUntil([&] { return !log.linesStartingWith(QStringLiteral("END   previews+enrich ")).isEmpty(); },
                               std::chrono::seconds(120)));
-        ASSERT_TRUE(waitUntil([&] { return !window.controller.hasRunningImportTasks(); }));
+        ASSERT_TRUE(waitUntil([&] { return !window.controller.imports().hasRunningImportTasks(); }));
         ASSERT_EQ(window.session().items().size(), std::size_t(itemCount));
 
         // Half the originals go away before the save, the rest after it: the catalog's size of
@@ -163,10 +163,10 @@ TEST(CatalogImportGridScreenshot, ASavedImportShowsEveryPictureWithItsOriginalsA
             const std::string name = "IMG_" + std::to_string(index) + ".JPG";
             fs::rename(card / name, directory / "Card elsewhere" / name);
         }
-        window.controller.setSavePanelPresenter(
+        window.controller.saving().setSavePanelPresenter(
             [&](QWidget *, const QString &, std::function<void(std::optional<QUrl>)> done) { done(package); });
         std::optional<bool> saved;
-        window.controller.saveCatalog([&](bool result) { saved = result; });
+        window.controller.saving().saveCatalog([&](bool result) { saved = result; });
         ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
         ASSERT_TRUE(*saved) << window.status.statusText().toStdString();
         EXPECT_TRUE(window.status.statusText().startsWith(QStringLiteral("Saved 8 items, 8 thumbnails (")))
@@ -181,7 +181,7 @@ TEST(CatalogImportGridScreenshot, ASavedImportShowsEveryPictureWithItsOriginalsA
     }
     const testing::ScopedVariable cacheHome("XDG_CACHE_HOME", QFile::encodeName(qpath(directory / "Fresh Caches")));
     Window window;
-    window.controller.openCatalog(package);
+    window.controller.opening().openCatalog(package);
     ASSERT_TRUE(waitUntil([&] { return window.session().items().size() == std::size_t(itemCount); }))
         << window.status.statusText().toStdString();
     const QString thumbnails = qpath(CatalogPaths::thumbnailsDirectoryURL(directory / "Trip.plk"));

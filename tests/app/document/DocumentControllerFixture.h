@@ -26,21 +26,21 @@ class HeldPreviewBuild {
 public:
     HeldPreviewBuild(CatalogDocumentController &controller, int itemCount)
     {
-        controller.setPreviewBuildRunner([released = released_](const std::vector<BrowserItem> &items, int, int,
-                                                                QThread::Priority, std::stop_token stop,
-                                                                const ThumbnailPreviewBuilder::Progress &) {
-            released->wait(stop);
-            ThumbnailPreviewBuildResult result;
-            result.totalItems = result.processedItems = std::int64_t(items.size());
-            result.wasCancelled = stop.stop_requested();
-            return result;
-        });
+        controller.saving().setPreviewBuildRunner(
+            [released = released_](const std::vector<BrowserItem> &items, int, int, QThread::Priority,
+                                   std::stop_token stop, const ThumbnailPreviewBuilder::Progress &) {
+                released->wait(stop);
+                ThumbnailPreviewBuildResult result;
+                result.totalItems = result.processedItems = std::int64_t(items.size());
+                result.wasCancelled = stop.stop_requested();
+                return result;
+            });
         std::vector<BrowserItem> items(static_cast<std::size_t>(itemCount));
         for (BrowserItem &item : items) {
             item.id = Uuid::random();
             item.thumbnailData = QByteArray("jpeg");
         }
-        controller.startPreviewBuild(items, true);
+        controller.saving().startPreviewBuild(items, true);
     }
     ~HeldPreviewBuild() { release(); }
     void release() { released_->open(); }
@@ -62,7 +62,7 @@ protected:
     }
     void openAndWait(Window &window, const QUrl &url)
     {
-        window.controller.openCatalog(url);
+        window.controller.opening().openCatalog(url);
         settleBackgroundWork();
     }
 

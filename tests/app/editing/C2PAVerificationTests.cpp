@@ -51,7 +51,8 @@ protected:
 
     void useVerifier(const QString &body)
     {
-        window.controllers.document().setC2PAService(testing::verifierDouble(tools.path(), folder.filePath(QStringLiteral("go")), body));
+        window.controllers.document().semantic().setC2PAService(
+            testing::verifierDouble(tools.path(), folder.filePath(QStringLiteral("go")), body));
     }
 
     std::unordered_set<Uuid> allIDs()
@@ -65,8 +66,8 @@ protected:
     void verifyAll()
     {
         CatalogDocumentController &document = window.controllers.document();
-        document.verifyC2PA(allIDs());
-        ASSERT_TRUE(testing::waitUntil([&] { return !document.c2paVerification().isRunning(); }));
+        document.semantic().verifyC2PA(allIDs());
+        ASSERT_TRUE(testing::waitUntil([&] { return !document.semantic().c2paVerification().isRunning(); }));
     }
 
     static std::vector<Basis> bases(const BrowserItem &item)
@@ -84,9 +85,9 @@ TEST_F(C2PAVerification, ASelectionWithoutOriginalsStartsNothing)
     BrowserItem withoutFile;
     withoutFile.id = Uuid::random();
     window.session().setItems({withoutFile});
-    window.controllers.document().verifyC2PA(allIDs());
+    window.controllers.document().semantic().verifyC2PA(allIDs());
     EXPECT_EQ(window.statusText(), QStringLiteral("Select original images to verify provenance."));
-    EXPECT_FALSE(window.controllers.document().c2paVerification().isRunning());
+    EXPECT_FALSE(window.controllers.document().semantic().c2paVerification().isRunning());
 }
 
 TEST_F(C2PAVerification, UnchangedFilesAreReusedAndChangedOnesRebuiltFromAnEmptyImport)
@@ -181,7 +182,7 @@ TEST_F(C2PAVerification, UnreadableAndUnavailableOriginalsAreListedInOrderAndLef
     // The verifier is absent from this build: files are still hashed, and none is touched.
     C2PAProvenanceService absent;
     absent.verifierPath = tools.filePath(QStringLiteral("not-installed"));
-    window.controllers.document().setC2PAService(absent);
+    window.controllers.document().semantic().setC2PAService(absent);
     const std::vector<BrowserItem> before = window.items();
     verifyAll();
     EXPECT_EQ(window.statusText(), QStringLiteral("Checked 3 originals; 0 unchanged assessments reused. "
@@ -205,8 +206,8 @@ TEST_F(C2PAVerification, ACatalogReplacedMidRunReceivesNothing)
     useVerifier(QStringLiteral("while [ ! -e \"$G\" ]; do sleep 0.01; done; printf '%s' '") + signedReport +
                 "'");
     CatalogDocumentController &document = window.controllers.document();
-    document.verifyC2PA(allIDs());
-    ASSERT_TRUE(document.c2paVerification().isRunning());
+    document.semantic().verifyC2PA(allIDs());
+    ASSERT_TRUE(document.semantic().c2paVerification().isRunning());
     EXPECT_EQ(window.statusText(), QStringLiteral("Verifying C2PA provenance\u2026"));
 
     auto other = std::make_shared<CatalogDocumentSession>();
@@ -216,7 +217,7 @@ TEST_F(C2PAVerification, ACatalogReplacedMidRunReceivesNothing)
     // session. Either way the new catalog gets nothing and the status stays.
     write(QStringLiteral("go"), "");
     testing::settleBackgroundWork();
-    EXPECT_FALSE(document.c2paVerification().isRunning());
+    EXPECT_FALSE(document.semantic().c2paVerification().isRunning());
     EXPECT_FALSE(window.item(0).metadata.has_value());
     EXPECT_FALSE(window.undo.canUndo());
 }

@@ -57,9 +57,9 @@ TEST_F(CatalogOpeningCovers, TheDocumentsOpeningStateDrivesBothCovers)
     EXPECT_FALSE(cover->isVisible());
     EXPECT_EQ(panel->presenceView(), nullptr);
 
-    const auto ticket = document.catalogOpenGate().issue(document.openGateContext(),
+    const auto ticket = document.opening().catalogOpenGate().issue(document.opening().openGateContext(),
                                                          QUrl::fromLocalFile(QStringLiteral("/data/Holiday.plk")), false);
-    document.beginOpeningState(ticket);
+    document.opening().beginOpeningState(ticket);
     settle();
     ASSERT_TRUE(panel->isVisible());
     EXPECT_TRUE(cover->isVisible());
@@ -70,14 +70,14 @@ TEST_F(CatalogOpeningCovers, TheDocumentsOpeningStateDrivesBothCovers)
     EXPECT_FALSE(panel->itemsLabel()->isVisible());
     EXPECT_EQ(cover->textLabel()->text(), QStringLiteral("Opening catalog…"));
 
-    document.advanceOpeningState(ticket, QStringLiteral("Reading item rows"), 12345);
+    document.opening().advanceOpeningState(ticket, QStringLiteral("Reading item rows"), 12345);
     settle();
     EXPECT_EQ(panel->phaseLabel()->text(), QStringLiteral("Reading item rows"));
     EXPECT_TRUE(panel->itemsLabel()->isVisible());
     EXPECT_EQ(panel->itemsLabel()->text(), QStringLiteral("12,345 items read"));
     EXPECT_EQ(panel->accessibleName(), QStringLiteral("Opening Holiday.plk, Reading item rows, 12,345 items read"));
 
-    document.finishOpeningState(ticket);
+    document.opening().finishOpeningState(ticket);
     settle();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(cover->isVisible());

@@ -53,9 +53,9 @@ TEST(CatalogWindowChromeHost, TheFrameFollowsTheSessionAndTheCloseRulesItsSave)
     EXPECT_EQ(window.windowFilePath(), QStringLiteral("/Photos/Holiday.plk"));
 
     EXPECT_FALSE(coordinator->hasBusyWorkForQuit());
-    document.setSavingCatalog(true);
+    document.saving().setSavingCatalog(true);
     EXPECT_TRUE(coordinator->hasBusyWorkForQuit()) << "a running save alone keeps the quit waiting";
-    document.setSavingCatalog(false);
+    document.saving().setSavingCatalog(false);
 }
 
 TEST(CatalogWindowChromeHost, AMarkInACatalogNameIsShownAsItStands)

@@ -334,14 +334,14 @@ TEST_F(ContentRegion, TheOpeningCoverLiesOverTheRegionWhileACatalogOpens)
     region->evaluateNow();
     EXPECT_FALSE(region->openingPanel()->isVisible());
     CatalogDocumentController &document = controllers.document();
-    const auto ticket = document.catalogOpenGate().issue(document.openGateContext(),
+    const auto ticket = document.opening().catalogOpenGate().issue(document.opening().openGateContext(),
                                                          QUrl::fromLocalFile(QStringLiteral("/c/Trip.plk")), false);
-    document.beginOpeningState(ticket);
+    document.opening().beginOpeningState(ticket);
     settle();
     ASSERT_TRUE(region->openingPanel()->isVisible());
     EXPECT_EQ(region->openingPanel()->geometry(), region->rect());
     EXPECT_EQ(region->openingPanel()->titleLabel()->text(), QStringLiteral("Opening Trip.plk"));
-    document.finishOpeningState(ticket);
+    document.opening().finishOpeningState(ticket);
     settle();
     EXPECT_FALSE(region->openingPanel()->isVisible());
 }

@@ -161,7 +161,7 @@ TEST_F(ToolbarFixture, StatesFollowTheModels)
 
     window.select(items[0].id, {items[0].id, items[2].id});
     window.browser().filters().setActiveSavedSlideshowID(Uuid::random());
-    window.document().setSavingCatalog(true);
+    window.document().saving().setSavingCatalog(true);
     // A preview build reporting while the window's own status is idle.
     builds.previewBuildProgressText = QStringLiteral("Building previews 3 of 8");
     settle();

@@ -120,7 +120,7 @@ TEST(WindowCommandActionsHost, PresentationsWithoutItemsCanBeSavedAndClosedButNo
     window.fill({QStringLiteral("/p/a.jpg")});
     state = window.state();
     EXPECT_TRUE(state.canRebuildPresentationAssets);
-    window.controllers.document().setSavingCatalog(true);
+    window.controllers.document().saving().setSavingCatalog(true);
     EXPECT_FALSE(window.state().canSaveCatalog);
 }
 

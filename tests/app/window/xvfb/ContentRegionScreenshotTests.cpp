@@ -116,10 +116,11 @@ TEST(ContentRegionScreenshots, EmptyStatesActionBarAndOpeningCoverInBothPalettes
 
         // An open in progress: the cover with its card.
         CatalogDocumentController &document = window.controllers().document();
-        const auto ticket = document.catalogOpenGate().issue(
-            document.openGateContext(), QUrl::fromLocalFile(QStringLiteral("/catalogs/Holiday.plk")), false);
-        document.beginOpeningState(ticket);
-        document.advanceOpeningState(ticket, QStringLiteral("Reading item rows"), 12345);
+        const auto ticket = document.opening().catalogOpenGate().issue(
+            document.opening().openGateContext(),
+            QUrl::fromLocalFile(QStringLiteral("/catalogs/Holiday.plk")), false);
+        document.opening().beginOpeningState(ticket);
+        document.opening().advanceOpeningState(ticket, QStringLiteral("Reading item rows"), 12345);
         image = screenshot(window, QStringLiteral("content-opening-cover-") + suffix);
         CatalogOpeningPanel &panel = *region.openingPanel();
         ASSERT_TRUE(panel.isVisible());
@@ -128,7 +129,7 @@ TEST(ContentRegionScreenshots, EmptyStatesActionBarAndOpeningCoverInBothPalettes
         EXPECT_NEAR(greyAt(image, inCard), level(SidebarBackgroundColor(), dark), 3);
         const QPoint outside = panel.mapTo(&window, QPoint(4, panel.height() - 4));
         EXPECT_NEAR(greyAt(image, outside), level(BrowserBackgroundColor(), dark), 4);
-        document.finishOpeningState(ticket);
+        document.opening().finishOpeningState(ticket);
         window.hide();
     }
     PondlarkAppearance::apply(PondlarkAppearanceMode::light);

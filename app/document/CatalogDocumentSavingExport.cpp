@@ -35,7 +35,7 @@ std::vector<BrowserItem> uniqueItemsByID(std::vector<BrowserItem> items)
 
 } // namespace
 
-QString CatalogDocumentController::currentViewTitle(const SidebarFacet &facet) const
+QString CatalogDocumentSaving::currentViewTitle(const SidebarFacet &facet) const
 {
     using Kind = SidebarFacet::Kind;
     switch (facet.kind) {
@@ -84,7 +84,7 @@ QString CatalogDocumentController::currentViewTitle(const SidebarFacet &facet) c
     return QStringLiteral("Catalog");
 }
 
-std::vector<BrowserItem> CatalogDocumentController::contextExportItems(const SidebarFacet &facet)
+std::vector<BrowserItem> CatalogDocumentSaving::contextExportItems(const SidebarFacet &facet)
 {
     if (facet.kind == SidebarFacet::Kind::smartCatalogSet && facet == browser_.filters().activeSidebarFacet()) {
         browser_.scheduleSmartEvaluationIfNeeded();
@@ -113,7 +113,7 @@ std::vector<BrowserItem> CatalogDocumentController::contextExportItems(const Sid
 }
 
 std::pair<std::vector<SavedSlideshow>, std::int64_t>
-CatalogDocumentController::contextExportPresentations(const SidebarFacet &facet,
+CatalogDocumentSaving::contextExportPresentations(const SidebarFacet &facet,
                                                       const std::unordered_set<Uuid> &itemIDs) const
 {
     if (facet.kind != SidebarFacet::Kind::catalog)
@@ -131,8 +131,8 @@ CatalogDocumentController::contextExportPresentations(const SidebarFacet &facet,
     return {std::move(presentations), dropped};
 }
 
-std::optional<CollectionExportSource> CatalogDocumentController::presentationExportSource(const Uuid &presentationID,
-                                                                                         bool selectionOnly)
+std::optional<CollectionExportSource>
+CatalogDocumentSaving::presentationExportSource(const Uuid &presentationID, bool selectionOnly)
 {
     const auto &presentations = session()->savedSlideshows();
     const auto found = std::find_if(presentations.begin(), presentations.end(),
@@ -176,7 +176,7 @@ std::optional<CollectionExportSource> CatalogDocumentController::presentationExp
     return source;
 }
 
-void CatalogDocumentController::exportCollection(bool selectionOnly)
+void CatalogDocumentSaving::exportCollection(bool selectionOnly)
 {
     if (isSavingCatalog_ || browser_.smartEvaluationPending())
         return;

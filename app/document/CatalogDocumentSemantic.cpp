@@ -1,5 +1,6 @@
 // The window's semantic index passes: Build Semantic Index and its automatic runs after an open or
-// an import, Build Vision Tags, and clearing (and rebuilding) both indexes. The work itself is the
+// an import, Build Vision Tags, and clearing (and rebuilding) both indexes; and the C2PA check of
+// selected originals. The work itself is the
 // search area's; this file hands it to the pool and brings its results back while still current.
 #include "document/CatalogDocumentController.h"
 
@@ -8,9 +9,11 @@
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/Elapsed.h"
 #include "document/CatalogDocumentControllerSupport.h"
+#include "editing/ProvenanceEdits.h"
 #include "import/ImportStageLog.h"
 #include "import/IndexingPerformance.h"
 #include "platform/MainThread.h"
+#include "platform/UtilityPriority.h"
 #include "search/PackageSideRows.h"
 
 #include <QFileInfo>
@@ -50,13 +53,22 @@ QString itemCountText(std::size_t count)
 
 } // namespace
 
-void CatalogDocumentController::setSemanticPassServices(SemanticIndexPasses::PassServices services)
+CatalogDocumentSemantic::CatalogDocumentSemantic(CatalogDocumentController &owner) : CatalogDocumentPart(owner)
+{
+}
+
+bool CatalogDocumentSemantic::hasImageEncoder() const
+{
+    return semanticPassServices_.encoderInstalled && semanticPassServices_.encoderInstalled();
+}
+
+void CatalogDocumentSemantic::setSemanticPassServices(SemanticIndexPasses::PassServices services)
 {
     semanticPassServices_ = std::move(services);
     semanticImageEncoder_ = {};
 }
 
-bool CatalogDocumentController::startSemanticIndexBuild(const std::vector<BrowserItem> &items)
+bool CatalogDocumentSemantic::startSemanticIndexBuild(const std::vector<BrowserItem> &items)
 {
     if (items.empty() || !isPackageURL(session()->savedCatalogURL()))
         return false;
@@ -64,7 +76,7 @@ bool CatalogDocumentController::startSemanticIndexBuild(const std::vector<Browse
     return true;
 }
 
-bool CatalogDocumentController::startSemanticEmbeddingBuild(const std::vector<BrowserItem> &items)
+bool CatalogDocumentSemantic::startSemanticEmbeddingBuild(const std::vector<BrowserItem> &items)
 {
     if (items.empty() || !isPackageURL(session()->savedCatalogURL()))
         return false;
@@ -72,10 +84,10 @@ bool CatalogDocumentController::startSemanticEmbeddingBuild(const std::vector<Br
     return true;
 }
 
-void CatalogDocumentController::buildSemanticIndex()
+void CatalogDocumentSemantic::buildSemanticIndex()
 {
     const CatalogDocumentSession &current = *session();
-    if (isSavingCatalog_) {
+    if (owner_.saving().isSavingCatalog()) {
         status_.setStatusText(QStringLiteral("Finish saving before building the semantic index"));
         return;
     }
@@ -90,16 +102,16 @@ void CatalogDocumentController::buildSemanticIndex()
     }
     if (!isPackageURL(current.savedCatalogURL())) {
         status_.setStatusText(QStringLiteral("Save the catalog as a package before building the semantic index"));
-        saveCatalogAs();
+        owner_.saving().saveCatalogAs();
         return;
     }
     scheduleIndexing(current.items(), *current.savedCatalogURL(), BuildReason::manual, false);
 }
 
-void CatalogDocumentController::buildVisionTags()
+void CatalogDocumentSemantic::buildVisionTags()
 {
     const CatalogDocumentSession &current = *session();
-    if (isSavingCatalog_) {
+    if (owner_.saving().isSavingCatalog()) {
         status_.setStatusText(QStringLiteral("Finish saving before building Vision tags"));
         return;
     }
@@ -113,41 +125,41 @@ void CatalogDocumentController::buildVisionTags()
     }
     if (!isPackageURL(current.savedCatalogURL())) {
         status_.setStatusText(QStringLiteral("Save the catalog as a package before building Vision tags"));
-        saveCatalogAs();
+        owner_.saving().saveCatalogAs();
         return;
     }
     startVisionTagBuild(current.items(), *current.savedCatalogURL());
 }
 
-Uuid CatalogDocumentController::beginSemanticBuild(CatalogBackgroundBuild &build,
+Uuid CatalogDocumentSemantic::beginSemanticBuild(CatalogBackgroundBuild &build,
                                                    const std::shared_ptr<std::stop_source> &stop)
 {
     stopBackgroundBuild(build);
     const Uuid passID = Uuid::random();
-    Q_EMIT objectWillChange();
+    Q_EMIT owner_.objectWillChange();
     build.task = stop;
     build.buildID = passID;
     return passID;
 }
 
-void CatalogDocumentController::endSemanticBuild(CatalogBackgroundBuild &build, const Uuid &passID)
+void CatalogDocumentSemantic::endSemanticBuild(CatalogBackgroundBuild &build, const Uuid &passID)
 {
     if (build.buildID != passID)
         return;
-    Q_EMIT objectWillChange();
+    Q_EMIT owner_.objectWillChange();
     build = {};
 }
 
-void CatalogDocumentController::setSemanticBuildProgress(CatalogBackgroundBuild &build, const Uuid &passID,
+void CatalogDocumentSemantic::setSemanticBuildProgress(CatalogBackgroundBuild &build, const Uuid &passID,
                                                          const QString &text)
 {
     if (build.buildID != passID)
         return;
-    Q_EMIT objectWillChange();
+    Q_EMIT owner_.objectWillChange();
     build.progressText = text;
 }
 
-void CatalogDocumentController::scheduleIndexing(const std::vector<BrowserItem> &items, const QUrl &packageURL,
+void CatalogDocumentSemantic::scheduleIndexing(const std::vector<BrowserItem> &items, const QUrl &packageURL,
                                                  BuildReason reason, bool followWithVisionTags)
 {
     if (items.empty())
@@ -159,8 +171,8 @@ void CatalogDocumentController::scheduleIndexing(const std::vector<BrowserItem> 
     const QString performanceWord = IndexingPerformances::rawValue(performance);
     const SemanticIndexPasses::PassServices services = semanticPassServices_;
     const SemanticImageIndexer::Encode cachedEncoder = semanticImageEncoder_;
-    QPointer<CatalogDocumentController> weak(this);
-    constexpr auto member = &CatalogDocumentController::semanticEmbeddingBuild_;
+    QPointer<CatalogDocumentSemantic> weak(this);
+    constexpr auto member = &CatalogDocumentSemantic::semanticEmbeddingBuild_;
     startAtPriority(IndexingPerformances::taskPriority(performance), [=] {
         const std::stop_token token = stop->get_token();
         const auto stored = SemanticIndexPasses::readSignatures(services.store, packageURL);
@@ -168,7 +180,7 @@ void CatalogDocumentController::scheduleIndexing(const std::vector<BrowserItem> 
             return;
         std::vector<BrowserItem> candidates = SemanticIndexPasses::embeddingCandidates(items, reason, stored);
         if (candidates.empty()) {
-            postToMainThread(weak, [passID](CatalogDocumentController &controller) {
+            postToMainThread(weak, [passID](CatalogDocumentSemantic &controller) {
                 controller.endSemanticBuild(controller.*member, passID);
             });
             return;
@@ -179,7 +191,7 @@ void CatalogDocumentController::scheduleIndexing(const std::vector<BrowserItem> 
         if (token.stop_requested())
             return;
         const auto total = std::int64_t(candidates.size());
-        postToMainThread(weak, [passID, encode, total](CatalogDocumentController &controller) {
+        postToMainThread(weak, [passID, encode, total](CatalogDocumentSemantic &controller) {
             if ((controller.*member).buildID != passID)
                 return;
             if (!encode) {
@@ -208,7 +220,7 @@ void CatalogDocumentController::scheduleIndexing(const std::vector<BrowserItem> 
         work.isCancelled = [token] { return token.stop_requested(); };
         work.progress = [weak, passID, startedAt](std::int64_t done, std::int64_t all) {
             const QString text = indexingProgressText(QStringLiteral("Embedding"), done, all, startedAt);
-            postToMainThread(weak, [passID, text](CatalogDocumentController &controller) {
+            postToMainThread(weak, [passID, text](CatalogDocumentSemantic &controller) {
                 controller.setSemanticBuildProgress(controller.*member, passID, text);
             });
         };
@@ -219,14 +231,14 @@ void CatalogDocumentController::scheduleIndexing(const std::vector<BrowserItem> 
                                              total, workers, counts.indexed, counts.reused, counts.skipped,
                                              cancelled));
         const QString elapsed = indexingElapsedText(startedAt);
-        postToMainThread(weak, [=, candidates = std::move(candidates)](CatalogDocumentController &controller) {
+        postToMainThread(weak, [=, candidates = std::move(candidates)](CatalogDocumentSemantic &controller) {
             controller.finishSemanticEmbeddingPass(passID, counts, cancelled, elapsed, candidates, packageURL,
                                                    followWithVisionTags);
         });
     });
 }
 
-void CatalogDocumentController::finishSemanticEmbeddingPass(const Uuid &passID, const PassCounts &counts,
+void CatalogDocumentSemantic::finishSemanticEmbeddingPass(const Uuid &passID, const PassCounts &counts,
                                                             bool cancelled, const QString &elapsed,
                                                             const std::vector<BrowserItem> &candidates,
                                                             const QUrl &packageURL, bool followWithVisionTags)
@@ -240,12 +252,13 @@ void CatalogDocumentController::finishSemanticEmbeddingPass(const Uuid &passID, 
     // The held vectors predate the new rows, which searches would otherwise not see.
     if (counts.indexed > 0 && !counts.noDatabase)
         browser_.semanticRanks().setSemanticEmbeddingCache({});
-    lastKnownCatalogStamp_ = databaseStamp(session()->savedCatalogURL());
+    owner_.opening().setLastKnownCatalogStamp(databaseStamp(session()->savedCatalogURL()));
     if (followWithVisionTags && !cancelled)
         startVisionTagBuild(candidates, packageURL);
 }
 
-void CatalogDocumentController::startVisionTagBuild(const std::vector<BrowserItem> &items, const QUrl &packageURL)
+void CatalogDocumentSemantic::startVisionTagBuild(const std::vector<BrowserItem> &items,
+                                                  const QUrl &packageURL)
 {
     if (items.empty())
         return;
@@ -266,8 +279,8 @@ void CatalogDocumentController::startVisionTagBuild(const std::vector<BrowserIte
                                            IndexingPerformances::rawValue(performance)));
     const Clock::time_point startedAt = Clock::now();
     const SemanticIndexPasses::PassServices services = semanticPassServices_;
-    QPointer<CatalogDocumentController> weak(this);
-    constexpr auto member = &CatalogDocumentController::semanticIndexBuild_;
+    QPointer<CatalogDocumentSemantic> weak(this);
+    constexpr auto member = &CatalogDocumentSemantic::semanticIndexBuild_;
     startAtPriority(IndexingPerformances::taskPriority(performance), [=] {
         const std::stop_token token = stop->get_token();
         std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> stored;
@@ -286,7 +299,7 @@ void CatalogDocumentController::startVisionTagBuild(const std::vector<BrowserIte
             if (!throttle.shouldReport(done, all))
                 return;
             const QString text = indexingProgressText(QStringLiteral("Building Vision tags"), done, all, startedAt);
-            postToMainThread(weak, [passID, text](CatalogDocumentController &controller) {
+            postToMainThread(weak, [passID, text](CatalogDocumentSemantic &controller) {
                 controller.setSemanticBuildProgress(controller.*member, passID, text);
             });
         };
@@ -299,13 +312,14 @@ void CatalogDocumentController::startVisionTagBuild(const std::vector<BrowserIte
                                              total, workers, counts.indexed, counts.reused, counts.skipped,
                                              cancelled));
         const QString elapsed = indexingElapsedText(startedAt);
-        postToMainThread(weak, [=, labels = std::move(scan.labelsByItemID)](CatalogDocumentController &controller) {
-            controller.finishVisionTagPass(passID, counts, cancelled, elapsed, labels);
-        });
+        postToMainThread(weak,
+                         [=, labels = std::move(scan.labelsByItemID)](CatalogDocumentSemantic &controller) {
+                             controller.finishVisionTagPass(passID, counts, cancelled, elapsed, labels);
+                         });
     });
 }
 
-void CatalogDocumentController::finishVisionTagPass(
+void CatalogDocumentSemantic::finishVisionTagPass(
     const Uuid &passID, const PassCounts &counts, bool cancelled, const QString &elapsed,
     const std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> &labels)
 {
@@ -316,16 +330,66 @@ void CatalogDocumentController::finishVisionTagPass(
     if (!cancelled)
         status_.setStatusText(SemanticIndexPasses::completionText(QStringLiteral("Vision tags"),
                                                                   QStringLiteral("tagged"), counts, elapsed));
-    lastKnownCatalogStamp_ = databaseStamp(session()->savedCatalogURL());
+    owner_.opening().setLastKnownCatalogStamp(databaseStamp(session()->savedCatalogURL()));
 }
 
-void CatalogDocumentController::clearSemanticIndexes(const QUrl &packageURL, bool rebuild)
+namespace {
+
+bool showsPackage(const CatalogDocumentSession &session)
+{
+    return isPackageURL(session.savedCatalogURL()) && !session.items().empty();
+}
+
+} // namespace
+
+void CatalogDocumentSemantic::loadSemanticLabelsAfterOpen(std::vector<Uuid> itemIDs)
+{
+    if (!showsPackage(*session()))
+        return;
+    const QUrl catalogURL = *session()->savedCatalogURL();
+    const Uuid sessionID = session()->id();
+    QPointer<CatalogDocumentSemantic> weak(this);
+    QThreadPool::globalInstance()->start(
+        [weak, itemIDs = std::move(itemIDs), catalogURL, sessionID] {
+            std::unordered_map<Uuid, QStringList> texts;
+            try {
+                texts =
+                    SemanticIndexPasses::labelTexts(PackageSideRows::readSemanticLabels(itemIDs, catalogURL));
+            } catch (const std::exception &) {
+                // Labels are rebuilt by the next index build; an unreadable table means none now.
+                return;
+            }
+            if (texts.empty())
+                return;
+            postToMainThread(
+                weak, [texts = std::move(texts), catalogURL, sessionID](CatalogDocumentSemantic &controller) {
+                    // A later open or close has made them another catalog's.
+                    if (controller.session()->id() != sessionID ||
+                        controller.session()->savedCatalogURL() != catalogURL)
+                        return;
+                    controller.browser_.semanticRanks().mergeSemanticLabels(texts);
+                });
+        },
+        -1);
+}
+
+void CatalogDocumentSemantic::scheduleSemanticIndexAfterOpen()
+{
+    // Without the image model nothing is scheduled or reported; the pass itself continues only an
+    // index the package already has.
+    if (!showsPackage(*session()) || !hasImageEncoder())
+        return;
+    scheduleIndexing(session()->items(), *session()->savedCatalogURL(),
+                     SemanticIndexPasses::BuildReason::open, false);
+}
+
+void CatalogDocumentSemantic::clearSemanticIndexes(const QUrl &packageURL, bool rebuild)
 {
     stopSemanticIndexBuild();
     stopSemanticEmbeddingBuild();
     status_.setStatusText(QStringLiteral("Clearing semantic indexes..."));
     const Uuid sessionID = session()->id();
-    QPointer<CatalogDocumentController> weak(this);
+    QPointer<CatalogDocumentSemantic> weak(this);
     QThreadPool::globalInstance()->start([weak, packageURL, rebuild, sessionID] {
         std::optional<std::pair<std::int64_t, std::int64_t>> deleted;
         QString failure;
@@ -334,7 +398,7 @@ void CatalogDocumentController::clearSemanticIndexes(const QUrl &packageURL, boo
         } catch (const std::exception &error) {
             failure = QString::fromUtf8(error.what());
         }
-        postToMainThread(weak, [=](CatalogDocumentController &controller) {
+        postToMainThread(weak, [=](CatalogDocumentSemantic &controller) {
             // Another catalog opened meanwhile: its caches, stamp and items are not this clear's.
             if (controller.session()->id() != sessionID)
                 return;
@@ -344,7 +408,7 @@ void CatalogDocumentController::clearSemanticIndexes(const QUrl &packageURL, boo
             }
             controller.browser_.sessionItems().invalidateSearchCaches();
             controller.browser_.semanticRanks().setSemanticEmbeddingCache({});
-            controller.lastKnownCatalogStamp_ = databaseStamp(packageURL);
+            controller.owner_.opening().setLastKnownCatalogStamp(databaseStamp(packageURL));
             controller.status_.setStatusText(QStringLiteral("Cleared ") + QString::number(deleted->first) +
                                              QStringLiteral(" embeddings and ") + QString::number(deleted->second) +
                                              QStringLiteral(" Vision tag rows"));
@@ -352,6 +416,84 @@ void CatalogDocumentController::clearSemanticIndexes(const QUrl &packageURL, boo
                 controller.scheduleIndexing(controller.session()->items(), packageURL, BuildReason::manual, true);
         });
     });
+}
+
+void CatalogDocumentSemantic::verifyC2PA(const std::unordered_set<Uuid> &itemIDs)
+{
+    cancelC2PAVerification();
+    const std::shared_ptr<CatalogDocumentSession> &current = session();
+    std::vector<C2PACheckTarget> targets;
+    for (const BrowserItem &item : current->items()) {
+        if (!item.fileURL || !itemIDs.contains(item.id))
+            continue;
+        std::optional<AIOriginAssessment> assessment;
+        if (item.metadata && item.metadata->aiOriginAssessment)
+            assessment = *item.metadata->aiOriginAssessment;
+        targets.push_back({item.id, *item.fileURL, std::move(assessment)});
+    }
+    if (targets.empty()) {
+        status_.setStatusText(QStringLiteral("Select original images to verify provenance."));
+        return;
+    }
+    status_.setStatusText(QStringLiteral("Verifying C2PA provenance\u2026"));
+    Q_EMIT owner_.objectWillChange();
+    const Uuid runID = Uuid::random();
+    auto stop = std::make_shared<std::stop_source>();
+    c2paVerification_.task = stop;
+    c2paVerification_.buildID = runID;
+    QPointer<CatalogDocumentSemantic> weak(this);
+    startAtUtilityPriority([weak, targets = std::move(targets), stop, runID,
+                                          sessionID = current->id(), service = c2paService_] {
+        const C2PAProvenanceService verifier = service.value_or(C2PAProvenanceService::standard());
+        std::vector<C2PAItemCheck> checks = checkC2PAOriginals(
+            targets, c2paCacheVersion,
+            [&verifier](const QUrl &url, std::stop_token token) { return verifier.verify(url, token); },
+            stop->get_token());
+        postToMainThread(weak,
+                         [runID, sessionID, checks = std::move(checks)](CatalogDocumentSemantic &controller) {
+                             controller.finishC2PAVerification(runID, sessionID, checks);
+                         });
+    });
+}
+
+void CatalogDocumentSemantic::finishC2PAVerification(const Uuid &runID, const Uuid &sessionID,
+                                                       const std::vector<C2PAItemCheck> &checks)
+{
+    // A cancelled run, or one a newer run replaced, leaves everything to whoever came after it.
+    if (c2paVerification_.buildID != runID)
+        return;
+    if (session()->id() != sessionID) {
+        Q_EMIT owner_.objectWillChange();
+        c2paVerification_ = {};
+        return;
+    }
+    if (owner_.edit())
+        applyC2PAChecks(*owner_.edit(), checks, c2paCacheVersion);
+    status_.setStatusText(c2paCheckSummary(checks));
+    Q_EMIT owner_.objectWillChange();
+    c2paVerification_ = {};
+}
+
+void CatalogDocumentSemantic::stopSemanticIndexBuild()
+{
+    stopBackgroundBuild(semanticIndexBuild_);
+}
+
+void CatalogDocumentSemantic::stopSemanticEmbeddingBuild()
+{
+    stopBackgroundBuild(semanticEmbeddingBuild_);
+}
+
+void CatalogDocumentSemantic::cancelC2PAVerification()
+{
+    stopBackgroundBuild(c2paVerification_);
+}
+
+void CatalogDocumentSemantic::stopBackgroundBuild(CatalogBackgroundBuild &build)
+{
+    if (build.task)
+        build.task->request_stop();
+    build = {};
 }
 
 } // namespace pondlark

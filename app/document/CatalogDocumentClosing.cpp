@@ -1,6 +1,5 @@
-// A new empty catalog, Close Catalog, and the close of a window or a quit held while background
-// work runs or unsaved changes wait for an answer. Every close request ends in exactly one call
-// of its completion.
+// Close Catalog, and the close of a window or a quit held while background work runs or unsaved
+// changes wait for an answer. Every close request ends in exactly one call of its completion.
 #include "document/CatalogDocumentController.h"
 
 #include "browser/CatalogBrowserModel.h"
@@ -50,74 +49,26 @@ AlertContent saveChangesQuestion(const QString &message, const QString &informat
 
 } // namespace
 
-struct CatalogDocumentController::SessionViewing {
-    explicit SessionViewing(CatalogDocumentController *window) : window(window) {}
-    ~SessionViewing()
-    {
-        if (shown)
-            CatalogDocumentSessionRegistry::shared().noteLeft(*shown, window);
+CatalogDocumentClosing::CatalogDocumentClosing(CatalogDocumentController &owner) : CatalogDocumentPart(owner)
+{
+}
+
+void CatalogDocumentClosing::settleBusyCloseForNewSession(const CatalogDocumentSession &session)
+{
+    auto &request = busyCloseIntent_.request;
+    if (!request)
+        return;
+    if (owner_.opening().openingCatalog() && request->awaitsCatalogOpen) {
+        request->sessionID = session.id();
+        return;
     }
-    void show(const Uuid &sessionID)
-    {
-        if (shown == sessionID)
-            return;
-        auto &registry = CatalogDocumentSessionRegistry::shared();
-        if (shown)
-            registry.noteLeft(*shown, window);
-        registry.noteShown(sessionID, window);
-        shown = sessionID;
-    }
-
-    CatalogDocumentController *window;
-    std::optional<Uuid> shown;
-};
-
-void CatalogDocumentController::noteWindowShows(const Uuid &sessionID)
-{
-    if (!sessionViewing_)
-        sessionViewing_ = std::make_shared<SessionViewing>(this);
-    sessionViewing_->show(sessionID);
+    if (auto completion = endBusyClose())
+        completion(false);
 }
 
-void CatalogDocumentController::leaveSessionForNewCatalog()
+void CatalogDocumentClosing::closeCatalog()
 {
-    auto &registry = CatalogDocumentSessionRegistry::shared();
-    const auto windows = registry.windowsShowing(session()->id());
-    // Another window still shows and edits this catalog: it must stay findable by path and id.
-    const bool shownElsewhere =
-        std::any_of(windows.begin(), windows.end(), [this](CatalogDocumentController *window) { return window != this; });
-    if (!shownElsewhere)
-        registry.unregisterSession(session().get());
-}
-
-void CatalogDocumentController::resetToNewCatalog(const QString &statusText)
-{
-    catalogOpenGate_.invalidate();
-    clearOpeningState();
-    endFolderSync();
-    leaveSessionForNewCatalog();
-    stopPreviewBuild(true);
-    stopSemanticIndexBuild();
-    stopSemanticEmbeddingBuild();
-    cancelC2PAVerification();
-    if (browser_.scans().hasOriginalFileSizeRefreshTask())
-        browser_.scans().stopAvailabilityRefresh();
-
-    installSession(std::make_shared<CatalogDocumentSession>());
-    resetBrowserForNewCatalog({});
-    browser_.presentationSelection().clearPresentationSelection();
-    browser_.selection().setPreviewItemID(std::nullopt);
-    originalFolderAccess_.stopAccessingAll();
-
-    status_.setIsWorking(false);
-    status_.setWorkProgressText(std::nullopt);
-    status_.setProgressFraction(std::nullopt);
-    status_.setStatusText(statusText);
-}
-
-void CatalogDocumentController::closeCatalog()
-{
-    if (isSavingCatalog_) {
+    if (owner_.saving().isSavingCatalog()) {
         status_.setStatusText(QStringLiteral("Finish saving before closing"));
         return;
     }
@@ -130,10 +81,10 @@ void CatalogDocumentController::closeCatalog()
         return;
     }
     if (!session()->hasUnsavedChanges()) {
-        resetToNewCatalog(closedCatalogText());
+        owner_.resetToNewCatalog(closedCatalogText());
         return;
     }
-    QPointer<CatalogDocumentController> weak(this);
+    QPointer<CatalogDocumentClosing> weak(this);
     // The window stays: the question is the application's, not a sheet of the window.
     presentAlertSheet(saveChangesQuestion(QStringLiteral("Save changes before closing?"),
                                           QStringLiteral("Your changes will be lost if you close this catalog "
@@ -142,14 +93,14 @@ void CatalogDocumentController::closeCatalog()
                           if (!weak)
                               return;
                           if (response == saveButton) {
-                              weak->saveCatalog([weak](bool saved) {
+                              weak->owner_.saving().saveCatalog([weak](bool saved) {
                                   if (weak)
                                       weak->finishCloseRequest(saved);
                               });
                           } else if (response == dontSaveButton) {
                               weak->restoreRenamedOriginalsBeforeClose([weak](bool restored) {
                                   if (weak && restored)
-                                      weak->resetToNewCatalog(closedCatalogText());
+                                      weak->owner_.resetToNewCatalog(closedCatalogText());
                               });
                           } else {
                               weak->status_.setStatusText(QStringLiteral("Close canceled"));
@@ -157,17 +108,17 @@ void CatalogDocumentController::closeCatalog()
                       });
 }
 
-void CatalogDocumentController::finishCloseRequest(bool saved)
+void CatalogDocumentClosing::finishCloseRequest(bool saved)
 {
     if (saved) {
-        resetToNewCatalog(closedCatalogText());
+        owner_.resetToNewCatalog(closedCatalogText());
         return;
     }
     status_.setStatusText(session()->hasUnsavedChanges() ? QStringLiteral("Close canceled; unsaved changes remain")
                                                          : QStringLiteral("Close canceled"));
 }
 
-void CatalogDocumentController::restoreRenamedOriginalsBeforeClose(CloseCompletion completion)
+void CatalogDocumentClosing::restoreRenamedOriginalsBeforeClose(CloseCompletion completion)
 {
     if (!pendingRenameRestore_) {
         completion(true);
@@ -176,7 +127,7 @@ void CatalogDocumentController::restoreRenamedOriginalsBeforeClose(CloseCompleti
     status_.setWorkActivityName(QStringLiteral("restoring renamed originals"));
     status_.setIsWorking(true);
     status_.setStatusText(QStringLiteral("Restoring renamed originals before closing…"));
-    QPointer<CatalogDocumentController> weak(this);
+    QPointer<CatalogDocumentClosing> weak(this);
     const RenameRestore restore = pendingRenameRestore_;
     restore([weak, completion = std::move(completion)](bool restored) {
         if (weak) {
@@ -188,21 +139,21 @@ void CatalogDocumentController::restoreRenamedOriginalsBeforeClose(CloseCompleti
     });
 }
 
-BusyCloseWorkSnapshot CatalogDocumentController::busyCloseWorkSnapshot() const
+BusyCloseWorkSnapshot CatalogDocumentClosing::busyCloseWorkSnapshot() const
 {
     BusyCloseWorkSnapshot snapshot;
-    snapshot.hasImportJobs = ImportSessionQueue::shared().hasJobs(importQueueOwnerID_);
-    if (openingCatalog_)
-        snapshot.openingPhase = openingCatalog_->phase;
-    snapshot.previewBuildRunning = isPreviewBuildRunning();
-    snapshot.previewBuildDraining = !drainingPreviewBuildIDs_.empty();
-    snapshot.previewBuildProgressText = previewBuildProgressText_;
-    snapshot.semanticEmbeddingBuildRunning = semanticEmbeddingBuild_.isRunning();
-    snapshot.semanticEmbeddingProgressText = semanticEmbeddingBuild_.progressText;
-    snapshot.semanticIndexBuildRunning = semanticIndexBuild_.isRunning();
-    snapshot.semanticIndexProgressText = semanticIndexBuild_.progressText;
-    snapshot.folderSyncRunning = static_cast<bool>(folderSyncTask_);
-    snapshot.c2paVerificationRunning = c2paVerification_.isRunning();
+    snapshot.hasImportJobs = ImportSessionQueue::shared().hasJobs(owner_.imports().importQueueOwnerID());
+    if (owner_.opening().openingCatalog())
+        snapshot.openingPhase = owner_.opening().openingCatalog()->phase;
+    snapshot.previewBuildRunning = owner_.saving().isPreviewBuildRunning();
+    snapshot.previewBuildDraining = !owner_.saving().drainingPreviewBuildIDs().empty();
+    snapshot.previewBuildProgressText = owner_.saving().previewBuildProgressText();
+    snapshot.semanticEmbeddingBuildRunning = owner_.semantic().semanticEmbeddingBuild().isRunning();
+    snapshot.semanticEmbeddingProgressText = owner_.semantic().semanticEmbeddingBuild().progressText;
+    snapshot.semanticIndexBuildRunning = owner_.semantic().semanticIndexBuild().isRunning();
+    snapshot.semanticIndexProgressText = owner_.semantic().semanticIndexBuild().progressText;
+    snapshot.folderSyncRunning = owner_.imports().hasFolderSyncTask();
+    snapshot.c2paVerificationRunning = owner_.semantic().c2paVerification().isRunning();
     snapshot.originalFileScanRunning = browser_.scans().hasOriginalFileSizeRefreshTask();
     snapshot.originalFileScanProgressText = browser_.scans().availabilityProgressText();
     snapshot.isWorking = status_.isWorking();
@@ -212,7 +163,7 @@ BusyCloseWorkSnapshot CatalogDocumentController::busyCloseWorkSnapshot() const
     return snapshot;
 }
 
-void CatalogDocumentController::releaseStaleWorkingState()
+void CatalogDocumentClosing::releaseStaleWorkingState()
 {
     const BusyCloseWorkSnapshot snapshot = busyCloseWorkSnapshot();
     const bool tracksWork = snapshot.hasImportJobs || snapshot.openingPhase || snapshot.previewBuildRunning ||
@@ -229,7 +180,7 @@ void CatalogDocumentController::releaseStaleWorkingState()
     status_.setProgressFraction(std::nullopt);
 }
 
-void CatalogDocumentController::requestWindowClose(QWidget *window, Origin origin, bool skipsUnsavedPrompt,
+void CatalogDocumentClosing::requestWindowClose(QWidget *window, Origin origin, bool skipsUnsavedPrompt,
                                                    CloseCompletion completion)
 {
     if (auto &request = busyCloseIntent_.request) {
@@ -250,8 +201,8 @@ void CatalogDocumentController::requestWindowClose(QWidget *window, Origin origi
         completion(false);
         return;
     }
-    if (isSavingCatalog_) {
-        if (!catalogSaveLifecycle_.whenSaveFinishes(completion))
+    if (owner_.saving().isSavingCatalog()) {
+        if (!owner_.saving().catalogSaveLifecycle().whenSaveFinishes(completion))
             completion(false);
         return;
     }
@@ -267,7 +218,7 @@ void CatalogDocumentController::requestWindowClose(QWidget *window, Origin origi
     request.windowID = window;
     request.origin = origin;
     request.phase = BusyCloseIntent::Phase::choosing;
-    request.awaitsCatalogOpen = openingCatalog_.has_value();
+    request.awaitsCatalogOpen = owner_.opening().openingCatalog().has_value();
     busyCloseIntent_.request = request;
     busyCloseWindow_ = window;
     busyCloseCompletion_ = std::move(completion);
@@ -275,7 +226,7 @@ void CatalogDocumentController::requestWindowClose(QWidget *window, Origin origi
     presentBusyCloseAlert(*activity, request.token, window);
 }
 
-void CatalogDocumentController::presentBusyCloseAlert(const BusyCloseActivity &activity, const Uuid &token,
+void CatalogDocumentClosing::presentBusyCloseAlert(const BusyCloseActivity &activity, const Uuid &token,
                                                       QWidget *window)
 {
     invalidate(busyClosePoll_);
@@ -285,7 +236,7 @@ void CatalogDocumentController::presentBusyCloseAlert(const BusyCloseActivity &a
     content.messageText = BusyCloseIntent::finishBeforeTitle(activity.name, origin);
     content.informativeText = activity.progress;
     content.buttonTitles = BusyCloseIntent::buttonTitles(activity.canStop, activity.canCloseAnyway, origin);
-    QPointer<CatalogDocumentController> weak(this);
+    QPointer<CatalogDocumentClosing> weak(this);
     QPointer<QWidget> weakWindow(window);
     busyCloseAlertText_ = activity.progress;
     busyCloseAlert_ = presentAlertSheet(content, window, [weak, token, activity, origin, weakWindow](int response) {
@@ -297,7 +248,7 @@ void CatalogDocumentController::presentBusyCloseAlert(const BusyCloseActivity &a
         [weak, token] { return weak && weak->refreshBusyCloseAlertText(token); }, busyCloseTickSeconds);
 }
 
-bool CatalogDocumentController::refreshBusyCloseAlertText(const Uuid &token)
+bool CatalogDocumentClosing::refreshBusyCloseAlertText(const Uuid &token)
 {
     const auto &request = busyCloseIntent_.request;
     if (!busyCloseAlert_ || !busyCloseAlert_->isShown() || !request || request->token != token)
@@ -311,7 +262,7 @@ bool CatalogDocumentController::refreshBusyCloseAlertText(const Uuid &token)
     return true;
 }
 
-void CatalogDocumentController::handleBusyCloseResponse(int response, const Uuid &token,
+void CatalogDocumentClosing::handleBusyCloseResponse(int response, const Uuid &token,
                                                         const BusyCloseActivity &activity, Origin origin,
                                                         QPointer<QWidget> window)
 {
@@ -346,7 +297,7 @@ void CatalogDocumentController::handleBusyCloseResponse(int response, const Uuid
     }
 }
 
-bool CatalogDocumentController::pollBusyClose(const Uuid &token)
+bool CatalogDocumentClosing::pollBusyClose(const Uuid &token)
 {
     const auto &request = busyCloseIntent_.request;
     if (!request || request->token != token || request->phase != BusyCloseIntent::Phase::waiting)
@@ -358,7 +309,7 @@ bool CatalogDocumentController::pollBusyClose(const Uuid &token)
     }
     if (busyCloseWorkSnapshot().activityDescription()) {
         if (!busyClosePoll_) {
-            QPointer<CatalogDocumentController> weak(this);
+            QPointer<CatalogDocumentClosing> weak(this);
             busyClosePoll_ = scheduleMainRunLoopTimer([weak, token] { return weak && weak->pollBusyClose(token); },
                                                       busyCloseTickSeconds);
         }
@@ -374,7 +325,7 @@ bool CatalogDocumentController::pollBusyClose(const Uuid &token)
     return false;
 }
 
-void CatalogDocumentController::repeatWindowCloseRequest(QWidget *window)
+void CatalogDocumentClosing::repeatWindowCloseRequest(QWidget *window)
 {
     const auto &request = busyCloseIntent_.request;
     if (!request || request->windowID != window || request->phase != BusyCloseIntent::Phase::waiting)
@@ -388,7 +339,7 @@ void CatalogDocumentController::repeatWindowCloseRequest(QWidget *window)
     pollBusyClose(token);
 }
 
-CatalogDocumentController::CloseCompletion CatalogDocumentController::endBusyClose()
+CatalogDocumentClosing::CloseCompletion CatalogDocumentClosing::endBusyClose()
 {
     invalidate(busyCloseSheetTimer_);
     invalidate(busyClosePoll_);
@@ -400,22 +351,22 @@ CatalogDocumentController::CloseCompletion CatalogDocumentController::endBusyClo
     return std::exchange(busyCloseCompletion_, {});
 }
 
-void CatalogDocumentController::stopProcessing()
+void CatalogDocumentClosing::stopProcessing()
 {
     ImportSessionQueue &queue = ImportSessionQueue::shared();
-    if (queue.hasJobs(importQueueOwnerID_))
-        queue.cancelJobs(importQueueOwnerID_);
+    if (queue.hasJobs(owner_.imports().importQueueOwnerID()))
+        queue.cancelJobs(owner_.imports().importQueueOwnerID());
     // The build is told to stop and is waited for until its task has ended.
-    if (isPreviewBuildRunning())
-        stopPreviewBuild(false);
-    cancelFolderSync();
+    if (owner_.saving().isPreviewBuildRunning())
+        owner_.saving().stopPreviewBuild(false);
+    owner_.imports().cancelFolderSync();
     if (browser_.scans().hasOriginalFileSizeRefreshTask())
         browser_.scans().stopAvailabilityRefresh();
-    if (openingCatalog_)
-        stopOpening();
+    if (owner_.opening().openingCatalog())
+        owner_.opening().stopOpening();
 }
 
-void CatalogDocumentController::confirmUnsavedChangesBeforeClose(QWidget *window, bool skipsUnsavedPrompt,
+void CatalogDocumentClosing::confirmUnsavedChangesBeforeClose(QWidget *window, bool skipsUnsavedPrompt,
                                                                  CloseCompletion completion)
 {
     if (skipsUnsavedPrompt || !session()->hasUnsavedChanges()) {
@@ -424,22 +375,23 @@ void CatalogDocumentController::confirmUnsavedChangesBeforeClose(QWidget *window
     }
     const Uuid sessionID = session()->id();
     unsavedCloseDecisionInFlight_ = true;
-    QPointer<CatalogDocumentController> weak(this);
+    QPointer<CatalogDocumentClosing> weak(this);
     QPointer<QWidget> weakWindow(window);
-    presentAlertSheet(saveChangesQuestion(QStringLiteral("Save changes to ") + catalogDisplayName() + u'?',
-                                          QStringLiteral("Your changes will be lost if you close this window "
-                                                         "without saving.")),
-                      window, [weak, sessionID, weakWindow, completion = std::move(completion)](int response) {
-                          if (!weak) {
-                              completion(false);
-                              return;
-                          }
-                          weak->unsavedCloseDecisionInFlight_ = false;
-                          weak->handleUnsavedChangesResponse(response, sessionID, completion, weakWindow);
-                      });
+    presentAlertSheet(
+        saveChangesQuestion(QStringLiteral("Save changes to ") + owner_.catalogDisplayName() + u'?',
+                            QStringLiteral("Your changes will be lost if you close this window "
+                                           "without saving.")),
+        window, [weak, sessionID, weakWindow, completion = std::move(completion)](int response) {
+            if (!weak) {
+                completion(false);
+                return;
+            }
+            weak->unsavedCloseDecisionInFlight_ = false;
+            weak->handleUnsavedChangesResponse(response, sessionID, completion, weakWindow);
+        });
 }
 
-void CatalogDocumentController::handleUnsavedChangesResponse(int response, const Uuid &sessionID,
+void CatalogDocumentClosing::handleUnsavedChangesResponse(int response, const Uuid &sessionID,
                                                              CloseCompletion completion, QPointer<QWidget> window)
 {
     if (session()->id() != sessionID) {
@@ -447,8 +399,8 @@ void CatalogDocumentController::handleUnsavedChangesResponse(int response, const
         return;
     }
     if (response == saveButton) {
-        QPointer<CatalogDocumentController> weak(this);
-        saveCatalog([weak, sessionID, completion, window](bool saved) {
+        QPointer<CatalogDocumentClosing> weak(this);
+        owner_.saving().saveCatalog([weak, sessionID, completion, window](bool saved) {
             if (weak)
                 weak->showCloseSaveFailedAlert(saved, sessionID, completion, window);
             else
@@ -464,7 +416,7 @@ void CatalogDocumentController::handleUnsavedChangesResponse(int response, const
     completion(false);
 }
 
-void CatalogDocumentController::showCloseSaveFailedAlert(bool saved, const Uuid &sessionID,
+void CatalogDocumentClosing::showCloseSaveFailedAlert(bool saved, const Uuid &sessionID,
                                                          CloseCompletion completion, QPointer<QWidget> window)
 {
     if (session()->id() != sessionID) {
@@ -483,8 +435,9 @@ void CatalogDocumentController::showCloseSaveFailedAlert(bool saved, const Uuid 
     presentAlertSheet(content, window, [completion = std::move(completion)](int) { completion(false); });
 }
 
-std::shared_ptr<ShownAlert> CatalogDocumentController::presentAlertSheet(const AlertContent &content, QWidget *window,
-                                                                        std::function<void(int)> completion)
+std::shared_ptr<ShownAlert> CatalogDocumentClosing::presentAlertSheet(const AlertContent &content,
+                                                                      QWidget *window,
+                                                                      std::function<void(int)> completion)
 {
     if (window) {
         if (window->isMinimized())

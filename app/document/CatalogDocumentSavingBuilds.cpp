@@ -1,6 +1,5 @@
 // The window's background builds: catalog previews with their replacement, draining and summary,
-// the C2PA check of selected originals, the
-// two rebuild commands, and the export of a sidebar context.
+// the two rebuild commands, and the export of a sidebar context.
 #include "document/CatalogDocumentController.h"
 
 #include "browser/CatalogBrowserModel.h"
@@ -9,12 +8,10 @@
 #include "diagnostics/Elapsed.h"
 #include "document/CatalogDocumentControllerSaveTexts.h"
 #include "document/CatalogDocumentControllerSupport.h"
-#include "editing/ProvenanceEdits.h"
 #include "import/ImportStageLog.h"
 #include "import/IndexingPerformance.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
-#include "platform/UtilityPriority.h"
 #include "thumbnails/ThumbnailImageRequest.h"
 
 #include <QFileInfo>
@@ -43,7 +40,7 @@ ThumbnailPreviewBuildResult runStandardPreviewBuild(const std::vector<BrowserIte
 
 } // namespace
 
-std::optional<BrowserItem> CatalogDocumentController::previewBuildCandidate(const BrowserItem &item) const
+std::optional<BrowserItem> CatalogDocumentSaving::previewBuildCandidate(const BrowserItem &item) const
 {
     if (item.thumbnailData || item.thumbnailFileURL) {
         if (browser_.scans().originalFileIsReachable(item))
@@ -58,7 +55,7 @@ std::optional<BrowserItem> CatalogDocumentController::previewBuildCandidate(cons
     return std::nullopt;
 }
 
-void CatalogDocumentController::startPreviewBuild(const std::vector<BrowserItem> &items, bool showsProgress)
+void CatalogDocumentSaving::startPreviewBuild(const std::vector<BrowserItem> &items, bool showsProgress)
 {
     auto candidates = std::make_shared<std::vector<BrowserItem>>();
     candidates->reserve(items.size());
@@ -81,7 +78,7 @@ void CatalogDocumentController::startPreviewBuild(const std::vector<BrowserItem>
     const Clock::time_point startedAt = Clock::now();
     previewBuildStartedAt_ = startedAt;
     // The progress is published state: the status bar and the toolbar read it on a change.
-    Q_EMIT objectWillChange();
+    Q_EMIT owner_.objectWillChange();
     if (showsProgress) {
         previewBuildProgressText_ = indexingProgressText(QStringLiteral("Building Previews"), 0, total, startedAt);
         previewBuildProgressFraction_ = 0.0;
@@ -98,12 +95,12 @@ void CatalogDocumentController::startPreviewBuild(const std::vector<BrowserItem>
     previewBuildStop_ = stop;
     auto inputItems = std::make_shared<std::vector<BrowserItem>>(items);
     const PreviewBuildRunner runner = previewBuildRunner_ ? previewBuildRunner_ : runStandardPreviewBuild;
-    QPointer<CatalogDocumentController> weak(this);
+    QPointer<CatalogDocumentSaving> weak(this);
     QThreadPool::globalInstance()->start([=] {
         ThumbnailPreviewBuilder::Progress progress;
         if (showsProgress)
             progress = [weak, buildID](std::int64_t processed, std::int64_t all, std::int64_t, std::int64_t) {
-                postToMainThread(weak, [buildID, processed, all](CatalogDocumentController &controller) {
+                postToMainThread(weak, [buildID, processed, all](CatalogDocumentSaving &controller) {
                     controller.reportPreviewBuildProgress(buildID, processed, all);
                 });
             };
@@ -113,13 +110,14 @@ void CatalogDocumentController::startPreviewBuild(const std::vector<BrowserItem>
                                              secondsSince(startedAt),
                                              result.totalItems, workers, result.readyItems, result.reusedItems,
                                              result.failedItems, result.wasCancelled));
-        postToMainThread(weak, [buildID, inputItems, result, showsProgress](CatalogDocumentController &controller) {
-            controller.finishPreviewBuild(buildID, *inputItems, result, showsProgress);
-        });
+        postToMainThread(weak,
+                         [buildID, inputItems, result, showsProgress](CatalogDocumentSaving &controller) {
+                             controller.finishPreviewBuild(buildID, *inputItems, result, showsProgress);
+                         });
     });
 }
 
-void CatalogDocumentController::reportPreviewBuildProgress(const Uuid &buildID, std::int64_t processed,
+void CatalogDocumentSaving::reportPreviewBuildProgress(const Uuid &buildID, std::int64_t processed,
                                                            std::int64_t total)
 {
     if (previewBuildID_ != buildID)
@@ -128,20 +126,21 @@ void CatalogDocumentController::reportPreviewBuildProgress(const Uuid &buildID, 
     if (processed < total && now - lastPreviewProgressUIUpdate_ < previewProgressInterval)
         return;
     lastPreviewProgressUIUpdate_ = now;
-    Q_EMIT objectWillChange();
+    Q_EMIT owner_.objectWillChange();
     previewBuildProgressText_ =
         indexingProgressText(QStringLiteral("Building Previews"), processed, total, previewBuildStartedAt_, now);
     previewBuildProgressFraction_ =
         total < 1 ? std::nullopt : std::optional<double>(double(processed) / double(total));
 }
 
-void CatalogDocumentController::finishPreviewBuild(const Uuid &buildID, const std::vector<BrowserItem> &inputItems,
-                                                   const ThumbnailPreviewBuildResult &result, bool showsProgress)
+void CatalogDocumentSaving::finishPreviewBuild(const Uuid &buildID,
+                                               const std::vector<BrowserItem> &inputItems,
+                                               const ThumbnailPreviewBuildResult &result, bool showsProgress)
 {
     drainingPreviewBuildIDs_.erase(buildID);
     if (previewBuildID_ != buildID)
         return;
-    Q_EMIT objectWillChange();
+    Q_EMIT owner_.objectWillChange();
     previewBuildStop_.reset();
     previewBuildID_.reset();
     previewBuildProgressText_.reset();
@@ -157,14 +156,14 @@ void CatalogDocumentController::finishPreviewBuild(const Uuid &buildID, const st
         status_.setStatusText(previewBuildSummaryText(result));
 }
 
-void CatalogDocumentController::stopPreviewBuild(bool clearProgress)
+void CatalogDocumentSaving::stopPreviewBuild(bool clearProgress)
 {
     if (previewBuildStop_ && previewBuildID_)
         drainingPreviewBuildIDs_.insert(*previewBuildID_);
     if (previewBuildStop_)
         previewBuildStop_->request_stop();
     if (previewBuildStop_ || (clearProgress && previewBuildProgressText_))
-        Q_EMIT objectWillChange();
+        Q_EMIT owner_.objectWillChange();
     previewBuildStop_.reset();
     previewBuildID_.reset();
     if (clearProgress) {
@@ -173,84 +172,7 @@ void CatalogDocumentController::stopPreviewBuild(bool clearProgress)
     }
 }
 
-void CatalogDocumentController::verifyC2PA(const std::unordered_set<Uuid> &itemIDs)
-{
-    cancelC2PAVerification();
-    const std::shared_ptr<CatalogDocumentSession> &current = session();
-    std::vector<C2PACheckTarget> targets;
-    for (const BrowserItem &item : current->items()) {
-        if (!item.fileURL || !itemIDs.contains(item.id))
-            continue;
-        std::optional<AIOriginAssessment> assessment;
-        if (item.metadata && item.metadata->aiOriginAssessment)
-            assessment = *item.metadata->aiOriginAssessment;
-        targets.push_back({item.id, *item.fileURL, std::move(assessment)});
-    }
-    if (targets.empty()) {
-        status_.setStatusText(QStringLiteral("Select original images to verify provenance."));
-        return;
-    }
-    status_.setStatusText(QStringLiteral("Verifying C2PA provenance\u2026"));
-    Q_EMIT objectWillChange();
-    const Uuid runID = Uuid::random();
-    auto stop = std::make_shared<std::stop_source>();
-    c2paVerification_.task = stop;
-    c2paVerification_.buildID = runID;
-    QPointer<CatalogDocumentController> weak(this);
-    startAtUtilityPriority([weak, targets = std::move(targets), stop, runID,
-                                          sessionID = current->id(), service = c2paService_] {
-        const C2PAProvenanceService verifier = service.value_or(C2PAProvenanceService::standard());
-        std::vector<C2PAItemCheck> checks = checkC2PAOriginals(
-            targets, c2paCacheVersion,
-            [&verifier](const QUrl &url, std::stop_token token) { return verifier.verify(url, token); },
-            stop->get_token());
-        postToMainThread(weak, [runID, sessionID, checks = std::move(checks)](CatalogDocumentController &controller) {
-            controller.finishC2PAVerification(runID, sessionID, checks);
-        });
-    });
-}
-
-void CatalogDocumentController::finishC2PAVerification(const Uuid &runID, const Uuid &sessionID,
-                                                       const std::vector<C2PAItemCheck> &checks)
-{
-    // A cancelled run, or one a newer run replaced, leaves everything to whoever came after it.
-    if (c2paVerification_.buildID != runID)
-        return;
-    if (session()->id() != sessionID) {
-        Q_EMIT objectWillChange();
-        c2paVerification_ = {};
-        return;
-    }
-    if (edit_)
-        applyC2PAChecks(*edit_, checks, c2paCacheVersion);
-    status_.setStatusText(c2paCheckSummary(checks));
-    Q_EMIT objectWillChange();
-    c2paVerification_ = {};
-}
-
-void CatalogDocumentController::stopSemanticIndexBuild()
-{
-    stopBackgroundBuild(semanticIndexBuild_);
-}
-
-void CatalogDocumentController::stopSemanticEmbeddingBuild()
-{
-    stopBackgroundBuild(semanticEmbeddingBuild_);
-}
-
-void CatalogDocumentController::cancelC2PAVerification()
-{
-    stopBackgroundBuild(c2paVerification_);
-}
-
-void CatalogDocumentController::stopBackgroundBuild(CatalogBackgroundBuild &build)
-{
-    if (build.task)
-        build.task->request_stop();
-    build = {};
-}
-
-void CatalogDocumentController::rebuildThumbnailCache()
+void CatalogDocumentSaving::rebuildThumbnailCache()
 {
     const CatalogDocumentSession &current = *session();
     if (isSavingCatalog_) {
@@ -273,7 +195,7 @@ void CatalogDocumentController::rebuildThumbnailCache()
         saveCatalogPackage(*current.savedCatalogURL(), true, false);
 }
 
-void CatalogDocumentController::rebuildPresentationAssets()
+void CatalogDocumentSaving::rebuildPresentationAssets()
 {
     const CatalogDocumentSession &current = *session();
     if (isSavingCatalog_) {
@@ -299,7 +221,7 @@ void CatalogDocumentController::rebuildPresentationAssets()
         saveCatalogPackage(*current.savedCatalogURL(), false, true);
 }
 
-void CatalogDocumentController::exportCollectionFromContext(const SidebarFacet &facet)
+void CatalogDocumentSaving::exportCollectionFromContext(const SidebarFacet &facet)
 {
     if (browser_.smartEvaluationPending()) {
         status_.setStatusText(QStringLiteral("Wait for Smart Set evaluation before exporting"));

@@ -34,7 +34,7 @@ constexpr double deferredCheckSeconds = 0.5;
 
 } // namespace
 
-void CatalogDocumentController::observeApplicationActivation()
+void CatalogDocumentOpening::observeApplicationActivation()
 {
     auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (!application)
@@ -46,16 +46,16 @@ void CatalogDocumentController::observeApplicationActivation()
                                        });
 }
 
-bool CatalogDocumentController::hasBackgroundCatalogWork() const
+bool CatalogDocumentOpening::hasBackgroundCatalogWork() const
 {
-    return isPreviewBuildRunning() || semanticIndexBuild_.isRunning() || semanticEmbeddingBuild_.isRunning() ||
-           !mediaImportTasks_.empty();
+    return owner_.saving().isPreviewBuildRunning() || owner_.semantic().semanticIndexBuild().isRunning() ||
+           owner_.semantic().semanticEmbeddingBuild().isRunning() || owner_.imports().hasRunningImportTasks();
 }
 
-void CatalogDocumentController::checkCatalogChangedOnDisk()
+void CatalogDocumentOpening::checkCatalogChangedOnDisk()
 {
     // A save in progress changes the file itself.
-    if (isSavingCatalog_)
+    if (owner_.saving().isSavingCatalog())
         return;
     const auto &catalogURL = session()->savedCatalogURL();
     if (!catalogURL || !lastKnownCatalogStamp_)
@@ -77,11 +77,11 @@ void CatalogDocumentController::checkCatalogChangedOnDisk()
     reloadChangedCatalog(*catalogURL);
 }
 
-void CatalogDocumentController::deferCatalogChangeCheck()
+void CatalogDocumentOpening::deferCatalogChangeCheck()
 {
     if (deferredChangeCheck_)
         return;
-    QPointer<CatalogDocumentController> weak(this);
+    QPointer<CatalogDocumentOpening> weak(this);
     deferredChangeCheck_ = scheduleMainRunLoopTimer(
         [weak] {
             if (!weak)
@@ -95,9 +95,9 @@ void CatalogDocumentController::deferCatalogChangeCheck()
         deferredCheckSeconds);
 }
 
-void CatalogDocumentController::reloadChangedCatalog(const QUrl &url)
+void CatalogDocumentOpening::reloadChangedCatalog(const QUrl &url)
 {
-    stopBuildsForAnotherCatalog();
+    owner_.stopBuildsForAnotherCatalog();
     const QString name = lastPathComponent(url);
     status_.setStatusText(QStringLiteral("Reloading ") + name + QStringLiteral(" (changed on disk)..."));
 
@@ -108,7 +108,7 @@ void CatalogDocumentController::reloadChangedCatalog(const QUrl &url)
     loadPackageInBackground(std::move(load));
 }
 
-void CatalogDocumentController::failCatalogReload(const PackageLoad &load, const std::exception &error)
+void CatalogDocumentOpening::failCatalogReload(const PackageLoad &load, const std::exception &error)
 {
     // The stamp stays old: the next activation tries again.
     const QUrl &url = load.catalogURL;
@@ -122,7 +122,7 @@ void CatalogDocumentController::failCatalogReload(const PackageLoad &load, const
         presentCatalogOpenFailure(error, url);
 }
 
-void CatalogDocumentController::completeCatalogReload(PackageLoad &load)
+void CatalogDocumentOpening::completeCatalogReload(PackageLoad &load)
 {
     const Uuid reloadedID = session()->id();
     const auto itemCount = static_cast<std::int64_t>(load.document.items.size());
@@ -139,7 +139,8 @@ void CatalogDocumentController::completeCatalogReload(PackageLoad &load)
         QString::number(millisecondsSince(load.startedAt), 'f', 0) +
         QStringLiteral("ms items=") + QString::number(itemCount) + QStringLiteral(" catalog=") +
         quotedLogValue(lastPathComponent(load.catalogURL)));
-    if (busyCloseIntent_.request && busyCloseIntent_.request->awaitsCatalogOpen)
+    if (const auto &request = owner_.closing().busyCloseIntent().request;
+        request && request->awaitsCatalogOpen)
         appendIndexingLog(QStringLiteral("CATALOG-OPEN BACKGROUND-HELD reason=close-pending"));
     else
         startWorkAfterOpen(std::move(work));
@@ -148,10 +149,10 @@ void CatalogDocumentController::completeCatalogReload(PackageLoad &load)
     // catalog together instead of each its own copy. Their own reloads, if any, are now stale.
     const Uuid newID = session()->id();
     for (CatalogDocumentController *other : CatalogDocumentSessionRegistry::shared().windowsShowing(reloadedID)) {
-        if (other == this)
+        if (other == &owner_)
             continue;
         other->openCatalogSession(newID);
-        other->status_.setStatusText(reloadedText);
+        other->status().setStatusText(reloadedText);
     }
 }
 

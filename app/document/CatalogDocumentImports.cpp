@@ -1,6 +1,6 @@
 // Every import of the window enters here: the request is checked, made into one job of the
 // process-wide queue, where a catalog runs one import at a time, and started or reported waiting.
-// Also the window's stop of its imports and the end of a folder sync.
+// Also the window's stop of its imports, and the progress and end of a folder sync.
 #include "document/CatalogDocumentController.h"
 
 #include "browser/CatalogBrowserModel.h"
@@ -40,9 +40,15 @@ QString importStoppedText()
 
 } // namespace
 
+CatalogDocumentImports::CatalogDocumentImports(CatalogDocumentController &owner) : CatalogDocumentPart(owner)
+{
+}
+
+CatalogDocumentImports::~CatalogDocumentImports() = default;
+
 // The window as its import runs see it.
-struct CatalogDocumentController::ImportHost final : ImportRunHost {
-    explicit ImportHost(CatalogDocumentController &controller)
+struct CatalogDocumentImports::ImportHost final : ImportRunHost {
+    explicit ImportHost(CatalogDocumentImports &controller)
         : controller(controller), driver(std::make_unique<ImportRunDriver>(*this))
     {
     }
@@ -73,7 +79,7 @@ struct CatalogDocumentController::ImportHost final : ImportRunHost {
         const auto &saved = controller.session()->savedCatalogURL();
         return saved ? QFileInfo(saved->path()).fileName() : QStringLiteral("Untitled Catalog");
     }
-    bool hasPreviewBuild() const override { return controller.previewBuildID_.has_value(); }
+    bool hasPreviewBuild() const override { return controller.owner_.saving().previewBuildID().has_value(); }
     void addCatalogSetLibraryPath(const QString &path) override { controller.addImportCatalogSetLibraryPath(path); }
     void runProgressiveImport(ImportRunValues values, std::function<void()> done) override
     {
@@ -88,11 +94,11 @@ struct CatalogDocumentController::ImportHost final : ImportRunHost {
         ImportSessionQueue::shared().finish(jobID);
     }
 
-    CatalogDocumentController &controller;
+    CatalogDocumentImports &controller;
     std::unique_ptr<ImportRunDriver> driver;
 };
 
-void CatalogDocumentController::importMedia(const QList<QUrl> &urls, std::optional<QString> targetSetPath,
+void CatalogDocumentImports::importMedia(const QList<QUrl> &urls, std::optional<QString> targetSetPath,
                                             std::optional<QString> labelText, ImportCompletion completion)
 {
     if (urls.isEmpty()) {
@@ -104,7 +110,7 @@ void CatalogDocumentController::importMedia(const QList<QUrl> &urls, std::option
         if (labelText->isEmpty())
             labelText.reset();
     }
-    Q_EMIT mediaImportRequested(urls);
+    Q_EMIT owner_.mediaImportRequested(urls);
     if (!importHost_)
         importHost_ = std::make_shared<ImportHost>(*this);
 
@@ -121,7 +127,7 @@ void CatalogDocumentController::importMedia(const QList<QUrl> &urls, std::option
 
     const Uuid jobID = arguments.jobID;
     const Uuid sessionID = arguments.sessionID;
-    QPointer<CatalogDocumentController> weak(this);
+    QPointer<CatalogDocumentImports> weak(this);
     ImportSessionQueue &queue = ImportSessionQueue::shared();
     ImportSessionQueue::Job job = queue.makeJob(
         jobID, importQueueOwnerID_, sessionID,
@@ -141,18 +147,18 @@ void CatalogDocumentController::importMedia(const QList<QUrl> &urls, std::option
     });
 }
 
-ImportRunDriver *CatalogDocumentController::importRunDriver() const
+ImportRunDriver *CatalogDocumentImports::importRunDriver() const
 {
     return importHost_ ? importHost_->driver.get() : nullptr;
 }
 
-void CatalogDocumentController::startMediaImport(ImportRunArguments arguments)
+void CatalogDocumentImports::startMediaImport(ImportRunArguments arguments)
 {
     mediaImportTasks_.insert(arguments.jobID);
     importHost_->driver->startMediaImport(std::move(arguments));
 }
 
-void CatalogDocumentController::stopImports()
+void CatalogDocumentImports::stopImports()
 {
     ImportSessionQueue::shared().cancelJobs(importQueueOwnerID_);
     if (!importHost_)
@@ -170,19 +176,19 @@ void CatalogDocumentController::stopImports()
             status_.setStatusText(importStoppedText());
         }
         if (!previewBuildRuns)
-            previewBuildProgressText_.reset();
+            owner_.saving().setPreviewBuildProgressText(std::nullopt);
     }
     // The stopped run's end must not clear a busy status that is no longer its own.
     driver.setImportOwnsBusyStatus(false);
 }
 
-void CatalogDocumentController::setFolderSyncTask(const QString &folderPath, std::function<void()> cancel)
+void CatalogDocumentImports::setFolderSyncTask(const QString &folderPath, std::function<void()> cancel)
 {
     folderSyncTask_ = std::move(cancel);
     syncingFolderPath_ = folderPath;
 }
 
-void CatalogDocumentController::endFolderSync()
+void CatalogDocumentImports::endFolderSync()
 {
     if (auto cancel = std::exchange(folderSyncTask_, {})) {
         status_.setIsWorking(false);
@@ -195,7 +201,7 @@ void CatalogDocumentController::endFolderSync()
     folderSyncGeneration_ = Uuid::random();
 }
 
-void CatalogDocumentController::cancelFolderSync()
+void CatalogDocumentImports::cancelFolderSync()
 {
     if (!folderSyncTask_)
         return;
@@ -206,6 +212,15 @@ void CatalogDocumentController::cancelFolderSync()
     }
     endFolderSync();
     status_.setStatusText(QStringLiteral("Sync canceled; catalog unchanged"));
+}
+
+void CatalogDocumentImports::reportWorkProgress(std::optional<QString> text, std::optional<double> fraction)
+{
+    // Progress of a finished or stopped sync never reaches the status bar.
+    if (!folderSyncTask_)
+        return;
+    status_.setWorkProgressText(std::move(text));
+    status_.setProgressFraction(fraction);
 }
 
 } // namespace pondlark

@@ -3,6 +3,7 @@
 // import metadata, and its watched folders, whose settled files enter the ordinary import.
 #include "document/CatalogDocumentController.h"
 
+#include "browser/BrowserLocalWrite.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "import/FolderWatchControl.h"
@@ -20,16 +21,16 @@
 
 namespace pondlark {
 
-struct CatalogDocumentController::ImportPipeline final : ImportPipelineHost, FolderWatchHost {
-    explicit ImportPipeline(CatalogDocumentController &controller)
+struct CatalogDocumentImports::ImportPipeline final : ImportPipelineHost, FolderWatchHost {
+    explicit ImportPipeline(CatalogDocumentImports &controller)
         : controller(controller), batcher([this] { flushImportMetadata(); }), progressive(*this), watches(*this)
     {
-        QObject::connect(&watches, &FolderWatchControl::watchedFolderPathsChanged, &controller,
+        QObject::connect(&watches, &FolderWatchControl::watchedFolderPathsChanged, &controller.owner_,
                          &CatalogDocumentController::watchedFolderPathsChanged);
     }
 
     // The controller is being taken apart when this goes: its watches end without telling it.
-    ~ImportPipeline() override { QObject::disconnect(&watches, nullptr, &controller, nullptr); }
+    ~ImportPipeline() override { QObject::disconnect(&watches, nullptr, &controller.owner_, nullptr); }
 
     // Both hosts.
     CatalogDocumentSession *currentSession() override { return controller.session().get(); }
@@ -42,10 +43,10 @@ struct CatalogDocumentController::ImportPipeline final : ImportPipelineHost, Fol
         const ImportRunDriver *driver = controller.importRunDriver();
         return driver ? driver->importPreparationOwnerID() : std::nullopt;
     }
-    bool hasPreviewBuild() const override { return controller.previewBuildID_.has_value(); }
+    bool hasPreviewBuild() const override { return controller.owner_.saving().previewBuildID().has_value(); }
     void setPreviewBuildProgressText(std::optional<QString> text) override
     {
-        controller.previewBuildProgressText_ = std::move(text);
+        controller.owner_.saving().setPreviewBuildProgressText(std::move(text));
     }
     bool isPerformingLocalMutation() const override { return controller.browser_.isPerformingLocalMutation(); }
     void setPerformingLocalMutation(bool performing) override
@@ -114,7 +115,7 @@ struct CatalogDocumentController::ImportPipeline final : ImportPipelineHost, Fol
     }
     std::optional<BrowserItem> previewCandidate(const BrowserItem &item) override
     {
-        return controller.previewBuildCandidate(item);
+        return controller.owner_.saving().previewBuildCandidate(item);
     }
     std::int64_t commitImportFolderAccessGrants(std::vector<OriginalFolderAccessGrant> grants) override
     {
@@ -135,22 +136,23 @@ struct CatalogDocumentController::ImportPipeline final : ImportPipelineHost, Fol
         std::stable_sort(merged.begin(), merged.end(), [](const auto &left, const auto &right) {
             return left.folderPath < right.folderPath;
         });
-        controller.commitOriginalFolderAccessGrants(std::move(merged));
-        controller.activateOriginalFolderAccess();
-        return std::int64_t(controller.originalFolderAccess_.activeFolderPaths().size());
+        controller.owner_.commitOriginalFolderAccessGrants(std::move(merged));
+        controller.owner_.activateOriginalFolderAccess();
+        return std::int64_t(controller.owner_.originalFolderAccess().activeFolderPaths().size());
     }
     void scheduleIndexingAfterImport(const std::vector<BrowserItem> &items) override
     {
         const std::optional<QUrl> &catalogURL = controller.session()->savedCatalogURL();
         if (items.empty() || !catalogURL || QFileInfo(catalogURL->path()).suffix().toLower() != QStringLiteral("plk"))
             return;
-        if (controller.semanticPassServices_.encoderInstalled && controller.semanticPassServices_.encoderInstalled())
-            controller.scheduleIndexing(items, *catalogURL, SemanticIndexPasses::BuildReason::import, false);
+        if (controller.owner_.semantic().hasImageEncoder())
+            controller.owner_.semantic().scheduleIndexing(items, *catalogURL,
+                                                          SemanticIndexPasses::BuildReason::import, false);
     }
 
     // The watched folders.
     QStringList catalogFolderPaths() const override { return controller.browser_.sessionItems().cachedCatalogFolderPaths(); }
-    bool isSavingCatalog() const override { return controller.isSavingCatalog_; }
+    bool isSavingCatalog() const override { return controller.owner_.saving().isSavingCatalog(); }
     bool importOwnsBusyStatus() const override
     {
         const ImportRunDriver *driver = controller.importRunDriver();
@@ -160,33 +162,29 @@ struct CatalogDocumentController::ImportPipeline final : ImportPipelineHost, Fol
 
     template <class Change> void changeItemsLocally(Change &&change)
     {
-        CatalogBrowserModel &browser = controller.browser_;
-        const bool wasMutating = browser.isPerformingLocalMutation();
-        browser.setPerformingLocalMutation(true);
-        controller.session()->changeItems(std::forward<Change>(change));
-        browser.setPerformingLocalMutation(wasMutating);
+        writeLocally(controller.browser_, [&] { controller.session()->changeItems(std::forward<Change>(change)); });
         controller.session()->setHasUnsavedChanges(true);
     }
 
-    CatalogDocumentController &controller;
+    CatalogDocumentImports &controller;
     ImportMetadataBatcher batcher;
     ProgressiveImport progressive;
     FolderWatchControl watches;
 };
 
-CatalogDocumentController::ImportPipeline &CatalogDocumentController::importPipeline()
+CatalogDocumentImports::ImportPipeline &CatalogDocumentImports::importPipeline()
 {
     if (!importPipeline_)
         importPipeline_ = std::make_shared<ImportPipeline>(*this);
     return *importPipeline_;
 }
 
-const CatalogDocumentController::ImportPipeline &CatalogDocumentController::importPipeline() const
+const CatalogDocumentImports::ImportPipeline &CatalogDocumentImports::importPipeline() const
 {
-    return const_cast<CatalogDocumentController *>(this)->importPipeline();
+    return const_cast<CatalogDocumentImports *>(this)->importPipeline();
 }
 
-void CatalogDocumentController::addImportCatalogSetLibraryPath(const QString &path)
+void CatalogDocumentImports::addImportCatalogSetLibraryPath(const QString &path)
 {
     CatalogDocumentSession &current = *session();
     if (current.catalogSetLibrary().contains(path))
@@ -196,54 +194,54 @@ void CatalogDocumentController::addImportCatalogSetLibraryPath(const QString &pa
     current.commitCatalogSetLibrary(std::move(paths));
 }
 
-void CatalogDocumentController::runImportStages(ImportRunValues values, std::function<void()> done)
+void CatalogDocumentImports::runImportStages(ImportRunValues values, std::function<void()> done)
 {
     importPipeline().progressive.runProgressiveImport(std::move(values), std::move(done));
 }
 
-void CatalogDocumentController::receiveImportMetadataBatch(MetadataOverlay batch,
+void CatalogDocumentImports::receiveImportMetadataBatch(MetadataOverlay batch,
                                                            std::unordered_map<Uuid, std::int64_t> positions,
                                                            const Uuid &sessionID)
 {
     importPipeline().batcher.receive(std::move(batch), std::move(positions), sessionID, session()->id());
 }
 
-void CatalogDocumentController::flushImportMetadata()
+void CatalogDocumentImports::flushImportMetadata()
 {
     importPipeline().batcher.flush(session().get(), browser_);
 }
 
-bool CatalogDocumentController::hasScheduledImportMetadataFlush() const
+bool CatalogDocumentImports::hasScheduledImportMetadataFlush() const
 {
     return importPipeline().batcher.isFlushArmed();
 }
 
-const MetadataOverlay &CatalogDocumentController::pendingImportMetadata() const
+const MetadataOverlay &CatalogDocumentImports::pendingImportMetadata() const
 {
     return importPipeline().batcher.pending();
 }
 
-void CatalogDocumentController::stopFolderWatches()
+void CatalogDocumentImports::stopFolderWatches()
 {
     importPipeline().watches.stopFolderWatches();
 }
 
-void CatalogDocumentController::restartFolderWatches()
+void CatalogDocumentImports::restartFolderWatches()
 {
     importPipeline().watches.restartFolderWatches();
 }
 
-void CatalogDocumentController::toggleFolderWatch(const QString &folderPath)
+void CatalogDocumentImports::toggleFolderWatch(const QString &folderPath)
 {
     importPipeline().watches.toggleFolderWatch(folderPath);
 }
 
-const QSet<QString> &CatalogDocumentController::watchedFolderPaths() const
+const QSet<QString> &CatalogDocumentImports::watchedFolderPaths() const
 {
     return importPipeline().watches.watchedFolderPaths();
 }
 
-bool CatalogDocumentController::isFolderWatched(const QString &folderPath) const
+bool CatalogDocumentImports::isFolderWatched(const QString &folderPath) const
 {
     return importPipeline().watches.isFolderWatched(folderPath);
 }

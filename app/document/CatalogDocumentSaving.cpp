@@ -62,7 +62,11 @@ QString errorDescription(const std::exception &error)
 
 } // namespace
 
-struct CatalogDocumentController::SaveContext {
+CatalogDocumentSaving::CatalogDocumentSaving(CatalogDocumentController &owner) : CatalogDocumentPart(owner)
+{
+}
+
+struct CatalogDocumentSaving::SaveContext {
     QUrl destination;
     QString catalogName;
     CatalogSaveLifecycle::Ticket ticket;
@@ -75,14 +79,14 @@ struct CatalogDocumentController::SaveContext {
     std::int64_t itemCount = 0;
 };
 
-void CatalogDocumentController::refuseSave(const QString &text, const SaveCompletion &completion)
+void CatalogDocumentSaving::refuseSave(const QString &text, const SaveCompletion &completion)
 {
     status_.setStatusText(text);
     if (completion)
         completion(false);
 }
 
-bool CatalogDocumentController::refusesSave(const SaveCompletion &completion)
+bool CatalogDocumentSaving::refusesSave(const SaveCompletion &completion)
 {
     if (isSavingCatalog_) {
         refuseSave(QStringLiteral("Already saving ") + currentCatalogName(), completion);
@@ -99,20 +103,20 @@ bool CatalogDocumentController::refusesSave(const SaveCompletion &completion)
     return false;
 }
 
-QString CatalogDocumentController::currentCatalogName() const
+QString CatalogDocumentSaving::currentCatalogName() const
 {
     const auto &saved = session()->savedCatalogURL();
-    return saved ? lastPathComponent(*saved) : catalogDisplayName();
+    return saved ? lastPathComponent(*saved) : owner_.catalogDisplayName();
 }
 
-void CatalogDocumentController::saveCatalog(SaveCompletion completion)
+void CatalogDocumentSaving::saveCatalog(SaveCompletion completion)
 {
     if (refusesSave(completion))
         return;
     saveAfterRefusals(std::move(completion));
 }
 
-void CatalogDocumentController::saveAfterRefusals(SaveCompletion completion)
+void CatalogDocumentSaving::saveAfterRefusals(SaveCompletion completion)
 {
     const auto &saved = session()->savedCatalogURL();
     if (!saved) {
@@ -122,19 +126,19 @@ void CatalogDocumentController::saveAfterRefusals(SaveCompletion completion)
     saveTo(*saved, std::move(completion), savesMakeMissingThumbnails, false);
 }
 
-void CatalogDocumentController::saveCatalogAs(SaveCompletion completion)
+void CatalogDocumentSaving::saveCatalogAs(SaveCompletion completion)
 {
     if (refusesSave(completion))
         return;
     saveAsAfterRefusals(std::move(completion), savesMakeMissingThumbnails);
 }
 
-void CatalogDocumentController::saveAsAfterRefusals(SaveCompletion completion, bool generateMissingThumbnails,
+void CatalogDocumentSaving::saveAsAfterRefusals(SaveCompletion completion, bool generateMissingThumbnails,
                                                     bool rebuildPresentationAssets)
 {
     const SavePanelPresenter present = savePanelPresenter_ ? savePanelPresenter_ : presentCatalogSavePanel;
-    QPointer<CatalogDocumentController> weak(this);
-    present(window_, defaultSaveAsName(),
+    QPointer<CatalogDocumentSaving> weak(this);
+    present(owner_.window(), defaultSaveAsName(),
             [weak, completion = std::move(completion), generateMissingThumbnails,
              rebuildPresentationAssets](std::optional<QUrl> url) {
                 if (!url || url->isEmpty() || !weak) {
@@ -146,7 +150,7 @@ void CatalogDocumentController::saveAsAfterRefusals(SaveCompletion completion, b
             });
 }
 
-void CatalogDocumentController::saveTo(const QUrl &url, SaveCompletion completion, bool generateMissingThumbnails,
+void CatalogDocumentSaving::saveTo(const QUrl &url, SaveCompletion completion, bool generateMissingThumbnails,
                                        bool rebuildPresentationAssets)
 {
     if (hasJSONExtension(url))
@@ -155,7 +159,7 @@ void CatalogDocumentController::saveTo(const QUrl &url, SaveCompletion completio
         saveCatalogPackage(url, generateMissingThumbnails, rebuildPresentationAssets, std::move(completion));
 }
 
-QString CatalogDocumentController::defaultSaveAsName() const
+QString CatalogDocumentSaving::defaultSaveAsName() const
 {
     QString base = QStringLiteral("Pondlark Catalog");
     const auto &items = session()->items();
@@ -164,8 +168,8 @@ QString CatalogDocumentController::defaultSaveAsName() const
     return base + QStringLiteral(".plk");
 }
 
-std::shared_ptr<CatalogDocumentController::SaveContext>
-CatalogDocumentController::beginSave(const QUrl &url, SaveCompletion completion)
+std::shared_ptr<CatalogDocumentSaving::SaveContext>
+CatalogDocumentSaving::beginSave(const QUrl &url, SaveCompletion completion)
 {
     CatalogDocumentSession &current = *session();
     const auto ticket = catalogSaveLifecycle_.begin(current.id(), completion);
@@ -195,7 +199,7 @@ CatalogDocumentController::beginSave(const QUrl &url, SaveCompletion completion)
     return context;
 }
 
-bool CatalogDocumentController::hasUnsavedChangesSince(const SaveContext &context) const
+bool CatalogDocumentSaving::hasUnsavedChangesSince(const SaveContext &context) const
 {
     // A mark without a new change revision (metadata flushed by an import) counts as well.
     const CatalogDocumentSession &current = *session();
@@ -203,7 +207,7 @@ bool CatalogDocumentController::hasUnsavedChangesSince(const SaveContext &contex
            current.unsavedChangeMarks() != context.unsavedChangeMarks;
 }
 
-void CatalogDocumentController::saveLegacyJSONCatalog(const QUrl &url, SaveCompletion completion)
+void CatalogDocumentSaving::saveLegacyJSONCatalog(const QUrl &url, SaveCompletion completion)
 {
     CatalogDocumentSession &current = *session();
     if (!current.smartSets().empty()) {
@@ -244,7 +248,7 @@ void CatalogDocumentController::saveLegacyJSONCatalog(const QUrl &url, SaveCompl
 
     auto task = std::make_shared<CatalogSaveTask>();
     catalogSaveLifecycle_.attachTask(task, context->ticket);
-    QPointer<CatalogDocumentController> weak(this);
+    QPointer<CatalogDocumentSaving> weak(this);
     QThreadPool::globalInstance()->start([weak, context, task] {
         const QUrl resolved = RecentCatalogStore::resolvedURL(context->destination);
         std::optional<std::int64_t> byteCount;
@@ -258,7 +262,7 @@ void CatalogDocumentController::saveLegacyJSONCatalog(const QUrl &url, SaveCompl
                 failure = errorDescription(error);
             }
         }
-        postToMainThread(weak, [context, byteCount, failure](CatalogDocumentController &controller) {
+        postToMainThread(weak, [context, byteCount, failure](CatalogDocumentSaving &controller) {
             if (!byteCount) {
                 controller.endFailedSave(context->ticket, context->destination, failure, context->previewWasRunning);
                 return;
@@ -269,7 +273,7 @@ void CatalogDocumentController::saveLegacyJSONCatalog(const QUrl &url, SaveCompl
     });
 }
 
-bool CatalogDocumentController::completeSave(const SaveContext &context, std::int64_t byteCount)
+bool CatalogDocumentSaving::completeSave(const SaveContext &context, std::int64_t byteCount)
 {
     const std::shared_ptr<CatalogDocumentSession> current = session();
     current->setSavedCatalogURL(context.destination);
@@ -291,7 +295,7 @@ bool CatalogDocumentController::completeSave(const SaveContext &context, std::in
     return !current->hasUnsavedChanges();
 }
 
-void CatalogDocumentController::saveCatalogPackage(const QUrl &url, bool generateMissingThumbnails,
+void CatalogDocumentSaving::saveCatalogPackage(const QUrl &url, bool generateMissingThumbnails,
                                                    bool rebuildPresentationAssets, SaveCompletion completion)
 {
     const auto context = beginSave(url, std::move(completion));
@@ -345,7 +349,7 @@ void CatalogDocumentController::saveCatalogPackage(const QUrl &url, bool generat
     runCatalogPackageSave(catalogSaveLifecycle_, this, context->ticket, std::move(save));
 }
 
-bool CatalogDocumentController::completePackageSave(PreparedSavePatch patch,
+bool CatalogDocumentSaving::completePackageSave(PreparedSavePatch patch,
                                                     const PondlarkCatalogWriteSummary &summary,
                                                     const SaveContext &context)
 {
@@ -357,8 +361,8 @@ bool CatalogDocumentController::completePackageSave(PreparedSavePatch patch,
     current->setStoredRows(context.destination, summary.rows);
     CatalogDocumentSessionRegistry::shared().registerSession(current, context.destination);
     if (context.destination.isLocalFile())
-        lastKnownCatalogStamp_ =
-            CatalogFileStamp::ofDatabase(std::filesystem::path(context.destination.toLocalFile().toStdString()));
+        owner_.opening().setLastKnownCatalogStamp(CatalogFileStamp::ofDatabase(
+            std::filesystem::path(context.destination.toLocalFile().toStdString())));
     current->setHasUnsavedChanges(hasUnsavedChangesSince(context));
     isSavingCatalog_ = false;
     status_.setIsWorking(false);
@@ -377,26 +381,26 @@ bool CatalogDocumentController::completePackageSave(PreparedSavePatch patch,
     return saved;
 }
 
-void CatalogDocumentController::finishSaveFollowUps(const QUrl &url)
+void CatalogDocumentSaving::finishSaveFollowUps(const QUrl &url)
 {
     RecentCatalogStore::recordCatalogURL(url);
-    Q_EMIT catalogSaved(url);
+    Q_EMIT owner_.catalogSaved(url);
 }
 
-void CatalogDocumentController::startPreviewBuildForMissingPreviews(const std::vector<BrowserItem> &items)
+void CatalogDocumentSaving::startPreviewBuildForMissingPreviews(const std::vector<BrowserItem> &items)
 {
     if (!items.empty())
         startPreviewBuild(items, false);
 }
 
-void CatalogDocumentController::endFailedSave(const CatalogSaveLifecycle::Ticket &ticket, const QUrl &url,
+void CatalogDocumentSaving::endFailedSave(const CatalogSaveLifecycle::Ticket &ticket, const QUrl &url,
                                               const QString &description, bool previewWasRunning)
 {
     catalogSaveLifecycle_.end(ticket, session()->id(),
                               [&] { return failSave(url, description, previewWasRunning); });
 }
 
-bool CatalogDocumentController::failSave(const QUrl &url, const QString &description, bool previewWasRunning)
+bool CatalogDocumentSaving::failSave(const QUrl &url, const QString &description, bool previewWasRunning)
 {
     status_.setIsWorking(false);
     isSavingCatalog_ = false;
@@ -408,7 +412,7 @@ bool CatalogDocumentController::failSave(const QUrl &url, const QString &descrip
     return false;
 }
 
-void CatalogDocumentController::stopSaving()
+void CatalogDocumentSaving::stopSaving()
 {
     if (!catalogSaveLifecycle_.isRunning())
         return;

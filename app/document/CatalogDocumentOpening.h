@@ -1,0 +1,133 @@
+// Opening a catalog in one window and reloading it after another program changed it: the request
+// ticket, the package read and prepared in the background, the installation of what was read, the
+// opening state the window shows, and the work that follows an installed open. Owned by the
+// window's document controller; main thread only.
+#pragma once
+
+// moc cannot parse the standard library's concepts, which some of these reach; it needs none of them.
+#ifndef Q_MOC_RUN
+#include "catalog/CatalogOpenRequestGate.h"
+#include "catalog/CatalogOpeningTracker.h"
+#include "document/CatalogOpenPreparation.h"
+#include "records/CatalogEnumerations.h"
+#endif
+#include "document/CatalogDocumentPart.h"
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace pondlark {
+
+struct BrowserItemSorter;
+
+class CatalogDocumentOpening : public CatalogDocumentPart {
+public:
+    // Reconcile what an interrupted batch rename or rotation write left of the catalog at the URL;
+    // the subsystems that keep those journals fill them in. Without one nothing is reconciled.
+    using RenameRecovery =
+        std::function<void(const QUrl &catalogURL, const std::unordered_map<Uuid, QUrl> &referencesByItemID)>;
+    using WriteRotationRecovery = std::function<void(const QUrl &catalogURL)>;
+
+    // What an open or reload starts once its catalog is installed: previews, stored labels,
+    // indexing and the availability of the originals.
+    struct WorkAfterOpen {
+        std::int64_t thumbnailCacheCount = 0;
+        std::int64_t itemCount = 0;
+        std::vector<BrowserItem> missingPreviewItems;
+        std::vector<Uuid> itemIDs;
+    };
+
+    explicit CatalogDocumentOpening(CatalogDocumentController &owner);
+    ~CatalogDocumentOpening() override;
+
+    CatalogOpenRequestGate &catalogOpenGate() { return catalogOpenGate_; }
+    const CatalogOpeningTracker &openingTracker() const { return openingTracker_; }
+    const std::optional<CatalogOpeningState> &openingCatalog() const { return openingCatalog_; }
+    const std::optional<CatalogFileStamp> &lastKnownCatalogStamp() const { return lastKnownCatalogStamp_; }
+    // The stamp of the database as this window last wrote or read it.
+    void setLastKnownCatalogStamp(std::optional<CatalogFileStamp> stamp)
+    {
+        lastKnownCatalogStamp_ = std::move(stamp);
+    }
+
+    void openCatalog(const QUrl &url);
+    void openCatalogFromPanel(const QUrl &url);
+    void openCatalogPackage(const QUrl &url);
+    bool showAlreadyOpenCatalog(const QUrl &url);
+    CatalogOpenRequestGate::Context openGateContext() const;
+    bool acceptOpenResult(const CatalogOpenRequestGate::Ticket &ticket);
+    void beginOpeningState(const CatalogOpenRequestGate::Ticket &ticket);
+    void advanceOpeningState(const CatalogOpenRequestGate::Ticket &ticket, const QString &phase,
+                             std::optional<std::int64_t> itemCount);
+    void finishOpeningState(const CatalogOpenRequestGate::Ticket &ticket);
+    void clearOpeningState();
+    // The Stop Processing action for an open in progress.
+    void stopOpening();
+
+    void installLoadedCatalog(PondlarkCatalogDocument document, const QUrl &catalogURL,
+                              std::optional<CatalogOpenPreparation> preparation,
+                              const BrowserItemSorter &sorter, std::int64_t fileSizeRevision);
+    void presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL);
+
+    void checkCatalogChangedOnDisk();
+    bool hasBackgroundCatalogWork() const;
+    // An outside change seen while background work ran, decided once that work has ended.
+    bool hasDeferredCatalogChangeCheck() const { return !deferredChangeCheck_.isNull(); }
+
+    void setRenameRecovery(RenameRecovery recovery) { renameRecovery_ = std::move(recovery); }
+    void setWriteRotationRecovery(WriteRotationRecovery recovery)
+    {
+        writeRotationRecovery_ = std::move(recovery);
+    }
+    // Both return at once; the recovery runs on a later turn of the main thread.
+    void startRenameRecoveryAtOpen(const QUrl &catalogURL, std::unordered_map<Uuid, QUrl> referencesByItemID);
+    void startWriteRotationRecoveryAtOpen(const QUrl &catalogURL);
+
+    static WorkAfterOpen workAfterOpen(const PondlarkCatalogDocument &document,
+                                       std::optional<CatalogOpenPreparation> &preparation);
+    void startWorkAfterOpen(WorkAfterOpen work);
+    // Whether an open builds the previews still missing: always up to 100 of them, and more unless
+    // the package's thumbnails cover at least 99 % of the items.
+    static bool buildsPreviewsAtOpen(std::int64_t missingPreviews, std::int64_t thumbnailCount,
+                                     std::int64_t itemCount);
+    void refreshOriginalAvailabilityAfterOpen();
+
+private:
+    struct PackageLoad;
+
+    void openInThisWindow(const QUrl &url, bool fromPanel);
+    void refuseUnsupportedCatalog(const QUrl &url);
+    void publishOpeningState(std::optional<CatalogOpeningState> removed);
+    // Reads and prepares the package of an open or a reload in the background and hands the
+    // result, once accepted, to the ending of the one or the other.
+    std::shared_ptr<PackageLoad> newPackageLoad(const CatalogOpenRequestGate::Ticket &ticket);
+    void loadPackageInBackground(std::shared_ptr<PackageLoad> load);
+    void completeCatalogOpen(PackageLoad &load);
+    void failCatalogOpen(const PackageLoad &load, const std::exception &error);
+    void observeApplicationActivation();
+    void deferCatalogChangeCheck();
+    void reloadChangedCatalog(const QUrl &url);
+    void completeCatalogReload(PackageLoad &load);
+    void failCatalogReload(const PackageLoad &load, const std::exception &error);
+
+    CatalogOpenRequestGate catalogOpenGate_;
+    CatalogOpeningTracker openingTracker_;
+    std::optional<CatalogOpeningState> openingCatalog_;
+    std::optional<CatalogFileStamp> lastKnownCatalogStamp_;
+    RenameRecovery renameRecovery_;
+    WriteRotationRecovery writeRotationRecovery_;
+    QPointer<QTimer> deferredChangeCheck_;
+    QMetaObject::Connection appActivationConnection_;
+};
+
+} // namespace pondlark
