@@ -5,6 +5,7 @@
 #include "platform/SHA256.h"
 #include "records/CatalogEnumerations.h"
 #include "search/SigLIP2Encoders.h"
+#include "search/VisionTagPromptCache.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -155,6 +156,16 @@ SemanticLabelScanner::Classify fromTowers(SemanticImageIndexer::Encode encode, c
                     std::pair{QStringLiteral("VisionTagVocabulary.txt"), QStringLiteral("holds no word")};
                 return nullptr;
             }
+            const QString diskKey = textModelKey + QLatin1Char('|') + sha256Hex(vocabularyFile);
+            const std::size_t dims = std::size_t(SigLIP2TextEncoder::embeddingSize);
+            if (auto entry = VisionTagPromptCache::read(diskKey, words.size(), dims)) {
+                auto kept = std::make_shared<Vocabulary>();
+                kept->words = std::move(words);
+                kept->promptVectors = std::move(entry->promptVectors);
+                kept->logitScale = entry->logitScale;
+                kept->logitBias = entry->logitBias;
+                return kept;
+            }
             // Loaded only to embed the prompts, and let go once they are.
             const std::shared_ptr<const SigLIP2TextEncoder> text = loadText();
             if (!text)
@@ -167,9 +178,12 @@ SemanticLabelScanner::Classify fromTowers(SemanticImageIndexer::Encode encode, c
                 return nullptr;
             }
             try {
-                return std::make_shared<const Vocabulary>(embedVocabulary(
+                auto embedded = std::make_shared<const Vocabulary>(embedVocabulary(
                     std::move(words), [&](const QString &prompt) { return text->embedding(prompt); },
                     calibration->scale, calibration->bias));
+                VisionTagPromptCache::write(
+                    diskKey, {embedded->logitScale, embedded->logitBias, embedded->promptVectors});
+                return embedded;
             } catch (const std::exception &error) {
                 failure = std::pair{textModelFile, QStringLiteral("could not embed the vocabulary: ") +
                                                        QString::fromUtf8(error.what())};

@@ -82,9 +82,11 @@ SemanticLabelScanner::Classify classifier(SemanticImageIndexer::Encode encode,
 // missing or refused.
 using LoadTextTower = std::function<std::shared_ptr<const SigLIP2TextEncoder>()>;
 
-// The classifier of this image tower, text tower and vocabulary file; none (with an ERROR line
-// naming the file at fault) when the file holds no word or the text tower carries no logit scale
-// and bias or cannot embed the prompts, and none without a word when the text tower is missing.
+// The classifier of this image tower, text tower and vocabulary file. The prompt vectors come
+// from the process's own copy, else from the caches folder's (VisionTagPromptCache), else from the
+// text tower, and are then kept in both. None (with an ERROR line naming the file at fault) when
+// the file holds no word or the text tower carries no logit scale and bias or cannot embed the
+// prompts, and none without a word when the text tower is missing.
 SemanticLabelScanner::Classify fromTowers(SemanticImageIndexer::Encode encode, const LoadTextTower &loadText,
                                           const QString &textModelKey, QByteArrayView vocabularyFile,
                                           std::shared_ptr<const StoredImageVectors> stored);

@@ -4,13 +4,18 @@
 #include "search/SemanticLabelClassifier.h"
 
 #include "platform/BundleResources.h"
+#include "platform/SHA256.h"
+#include "search/VisionTagPromptCache.h"
 #include "support/LogTail.h"
 #include "support/TinySemanticTowers.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -168,6 +173,90 @@ TEST(SemanticLabelClassifier, PromptsAreEmbeddedOncePerTextModelAndVocabulary)
     EXPECT_FALSE(SemanticLabelClassifier::cachedVocabulary(model, "sky", failing));
     EXPECT_FALSE(SemanticLabelClassifier::cachedVocabulary(model, "sky", failing));
     EXPECT_EQ(makes, 5);
+}
+
+TEST(VisionTagPromptCache, FilesRoundTripAndOnlyAnExactMatchIsUsed)
+{
+    const VisionTagPromptCache::Entry entry{10, -1, {{1, 0, 0}, {0, 1, 0}}};
+    const QByteArray bytes = VisionTagPromptCache::serialize(entry);
+    EXPECT_EQ(VisionTagPromptCache::parse(bytes, 2, 3), entry);
+    QByteArray notANumber = bytes;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(notANumber.data() + notANumber.size() - 4, &nan, 4);
+    QByteArray otherMagic = bytes;
+    otherMagic[7] = '2';
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        std::size_t count, dims;
+    } refused[] = {
+        {"another word count", bytes, 3, 3},
+        {"another vector length", bytes, 2, 2},
+        {"cut short", bytes.chopped(1), 2, 3},
+        {"one byte too many", bytes + '\0', 2, 3},
+        {"a value that is not a number", notANumber, 2, 3},
+        {"another format", otherMagic, 2, 3},
+        {"nothing", QByteArray(), 0, 0},
+    };
+    for (const auto &testCase : refused)
+        EXPECT_FALSE(VisionTagPromptCache::parse(testCase.bytes, testCase.count, testCase.dims))
+            << testCase.name;
+
+    const QString key = QString::fromStdString(Uuid::random().uuidString());
+    EXPECT_FALSE(VisionTagPromptCache::read(key, 2, 3));
+    VisionTagPromptCache::write(key, entry);
+    EXPECT_EQ(VisionTagPromptCache::read(key, 2, 3), entry);
+    EXPECT_FALSE(VisionTagPromptCache::read(key, 2, 4));
+}
+
+TEST(SemanticLabelClassifier, PromptsEmbeddedOnceAreTakenFromTheCachesFolderWithoutTheTextTower)
+{
+    const auto towers = testing::TinySemanticTowers::make(std::pair{0.0f, -2.0f});
+    const QByteArray words("dog\ncat\n");
+    const auto diskKey = [&](const QString &model) { return model + QLatin1Char('|') + sha256Hex(words); };
+    const QString embeddedModel = QString::fromStdString(Uuid::random().uuidString());
+    ASSERT_TRUE(SemanticLabelClassifier::fromTowers(
+        towers->encode(), [&] { return towers->text; }, embeddedModel, words, nullptr));
+    const auto written =
+        VisionTagPromptCache::read(diskKey(embeddedModel), 2, SigLIP2TextEncoder::embeddingSize);
+    ASSERT_TRUE(written);
+    EXPECT_FLOAT_EQ(written->logitScale, 1.0f);
+    EXPECT_FLOAT_EQ(written->logitBias, -2.0f);
+    const std::vector<float> dog = towers->text->embedding(SemanticLabelClassifier::promptText("dog"));
+    ASSERT_EQ(written->promptVectors[0].size(), dog.size());
+    for (std::size_t index = 0; index < dog.size(); ++index)
+        ASSERT_NEAR(written->promptVectors[0][index], dog[index], 1e-6) << index;
+
+    // A later run of the same model and words: the kept vectors and calibration, and no text tower.
+    const QString laterModel = QString::fromStdString(Uuid::random().uuidString());
+    std::vector<float> first(SigLIP2TextEncoder::embeddingSize, 0.0f), second = first;
+    first[0] = 1;
+    second[1] = 1;
+    VisionTagPromptCache::write(diskKey(laterModel), {10, 0, {first, second}});
+    int textLoads = 0;
+    const auto classify = SemanticLabelClassifier::fromTowers(
+        [](const SemanticImageIndexer::EmbeddingInput &) { return std::vector<float>(); },
+        [&] {
+            ++textLoads;
+            return std::shared_ptr<const SigLIP2TextEncoder>();
+        },
+        laterModel, words, nullptr);
+    ASSERT_TRUE(classify);
+    EXPECT_EQ(textLoads, 0);
+    auto stored = std::make_shared<SemanticLabelClassifier::StoredImageVectors>();
+    const Uuid itemID = Uuid::random();
+    (*stored)[itemID] = CatalogSemanticEmbedding{itemID,
+                                                 SemanticImageIndexer::modelID,
+                                                 SemanticImageIndexer::dims,
+                                                 SemanticImageIndexer::encodeVector(first),
+                                                 "data:1",
+                                                 0};
+    const auto observations = SemanticLabelClassifier::fromTowers(
+        {}, [] { return std::shared_ptr<const SigLIP2TextEncoder>(); }, laterModel, words,
+        stored)({itemID, QStringLiteral("data:1"), std::nullopt, QByteArray("x")});
+    ASSERT_EQ(observations.size(), 2u);
+    EXPECT_NEAR(observations[0].second, sigmoid(10), 1e-6);
+    EXPECT_NEAR(observations[1].second, 0.5, 1e-6);
 }
 
 TEST(SemanticLabelClassifier, TinyTowersGiveTheCalibratedCosineOfEachPrompt)
