@@ -289,7 +289,10 @@ void CatalogDocumentSemantic::startVisionTagBuild(const std::vector<BrowserItem>
         } catch (const std::exception &) {
             // Unreadable labels are no labels: every item is classified again.
         }
-        SemanticLabelScanner::Classify classify = services.loadClassifier ? services.loadClassifier() : nullptr;
+        SemanticLabelScanner::Classify classify =
+            services.loadClassifier
+                ? services.loadClassifier(SemanticIndexPasses::readImageVectors(services.store, packageURL, itemIDs))
+                : nullptr;
         if (!classify)
             classify = [](const SemanticLabelScanner::LabelInput &) -> std::vector<std::pair<std::string, double>> {
                 throw std::runtime_error("no label classifier is installed");

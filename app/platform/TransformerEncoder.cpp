@@ -336,7 +336,8 @@ std::vector<float> TransformerEncoder::encode(std::vector<float> x, unsigned wor
     scratch.normed.resize(size);
     scratch.qkv.resize(size * 3);
     scratch.attended.resize(size);
-    scratch.hidden.resize(std::size_t(tokens) * std::size_t(config_.mlpWidth));
+    // The attention's projection lands here too, so an MLP narrower than the width still fits.
+    scratch.hidden.resize(std::size_t(tokens) * std::size_t(std::max(config_.mlpWidth, d)));
     scratch.query.resize(std::size_t(2 * d));
     scratch.keyValue.resize(size * 2);
     scratch.pooled.resize(std::size_t(d));

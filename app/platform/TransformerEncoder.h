@@ -66,6 +66,8 @@ public:
     TransformerEncoder(ModelWeights weights, Config config);
 
     const Config &config() const { return config_; }
+    // The file's tensors, the ones beside the network's own included.
+    const ModelWeights &weights() const { return weights_; }
     std::size_t outputCount() const;
 
     // One image, channels first (channels x imageSize x imageSize). Safe to call concurrently:

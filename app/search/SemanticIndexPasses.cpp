@@ -29,6 +29,15 @@ template <class Row, class Save> void flush(std::vector<Row> &rows, PassCounts &
     rows.clear();
 }
 
+// The installed image tower, shared by the embedding pass and the label classifier.
+SemanticImageIndexer::Encode bundledImageEncoder()
+{
+    std::shared_ptr<const SigLIP2ImageEncoder> encoder = SigLIP2ImageEncoder::loadFromBundle();
+    if (!encoder)
+        return {};
+    return [encoder](const SemanticImageIndexer::EmbeddingInput &input) { return encoder->embed(input.url, input.data); };
+}
+
 } // namespace
 
 PassStore PassStore::package()
@@ -40,6 +49,22 @@ PassStore PassStore::package()
     store.saveEmbeddings = PackageSideRows::saveSemanticEmbeddings;
     store.readLabels = PackageSideRows::readSemanticLabels;
     store.replaceLabels = PackageSideRows::replaceSemanticLabels;
+    store.readImageVectors = [](const QUrl &url, const std::unordered_set<Uuid> &itemIDs) {
+        SemanticLabelClassifier::StoredImageVectors rows;
+        PackageSideRows::forEachSemanticEmbedding(
+            SemanticImageIndexer::modelID, url, [&](const CatalogSemanticStore::EmbeddingRowView &row) {
+                if (!itemIDs.contains(row.itemID))
+                    return;
+                CatalogSemanticEmbedding &kept = rows[row.itemID];
+                kept.itemID = row.itemID;
+                kept.modelID = SemanticImageIndexer::modelID;
+                kept.dims = row.dims;
+                kept.vector.assign(row.vector.begin(), row.vector.end());
+                kept.sourceFingerprint = std::string(row.sourceFingerprint);
+                kept.generatedAt = row.generatedAt;
+            });
+        return rows;
+    };
     return store;
 }
 
@@ -48,15 +73,10 @@ PassServices PassServices::standard()
     PassServices services;
     services.store = PassStore::package();
     services.encoderInstalled = [] { return SigLIP2ImageEncoder::isBundled(); };
-    services.loadEncoder = []() -> SemanticImageIndexer::Encode {
-        std::shared_ptr<const SigLIP2ImageEncoder> encoder = SigLIP2ImageEncoder::loadFromBundle();
-        if (!encoder)
-            return {};
-        return [encoder](const SemanticImageIndexer::EmbeddingInput &input) {
-            return encoder->embed(input.url, input.data);
-        };
+    services.loadEncoder = bundledImageEncoder;
+    services.loadClassifier = [](std::shared_ptr<const SemanticLabelClassifier::StoredImageVectors> stored) {
+        return SemanticLabelClassifier::loadFromBundle(bundledImageEncoder(), std::move(stored));
     };
-    services.loadClassifier = SemanticLabelClassifier::loadFromBundle;
     return services;
 }
 
@@ -68,6 +88,21 @@ std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature> readSignatures(const
     } catch (const std::exception &) {
         // An unreadable table is an empty index: a manual pass embeds everything again.
         return {};
+    }
+}
+
+std::shared_ptr<const SemanticLabelClassifier::StoredImageVectors>
+readImageVectors(const PassStore &store, const QUrl &packageURL, const std::vector<Uuid> &itemIDs)
+{
+    if (!store.readImageVectors)
+        return nullptr;
+    try {
+        auto rows = std::make_shared<SemanticLabelClassifier::StoredImageVectors>(
+            store.readImageVectors(packageURL, std::unordered_set<Uuid>(itemIDs.begin(), itemIDs.end())));
+        return rows->empty() ? nullptr : std::move(rows);
+    } catch (const std::exception &) {
+        // Unreadable rows only cost the tower's time: every image is embedded again.
+        return nullptr;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "items/BrowserItem.h"
 #include "records/Uuid.h"
 #include "search/SemanticImageIndexer.h"
+#include "search/SemanticLabelClassifier.h"
 #include "search/SemanticLabelScanner.h"
 
 #include <QString>
@@ -15,7 +16,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pondlark::SemanticIndexPasses {
@@ -36,6 +39,9 @@ struct PassStore {
     // Replaces every stored label of the given items with the given rows.
     std::function<bool(const std::vector<Uuid> &, const std::vector<CatalogSemanticLabel> &, const QUrl &)>
         replaceLabels;
+    // The stored image rows of the given items, for the label pass to classify without the tower.
+    std::function<SemanticLabelClassifier::StoredImageVectors(const QUrl &, const std::unordered_set<Uuid> &)>
+        readImageVectors;
 
     // The package's own catalog.sqlite.
     static PassStore package();
@@ -47,7 +53,9 @@ struct PassServices {
     // Whether the image tower is installed, asked before an automatic pass is scheduled.
     std::function<bool()> encoderInstalled;
     std::function<SemanticImageIndexer::Encode()> loadEncoder;
-    std::function<SemanticLabelScanner::Classify()> loadClassifier;
+    // Given the stored image rows of the items to classify, which it may use in place of the tower.
+    std::function<SemanticLabelScanner::Classify(std::shared_ptr<const SemanticLabelClassifier::StoredImageVectors>)>
+        loadClassifier;
 
     // The package's database and the installed image tower and label classifier.
     static PassServices standard();
@@ -67,6 +75,9 @@ struct PassCounts {
 // Stored signatures, or none when they cannot be read.
 std::unordered_map<Uuid, CatalogSemanticEmbeddingSignature> readSignatures(const PassStore &store,
                                                                            const QUrl &packageURL);
+// The stored image rows of the given items; none when they cannot be read, or the store reads none.
+std::shared_ptr<const SemanticLabelClassifier::StoredImageVectors>
+readImageVectors(const PassStore &store, const QUrl &packageURL, const std::vector<Uuid> &itemIDs);
 
 // The given items a pass embeds, in their order: all of them by hand; after an open only when the
 // package already holds embeddings, after an import only when it holds some of other items, and

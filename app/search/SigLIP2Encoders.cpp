@@ -238,6 +238,22 @@ std::vector<float> SigLIP2TextEncoder::embedding(const QString &text) const
     return embeddingOf(SemanticEncoderError::Tower::text, [&] { return network_->runText(input.inputIDs, workers_); });
 }
 
+std::optional<SigLIP2TextEncoder::LogitCalibration> SigLIP2TextEncoder::logitCalibration() const
+{
+    const ModelTensor *scale = network_->weights().find("logit_scale");
+    const ModelTensor *bias = network_->weights().find("logit_bias");
+    const auto single = [](const ModelTensor *tensor) -> std::optional<float> {
+        if (!tensor || tensor->isKeptStored() || tensor->values.size() != 1 || !std::isfinite(tensor->values[0]))
+            return std::nullopt;
+        return tensor->values[0];
+    };
+    const std::optional<float> logScale = single(scale), shift = single(bias);
+    // e^88 is past the largest float; a real model's scale is near e^4.6.
+    if (!logScale || !shift || std::abs(*logScale) > 80.0f)
+        return std::nullopt;
+    return LogitCalibration{std::exp(*logScale), *shift};
+}
+
 std::optional<std::vector<float>> SigLIP2TextEncoder::encode(const QString &text)
 {
     try {

@@ -86,6 +86,14 @@ public:
 
     // Throws EncoderError. Concurrent calls are safe.
     std::vector<float> embedding(const QString &text) const;
+    // The model's own calibration of a cosine into a logit: e^logit_scale and logit_bias, kept
+    // beside the tower in its file; none when the file carries no such pair.
+    struct LogitCalibration {
+        float scale = 1;
+        float bias = 0;
+    };
+    std::optional<LogitCalibration> logitCalibration() const;
+
     std::optional<std::vector<float>> encode(const QString &text) override;
 
 private:

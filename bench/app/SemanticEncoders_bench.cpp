@@ -7,18 +7,14 @@
 #include "database/ParallelFor.h"
 #include "platform/TransformerEncoder.h"
 #include "search/SigLIP2Encoders.h"
+#include "support/GeneratedPictures.h"
+#include "support/RandomModelWeights.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImage>
-#include <QImageWriter>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <cblas.h>
@@ -40,83 +36,6 @@ using Config = TransformerEncoder::Config;
 double seconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Random weights in half precision, the size the converter writes by default.
-QString writeWeights(const QString &path, const Config &config)
-{
-    QJsonObject header;
-    std::vector<std::pair<QString, std::vector<qint64>>> tensors;
-    const qint64 d = config.width, m = config.mlpWidth;
-    const auto add = [&](const QString &name, std::vector<qint64> shape) { tensors.emplace_back(name, std::move(shape)); };
-    const auto linear = [&](const QString &name, qint64 outputs, qint64 inputs) {
-        add(name + ".weight", {outputs, inputs});
-        add(name + ".bias", {outputs});
-    };
-    const auto norm = [&](const QString &name) {
-        add(name + ".weight", {d});
-        add(name + ".bias", {d});
-    };
-    if (config.input == TransformerEncoder::Input::imagePatches) {
-        add("patch_embed.proj.weight", {d, config.channels, config.patchSize, config.patchSize});
-        add("patch_embed.proj.bias", {d});
-    } else {
-        add(TransformerEncoder::tokenTableName, {config.vocabulary, d});
-    }
-    add("pos_embed", {1, config.tokens(), d});
-    for (int index = 0; index < config.depth; ++index) {
-        const QString prefix = QStringLiteral("blocks.%1.").arg(index);
-        norm(prefix + "norm1");
-        norm(prefix + "norm2");
-        linear(prefix + "attn.qkv", 3 * d, d);
-        linear(prefix + "attn.proj", d, d);
-        linear(prefix + "mlp.fc1", m, d);
-        linear(prefix + "mlp.fc2", d, m);
-    }
-    norm("norm");
-    if (config.pooling == TransformerEncoder::Pooling::attentionProbe) {
-        add("attn_pool.latent", {1, 1, d});
-        linear("attn_pool.q", d, d);
-        linear("attn_pool.kv", 2 * d, d);
-        linear("attn_pool.proj", d, d);
-        norm("attn_pool.norm");
-        linear("attn_pool.mlp.fc1", m, d);
-        linear("attn_pool.mlp.fc2", d, m);
-    } else {
-        linear("head", config.outputs, d);
-    }
-    qint64 offset = 0;
-    for (const auto &[name, shape] : tensors) {
-        qint64 count = 1;
-        QJsonArray dimensions;
-        for (const qint64 extent : shape) {
-            count *= extent;
-            dimensions.append(double(extent));
-        }
-        header.insert(name, QJsonObject{{"dtype", "F16"}, {"shape", dimensions},
-                                        {"data_offsets", QJsonArray{double(offset), double(offset + 2 * count)}}});
-        offset += 2 * count;
-    }
-    const QByteArray json = QJsonDocument(header).toJson(QJsonDocument::Compact);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    const quint64 size = quint64(json.size());
-    file.write(reinterpret_cast<const char *>(&size), 8);
-    file.write(json);
-    // Halves of magnitude below 0.03 with random signs and mantissas, so nothing overflows.
-    std::vector<std::uint16_t> chunk(1 << 20);
-    std::uint32_t state = 2463534242u;
-    for (qint64 written = 0; written < offset; written += qint64(chunk.size()) * 2) {
-        for (std::uint16_t &half : chunk) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            half = std::uint16_t((state & 0x83FF) | 0x2000 | ((state >> 16) & 0x0400));
-        }
-        file.write(reinterpret_cast<const char *>(chunk.data()),
-                   std::min<qint64>(qint64(chunk.size()) * 2, offset - written));
-    }
-    return path;
 }
 
 // The matrix products of one forward pass: rows, columns, inner size, and whether the second
@@ -206,8 +125,8 @@ Towers &towers()
     static Towers *made = [] {
         auto *result = new Towers;
         blasSelfCheckPasses();
-        const QString image = writeWeights(result->folder.filePath("image.safetensors"), SigLIP2ImageEncoder::modelConfig());
-        const QString text = writeWeights(result->folder.filePath("text.safetensors"), SigLIP2TextEncoder::modelConfig());
+        const QString image = testing::writeRandomModelWeights(result->folder.filePath("image.safetensors"), SigLIP2ImageEncoder::modelConfig());
+        const QString text = testing::writeRandomModelWeights(result->folder.filePath("text.safetensors"), SigLIP2TextEncoder::modelConfig());
         double before = residentMB();
         auto start = Clock::now();
         result->image = std::make_shared<const TransformerEncoder>(ModelWeights::fromFile(image),
@@ -261,20 +180,6 @@ void BM_ImageForwardAgainstProducts(benchmark::State &state)
 }
 BENCHMARK(BM_ImageForwardAgainstProducts)->Arg(1)->Arg(6)->Arg(8)->ArgName("workers")->Iterations(2)->Repetitions(5)->Unit(benchmark::kSecond)->UseRealTime();
 
-QByteArray thumbnailJPEG(int index)
-{
-    QImage image(240, 180, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb((x * 7 + index) & 255, (y * 5) & 255, (x * y + index * 31) & 255));
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(85);
-    writer.write(image);
-    return buffer.data();
-}
-
 // embed on JPEG thumbnails (decode, input, forward, normalise) against the bare forward pass.
 void BM_EmbedThumbnailsAgainstForward(benchmark::State &state)
 {
@@ -282,7 +187,7 @@ void BM_EmbedThumbnailsAgainstForward(benchmark::State &state)
     const SigLIP2ImageEncoder encoder(towers().image);
     std::vector<QByteArray> thumbnails;
     for (int index = 0; index < 16; ++index)
-        thumbnails.push_back(thumbnailJPEG(index));
+        thumbnails.push_back(testing::generatedThumbnailJPEG(index));
     const std::vector<float> pixels(std::size_t(3) * 224 * 224, 0.1f);
     const std::size_t passes = 2 * workers;
     double embedded = 0, bare = 0;

@@ -64,7 +64,7 @@ protected:
                 return std::vector<float>(SemanticImageIndexer::dims, 1.0f);
             };
         };
-        out.loadClassifier = [labels = labels]() -> SemanticLabelScanner::Classify {
+        out.loadClassifier = [labels = labels](auto) -> SemanticLabelScanner::Classify {
             return [labels](const SemanticLabelScanner::LabelInput &input) {
                 const std::lock_guard lock(labels->mutex);
                 return labels->byData[*input.data];

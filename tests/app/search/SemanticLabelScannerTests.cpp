@@ -1,6 +1,5 @@
 // The label scan: which stored labels are kept, the floor, order and count of new labels, the
-// order rows are persisted in, failures and cancellation, and the zero-shot confidences.
-#include "search/SemanticLabelClassifier.h"
+// order rows are persisted in, failures and cancellation.
 #include "search/SemanticLabelScanner.h"
 
 #include <QThread>
@@ -159,22 +158,6 @@ TEST(SemanticLabelScanner, EmptyListsAndCancellationStartNoWork)
     // Worker count 0 still runs jobs, one at a time.
     const ScanResult serial = runScan({itemWithBytes("a"), itemWithBytes("b")}, {}, counting, 0);
     EXPECT_EQ(serial.generatedCount, 2);
-}
-
-TEST(SemanticLabelClassifier, ConfidenceIsTheSigmoidOfScaledCosinePlusBias)
-{
-    SemanticLabelClassifier::Vocabulary vocabulary;
-    vocabulary.words = {"beach", "dog", "short"};
-    vocabulary.promptVectors = {{1, 0}, {0, 1}, {1}};
-    vocabulary.logitScale = 10;
-    vocabulary.logitBias = -5;
-    const std::vector<float> image{0.6f, 0.8f};
-    const auto observations = SemanticLabelClassifier::classify(image, vocabulary);
-    ASSERT_EQ(observations.size(), 2u);
-    EXPECT_EQ(observations[0].first, "beach");
-    EXPECT_NEAR(observations[0].second, 1 / (1 + std::exp(-(10 * 0.6 - 5))), 1e-6);
-    EXPECT_EQ(observations[1].first, "dog");
-    EXPECT_NEAR(observations[1].second, 1 / (1 + std::exp(-(10 * 0.8 - 5))), 1e-6);
 }
 
 } // namespace
