@@ -19,7 +19,7 @@ namespace pondlark {
 void exportMediaFromWindow(CatalogDocumentController &document, const std::optional<QList<Uuid>> &itemIDs)
 {
     CatalogBrowserModel &browser = document.browser();
-    const QString viewTitle = document.currentViewTitle(browser.filters().activeSidebarFacet());
+    const QString viewTitle = document.saving().currentViewTitle(browser.filters().activeSidebarFacet());
     const MediaExportScope scope = mediaExportScope(browser, itemIDs, viewTitle);
     MediaExportPresenter::shared().show(scope.items, scope.sourceName);
 }

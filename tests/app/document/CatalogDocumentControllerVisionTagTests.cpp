@@ -63,14 +63,14 @@ protected:
                     towers->encode(encodes), [this] { return towers->text; }, modelKey, vocabularyFile,
                     std::move(stored));
             };
-        window.controller.setSemanticPassServices(services);
+        window.controller.semantic().setSemanticPassServices(services);
     }
     bool statusStarts(const QString &text)
     {
         return waitUntil([&] {
             return window.status.statusText().startsWith(text) &&
-                   !window.controller.semanticEmbeddingBuild().isRunning() &&
-                   !window.controller.semanticIndexBuild().isRunning();
+                   !window.controller.semantic().semanticEmbeddingBuild().isRunning() &&
+                   !window.controller.semantic().semanticIndexBuild().isRunning();
         });
     }
     std::vector<Uuid> itemIDs()
@@ -93,7 +93,7 @@ TEST_F(CatalogDocumentControllerVisionTagTests, EmbeddingThenTaggingFromTheStore
 {
     // Scale e^0 and bias 0 put every confidence near one half, above the floor: eight labels each.
     useTowers(std::pair{0.0f, 0.0f});
-    window.controller.scheduleIndexing(window.session().items(), url,
+    window.controller.semantic().scheduleIndexing(window.session().items(), url,
                                        SemanticIndexPasses::BuildReason::manual, true);
     ASSERT_TRUE(statusStarts(QStringLiteral("Vision tags: ")));
     EXPECT_TRUE(window.status.statusText().startsWith(
@@ -121,12 +121,12 @@ TEST_F(CatalogDocumentControllerVisionTagTests, EmbeddingThenTaggingFromTheStore
 
     // Nothing changed: a second build of each reuses every row and runs no tower.
     const std::optional<CatalogFileStamp> before = CatalogFileStamp::ofDatabase(package);
-    window.controller.buildSemanticIndex();
+    window.controller.semantic().buildSemanticIndex();
     ASSERT_TRUE(statusStarts(QStringLiteral("Semantic embeddings: ")));
     EXPECT_TRUE(window.status.statusText().startsWith(
         QStringLiteral("Semantic embeddings: 0 indexed, 3 reused, 0 skipped")))
         << window.status.statusText().toStdString();
-    window.controller.buildVisionTags();
+    window.controller.semantic().buildVisionTags();
     ASSERT_TRUE(statusStarts(QStringLiteral("Vision tags: ")));
     EXPECT_TRUE(
         window.status.statusText().startsWith(QStringLiteral("Vision tags: 0 tagged, 3 reused, 0 skipped")))
@@ -139,7 +139,7 @@ TEST_F(CatalogDocumentControllerVisionTagTests, WithoutStoredVectorsTheTowerRuns
 {
     // A bias of -10 puts every confidence far below 0.3: each item is classified and keeps no label.
     useTowers(std::pair{0.0f, -10.0f});
-    window.controller.buildVisionTags();
+    window.controller.semantic().buildVisionTags();
     ASSERT_TRUE(statusStarts(QStringLiteral("Vision tags: ")));
     EXPECT_TRUE(
         window.status.statusText().startsWith(QStringLiteral("Vision tags: 3 tagged, 0 reused, 0 skipped")))
@@ -152,13 +152,13 @@ TEST_F(CatalogDocumentControllerVisionTagTests, WithoutInstalledTowersEveryItemI
 {
     QTemporaryDir empty;
     BundleResources::setSearchFoldersForTesting({empty.path()});
-    window.controller.setSemanticPassServices(SemanticIndexPasses::PassServices::standard());
-    window.controller.buildVisionTags();
+    window.controller.semantic().setSemanticPassServices(SemanticIndexPasses::PassServices::standard());
+    window.controller.semantic().buildVisionTags();
     ASSERT_TRUE(statusStarts(QStringLiteral("Vision tags: ")));
     EXPECT_TRUE(
         window.status.statusText().startsWith(QStringLiteral("Vision tags: 0 tagged, 0 reused, 3 skipped")))
         << window.status.statusText().toStdString();
-    window.controller.buildSemanticIndex();
+    window.controller.semantic().buildSemanticIndex();
     ASSERT_TRUE(statusStarts(QStringLiteral("Semantic embedding model")));
     EXPECT_EQ(window.status.statusText(),
               QStringLiteral("Semantic embedding model is not bundled; skipping embedding index"));
