@@ -79,6 +79,7 @@ bool moveFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
     std::int64_t failed = 0;
     std::vector<FileMoveRecord> records;
     std::unordered_map<Uuid, ItemPlacement> placements;
+    std::unordered_map<QString, bool> alreadyThere;
     for (const BrowserItem &item : edit.session->items()) {
         if (!ids.contains(item.id))
             continue;
@@ -91,8 +92,14 @@ bool moveFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
             ++skipped;
             continue;
         }
-        folders.push_back(parentFolderPath(source));
-        if (isSamePlace(parentFolderPath(source), *folder)) {
+        // Originals share a few folders: each is compared with the target and listed once.
+        const QString sourceFolder = parentFolderPath(source);
+        auto known = alreadyThere.find(sourceFolder);
+        if (known == alreadyThere.end()) {
+            known = alreadyThere.emplace(sourceFolder, isSamePlace(sourceFolder, *folder)).first;
+            folders.push_back(sourceFolder);
+        }
+        if (known->second) {
             ++skipped;
             continue;
         }
