@@ -170,7 +170,8 @@ public:
         static constexpr bool rating = true;
         // deleteSelectedItems: removal from the catalog, with or without the originals.
         static constexpr bool removal = true;
-        static constexpr bool paste = false;
+        // Paste Items Into Folder.
+        static constexpr bool paste = true;
         // Rotation, flips and orientation reset in the catalog.
         static constexpr bool orientation = true;
         // Auto-Rotate and writing rotation to originals.
@@ -198,7 +199,9 @@ public:
         return CommunityForensicsDetector::fromBundle();
     };
 
-    void pasteItemsIntoFolder() {}
+    // The items whose identifiers are on the clipboard, copied into the sidebar's folder and
+    // imported (FolderFileCommands).
+    void pasteItemsIntoFolder();
     // The active facet is a folder, the window is idle and the clipboard carries item identifiers
     // (a flag kept current as the clipboard changes, never read from it here).
     bool canPasteItemsIntoFolder() const;

@@ -7,6 +7,7 @@
 #include "browser/drag/ItemPasteboardFormats.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CommunityForensicsEstimate.h"
+#include "editing/FolderFileCommands.h"
 #include "editing/ItemClipboardCommands.h"
 #include "editing/ItemDeleteCommands.h"
 #include "editing/MetadataExtraction.h"
@@ -124,6 +125,11 @@ void CatalogEditController::setCommunityForensicsTask(std::shared_ptr<std::stop_
 void CatalogEditController::deleteSelectedItems(const QList<Uuid> &itemIDs, int mode)
 {
     ItemDeleteCommands::deleteSelectedItems(*this, itemIDs, mode);
+}
+
+void CatalogEditController::pasteItemsIntoFolder()
+{
+    FolderFileCommands::pasteItemsIntoFolder(*this, FolderFileCommands::clipboardItemIDs());
 }
 
 bool CatalogEditController::canPasteItemsIntoFolder() const

@@ -110,11 +110,12 @@ std::optional<QString> folderRefusal(const CatalogEditController &edit, const QS
 {
     if (!liesInCatalogOrGrantedFolder(edit, path))
         return QStringLiteral("\"%1\" is not inside a catalog folder; nothing was changed on disk").arg(name);
-    const std::optional<QUrl> &package = edit.session->savedCatalogURL();
-    if (package && isSameOrDescendantPath(standardizedPath(*package), path))
+    if (holdsOpenCatalog(edit, path))
         return QStringLiteral("\"%1\" holds the open catalog; it was not moved to Trash").arg(name);
     return std::nullopt;
 }
+
+} // namespace
 
 void showFolder(CatalogEditController &edit, const QString &path)
 {
@@ -123,6 +124,8 @@ void showFolder(CatalogEditController &edit, const QString &path)
     edit.browser.evaluateSmartSets();
     edit.browser.noteCatalogChanged();
 }
+
+namespace {
 
 // A folder just made (or found made) on disk: listed, shown, undoable, reported.
 void adoptMadeFolder(CatalogEditController &edit, const QString &path, const QString &statusText)
@@ -153,6 +156,12 @@ std::optional<QString> folderPathOrRefusal(CatalogEditController &edit, const QS
 std::unordered_set<Uuid> itemIDsInFolder(const CatalogEditController &edit, const QString &folder);
 
 } // namespace
+
+bool holdsOpenCatalog(const CatalogEditController &edit, const QString &path)
+{
+    const std::optional<QUrl> &package = edit.session->savedCatalogURL();
+    return package && isSameOrDescendantPath(standardizedPath(*package), path);
+}
 
 QString folderDisplayName(const QString &path)
 {

@@ -36,6 +36,8 @@ struct FolderTrashRecord {
 namespace CatalogFolderCommands {
 
 QString folderDisplayName(const QString &path);
+// The folder is, or lies above, the open catalog's package: moving it would take the catalog along.
+bool holdsOpenCatalog(const CatalogEditController &edit, const QString &path);
 bool folderPathIsWithin(const QString &candidate, const QString &folder);
 // Hidden entries count as contents here only in that they do not stop emptiness; a listing that
 // fails is not empty.
@@ -55,6 +57,8 @@ std::vector<RemovedCatalogFolderPath> removeCatalogFolderPaths(CatalogEditContro
 void restoreCatalogFolderPaths(CatalogEditController &edit, const std::vector<RemovedCatalogFolderPath> &records,
                                const QString &actionName, bool registersRedo);
 void removeCatalogFolderPathsAgain(CatalogEditController &edit, const QStringList &paths, const QString &actionName);
+// The folder in the browser, out of any presentation.
+void showFolder(CatalogEditController &edit, const QString &path);
 void resetFolderFacetIfRemoved(CatalogEditController &edit, const QString &path);
 
 void createFolder(CatalogEditController &edit, const QString &parentPath);

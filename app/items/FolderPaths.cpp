@@ -12,7 +12,12 @@ namespace {
 
 QString identityPath(const QString &path)
 {
-    return standardizedPath(path).normalized(QString::NormalizationForm_C);
+    QString standardized = standardizedPath(path);
+    // Every code point below U+0300 is NFC and combines with nothing before it, so most paths
+    // need no pass through the normalizer, which would cost a catalog-wide rewrite most of its time.
+    if (std::ranges::all_of(standardized, [](QChar character) { return character.unicode() < 0x300; }))
+        return standardized;
+    return standardized.normalized(QString::NormalizationForm_C);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/FileMoves.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -203,6 +205,73 @@ std::optional<MoveFailure> moveWithoutReplacing(const QString &from, const QStri
         return failure(EEXIST);
     if (::rename(source.constData(), target.constData()) != 0)
         return failure(errno);
+    return std::nullopt;
+}
+
+std::optional<MoveFailure> copyFileIntoPlace(const QString &from, const QString &to, const QString &temporaryPrefix)
+{
+    const QByteArray source = QFile::encodeName(from);
+    struct stat original {};
+    if (::lstat(source.constData(), &original) != 0)
+        return failure(errno);
+    if (!S_ISREG(original.st_mode))
+        return failure(EINVAL);
+    struct stat occupied {};
+    if (::lstat(QFile::encodeName(to).constData(), &occupied) == 0)
+        return failure(EEXIST);
+    const QString folder = QFileInfo(to).path();
+    // A fresh hidden name each try: copyToNewFile refuses a name that is taken.
+    QString temporary;
+    std::optional<MoveFailure> copied;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temporary = folder + u'/' + temporaryPrefix +
+                    QString::number(QRandomGenerator::global()->generate64(), 16);
+        copied = copyToNewFile(from, temporary);
+        if (!copied || copied->errorNumber != EEXIST)
+            break;
+    }
+    if (copied)
+        return copied;
+    const QByteArray made = QFile::encodeName(temporary);
+    const auto discard = [&](MoveFailure reason) {
+        ::unlink(made.constData());
+        return std::optional<MoveFailure>(std::move(reason));
+    };
+    if (const std::optional<MoveFailure> synced = syncToStableStorage(temporary))
+        return discard(*synced);
+    struct stat landed {};
+    if (::lstat(made.constData(), &landed) != 0)
+        return discard(failure(errno));
+    if (landed.st_size != original.st_size)
+        return discard(MoveFailure{EIO, QStringLiteral("The copy is not the size of the original.")});
+    const timespec times[2] = {original.st_atim, original.st_mtim};
+    if (::chmod(made.constData(), original.st_mode & 07777) != 0 ||
+        ::utimensat(AT_FDCWD, made.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return discard(failure(errno));
+    if (const std::optional<MoveFailure> placed = moveWithoutReplacing(temporary, to))
+        return discard(*placed);
+    // The new name is durable only with its folder; a folder that cannot say so still holds it.
+    syncToStableStorage(folder);
+    return std::nullopt;
+}
+
+std::optional<MoveFailure> moveAcrossFileSystemsWithoutReplacing(const QString &from, const QString &to)
+{
+    std::optional<MoveFailure> moved = moveWithoutReplacing(from, to);
+    if (!moved || moved->errorNumber != EXDEV)
+        return moved;
+    struct stat status {};
+    if (::lstat(QFile::encodeName(from).constData(), &status) != 0)
+        return failure(errno);
+    if (!S_ISREG(status.st_mode))
+        return moved;
+    if (const std::optional<MoveFailure> copied = copyFileIntoPlace(from, to, QStringLiteral(".pondlark-move-")))
+        return copied;
+    if (::unlink(QFile::encodeName(from).constData()) != 0) {
+        const int error = errno;
+        ::unlink(QFile::encodeName(to).constData());
+        return failure(error);
+    }
     return std::nullopt;
 }
 

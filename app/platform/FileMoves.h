@@ -39,6 +39,19 @@ std::optional<MoveFailure> copyFileNoReplace(const QString &from, int folder, co
 // moveWithoutReplacing for two files' names inside the folder open at the descriptor.
 std::optional<MoveFailure> moveWithoutReplacingIn(int folder, const QString &from, const QString &to);
 
+// Copies the file at `from` to `to`, which must stay free: the bytes go to a hidden name beginning
+// with the prefix in `to`'s folder, are synced and their size compared with the source's, the
+// source's permissions and times are set on them, and only then does the copy take `to`, without
+// replacing anything that appeared there meanwhile. None on success; after a failure nothing of
+// the copy is left and the source is untouched.
+std::optional<MoveFailure> copyFileIntoPlace(const QString &from, const QString &to,
+                                             const QString &temporaryPrefix = QStringLiteral(".pondlark-copy-"));
+
+// moveWithoutReplacing, and for a file on another file system (EXDEV) a copy into place as above
+// whose source is unlinked only once the copy stands verified at `to`; a source that cannot be
+// unlinked takes its copy back, so the move fails whole. A folder is never copied across.
+std::optional<MoveFailure> moveAcrossFileSystemsWithoutReplacing(const QString &from, const QString &to);
+
 // The system's text for an error number, as one sentence ending in a full stop.
 QString errorNumberDescription(int errorNumber);
 

@@ -8,6 +8,7 @@
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogFolderCommands.h"
+#include "editing/FolderFileCommands.h"
 #include "editing/ItemNotesEditing.h"
 #include "platform/UserDefaults.h"
 #include "settings/UpdateCheckCoordinator.h"
@@ -157,6 +158,16 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     };
     sidebar.direct.onMoveFolderToTrash = [&edit](const QString &path) {
         CatalogFolderCommands::moveFolderToTrash(edit, path);
+    };
+    sidebar.direct.onRenameFolder = [&edit](const QString &path) { FolderFileCommands::renameFolder(edit, path); };
+    sidebar.direct.onPasteItemsIntoFolder = [&edit](const QString &path) {
+        FolderFileCommands::pasteImagesIntoFolder(edit, path, FolderFileCommands::clipboardItemIDs());
+    };
+    sidebar.direct.onCopyItemIDsToFolder = [&edit](const std::vector<Uuid> &ids, const QString &path) {
+        return FolderFileCommands::copyFilesToFolder(edit, QList<Uuid>(ids.begin(), ids.end()), path);
+    };
+    sidebar.direct.onMoveItemIDsToFolder = [&edit](const std::vector<Uuid> &ids, const QString &path) {
+        return FolderFileCommands::moveFilesToFolder(edit, QList<Uuid>(ids.begin(), ids.end()), path);
     };
     sidebar.direct.onCreateCatalogSet = [&edit] { edit.newCatalogSet(std::nullopt); };
     sidebar.direct.onCreateChildCatalogSet = [&edit](const QString &path) { edit.newCatalogSet(path); };
