@@ -20,6 +20,7 @@
 #include "shell/CommandRouter.h"
 #include "shell/ExternalOpenCoordinator.h"
 #include "shell/MainWindowControllers.h"
+#include "slideshow/SlideshowLibraryController.h"
 #include "shell/MainWindowItemRemoval.h"
 #include "shell/MainWindowPanelRegions.h"
 #include "shell/PondlarkCommandActions.h"
@@ -157,6 +158,11 @@ MainWindow::MainWindow(Context context, QWidget *parent)
             performKey(decision);
     };
     keyFilter_ = new MainWindowKeyFilter(std::move(targets), this);
+    // While a show runs on a second display this window is the presenter's, and its keys
+    // drive the show first.
+    setSlideshowKeyHandler([this](QKeyEvent *event) {
+        return controllers_->slideshow().slideshowPresenter.offerPresenterWindowKey(*event);
+    });
 
     followSettings();
     installPanelRegions(*this);

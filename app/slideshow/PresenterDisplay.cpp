@@ -92,17 +92,6 @@ std::vector<PresenterDisplay> attachedPresenterDisplays()
     return presenterDisplays(QGuiApplication::screens(), QGuiApplication::primaryScreen());
 }
 
-std::optional<QString> presenterDisplayID(const QScreen *screen)
-{
-    // Repeated ids are numbered, so a screen's id is the one at its place in the list.
-    const qsizetype index =
-        orderedScreens(QGuiApplication::screens(), QGuiApplication::primaryScreen()).indexOf(const_cast<QScreen *>(screen));
-    const std::vector<PresenterDisplay> displays = attachedPresenterDisplays();
-    if (index < 0 || static_cast<std::size_t>(index) >= displays.size())
-        return std::nullopt;
-    return displays[static_cast<std::size_t>(index)].id;
-}
-
 std::optional<PresenterDisplay>
 PresenterDisplayChoice::matchingDisplay(const std::vector<PresenterDisplay> &displays) const
 {

@@ -38,8 +38,6 @@ std::vector<PresenterDisplay> attachedPresenterDisplays();
 // Where the presenter reads the screens from; tests hand a list of their own, since Xvfb can
 // neither plug nor unplug a screen.
 using PresenterDisplaySource = std::function<std::vector<PresenterDisplay>()>;
-// The id of the display holding the given screen; absent for no screen.
-std::optional<QString> presenterDisplayID(const QScreen *screen);
 
 struct PresenterDisplayChoice {
     QString displayID;

@@ -147,8 +147,6 @@ TEST(PresenterDisplay, TheApplicationsScreensGetDistinctNamesAndIds)
     EXPECT_EQ(displays[2].name, name + QStringLiteral(" (3)"));
     EXPECT_EQ(displays[2].id, displays[0].id + QStringLiteral(" (3)"));
     EXPECT_EQ(displays[0].frame, screen->geometry());
-    EXPECT_EQ(presenterDisplayID(screen), attachedPresenterDisplays().front().id);
-    EXPECT_EQ(presenterDisplayID(nullptr), std::nullopt);
 }
 
 } // namespace
