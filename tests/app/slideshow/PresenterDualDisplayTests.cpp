@@ -9,21 +9,17 @@
 #include "slideshow/SlideshowPresenter.h"
 #include "slideshow/SlideshowWindow.h"
 
-#include "browser/CatalogBrowserModel.h"
-#include "browser/WindowStatusModel.h"
-#include "catalog/CatalogDocumentSession.h"
-#include "metadata/MetadataPanelFoldState.h"
 #include "platform/UserDefaults.h"
 
 #include "support/WaitUntil.h"
 
+#include "PresenterTestWindow.h"
 #include "SlideshowTestShows.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -85,12 +81,9 @@ protected:
         EXPECT_EQ(QApplication::activeWindow(), &catalog);
     }
 
-    QTemporaryDir folder;
-    UserDefaults defaults{folder.filePath(QStringLiteral("settings.ini"))};
-    MetadataPanelFoldState fold{defaults};
-    WindowStatusModel status;
-    CatalogDocumentSession session;
-    CatalogBrowserModel browser{status, session};
+    testing::PresenterTestWindow models;
+    MetadataPanelFoldState &fold = models.fold;
+    CatalogBrowserModel &browser = models.browser;
     QWidget catalog;
     SlideshowPresenter presenter;
     std::vector<PresenterDisplay> displays;
