@@ -101,6 +101,8 @@ void BM_NextSlideToAudienceStage(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         presenter.show->next();
+        // The turn of the event loop the window paints in, as the selection's path has it.
+        QCoreApplication::processEvents();
         presenter.stage->render(&presenter.frame);
         samples.push_back(double(timer.nsecsElapsed()) / 1e3);
     }
