@@ -1,12 +1,13 @@
 # One way to add a test executable and one way to add a benchmark.
 
-# pondlark_add_test(NAME name SOURCES_DIR dir [QT] [XVFB] LIBS libs...)
+# pondlark_add_test(NAME name SOURCES_DIR dir [QT] [XVFB] [XVFB_SCREENS "server args"] LIBS libs...)
 # Builds every .cpp of the folder into one GoogleTest executable and registers its tests with
 # CTest; every test runs as inside a test host and on Qt's offscreen platform. With XVFB the
 # executable runs as one test on a virtual X display (xvfb-run -a, the xcb platform), for tests that
 # take screenshots of real windows; sources in a folder "xvfb" belong to such a test only.
+# XVFB_SCREENS replaces the display's one 1600 by 1000 screen (e.g. two screens side by side).
 function(pondlark_add_test)
-  cmake_parse_arguments(ARG "QT;XVFB" "NAME;SOURCES_DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;XVFB" "NAME;SOURCES_DIR;XVFB_SCREENS" "LIBS" ${ARGN})
   # A build of some areas of app/ builds the tests of those areas only.
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${ARG_SOURCES_DIR}")
   if(PONDLARK_APP_AREAS AND folder MATCHES "^app/([^/]+)" AND NOT CMAKE_MATCH_1 IN_LIST PONDLARK_APP_AREAS)
@@ -14,7 +15,7 @@ function(pondlark_add_test)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_SOURCES_DIR}/*.cpp")
   if(NOT ARG_XVFB)
-    list(FILTER sources EXCLUDE REGEX "/xvfb/")
+    list(FILTER sources EXCLUDE REGEX "/xvfb[^/]*/")
   endif()
   if(NOT sources)
     return()
@@ -43,7 +44,10 @@ function(pondlark_add_test)
       message(WARNING "xvfb-run not found: ${ARG_NAME} is built but not registered")
       return()
     endif()
-    add_test(NAME ${ARG_NAME} COMMAND "${XVFB_RUN}" -a -s "-screen 0 1600x1000x24" $<TARGET_FILE:${ARG_NAME}>)
+    if(NOT ARG_XVFB_SCREENS)
+      set(ARG_XVFB_SCREENS "-screen 0 1600x1000x24")
+    endif()
+    add_test(NAME ${ARG_NAME} COMMAND "${XVFB_RUN}" -a -s "${ARG_XVFB_SCREENS}" $<TARGET_FILE:${ARG_NAME}>)
     set_tests_properties(${ARG_NAME} PROPERTIES
       ENVIRONMENT "PONDLARK_TEST_HOST=1;QT_QPA_PLATFORM=xcb;PONDLARK_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-screenshots;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan-xvfb-suppressions.txt"
       TIMEOUT 120)

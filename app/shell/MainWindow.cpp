@@ -20,6 +20,8 @@
 #include "shell/CommandRouter.h"
 #include "shell/ExternalOpenCoordinator.h"
 #include "shell/MainWindowControllers.h"
+#include "slideshow/SlideshowLibraryController.h"
+#include "slideshow/SlideshowOptionsView.h"
 #include "shell/MainWindowItemRemoval.h"
 #include "shell/MainWindowPanelRegions.h"
 #include "shell/PondlarkCommandActions.h"
@@ -157,6 +159,11 @@ MainWindow::MainWindow(Context context, QWidget *parent)
             performKey(decision);
     };
     keyFilter_ = new MainWindowKeyFilter(std::move(targets), this);
+    // While a show runs on a second display this window is the presenter's, and its keys
+    // drive the show first.
+    setSlideshowKeyHandler([this](QKeyEvent *event) {
+        return controllers_->slideshow().slideshowPresenter.offerPresenterWindowKey(*event);
+    });
 
     followSettings();
     installPanelRegions(*this);
@@ -549,6 +556,21 @@ void MainWindow::removeItemsInsideCatalogPackage()
 bool MainWindow::isKeyFilterInstalled() const
 {
     return keyFilter_->isInstalled();
+}
+
+void MainWindow::showSlideshowOptions()
+{
+    if (isSlideshowOptionsPresented_)
+        return;
+    isSlideshowOptionsPresented_ = true;
+    SlideshowLibraryController &slideshows = controllers_->slideshow();
+    SlideshowOptionsView::Binding binding;
+    binding.get = [&slideshows] { return slideshows.session->slideshowSettings(); };
+    binding.set = [&slideshows](const SlideshowSettings &settings) { slideshows.setPlaybackSettings(settings); };
+    auto *sheet = new SlideshowOptionsView(this, std::move(binding), UserDefaults::shared());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { isSlideshowOptionsPresented_ = false; });
+    sheet->open();
 }
 
 void MainWindow::performKey(const MainWindowKeyDecision &decision)

@@ -88,7 +88,8 @@ public:
     void toggleMetadataInspector();
     void toggleNavigationSidebar();
     void toggleSidePanels();
-    void showSlideshowOptions() { isSlideshowOptionsPresented_ = true; }
+    // The Presentation Options sheet over the open catalog's playback settings.
+    void showSlideshowOptions();
     bool isSlideshowOptionsPresented() const { return isSlideshowOptionsPresented_; }
 
     // Bulk removals of catalog entries; the files stay where they are.

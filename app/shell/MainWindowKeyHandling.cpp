@@ -154,7 +154,7 @@ MainWindowTextInput MainWindowKeyFilter::textInputOf(const QWidget *focus, bool 
     return MainWindowTextInput::text;
 }
 
-std::optional<MainWindowKeyDecision> MainWindowKeyFilter::decide(QObject *watched, QKeyEvent *key, bool isPress)
+std::optional<MainWindowKeyDecision> MainWindowKeyFilter::decide(QObject *watched, QKeyEvent *key)
 {
     QWidget *owned = targets_.ownedWindow ? targets_.ownedWindow() : nullptr;
     auto *target = qobject_cast<QWidget *>(watched);
@@ -181,7 +181,8 @@ std::optional<MainWindowKeyDecision> MainWindowKeyFilter::decide(QObject *watche
     input.hasSelection = targets_.hasSelection && targets_.hasSelection();
     input.offersRating = targets_.offersRating;
     input.offersDeletion = targets_.offersDeletion;
-    if (isPress && input.textInput == MainWindowTextInput::none && targets_.slideshowKeyHandler &&
+    // Offered the shortcut override too, so that a key the show takes never reaches a menu.
+    if (input.textInput == MainWindowTextInput::none && targets_.slideshowKeyHandler &&
         targets_.slideshowKeyHandler(key))
         return decision(Kind::consumed);
     return decideMainWindowKey(input);
@@ -193,7 +194,7 @@ bool MainWindowKeyFilter::eventFilter(QObject *watched, QEvent *event)
     if (!isPress && event->type() != QEvent::ShortcutOverride)
         return QObject::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    const auto result = decide(watched, key, isPress);
+    const auto result = decide(watched, key);
     if (!result || result->kind == Kind::pass)
         return QObject::eventFilter(watched, event);
     if (!isPress) {

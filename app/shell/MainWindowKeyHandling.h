@@ -71,7 +71,8 @@ struct MainWindowKeyTargets {
     std::function<bool()> hasSelection;
     bool offersRating = false;
     bool offersDeletion = false;
-    // Offered plain keys first during a presenter session on a second display; true takes the key.
+    // Offered plain keys first during a presenter session on a second display, the shortcut
+    // override as well as the press; true takes the key.
     std::function<bool(QKeyEvent *)> slideshowKeyHandler;
     std::function<void(const MainWindowKeyDecision &)> perform;
 };
@@ -95,7 +96,7 @@ protected:
 
 private:
     // None: the key is not this window's. Otherwise the decision.
-    std::optional<MainWindowKeyDecision> decide(QObject *watched, QKeyEvent *key, bool isPress);
+    std::optional<MainWindowKeyDecision> decide(QObject *watched, QKeyEvent *key);
 
     MainWindowKeyTargets targets_;
     bool isInstalled_ = false;

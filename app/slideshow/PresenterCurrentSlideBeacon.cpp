@@ -8,13 +8,24 @@ PresenterCurrentSlideBeacon &PresenterCurrentSlideBeacon::shared()
     return beacon;
 }
 
-void PresenterCurrentSlideBeacon::publish(std::optional<Uuid> currentSlideID, std::optional<Uuid> ownerID)
+void PresenterCurrentSlideBeacon::publish(const std::optional<Uuid> &slideID, const std::optional<Uuid> &ownerID)
 {
     ownerID_ = ownerID;
-    if (currentSlideID_ == currentSlideID)
+    if (currentSlideID_ == slideID)
         return;
-    currentSlideID_ = currentSlideID;
-    Q_EMIT currentSlideChanged();
+    currentSlideID_ = slideID;
+    Q_EMIT currentSlideIDChanged();
+}
+
+void PresenterCurrentSlideBeacon::clear(const Uuid &ownerID)
+{
+    if (ownerID_ != ownerID)
+        return;
+    ownerID_.reset();
+    if (!currentSlideID_)
+        return;
+    currentSlideID_.reset();
+    Q_EMIT currentSlideIDChanged();
 }
 
 } // namespace pondlark

@@ -1,5 +1,6 @@
-// The item presenter mode shows on the audience display, published for the views that mark it:
-// one per process, written only by the presenter, read and observed by everyone else.
+// The slide the running presenter show has on the audience display, for the whole process: the
+// presentation editors mark the entry it names. One per process, written only by the presenter,
+// read and observed by everyone else; main thread only.
 #pragma once
 
 // Qt's headers first: moc reads the kit's header only after them.
@@ -21,11 +22,13 @@ public:
     // The presenter session that published it.
     const std::optional<Uuid> &ownerID() const { return ownerID_; }
 
-    // Signals only when the item changes.
-    void publish(std::optional<Uuid> currentSlideID, std::optional<Uuid> ownerID);
+    // Takes the beacon over for the owner; tells observers only of a real change of slide.
+    void publish(const std::optional<Uuid> &slideID, const std::optional<Uuid> &ownerID);
+    // Only the owner that published last clears it.
+    void clear(const Uuid &ownerID);
 
 Q_SIGNALS:
-    void currentSlideChanged();
+    void currentSlideIDChanged();
 
 private:
     PresenterCurrentSlideBeacon() = default;

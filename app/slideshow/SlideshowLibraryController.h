@@ -80,6 +80,8 @@ public:
     QString runPresentationTitle() const;
     // Settings changed during playback go back, normalised, to where they came from.
     void saveRunSettings(const SlideshowSettings &settings);
+    // The catalog's playback settings as given: the options sheet writes every change through.
+    void setPlaybackSettings(const SlideshowSettings &settings);
     void updateSavedPresentationSettings(const SlideshowSettings &settings, const Uuid &id);
     void convertPresentationLayout(const Uuid &id, SavedSlideshowLayout target);
     void replaceItemsFromSelection(const Uuid &id);

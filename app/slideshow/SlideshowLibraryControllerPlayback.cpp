@@ -171,7 +171,12 @@ void SlideshowLibraryController::playSavedPresentation(const Uuid &id)
 
 void SlideshowLibraryController::saveRunSettings(const SlideshowSettings &settings)
 {
-    session->setSlideshowSettings(settings.normalized());
+    setPlaybackSettings(settings.normalized());
+}
+
+void SlideshowLibraryController::setPlaybackSettings(const SlideshowSettings &settings)
+{
+    session->setSlideshowSettings(settings);
     browser.noteCatalogChanged();
 }
 

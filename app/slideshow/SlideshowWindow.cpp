@@ -45,8 +45,9 @@ void SlideshowWindow::setStage(SlideshowView *stage)
     stage_->setFocus();
 }
 
-void SlideshowWindow::showOn(QScreen *screen, const QRect &frame)
+void SlideshowWindow::place(QScreen *screen, const QRect &frame)
 {
+    // The screen first: on Wayland a window goes full screen on the screen it was given.
     if (screen)
         setScreen(screen);
     setGeometry(frame);
@@ -55,9 +56,22 @@ void SlideshowWindow::showOn(QScreen *screen, const QRect &frame)
     else
         show();
     raise();
+}
+
+void SlideshowWindow::showOn(QScreen *screen, const QRect &frame)
+{
+    place(screen, frame);
     activateWindow();
     if (stage_)
         stage_->setFocus();
+}
+
+void SlideshowWindow::showForAudience(QScreen *screen, const QRect &frame)
+{
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    place(screen, frame);
 }
 
 bool SlideshowWindow::offer(QEvent *event)

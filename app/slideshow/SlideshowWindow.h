@@ -47,6 +47,9 @@ public:
     // Covers the screen: placed explicitly, since without a window manager only an explicit
     // geometry is honoured, then made full screen and active.
     void showOn(QScreen *screen, const QRect &frame);
+    // The audience's window of a show on two displays: kept above every other window, and
+    // shown without taking the keyboard, which stays with the catalog window.
+    void showForAudience(QScreen *screen, const QRect &frame);
 
 protected:
     bool event(QEvent *event) override;
@@ -57,6 +60,7 @@ protected:
 private:
     // True when the event was the show's.
     bool offer(QEvent *event);
+    void place(QScreen *screen, const QRect &frame);
 
     SlideshowView *stage_ = nullptr;
 };

@@ -6,7 +6,7 @@
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "preview/MediaImageZoomController.h"
-#include "slideshow/SlideshowDualSession.h"
+#include "slideshow/PresenterDualDisplaySession.h"
 #include "slideshow/SlideshowPresenter.h"
 #include "window/WindowDocumentCommands.h"
 
@@ -52,7 +52,9 @@ void showPresenterControls(const SlideshowPresenter &presenter)
 {
     if (!presenter.dualSession || !presenter.dualSession->hud)
         return;
-    // Raised, not activated: the keys stay with the presentation.
+    // Shown again after its close box hid it, and raised, not activated: the keys stay with
+    // the presentation.
+    presenter.dualSession->hud->show();
     presenter.dualSession->hud->raise();
 }
 

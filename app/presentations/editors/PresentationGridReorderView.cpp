@@ -55,7 +55,7 @@ PresentationGridReorderView::PresentationGridReorderView(QWidget *parent,
     connect(view_, &PresentationReorderCollectionView::visibleAreaChanged, this,
             &PresentationGridReorderView::scheduleVisibleUpdate);
     // The ring follows presenter mode without an update of the editor.
-    connect(&PresenterCurrentSlideBeacon::shared(), &PresenterCurrentSlideBeacon::currentSlideChanged, this,
+    connect(&PresenterCurrentSlideBeacon::shared(), &PresenterCurrentSlideBeacon::currentSlideIDChanged, this,
             [this] { view_->viewport()->update(); });
     applyColors();
 }

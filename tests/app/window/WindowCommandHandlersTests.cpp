@@ -9,7 +9,7 @@
 #include "document/CatalogDocumentController.h"
 #include "preview/MediaImageZoomController.h"
 #include "shell/MainWindowControllers.h"
-#include "slideshow/SlideshowDualSession.h"
+#include "slideshow/PresenterDualDisplaySession.h"
 #include "slideshow/SlideshowPresenter.h"
 #include "support/RecordingAlertPresenter.h"
 #include "window/WindowDocumentCommands.h"
@@ -197,7 +197,7 @@ TEST(WindowCommandHandlers, PresenterControlsComeToTheFrontWithoutTakingTheKeys)
     SlideshowPresenter presenter;
     // Without a presenter session, or without its panel, nothing happens.
     WindowCommandHandlers::showPresenterControls(presenter);
-    presenter.dualSession = std::make_shared<SlideshowDualSession>();
+    presenter.dualSession = std::make_shared<PresenterDualDisplaySession>();
     WindowCommandHandlers::showPresenterControls(presenter);
 
     QWidget window;
