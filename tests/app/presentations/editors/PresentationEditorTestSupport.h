@@ -2,14 +2,21 @@
 #pragma once
 
 #include "grid/MediaGridThumbnailLoading.h"
+#include "presentations/editors/PresentationGridCellDelegate.h"
+#include "presentations/editors/PresentationGridReorderView.h"
+#include "presentations/editors/PresentationReorderCollectionView.h"
 #include "presentations/PresentationBrowserItem.h"
 #include "window/MainBrowserContentViews.h"
 
 #include <QAction>
 #include <QImage>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -147,5 +154,54 @@ inline QAction *actionTitled(const QMenu &menu, const QString &title)
     }
     return nullptr;
 }
+
+// A shown grid editor over the rows, its inputs and recorded callbacks.
+struct GridEditor {
+    std::shared_ptr<FakeThumbnailLoader> loader = std::make_shared<FakeThumbnailLoader>();
+    PresentationGridReorderView view{nullptr, loader};
+    RecordedCallbacks recorded;
+    std::vector<PresentationBrowserItem> rows;
+    std::unordered_set<Uuid> selected;
+    std::unordered_set<Uuid> selectedItems;
+    PresentationEditorInputs inputs;
+
+    explicit GridEditor(std::vector<PresentationBrowserItem> entries, QSize size = {800, 600})
+    {
+        rows = std::move(entries);
+        inputs.kind = ContentChildKind::gridEditor;
+        inputs.thumbnailSize = 120;
+        view.resize(size);
+        view.show();
+        apply();
+    }
+    void apply()
+    {
+        inputs.rows = &rows;
+        inputs.selectedEntryIDs = &selected;
+        inputs.selectedCatalogItemIDs = &selectedItems;
+        view.apply(inputs, recorded.make());
+    }
+    // Waits for the queued pass after the last update or scroll.
+    void settle()
+    {
+        QSignalSpy settled(&view, &PresentationGridReorderView::visibleAreaSettled);
+        ASSERT_TRUE(settled.wait(2000));
+    }
+    PresentationReorderCollectionView &grid() { return *view.collectionView(); }
+    QRect cellRect(int row)
+    {
+        grid().layOutNow();
+        const int inset = PresentationGridCellDelegate::cellInset;
+        return grid().visualRect(view.model().index(row)).adjusted(inset, inset, -inset, -inset);
+    }
+    std::vector<int> selectedRows()
+    {
+        std::vector<int> made;
+        for (const QModelIndex &index : grid().selectionModel()->selectedIndexes())
+            made.push_back(index.row());
+        std::sort(made.begin(), made.end());
+        return made;
+    }
+};
 
 } // namespace pondlark::testing
