@@ -53,7 +53,7 @@ bool PresentationEditorPreheat::schedule(PresentationPreheatWindow window,
 
 void PresentationEditorPreheat::cancel()
 {
-    preheater_.stop(false);
+    preheater_.stop(true);
 }
 
 } // namespace pondlark

@@ -37,7 +37,8 @@ public:
     // Starts loading the window's requests unless they are the ones started last (running or
     // done); false when nothing new started.
     bool schedule(PresentationPreheatWindow window, const std::function<ThumbnailImageRequest(int row)> &requestAt);
-    // The editor closes: the running loop stops before its next request.
+    // The editor closes: the running loop stops before its next request, and the same window
+    // scheduled later starts again.
     void cancel();
     const std::optional<QString> &lastSignature() const { return preheater_.lastSignature(); }
     // For tests: waits for the running loop.

@@ -385,6 +385,15 @@ void PresentationGridReorderView::changeEvent(QEvent *event)
         applyColors();
 }
 
+void PresentationGridReorderView::hideEvent(QHideEvent *event)
+{
+    PresentationEditorView::hideEvent(event);
+    // The editor closed or gave way to another view: nothing more is loaded for it, and shown
+    // again it preheats afresh.
+    visibleLoadsStop_.request_stop();
+    preheat_.cancel();
+}
+
 void PresentationGridReorderView::applyColors()
 {
     // The window's canvas behind the cells, in the current appearance.
