@@ -54,6 +54,9 @@ public:
     PresentationEditorPreheat &preheater() { return preheat_; }
     // The entries whose thumbnails are decoded ahead of scrolling for the current scroll state.
     PresentationPreheatWindow preheatWindow();
+    // Starts the preheat of that window unless it is the one started last, as every update and
+    // scroll does.
+    void schedulePreheat();
 
     PresentationReorderCollectionView *collectionView() const { return view_; }
     const PresentationEntryListModel &model() const { return *model_; }
@@ -88,7 +91,6 @@ private:
     void scheduleVisibleUpdate();
     void updateVisibleAnchor();
     void loadVisibleImages();
-    void schedulePreheat();
     // The first row whose painted cell reaches below the viewport y, or the row count.
     int firstRowReaching(int y) const;
     // The first row whose painted cell starts at or below the viewport y, or the row count.
