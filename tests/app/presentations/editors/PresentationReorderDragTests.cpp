@@ -15,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +310,23 @@ TEST_F(PresentationDragDataTests, AGridDragCarriesTheSelectionOrTheUnselectedEnt
     editor.dragged.reset();
     editor.view.startDrag(9);
     EXPECT_FALSE(editor.dragged);
+}
+
+TEST(PresentationGridDropTests, PressingOnAnUnselectedCellAndMovingDragsItAlone)
+{
+    DraggingEditor editor(entriesNamed(5));
+    editor.selected = {editor.rows[0].id(), editor.rows[1].id()};
+    editor.apply();
+    QWidget *viewport = editor.grid().viewport();
+    const QPoint start = editor.cellRect(3).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    // The first move arms the drag, the next one past the distance starts it.
+    QTest::mouseMove(viewport, start + QPoint(2, 0));
+    QTest::mouseMove(viewport, start + QPoint(QApplication::startDragDistance() + 10, 0));
+    ASSERT_TRUE(editor.dragged);
+    EXPECT_EQ(presentationReorderEntryIDs(editor.dragged.get()), std::vector<Uuid>{editor.rows[3].id()});
+    EXPECT_EQ(editor.recorded.selectedEntryIDs, std::unordered_set<Uuid>{editor.rows[3].id()});
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start);
 }
 
 TEST(PresentationGridDropTests, OnlyTheEditorsOwnDragReorders)
