@@ -5,7 +5,9 @@
 #include "browser/drag/ItemPasteboardFormats.h"
 #include "editing/ItemClipboardCommands.h"
 #include "items/BrowserText.h"
+#include "platform/RegularFile.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImageReader>
@@ -64,10 +66,14 @@ void drawImageAspectFit(QPainter &painter, const QImage &image, const QRectF &re
     painter.restore();
 }
 
-// A reduced decode: the card's well is small, the original may be large.
+// A reduced decode: the card's well is small, the original may be large. Only a regular file is
+// read, so that a pipe or device at the path cannot stall the start of the drag.
 std::optional<QImage> readOriginalImage(const QUrl &fileURL)
 {
-    QImageReader reader(fileURL.toLocalFile());
+    QFile file;
+    if (!RegularFile::openInto(fileURL.toLocalFile(), file))
+        return std::nullopt;
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (full.isValid())

@@ -167,6 +167,27 @@ TEST_F(PresentationDragDataTests, ThumbnailFilesAreWrittenOnlyWhenAskedFor)
     EXPECT_TRUE(QFileInfo::exists(urls[0].toLocalFile()));
 }
 
+TEST_F(PresentationDragDataTests, AnAvailableImageOriginalStandsInForAMissingThumbnailOnlyWhenAllowed)
+{
+    const QString path = temporary.filePath(QStringLiteral("blue.png"));
+    QImage blue(400, 300, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(path));
+    BrowserItem item;
+    item.title = QStringLiteral("blue.png");
+    item.fileURL = QUrl::fromLocalFile(path);
+    item.originalStatus = BrowserItemOriginalStatus::available;
+    const std::optional<QImage> image = dragThumbnailImage(item, true);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_LE(image->width(), 272);
+    EXPECT_FALSE(dragThumbnailImage(item, false));
+    // A path that is no regular file is not read.
+    item.fileURL = QUrl::fromLocalFile(temporary.path());
+    item.title = QStringLiteral("folder.png");
+    EXPECT_FALSE(dragThumbnailImage(item, true));
+}
+
 TEST_F(PresentationDragDataTests, TheFileItemStandsForTheEntryAndItsCatalogItem)
 {
     PresentationBrowserItem entry = entriesNamed(1).front();
