@@ -119,6 +119,7 @@ bool PresentationReorderCollectionView::dragMovedTo(const QMimeData *data, const
 
 bool PresentationReorderCollectionView::droppedAt(const QMimeData *data, const QObject *source, const QPoint &point)
 {
+    stopAutoScroll();
     setDropIndicator({});
     return host_.drop && host_.drop(data, source, dropTargetAt(point));
 }
@@ -137,16 +138,22 @@ void PresentationReorderCollectionView::dragEnterEvent(QDragEnterEvent *event)
 
 void PresentationReorderCollectionView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (dragMovedTo(event->mimeData(), event->source(), event->position().toPoint())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
+    const QPoint point = event->position().toPoint();
+    if (!dragMovedTo(event->mimeData(), event->source(), point)) {
         event->ignore();
+        return;
     }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // Near the top or bottom edge the grid scrolls, so that a drag reaches entries out of view.
+    const int margin = autoScrollMargin();
+    if (hasAutoScroll() && (point.y() < margin || point.y() > viewport()->height() - margin))
+        startAutoScroll();
 }
 
 void PresentationReorderCollectionView::dragLeaveEvent(QDragLeaveEvent *event)
 {
+    stopAutoScroll();
     setDropIndicator({});
     if (host_.dragLeft)
         host_.dragLeft();
