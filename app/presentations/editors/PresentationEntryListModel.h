@@ -64,6 +64,8 @@ public:
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
+    // Entries can be dragged: the views start the drag only from a draggable index.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     const PresentationRenderedItemSnapshot &snapshot(int row) const
     {

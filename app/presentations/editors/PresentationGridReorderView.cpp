@@ -18,20 +18,17 @@
 
 namespace pondlark {
 
-namespace {
-
-// One look further than the viewport: the cells a page of scrolling brings in.
-constexpr double preheatPages = 1.0;
-
-} // namespace
-
 PresentationGridReorderView::PresentationGridReorderView(QWidget *parent,
-                                                         std::shared_ptr<MediaGridThumbnailLoading> loader)
+                                                         std::shared_ptr<MediaGridThumbnailLoading> loader,
+                                                         ThumbnailImageLoader *preheatLoader)
     : PresentationEditorView(parent),
       loader_(loader ? std::move(loader) : std::make_shared<DefaultMediaGridThumbnailLoader>()),
       model_(new PresentationEntryListModel(this)),
       delegate_(new PresentationGridCellDelegate(*model_, *loader_, this)),
-      view_(new PresentationReorderCollectionView(this))
+      view_(new PresentationReorderCollectionView(this)),
+      drag_(dragHost()),
+      dragStarter_(PresentationReorderDrag::defaultStarter(view_)),
+      preheat_(preheatLoader)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -49,6 +46,12 @@ PresentationGridReorderView::PresentationGridReorderView(QWidget *parent,
             if (callbacks_.onOpenPreview)
                 callbacks_.onOpenPreview(model_->entry(row).item);
         },
+        [this](int row) { startDrag(row); },
+        [this](const QMimeData *data, const QObject *source) { return drag_.accepts(data, source, view_); },
+        [this](const QMimeData *data, const QObject *source, int target) {
+            return drag_.drop(data, source, view_, target);
+        },
+        [this] { drag_.forget(); },
     });
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &, const QItemSelection &) { selectionChanged(); });
@@ -62,7 +65,8 @@ PresentationGridReorderView::PresentationGridReorderView(QWidget *parent,
 
 PresentationGridReorderView::~PresentationGridReorderView()
 {
-    preheatStop_.request_stop();
+    visibleLoadsStop_.request_stop();
+    preheat_.cancel();
 }
 
 void PresentationGridReorderView::apply(const PresentationEditorInputs &inputs,
@@ -78,6 +82,7 @@ void PresentationGridReorderView::apply(const PresentationEditorInputs &inputs,
     state_.thumbnailSize = inputs.thumbnailSize.value_or(160);
     state_.showsFileNames = inputs.showsFileNames;
     state_.helperApps = inputs.helperApps;
+    state_.originalAccessibleItemIDs = inputs.originalAccessibleItemIDs;
     setAttribute(Qt::WA_TransparentForMouseEvents, !inputs.isInteractive);
 
     // Most updates (a selection, a scroll target) hand the same rows again: comparing them costs
@@ -229,26 +234,37 @@ void PresentationGridReorderView::scheduleVisibleUpdate()
         [this] {
             visibleUpdatePending_ = false;
             updateVisibleAnchor();
-            preheat();
+            loadVisibleImages();
+            schedulePreheat();
             Q_EMIT visibleAreaSettled();
         },
         Qt::QueuedConnection);
 }
 
-int PresentationGridReorderView::firstRowReaching(int y) const
+int PresentationGridReorderView::firstRowWhere(const std::function<bool(const QRect &paintedCell)> &reached) const
 {
-    // Rows run in reading order, so the bottoms of their cells never decrease.
+    // Rows run in reading order, so the edges of their cells never decrease.
     const int inset = PresentationGridCellDelegate::cellInset;
     int low = 0;
     int high = model_->rowCount();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (view_->visualRect(model_->index(middle)).bottom() - inset < y)
+        if (!reached(view_->visualRect(model_->index(middle)).adjusted(inset, inset, -inset, -inset)))
             low = middle + 1;
         else
             high = middle;
     }
     return low;
+}
+
+int PresentationGridReorderView::firstRowReaching(int y) const
+{
+    return firstRowWhere([y](const QRect &cell) { return cell.bottom() >= y; });
+}
+
+int PresentationGridReorderView::firstRowStartingAt(int y) const
+{
+    return firstRowWhere([y](const QRect &cell) { return cell.top() >= y; });
 }
 
 void PresentationGridReorderView::updateVisibleAnchor()
@@ -267,29 +283,75 @@ void PresentationGridReorderView::updateVisibleAnchor()
         callbacks_.setVisibleAnchorEntryID(id);
 }
 
-void PresentationGridReorderView::preheat()
+void PresentationGridReorderView::loadVisibleImages()
 {
-    preheatStop_.request_stop();
-    preheatStop_ = std::stop_source();
+    // The cells on screen ask for their images with a repaint on arrival; the preheat goes on
+    // around them without one.
+    visibleLoadsStop_.request_stop();
+    visibleLoadsStop_ = std::stop_source();
     if (model_->rowCount() == 0)
         return;
-    const int height = view_->viewport()->height();
     const int first = firstRowReaching(0);
-    const int visibleEnd = firstRowReaching(height + 1);
-    const int end = firstRowReaching(height + static_cast<int>(preheatPages * height) + 1);
+    const int end = firstRowStartingAt(view_->viewport()->height());
     const QPointer<QWidget> viewport = view_->viewport();
-    for (int row = first; row < std::min(end + 1, model_->rowCount()); ++row) {
+    for (int row = first; row < end; ++row) {
         const ThumbnailImageRequest &request = delegate_->request(row);
         if (loader_->cachedImageOfSource(request, model_->cellCache(row).sourceKey, false))
             continue;
-        const auto priority = row <= visibleEnd ? ThumbnailImageLoadPriority::grid
-                                                : ThumbnailImageLoadPriority::presentationPreheat;
-        loader_->loadImage(request, priority, preheatStop_.get_token(),
+        loader_->loadImage(request, ThumbnailImageLoadPriority::grid, visibleLoadsStop_.get_token(),
                            [viewport](std::optional<QImage> image) {
                                if (image && viewport)
                                    viewport->update();
                            });
     }
+}
+
+PresentationPreheatWindow PresentationGridReorderView::preheatWindow()
+{
+    const int count = model_->rowCount();
+    if (count == 0)
+        return {};
+    view_->layOutNow();
+    int first = firstRowReaching(0);
+    const int end = view_->viewport()->height() > 0 ? firstRowStartingAt(view_->viewport()->height()) : first;
+    const int visible = std::max(end - first, 0);
+    int last = first + visible - 1;
+    if (visible == 0) {
+        const int anchor = state_.visibleAnchorEntryID ? model_->rowOf(*state_.visibleAnchorEntryID) : -1;
+        first = std::max(anchor, 0);
+        last = first;
+    }
+    const int columns =
+        gridPreheatColumns(view_->viewport()->width(), view_->gridSize().width(), view_->spacing());
+    return gridPreheatWindow(first, last, visible, columns, count);
+}
+
+void PresentationGridReorderView::schedulePreheat()
+{
+    preheat_.schedule(preheatWindow(), [this](int row) { return delegate_->request(row); });
+}
+
+void PresentationGridReorderView::startDrag(int row)
+{
+    drag_.start(row, view_->devicePixelRatioF(), dragStarter_);
+}
+
+PresentationReorderDrag::Host PresentationGridReorderView::dragHost()
+{
+    PresentationReorderDrag::Host host;
+    host.entries = [this]() -> const std::vector<PresentationBrowserItem> & { return model_->entries(); };
+    host.selectedEntryIDs = [this]() -> const std::unordered_set<Uuid> & { return state_.selectedEntryIDs; };
+    host.originalAccessibleItemIDs = [this] { return state_.originalAccessibleItemIDs.get(); };
+    host.selectAlone = [this](int row) { selectItem(row); };
+    host.selectRows = [this](const std::vector<int> &rows) {
+        pushSelection(rows);
+        applySelectionToView();
+    };
+    host.commitOrder = [this](const std::vector<Uuid> &order) {
+        return callbacks_.onCommitOrder &&
+               callbacks_.onCommitOrder(ContentViewCallbacks::IDs(order.begin(), order.end()));
+    };
+    return host;
 }
 
 PresentationEntryMenuSource PresentationGridReorderView::menuSource()
@@ -321,6 +383,15 @@ void PresentationGridReorderView::changeEvent(QEvent *event)
     PresentationEditorView::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         applyColors();
+}
+
+void PresentationGridReorderView::hideEvent(QHideEvent *event)
+{
+    PresentationEditorView::hideEvent(event);
+    // The editor closed or gave way to another view: nothing more is loaded for it, and shown
+    // again it preheats afresh.
+    visibleLoadsStop_.request_stop();
+    preheat_.cancel();
 }
 
 void PresentationGridReorderView::applyColors()

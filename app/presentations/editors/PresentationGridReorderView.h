@@ -8,8 +8,10 @@
 
 #include "grid/ItemContextMenu.h"
 #include "grid/MediaGridThumbnailLoading.h"
+#include "presentations/editors/PresentationEditorPreheat.h"
 #include "presentations/editors/PresentationEntryListModel.h"
 #include "presentations/editors/PresentationEntryMenu.h"
+#include "presentations/editors/PresentationReorderDrag.h"
 #include "window/MainBrowserContentViews.h"
 
 #include <memory>
@@ -28,9 +30,11 @@ class PresentationReorderCollectionView;
 class PresentationGridReorderView : public PresentationEditorView {
     Q_OBJECT
 public:
-    // loader: the shared thumbnail loader when none is given.
+    // loader: the shared thumbnail loader when none is given; preheatLoader likewise decodes the
+    // thumbnails ahead of scrolling.
     explicit PresentationGridReorderView(QWidget *parent = nullptr,
-                                         std::shared_ptr<MediaGridThumbnailLoading> loader = nullptr);
+                                         std::shared_ptr<MediaGridThumbnailLoading> loader = nullptr,
+                                         ThumbnailImageLoader *preheatLoader = nullptr);
     ~PresentationGridReorderView() override;
 
     void apply(const PresentationEditorInputs &inputs, const ContentViewCallbacks &callbacks) override;
@@ -42,6 +46,17 @@ public:
     QMenu *selectionMenu(QWidget *parent = nullptr);
     QMenu *menuForItem(int row, QWidget *parent = nullptr);
     void setHelperEntries(HelperMenuEntries entries) { helperEntries_ = std::move(entries); }
+    // How drags start: QDrag from the grid unless a test hands its own.
+    void setDragStarter(PresentationReorderDrag::Starter starter) { dragStarter_ = std::move(starter); }
+    // The drag of the entry at a row, as pressing on it and moving starts it.
+    void startDrag(int row);
+    PresentationReorderDrag &reorderDrag() { return drag_; }
+    PresentationEditorPreheat &preheater() { return preheat_; }
+    // The entries whose thumbnails are decoded ahead of scrolling for the current scroll state.
+    PresentationPreheatWindow preheatWindow();
+    // Starts the preheat of that window unless it is the one started last, as every update and
+    // scroll does.
+    void schedulePreheat();
 
     PresentationReorderCollectionView *collectionView() const { return view_; }
     const PresentationEntryListModel &model() const { return *model_; }
@@ -54,6 +69,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     struct State {
@@ -65,6 +81,7 @@ private:
         double thumbnailSize = 160;
         bool showsFileNames = true;
         std::vector<HelperApplication> helperApps;
+        std::shared_ptr<const std::unordered_set<Uuid>> originalAccessibleItemIDs;
     };
 
     void selectionChanged();
@@ -73,11 +90,15 @@ private:
     void scrollToTarget();
     void scheduleVisibleUpdate();
     void updateVisibleAnchor();
-    void preheat();
+    void loadVisibleImages();
     // The first row whose painted cell reaches below the viewport y, or the row count.
     int firstRowReaching(int y) const;
+    // The first row whose painted cell starts at or below the viewport y, or the row count.
+    int firstRowStartingAt(int y) const;
+    int firstRowWhere(const std::function<bool(const QRect &paintedCell)> &reached) const;
     void applyColors();
     PresentationEntryMenuSource menuSource();
+    PresentationReorderDrag::Host dragHost();
 
     std::shared_ptr<MediaGridThumbnailLoading> loader_;
     PresentationEntryListModel *model_;
@@ -86,10 +107,13 @@ private:
     State state_;
     ContentViewCallbacks callbacks_;
     HelperMenuEntries helperEntries_;
+    PresentationReorderDrag drag_;
+    PresentationReorderDrag::Starter dragStarter_;
     PresentationEntryListModel::UpdateKind lastUpdate_ = PresentationEntryListModel::UpdateKind::unchanged;
     bool isSyncingSelection_ = false;
     bool visibleUpdatePending_ = false;
-    std::stop_source preheatStop_;
+    std::stop_source visibleLoadsStop_;
+    PresentationEditorPreheat preheat_;
 };
 
 // The editor the window's content region shows for a kind: the grid editor, none for the others.

@@ -2,15 +2,27 @@
 #pragma once
 
 #include "grid/MediaGridThumbnailLoading.h"
+#include "presentations/editors/PresentationGridCellDelegate.h"
+#include "presentations/editors/PresentationGridReorderView.h"
+#include "presentations/editors/PresentationReorderCollectionView.h"
+#include "thumbnails/ThumbnailImageLoader.h"
+#include "thumbnails/ThumbnailViewportPriority.h"
 #include "presentations/PresentationBrowserItem.h"
 #include "window/MainBrowserContentViews.h"
 
 #include <QAction>
 #include <QImage>
 #include <QMenu>
+#include <QSet>
+#include <QSignalSpy>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -147,5 +159,100 @@ inline QAction *actionTitled(const QMenu &menu, const QString &title)
     }
     return nullptr;
 }
+
+// The decoding behind a preheat: records what it was asked for, fails for the chosen items and,
+// while held, waits in its first decode until released.
+struct PreheatDecoder {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<QUuid> decoded;
+    QSet<QUuid> failing;
+    bool held = false;
+
+    std::optional<QImage> decode(const ThumbnailImageRequest &request)
+    {
+        std::unique_lock lock(mutex);
+        decoded.push_back(request.id);
+        changed.notify_all();
+        changed.wait(lock, [this] { return !held; });
+        if (failing.contains(request.id))
+            return std::nullopt;
+        return QImage(4, 4, QImage::Format_RGB32);
+    }
+    std::vector<QUuid> decodedNow()
+    {
+        std::lock_guard lock(mutex);
+        return decoded;
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        held = false;
+        changed.notify_all();
+    }
+    bool waitForDecodes(std::size_t count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return decoded.size() >= count; });
+    }
+};
+
+inline QUuid requestIDOf(const Uuid &id)
+{
+    return QUuid::fromRfc4122(QByteArray(reinterpret_cast<const char *>(id.bytes().data()), 16));
+}
+
+// A shown grid editor over the rows, its inputs and recorded callbacks.
+struct GridEditor {
+    std::shared_ptr<FakeThumbnailLoader> loader = std::make_shared<FakeThumbnailLoader>();
+    PreheatDecoder decoder;
+    ThumbnailViewportPriority viewport;
+    ThumbnailImageLoader preheatLoader{
+        1, viewport, [this](const ThumbnailImageRequest &request) { return decoder.decode(request); }};
+    PresentationGridReorderView view{nullptr, loader, &preheatLoader};
+    RecordedCallbacks recorded;
+    std::vector<PresentationBrowserItem> rows;
+    std::unordered_set<Uuid> selected;
+    std::unordered_set<Uuid> selectedItems;
+    PresentationEditorInputs inputs;
+
+    explicit GridEditor(std::vector<PresentationBrowserItem> entries, QSize size = {800, 600})
+    {
+        rows = std::move(entries);
+        inputs.kind = ContentChildKind::gridEditor;
+        inputs.thumbnailSize = 120;
+        view.resize(size);
+        view.show();
+        apply();
+    }
+    void apply()
+    {
+        inputs.rows = &rows;
+        inputs.selectedEntryIDs = &selected;
+        inputs.selectedCatalogItemIDs = &selectedItems;
+        view.apply(inputs, recorded.make());
+    }
+    // Waits for the queued pass after the last update or scroll.
+    void settle()
+    {
+        QSignalSpy settled(&view, &PresentationGridReorderView::visibleAreaSettled);
+        ASSERT_TRUE(settled.wait(2000));
+    }
+    PresentationReorderCollectionView &grid() { return *view.collectionView(); }
+    QRect cellRect(int row)
+    {
+        grid().layOutNow();
+        const int inset = PresentationGridCellDelegate::cellInset;
+        return grid().visualRect(view.model().index(row)).adjusted(inset, inset, -inset, -inset);
+    }
+    std::vector<int> selectedRows()
+    {
+        std::vector<int> made;
+        for (const QModelIndex &index : grid().selectionModel()->selectedIndexes())
+            made.push_back(index.row());
+        std::sort(made.begin(), made.end());
+        return made;
+    }
+};
 
 } // namespace pondlark::testing

@@ -25,55 +25,8 @@ using testing::entryOf;
 using testing::FakeThumbnailLoader;
 using testing::menuTitles;
 using testing::RecordedCallbacks;
+using Editor = testing::GridEditor;
 using Kind = PresentationEntryListModel::UpdateKind;
-
-struct Editor {
-    std::shared_ptr<FakeThumbnailLoader> loader = std::make_shared<FakeThumbnailLoader>();
-    PresentationGridReorderView view{nullptr, loader};
-    RecordedCallbacks recorded;
-    std::vector<PresentationBrowserItem> rows;
-    std::unordered_set<Uuid> selected;
-    std::unordered_set<Uuid> selectedItems;
-    PresentationEditorInputs inputs;
-
-    explicit Editor(std::vector<PresentationBrowserItem> entries, QSize size = {800, 600})
-    {
-        rows = std::move(entries);
-        inputs.kind = ContentChildKind::gridEditor;
-        inputs.thumbnailSize = 120;
-        view.resize(size);
-        view.show();
-        apply();
-    }
-    void apply()
-    {
-        inputs.rows = &rows;
-        inputs.selectedEntryIDs = &selected;
-        inputs.selectedCatalogItemIDs = &selectedItems;
-        view.apply(inputs, recorded.make());
-    }
-    // Waits for the queued pass after the last update or scroll.
-    void settle()
-    {
-        QSignalSpy settled(&view, &PresentationGridReorderView::visibleAreaSettled);
-        ASSERT_TRUE(settled.wait(2000));
-    }
-    PresentationReorderCollectionView &grid() { return *view.collectionView(); }
-    QRect cellRect(int row)
-    {
-        grid().layOutNow();
-        const int inset = PresentationGridCellDelegate::cellInset;
-        return grid().visualRect(view.model().index(row)).adjusted(inset, inset, -inset, -inset);
-    }
-    std::vector<int> selectedRows()
-    {
-        std::vector<int> made;
-        for (const QModelIndex &index : grid().selectionModel()->selectedIndexes())
-            made.push_back(index.row());
-        std::sort(made.begin(), made.end());
-        return made;
-    }
-};
 
 TEST(PresentationGridReorderViewTests, UpdatesAreIncrementalAndKeepSelectionAndScrolling)
 {
