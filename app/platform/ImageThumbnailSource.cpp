@@ -334,9 +334,10 @@ ImageThumbnailSource::Header ImageThumbnailSource::header() const
     header.imageCount = std::max(reader->imageCount(), 1);
     header.isPNG = reader->format() == "png";
     header.pixelSize = reader->size();
+    // A damaged file can leave a reader's format unset: only a known format indexes Qt's table.
     const QImage::Format format = reader->imageFormat();
-    header.hasAlpha = format != QImage::Format_Invalid && QImage::toPixelFormat(format).alphaUsage() ==
-                                                              QPixelFormat::UsesAlpha;
+    header.hasAlpha = format > QImage::Format_Invalid && format < QImage::NImageFormats &&
+                      QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
     return header;
 }
 

@@ -251,7 +251,12 @@ TEST(PowerPointExportServiceTests, AnOfficeSuiteConvertsTheDeckToOnePagePerSlide
     ASSERT_TRUE(info.waitForFinished(60'000));
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page size:\\s+960 x 540 pts")))) << text.toStdString();
+    // The office suite keeps sizes in hundredths of a millimetre, so 960 pt comes back as 960.009.
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(text);
+    ASSERT_TRUE(size.hasMatch()) << text.toStdString();
+    EXPECT_NEAR(size.captured(1).toDouble(), 960.0, 0.05) << text.toStdString();
+    EXPECT_NEAR(size.captured(2).toDouble(), 540.0, 0.05) << text.toStdString();
 }
 
 } // namespace
