@@ -117,6 +117,15 @@ void drawCaption(QPainter &painter, QPaintDevice *device, const QString &text, c
     painter.restore();
 }
 
+// The case whose raw value is the text; none for any other text.
+template <class Case> std::optional<Case> caseOfRawValue(std::initializer_list<Case> cases, const QString &text)
+{
+    for (const Case value : cases)
+        if (text == PDFExportRequest::rawValue(value))
+            return value;
+    return std::nullopt;
+}
+
 } // namespace
 
 QString PDFExportRequest::rawValue(Paper paper)
@@ -126,11 +135,7 @@ QString PDFExportRequest::rawValue(Paper paper)
 
 std::optional<PDFExportRequest::Paper> PDFExportRequest::paperFromRawValue(const QString &text)
 {
-    if (text == u"letter")
-        return Paper::letter;
-    if (text == u"a4")
-        return Paper::a4;
-    return std::nullopt;
+    return caseOfRawValue({Paper::letter, Paper::a4}, text);
 }
 
 QString PDFExportRequest::rawValue(Layout layout)
@@ -140,11 +145,7 @@ QString PDFExportRequest::rawValue(Layout layout)
 
 std::optional<PDFExportRequest::Layout> PDFExportRequest::layoutFromRawValue(const QString &text)
 {
-    if (text == u"contactSheet")
-        return Layout::contactSheet;
-    if (text == u"presentation")
-        return Layout::presentation;
-    return std::nullopt;
+    return caseOfRawValue({Layout::contactSheet, Layout::presentation}, text);
 }
 
 QString PDFExportRequest::rawValue(Caption caption)
@@ -162,10 +163,7 @@ QString PDFExportRequest::rawValue(Caption caption)
 
 std::optional<PDFExportRequest::Caption> PDFExportRequest::captionFromRawValue(const QString &text)
 {
-    for (const Caption caption : {Caption::title, Caption::filename, Caption::caption})
-        if (text == rawValue(caption))
-            return caption;
-    return std::nullopt;
+    return caseOfRawValue({Caption::title, Caption::filename, Caption::caption}, text);
 }
 
 QSizeF PDFExportRequest::pageSize(Paper paper, bool landscape)

@@ -20,7 +20,7 @@
 namespace pondlark {
 namespace {
 
-constexpr unsigned workers = 4;
+constexpr unsigned workers = 2;
 
 int photoCount()
 {

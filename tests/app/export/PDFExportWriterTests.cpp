@@ -357,6 +357,21 @@ TEST_F(PDFExportWriterTests, TheLayoutMatchesTheWorkedGeometry)
     EXPECT_NEAR(only.imageArea.height(), 495.28, 1e-9);
 }
 
+TEST_F(PDFExportWriterTests, RawValuesReadBackAndNothingElseDoes)
+{
+    using Request = PDFExportRequest;
+    for (const Request::Paper paper : {Request::Paper::letter, Request::Paper::a4})
+        EXPECT_EQ(Request::paperFromRawValue(Request::rawValue(paper)), paper);
+    for (const Request::Layout layout : {Request::Layout::contactSheet, Request::Layout::presentation})
+        EXPECT_EQ(Request::layoutFromRawValue(Request::rawValue(layout)), layout);
+    for (const Request::Caption caption : {Request::Caption::title, Request::Caption::filename, Request::Caption::caption})
+        EXPECT_EQ(Request::captionFromRawValue(Request::rawValue(caption)), caption);
+    EXPECT_EQ(Request::rawValue(Request::Layout::contactSheet), QStringLiteral("contactSheet"));
+    EXPECT_FALSE(Request::paperFromRawValue(QStringLiteral("A4")));
+    EXPECT_FALSE(Request::layoutFromRawValue(QString()));
+    EXPECT_FALSE(Request::captionFromRawValue(QStringLiteral("Title")));
+}
+
 TEST_F(PDFExportWriterTests, InstallingReplacesOnlyWhenConfirmed)
 {
     const QString destination = pathText(folder.path() / "out.pdf");
