@@ -5,6 +5,11 @@
 #include "platform/SavePanel.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -32,10 +37,20 @@ std::optional<PDFExportModel::SaveChoice> chooseWithSavePanel(const QString &pro
     return PDFExportModel::SaveChoice{path, QFileInfo::exists(path)};
 }
 
+bool runModalPrintDialog(QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// A page is rendered at the printer's resolution, but at most this, so that a 1200 dpi printer
+// does not take half a gigabyte a page; photographs on the page hold no more than this anyway.
+constexpr double maximumPrintDotsPerInch = 300;
+
 } // namespace
 
 PDFExportModel::PDFExportModel(std::vector<CollectionExportSource> sources, QObject *parent)
-    : QObject(parent), sources_(std::move(sources)), chooseSave_(chooseWithSavePanel)
+    : QObject(parent), sources_(std::move(sources)), chooseSave_(chooseWithSavePanel), runPrintDialog_(runModalPrintDialog)
 {
 }
 
@@ -210,6 +225,50 @@ void PDFExportModel::finishSave(const QString &message)
     // Not tied to the token: a save always reports, whatever was rechecked meanwhile.
     setMessage(message);
     setSaving(false);
+}
+
+QPrinter &PDFExportModel::sharedPrinter()
+{
+    static QPrinter printer;
+    return printer;
+}
+
+void PDFExportModel::printPDF()
+{
+    if (!data_)
+        return;
+    QByteArray bytes = *data_;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
+        return;
+    QPrinter &printer = sharedPrinter();
+    if (!runPrintDialog_ || !runPrintDialog_(printer))
+        return;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const QRectF area = printer.pageRect(QPrinter::DevicePixel).translated(-printer.pageRect(QPrinter::DevicePixel).topLeft());
+    const double dotsPerInch = std::min<double>(printer.resolution(), maximumPrintDotsPerInch);
+    for (int page = 0; page < document.pageCount(); ++page) {
+        if (page > 0 && !printer.newPage())
+            break;
+        const QSizeF points = document.pagePointSize(page);
+        if (points.isEmpty())
+            continue;
+        const double scale = std::min(area.width() / points.width(), area.height() / points.height());
+        const QSizeF target = points * scale;
+        const QSize pixels = (points * (dotsPerInch / 72.0)).toSize().boundedTo(target.toSize().expandedTo({1, 1}));
+        // Qt PDF renders pages transparent: printed as they are previewed, on white.
+        QImage rendered(pixels, QImage::Format_RGB32);
+        rendered.fill(Qt::white);
+        QPainter(&rendered).drawImage(0, 0, document.render(page, pixels));
+        const QPointF origin(area.left() + (area.width() - target.width()) / 2, area.top() + (area.height() - target.height()) / 2);
+        painter.drawImage(QRectF(origin, target), rendered);
+    }
+    painter.end();
 }
 
 void PDFExportModel::cancel()

@@ -16,6 +16,8 @@
 #include <stop_token>
 #include <vector>
 
+class QPrinter;
+
 namespace pondlark {
 
 class PDFExportModel : public QObject {
@@ -29,6 +31,8 @@ public:
     };
     // Asked with the proposed file name; none when the user cancelled.
     using SaveChooser = std::function<std::optional<SaveChoice>(const QString &proposedName)>;
+    // Shows the print dialog for the printer; false when the user cancelled.
+    using PrintDialogRunner = std::function<bool(QPrinter &printer)>;
 
     // sources is never empty.
     explicit PDFExportModel(std::vector<CollectionExportSource> sources, QObject *parent = nullptr);
@@ -72,6 +76,7 @@ public:
 
     void setClose(std::function<void()> close) { close_ = std::move(close); }
     void setSaveChooser(SaveChooser chooser) { chooseSave_ = std::move(chooser); }
+    void setPrintDialogRunner(PrintDialogRunner runner) { runPrintDialog_ = std::move(runner); }
     // The render's worker count (0: the physical cores).
     void setRenderWorkers(unsigned workers) { renderWorkers_ = workers; }
 
@@ -80,6 +85,12 @@ public:
     // Asks where to save the rendered document and installs it there; a file already there is
     // replaced only when the user confirmed it.
     void save();
+    // Prints the rendered document as it is, each page scaled to fit the printable area, never
+    // turned; nothing when there is no document or the bytes are not one.
+    void printPDF();
+    // The one printer of the process, so that its settings carry from one print to the next.
+    static QPrinter &sharedPrinter();
+
     // Drops any outcome still to come, stops the check and closes the window. Called as well
     // when the window closes.
     void cancel();
@@ -121,6 +132,7 @@ private:
     bool saving_ = false;
     std::function<void()> close_ = [] {};
     SaveChooser chooseSave_;
+    PrintDialogRunner runPrintDialog_;
     unsigned renderWorkers_ = 0;
     std::shared_ptr<std::stop_source> checkTask_;
     Uuid token_ = Uuid::random();

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QBuffer>
+#include <QPrinter>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,33 @@ TEST_F(PDFExportModelTests, SavingReportsEachFileAndReplacesOnlyWhenConfirmed)
     ASSERT_TRUE(settled(*model));
     EXPECT_EQ(model->message(), QStringLiteral("Created taken.pdf."));
     EXPECT_EQ(contents(path("taken.pdf")), rendered);
+}
+
+TEST_F(PDFExportModelTests, PrintingAThreePageDocumentPrintsThreePages)
+{
+    auto model = modelOf({photo("a.jpg"), photo("b.jpg"), photo("c.jpg")});
+    model->setLayout(PDFExportRequest::Layout::presentation);
+    ASSERT_TRUE(settled(*model));
+    ASSERT_TRUE(model->data());
+    const QString printed = path("printed.pdf");
+    int dialogs = 0;
+    model->setPrintDialogRunner([&](QPrinter &printer) {
+        ++dialogs;
+        EXPECT_EQ(&printer, &PDFExportModel::sharedPrinter());
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    });
+    model->printPDF();
+    EXPECT_EQ(dialogs, 1);
+    QFile file(printed);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    testing::PDFReadBack back(file.readAll());
+    EXPECT_EQ(back.pageCount(), 3);
+    // Printed on white, the picture shows in the middle of the page.
+    const QImage first = back.pageOnWhite(0, {200, 260});
+    EXPECT_LT(first.pixelColor(100, 130).lightness(), 200);
+    EXPECT_EQ(model->message(), QStringLiteral("3 entries; 0 cached previews; 0 unavailable."));
 }
 
 TEST_F(PDFExportModelTests, AnOutcomeAfterTheWindowClosedIsDropped)
