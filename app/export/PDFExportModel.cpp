@@ -156,8 +156,14 @@ void PDFExportModel::recheck()
             try {
                 PDFExportPreflight plan = PDFExportWriter::preflight(request, shouldStop);
                 std::optional<QByteArray> data;
-                if (plan.blockedRecords().empty() && request.source.unresolvedEntryCount == 0 && !plan.records.empty())
-                    data = PDFExportWriter::renderPDF(plan, shouldStop, workers);
+                if (plan.blockedRecords().empty() && request.source.unresolvedEntryCount == 0 && !plan.records.empty()) {
+                    try {
+                        data = PDFExportWriter::renderPDF(plan, shouldStop, workers);
+                    } catch (const PDFExportWriter::UndrawableRecord &undrawable) {
+                        // A damaged original is one more unavailable entry, not a failed preview.
+                        plan.records.at(undrawable.index).issue = PDFExportWriter::unavailableIssue;
+                    }
+                }
                 outcome = CheckOutcome{std::move(plan), std::move(data)};
             } catch (const CancellationError &) {
                 // Superseded or closed: its outcome would be dropped.

@@ -330,7 +330,7 @@ QByteArray renderPDF(const PDFExportPreflight &preflight, const StopTest &should
             }
             std::optional<QImage> &image = decoded[index - batchStart];
             if (!image || image->isNull())
-                endWith(CollectionExportFailure(QStringLiteral("Image became unavailable: ") + record.item.title));
+                endWith(UndrawableRecord(QStringLiteral("Image became unavailable: ") + record.item.title, index));
             const PDFExportCellGeometry cell = layout.geometry(slot, !record.caption.isEmpty());
             drawRecordImage(painter, *image, record, onPage(cell.imageArea, layout.page.height()));
             image.reset();

@@ -86,6 +86,13 @@ struct PDFExportPageLayout {
 
 namespace PDFExportWriter {
 
+// The render's failure for a record whose image passed the check but cannot be decoded (a damaged
+// original): the caller can block that record instead of showing a failed render.
+struct UndrawableRecord : CollectionExportFailure {
+    UndrawableRecord(const QString &text, std::size_t recordIndex) : CollectionExportFailure(text), index(recordIndex) {}
+    std::size_t index;
+};
+
 inline const QString unavailableIssue =
     QStringLiteral("Original unavailable or unsupported; enable cached previews if available.");
 // Images are decoded at this density of their cell, so a large original never enters the document
@@ -97,7 +104,8 @@ using StopTest = std::function<bool()>;
 
 // Throws CollectionExportFailure, or CancellationError once shouldStop answers yes.
 PDFExportPreflight preflight(const PDFExportRequest &request, const StopTest &shouldStop = {});
-// The bytes of the document. Throws CollectionExportFailure, or CancellationError once shouldStop
+// The bytes of the document. Throws CollectionExportFailure (UndrawableRecord for an image that
+// cannot be decoded), or CancellationError once shouldStop
 // answers yes; images are decoded ahead on up to `workers` threads (0: the physical cores).
 QByteArray renderPDF(const PDFExportPreflight &preflight, const StopTest &shouldStop = {}, unsigned workers = 0);
 // Writes the bytes beside destinationPath and moves them there; an existing file is replaced

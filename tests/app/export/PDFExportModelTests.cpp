@@ -110,6 +110,32 @@ TEST_F(PDFExportModelTests, StatusLinesCountPreviewsAndUnavailableEntries)
     EXPECT_EQ(resolved->message(), QStringLiteral("2 entries; 1 cached previews; 0 unavailable."));
     EXPECT_TRUE(resolved->data());
 
+    // A damaged original whose header still reads (it claims 60000 × 60000 pixels, beyond the
+    // decode budget) blocks its entry instead of failing the render.
+    BrowserItem damaged = photo("damaged.jpg");
+    QFile file(path("damaged.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray whole = file.readAll();
+    const qsizetype frame = whole.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(frame, 0);
+    for (const qsizetype offset : {5, 7}) {
+        whole[frame + offset] = char(0xEA);
+        whole[frame + offset + 1] = char(0x60);
+    }
+    file.seek(0);
+    file.write(whole);
+    file.close();
+    PDFExportRequest alone;
+    alone.source.items = {damaged};
+    ASSERT_TRUE(PDFExportWriter::preflight(alone).blockedRecords().empty());
+    auto broken = modelOf({photo("c.jpg"), damaged});
+    broken->recheck();
+    ASSERT_TRUE(settled(*broken));
+    EXPECT_EQ(broken->message(), QStringLiteral("2 entries; 0 cached previews; 1 unavailable."));
+    ASSERT_TRUE(broken->plan());
+    EXPECT_EQ(broken->plan()->blockedRecords().size(), 1U);
+    EXPECT_FALSE(broken->data());
+
     auto empty = modelOf({});
     empty->recheck();
     ASSERT_TRUE(settled(*empty));
