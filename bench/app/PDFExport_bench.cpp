@@ -82,12 +82,14 @@ void BM_DecodeAtCellSize(benchmark::State &state)
 
 void BM_Preflight(benchmark::State &state)
 {
+    originals();
     for (auto _ : state)
         benchmark::DoNotOptimize(PDFExportWriter::preflight(originals().request).records.size());
 }
 
 void BM_HeaderReads(benchmark::State &state)
 {
+    originals();
     for (auto _ : state)
         for (const BrowserItem &item : originals().request.source.items)
             if (const auto source = ImageThumbnailSource::fromFile(item.fileURL.toLocalFile()))
