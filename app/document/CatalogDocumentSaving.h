@@ -8,7 +8,7 @@
 #include "browser/SidebarFacet.h"
 #include "catalog/CatalogSaveLifecycle.h"
 #include "document/CatalogSavePatch.h"
-#include "document/CollectionExportSource.h"
+#include "catalog/CollectionExportSource.h"
 #include "thumbnails/ThumbnailPreviewBuilder.h"
 #endif
 #include "document/CatalogDocumentPart.h"

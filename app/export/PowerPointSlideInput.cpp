@@ -1,5 +1,6 @@
 #include "export/PowerPointSlideInput.h"
 
+#include "export/ExportPreviewSource.h"
 #include "platform/CancellationError.h"
 #include "platform/ImageThumbnailSource.h"
 #include "presentations/PresentationOrderExporter.h"
@@ -7,7 +8,6 @@
 #include "thumbnails/ThumbnailDecoding.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImageWriter>
 
 #include <algorithm>
@@ -84,31 +84,9 @@ namespace {
 // What the picture is decoded at when a header gives no size.
 constexpr int unknownSizeDecode = 16'384;
 
-std::optional<ImageThumbnailSource> withImages(std::optional<ImageThumbnailSource> source)
-{
-    if (source && source->header().imageCount >= 1)
-        return source;
-    return std::nullopt;
-}
-
-// Catalog ranges may be hostile: only 0 ≤ lower < upper ≤ the file's size, at most 64 MiB.
 std::optional<ImageThumbnailSource> previewSource(const PowerPointSlideInput &input)
 {
-    if (input.previewData)
-        if (auto source = withImages(ImageThumbnailSource::fromData(*input.previewData)))
-            return source;
-    if (!input.previewPath)
-        return std::nullopt;
-    if (const auto range = input.previewByteRange) {
-        if (range->upperBound > QFileInfo(*input.previewPath).size())
-            return std::nullopt;
-        const std::optional<QByteArray> bytes =
-            readThumbnailByteRange(*input.previewPath, {range->lowerBound, range->upperBound});
-        if (!bytes)
-            return std::nullopt;
-        return ImageThumbnailSource::fromData(*bytes);
-    }
-    return withImages(ImageThumbnailSource::fromFile(*input.previewPath));
+    return exportPreviewSource(input.previewData, input.previewPath, input.previewByteRange);
 }
 
 // Whether any pixel of a 64 × 64 sample is not fully opaque.
