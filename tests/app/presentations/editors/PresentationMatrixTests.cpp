@@ -1,5 +1,6 @@
 // The matrix editor's logic: the snapshot built from stored positions, the moves and their
 // committed entry lists, the click rules of the selection, the drop payloads and the menus.
+#include "presentations/editors/PresentationMatrixClicks.h"
 #include "presentations/editors/PresentationMatrixCommands.h"
 #include "presentations/editors/PresentationMatrixDragPayload.h"
 #include "presentations/editors/PresentationMatrixSnapshot.h"
@@ -8,6 +9,7 @@
 #include "presentations/editors/PresentationEntryDragPayload.h"
 
 #include <QMimeData>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -590,6 +592,54 @@ TEST(PresentationMatrixMenus, HeaderAndCellTitles)
     EXPECT_TRUE(selection.selectedEntryIDs.empty());
     commands.run(PresentationMatrixMenuCommand::selectColumn, {}, {0, 1});
     EXPECT_EQ(matrix.selection(selection), "EF primary E anchor E items ef item f");
+}
+
+TEST(PresentationMatrixSelection, ModifiersPickTheGesture)
+{
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {Qt::NoModifier, "F primary F anchor F items f item f"},
+        {Qt::ShiftModifier, "ABEF primary F anchor A items abef item f"},
+        {Qt::ControlModifier | Qt::ShiftModifier, "ABEF primary F anchor A items abef item f"},
+        {Qt::ControlModifier, "AF primary F anchor F items af item f"},
+    };
+    for (const Case &c : cases) {
+        Matrix matrix;
+        matrix.store("A00 B10 E01 F11");
+        const PresentationMatrixSnapshot snapshot = matrix.build();
+        PresentationMatrixSelection selection;
+        const PresentationMatrixCommands::Actions actions;
+        PresentationMatrixCommands commands(snapshot, selection, actions);
+        commands.selectSingleEntry(matrix.entry('A'));
+        dispatchMatrixCellClick(commands, snapshot.cellAt(1, 1), c.modifiers);
+        EXPECT_EQ(matrix.selection(selection), c.expected);
+    }
+}
+
+TEST(PresentationMatrixSelection, AClickOnAnEmptyPlaceWaitsAndADoubleClickCancelsIt)
+{
+    PresentationMatrixDeferredClick clicks;
+    int runs = 0;
+    int doubles = 0;
+    clicks.click(false, [&] { ++runs; });
+    EXPECT_EQ(runs, 1);
+
+    int cancelled = 0;
+    clicks.click(true, [&] { ++cancelled; });
+    EXPECT_TRUE(clicks.isPending());
+    clicks.doubleClick([&] { ++doubles; });
+    EXPECT_FALSE(clicks.isPending());
+    EXPECT_EQ(doubles, 1);
+
+    clicks.click(true, [&] { ++runs; });
+    EXPECT_TRUE(clicks.isPending());
+    QTRY_VERIFY_WITH_TIMEOUT(runs == 2, 5000);
+    EXPECT_FALSE(clicks.isPending());
+    // The cancelled click would have come due before the last one.
+    EXPECT_EQ(cancelled, 0);
 }
 
 } // namespace
