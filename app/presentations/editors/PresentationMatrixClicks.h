@@ -18,8 +18,8 @@ namespace pondlark {
 void dispatchMatrixCellClick(PresentationMatrixCommands &commands, const PresentationMatrixCell &cell,
                              Qt::KeyboardModifiers modifiers);
 
+// No signals of its own: the waiting action is the whole of its state.
 class PresentationMatrixDeferredClick : public QObject {
-    Q_OBJECT
 public:
     using Action = std::function<void()>;
 
