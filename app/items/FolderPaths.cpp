@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 namespace pondlark {
-namespace {
 
 QString identityPath(const QString &path)
 {
@@ -19,8 +18,6 @@ QString identityPath(const QString &path)
         return standardized;
     return standardized.normalized(QString::NormalizationForm_C);
 }
-
-} // namespace
 
 QString standardizedPath(const QString &path)
 {

@@ -14,6 +14,8 @@ namespace pondlark {
 // The path of the URL with "." and ".." resolved and no trailing "/" (the root stays "/").
 QString standardizedPath(const QUrl &fileURL);
 QString standardizedPath(const QString &path);
+// The standardized path in NFC, links left unresolved: the key under which two paths name one file.
+QString identityPath(const QString &path);
 // The local file URL of that path: sessions, grants and open requests are matched by it.
 QUrl standardizedFileURL(const QUrl &url);
 // Trimmed, "." and ".." resolved, no trailing "/"; absent for an empty text.

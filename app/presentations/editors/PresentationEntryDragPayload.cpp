@@ -127,20 +127,26 @@ std::vector<Uuid> decodePresentationReorderEntryIDs(QStringView text)
     return ids;
 }
 
-std::vector<Uuid> presentationReorderEntryIDs(const QMimeData *data)
+std::optional<QString> presentationReorderText(const QMimeData *data)
 {
     if (!data)
-        return {};
+        return std::nullopt;
     for (const QString &type :
          {presentationReorderMimeType(), QString::fromLatin1(presentationReorderPasteboardType)}) {
         if (!data->hasFormat(type))
             continue;
         const QByteArray bytes = data->data(type);
         if (bytes.size() > presentationReorderTextByteLimit)
-            return {};
-        return decodePresentationReorderEntryIDs(QString::fromUtf8(bytes));
+            return std::nullopt;
+        return QString::fromUtf8(bytes);
     }
-    return {};
+    return std::nullopt;
+}
+
+std::vector<Uuid> presentationReorderEntryIDs(const QMimeData *data)
+{
+    const std::optional<QString> text = presentationReorderText(data);
+    return text ? decodePresentationReorderEntryIDs(*text) : std::vector<Uuid>{};
 }
 
 BrowserItem presentationDragFileItem(const PresentationBrowserItem &entry)

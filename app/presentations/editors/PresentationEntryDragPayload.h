@@ -33,6 +33,9 @@ QString encodePresentationReorderEntryIDs(const std::vector<Uuid> &entryIDs);
 std::vector<Uuid> decodePresentationReorderEntryIDs(QStringView text);
 // Split at every line break (CR LF counting as one); empty pieces dropped.
 QStringList splitIntoLines(QStringView text);
+// The text of drag data under the reorder type (its MIME form, else the bare identifier); none
+// when absent or larger than the limit.
+std::optional<QString> presentationReorderText(const QMimeData *data);
 // The entry IDs of drag data under the reorder type (its MIME form, else the bare identifier);
 // none when absent or larger than the limit.
 std::vector<Uuid> presentationReorderEntryIDs(const QMimeData *data);
