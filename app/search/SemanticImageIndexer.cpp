@@ -11,6 +11,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define PONDLARK_HAS_F16C_PATH 1
 #endif
@@ -80,7 +81,18 @@ float halfToFloat(std::uint16_t half)
 #ifdef PONDLARK_HAS_F16C_PATH
 bool hasF16C()
 {
-    static const bool supported = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+    // Read from cpuid itself: clang does not know "f16c" as a __builtin_cpu_supports name. AVX
+    // counts only where the system saves the YMM registers (XCR0's SSE and AVX bits).
+    static const bool supported = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+            return false;
+        if (!(ecx & bit_F16C) || !(ecx & bit_AVX) || !(ecx & bit_OSXSAVE))
+            return false;
+        unsigned low = 0, high = 0;
+        __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        return (low & 6U) == 6U;
+    }();
     return supported;
 }
 
