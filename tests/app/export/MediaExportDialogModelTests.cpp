@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <QThreadPool>
+
 #include <fstream>
+#include <memory>
 
 namespace pondlark {
 namespace {
@@ -69,15 +71,20 @@ TEST_F(ModelFixture, TheSecondCheckWinsAndAReplanClearsSkipAndResult)
 {
     addItems(8, 2);
     testing::Gate firstHeld;
-    std::atomic<int> calls = 0;
     MediaExportEngine engine;
     engine.plan = [&](const auto &entries, const auto &options, const QString &destination, std::stop_token) {
-        // The first check is held until the second has been applied, and then arrives late.
-        if (calls++ == 0)
+        // The first check (the default naming) is held until the second has been applied, and
+        // then arrives late. Told apart by their options: the pool may start either job first.
+        if (options.naming != MediaExportNamingStyle::sequenceAndTitle)
             firstHeld.wait();
         return MediaExportPlan::build(entries, options, destination);
     };
     MediaExportDialogModel model(items, QStringLiteral("the selection"), qPath(out), engine);
+    // A failed assertion must not leave the held job waiting on a gate that is gone.
+    const std::shared_ptr<void> opensTheGate(nullptr, [&](void *) {
+        firstHeld.open();
+        QThreadPool::globalInstance()->waitForDone();
+    });
     model.prepare();
     model.setNaming(MediaExportNamingStyle::sequenceAndTitle);
     model.prepare();
