@@ -6,6 +6,7 @@
 #include "export/ExportImageColour.h"
 #include "export/ExportImageMetadata.h"
 #include "platform/CancellationError.h"
+#include "platform/ImageThumbnailSource.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -71,7 +72,8 @@ ColourModel colourModel(const QString &path, QImageReader &reader)
     if (reader.format() == "jpeg")
         if (const auto model = jpegColourModel(path))
             return *model;
-    return isGreyFormat(reader.imageFormat()) ? ColourModel::grey : ColourModel::rgb;
+    return isGreyFormat(knownImageFormat(reader).value_or(QImage::Format_Invalid)) ? ColourModel::grey
+                                                                                    : ColourModel::rgb;
 }
 
 bool formatHasAlpha(QImage::Format format)
@@ -201,7 +203,7 @@ void ExportImageConversion::validate(const QString &sourcePath) const
         throw CollectionExportFailure(QStringLiteral("Multi-page or animated originals require original-file export."));
     if (!convertsToSRGB && colourModel(sourcePath, reader) != ColourModel::rgb)
         throw CollectionExportFailure(nonRGBMessage);
-    if (format == Format::jpeg && !background && formatHasAlpha(reader.imageFormat()))
+    if (format == Format::jpeg && !background && formatHasAlpha(knownImageFormat(reader).value_or(QImage::Format_Invalid)))
         throw CollectionExportFailure(backgroundMessage);
 }
 

@@ -2,6 +2,7 @@
 // libheif (sizes and colour models Exiv2 does not give). Only this file and XMPPacketMerge.cpp
 // include Exiv2.
 #include "platform/ImageProperties.h"
+#include "platform/ImageThumbnailSource.h"
 
 #include "platform/RegularFile.h"
 
@@ -388,7 +389,7 @@ std::optional<QVariantMap> read(const QString &path)
             readable = true;
             if (!size)
                 size = readerSize;
-            colorModel = colorModelOf(reader.imageFormat());
+            colorModel = colorModelOf(knownImageFormat(reader).value_or(QImage::Format_Invalid));
         }
     }
     if (!readable)

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <memory>
+#include <type_traits>
 
 namespace pondlark {
 
@@ -334,11 +335,18 @@ ImageThumbnailSource::Header ImageThumbnailSource::header() const
     header.imageCount = std::max(reader->imageCount(), 1);
     header.isPNG = reader->format() == "png";
     header.pixelSize = reader->size();
-    // A damaged file can leave a reader's format unset: only a known format indexes Qt's table.
-    const QImage::Format format = reader->imageFormat();
-    header.hasAlpha = format > QImage::Format_Invalid && format < QImage::NImageFormats &&
-                      QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+    const std::optional<QImage::Format> format = knownImageFormat(*reader);
+    header.hasAlpha = format && QImage::toPixelFormat(*format).alphaUsage() == QPixelFormat::UsesAlpha;
     return header;
+}
+
+std::optional<QImage::Format> knownImageFormat(QImageReader &reader)
+{
+    // Taken as a number straight from the call, so an unset value is never read as the enum.
+    const auto raw = static_cast<std::underlying_type_t<QImage::Format>>(reader.imageFormat());
+    if (raw <= QImage::Format_Invalid || raw >= QImage::NImageFormats)
+        return std::nullopt;
+    return static_cast<QImage::Format>(raw);
 }
 
 std::optional<QImage> ImageThumbnailSource::thumbnail(int maxPixelSize, Creation creation) const

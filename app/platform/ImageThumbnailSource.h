@@ -10,7 +10,13 @@
 
 #include <optional>
 
+class QImageReader;
+
 namespace pondlark {
+
+// The pixel format a reader reports, when it is one Qt knows: a damaged file can leave the
+// plugin's format unset, and such a value must not even be held as a QImage::Format.
+std::optional<QImage::Format> knownImageFormat(QImageReader &reader);
 
 class ImageThumbnailSource {
 public:
