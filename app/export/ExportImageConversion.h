@@ -2,24 +2,21 @@
 // original, the conversion itself and the formats this system can write.
 #pragma once
 
+#include "export/ExportFailure.h"
+
 #include <QImage>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace pondlark {
 
 // The error of an export step: its message is what the user is shown, unchanged.
-struct CollectionExportFailure : std::runtime_error {
-    explicit CollectionExportFailure(const QString &text)
-        : std::runtime_error(text.toStdString()), message(text)
-    {
-    }
-    QString message;
+struct CollectionExportFailure : ExportFailure {
+    using ExportFailure::ExportFailure;
 };
 
 struct ExportImageConversion {

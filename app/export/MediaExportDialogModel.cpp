@@ -171,7 +171,7 @@ void MediaExportDialogModel::start()
         try {
             result = runner(plan, skip, {stopFlag.get(), &throttle, progress, stop});
         } catch (const CollectionExportFailure &error) {
-            failure = error.message;
+            failure = error.message();
         } catch (const std::exception &error) {
             failure = QString::fromLocal8Bit(error.what());
         }

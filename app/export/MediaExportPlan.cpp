@@ -195,7 +195,7 @@ MediaExportPlan MediaExportPlan::build(const std::vector<MediaExportEntry> &entr
                     options.conversion.validate(*entry.sourcePath);
                     action = {Case::convert, {}};
                 } catch (const CollectionExportFailure &failure) {
-                    action = {Case::copyUnchanged, failure.message};
+                    action = {Case::copyUnchanged, failure.message()};
                 }
                 break;
             }

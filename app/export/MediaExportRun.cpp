@@ -158,7 +158,7 @@ MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailab
         } catch (const CancellationError &) {
             failure = FileFailure{{}, true};
         } catch (const CollectionExportFailure &error) {
-            failure = FileFailure{error.message};
+            failure = FileFailure{error.message()};
         } catch (const std::exception &error) {
             failure = FileFailure{QString::fromLocal8Bit(error.what())};
         }

@@ -169,7 +169,7 @@ void PDFExportModel::recheck()
                 // Superseded or closed: its outcome would be dropped.
                 return;
             } catch (const CollectionExportFailure &error) {
-                failure = error.message;
+                failure = error.message();
             }
             postToMainThread(receiver, [token, outcome = std::move(outcome), failure](PDFExportModel &model) mutable {
                 model.finishCheck(token, std::move(outcome), failure);
@@ -220,7 +220,7 @@ void PDFExportModel::save()
             PDFExportWriter::installPDF(bytes, choice.path, choice.replacesExisting);
             message = QStringLiteral("Created ") + QFileInfo(choice.path).fileName() + QStringLiteral(".");
         } catch (const CollectionExportFailure &error) {
-            message = error.message;
+            message = error.message();
         }
         postToMainThread(receiver, [message](PDFExportModel &model) { model.finishSave(message); });
     });

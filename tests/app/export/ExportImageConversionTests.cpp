@@ -116,7 +116,7 @@ QString failureOf(const std::function<void()> &step)
     try {
         step();
     } catch (const CollectionExportFailure &failure) {
-        return failure.message;
+        return failure.message();
     }
     return {};
 }

@@ -92,7 +92,7 @@ TEST_F(RunFixture, UnavailableOriginalsWithoutSkipStageNothing)
         runMediaExport(plan, false, {});
         FAIL();
     } catch (const CollectionExportFailure &failure) {
-        EXPECT_EQ(failure.message,
+        EXPECT_EQ(failure.message(),
                   QStringLiteral("Some originals are unavailable. Choose Skip unavailable to export the rest."));
     }
     EXPECT_TRUE(namesIn(out).isEmpty());

@@ -124,7 +124,7 @@ TEST_F(PDFExportWriterTests, TheGridAndMarginsAreCheckedAtEachBound)
                 PDFExportWriter::preflight(request);
                 ADD_FAILURE() << label << " passed";
             } catch (const CollectionExportFailure &failure) {
-                EXPECT_EQ(failure.message, QStringLiteral("Use 1–8 rows and columns and margins from 0–96 points."))
+                EXPECT_EQ(failure.message(), QStringLiteral("Use 1–8 rows and columns and margins from 0–96 points."))
                     << label;
             }
         }
@@ -190,7 +190,7 @@ TEST_F(PDFExportWriterTests, RecordsFollowTheEntriesWithTheirCaptionsAndSources)
         PDFExportWriter::preflight(request);
         ADD_FAILURE() << "a missing entry passed";
     } catch (const CollectionExportFailure &failure) {
-        EXPECT_EQ(failure.message,
+        EXPECT_EQ(failure.message(),
                   QStringLiteral("Presentation contains unavailable catalog entries. Resolve them before PDF export."));
     }
 }
@@ -209,7 +209,7 @@ TEST_F(PDFExportWriterTests, RenderingRefusesWhatCannotBeDrawn)
         try {
             PDFExportWriter::renderPDF(checked);
         } catch (const CollectionExportFailure &failure) {
-            return failure.message;
+            return failure.message();
         }
         return QString();
     };
@@ -388,7 +388,7 @@ TEST_F(PDFExportWriterTests, InstallingReplacesOnlyWhenConfirmed)
         PDFExportWriter::installPDF("second", destination, false);
         ADD_FAILURE() << "an existing file was replaced without confirmation";
     } catch (const CollectionExportFailure &failure) {
-        EXPECT_FALSE(failure.message.isEmpty());
+        EXPECT_FALSE(failure.message().isEmpty());
     }
     EXPECT_EQ(staged(), 0);
     QFile kept(destination);

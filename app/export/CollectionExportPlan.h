@@ -1,0 +1,79 @@
+// A collection export before anything is written: the user's order checked field by field, and
+// one planned file per distinct original with the name its copy gets in the export.
+#pragma once
+
+#include "catalog/CollectionExportSource.h"
+#include "export/ExportImageConversion.h"
+#include "records/Uuid.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <unordered_set>
+#include <vector>
+
+namespace pondlark {
+
+struct CollectionExportRequest {
+    CollectionExportSource source;
+    // The folder that receives the export.
+    QString destination;
+    // The exported folder's name; the archive's without ".zip"; the package's and catalog set's.
+    QString name;
+    bool zip = false;
+    // Absent keeps the original file names.
+    std::optional<QString> templateText;
+    std::int64_t start = 1;
+    int padding = 3;
+    // Absent copies the originals byte for byte.
+    std::optional<ExportImageConversion> conversion;
+};
+
+struct CollectionExportFile {
+    // The first source item of the group.
+    Uuid id;
+    // That item's file location as stored, not resolved.
+    std::optional<QUrl> sourceURL;
+    QString originalName;
+    // The copy's name inside the export's "Images" folder.
+    QString exportedName;
+    std::unordered_set<Uuid> itemIDs;
+    // 0 when the original could not be read.
+    std::int64_t bytes = 0;
+    // Why the file cannot be exported; absent for a ready file.
+    std::optional<QString> issue;
+};
+
+struct CollectionExportPreflight {
+    CollectionExportRequest request;
+    // In the order each original first appears among the source's items.
+    std::vector<CollectionExportFile> files;
+
+    std::vector<CollectionExportFile> readyFiles() const;
+    std::vector<CollectionExportFile> blockedFiles() const;
+    std::int64_t readyBytes() const;
+    std::int64_t omittedPresentationEntryCount() const;
+};
+
+// Throws CollectionExportFailure with "Enter a non-empty name without /, :, or control
+// characters (maximum 240 bytes)." for the export name and for every planned file name.
+void validateCollectionExportName(const QString &name);
+// True when a scalar of text is in Unicode general category Cc or Cf.
+bool containsControlCharacter(const QString &text);
+
+// Checks the request and plans every file, reading the file system but changing nothing; any
+// thread. Throws CollectionExportFailure, or CancellationError once stop is requested.
+CollectionExportPreflight validateCollectionExport(const CollectionExportRequest &request, std::stop_token stop = {});
+
+// Writes the export aside, puts it in place only when complete and returns the path of the
+// folder or archive it made. progress is called from the run's thread with each progress text.
+// Throws CollectionExportFailure, a failing step's error, or CancellationError once stop is
+// requested; in every case nothing it staged is left and the destination is as it was.
+QString exportCollection(const CollectionExportPreflight &preflight, bool skipUnavailable,
+                         const std::function<void(const QString &)> &progress, std::stop_token stop = {});
+
+} // namespace pondlark
