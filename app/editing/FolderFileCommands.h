@@ -52,6 +52,8 @@ QString uniqueDestinationPath(const QString &filePath, const QString &folderPath
 QString parentFolderPath(const QString &path);
 // A folder itself, not a link to one.
 bool isFolderEntry(const QString &path);
+// The standardized folder the files go to, or none after saying "Folder no longer exists".
+std::optional<QString> existingTargetFolder(CatalogEditController &edit, const QString &folderPath);
 // Whether two paths name one place: equal standardized forms, or one device and inode.
 bool isSamePlace(const QString &one, const QString &other);
 // Where the sidecar that lies beside the source original travels with it: the sidecar name of the

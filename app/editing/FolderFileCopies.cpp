@@ -75,6 +75,16 @@ QString parentFolderPath(const QString &path)
     return slash <= 0 ? QStringLiteral("/") : path.first(slash);
 }
 
+std::optional<QString> existingTargetFolder(CatalogEditController &edit, const QString &folderPath)
+{
+    std::optional<QString> folder = standardizedFolderPath(folderPath);
+    if (!folder || !isFolderEntry(*folder)) {
+        edit.status.setStatusText(QStringLiteral("Folder no longer exists"));
+        return std::nullopt;
+    }
+    return folder;
+}
+
 bool isFolderEntry(const QString &path)
 {
     struct stat status {};
@@ -182,11 +192,9 @@ bool copyFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
     const std::unordered_set<Uuid> ids(itemIDs.begin(), itemIDs.end());
     if (ids.empty())
         return false;
-    const std::optional<QString> folder = standardizedFolderPath(folderPath);
-    if (!folder || !isFolderEntry(*folder)) {
-        edit.status.setStatusText(QStringLiteral("Folder no longer exists"));
+    const std::optional<QString> folder = existingTargetFolder(edit, folderPath);
+    if (!folder)
         return false;
-    }
     std::int64_t failures = 0;
     std::vector<FileCopyRecord> records;
     for (const BrowserItem &item : edit.session->items()) {

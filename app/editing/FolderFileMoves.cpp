@@ -69,11 +69,9 @@ bool moveFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
     const std::unordered_set<Uuid> ids(itemIDs.begin(), itemIDs.end());
     if (ids.empty())
         return false;
-    const std::optional<QString> folder = standardizedFolderPath(folderPath);
-    if (!folder || !isFolderEntry(*folder)) {
-        edit.status.setStatusText(QStringLiteral("Folder no longer exists"));
+    const std::optional<QString> folder = existingTargetFolder(edit, folderPath);
+    if (!folder)
         return false;
-    }
     QStringList folders{*folder};
     std::int64_t skipped = 0;
     std::int64_t failed = 0;

@@ -3,6 +3,8 @@
 // of each item that the benchmarks put in the loader's cache.
 #pragma once
 
+#include "presentations/PresentationBrowserItem.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -10,9 +12,27 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <cstdint>
 #include <vector>
 
 namespace pondlark::bench {
+
+// Presentation entries of distinct items named IMG_000000.JPG onwards, each with only catalog
+// thumbnail bytes and the given original status.
+inline std::vector<PresentationBrowserItem> presentationEntries(std::int64_t count, BrowserItemOriginalStatus status)
+{
+    std::vector<PresentationBrowserItem> entries(static_cast<std::size_t>(count));
+    for (std::int64_t index = 0; index < count; ++index) {
+        PresentationBrowserItem &entry = entries[std::size_t(index)];
+        entry.slideshowItem.id = Uuid::random();
+        entry.slideshowItem.itemID = Uuid::random();
+        entry.item.id = entry.slideshowItem.itemID;
+        entry.item.title = QStringLiteral("IMG_%1.JPG").arg(index, 6, 10, QLatin1Char('0'));
+        entry.item.thumbnailData = QByteArray("catalog thumbnail bytes");
+        entry.item.originalStatus = status;
+    }
+    return entries;
+}
 
 // A flat colour of its own for each index, at a catalog thumbnail's size.
 inline QImage thumbnailImage(int index)

@@ -2,6 +2,7 @@
 // with every entry selected (the payload and the card, no file written), the preheat decision of
 // a scroll step that keeps its window and of one that moves it, and a 500-entry block dropped at
 // the front and back again through the commit and the model's update.
+#include "CachedPixmapReference.h"
 #include "QtBenchmarkMain.h"
 #include "presentations/editors/PresentationGridReorderView.h"
 #include "presentations/editors/PresentationReorderCollectionView.h"
@@ -20,18 +21,8 @@ using namespace pondlark;
 
 std::vector<PresentationBrowserItem> benchEntries(std::int64_t count)
 {
-    std::vector<PresentationBrowserItem> entries(static_cast<std::size_t>(count));
-    for (std::int64_t index = 0; index < count; ++index) {
-        PresentationBrowserItem &entry = entries[std::size_t(index)];
-        entry.slideshowItem.id = Uuid::random();
-        entry.slideshowItem.itemID = Uuid::random();
-        entry.item.id = entry.slideshowItem.itemID;
-        entry.item.title = QStringLiteral("IMG_%1.JPG").arg(index, 6, 10, QLatin1Char('0'));
-        // Only a thumbnail: every drag file would be written from it, and none may be at the start.
-        entry.item.thumbnailData = QByteArray("catalog thumbnail bytes");
-        entry.item.originalStatus = BrowserItemOriginalStatus::offline;
-    }
-    return entries;
+    // Only a thumbnail: every drag file would be written from it, and none may be at the start.
+    return bench::presentationEntries(count, BrowserItemOriginalStatus::offline);
 }
 
 struct ShownEditor {

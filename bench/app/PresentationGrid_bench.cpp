@@ -33,17 +33,7 @@ constexpr double thumbnailSize = 160;
 
 std::vector<PresentationBrowserItem> benchEntries(std::int64_t count)
 {
-    std::vector<PresentationBrowserItem> entries(static_cast<std::size_t>(count));
-    for (std::int64_t index = 0; index < count; ++index) {
-        PresentationBrowserItem &entry = entries[std::size_t(index)];
-        entry.slideshowItem.id = Uuid::random();
-        entry.slideshowItem.itemID = Uuid::random();
-        entry.item.id = entry.slideshowItem.itemID;
-        entry.item.title = QStringLiteral("IMG_%1.JPG").arg(index, 6, 10, QLatin1Char('0'));
-        entry.item.thumbnailData = QByteArray("catalog thumbnail bytes");
-        entry.item.originalStatus = BrowserItemOriginalStatus::available;
-    }
-    return entries;
+    return bench::presentationEntries(count, BrowserItemOriginalStatus::available);
 }
 
 using bench::thumbnailImage;
