@@ -1,6 +1,7 @@
 #include "browser/BrowserScans.h"
 
 #include "browser/BrowserItemsAppend.h"
+#include "browser/BrowserLocalWrite.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/FolderItemLookup.h"
 #include "browser/SidebarFacetMatching.h"
@@ -628,15 +629,14 @@ void BrowserScans::applyFileDateBackfill(const ItemIDSnapshot &scannedItemIDs,
     if (!changes.empty()) {
         // A refresh from the files, not an edit: nothing is registered for undo, and saving keeps
         // it. The items change in place, announced like a whole new list.
-        const bool wasPerforming = model_.isPerformingLocalMutation();
-        model_.setPerformingLocalMutation(true);
-        model_.session().changeItems([&](std::vector<BrowserItem> &stored) {
-            for (const DateChange &change : changes) {
-                stored[change.index].filesystemCreatedAt = change.createdAt;
-                stored[change.index].filesystemModifiedAt = change.modifiedAt;
-            }
+        writeLocally(model_, [&] {
+            model_.session().changeItems([&](std::vector<BrowserItem> &stored) {
+                for (const DateChange &change : changes) {
+                    stored[change.index].filesystemCreatedAt = change.createdAt;
+                    stored[change.index].filesystemModifiedAt = change.modifiedAt;
+                }
+            });
         });
-        model_.setPerformingLocalMutation(wasPerforming);
         noteDatesBackfilled();
         model_.selection().loadSelectedItemMetadata();
         text = QStringLiteral("Backfilled file dates for ") + plural(std::int64_t(changes.size()), "item") +

@@ -3,6 +3,7 @@
 #include "browser/CatalogBrowserModel.h"
 
 #include "browser/BrowserItemsAppend.h"
+#include "browser/BrowserLocalWrite.h"
 #include "browser/FolderItemLookup.h"
 #include "browser/SidebarFacetMatching.h"
 #include "browser/WindowStatusModel.h"
@@ -139,10 +140,7 @@ void CatalogBrowserModel::subscribeToSession()
 
 void CatalogBrowserModel::commitItems(std::vector<BrowserItem> items)
 {
-    const bool wasPerforming = isPerformingLocalMutation_;
-    isPerformingLocalMutation_ = true;
-    session_->setItems(std::move(items));
-    isPerformingLocalMutation_ = wasPerforming;
+    writeLocally(*this, [&] { session_->setItems(std::move(items)); });
 }
 
 void CatalogBrowserModel::installSession(BrowserSessionInstall install)

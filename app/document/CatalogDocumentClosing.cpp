@@ -68,10 +68,8 @@ void CatalogDocumentClosing::settleBusyCloseForNewSession(const CatalogDocumentS
 
 void CatalogDocumentClosing::closeCatalog()
 {
-    if (owner_.saving().isSavingCatalog()) {
-        status_.setStatusText(QStringLiteral("Finish saving before closing"));
+    if (refusesWhileSaving(QStringLiteral("closing")))
         return;
-    }
     if (status_.isWorking()) {
         status_.setStatusText(QStringLiteral("Wait for the current operation to finish before closing"));
         return;

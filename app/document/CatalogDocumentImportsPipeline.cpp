@@ -48,11 +48,7 @@ struct CatalogDocumentImports::ImportPipeline final : ImportPipelineHost, Folder
     {
         controller.owner_.saving().setPreviewBuildProgressText(std::move(text));
     }
-    bool isPerformingLocalMutation() const override { return controller.browser_.isPerformingLocalMutation(); }
-    void setPerformingLocalMutation(bool performing) override
-    {
-        controller.browser_.setPerformingLocalMutation(performing);
-    }
+    void writeLocally(const std::function<void()> &write) override { pondlark::writeLocally(controller.browser_, write); }
     CatalogBrowserModel &browser() override { return controller.browser_; }
     void setImportOwnsBusyStatus(bool owns) override
     {
@@ -162,7 +158,7 @@ struct CatalogDocumentImports::ImportPipeline final : ImportPipelineHost, Folder
 
     template <class Change> void changeItemsLocally(Change &&change)
     {
-        writeLocally(controller.browser_, [&] { controller.session()->changeItems(std::forward<Change>(change)); });
+        pondlark::writeLocally(controller.browser_, [&] { controller.session()->changeItems(std::forward<Change>(change)); });
         controller.session()->setHasUnsavedChanges(true);
     }
 

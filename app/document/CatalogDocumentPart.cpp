@@ -1,5 +1,6 @@
 #include "document/CatalogDocumentPart.h"
 
+#include "browser/WindowStatusModel.h"
 #include "document/CatalogDocumentController.h"
 
 namespace pondlark {
@@ -12,6 +13,14 @@ CatalogDocumentPart::CatalogDocumentPart(CatalogDocumentController &owner)
 const std::shared_ptr<CatalogDocumentSession> &CatalogDocumentPart::session() const
 {
     return owner_.session();
+}
+
+bool CatalogDocumentPart::refusesWhileSaving(const QString &doing) const
+{
+    if (!owner_.saving().isSavingCatalog())
+        return false;
+    status_.setStatusText(QStringLiteral("Finish saving before ") + doing);
+    return true;
 }
 
 } // namespace pondlark

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -19,6 +20,8 @@ protected:
     explicit CatalogDocumentPart(CatalogDocumentController &owner);
 
     const std::shared_ptr<CatalogDocumentSession> &session() const;
+    // While a save runs, says "Finish saving before <doing>" and answers yes.
+    bool refusesWhileSaving(const QString &doing) const;
 
     CatalogDocumentController &owner_;
     CatalogBrowserModel &browser_;

@@ -175,10 +175,8 @@ void CatalogDocumentSaving::stopPreviewBuild(bool clearProgress)
 void CatalogDocumentSaving::rebuildThumbnailCache()
 {
     const CatalogDocumentSession &current = *session();
-    if (isSavingCatalog_) {
-        status_.setStatusText(QStringLiteral("Finish saving before rebuilding the thumbnail cache"));
+    if (refusesWhileSaving(QStringLiteral("rebuilding the thumbnail cache")))
         return;
-    }
     if (status_.isWorking()) {
         status_.setStatusText(
             QStringLiteral("Wait for the current operation to finish before rebuilding the thumbnail cache"));
@@ -198,10 +196,8 @@ void CatalogDocumentSaving::rebuildThumbnailCache()
 void CatalogDocumentSaving::rebuildPresentationAssets()
 {
     const CatalogDocumentSession &current = *session();
-    if (isSavingCatalog_) {
-        status_.setStatusText(QStringLiteral("Finish saving before rebuilding presentation assets"));
+    if (refusesWhileSaving(QStringLiteral("rebuilding presentation assets")))
         return;
-    }
     if (status_.isWorking()) {
         status_.setStatusText(
             QStringLiteral("Wait for the current operation to finish before rebuilding presentation assets"));

@@ -87,10 +87,8 @@ bool CatalogDocumentSemantic::startSemanticEmbeddingBuild(const std::vector<Brow
 void CatalogDocumentSemantic::buildSemanticIndex()
 {
     const CatalogDocumentSession &current = *session();
-    if (owner_.saving().isSavingCatalog()) {
-        status_.setStatusText(QStringLiteral("Finish saving before building the semantic index"));
+    if (refusesWhileSaving(QStringLiteral("building the semantic index")))
         return;
-    }
     if (status_.isWorking()) {
         status_.setStatusText(
             QStringLiteral("Wait for the current operation to finish before building the semantic index"));
@@ -111,10 +109,8 @@ void CatalogDocumentSemantic::buildSemanticIndex()
 void CatalogDocumentSemantic::buildVisionTags()
 {
     const CatalogDocumentSession &current = *session();
-    if (owner_.saving().isSavingCatalog()) {
-        status_.setStatusText(QStringLiteral("Finish saving before building Vision tags"));
+    if (refusesWhileSaving(QStringLiteral("building Vision tags")))
         return;
-    }
     if (status_.isWorking()) {
         status_.setStatusText(QStringLiteral("Wait for the current operation to finish before building Vision tags"));
         return;

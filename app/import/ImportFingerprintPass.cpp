@@ -33,19 +33,19 @@ void applyFingerprintBatch(ImportFingerprintHost &host, const ImportFingerprintB
     CatalogDocumentSession *session = host.currentSession();
     if (!session || session->id() != sessionID || batch.empty())
         return;
-    const bool wasMutating = host.isPerformingLocalMutation();
-    host.setPerformingLocalMutation(true);
-    session->setSuppressesItemsCommit(true);
-    std::int64_t changed = 0;
-    // changeItems announces the change, lets the relink learning note the items and raises the
-    // items revision; the commit signal waits until the batch is whole.
-    session->changeItems([&](std::vector<BrowserItem> &items) { changed = applyFingerprintObservations(batch, items); });
-    session->setSuppressesItemsCommit(false);
-    if (changed > 0) {
-        session->setHasUnsavedChanges(true);
-        Q_EMIT session->itemsDidCommit();
-    }
-    host.setPerformingLocalMutation(wasMutating);
+    host.writeLocally([&] {
+        session->setSuppressesItemsCommit(true);
+        std::int64_t changed = 0;
+        // changeItems announces the change, lets the relink learning note the items and raises the
+        // items revision; the commit signal waits until the batch is whole.
+        session->changeItems(
+            [&](std::vector<BrowserItem> &items) { changed = applyFingerprintObservations(batch, items); });
+        session->setSuppressesItemsCommit(false);
+        if (changed > 0) {
+            session->setHasUnsavedChanges(true);
+            Q_EMIT session->itemsDidCommit();
+        }
+    });
 }
 
 std::function<void()> fingerprintImportedOriginals(ImportFingerprintHost &host, QObject *hostObject,

@@ -27,8 +27,8 @@ public:
     virtual bool hasPreviewBuild() const = 0;
     virtual void setPreviewBuildProgressText(std::optional<QString> text) = 0;
     virtual WindowStatusModel &status() = 0;
-    virtual bool isPerformingLocalMutation() const = 0;
-    virtual void setPerformingLocalMutation(bool performing) = 0;
+    // Runs a write of the session as the window browser's own edit.
+    virtual void writeLocally(const std::function<void()> &write) = 0;
 };
 
 struct ImportFingerprintPassRequest {

@@ -79,8 +79,13 @@ public:
     CatalogDocumentSession *currentSession() override { return &session; }
     std::optional<Uuid> importPreparationOwnerID() const override { return driver.importPreparationOwnerID(); }
     void setPreviewBuildProgressText(std::optional<QString> text) override { previewProgressTexts.push_back(text); }
-    bool isPerformingLocalMutation() const override { return mutating; }
-    void setPerformingLocalMutation(bool performing) override { mutating = performing; }
+    void writeLocally(const std::function<void()> &write) override
+    {
+        const bool was = mutating;
+        mutating = true;
+        write();
+        mutating = was;
+    }
 
     ImportRunArguments arguments(const QList<QUrl> &urls, std::function<bool()> isStopped = [] { return false; })
     {

@@ -90,8 +90,13 @@ public:
     CatalogDocumentSession *currentSession() override { return shown; }
     std::optional<Uuid> importPreparationOwnerID() const override { return driver.importPreparationOwnerID(); }
     void setPreviewBuildProgressText(std::optional<QString> text) override { previewProgressTexts.push_back(text); }
-    bool isPerformingLocalMutation() const override { return mutating; }
-    void setPerformingLocalMutation(bool performing) override { mutating = performing; }
+    void writeLocally(const std::function<void()> &write) override
+    {
+        const bool was = mutating;
+        mutating = true;
+        write();
+        mutating = was;
+    }
     CatalogBrowserModel &browser() override { return browserModel; }
     void setImportOwnsBusyStatus(bool owns) override { driver.setImportOwnsBusyStatus(owns); }
     ImportMetadataBatcher &importMetadata() override { return batcher; }

@@ -461,8 +461,13 @@ public:
     bool hasPreviewBuild() const override { return previewBuild; }
     void setPreviewBuildProgressText(std::optional<QString> text) override { progressTexts.push_back(text); }
     WindowStatusModel &status() override { return statusModel; }
-    bool isPerformingLocalMutation() const override { return mutating; }
-    void setPerformingLocalMutation(bool performing) override { mutating = performing; }
+    void writeLocally(const std::function<void()> &write) override
+    {
+        const bool was = mutating;
+        mutating = true;
+        write();
+        mutating = was;
+    }
 };
 
 TEST(ImportFingerprintPassTests, FingerprintsTheAddedOriginalsAndReportsInLogAndStatus)
