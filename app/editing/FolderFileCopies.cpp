@@ -93,7 +93,7 @@ bool isFolderEntry(const QString &path)
 
 void pointItemAt(BrowserItem &item, const QString &path)
 {
-    item.fileURL = QUrl::fromLocalFile(path);
+    item.fileURL = OptionalFileURL::fromLocalFile(path);
     item.title = nameOf(path);
     item.subtitle = parentFolderPath(path);
     // The first component after the root ("Users" of /Users/Shared/a.jpg).

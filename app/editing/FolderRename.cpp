@@ -150,7 +150,7 @@ void applyFolderRename(CatalogEditController &edit, const QString &oldFolder, co
             BrowserItem &item = items[index];
             if (!item.fileURL)
                 continue;
-            const QString path = standardizedPath(*item.fileURL);
+            const QString path = standardizedPath(item.fileURL);
             if (!isSameOrDescendantPath(path, oldPath))
                 continue;
             pointItemAt(item, rebasedPath(path, oldPath, newPath));

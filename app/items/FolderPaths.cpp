@@ -29,6 +29,13 @@ QString standardizedPath(const QUrl &fileURL)
     return standardizedPath(fileURL.isLocalFile() ? fileURL.toLocalFile() : fileURL.path());
 }
 
+QString standardizedPath(const OptionalFileURL &fileURL)
+{
+    if (!fileURL)
+        return {};
+    return standardizedPath(fileURL->isLocalFile() ? fileURL->toLocalFile() : fileURL->path());
+}
+
 QUrl standardizedFileURL(const QUrl &url)
 {
     return QUrl::fromLocalFile(standardizedPath(url));

@@ -3,6 +3,8 @@
 // catalog folder is renamed or moved.
 #pragma once
 
+#include "items/CompactFileURL.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -14,6 +16,8 @@ namespace pondlark {
 // The path of the URL with "." and ".." resolved and no trailing "/" (the root stays "/").
 QString standardizedPath(const QUrl &fileURL);
 QString standardizedPath(const QString &path);
+// The same for an item's URL, read without making the URL; empty for none.
+QString standardizedPath(const OptionalFileURL &fileURL);
 // The standardized path in NFC, links left unresolved: the key under which two paths name one file.
 QString identityPath(const QString &path);
 // The local file URL of that path: sessions, grants and open requests are matched by it.

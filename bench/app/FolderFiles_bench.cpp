@@ -16,6 +16,7 @@
 #include "editing/LocalItemWrites.h"
 #include "items/FolderPaths.h"
 #include "platform/UndoManager.h"
+#include "records/UnicodeText.h"
 #include "shell/MainWindowControllers.h"
 
 #include <QCoreApplication>
@@ -76,8 +77,10 @@ void installRenameTree(Window &w)
     w.install(std::move(items), folders);
 }
 
+// Argument: whether ASCII text is folded without ICU (the search texts' speed switch).
 void BM_RenameFolder(benchmark::State &state)
 {
+    text::setFoldsASCIIDirectly(state.range(0) != 0);
     Window w;
     installRenameTree(w);
     const QString trips = w.at(QStringLiteral("Trips"));
@@ -95,6 +98,7 @@ void BM_RenameFolder(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * 100'000);
+    text::setFoldsASCIIDirectly(true);
 }
 
 // The same 100,000 paths rebased and set in one write, nothing else.
@@ -187,7 +191,7 @@ void BM_MoveFilesReference(benchmark::State &state)
 }
 
 // Alternated pairs, so that the machine's noise falls on both alike.
-BENCHMARK(BM_RenameFolder)->Iterations(4)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameFolder)->ArgName("asciiFolding")->Arg(1)->Arg(0)->Iterations(4)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameFolderReference)->Iterations(4)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveFiles)->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveFilesReference)->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 #include "records/UnicodeText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include <unicode/coll.h>
@@ -89,8 +90,32 @@ bool isBlank(std::string_view text)
     return true;
 }
 
+namespace {
+
+std::atomic<bool> foldsASCIIDirectly{true};
+
+bool isASCII(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+} // namespace
+
+void setFoldsASCIIDirectly(bool on)
+{
+    foldsASCIIDirectly.store(on, std::memory_order_relaxed);
+}
+
 std::string folded(std::string_view text)
 {
+    if (foldsASCIIDirectly.load(std::memory_order_relaxed) && isASCII(text)) {
+        std::string lowered(text);
+        for (char &byte : lowered) {
+            if (byte >= 'A' && byte <= 'Z')
+                byte = static_cast<char>(byte - 'A' + 'a');
+        }
+        return lowered;
+    }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(status);
     if (U_FAILURE(status))

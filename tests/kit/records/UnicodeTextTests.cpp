@@ -1,5 +1,6 @@
 // Natural order from sort keys: collating each text once must give exactly the order of comparing
-// texts pairwise, tie-break included.
+// texts pairwise, tie-break included; and folding of ASCII text, which skips ICU, giving what the
+// full folding gives.
 #include "records/UnicodeText.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,27 @@ TEST(UnicodeTextNaturalOrder, TieBreakSeparatesTextsThatCollateAlike)
     EXPECT_GT(text::naturalTieBreak("abc", "ABC"), 0);
     EXPECT_EQ(text::naturalTieBreak("abc", "abc"), 0);
     EXPECT_EQ(text::naturalCompareKeyed(text::naturalSortKey(""), "", text::naturalSortKey(""), ""), 0);
+}
+
+// Every ASCII character, alone and among others, and mixed texts that must still take the full
+// path: the shortcut may change nothing but the speed.
+TEST(UnicodeTextFolding, ASCIIShortcutGivesTheFullFolding)
+{
+    std::vector<std::string> texts{"", "IMG_0001.JPG", "/Users/Anna/Trips/Day 3/IMG 7.CR2", "Élan ELAN", "STRASSE straße",
+                                   "Ⅻ ǅ İstanbul", std::string("nul\0inside", 11)};
+    std::string all;
+    for (int code = 0; code < 0x80; ++code) {
+        texts.push_back(std::string(1, char(code)));
+        all.push_back(char(code));
+    }
+    texts.push_back(all);
+    for (const std::string &text : texts) {
+        text::setFoldsASCIIDirectly(false);
+        const std::string full = text::folded(text);
+        text::setFoldsASCIIDirectly(true);
+        EXPECT_EQ(text::folded(text), full) << '"' << text << '"';
+    }
+    EXPECT_EQ(text::folded("Élan ELAN"), "elan elan");
 }
 
 } // namespace
