@@ -1,12 +1,15 @@
-// Screenshots of Delete's four-button question and the New Folder prompt as the real alert shows
-// them on a virtual X display: every button and the name field are there and legible.
+// Screenshots of Delete's four-button question and the New Folder and Rename Folder prompts as the
+// real alert shows them on a virtual X display: every button and the name field are there and legible.
 #include "app/editing/EditFixture.h"
 #include "editing/CatalogFolderCommands.h"
+#include "editing/FolderFileCommands.h"
 #include "editing/ItemDeleteCommands.h"
 #include "support/Screenshots.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -77,6 +80,31 @@ TEST(DeleteAlertScreenshots, TheNewFolderPrompt)
     }
     EXPECT_TRUE(testing::waitUntil([&folder] { return QFileInfo(folder.filePath(QStringLiteral("Trip"))).isDir(); }));
     EXPECT_EQ(window.statusText(), QStringLiteral("Created folder Trip"));
+}
+
+TEST(DeleteAlertScreenshots, TheRenameFolderPrompt)
+{
+    QTemporaryDir root;
+    const QString trip = root.filePath(QStringLiteral("Trip"));
+    ASSERT_TRUE(QDir().mkdir(trip));
+    testing::EditFixture window(0);
+    window.session().commitCatalogFolderLibrary({trip});
+    FolderFileCommands::renameFolder(window.edit(), trip);
+    QMessageBox *box = shownBox();
+    ASSERT_TRUE(box);
+    const QImage image = testing::screenshot(*box, QStringLiteral("rename-folder-prompt"));
+    EXPECT_FALSE(image.isNull());
+    auto *field = box->findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("Trip"));
+    EXPECT_EQ(buttonTexts(*box), (QStringList{QStringLiteral("Rename"), QStringLiteral("Cancel")}));
+    field->setText(QStringLiteral("Journey"));
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == u"Rename")
+            button->click();
+    }
+    EXPECT_TRUE(testing::waitUntil([&root] { return QFileInfo(root.filePath(QStringLiteral("Journey"))).isDir(); }));
+    EXPECT_EQ(window.statusText(), QStringLiteral("Renamed folder Trip to Journey"));
 }
 
 } // namespace
