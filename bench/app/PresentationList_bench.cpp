@@ -48,7 +48,8 @@ struct ShownList {
         for (std::size_t index = 0; index < rows.size(); ++index)
             ThumbnailImageLoader::shared().storeImage(
                 bench::thumbnailImage(int(index)),
-                thumbnailImageRequest(rows[index].item, PresentationListReorderView::thumbnailSize, false, false));
+                thumbnailImageRequest(rows[index].item, PresentationListReorderView::thumbnailSize, false,
+                                      false));
         apply();
         QCoreApplication::processEvents();
         table().layOutNow();
@@ -101,6 +102,17 @@ void BM_PresentationListScrollFrame(benchmark::State &state)
     }
 }
 
+// The same frame painted again without scrolling: the rows alone, as the yardstick paints them.
+void BM_PresentationListRepaint(benchmark::State &state)
+{
+    ShownList shown(2000);
+    QScrollBar *bar = shown.table().verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    shown.paint();
+    for (auto _ : state)
+        shown.paint();
+}
+
 // The yardstick: as many cached pixmaps of a row's size as the list shows rows, at their places.
 void BM_PresentationListReferencePixmapPaint(benchmark::State &state)
 {
@@ -149,6 +161,7 @@ void BM_PresentationListBlockDrop(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_PresentationListScrollFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentationListRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentationListReferencePixmapPaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentationListBlockDrop)->Unit(benchmark::kMillisecond);
 

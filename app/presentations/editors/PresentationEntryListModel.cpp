@@ -69,14 +69,16 @@ const ThumbnailImageRequest &PresentationEntryListModel::imageRequest(int row) c
     if (!cache.request) {
         const PresentationRenderedItemSnapshot &shot = snapshot(row);
         const BrowserItem &item = entry(row).item;
-        cache.request = thumbnailImageRequest(item, shot.thumbnailSize, shot.allowsOriginalFileFallback,
-                                              thumbnailPrefersOriginalFile(item, shot.allowsOriginalFileFallback));
+        cache.request =
+            thumbnailImageRequest(item, shot.thumbnailSize, shot.allowsOriginalFileFallback,
+                                  thumbnailPrefersOriginalFile(item, shot.allowsOriginalFileFallback));
         cache.sourceKey = cache.request->sourceCacheKey();
     }
     return *cache.request;
 }
 
-QPixmap PresentationEntryListModel::lookPixmap(int row, const CellCache::Look &look, QSizeF size, const QColor &canvas,
+QPixmap PresentationEntryListModel::lookPixmap(int row, const CellCache::Look &look, QSizeF size,
+                                               const QColor &canvas,
                                                const std::function<void(QPainter &painter)> &paint) const
 {
     // A scroll paints cells whose look has not changed: each is drawn once into a pixmap and

@@ -61,7 +61,8 @@ void PresentationGridCellDelegate::paint(QPainter *painter, const QStyleOptionVi
     const QSizeF size = itemSize(snapshot.thumbnailSize, options_.showsFileNames);
     const QPointF origin = QPointF(option.rect.topLeft()) + QPointF(cellInset, cellInset);
     PresentationEntryListModel::CellCache &cache = model_.cellCache(row);
-    const std::optional<QImage> image = loader_.cachedImageOfSource(model_.imageRequest(row), cache.sourceKey, true);
+    const std::optional<QImage> image =
+        loader_.cachedImageOfSource(model_.imageRequest(row), cache.sourceKey, true);
 
     PresentationEntryListModel::CellCache::Look look;
     look.isSelected = option.state.testFlag(QStyle::State_Selected);
@@ -73,9 +74,9 @@ void PresentationGridCellDelegate::paint(QPainter *painter, const QStyleOptionVi
     look.image = image ? image->cacheKey() : 0;
     look.ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
     look.size = size.toSize();
-    const QPixmap pixmap = model_.lookPixmap(row, look, size, option.palette.color(QPalette::Base), [&](QPainter &cell) {
-        paintLook(cell, option, row, size, image, look);
-    });
+    const QPixmap pixmap =
+        model_.lookPixmap(row, look, size, option.palette.color(QPalette::Base),
+                          [&](QPainter &cell) { paintLook(cell, option, row, size, image, look); });
     painter->drawPixmap(origin, pixmap);
 }
 

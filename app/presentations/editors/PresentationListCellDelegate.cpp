@@ -58,7 +58,8 @@ void PresentationListCellDelegate::paint(QPainter *painter, const QStyleOptionVi
         return;
     const PresentationRenderedItemSnapshot &snapshot = model_.snapshot(row);
     const PresentationEntryListModel::CellCache &cache = model_.cellCache(row);
-    const std::optional<QImage> image = loader_.cachedImageOfSource(model_.imageRequest(row), cache.sourceKey, true);
+    const std::optional<QImage> image =
+        loader_.cachedImageOfSource(model_.imageRequest(row), cache.sourceKey, true);
     const QSizeF size = option.rect.size();
 
     PresentationEntryListModel::CellCache::Look look;
@@ -70,9 +71,10 @@ void PresentationListCellDelegate::paint(QPainter *painter, const QStyleOptionVi
     look.image = image ? image->cacheKey() : 0;
     look.ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
     look.size = option.rect.size();
-    const QPixmap pixmap = model_.lookPixmap(row, look, size, option.palette.color(QPalette::Base), [&](QPainter &cell) {
-        paintRow(cell, option, row, size, image, look.isSelected, look.isPrimary, look.isCurrent);
-    });
+    const QPixmap pixmap =
+        model_.lookPixmap(row, look, size, option.palette.color(QPalette::Base), [&](QPainter &cell) {
+            paintRow(cell, option, row, size, image, look.isSelected, look.isPrimary, look.isCurrent);
+        });
     painter->drawPixmap(option.rect.topLeft(), pixmap);
 }
 

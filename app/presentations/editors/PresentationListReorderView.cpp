@@ -36,7 +36,8 @@ void PresentationListReorderView::applyLook()
 
 QRect PresentationListReorderView::paintedRect(int row) const
 {
-    return {0, view_->rowViewportPosition(row), view_->columnWidth(0), PresentationReorderTableView::rowHeight};
+    return {0, view_->rowViewportPosition(row), view_->columnWidth(0),
+            PresentationReorderTableView::rowHeight};
 }
 
 void PresentationListReorderView::layOutNow()
@@ -50,7 +51,8 @@ void PresentationListReorderView::scrollRowToCenter(int row)
     // the top and the last ones to the end, never beyond.
     const int clip = view_->viewport()->height();
     const int document = view_->model()->rowCount() * PresentationReorderTableView::rowHeight;
-    const int middle = row * PresentationReorderTableView::rowHeight + PresentationReorderTableView::rowHeight / 2;
+    const int middle =
+        row * PresentationReorderTableView::rowHeight + PresentationReorderTableView::rowHeight / 2;
     const int y = std::min(std::max(0, document - clip), std::max(0, middle - clip / 2));
     view_->verticalScrollBar()->setValue(y);
 }

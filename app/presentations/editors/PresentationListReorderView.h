@@ -32,7 +32,8 @@ protected:
     QRect paintedRect(int row) const override;
     void layOutNow() override;
     void scrollRowToCenter(int row) override;
-    PresentationPreheatWindow preheatWindowFor(int first, int last, int visibleCount, int count) const override;
+    PresentationPreheatWindow preheatWindowFor(int first, int last, int visibleCount,
+                                               int count) const override;
 
 private:
     PresentationListCellDelegate *delegate_;

@@ -21,9 +21,7 @@ PresentationReorderEditor::PresentationReorderEditor(QWidget *parent,
                                                      ThumbnailImageLoader *preheatLoader)
     : PresentationEditorView(parent),
       loader_(loader ? std::move(loader) : std::make_shared<DefaultMediaGridThumbnailLoader>()),
-      model_(new PresentationEntryListModel(this)),
-      drag_(dragHost()),
-      preheat_(preheatLoader)
+      model_(new PresentationEntryListModel(this)), drag_(dragHost()), preheat_(preheatLoader)
 {
 }
 
@@ -67,7 +65,9 @@ PresentationReorderViewHost PresentationReorderEditor::viewHost()
                 callbacks_.onOpenPreview(model_->entry(row).item);
         },
         [this](int row) { startDrag(row); },
-        [this](const QMimeData *data, const QObject *source) { return drag_.accepts(data, source, itemView_); },
+        [this](const QMimeData *data, const QObject *source) {
+            return drag_.accepts(data, source, itemView_);
+        },
         [this](const QMimeData *data, const QObject *source, int target) {
             return drag_.drop(data, source, itemView_, target);
         },
@@ -82,7 +82,8 @@ bool PresentationReorderEditor::eventFilter(QObject *watched, QEvent *event)
     return PresentationEditorView::eventFilter(watched, event);
 }
 
-void PresentationReorderEditor::apply(const PresentationEditorInputs &inputs, const ContentViewCallbacks &callbacks)
+void PresentationReorderEditor::apply(const PresentationEditorInputs &inputs,
+                                      const ContentViewCallbacks &callbacks)
 {
     callbacks_ = callbacks;
     const std::optional<Uuid> previousPrimary = state_.selectedEntryID;
@@ -322,7 +323,8 @@ PresentationPreheatWindow PresentationReorderEditor::preheatWindow()
         return {};
     layOutNow();
     int first = firstRowReaching(0);
-    const int end = itemView_->viewport()->height() > 0 ? firstRowStartingAt(itemView_->viewport()->height()) : first;
+    const int end =
+        itemView_->viewport()->height() > 0 ? firstRowStartingAt(itemView_->viewport()->height()) : first;
     const int visible = std::max(end - first, 0);
     int last = first + visible - 1;
     if (visible == 0) {

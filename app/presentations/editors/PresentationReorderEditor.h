@@ -102,7 +102,8 @@ protected:
     // Brings the row to the vertical centre as far as the document allows.
     virtual void scrollRowToCenter(int row) = 0;
     // The preheat window for the visible rows first..last (count visible, 0 for none).
-    virtual PresentationPreheatWindow preheatWindowFor(int first, int last, int visibleCount, int count) const = 0;
+    virtual PresentationPreheatWindow preheatWindowFor(int first, int last, int visibleCount,
+                                                       int count) const = 0;
 
     void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -35,8 +35,7 @@ struct PresentationReorderViewHost {
     std::function<void()> dragLeft;
 };
 
-template <class ItemView>
-class PresentationReorderItemView : public ItemView {
+template <class ItemView> class PresentationReorderItemView : public ItemView {
 public:
     using Host = PresentationReorderViewHost;
 

@@ -88,7 +88,6 @@ TEST(PresentationListReorderViewTests, RowsAreDrawnSelectedFromTheBoundSet)
     };
     EXPECT_NEAR(background(1), 0.9, 0.01);
     EXPECT_NEAR(background(2), 1.0, 0.01);
-
 }
 
 TEST(PresentationListReorderViewTests, ScrollTargetsAtBothEndsAndInTheMiddle)
@@ -202,7 +201,7 @@ TEST(PresentationListReorderViewTests, RowTextsFollowTheItemAndTheFileNameSettin
         EXPECT_EQ(texts[1], c.rating >= 1 ? QString::number(c.rating) : QStringLiteral("-"));
         EXPECT_EQ(texts[2], "-");
         EXPECT_EQ(texts[3], "-");
-        const QString location = !c.hasFile ? entry.item.subtitle
+        const QString location = !c.hasFile         ? entry.item.subtitle
                                  : c.showsFileNames ? QStringLiteral("/photos/trip/a.jpg")
                                                     : QStringLiteral("/photos/trip");
         EXPECT_EQ(texts[4], location);
@@ -223,7 +222,8 @@ TEST(PresentationListReorderViewTests, ThePresenterMarkShowsOnEveryRowOfTheItem)
             for (int x = rect.left() + 10; x < rect.left() + 22 && !orange; ++x)
                 for (int y = rect.center().y() - 5; y <= rect.center().y() + 5 && !orange; ++y) {
                     const QColor color = shot.pixelColor(x, y);
-                    orange = color.red() > 200 && color.green() > 100 && color.green() < 190 && color.blue() < 80;
+                    orange =
+                        color.red() > 200 && color.green() > 100 && color.green() < 190 && color.blue() < 80;
                 }
             marks.push_back(orange);
         }
@@ -267,7 +267,8 @@ TEST(PresentationListReorderViewTests, ThePreheatWindowIsTwentyRowsBeforeAndEigh
 
 TEST(PresentationListReorderViewTests, TheWindowGetsTheListEditorForTheListKind)
 {
-    std::unique_ptr<PresentationEditorView> list(makePresentationEditorView(ContentChildKind::listEditor, nullptr));
+    std::unique_ptr<PresentationEditorView> list(
+        makePresentationEditorView(ContentChildKind::listEditor, nullptr));
     EXPECT_TRUE(dynamic_cast<PresentationListReorderView *>(list.get()));
 }
 

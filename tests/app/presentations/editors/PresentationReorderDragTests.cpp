@@ -394,7 +394,6 @@ TEST(PresentationGridDropTests, OnlyTheEditorsOwnDragReorders)
     EXPECT_FALSE(editor.recorded.selectedEntryIDs);
 }
 
-
 using DraggingList = Dragging<ListEditor>;
 
 TEST(PresentationListDropTests, DropsLandAboveTheRowAndOnlyFromThisList)
@@ -431,12 +430,13 @@ TEST(PresentationListDropTests, DropsLandAboveTheRowAndOnlyFromThisList)
     EXPECT_TRUE(table.droppedAt(editor.dragged.get(), &table, upperPartOf(4)));
     EXPECT_TRUE(table.dropIndicator().isEmpty());
     ASSERT_EQ(editor.commits.size(), 1u);
-    EXPECT_EQ(editor.commits[0],
-              (ContentViewCallbacks::IDs{rows[0].id(), rows[2].id(), rows[3].id(), rows[1].id(), rows[4].id()}));
+    EXPECT_EQ(editor.commits[0], (ContentViewCallbacks::IDs{rows[0].id(), rows[2].id(), rows[3].id(),
+                                                            rows[1].id(), rows[4].id()}));
     // Below the last row: the end.
-    EXPECT_TRUE(table.droppedAt(editor.dragged.get(), &table, editor.rowRect(4).bottomLeft() + QPoint(40, 60)));
-    EXPECT_EQ(editor.commits.back(),
-              (ContentViewCallbacks::IDs{rows[0].id(), rows[2].id(), rows[3].id(), rows[4].id(), rows[1].id()}));
+    EXPECT_TRUE(
+        table.droppedAt(editor.dragged.get(), &table, editor.rowRect(4).bottomLeft() + QPoint(40, 60)));
+    EXPECT_EQ(editor.commits.back(), (ContentViewCallbacks::IDs{rows[0].id(), rows[2].id(), rows[3].id(),
+                                                                rows[4].id(), rows[1].id()}));
 }
 
 TEST(PresentationListDropTests, PressingOnAnUnselectedRowAndMovingDragsItAlone)

@@ -19,7 +19,8 @@ using testing::entriesNamed;
 using testing::entryOf;
 using testing::menuTitles;
 
-template <class Shown> class PresentationReorderEditorTests : public ::testing::Test {};
+template <class Shown> class PresentationReorderEditorTests : public ::testing::Test {
+};
 using Editors = ::testing::Types<testing::GridEditor, testing::ListEditor>;
 TYPED_TEST_SUITE(PresentationReorderEditorTests, Editors);
 
@@ -49,7 +50,6 @@ TYPED_TEST(PresentationReorderEditorTests, SelectionGoesBothWaysWithoutEcho)
     editor.apply();
     EXPECT_EQ(editor.recorded.bindingWrites, writes);
 }
-
 
 TYPED_TEST(PresentationReorderEditorTests, MenuTitlesFollowTheTargets)
 {
@@ -114,7 +114,6 @@ TYPED_TEST(PresentationReorderEditorTests, MenuTitlesFollowTheTargets)
     EXPECT_TRUE(titles[titles.indexOf("Hide File Names") + 2].startsWith("Remove"));
 }
 
-
 TYPED_TEST(PresentationReorderEditorTests, HelpersAndStaleIdentifiers)
 {
     testing::TemporaryDirectory folder;
@@ -145,7 +144,6 @@ TYPED_TEST(PresentationReorderEditorTests, HelpersAndStaleIdentifiers)
     actionTitled(*menu, "Open")->trigger();
     EXPECT_EQ(editor.recorded.commands.size(), 1u);
 }
-
 
 TYPED_TEST(PresentationReorderEditorTests, ScrollTargetsAreClearedAndTheAnchorReported)
 {

@@ -32,7 +32,8 @@ TEST(PresentationListScreenshots, MarkSelectionAndDividersInBothAppearances)
         colors.setColor(QPalette::Window, dark ? QColor(40, 40, 40) : QColor(236, 236, 236));
         editor.setPalette(colors);
         auto rows = testing::entriesNamed(12);
-        rows[3].item.title = QStringLiteral("a very long title & more that is elided at the end of its column.jpg");
+        rows[3].item.title =
+            QStringLiteral("a very long title & more that is elided at the end of its column.jpg");
         rows[4].item.rating = 4;
         std::unordered_set<Uuid> selected{rows[1].id(), rows[2].id()};
         PresentationEditorInputs inputs;
@@ -53,7 +54,8 @@ TEST(PresentationListScreenshots, MarkSelectionAndDividersInBothAppearances)
 
         PresentationReorderTableView &table = *editor.tableView();
         const auto row = [&](int index) {
-            return table.visualRect(editor.model().index(index)).translated(table.viewport()->mapTo(&editor, QPoint(0, 0)));
+            return table.visualRect(editor.model().index(index))
+                .translated(table.viewport()->mapTo(&editor, QPoint(0, 0)));
         };
         // The mark before the first row's thumbnail, in the presenter's orange.
         bool marked = false;
