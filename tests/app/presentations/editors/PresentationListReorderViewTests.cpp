@@ -81,13 +81,22 @@ TEST(PresentationListReorderViewTests, RowsAreDrawnSelectedFromTheBoundSet)
     EXPECT_EQ(editor.selectedRows(), (std::vector<int>{1, 4}));
     EXPECT_EQ(editor.recorded.bindingWrites, 0);
 
-    // The selected rows are drawn with the well, the others on the canvas.
-    const QImage shot = editor.table().viewport()->grab().toImage();
+    // The ground of a row where no text runs, as painted now.
     const auto background = [&](int row) {
+        const QImage shot = editor.table().viewport()->grab().toImage();
         return shot.pixelColor(QPoint(editor.rowRect(row).right() - 4, editor.rowRect(row).top() + 4)).redF();
     };
+    // The selected rows are drawn with the well, the others on the canvas.
     EXPECT_NEAR(background(1), 0.9, 0.01);
     EXPECT_NEAR(background(2), 1.0, 0.01);
+
+    // The table's own selection gone without the editor hearing of it: the rows still show the
+    // bound set.
+    {
+        const QSignalBlocker quiet(editor.table().selectionModel());
+        editor.table().selectionModel()->clear();
+    }
+    EXPECT_NEAR(background(1), 0.9, 0.01);
 }
 
 TEST(PresentationListReorderViewTests, ScrollTargetsAtBothEndsAndInTheMiddle)
