@@ -1,5 +1,7 @@
 #include "grid/MediaListColumns.h"
 
+#include <QFontDatabase>
+
 namespace pondlark::MediaListColumns {
 
 bool isFixedColumnField(BrowserMetadataField field)
@@ -75,6 +77,22 @@ QString pathText(const BrowserItem &item, bool showsFileNames)
     if (item.metadata && item.metadata->sourcePath)
         return folderPathOfFile(QUrl::fromLocalFile(*item.metadata->sourcePath));
     return item.subtitle;
+}
+
+QFont cellFont(double points, bool semibold)
+{
+    QFont font;
+    font.setPointSizeF(points);
+    if (semibold)
+        font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont pathFont()
+{
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(12);
+    return mono;
 }
 
 QString cellText(const MediaListColumn &column, const BrowserItem &item, bool showsFileNames,

@@ -7,6 +7,7 @@
 #include "browser/BrowserSortKey.h"
 #include "items/BrowserItem.h"
 
+#include <QFont>
 #include <QString>
 
 #include <optional>
@@ -48,6 +49,10 @@ std::vector<MediaListColumn> columns(const std::vector<BrowserMetadataField> &vi
 // The file's path, else the stored source path, else the subtitle; the folder instead while
 // file names are hidden.
 QString pathText(const BrowserItem &item, bool showsFileNames);
+// The system font at a point size, semibold or regular; the path column's is the fixed-pitch one
+// at 12 points.
+QFont cellFont(double points, bool semibold = false);
+QFont pathFont();
 // The plain text of a cell; the name cell's is the title (or nothing while names are hidden).
 QString cellText(const MediaListColumn &column, const BrowserItem &item, bool showsFileNames,
                  const BrowserMetadataDateFormat &format);

@@ -9,7 +9,6 @@
 
 #include <QContextMenuEvent>
 #include <QDrag>
-#include <QFontDatabase>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,15 +26,6 @@ namespace pondlark {
 namespace {
 
 constexpr int dragDistance = 4;
-
-QFont sizedFont(double points, bool semibold = false)
-{
-    QFont font;
-    font.setPointSizeF(points);
-    if (semibold)
-        font.setWeight(QFont::DemiBold);
-    return font;
-}
 
 } // namespace
 
@@ -74,12 +64,10 @@ public:
             painter->setFont(view_->font());
             painter->setPen(colors.color(QPalette::Text));
         } else if (column.kind == MediaListColumn::Kind::path) {
-            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPointSizeF(12);
-            painter->setFont(mono);
+            painter->setFont(MediaListColumns::pathFont());
             painter->setPen(AppPalette::secondaryText().resolve(colors));
         } else {
-            painter->setFont(sizedFont(12));
+            painter->setFont(MediaListColumns::cellFont(12));
             painter->setPen(AppPalette::titleText().resolve(colors));
         }
         const QString value = MediaListColumns::cellText(column, item, showsNames, view_->inputs_.state.metadataDateFormat);
@@ -186,7 +174,7 @@ void MediaListHeaderView::paintSection(QPainter *painter, const QRect &rect, int
     // The name header leaves the thumbnail column's width free.
     if (column.kind == MediaListColumn::Kind::name)
         x += 34 + 4;
-    const QFont font = sizedFont(11, true);
+    const QFont font = MediaListColumns::cellFont(11, true);
     painter->setFont(font);
     painter->setPen(color);
     const QFontMetricsF metrics(font);

@@ -1,5 +1,9 @@
 #include "presentations/editors/PresentationEntryListModel.h"
 
+#include "preview/ThumbnailImageView.h"
+
+#include <QPainter>
+
 #include <algorithm>
 #include <numeric>
 
@@ -57,6 +61,42 @@ QVariant PresentationEntryListModel::data(const QModelIndex &index, int role) co
     default:
         return {};
     }
+}
+
+const ThumbnailImageRequest &PresentationEntryListModel::imageRequest(int row) const
+{
+    CellCache &cache = cellCache(row);
+    if (!cache.request) {
+        const PresentationRenderedItemSnapshot &shot = snapshot(row);
+        const BrowserItem &item = entry(row).item;
+        cache.request =
+            thumbnailImageRequest(item, shot.thumbnailSize, shot.allowsOriginalFileFallback,
+                                  thumbnailPrefersOriginalFile(item, shot.allowsOriginalFileFallback));
+        cache.sourceKey = cache.request->sourceCacheKey();
+    }
+    return *cache.request;
+}
+
+QPixmap PresentationEntryListModel::lookPixmap(int row, const CellCache::Look &look, QSizeF size,
+                                               const QColor &canvas,
+                                               const std::function<void(QPainter &painter)> &paint) const
+{
+    // A scroll paints cells whose look has not changed: each is drawn once into a pixmap and
+    // then only copied, until its snapshot, its state or the image changes.
+    CellCache &cache = cellCache(row);
+    QPixmap pixmap;
+    if (cache.look == look && QPixmapCache::find(cache.lookPixmap, &pixmap))
+        return pixmap;
+    pixmap = QPixmap((size * look.ratio).toSize());
+    pixmap.setDevicePixelRatio(look.ratio);
+    // On the canvas itself, so that the copy is a plain blit without blending.
+    pixmap.fill(canvas);
+    QPainter painter(&pixmap);
+    paint(painter);
+    painter.end();
+    cache.look = look;
+    cache.lookPixmap = QPixmapCache::insert(pixmap);
+    return pixmap;
 }
 
 int PresentationEntryListModel::rowOf(const Uuid &entryID) const

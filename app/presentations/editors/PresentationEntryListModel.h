@@ -10,13 +10,17 @@
 
 #include <QAbstractListModel>
 #include <QColor>
+#include <QPixmap>
 #include <QPixmapCache>
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace pondlark {
 
@@ -81,6 +85,13 @@ public:
     int rowOf(const Uuid &entryID) const;
     // The cell cache of a row, for the delegate that fills it.
     CellCache &cellCache(int row) const { return rows_[static_cast<std::size_t>(row)].cache; }
+    // The request of a row's image at its snapshot's thumbnail size, worked out once per
+    // snapshot; the cells and the preheat ask for the same one.
+    const ThumbnailImageRequest &imageRequest(int row) const;
+    // A row's cell of a size for a look: the pixmap painted last when the look is the same and the
+    // process's cache still holds it, else painted anew on the canvas colour and kept.
+    QPixmap lookPixmap(int row, const CellCache::Look &look, QSizeF size, const QColor &canvas,
+                       const std::function<void(QPainter &painter)> &paint) const;
 
 private:
     struct Row {

@@ -44,20 +44,6 @@ QSize PresentationGridCellDelegate::sizeHint(const QStyleOptionViewItem &, const
             static_cast<int>(std::ceil(item.height())) + 2 * cellInset};
 }
 
-const ThumbnailImageRequest &PresentationGridCellDelegate::request(int row) const
-{
-    PresentationEntryListModel::CellCache &cache = model_.cellCache(row);
-    if (!cache.request) {
-        const PresentationRenderedItemSnapshot &snapshot = model_.snapshot(row);
-        const BrowserItem &item = model_.entry(row).item;
-        cache.request =
-            thumbnailImageRequest(item, snapshot.thumbnailSize, snapshot.allowsOriginalFileFallback,
-                                  thumbnailPrefersOriginalFile(item, snapshot.allowsOriginalFileFallback));
-        cache.sourceKey = cache.request->sourceCacheKey();
-    }
-    return *cache.request;
-}
-
 bool PresentationGridCellDelegate::isCurrent(const PresentationBrowserItem &entry)
 {
     const std::optional<Uuid> &current = PresenterCurrentSlideBeacon::shared().currentSlideID();
@@ -75,10 +61,9 @@ void PresentationGridCellDelegate::paint(QPainter *painter, const QStyleOptionVi
     const QSizeF size = itemSize(snapshot.thumbnailSize, options_.showsFileNames);
     const QPointF origin = QPointF(option.rect.topLeft()) + QPointF(cellInset, cellInset);
     PresentationEntryListModel::CellCache &cache = model_.cellCache(row);
-    const std::optional<QImage> image = loader_.cachedImageOfSource(request(row), cache.sourceKey, true);
+    const std::optional<QImage> image =
+        loader_.cachedImageOfSource(model_.imageRequest(row), cache.sourceKey, true);
 
-    // A scroll paints cells whose look has not changed: each is drawn once into a pixmap and
-    // then only copied, until its snapshot, its state or the image changes.
     PresentationEntryListModel::CellCache::Look look;
     look.isSelected = option.state.testFlag(QStyle::State_Selected);
     look.isPrimary = options_.primaryEntryID == snapshot.id;
@@ -89,18 +74,9 @@ void PresentationGridCellDelegate::paint(QPainter *painter, const QStyleOptionVi
     look.image = image ? image->cacheKey() : 0;
     look.ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
     look.size = size.toSize();
-    QPixmap pixmap;
-    if (cache.look != look || !QPixmapCache::find(cache.lookPixmap, &pixmap)) {
-        pixmap = QPixmap((size * look.ratio).toSize());
-        pixmap.setDevicePixelRatio(look.ratio);
-        // On the canvas itself, so that the copy is a plain blit without blending.
-        pixmap.fill(option.palette.color(QPalette::Base));
-        QPainter cell(&pixmap);
-        paintLook(cell, option, row, size, image, look);
-        cell.end();
-        cache.look = look;
-        cache.lookPixmap = QPixmapCache::insert(pixmap);
-    }
+    const QPixmap pixmap =
+        model_.lookPixmap(row, look, size, option.palette.color(QPalette::Base),
+                          [&](QPainter &cell) { paintLook(cell, option, row, size, image, look); });
     painter->drawPixmap(origin, pixmap);
 }
 

@@ -34,8 +34,6 @@ public:
     // The cell's size for thumbnail size t: t + 12 wide; max(72, 0.75 t + 12) high, or with file
     // names max(92, 0.75 t + k + 12), k = 54 from 140 points up and 20 below.
     static QSizeF itemSize(double thumbnailSize, bool showsFileNames);
-    // The request of a row's image, worked out once per snapshot.
-    const ThumbnailImageRequest &request(int row) const;
     // Whether the row's entry shows the item presenter mode shows now.
     static bool isCurrent(const PresentationBrowserItem &entry);
 

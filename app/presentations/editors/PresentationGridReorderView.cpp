@@ -1,19 +1,9 @@
 #include "presentations/editors/PresentationGridReorderView.h"
 
 #include "presentations/editors/PresentationGridCellDelegate.h"
+#include "presentations/editors/PresentationListReorderView.h"
 #include "presentations/editors/PresentationReorderCollectionView.h"
-#include "sidebar/AppPalette.h"
-#include "slideshow/PresenterCurrentSlideBeacon.h"
 
-#include <QEvent>
-#include <QItemSelection>
-#include <QItemSelectionModel>
-#include <QMenu>
-#include <QPointer>
-#include <QScrollBar>
-#include <QVBoxLayout>
-
-#include <algorithm>
 #include <cmath>
 
 namespace pondlark {
@@ -21,392 +11,58 @@ namespace pondlark {
 PresentationGridReorderView::PresentationGridReorderView(QWidget *parent,
                                                          std::shared_ptr<MediaGridThumbnailLoading> loader,
                                                          ThumbnailImageLoader *preheatLoader)
-    : PresentationEditorView(parent),
-      loader_(loader ? std::move(loader) : std::make_shared<DefaultMediaGridThumbnailLoader>()),
-      model_(new PresentationEntryListModel(this)),
-      delegate_(new PresentationGridCellDelegate(*model_, *loader_, this)),
-      view_(new PresentationReorderCollectionView(this)),
-      drag_(dragHost()),
-      dragStarter_(PresentationReorderDrag::defaultStarter(view_)),
-      preheat_(preheatLoader)
+    : PresentationReorderEditor(parent, std::move(loader), preheatLoader),
+      delegate_(new PresentationGridCellDelegate(rows(), this->loader(), this)),
+      view_(new PresentationReorderCollectionView(this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
-    view_->setModel(model_);
     view_->setItemDelegate(delegate_);
-    view_->setHost({
-        [this](int row, QWidget *menuParent) {
-            return row < 0 ? selectionMenu(menuParent) : menuForItem(row, menuParent);
-        },
-        [this](int row) {
-            if (row < 0 || row >= model_->rowCount())
-                return;
-            selectItem(row);
-            if (callbacks_.onOpenPreview)
-                callbacks_.onOpenPreview(model_->entry(row).item);
-        },
-        [this](int row) { startDrag(row); },
-        [this](const QMimeData *data, const QObject *source) { return drag_.accepts(data, source, view_); },
-        [this](const QMimeData *data, const QObject *source, int target) {
-            return drag_.drop(data, source, view_, target);
-        },
-        [this] { drag_.forget(); },
-    });
-    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection &, const QItemSelection &) { selectionChanged(); });
-    connect(view_, &PresentationReorderCollectionView::visibleAreaChanged, this,
-            &PresentationGridReorderView::scheduleVisibleUpdate);
-    // The ring follows presenter mode without an update of the editor.
-    connect(&PresenterCurrentSlideBeacon::shared(), &PresenterCurrentSlideBeacon::currentSlideIDChanged, this,
-            [this] { view_->viewport()->update(); });
-    applyColors();
+    attachView(view_);
+    view_->setHost(viewHost());
 }
 
-PresentationGridReorderView::~PresentationGridReorderView()
+double PresentationGridReorderView::rowThumbnailSize(const PresentationEditorInputs &inputs) const
 {
-    visibleLoadsStop_.request_stop();
-    preheat_.cancel();
+    return inputs.thumbnailSize.value_or(160);
 }
 
-void PresentationGridReorderView::apply(const PresentationEditorInputs &inputs,
-                                        const ContentViewCallbacks &callbacks)
+void PresentationGridReorderView::applyLook()
 {
-    callbacks_ = callbacks;
-    const std::optional<Uuid> previousPrimary = state_.selectedEntryID;
-    state_.selectedEntryID = inputs.selectedEntryID;
-    state_.selectedEntryIDs = inputs.selectedEntryIDs ? *inputs.selectedEntryIDs : std::unordered_set<Uuid>{};
-    state_.selectionAnchorEntryID = inputs.selectionAnchorEntryID;
-    state_.scrollTargetEntryID = inputs.scrollTargetEntryID;
-    state_.visibleAnchorEntryID = inputs.visibleAnchorEntryID;
-    state_.thumbnailSize = inputs.thumbnailSize.value_or(160);
-    state_.showsFileNames = inputs.showsFileNames;
-    state_.helperApps = inputs.helperApps;
-    state_.originalAccessibleItemIDs = inputs.originalAccessibleItemIDs;
-    setAttribute(Qt::WA_TransparentForMouseEvents, !inputs.isInteractive);
-
-    // Most updates (a selection, a scroll target) hand the same rows again: comparing them costs
-    // less than copying and freeing two thousand items.
-    static const std::vector<PresentationBrowserItem> noRows;
-    const std::vector<PresentationBrowserItem> &given = inputs.rows ? *inputs.rows : noRows;
-    std::shared_ptr<const std::vector<PresentationBrowserItem>> entries =
-        given == model_->entries() ? model_->sharedEntries()
-                                   : std::make_shared<const std::vector<PresentationBrowserItem>>(given);
-    std::vector<PresentationRenderedItemSnapshot> rows =
-        makeRenderedSnapshots(*entries, inputs.originalAccessibleItemIDs.get(), state_.thumbnailSize);
-
-    delegate_->setOptions({state_.thumbnailSize, state_.showsFileNames, state_.selectedEntryID});
-    const QSizeF item = PresentationGridCellDelegate::itemSize(state_.thumbnailSize, state_.showsFileNames);
+    delegate_->setOptions({state().thumbnailSize, state().showsFileNames, state().selectedEntryID});
+    const QSizeF item = PresentationGridCellDelegate::itemSize(state().thumbnailSize, state().showsFileNames);
     const int inset = PresentationGridCellDelegate::cellInset;
     // The grid lays out again only when the square changes.
     view_->setCellSquare({static_cast<int>(std::ceil(item.width())) + 2 * inset,
                           static_cast<int>(std::ceil(item.height())) + 2 * inset});
-
-    // The model's own row signals move the view's selection; none of that is the user's.
-    isSyncingSelection_ = true;
-    lastUpdate_ = model_->update(std::move(entries), std::move(rows), state_.showsFileNames);
-    isSyncingSelection_ = false;
-
-    applySelectionToView();
-    if (previousPrimary != state_.selectedEntryID)
-        view_->viewport()->update();
-    scrollToTarget();
-    scheduleVisibleUpdate();
 }
 
-void PresentationGridReorderView::selectionChanged()
+QRect PresentationGridReorderView::paintedRect(int row) const
 {
-    if (isSyncingSelection_)
-        return;
-    std::vector<int> rows;
-    for (const QModelIndex &index : view_->selectionModel()->selectedIndexes())
-        if (index.row() >= 0 && index.row() < model_->rowCount())
-            rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    pushSelection(rows);
-}
-
-void PresentationGridReorderView::pushSelection(const std::vector<int> &rows)
-{
-    std::unordered_set<Uuid> ids;
-    std::unordered_set<Uuid> itemIDs;
-    std::optional<Uuid> last;
-    std::optional<Uuid> lastItem;
-    for (const int row : rows) {
-        const PresentationBrowserItem &entry = model_->entry(row);
-        ids.insert(entry.id());
-        itemIDs.insert(entry.slideshowItem.itemID);
-        last = entry.id();
-        lastItem = entry.slideshowItem.itemID;
-    }
-    const bool primaryChanged = state_.selectedEntryID != last;
-    state_.selectedEntryIDs = ids;
-    state_.selectedEntryID = last;
-    state_.selectionAnchorEntryID = last;
-    delegate_->setOptions({state_.thumbnailSize, state_.showsFileNames, state_.selectedEntryID});
-    if (callbacks_.setSelectedEntryIDs)
-        callbacks_.setSelectedEntryIDs(ids);
-    if (callbacks_.setSelectedEntryID)
-        callbacks_.setSelectedEntryID(last);
-    if (callbacks_.setSelectionAnchorEntryID)
-        callbacks_.setSelectionAnchorEntryID(last);
-    if (callbacks_.setSelectedItemIDs)
-        callbacks_.setSelectedItemIDs(itemIDs);
-    if (callbacks_.setSelectedItemID)
-        callbacks_.setSelectedItemID(lastItem);
-    if (primaryChanged)
-        view_->viewport()->update();
-}
-
-void PresentationGridReorderView::applySelectionToView()
-{
-    if (isSyncingSelection_)
-        return;
-    QItemSelectionModel *selection = view_->selectionModel();
-    std::vector<int> desired;
-    for (int row = 0; row < model_->rowCount(); ++row)
-        if (state_.selectedEntryIDs.contains(model_->snapshot(row).id))
-            desired.push_back(row);
-    std::vector<int> current;
-    for (const QModelIndex &index : selection->selectedIndexes())
-        current.push_back(index.row());
-    std::sort(current.begin(), current.end());
-    if (current == desired)
-        return;
-    QItemSelection wanted;
-    for (std::size_t i = 0; i < desired.size();) {
-        std::size_t j = i;
-        while (j + 1 < desired.size() && desired[j + 1] == desired[j] + 1)
-            ++j;
-        wanted.select(model_->index(desired[i]), model_->index(desired[j]));
-        i = j + 1;
-    }
-    // Set from outside: the grid follows without scrolling and writes nothing back.
-    isSyncingSelection_ = true;
-    selection->select(wanted, QItemSelectionModel::ClearAndSelect);
-    isSyncingSelection_ = false;
-}
-
-void PresentationGridReorderView::selectItem(int row)
-{
-    if (row < 0 || row >= model_->rowCount())
-        return;
-    isSyncingSelection_ = true;
-    view_->selectionModel()->select(model_->index(row), QItemSelectionModel::ClearAndSelect);
-    view_->selectionModel()->setCurrentIndex(model_->index(row), QItemSelectionModel::NoUpdate);
-    isSyncingSelection_ = false;
-    pushSelection({row});
-}
-
-void PresentationGridReorderView::scrollToTarget()
-{
-    const std::optional<Uuid> target = state_.scrollTargetEntryID;
-    if (!target)
-        return;
-    const int row = model_->rowOf(*target);
-    if (row < 0)
-        return;
-    view_->layOutNow();
-    view_->scrollTo(model_->index(row), QAbstractItemView::PositionAtCenter);
-    QMetaObject::invokeMethod(
-        this,
-        [this, target] {
-            // A newer target set meanwhile stays.
-            if (state_.scrollTargetEntryID == target) {
-                state_.scrollTargetEntryID.reset();
-                if (callbacks_.setScrollTargetEntryID)
-                    callbacks_.setScrollTargetEntryID(std::nullopt);
-            }
-            updateVisibleAnchor();
-        },
-        Qt::QueuedConnection);
-}
-
-void PresentationGridReorderView::scheduleVisibleUpdate()
-{
-    // Scrolling and resizing come in bursts: one queued pass serves them all.
-    if (visibleUpdatePending_)
-        return;
-    visibleUpdatePending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            visibleUpdatePending_ = false;
-            updateVisibleAnchor();
-            loadVisibleImages();
-            schedulePreheat();
-            Q_EMIT visibleAreaSettled();
-        },
-        Qt::QueuedConnection);
-}
-
-int PresentationGridReorderView::firstRowWhere(const std::function<bool(const QRect &paintedCell)> &reached) const
-{
-    // Rows run in reading order, so the edges of their cells never decrease.
     const int inset = PresentationGridCellDelegate::cellInset;
-    int low = 0;
-    int high = model_->rowCount();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (!reached(view_->visualRect(model_->index(middle)).adjusted(inset, inset, -inset, -inset)))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
+    return view_->visualRect(model().index(row)).adjusted(inset, inset, -inset, -inset);
 }
 
-int PresentationGridReorderView::firstRowReaching(int y) const
+void PresentationGridReorderView::layOutNow()
 {
-    return firstRowWhere([y](const QRect &cell) { return cell.bottom() >= y; });
-}
-
-int PresentationGridReorderView::firstRowStartingAt(int y) const
-{
-    return firstRowWhere([y](const QRect &cell) { return cell.top() >= y; });
-}
-
-void PresentationGridReorderView::updateVisibleAnchor()
-{
-    if (model_->rowCount() == 0)
-        return;
     view_->layOutNow();
-    const int first = firstRowReaching(0);
-    if (first >= model_->rowCount())
-        return;
-    const Uuid id = model_->snapshot(first).id;
-    if (state_.visibleAnchorEntryID == id)
-        return;
-    state_.visibleAnchorEntryID = id;
-    if (callbacks_.setVisibleAnchorEntryID)
-        callbacks_.setVisibleAnchorEntryID(id);
 }
 
-void PresentationGridReorderView::loadVisibleImages()
+void PresentationGridReorderView::scrollRowToCenter(int row)
 {
-    // The cells on screen ask for their images with a repaint on arrival; the preheat goes on
-    // around them without one.
-    visibleLoadsStop_.request_stop();
-    visibleLoadsStop_ = std::stop_source();
-    if (model_->rowCount() == 0)
-        return;
-    const int first = firstRowReaching(0);
-    const int end = firstRowStartingAt(view_->viewport()->height());
-    const QPointer<QWidget> viewport = view_->viewport();
-    for (int row = first; row < end; ++row) {
-        const ThumbnailImageRequest &request = delegate_->request(row);
-        if (loader_->cachedImageOfSource(request, model_->cellCache(row).sourceKey, false))
-            continue;
-        loader_->loadImage(request, ThumbnailImageLoadPriority::grid, visibleLoadsStop_.get_token(),
-                           [viewport](std::optional<QImage> image) {
-                               if (image && viewport)
-                                   viewport->update();
-                           });
-    }
+    view_->scrollTo(model().index(row), QAbstractItemView::PositionAtCenter);
 }
 
-PresentationPreheatWindow PresentationGridReorderView::preheatWindow()
+PresentationPreheatWindow PresentationGridReorderView::preheatWindowFor(int first, int last, int visibleCount,
+                                                                        int count) const
 {
-    const int count = model_->rowCount();
-    if (count == 0)
-        return {};
-    view_->layOutNow();
-    int first = firstRowReaching(0);
-    const int end = view_->viewport()->height() > 0 ? firstRowStartingAt(view_->viewport()->height()) : first;
-    const int visible = std::max(end - first, 0);
-    int last = first + visible - 1;
-    if (visible == 0) {
-        const int anchor = state_.visibleAnchorEntryID ? model_->rowOf(*state_.visibleAnchorEntryID) : -1;
-        first = std::max(anchor, 0);
-        last = first;
-    }
     const int columns =
         gridPreheatColumns(view_->viewport()->width(), view_->gridSize().width(), view_->spacing());
-    return gridPreheatWindow(first, last, visible, columns, count);
-}
-
-void PresentationGridReorderView::schedulePreheat()
-{
-    preheat_.schedule(preheatWindow(), [this](int row) { return delegate_->request(row); });
-}
-
-void PresentationGridReorderView::startDrag(int row)
-{
-    drag_.start(row, view_->devicePixelRatioF(), dragStarter_);
-}
-
-PresentationReorderDrag::Host PresentationGridReorderView::dragHost()
-{
-    PresentationReorderDrag::Host host;
-    host.entries = [this]() -> const std::vector<PresentationBrowserItem> & { return model_->entries(); };
-    host.selectedEntryIDs = [this]() -> const std::unordered_set<Uuid> & { return state_.selectedEntryIDs; };
-    host.originalAccessibleItemIDs = [this] { return state_.originalAccessibleItemIDs.get(); };
-    host.selectAlone = [this](int row) { selectItem(row); };
-    host.selectRows = [this](const std::vector<int> &rows) {
-        pushSelection(rows);
-        applySelectionToView();
-    };
-    host.commitOrder = [this](const std::vector<Uuid> &order) {
-        return callbacks_.onCommitOrder &&
-               callbacks_.onCommitOrder(ContentViewCallbacks::IDs(order.begin(), order.end()));
-    };
-    return host;
-}
-
-PresentationEntryMenuSource PresentationGridReorderView::menuSource()
-{
-    PresentationEntryMenuSource source;
-    source.owner = this;
-    source.entries = [this] { return model_->sharedEntries(); };
-    source.selectedEntryIDs = [this] { return state_.selectedEntryIDs; };
-    source.selectAlone = [this](int row) { selectItem(row); };
-    source.showsFileNames = state_.showsFileNames;
-    source.helperApps = state_.helperApps;
-    source.helperEntries = helperEntries_;
-    source.callbacks = callbacks_;
-    return source;
-}
-
-QMenu *PresentationGridReorderView::selectionMenu(QWidget *parent)
-{
-    return makePresentationSelectionMenu(menuSource(), parent);
-}
-
-QMenu *PresentationGridReorderView::menuForItem(int row, QWidget *parent)
-{
-    return makePresentationEntryMenu(row, menuSource(), parent);
-}
-
-void PresentationGridReorderView::changeEvent(QEvent *event)
-{
-    PresentationEditorView::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
-}
-
-void PresentationGridReorderView::hideEvent(QHideEvent *event)
-{
-    PresentationEditorView::hideEvent(event);
-    // The editor closed or gave way to another view: nothing more is loaded for it, and shown
-    // again it preheats afresh.
-    visibleLoadsStop_.request_stop();
-    preheat_.cancel();
-}
-
-void PresentationGridReorderView::applyColors()
-{
-    // The window's canvas behind the cells, in the current appearance.
-    QPalette colors = view_->palette();
-    const QColor canvas = BrowserBackgroundColor().resolve(palette());
-    colors.setColor(QPalette::Base, canvas);
-    colors.setColor(QPalette::Window, canvas);
-    view_->setPalette(colors);
-    view_->setAutoFillBackground(true);
+    return gridPreheatWindow(first, last, visibleCount, columns, count);
 }
 
 PresentationEditorView *makePresentationEditorView(ContentChildKind kind, QWidget *parent)
 {
+    if (kind == ContentChildKind::listEditor)
+        return new PresentationListReorderView(parent);
     if (kind != ContentChildKind::gridEditor)
         return nullptr;
     return new PresentationGridReorderView(parent);

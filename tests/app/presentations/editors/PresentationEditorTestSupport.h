@@ -4,7 +4,9 @@
 #include "grid/MediaGridThumbnailLoading.h"
 #include "presentations/editors/PresentationGridCellDelegate.h"
 #include "presentations/editors/PresentationGridReorderView.h"
+#include "presentations/editors/PresentationListReorderView.h"
 #include "presentations/editors/PresentationReorderCollectionView.h"
+#include "presentations/editors/PresentationReorderTableView.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 #include "thumbnails/ThumbnailViewportPriority.h"
 #include "presentations/PresentationBrowserItem.h"
@@ -202,24 +204,24 @@ inline QUuid requestIDOf(const Uuid &id)
     return QUuid::fromRfc4122(QByteArray(reinterpret_cast<const char *>(id.bytes().data()), 16));
 }
 
-// A shown grid editor over the rows, its inputs and recorded callbacks.
-struct GridEditor {
+// A shown grid or list editor over the rows, its inputs and recorded callbacks.
+template <class View> struct ShownEditor {
     std::shared_ptr<FakeThumbnailLoader> loader = std::make_shared<FakeThumbnailLoader>();
     PreheatDecoder decoder;
     ThumbnailViewportPriority viewport;
     ThumbnailImageLoader preheatLoader{
         1, viewport, [this](const ThumbnailImageRequest &request) { return decoder.decode(request); }};
-    PresentationGridReorderView view{nullptr, loader, &preheatLoader};
+    View view{nullptr, loader, &preheatLoader};
     RecordedCallbacks recorded;
     std::vector<PresentationBrowserItem> rows;
     std::unordered_set<Uuid> selected;
     std::unordered_set<Uuid> selectedItems;
     PresentationEditorInputs inputs;
 
-    explicit GridEditor(std::vector<PresentationBrowserItem> entries, QSize size = {800, 600})
+    ShownEditor(std::vector<PresentationBrowserItem> entries, QSize size, ContentChildKind kind)
     {
         rows = std::move(entries);
-        inputs.kind = ContentChildKind::gridEditor;
+        inputs.kind = kind;
         inputs.thumbnailSize = 120;
         view.resize(size);
         view.show();
@@ -235,8 +237,23 @@ struct GridEditor {
     // Waits for the queued pass after the last update or scroll.
     void settle()
     {
-        QSignalSpy settled(&view, &PresentationGridReorderView::visibleAreaSettled);
+        QSignalSpy settled(&view, &PresentationReorderEditor::visibleAreaSettled);
         ASSERT_TRUE(settled.wait(2000));
+    }
+    std::vector<int> selectedRows()
+    {
+        std::vector<int> made;
+        for (const QModelIndex &index : view.itemView()->selectionModel()->selectedIndexes())
+            made.push_back(index.row());
+        std::sort(made.begin(), made.end());
+        return made;
+    }
+};
+
+struct GridEditor : ShownEditor<PresentationGridReorderView> {
+    explicit GridEditor(std::vector<PresentationBrowserItem> entries, QSize size = {800, 600})
+        : ShownEditor(std::move(entries), size, ContentChildKind::gridEditor)
+    {
     }
     PresentationReorderCollectionView &grid() { return *view.collectionView(); }
     QRect cellRect(int row)
@@ -245,14 +262,21 @@ struct GridEditor {
         const int inset = PresentationGridCellDelegate::cellInset;
         return grid().visualRect(view.model().index(row)).adjusted(inset, inset, -inset, -inset);
     }
-    std::vector<int> selectedRows()
+    QRect rectOf(int row) { return cellRect(row); }
+};
+
+struct ListEditor : ShownEditor<PresentationListReorderView> {
+    explicit ListEditor(std::vector<PresentationBrowserItem> entries, QSize size = {800, 600})
+        : ShownEditor(std::move(entries), size, ContentChildKind::listEditor)
     {
-        std::vector<int> made;
-        for (const QModelIndex &index : grid().selectionModel()->selectedIndexes())
-            made.push_back(index.row());
-        std::sort(made.begin(), made.end());
-        return made;
     }
+    PresentationReorderTableView &table() { return *view.tableView(); }
+    QRect rowRect(int row)
+    {
+        table().layOutNow();
+        return table().visualRect(view.model().index(row));
+    }
+    QRect rectOf(int row) { return rowRect(row); }
 };
 
 } // namespace pondlark::testing

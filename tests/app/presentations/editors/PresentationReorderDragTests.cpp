@@ -1,5 +1,5 @@
 // Dragging presentation entries: the reorder text and its reading, what a drag carries, the card
-// under the pointer, the new order of a drop and the grid editor's own drags and drops.
+// under the pointer, the new order of a drop and the grid and list editors' own drags and drops.
 #include "app/presentations/editors/PresentationEditorTestSupport.h"
 
 #include "browser/drag/BrowserItemDragRegistry.h"
@@ -25,6 +25,7 @@ namespace {
 
 using testing::entriesNamed;
 using testing::GridEditor;
+using testing::ListEditor;
 
 Uuid idNumbered(int n)
 {
@@ -278,17 +279,17 @@ TEST(PresentationReorderDropTests, TheNewOrderFollowsTheTable)
         EXPECT_EQ(reorderedEntryIDs(order, cases[i].dragged, cases[i].target), cases[i].expected) << i;
 }
 
-// A grid editor whose drags are caught and whose commits are recorded.
-struct DraggingEditor : GridEditor {
+// A grid or list editor whose drags are caught and whose commits are recorded.
+template <class Shown> struct Dragging : Shown {
     std::unique_ptr<QMimeData> dragged;
     QPixmap image;
     Qt::DropActions actions;
     std::vector<ContentViewCallbacks::IDs> commits;
     bool acceptsCommits = true;
 
-    explicit DraggingEditor(std::vector<PresentationBrowserItem> entries) : GridEditor(std::move(entries))
+    explicit Dragging(std::vector<PresentationBrowserItem> entries) : Shown(std::move(entries))
     {
-        view.setDragStarter([this](QMimeData *data, const QPixmap &pixmap, Qt::DropActions offered) {
+        this->view.setDragStarter([this](QMimeData *data, const QPixmap &pixmap, Qt::DropActions offered) {
             dragged.reset(data);
             image = pixmap;
             actions = offered;
@@ -297,16 +298,20 @@ struct DraggingEditor : GridEditor {
     }
     void apply()
     {
-        inputs.rows = &rows;
-        inputs.selectedEntryIDs = &selected;
-        inputs.selectedCatalogItemIDs = &selectedItems;
-        ContentViewCallbacks callbacks = recorded.make();
+        this->inputs.rows = &this->rows;
+        this->inputs.selectedEntryIDs = &this->selected;
+        this->inputs.selectedCatalogItemIDs = &this->selectedItems;
+        ContentViewCallbacks callbacks = this->recorded.make();
         callbacks.onCommitOrder = [this](const ContentViewCallbacks::IDs &order) {
             commits.push_back(order);
             return acceptsCommits;
         };
-        view.apply(inputs, callbacks);
+        this->view.apply(this->inputs, callbacks);
     }
+};
+
+struct DraggingEditor : Dragging<GridEditor> {
+    using Dragging::Dragging;
     QPoint leftPartOf(int row) { return cellRect(row).topLeft() + QPoint(4, 4); }
 };
 
@@ -387,6 +392,67 @@ TEST(PresentationGridDropTests, OnlyTheEditorsOwnDragReorders)
     EXPECT_FALSE(grid.droppedAt(editor.dragged.get(), &grid, editor.leftPartOf(0)));
     EXPECT_EQ(editor.commits.size(), 2u);
     EXPECT_FALSE(editor.recorded.selectedEntryIDs);
+}
+
+using DraggingList = Dragging<ListEditor>;
+
+TEST(PresentationListDropTests, DropsLandAboveTheRowAndOnlyFromThisList)
+{
+    DraggingList editor(entriesNamed(5));
+    DraggingEditor grid(entriesNamed(5));
+    const std::vector<PresentationBrowserItem> rows = editor.rows;
+    PresentationReorderTableView &table = editor.table();
+    const auto upperPartOf = [&](int row) { return editor.rowRect(row).topLeft() + QPoint(40, 4); };
+    const auto lowerPartOf = [&](int row) { return editor.rowRect(row).bottomLeft() + QPoint(40, -4); };
+    EXPECT_EQ(table.dropTargetAt(upperPartOf(2)), 2);
+    EXPECT_EQ(table.dropTargetAt(lowerPartOf(2)), 3);
+    EXPECT_EQ(table.dropTargetAt(QPoint(40, -5)), 0);
+    EXPECT_EQ(table.dropTargetAt(editor.rowRect(4).bottomLeft() + QPoint(40, 60)), 5);
+
+    editor.view.startDrag(1);
+    ASSERT_TRUE(editor.dragged);
+    EXPECT_EQ(editor.actions, Qt::CopyAction);
+    EXPECT_EQ(editor.recorded.selectedEntryIDs, std::unordered_set<Uuid>{rows[1].id()});
+    // The other editor's drag, and one from another program, are refused.
+    grid.view.startDrag(0);
+    ASSERT_TRUE(grid.dragged);
+    EXPECT_FALSE(table.dragMovedTo(grid.dragged.get(), &grid.grid(), upperPartOf(4)));
+    EXPECT_FALSE(table.droppedAt(editor.dragged.get(), nullptr, upperPartOf(4)));
+    EXPECT_FALSE(grid.grid().droppedAt(editor.dragged.get(), &table, grid.leftPartOf(4)));
+    // Above the row after the dragged one: the order stays and nothing is committed.
+    EXPECT_FALSE(table.droppedAt(editor.dragged.get(), &table, upperPartOf(2)));
+    EXPECT_TRUE(editor.commits.empty());
+
+    // Above row 4: a line across the top of that row, then b lands before e.
+    EXPECT_TRUE(table.dragMovedTo(editor.dragged.get(), &table, upperPartOf(4)));
+    EXPECT_EQ(table.dropIndicator().top(), editor.rowRect(4).top() - 1);
+    EXPECT_GE(table.dropIndicator().width(), editor.rowRect(4).width());
+    EXPECT_TRUE(table.droppedAt(editor.dragged.get(), &table, upperPartOf(4)));
+    EXPECT_TRUE(table.dropIndicator().isEmpty());
+    ASSERT_EQ(editor.commits.size(), 1u);
+    EXPECT_EQ(editor.commits[0], (ContentViewCallbacks::IDs{rows[0].id(), rows[2].id(), rows[3].id(),
+                                                            rows[1].id(), rows[4].id()}));
+    // Below the last row: the end.
+    EXPECT_TRUE(
+        table.droppedAt(editor.dragged.get(), &table, editor.rowRect(4).bottomLeft() + QPoint(40, 60)));
+    EXPECT_EQ(editor.commits.back(), (ContentViewCallbacks::IDs{rows[0].id(), rows[2].id(), rows[3].id(),
+                                                                rows[4].id(), rows[1].id()}));
+}
+
+TEST(PresentationListDropTests, PressingOnAnUnselectedRowAndMovingDragsItAlone)
+{
+    DraggingList editor(entriesNamed(5));
+    editor.selected = {editor.rows[0].id(), editor.rows[1].id()};
+    editor.apply();
+    QWidget *viewport = editor.table().viewport();
+    const QPoint start = editor.rowRect(3).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QTest::mouseMove(viewport, start + QPoint(2, 0));
+    QTest::mouseMove(viewport, start + QPoint(QApplication::startDragDistance() + 10, 0));
+    ASSERT_TRUE(editor.dragged);
+    EXPECT_EQ(presentationReorderEntryIDs(editor.dragged.get()), std::vector<Uuid>{editor.rows[3].id()});
+    EXPECT_EQ(editor.selectedRows(), std::vector<int>{3});
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start);
 }
 
 } // namespace
