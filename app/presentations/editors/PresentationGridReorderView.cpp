@@ -1,6 +1,7 @@
 #include "presentations/editors/PresentationGridReorderView.h"
 
 #include "presentations/editors/PresentationGridCellDelegate.h"
+#include "presentations/editors/PresentationMatrixGridView.h"
 #include "presentations/editors/PresentationReorderCollectionView.h"
 #include "sidebar/AppPalette.h"
 #include "slideshow/PresenterCurrentSlideBeacon.h"
@@ -407,6 +408,8 @@ void PresentationGridReorderView::applyColors()
 
 PresentationEditorView *makePresentationEditorView(ContentChildKind kind, QWidget *parent)
 {
+    if (kind == ContentChildKind::matrixEditor)
+        return new PresentationMatrixEditorView(parent);
     if (kind != ContentChildKind::gridEditor)
         return nullptr;
     return new PresentationGridReorderView(parent);

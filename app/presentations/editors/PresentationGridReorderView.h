@@ -116,7 +116,8 @@ private:
     PresentationEditorPreheat preheat_;
 };
 
-// The editor the window's content region shows for a kind: the grid editor, none for the others.
+// The editor the window's content region shows for a kind: the grid or the matrix editor, none for
+// the others.
 PresentationEditorView *makePresentationEditorView(ContentChildKind kind, QWidget *parent);
 
 } // namespace pondlark
