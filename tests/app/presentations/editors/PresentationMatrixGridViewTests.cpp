@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -449,6 +450,23 @@ TEST(PresentationMatrixCanvas, MenusOfHeadersAndCellsLeaveTheSelectionAlone)
     testing::actionTitled(*cell, QStringLiteral("Move Selected Here"))->trigger();
     EXPECT_EQ(window.commits.back(), "A00 B01 E11");
     EXPECT_FALSE(window.view.menuAt(QPoint(2, 2))) << "the padding has no menu";
+}
+
+TEST(PresentationMatrixCanvas, ToolTipsAnswerHelpEvents)
+{
+    MatrixWindow window("A00 B10");
+    window.entries['A'].item.title = QStringLiteral("<b>bold</b> & plain");
+    window.rows[0] = window.entries['A'];
+    window.apply();
+    const auto tip = [&](QPoint point) {
+        QHelpEvent help(QEvent::ToolTip, point, window.view.viewport()->mapToGlobal(point));
+        QApplication::sendEvent(window.view.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tip(window.headerPoint(0)), QStringLiteral("Select or drag this column"));
+    EXPECT_EQ(tip(window.headerPoint(1)), QStringLiteral("Drop selected items into this column"));
+    EXPECT_EQ(tip(window.cellPoint(0, 0)), QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; plain")) << "shown as plain text";
+    QToolTip::hideText();
 }
 
 QImage painted(const QSize &size, bool dark, const std::function<void(QPainter &, const QPalette &)> &paint)
