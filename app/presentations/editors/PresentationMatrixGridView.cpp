@@ -14,13 +14,13 @@
 #include <QDragEnterEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPaintEvent>
-#include <QResizeEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -90,7 +90,8 @@ PresentationMatrixGridView::~PresentationMatrixGridView()
     visibleLoadsStop_.request_stop();
 }
 
-void PresentationMatrixGridView::apply(const PresentationEditorInputs &inputs, const ContentViewCallbacks &callbacks)
+void PresentationMatrixGridView::apply(const PresentationEditorInputs &inputs,
+                                       const ContentViewCallbacks &callbacks)
 {
     callbacks_ = callbacks;
     helperApps_ = inputs.helperApps;
@@ -98,7 +99,8 @@ void PresentationMatrixGridView::apply(const PresentationEditorInputs &inputs, c
 
     PresentationMatrixSelection selection;
     selection.selectedEntryID = inputs.selectedEntryID;
-    selection.selectedEntryIDs = inputs.selectedEntryIDs ? *inputs.selectedEntryIDs : std::unordered_set<Uuid>{};
+    selection.selectedEntryIDs =
+        inputs.selectedEntryIDs ? *inputs.selectedEntryIDs : std::unordered_set<Uuid>{};
     selection.selectionAnchorEntryID = inputs.selectionAnchorEntryID;
     selection.visibleAnchorEntryID = inputs.visibleAnchorEntryID;
     selection.selectedCatalogItemID = inputs.selectedCatalogItemID;
@@ -139,9 +141,10 @@ bool PresentationMatrixGridView::rebuildSnapshotIfNeeded(const PresentationEdito
 
     if (catalogChanged) {
         // The snapshot's index shares the list, so it is copied once per catalog revision.
-        catalogItems_ = inputs.catalogItems
-                            ? std::make_shared<const PresentationMatrixCatalogIndex::Items>(*inputs.catalogItems)
-                            : std::make_shared<const PresentationMatrixCatalogIndex::Items>();
+        catalogItems_ =
+            inputs.catalogItems
+                ? std::make_shared<const PresentationMatrixCatalogIndex::Items>(*inputs.catalogItems)
+                : std::make_shared<const PresentationMatrixCatalogIndex::Items>();
     }
     built_.rows = rows;
     built_.slideshowItems = inputs.slideshowItems;
@@ -250,7 +253,8 @@ PresentationMatrixGridView::imageRequestOf(const PresentationMatrixCell &cell) c
     return found->second;
 }
 
-void PresentationMatrixGridView::paintCell(QPainter &painter, const PresentationMatrixCell &cell, const QRectF &rect)
+void PresentationMatrixGridView::paintCell(QPainter &painter, const PresentationMatrixCell &cell,
+                                           const QRectF &rect)
 {
     const QPalette colors = palette();
     if (cell.entry) {
@@ -268,7 +272,8 @@ void PresentationMatrixGridView::paintCell(QPainter &painter, const Presentation
         ThumbnailView::paintCell(painter, rect.size(), inputs, colors);
         const QRectF block = ThumbnailView::thumbnailRect(inputs);
         const ImageRequest &request = imageRequestOf(cell);
-        if (const std::optional<QImage> image = loader_->cachedImageOfSource(request.request, request.sourceKey, true))
+        if (const std::optional<QImage> image =
+                loader_->cachedImageOfSource(request.request, request.sourceKey, true))
             drawFittedImage(painter, block, *image);
         else
             drawThumbnailPlaceholder(painter, block, entry.item, colors);
@@ -294,7 +299,8 @@ void PresentationMatrixGridView::paintCanvas(QPainter &painter, const QRect &are
     const auto [firstRow, endRow] = geometry_.rowsIn(scroll.y() + visibleTop, area.bottom() + 1 - visibleTop);
     for (std::int64_t row = firstRow; row < endRow; ++row)
         for (std::int64_t column = firstColumn; column < endColumn; ++column)
-            paintCell(painter, snapshot_.cellAt(row, column), geometry_.cellRect(row, column).translated(-scroll));
+            paintCell(painter, snapshot_.cellAt(row, column),
+                      geometry_.cellRect(row, column).translated(-scroll));
 
     const QRectF strip(0, stripTop, viewport()->width(), PresentationMatrixGeometry::stripHeight());
     if (!strip.intersects(area))
@@ -345,7 +351,8 @@ void PresentationMatrixGridView::loadVisibleImages()
     visibleLoadsStop_.request_stop();
     visibleLoadsStop_ = std::stop_source();
     const QPointF scroll = scrollOffset();
-    const double top = PresentationMatrixGeometry::stripTop(scroll.y()) + PresentationMatrixGeometry::stripHeight();
+    const double top =
+        PresentationMatrixGeometry::stripTop(scroll.y()) + PresentationMatrixGeometry::stripHeight();
     const auto [firstRow, endRow] = geometry_.rowsIn(scroll.y() + top, viewport()->height() - top);
     const auto [firstColumn, endColumn] = geometry_.columnsIn(scroll.x(), viewport()->width());
     const QPointer<QWidget> canvas = viewport();
@@ -357,8 +364,8 @@ void PresentationMatrixGridView::loadVisibleImages()
             const ImageRequest &request = imageRequestOf(cell);
             if (loader_->cachedImageOfSource(request.request, request.sourceKey, false))
                 continue;
-            loader_->loadImage(request.request, ThumbnailImageLoadPriority::grid, visibleLoadsStop_.get_token(),
-                               [canvas](std::optional<QImage> image) {
+            loader_->loadImage(request.request, ThumbnailImageLoadPriority::grid,
+                               visibleLoadsStop_.get_token(), [canvas](std::optional<QImage> image) {
                                    if (image && canvas)
                                        canvas->update();
                                });
@@ -371,7 +378,8 @@ void PresentationMatrixGridView::scrollToCell(std::int64_t row, std::int64_t col
     const double below = PresentationMatrixGeometry::padding + PresentationMatrixGeometry::stripHeight();
     // Centred in the part of the viewport the strip leaves free.
     const double free = viewport()->height() - below;
-    horizontalScrollBar()->setValue(static_cast<int>(std::lround(cell.center().x() - viewport()->width() / 2.0)));
+    horizontalScrollBar()->setValue(
+        static_cast<int>(std::lround(cell.center().x() - viewport()->width() / 2.0)));
     verticalScrollBar()->setValue(static_cast<int>(std::lround(cell.center().y() - below - free / 2.0)));
 }
 
@@ -380,7 +388,8 @@ void PresentationMatrixGridView::scrollToTarget()
     const std::optional<Uuid> target = scrollTargetEntryID_;
     if (!target)
         return;
-    if (const auto found = snapshot_.positionByItemID.find(*target); found != snapshot_.positionByItemID.end())
+    if (const auto found = snapshot_.positionByItemID.find(*target);
+        found != snapshot_.positionByItemID.end())
         scrollToCell(found->second.row, found->second.column);
     // Found or not, the request is answered; the window hears it once the update is over.
     QMetaObject::invokeMethod(
@@ -437,11 +446,13 @@ PresentationMatrixCommands::Actions PresentationMatrixGridView::commandActions()
 {
     // Copies: the window may hand new callbacks while one of these runs.
     PresentationMatrixCommands::Actions actions;
-    actions.onRemoveItemsFromSlideshow = [remove = callbacks_.onRemoveItemsFromSlideshow](const std::vector<Uuid> &ids) {
-        if (remove && !ids.empty())
-            remove(ContentViewCallbacks::IDs(ids.begin(), ids.end()));
-    };
-    actions.onCommitLayout = [commit = callbacks_.onCommitLayout](const std::vector<SavedSlideshowItem> &layout) {
+    actions.onRemoveItemsFromSlideshow =
+        [remove = callbacks_.onRemoveItemsFromSlideshow](const std::vector<Uuid> &ids) {
+            if (remove && !ids.empty())
+                remove(ContentViewCallbacks::IDs(ids.begin(), ids.end()));
+        };
+    actions.onCommitLayout = [commit =
+                                  callbacks_.onCommitLayout](const std::vector<SavedSlideshowItem> &layout) {
         return commit && commit(layout);
     };
     actions.onOpenPreview = [open = callbacks_.onOpenPreview](const BrowserItem &item) {
@@ -483,7 +494,8 @@ void PresentationMatrixGridView::pushSelection(const PresentationMatrixSelection
         cb.setSelectedItemID(now.selectedCatalogItemID);
 }
 
-void PresentationMatrixGridView::clickCell(PresentationMatrixPosition position, Qt::KeyboardModifiers modifiers)
+void PresentationMatrixGridView::clickCell(PresentationMatrixPosition position,
+                                           Qt::KeyboardModifiers modifiers)
 {
     // A deferred click lands after the window may have changed the grid: it acts on the cell
     // at that place now, if there still is one.
@@ -539,7 +551,9 @@ void PresentationMatrixGridView::mouseReleaseEvent(QMouseEvent *event)
         const std::int64_t column = hit.column;
         deferredClick_.click(true, [this, column] {
             if (column < snapshot_.columnCount)
-                runCommand([column](PresentationMatrixCommands &commands) { commands.handleColumnHeaderTap(column); });
+                runCommand([column](PresentationMatrixCommands &commands) {
+                    commands.handleColumnHeaderTap(column);
+                });
         });
     }
 }
@@ -585,7 +599,8 @@ void PresentationMatrixGridView::moveSelectionBy(int rows, int columns, bool ext
     } else {
         // The nearest filled cell that way; empty cells are passed over.
         for (PresentationMatrixPosition at{from->row + rows, from->column + columns};
-             at.row >= 0 && at.column >= 0 && at.row < snapshot_.rowCount && at.column < snapshot_.columnCount;
+             at.row >= 0 && at.column >= 0 && at.row < snapshot_.rowCount &&
+             at.column < snapshot_.columnCount;
              at = {at.row + rows, at.column + columns})
             if (snapshot_.cellAt(at.row, at.column).entry) {
                 target = &snapshot_.cellAt(at.row, at.column);
@@ -678,7 +693,8 @@ bool PresentationMatrixGridView::viewportEvent(QEvent *event)
 
 // Menus
 
-void PresentationMatrixGridView::addMatrixItems(QMenu *menu, const std::vector<PresentationMatrixMenuItem> &items,
+void PresentationMatrixGridView::addMatrixItems(QMenu *menu,
+                                                const std::vector<PresentationMatrixMenuItem> &items,
                                                 PresentationMatrixPosition place)
 {
     // The selection and the place are fixed now; the command runs on the snapshot current then.
@@ -691,7 +707,8 @@ void PresentationMatrixGridView::addMatrixItems(QMenu *menu, const std::vector<P
         const PresentationMatrixMenuCommand command = item.command;
         addMenuCommand(menu, menuTitle(item.title), [owner = QPointer(this), command, selected, place] {
             if (owner)
-                owner->runCommand([&](PresentationMatrixCommands &commands) { commands.run(command, selected, place); });
+                owner->runCommand(
+                    [&](PresentationMatrixCommands &commands) { commands.run(command, selected, place); });
         });
     }
 }
@@ -710,9 +727,9 @@ QMenu *PresentationMatrixGridView::headerMenu(std::int64_t column, QWidget *pare
 QMenu *PresentationMatrixGridView::cellMenu(const PresentationMatrixCell &cell, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    addMatrixItems(menu,
-                   matrixCellArrangeMenu(snapshot_, snapshot_.inStoredOrder(selection_.selectedEntryIDs), cell),
-                   cell.position);
+    addMatrixItems(
+        menu, matrixCellArrangeMenu(snapshot_, snapshot_.inStoredOrder(selection_.selectedEntryIDs), cell),
+        cell.position);
     if (cell.entry) {
         // The grid's entry commands over the entries in stored order, so that a selection acts
         // in that order; without a way to select, opening the menu leaves the selection alone.
@@ -722,7 +739,8 @@ QMenu *PresentationMatrixGridView::cellMenu(const PresentationMatrixCell &cell, 
         PresentationEntryMenuSource source;
         source.owner = this;
         source.entries = [owner = QPointer(this), entries] {
-            return owner ? std::make_shared<const std::vector<PresentationBrowserItem>>(owner->entriesInStoredOrder())
+            return owner ? std::make_shared<const std::vector<PresentationBrowserItem>>(
+                               owner->entriesInStoredOrder())
                          : entries;
         };
         source.selectedEntryIDs = [selected = selection_.selectedEntryIDs] { return selected; };
@@ -731,12 +749,14 @@ QMenu *PresentationMatrixGridView::cellMenu(const PresentationMatrixCell &cell, 
         source.helperEntries = helperEntries_;
         source.callbacks = callbacks_;
         source.callbacks.onMoveEntries = {};
-        if (QMenu *section = makePresentationEntryMenu(static_cast<int>(at - entries->begin()), source, menu)) {
+        if (QMenu *section =
+                makePresentationEntryMenu(static_cast<int>(at - entries->begin()), source, menu)) {
             // A matrix has no linear order to move in: the section goes on without its moves.
             for (QAction *action : section->actions()) {
-                const bool isMove = std::ranges::any_of(allPresentationOrderMoves, [&](PresentationOrderMove move) {
-                    return action->text() == orderMoveTitle(move);
-                });
+                const bool isMove =
+                    std::ranges::any_of(allPresentationOrderMoves, [&](PresentationOrderMove move) {
+                        return action->text() == orderMoveTitle(move);
+                    });
                 if (!isMove)
                     menu->addAction(action);
             }
@@ -800,8 +820,9 @@ void PresentationMatrixGridView::startDragAt(Hit hit)
     if (isColumn)
         data->setBytes(presentationReorderMimeType(),
                        encodeMatrixDragPayload(ids, PresentationMatrixDragKind::column).toUtf8());
-    const QPixmap preview = makeMatrixDragPreview(title, std::max<std::int64_t>(std::ssize(ids), 1),
-                                                  geometry_.dragPreviewWidth(), palette(), devicePixelRatioF());
+    const QPixmap preview =
+        makeMatrixDragPreview(title, std::max<std::int64_t>(std::ssize(ids), 1), geometry_.dragPreviewWidth(),
+                              palette(), devicePixelRatioF());
     // Everything the drag carries was captured above; the starter may return only at its end.
     const PresentationReorderDrag::Starter starter = dragStarter_;
     starter(data, preview, Qt::MoveAction | Qt::CopyAction);
@@ -820,7 +841,8 @@ void PresentationMatrixGridView::updateHit(Hit hit)
 void PresentationMatrixGridView::setTarget(Hit hit)
 {
     const std::optional<PresentationMatrixPosition> position =
-        hit.kind == Hit::Kind::cell ? std::optional(PresentationMatrixPosition{hit.row, hit.column}) : std::nullopt;
+        hit.kind == Hit::Kind::cell ? std::optional(PresentationMatrixPosition{hit.row, hit.column})
+                                    : std::nullopt;
     const std::optional<std::int64_t> column =
         hit.kind == Hit::Kind::header ? std::optional(hit.column) : std::nullopt;
     // Only the cells and headers whose ring changes are painted again.
@@ -917,7 +939,8 @@ PresentationMatrixEditorView::PresentationMatrixEditorView(QWidget *parent,
     layout->addWidget(grid_);
 }
 
-void PresentationMatrixEditorView::apply(const PresentationEditorInputs &inputs, const ContentViewCallbacks &callbacks)
+void PresentationMatrixEditorView::apply(const PresentationEditorInputs &inputs,
+                                         const ContentViewCallbacks &callbacks)
 {
     grid_->apply(inputs, callbacks);
 }

@@ -98,8 +98,8 @@ PresentationMatrixGeometry::Hit PresentationMatrixGeometry::hitTest(QPointF poin
     const double strip = stripTop(scroll.y());
     const double x = point.x() + scroll.x();
     const auto [firstColumn, endColumn] = columnsIn(x, 1e-9);
-    const bool onColumn = firstColumn < endColumn && x >= columnLeft(firstColumn) &&
-                          x < columnLeft(firstColumn) + cell.width();
+    const bool onColumn =
+        firstColumn < endColumn && x >= columnLeft(firstColumn) && x < columnLeft(firstColumn) + cell.width();
     if (point.y() >= strip && point.y() < strip + stripHeight()) {
         if (onColumn && point.y() < strip + headerHeight)
             return {Hit::Kind::header, 0, firstColumn};
@@ -131,7 +131,8 @@ QString matrixPositionLabel(PresentationMatrixPosition position)
 
 QString matrixColumnHeaderToolTip(std::int64_t itemCount)
 {
-    return itemCount != 0 ? QObject::tr("Select or drag this column") : QObject::tr("Drop selected items into this column");
+    return itemCount != 0 ? QObject::tr("Select or drag this column")
+                          : QObject::tr("Drop selected items into this column");
 }
 
 void paintMatrixHeaderStrip(QPainter &painter, const QRectF &strip, const QPalette &palette)
@@ -147,7 +148,8 @@ void paintMatrixColumnHeader(QPainter &painter, const QRectF &rect, const Presen
     const bool highlighted = look.isSelected || look.isTargeted;
     const QColor accent = palette.color(QPalette::Highlight);
     const QPainterPath outline = roundedOutline(rect, 4, 1);
-    painter.fillPath(outline, highlighted ? withAlpha(accent, 0.12) : withAlpha(AppPalette::well().resolve(palette), 0.75));
+    painter.fillPath(outline, highlighted ? withAlpha(accent, 0.12)
+                                          : withAlpha(AppPalette::well().resolve(palette), 0.75));
     QPen pen(highlighted ? accent : withAlpha(AppPalette::hairline().resolve(palette), 0.75), 1);
     if (!look.isSelected)
         pen.setDashPattern({4, 3});
@@ -156,9 +158,9 @@ void paintMatrixColumnHeader(QPainter &painter, const QRectF &rect, const Presen
     const QColor foreground = highlighted ? accent : AppPalette::titleText().resolve(palette);
     const QRectF content = rect.adjusted(8, 0, -8, 0);
     constexpr double symbolSide = 11;
-    drawSymbol(painter,
-               look.itemCount != 0 ? QStringLiteral("line.3.horizontal") : QStringLiteral("plus"),
-               QRectF(content.left(), content.center().y() - symbolSide / 2, symbolSide, symbolSide), foreground);
+    drawSymbol(painter, look.itemCount != 0 ? QStringLiteral("line.3.horizontal") : QStringLiteral("plus"),
+               QRectF(content.left(), content.center().y() - symbolSide / 2, symbolSide, symbolSide),
+               foreground);
     double countWidth = 0;
     if (look.itemCount > 0) {
         const QFont countFont = matrixFont(10, true);
@@ -174,8 +176,9 @@ void paintMatrixColumnHeader(QPainter &painter, const QRectF &rect, const Presen
                        std::max(content.width() - symbolSide - 6 - countWidth - 4, 0.0), content.height());
     painter.setFont(titleFont);
     painter.setPen(foreground);
-    painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetricsF(titleFont).elidedText(matrixColumnTitle(look.column), Qt::ElideRight, title.width()));
+    painter.drawText(
+        title, Qt::AlignVCenter | Qt::AlignLeft,
+        QFontMetricsF(titleFont).elidedText(matrixColumnTitle(look.column), Qt::ElideRight, title.width()));
     painter.restore();
 }
 
@@ -189,9 +192,10 @@ void paintMatrixPlaceholder(QPainter &painter, const QRectF &cell, const QPalett
     pen.setDashPattern({5, 4});
     painter.strokePath(outline, pen);
     constexpr double symbolSide = 18;
-    drawSymbol(painter, QStringLiteral("plus"),
-               QRectF(cell.center() - QPointF(symbolSide / 2, symbolSide / 2), QSizeF(symbolSide, symbolSide)),
-               withAlpha(AppPalette::secondaryText().resolve(palette), 0.55));
+    drawSymbol(
+        painter, QStringLiteral("plus"),
+        QRectF(cell.center() - QPointF(symbolSide / 2, symbolSide / 2), QSizeF(symbolSide, symbolSide)),
+        withAlpha(AppPalette::secondaryText().resolve(palette), 0.55));
     painter.restore();
 }
 
@@ -206,7 +210,8 @@ void paintMatrixPositionLabel(QPainter &painter, const QRectF &cell, Presentatio
     if (isFilled)
         painter.fillRect(label, withAlpha(AppPalette::panel().resolve(palette), 0.82));
     painter.setFont(font);
-    painter.setPen(isFilled ? AppPalette::primaryText().resolve(palette) : AppPalette::secondaryText().resolve(palette));
+    painter.setPen(isFilled ? AppPalette::primaryText().resolve(palette)
+                            : AppPalette::secondaryText().resolve(palette));
     painter.drawText(label, Qt::AlignCenter, text);
     painter.restore();
 }
@@ -231,7 +236,8 @@ void paintMatrixDragPreview(QPainter &painter, const QRectF &rect, const QString
     const QRectF content = rect.adjusted(10, 0, -10, 0);
     constexpr double symbolSide = 13;
     drawSymbol(painter, count >= 2 ? QStringLiteral("square.stack.3d.up") : QStringLiteral("photo"),
-               QRectF(content.left(), content.center().y() - symbolSide / 2, symbolSide, symbolSide), foreground);
+               QRectF(content.left(), content.center().y() - symbolSide / 2, symbolSide, symbolSide),
+               foreground);
     const QFont font = matrixFont(12, false);
     const QRectF text(content.left() + symbolSide + 7, content.top(),
                       std::max(content.width() - symbolSide - 7, 0.0), content.height());
@@ -239,9 +245,10 @@ void paintMatrixDragPreview(QPainter &painter, const QRectF &rect, const QString
     const QString shown = count >= 2 ? QObject::tr("%1 items").arg(count) : title;
     painter.setFont(font);
     painter.setPen(foreground);
-    painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     QFontMetricsF(font).elidedText(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')),
-                                                    Qt::ElideRight, text.width()));
+    painter.drawText(
+        text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+        QFontMetricsF(font).elidedText(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                                       Qt::ElideRight, text.width()));
     painter.restore();
 }
 

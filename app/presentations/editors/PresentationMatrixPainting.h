@@ -39,7 +39,10 @@ struct PresentationMatrixGeometry {
 
     // The whole grid with its padding; at least the viewport's width.
     QSize contentSize(int viewportWidth = 0) const;
-    double columnLeft(std::int64_t column) const { return padding + double(column) * (cell.width() + cellSpacing); }
+    double columnLeft(std::int64_t column) const
+    {
+        return padding + double(column) * (cell.width() + cellSpacing);
+    }
     // In content coordinates: the header strip sits above the first row.
     double rowTop(std::int64_t row) const
     {

@@ -154,8 +154,10 @@ TEST(PresentationGridReorderViewTests, TheWindowGetsTheGridEditorForLinearPresen
     std::unique_ptr<PresentationEditorView> grid(
         makePresentationEditorView(ContentChildKind::gridEditor, nullptr));
     EXPECT_TRUE(dynamic_cast<PresentationGridReorderView *>(grid.get()));
-    for (const ContentChildKind other : {ContentChildKind::listEditor, ContentChildKind::matrixEditor})
-        EXPECT_EQ(makePresentationEditorView(other, nullptr), nullptr);
+    for (const ContentChildKind other : {ContentChildKind::listEditor, ContentChildKind::matrixEditor}) {
+        const std::unique_ptr<PresentationEditorView> view(makePresentationEditorView(other, nullptr));
+        EXPECT_FALSE(dynamic_cast<PresentationGridReorderView *>(view.get()));
+    }
 }
 
 TEST(PresentationGridReorderViewTests, DoubleClicksOpenAnItemAndIgnoreGaps)

@@ -199,7 +199,8 @@ TEST(PresentationMatrixCanvas, IsTheEditorOfMatrixPresentations)
     const std::unique_ptr<PresentationEditorView> matrix(
         makePresentationEditorView(ContentChildKind::matrixEditor, &region));
     EXPECT_TRUE(dynamic_cast<PresentationMatrixEditorView *>(matrix.get()));
-    const std::unique_ptr<PresentationEditorView> grid(makePresentationEditorView(ContentChildKind::gridEditor, &region));
+    const std::unique_ptr<PresentationEditorView> grid(
+        makePresentationEditorView(ContentChildKind::gridEditor, &region));
     EXPECT_FALSE(dynamic_cast<PresentationMatrixEditorView *>(grid.get()));
 }
 
@@ -227,7 +228,8 @@ TEST(PresentationMatrixCanvas, BuildsTheSnapshotOnlyWhenItsInputsChange)
     window.select("B");
     window.click(window.cellPoint(0, 1));
     ASSERT_TRUE(testing::waitUntil([&] { return !window.commits.empty(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(window.commits, std::vector<std::string>{"B01 A20"}) << "the commit keeps no entry of a gone item";
+    EXPECT_EQ(window.commits, std::vector<std::string>{"B01 A20"})
+        << "the commit keeps no entry of a gone item";
     EXPECT_EQ(window.view.snapshotBuilds(), 4);
     window.thumbnailSize = 140;
     window.apply();
@@ -250,7 +252,8 @@ TEST(PresentationMatrixCanvas, ClicksSelectWithModifiersAndMirrorTheCatalog)
 
     window.click(window.headerPoint(1));
     EXPECT_TRUE(window.view.deferredClick().isPending());
-    ASSERT_TRUE(testing::waitUntil([&] { return !window.view.deferredClick().isPending(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testing::waitUntil([&] { return !window.view.deferredClick().isPending(); },
+                                   std::chrono::seconds(10)));
     window.apply();
     EXPECT_EQ(window.letters(window.selected), "EF") << "the whole column";
     EXPECT_EQ(window.view.selection().selectedEntryIDs, window.selected);
@@ -358,8 +361,9 @@ TEST(PresentationMatrixCanvas, DragsCarryTheSelectionOrTheColumnCapturedAtTheSta
     EXPECT_EQ(preview.deviceIndependentSize().toSize(), QSize(112, 30));
 
     const std::unique_ptr<QMimeData> group = startedDrag(window, {Hit::Kind::cell, 1, 1});
-    EXPECT_EQ(presentationReorderEntryIDs(group.get()),
-              (std::vector<Uuid>{window.entries['B'].id(), window.entries['E'].id(), window.entries['F'].id()}))
+    EXPECT_EQ(
+        presentationReorderEntryIDs(group.get()),
+        (std::vector<Uuid>{window.entries['B'].id(), window.entries['E'].id(), window.entries['F'].id()}))
         << "the selection in stored order";
 
     const std::unique_ptr<QMimeData> column = startedDrag(window, {Hit::Kind::header, 0, 1});
@@ -406,7 +410,8 @@ TEST(PresentationMatrixCanvas, DropsOnCellsAndHeaders)
 
     // Files from another program: Copy only, known paths only, nothing opened.
     QMimeData files;
-    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/photos/B.jpg")), QUrl(QStringLiteral("https://example.com/B.jpg"))});
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/photos/B.jpg")),
+                   QUrl(QStringLiteral("https://example.com/B.jpg"))});
     EXPECT_EQ(hover(window, files, {window.headerPoint(2)}, Qt::CopyAction), Qt::CopyAction);
     EXPECT_TRUE(drop(window, files, window.headerPoint(2), Qt::CopyAction));
     EXPECT_EQ(window.commits.back(), "E00 B01 B02 F10 A20 X30");
@@ -418,7 +423,8 @@ TEST(PresentationMatrixCanvas, DropsOnCellsAndHeaders)
     // Entries of another presentation are refused although they carry item ids.
     QMimeData foreign;
     const PresentationBrowserItem stranger = testing::entryOf(QStringLiteral("other.jpg"), x.item.id);
-    foreign.setData(presentationReorderMimeType(), encodePresentationReorderEntryIDs({stranger.id()}).toUtf8());
+    foreign.setData(presentationReorderMimeType(),
+                    encodePresentationReorderEntryIDs({stranger.id()}).toUtf8());
     foreign.setData(itemIDsMimeType(), itemIDsPasteboardText({x.item.id}).toUtf8());
     EXPECT_EQ(hover(window, foreign, {window.cellPoint(0, 2)}), Qt::IgnoreAction);
     EXPECT_FALSE(drop(window, foreign, window.cellPoint(0, 2)));
@@ -436,10 +442,10 @@ TEST(PresentationMatrixCanvas, MenusOfHeadersAndCellsLeaveTheSelectionAlone)
     const std::unique_ptr<QMenu> cell(window.view.menuAt(window.cellPoint(0, 1)));
     ASSERT_TRUE(cell);
     EXPECT_EQ(testing::menuTitles(*cell),
-              (QStringList{"Move Selected Here", "Move Selected to End of Column", "-", "Select Column", "-", "Open",
-                           "Reveal in File Manager", "Copy Pathname", "Copy Image", "Open With", "  No Helper Apps (off)",
-                           "  Open With Other... (off)",
-                           "-", "Hide File Names", "-", "Remove from Presentation", "Remove from Catalog"}))
+              (QStringList{"Move Selected Here", "Move Selected to End of Column", "-", "Select Column", "-",
+                           "Open", "Reveal in File Manager", "Copy Pathname", "Copy Image", "Open With",
+                           "  No Helper Apps (off)", "  Open With Other... (off)", "-", "Hide File Names",
+                           "-", "Remove from Presentation", "Remove from Catalog"}))
         << testing::menuTitles(*cell).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(window.letters(window.selected), "B") << "the cell menu selects nothing";
     testing::actionTitled(*cell, QStringLiteral("Remove from Presentation"))->trigger();
@@ -465,7 +471,8 @@ TEST(PresentationMatrixCanvas, ToolTipsAnswerHelpEvents)
     };
     EXPECT_EQ(tip(window.headerPoint(0)), QStringLiteral("Select or drag this column"));
     EXPECT_EQ(tip(window.headerPoint(1)), QStringLiteral("Drop selected items into this column"));
-    EXPECT_EQ(tip(window.cellPoint(0, 0)), QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; plain")) << "shown as plain text";
+    EXPECT_EQ(tip(window.cellPoint(0, 0)), QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; plain"))
+        << "shown as plain text";
     QToolTip::hideText();
 }
 
@@ -488,7 +495,9 @@ TEST(PresentationMatrixCanvas, PaintsHeadersPlaceholderRingAndPreviewInBothAppea
         SCOPED_TRACE(dark ? "dark" : "light");
         const QRectF header(0, 0, 112, 26);
         const auto headerImage = [&](PresentationMatrixHeaderLook look) {
-            return painted({112, 26}, dark, [&](QPainter &p, const QPalette &c) { paintMatrixColumnHeader(p, header, look, c); });
+            return painted({112, 26}, dark, [&](QPainter &p, const QPalette &c) {
+                paintMatrixColumnHeader(p, header, look, c);
+            });
         };
         const QImage plain = headerImage({2, 0, false, false});
         const QImage selected = headerImage({2, 3, true, false});
@@ -516,8 +525,9 @@ TEST(PresentationMatrixCanvas, PaintsHeadersPlaceholderRingAndPreviewInBothAppea
 
         QPalette colors;
         colors.setColor(QPalette::Window, dark ? QColor(40, 40, 40) : QColor(236, 236, 236));
-        const QImage preview = makeMatrixDragPreview(QStringLiteral("a title & <b>more</b> that runs long"), 1, 112,
-                                                     colors, 1).toImage();
+        const QImage preview =
+            makeMatrixDragPreview(QStringLiteral("a title & <b>more</b> that runs long"), 1, 112, colors, 1)
+                .toImage();
         EXPECT_EQ(preview.size(), QSize(112, 30));
         const QColor card = preview.pixelColor(106, 15);
         const QColor panel = AppPalette::panel().resolve(dark);

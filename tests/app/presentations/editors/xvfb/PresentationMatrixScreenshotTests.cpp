@@ -54,16 +54,19 @@ TEST(PresentationMatrixScreenshots, TheHeaderStaysPinnedOverScrolledRows)
         // Part-way into a row, so that one passes under the strip.
         grid.verticalScrollBar()->setValue(100 * 115 + 60);
 
-        const QImage shot =
-            testing::screenshot(editor, QStringLiteral("presentation-matrix-%1-x%2").arg(dark ? "dark" : "light", scale));
-        const auto at = [&](QPoint point) { return shot.pixelColor(grid.viewport()->mapTo(&editor, point) * shot.devicePixelRatio()); };
+        const QImage shot = testing::screenshot(
+            editor, QStringLiteral("presentation-matrix-%1-x%2").arg(dark ? "dark" : "light", scale));
+        const auto at = [&](QPoint point) {
+            return shot.pixelColor(grid.viewport()->mapTo(&editor, point) * shot.devicePixelRatio());
+        };
         const QColor panel = AppPalette::panel().resolve(dark);
         // The strip is opaque at the top: the row scrolled beneath it does not show through.
         EXPECT_EQ(at(QPoint(300, 30)).rgb(), panel.rgb());
         const QRect header = grid.headerRectInViewport(0);
         EXPECT_EQ(header.top(), 0) << "pinned";
         EXPECT_NE(at(header.center() - QPoint(30, 0)).rgb(), panel.rgb()) << "the header is drawn";
-        EXPECT_EQ(grid.hitAt(QPoint(header.center().x(), 40)).kind, PresentationMatrixGeometry::Hit::Kind::cell);
+        EXPECT_EQ(grid.hitAt(QPoint(header.center().x(), 40)).kind,
+                  PresentationMatrixGeometry::Hit::Kind::cell);
         EXPECT_EQ(grid.hitAt(header.center()).kind, PresentationMatrixGeometry::Hit::Kind::header);
     }
 }
