@@ -626,20 +626,18 @@ void PresentationMatrixGridView::moveSelectionBy(int rows, int columns, bool ext
 
 void PresentationMatrixGridView::keyPressEvent(QKeyEvent *event)
 {
-    const bool extend = event->modifiers().testFlag(Qt::ShiftModifier);
+    // The arrows step by row and column; Shift extends the rectangle from the anchor.
+    constexpr struct {
+        int key;
+        int rows;
+        int columns;
+    } arrows[] = {{Qt::Key_Left, 0, -1}, {Qt::Key_Right, 0, 1}, {Qt::Key_Up, -1, 0}, {Qt::Key_Down, 1, 0}};
+    for (const auto &arrow : arrows)
+        if (event->key() == arrow.key) {
+            moveSelectionBy(arrow.rows, arrow.columns, event->modifiers().testFlag(Qt::ShiftModifier));
+            return;
+        }
     switch (event->key()) {
-    case Qt::Key_Left:
-        moveSelectionBy(0, -1, extend);
-        return;
-    case Qt::Key_Right:
-        moveSelectionBy(0, 1, extend);
-        return;
-    case Qt::Key_Up:
-        moveSelectionBy(-1, 0, extend);
-        return;
-    case Qt::Key_Down:
-        moveSelectionBy(1, 0, extend);
-        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (selection_.selectedEntryID)
