@@ -2,6 +2,7 @@
 
 #include "presentations/editors/PresentationGridCellDelegate.h"
 #include "presentations/editors/PresentationListReorderView.h"
+#include "presentations/editors/PresentationMatrixGridView.h"
 #include "presentations/editors/PresentationReorderCollectionView.h"
 
 #include <cmath>
@@ -63,6 +64,8 @@ PresentationEditorView *makePresentationEditorView(ContentChildKind kind, QWidge
 {
     if (kind == ContentChildKind::listEditor)
         return new PresentationListReorderView(parent);
+    if (kind == ContentChildKind::matrixEditor)
+        return new PresentationMatrixEditorView(parent);
     if (kind != ContentChildKind::gridEditor)
         return nullptr;
     return new PresentationGridReorderView(parent);

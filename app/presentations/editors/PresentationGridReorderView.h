@@ -34,7 +34,7 @@ private:
     PresentationReorderCollectionView *view_;
 };
 
-// The editor the window's content region shows for a kind: the grid and the list editors, none
+// The editor the window's content region shows for a kind: the grid, list or matrix editor, none
 // for the others.
 PresentationEditorView *makePresentationEditorView(ContentChildKind kind, QWidget *parent);
 

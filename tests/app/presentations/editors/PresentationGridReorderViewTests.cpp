@@ -93,7 +93,8 @@ TEST(PresentationGridReorderViewTests, TheWindowGetsTheGridEditorForTheGridKind)
     std::unique_ptr<PresentationEditorView> grid(
         makePresentationEditorView(ContentChildKind::gridEditor, nullptr));
     EXPECT_TRUE(dynamic_cast<PresentationGridReorderView *>(grid.get()));
-    EXPECT_EQ(makePresentationEditorView(ContentChildKind::matrixEditor, nullptr), nullptr);
+    const std::unique_ptr<PresentationEditorView> matrix(makePresentationEditorView(ContentChildKind::matrixEditor, nullptr));
+    EXPECT_FALSE(dynamic_cast<PresentationGridReorderView *>(matrix.get()));
 }
 
 TEST(PresentationGridReorderViewTests, DoubleClicksOpenAnItemAndIgnoreGaps)
