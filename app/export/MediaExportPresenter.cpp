@@ -1,12 +1,12 @@
 #include "export/MediaExportPresenter.h"
 
+#include "export/ExportDialogParts.h"
 #include "items/BrowserItem.h"
 #include "platform/Alert.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -77,11 +77,7 @@ void MediaExportPresenter::show(const std::vector<BrowserItem> &items, const QSt
     quit_.registerParticipant(shared_from_this());
     auto *window = new MediaExportWindow(*this, *model_);
     window_ = window;
-    QWidget *active = QApplication::activeWindow();
-    if (active && active != window && active->screen()) {
-        const QRect visible = active->screen()->availableGeometry();
-        window->move(visible.center() - QPoint(window->frameGeometry().width() / 2, window->frameGeometry().height() / 2));
-    }
+    centreOnActiveScreen(*window);
     QPointer<MediaExportWindow> weak(window);
     model_->setClose([weak] {
         if (weak)
