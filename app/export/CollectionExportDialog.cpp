@@ -13,12 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSlider>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -31,7 +29,6 @@ namespace pondlark {
 namespace {
 
 using Format = ExportImageConversion::Format;
-using Background = ExportImageConversion::Background;
 
 const QColor warningRed(0xd7, 0x00, 0x15);
 
@@ -214,15 +211,10 @@ void CollectionExportDialog::build()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    scroll_ = new QScrollArea(this);
+    QVBoxLayout *column = exportScrollColumn(this, outer, 20, scroll_);
+    QWidget *content = column->parentWidget();
     scroll_->setObjectName(QStringLiteral("collectionExportSettings"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *content = new QWidget(scroll_);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(20);
     column->addWidget(exportHeading(QStringLiteral("Export catalog and original files"), content, 1.4));
     column->addWidget(exportCaption(QStringLiteral("This is a results-only export: Smart Set definitions are not "
                                                    "included. Use Save Catalog As… to preserve the full catalog and "
@@ -244,8 +236,6 @@ void CollectionExportDialog::build()
     buildFilenames(column, content);
     buildChecks(column, content);
     column->addStretch();
-    scroll_->setWidget(content);
-    outer->addWidget(scroll_, 1);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     outer->addWidget(divider);
@@ -257,50 +247,16 @@ void CollectionExportDialog::buildImages(QVBoxLayout *column, QWidget *content)
     QVBoxLayout *images = exportSection(QStringLiteral("Images"), column, content);
     converts_ = new QCheckBox(QStringLiteral("Export converted copies"), content);
     images->addWidget(converts_);
-    format_ = new QComboBox;
-    for (const Format format : ExportImageConversion::writableCases())
-        format_->addItem(ExportImageConversion::rawValue(format).toUpper(), int(format));
-    conversionRows_.append(exportLabelledRow(QStringLiteral("Format"), format_, images, content));
-    edge_ = new QSpinBox;
-    edge_->setRange(1, 65535);
-    edge_->setLocale(QLocale());
-    edge_->setGroupSeparatorShown(true);
-    conversionRows_.append(
-        exportLabelledRow(QStringLiteral("Longest edge (pixels, no enlargement)"), edge_, images, content));
-    sRGB_ = new QCheckBox(QStringLiteral("Convert to sRGB"), content);
-    images->addWidget(sRGB_);
-    conversionRows_.append(sRGB_);
-    quality_ = new QSlider(Qt::Horizontal);
-    quality_->setRange(0, 100);
-    qualityRow_ = exportLabelledRow(QStringLiteral("JPEG quality"), quality_, images, content);
-    background_ = new QComboBox;
-    background_->addItem(QStringLiteral("Choose for transparent images"), -1);
-    background_->addItem(QStringLiteral("White"), int(Background::white));
-    background_->addItem(QStringLiteral("Black"), int(Background::black));
-    backgroundRow_ = exportLabelledRow(QStringLiteral("Transparency background"), background_, images, content);
+    conversion_ = std::make_unique<ExportConversionControls>(
+        images, content, ExportConversionControls::Options{QStringLiteral("JPEG quality"), true, true},
+        [this](const ExportConversionControls::Edit &edit) { changeConversion(edit); });
+    conversionRows_ = {conversion_->formatRow, conversion_->edgeRow, conversion_->sRGB};
     QLabel *note = exportCaption(QStringLiteral("Converted files are new copies. Original files remain unchanged."),
                                  content);
     images->addWidget(note);
     conversionRows_.append(note);
 
     connect(converts_, &QCheckBox::clicked, this, rechecking([this](bool on) { model_.setConvertsImages(on); }));
-    connect(format_, &QComboBox::activated, this, [this](int index) {
-        changeConversion([&](ExportImageConversion &c) { c.format = Format(format_->itemData(index).toInt()); });
-    });
-    connect(edge_, &QSpinBox::valueChanged, this,
-            [this](int value) { changeConversion([&](ExportImageConversion &c) { c.longestEdge = value; }); });
-    connect(sRGB_, &QCheckBox::clicked, this,
-            [this](bool on) { changeConversion([&](ExportImageConversion &c) { c.convertsToSRGB = on; }); });
-    // Every movement, by drag, key or click, is an action; the position is already the new one.
-    connect(quality_, &QSlider::actionTriggered, this, [this](int) {
-        changeConversion([&](ExportImageConversion &c) { c.jpegQuality = quality_->sliderPosition() / 100.0; });
-    });
-    connect(background_, &QComboBox::activated, this, [this](int index) {
-        const int value = background_->itemData(index).toInt();
-        changeConversion([&](ExportImageConversion &c) {
-            c.background = value < 0 ? std::nullopt : std::optional<Background>(Background(value));
-        });
-    });
 }
 
 void CollectionExportDialog::buildSource(QVBoxLayout *column, QWidget *content)
@@ -497,24 +453,17 @@ void CollectionExportDialog::refresh()
     const CollectionExportDialogModel &m = model_;
     scroll_->setEnabled(!m.running() && !m.result());
 
-    const QSignalBlocker blockers[] = {QSignalBlocker(converts_),     QSignalBlocker(format_),
-                                       QSignalBlocker(edge_),         QSignalBlocker(sRGB_),
-                                       QSignalBlocker(quality_),      QSignalBlocker(background_),
-                                       QSignalBlocker(sourcePicker_), QSignalBlocker(container_),
-                                       QSignalBlocker(rename_),       QSignalBlocker(start_),
-                                       QSignalBlocker(padding_),      QSignalBlocker(skip_)};
-    const ExportImageConversion &conversion = m.conversion();
+    const QSignalBlocker blockers[] = {QSignalBlocker(converts_), QSignalBlocker(sourcePicker_),
+                                       QSignalBlocker(container_), QSignalBlocker(rename_),
+                                       QSignalBlocker(start_),    QSignalBlocker(padding_),
+                                       QSignalBlocker(skip_)};
     converts_->setChecked(m.convertsImages());
     for (QWidget *each : conversionRows_)
         each->setVisible(m.convertsImages());
-    const bool jpeg = m.convertsImages() && conversion.format == Format::jpeg;
-    qualityRow_->setVisible(jpeg);
-    backgroundRow_->setVisible(jpeg);
-    format_->setCurrentIndex(format_->findData(int(conversion.format)));
-    edge_->setValue(conversion.longestEdge);
-    sRGB_->setChecked(conversion.convertsToSRGB);
-    quality_->setValue(int(std::lround(conversion.jpegQuality * 100)));
-    background_->setCurrentIndex(background_->findData(conversion.background ? int(*conversion.background) : -1));
+    const bool jpeg = m.convertsImages() && m.conversion().format == Format::jpeg;
+    conversion_->qualityRow->setVisible(jpeg);
+    conversion_->backgroundRow->setVisible(jpeg);
+    conversion_->show(m.conversion());
 
     sourcePicker_->setCurrentIndex(m.sourceIndex());
     const CollectionExportRequest request = m.currentRequest();

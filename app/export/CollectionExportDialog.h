@@ -5,11 +5,13 @@
 #pragma once
 
 #include "export/CollectionExportDialogModel.h"
+#include "export/ExportDialogParts.h"
 
 #include <QAbstractListModel>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,7 +24,6 @@ class QListView;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
-class QSlider;
 class QSpinBox;
 class QVBoxLayout;
 
@@ -90,14 +91,9 @@ private:
     bool shownOnce_ = false;
     QScrollArea *scroll_ = nullptr;
     QCheckBox *converts_ = nullptr;
+    std::unique_ptr<ExportConversionControls> conversion_;
+    // Shown with converted copies: format, longest edge, sRGB and the note.
     QList<QWidget *> conversionRows_;
-    QComboBox *format_ = nullptr;
-    QSpinBox *edge_ = nullptr;
-    QCheckBox *sRGB_ = nullptr;
-    QWidget *qualityRow_ = nullptr;
-    QSlider *quality_ = nullptr;
-    QWidget *backgroundRow_ = nullptr;
-    QComboBox *background_ = nullptr;
     QLabel *onlySource_ = nullptr;
     QWidget *sourcePickerRow_ = nullptr;
     QComboBox *sourcePicker_ = nullptr;

@@ -7,41 +7,30 @@
 // headers pull in before them.
 #include "export/CollectionExportDialog.h"
 #include "export/CollectionExportDialogModel.h"
-#include "catalog/CatalogQuitCoordinator.h"
+#include "export/ExportWindowPresenter.h"
 
-#include <QPointer>
-#include <QWidget>
-
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace pondlark {
 
-class CollectionExportPresenter;
-
-class CollectionExportWindow : public QWidget {
+class CollectionExportWindow : public ExportWindow {
     Q_OBJECT
 public:
-    CollectionExportWindow(CollectionExportPresenter &presenter, CollectionExportDialogModel &model,
-                           CollectionExportDialog::OpenPDF openPDF);
+    CollectionExportWindow(Owner &owner, CollectionExportDialogModel &model, CollectionExportDialog::OpenPDF openPDF);
     CollectionExportDialog &dialog() const { return *dialog_; }
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
-    CollectionExportPresenter &presenter_;
     CollectionExportDialog *dialog_;
 };
 
 // Not a QObject: it owns its window and model by pointer and needs no signals of its own.
-class CollectionExportPresenter : public CatalogQuitParticipant,
-                                  public std::enable_shared_from_this<CollectionExportPresenter> {
+class CollectionExportPresenter
+    : public ExportWindowPresenter<CollectionExportDialogModel, CollectionExportWindow>,
+      public std::enable_shared_from_this<CollectionExportPresenter> {
 public:
     explicit CollectionExportPresenter(CatalogQuitCoordinator &quit = CatalogQuitCoordinator::shared());
-    ~CollectionExportPresenter() override;
     static CollectionExportPresenter &shared();
 
     // Opens the window over the sources, or brings the open one forward with its own sources.
@@ -56,22 +45,10 @@ public:
     void setDestinationForTesting(std::optional<QString> folder) { destinationForTesting_ = std::move(folder); }
     void setEngineForTesting(CollectionExportEngine engine) { engine_ = std::move(engine); }
 
-    CollectionExportWindow *window() const { return window_; }
-    CollectionExportDialogModel *model() const { return model_.get(); }
-
-    // Whether the window may close now; a running export is cancelled instead.
-    bool windowShouldClose();
-    void windowWillClose(const QWidget *window);
-
-    Uuid quitSessionID() const override { return quitSessionID_; }
-    bool hasBusyWorkForQuit() const override { return false; }
-    void prepareForQuit(std::function<void(bool)> completion) override;
+protected:
+    void stopRun(CollectionExportDialogModel &model) override { model.cancelOrClose(); }
 
 private:
-    CatalogQuitCoordinator &quit_;
-    Uuid quitSessionID_ = Uuid::random();
-    QPointer<CollectionExportWindow> window_;
-    std::unique_ptr<CollectionExportDialogModel> model_;
     std::optional<QString> destinationForTesting_;
     CollectionExportEngine engine_;
     CollectionExportDialog::OpenPDF openPDF_;

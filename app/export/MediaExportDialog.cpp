@@ -5,17 +5,13 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSlider>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace pondlark {
@@ -156,13 +152,8 @@ void MediaExportDialog::build()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll_);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
+    QVBoxLayout *column = exportScrollColumn(this, outer, 16, scroll_);
+    QWidget *content = column->parentWidget();
     column->addWidget(exportHeading(QStringLiteral("Export Media"), content, 1.4));
     summary_ = exportHeading(QString(), content);
     column->addWidget(summary_);
@@ -174,24 +165,9 @@ void MediaExportDialog::build()
     originalsNote_ = exportCaption(
         QStringLiteral("Byte-for-byte copies of the originals; modification and creation dates are kept."), content);
     exportAs->addWidget(originalsNote_);
-    format_ = new QComboBox;
-    for (const Format format : ExportImageConversion::writableCases())
-        format_->addItem(ExportImageConversion::rawValue(format).toUpper(), int(format));
-    formatRow_ = exportLabelledRow(QStringLiteral("Format"), format_, exportAs, content);
-    edge_ = new QSpinBox;
-    edge_->setRange(1, 65535);
-    edge_->setLocale(QLocale());
-    edge_->setGroupSeparatorShown(true);
-    edgeRow_ = exportLabelledRow(QStringLiteral("Longest edge (pixels, no enlargement)"), edge_, exportAs, content);
-    sRGB_ = new QCheckBox(QStringLiteral("Convert to sRGB"), content);
-    exportAs->addWidget(sRGB_);
-    quality_ = new QSlider(Qt::Horizontal);
-    quality_->setRange(0, 100);
-    qualityRow_ = exportLabelledRow(QStringLiteral("Quality"), quality_, exportAs, content);
-    background_ = new QComboBox;
-    background_->addItem(QStringLiteral("White"), int(ExportImageConversion::Background::white));
-    background_->addItem(QStringLiteral("Black"), int(ExportImageConversion::Background::black));
-    backgroundRow_ = exportLabelledRow(QStringLiteral("Transparency background"), background_, exportAs, content);
+    conversion_ = std::make_unique<ExportConversionControls>(
+        exportAs, content, ExportConversionControls::Options{QStringLiteral("Quality")},
+        [this](const ExportConversionControls::Edit &edit) { changeConversion(edit); });
     rotationNote_ = exportCaption(QStringLiteral("Rotation and flips from the catalog are applied, so copies look the way "
                                            "the grid shows them."),
                             content);
@@ -235,8 +211,6 @@ void MediaExportDialog::build()
     skip_ = new QCheckBox(QStringLiteral("Skip unavailable originals"), content);
     checks->addWidget(skip_);
     column->addStretch();
-    scroll_->setWidget(content);
-    outer->addWidget(scroll_, 1);
 
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -276,22 +250,6 @@ void MediaExportDialog::build()
                 model_.setNaming(id == 0 ? MediaExportNamingStyle::originalFilename
                                          : MediaExportNamingStyle::sequenceAndTitle);
             }));
-    connect(format_, &QComboBox::activated, this, [this](int index) {
-        changeConversion([&](ExportImageConversion &c) { c.format = Format(format_->itemData(index).toInt()); });
-    });
-    connect(edge_, &QSpinBox::editingFinished, this,
-            [this] { changeConversion([&](ExportImageConversion &c) { c.longestEdge = edge_->value(); }); });
-    connect(sRGB_, &QCheckBox::clicked, this,
-            [this](bool on) { changeConversion([&](ExportImageConversion &c) { c.convertsToSRGB = on; }); });
-    // Every movement, by drag, key or click, is an action; the position is already the new one.
-    connect(quality_, &QSlider::actionTriggered, this, [this](int) {
-        changeConversion([&](ExportImageConversion &c) { c.jpegQuality = quality_->sliderPosition() / 100.0; });
-    });
-    connect(background_, &QComboBox::activated, this, [this](int index) {
-        changeConversion([&](ExportImageConversion &c) {
-            c.background = ExportImageConversion::Background(background_->itemData(index).toInt());
-        });
-    });
     connect(metadata_, &QCheckBox::clicked, this, replan([this](bool on) { model_.setIncludesMetadata(on); }));
     connect(skip_, &QCheckBox::clicked, this, [this](bool on) { model_.setSkipUnavailable(on); });
     connect(choose, &QPushButton::clicked, this, &MediaExportDialog::chooseFolder);
@@ -324,23 +282,17 @@ void MediaExportDialog::refresh()
     source_->setText(QStringLiteral("From ") + m.sourceName()
                      + QStringLiteral(". Plain files only — no catalog is written."));
 
-    const QSignalBlocker blockers[] = {QSignalBlocker(mode_), QSignalBlocker(naming_), QSignalBlocker(format_),
-                                       QSignalBlocker(edge_), QSignalBlocker(sRGB_), QSignalBlocker(quality_),
-                                       QSignalBlocker(background_), QSignalBlocker(metadata_), QSignalBlocker(skip_)};
+    const QSignalBlocker blockers[] = {QSignalBlocker(mode_), QSignalBlocker(naming_), QSignalBlocker(metadata_),
+                                       QSignalBlocker(skip_)};
     mode_->button(m.mode() == MediaExportMode::originals ? 0 : 1)->setChecked(true);
     const auto rows = mediaExportConversionRows(m.mode(), m.conversion().format);
     originalsNote_->setVisible(rows.originalsNote);
-    formatRow_->setVisible(rows.format);
-    format_->setCurrentIndex(format_->findData(int(m.conversion().format)));
-    edgeRow_->setVisible(rows.longestEdge);
-    edge_->setValue(m.conversion().longestEdge);
-    sRGB_->setVisible(rows.sRGB);
-    sRGB_->setChecked(m.conversion().convertsToSRGB);
-    qualityRow_->setVisible(rows.quality);
-    quality_->setValue(int(std::lround(m.conversion().jpegQuality * 100)));
-    backgroundRow_->setVisible(rows.background);
-    background_->setCurrentIndex(
-        m.conversion().background == ExportImageConversion::Background::black ? 1 : 0);
+    conversion_->formatRow->setVisible(rows.format);
+    conversion_->edgeRow->setVisible(rows.longestEdge);
+    conversion_->sRGB->setVisible(rows.sRGB);
+    conversion_->qualityRow->setVisible(rows.quality);
+    conversion_->backgroundRow->setVisible(rows.background);
+    conversion_->show(m.conversion());
     for (QWidget *note : std::initializer_list<QWidget *>{rotationNote_, metadata_, metadataNote_, unchangedNote_})
         note->setVisible(rows.notes);
     metadata_->setChecked(m.includesMetadata());
