@@ -68,8 +68,9 @@ public:
         QRect line = option.rect.adjusted(4, 4, -4, 0);
         line.setHeight(option.fontMetrics.height());
         painter->setPen(option.palette.color(QPalette::Text));
-        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(index.data().toString(), Qt::ElideMiddle, line.width()));
+        painter->drawText(
+            line, Qt::AlignLeft | Qt::AlignVCenter,
+            option.fontMetrics.elidedText(index.data().toString(), Qt::ElideMiddle, line.width()));
         const QVariant issue = index.data(CollectionExportFileList::issueRole);
         if (issue.isValid()) {
             const QFont font = captionFont(option.font);
@@ -106,13 +107,14 @@ QString collectionExportCountsText(const CollectionExportSource &source)
 
 QString collectionExportPathText(const CollectionExportRequest &request)
 {
-    return QDir(request.destination).filePath(request.name + (request.zip ? QStringLiteral(".zip") : QString()));
+    return QDir(request.destination)
+        .filePath(request.name + (request.zip ? QStringLiteral(".zip") : QString()));
 }
 
 QString collectionExportSummaryText(const CollectionExportPreflight &plan)
 {
-    return QStringLiteral("%1 files · ").arg(plan.readyFiles().size())
-           + ByteCountFormatter::fileStyleText(plan.readyBytes());
+    return QStringLiteral("%1 files · ").arg(plan.readyFiles().size()) +
+           ByteCountFormatter::fileStyleText(plan.readyBytes());
 }
 
 std::optional<QString> collectionExportWarningText(const CollectionExportPreflight &plan)
@@ -165,7 +167,8 @@ QVariant CollectionExportFileList::data(const QModelIndex &index, int role) cons
     return {};
 }
 
-CollectionExportDialog::CollectionExportDialog(CollectionExportDialogModel &model, OpenPDF openPDF, QWidget *parent)
+CollectionExportDialog::CollectionExportDialog(CollectionExportDialogModel &model, OpenPDF openPDF,
+                                               QWidget *parent)
     : QWidget(parent), model_(model), openPDF_(std::move(openPDF))
 {
     setMinimumSize(720, 540);
@@ -175,10 +178,10 @@ CollectionExportDialog::CollectionExportDialog(CollectionExportDialogModel &mode
           &CollectionExportDialogModel::destinationChanged, &CollectionExportDialogModel::zipChanged,
           &CollectionExportDialogModel::renameChanged, &CollectionExportDialogModel::templateTextChanged,
           &CollectionExportDialogModel::startChanged, &CollectionExportDialogModel::paddingChanged,
-          &CollectionExportDialogModel::convertsImagesChanged, &CollectionExportDialogModel::conversionChanged,
-          &CollectionExportDialogModel::skipChanged, &CollectionExportDialogModel::messageChanged,
-          &CollectionExportDialogModel::checkingChanged, &CollectionExportDialogModel::runningChanged,
-          &CollectionExportDialogModel::resultChanged})
+          &CollectionExportDialogModel::convertsImagesChanged,
+          &CollectionExportDialogModel::conversionChanged, &CollectionExportDialogModel::skipChanged,
+          &CollectionExportDialogModel::messageChanged, &CollectionExportDialogModel::checkingChanged,
+          &CollectionExportDialogModel::runningChanged, &CollectionExportDialogModel::resultChanged})
         connect(&model_, signal, this, &CollectionExportDialog::refresh);
     // The list is rebuilt only for a new plan, not for every progress text.
     connect(&model_, &CollectionExportDialogModel::planChanged, this, [this] {
@@ -216,10 +219,11 @@ void CollectionExportDialog::build()
     scroll_->setObjectName(QStringLiteral("collectionExportSettings"));
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     column->addWidget(exportHeading(QStringLiteral("Export catalog and original files"), content, 1.4));
-    column->addWidget(exportCaption(QStringLiteral("This is a results-only export: Smart Set definitions are not "
-                                                   "included. Use Save Catalog As… to preserve the full catalog and "
-                                                   "its live rules."),
-                                    content));
+    column->addWidget(
+        exportCaption(QStringLiteral("This is a results-only export: Smart Set definitions are not "
+                                     "included. Use Save Catalog As… to preserve the full catalog and "
+                                     "its live rules."),
+                      content));
     auto *pdf = new QPushButton(QStringLiteral("PDF / Print…"), content);
     pdf->setEnabled(bool(openPDF_));
     connect(pdf, &QPushButton::clicked, this, [this] {
@@ -251,12 +255,13 @@ void CollectionExportDialog::buildImages(QVBoxLayout *column, QWidget *content)
         images, content, ExportConversionControls::Options{QStringLiteral("JPEG quality"), true, true},
         [this](const ExportConversionControls::Edit &edit) { changeConversion(edit); });
     conversionRows_ = {conversion_->formatRow, conversion_->edgeRow, conversion_->sRGB};
-    QLabel *note = exportCaption(QStringLiteral("Converted files are new copies. Original files remain unchanged."),
-                                 content);
+    QLabel *note = exportCaption(
+        QStringLiteral("Converted files are new copies. Original files remain unchanged."), content);
     images->addWidget(note);
     conversionRows_.append(note);
 
-    connect(converts_, &QCheckBox::clicked, this, rechecking([this](bool on) { model_.setConvertsImages(on); }));
+    connect(converts_, &QCheckBox::clicked, this,
+            rechecking([this](bool on) { model_.setConvertsImages(on); }));
 }
 
 void CollectionExportDialog::buildSource(QVBoxLayout *column, QWidget *content)
@@ -273,7 +278,8 @@ void CollectionExportDialog::buildSource(QVBoxLayout *column, QWidget *content)
     sourcePickerRow_->setVisible(several);
     counts_ = exportCaption(QString(), content);
     source->addWidget(counts_);
-    connect(sourcePicker_, &QComboBox::activated, this, rechecking([this](int index) { model_.setSourceIndex(index); }));
+    connect(sourcePicker_, &QComboBox::activated, this,
+            rechecking([this](int index) { model_.setSourceIndex(index); }));
 }
 
 void CollectionExportDialog::buildDestination(QVBoxLayout *column, QWidget *content)
@@ -297,9 +303,11 @@ void CollectionExportDialog::buildDestination(QVBoxLayout *column, QWidget *cont
     pathLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     destination->addWidget(pathLine_);
 
-    connect(name_, &QLineEdit::textEdited, this, rechecking([this](const QString &text) { model_.setName(text); }));
+    connect(name_, &QLineEdit::textEdited, this,
+            rechecking([this](const QString &text) { model_.setName(text); }));
     connect(choose, &QPushButton::clicked, this, &CollectionExportDialog::chooseFolder);
-    connect(container_, &QButtonGroup::idClicked, this, rechecking([this](int id) { model_.setZip(id == 1); }));
+    connect(container_, &QButtonGroup::idClicked, this,
+            rechecking([this](int id) { model_.setZip(id == 1); }));
 }
 
 void CollectionExportDialog::buildFilenames(QVBoxLayout *column, QWidget *content)
@@ -313,7 +321,8 @@ void CollectionExportDialog::buildFilenames(QVBoxLayout *column, QWidget *conten
     renameRows_.append(exportLabelledRow(QStringLiteral("Naming template"), template_, names, content));
     QHBoxLayout *tokensLayout = nullptr;
     QWidget *tokens = row(content, tokensLayout);
-    for (const QString &token : {QStringLiteral("{original}"), QStringLiteral("{title}"), QStringLiteral("{number}")}) {
+    for (const QString &token :
+         {QStringLiteral("{original}"), QStringLiteral("{title}"), QStringLiteral("{number}")}) {
         auto *button = new QPushButton(token, tokens);
         tokensLayout->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, token] {
@@ -353,7 +362,8 @@ void CollectionExportDialog::buildFilenames(QVBoxLayout *column, QWidget *conten
     connect(template_, &QLineEdit::textEdited, this,
             rechecking([this](const QString &text) { model_.setTemplateText(text); }));
     connect(start_, &QSpinBox::valueChanged, this, rechecking([this](int value) { model_.setStart(value); }));
-    connect(padding_, &QSpinBox::valueChanged, this, rechecking([this](int value) { model_.setPadding(value); }));
+    connect(padding_, &QSpinBox::valueChanged, this,
+            rechecking([this](int value) { model_.setPadding(value); }));
 }
 
 void CollectionExportDialog::buildChecks(QVBoxLayout *column, QWidget *content)
@@ -453,9 +463,9 @@ void CollectionExportDialog::refresh()
     const CollectionExportDialogModel &m = model_;
     scroll_->setEnabled(!m.running() && !m.result());
 
-    const QSignalBlocker blockers[] = {QSignalBlocker(converts_), QSignalBlocker(sourcePicker_),
+    const QSignalBlocker blockers[] = {QSignalBlocker(converts_),  QSignalBlocker(sourcePicker_),
                                        QSignalBlocker(container_), QSignalBlocker(rename_),
-                                       QSignalBlocker(start_),    QSignalBlocker(padding_),
+                                       QSignalBlocker(start_),     QSignalBlocker(padding_),
                                        QSignalBlocker(skip_)};
     converts_->setChecked(m.convertsImages());
     for (QWidget *each : conversionRows_)

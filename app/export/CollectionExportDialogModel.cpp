@@ -31,7 +31,8 @@ template <class Outcome, class Work> Outcome outcomeOf(Work &&work)
 CollectionExportDialogModel::CollectionExportDialogModel(std::vector<CollectionExportSource> sources,
                                                          QString destination, CollectionExportEngine engine,
                                                          QObject *parent)
-    : QObject(parent), sources_(std::move(sources)), destination_(std::move(destination)), engine_(std::move(engine))
+    : QObject(parent), sources_(std::move(sources)), destination_(std::move(destination)),
+      engine_(std::move(engine))
 {
     if (!sources_.empty())
         name_ = initialName(sources_.front().name);
@@ -63,7 +64,8 @@ QString CollectionExportDialogModel::exportedText(const CollectionExportPrefligh
 }
 
 template <class T>
-void CollectionExportDialogModel::assign(T &field, const T &value, void (CollectionExportDialogModel::*changed)())
+void CollectionExportDialogModel::assign(T &field, const T &value,
+                                         void (CollectionExportDialogModel::*changed)())
 {
     if (field == value)
         return;
@@ -84,7 +86,10 @@ void CollectionExportDialogModel::setDestination(const QString &destination)
 {
     assign(destination_, destination, &CollectionExportDialogModel::destinationChanged);
 }
-void CollectionExportDialogModel::setZip(bool zip) { assign(zip_, zip, &CollectionExportDialogModel::zipChanged); }
+void CollectionExportDialogModel::setZip(bool zip)
+{
+    assign(zip_, zip, &CollectionExportDialogModel::zipChanged);
+}
 void CollectionExportDialogModel::setRename(bool rename)
 {
     assign(rename_, rename, &CollectionExportDialogModel::renameChanged);
@@ -109,7 +114,10 @@ void CollectionExportDialogModel::setConversion(const ExportImageConversion &con
 {
     assign(conversion_, conversion, &CollectionExportDialogModel::conversionChanged);
 }
-void CollectionExportDialogModel::setSkip(bool skip) { assign(skip_, skip, &CollectionExportDialogModel::skipChanged); }
+void CollectionExportDialogModel::setSkip(bool skip)
+{
+    assign(skip_, skip, &CollectionExportDialogModel::skipChanged);
+}
 void CollectionExportDialogModel::setMessage(const QString &message)
 {
     assign(message_, message, &CollectionExportDialogModel::messageChanged);
@@ -167,14 +175,14 @@ void CollectionExportDialogModel::recheck()
     setMessage(QStringLiteral("Checking originals…"));
     task_ = std::make_shared<std::stop_source>();
     QPointer<CollectionExportDialogModel> receiver(this);
-    QThreadPool::globalInstance()->start(
-        [receiver, revision, request, stop = task_->get_token(), validate = engine_.validate] {
-            auto outcome = outcomeOf<Outcome<CollectionExportPreflight>>([&] { return validate(request, stop); });
-            postToMainThread(receiver, [revision, stop, outcome = std::move(outcome)](
-                                           CollectionExportDialogModel &model) mutable {
-                model.finishCheck(revision, stop, std::move(outcome));
-            });
+    QThreadPool::globalInstance()->start([receiver, revision, request, stop = task_->get_token(),
+                                          validate = engine_.validate] {
+        auto outcome = outcomeOf<Outcome<CollectionExportPreflight>>([&] { return validate(request, stop); });
+        postToMainThread(receiver, [revision, stop, outcome = std::move(outcome)](
+                                       CollectionExportDialogModel &model) mutable {
+            model.finishCheck(revision, stop, std::move(outcome));
         });
+    });
 }
 
 void CollectionExportDialogModel::finishCheck(const Uuid &revision, const std::stop_token &stop,
@@ -208,12 +216,15 @@ void CollectionExportDialogModel::startExport()
     QPointer<CollectionExportDialogModel> receiver(this);
     QThreadPool::globalInstance()->start(
         [receiver, plan = *plan_, skip, stop = task_->get_token(), run = engine_.run] {
-            const auto progress = [receiver](const QString &text) { postCollectionExportProgress(text, receiver); };
+            const auto progress = [receiver](const QString &text) {
+                postCollectionExportProgress(text, receiver);
+            };
             auto outcome = outcomeOf<Outcome<QString>>([&] { return run(plan, skip, progress, stop); });
             // The same queue as the progress texts: every text posted before the end arrives first.
-            postToMainThread(receiver, [outcome = std::move(outcome)](CollectionExportDialogModel &model) mutable {
-                model.finishRun(std::move(outcome));
-            });
+            postToMainThread(receiver,
+                             [outcome = std::move(outcome)](CollectionExportDialogModel &model) mutable {
+                                 model.finishRun(std::move(outcome));
+                             });
         });
 }
 

@@ -23,8 +23,8 @@ namespace pondlark {
 struct CollectionExportEngine {
     std::function<CollectionExportPreflight(const CollectionExportRequest &, std::stop_token)> validate =
         validateCollectionExport;
-    std::function<QString(const CollectionExportPreflight &, bool, const std::function<void(const QString &)> &,
-                          std::stop_token)>
+    std::function<QString(const CollectionExportPreflight &, bool,
+                          const std::function<void(const QString &)> &, std::stop_token)>
         run = exportCollection;
 };
 
@@ -104,7 +104,8 @@ Q_SIGNALS:
     void resultChanged();
 
 private:
-    friend void postCollectionExportProgress(const QString &text, const QPointer<CollectionExportDialogModel> &model);
+    friend void postCollectionExportProgress(const QString &text,
+                                             const QPointer<CollectionExportDialogModel> &model);
 
     // How a check or a run ended: its value or the failure's text; neither after a cancel.
     template <class Value> struct Outcome {
@@ -115,7 +116,8 @@ private:
     template <class T> void assign(T &field, const T &value, void (CollectionExportDialogModel::*changed)());
     void setMessage(const QString &message);
     void cancelTask();
-    void finishCheck(const Uuid &revision, const std::stop_token &stop, Outcome<CollectionExportPreflight> outcome);
+    void finishCheck(const Uuid &revision, const std::stop_token &stop,
+                     Outcome<CollectionExportPreflight> outcome);
     void finishRun(Outcome<QString> outcome);
 
     std::vector<CollectionExportSource> sources_;

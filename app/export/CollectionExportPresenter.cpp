@@ -34,7 +34,8 @@ CollectionExportPresenter::CollectionExportPresenter(CatalogQuitCoordinator &qui
 CollectionExportPresenter &CollectionExportPresenter::shared()
 {
     // Lives until the process ends; the quit coordinator holds it weakly.
-    static const std::shared_ptr<CollectionExportPresenter> presenter = std::make_shared<CollectionExportPresenter>();
+    static const std::shared_ptr<CollectionExportPresenter> presenter =
+        std::make_shared<CollectionExportPresenter>();
     return *presenter;
 }
 
@@ -51,8 +52,8 @@ void CollectionExportPresenter::show(std::vector<CollectionExportSource> sources
         bringForward();
         return;
     }
-    open(std::make_unique<CollectionExportDialogModel>(std::move(sources),
-                                                       destinationForTesting_.value_or(defaultDestination()), engine_),
+    open(std::make_unique<CollectionExportDialogModel>(
+             std::move(sources), destinationForTesting_.value_or(defaultDestination()), engine_),
          shared_from_this(), [this](CollectionExportDialogModel &model) {
              return new CollectionExportWindow(*this, model, openPDF_);
          });

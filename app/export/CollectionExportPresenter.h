@@ -18,7 +18,8 @@ namespace pondlark {
 class CollectionExportWindow : public ExportWindow {
     Q_OBJECT
 public:
-    CollectionExportWindow(Owner &owner, CollectionExportDialogModel &model, CollectionExportDialog::OpenPDF openPDF);
+    CollectionExportWindow(Owner &owner, CollectionExportDialogModel &model,
+                           CollectionExportDialog::OpenPDF openPDF);
     CollectionExportDialog &dialog() const { return *dialog_; }
 
 private:
@@ -42,7 +43,10 @@ public:
     // The user's Desktop folder, or the home folder when there is none.
     static QString defaultDestination();
     // Tests choose the folder and the engine of the next window.
-    void setDestinationForTesting(std::optional<QString> folder) { destinationForTesting_ = std::move(folder); }
+    void setDestinationForTesting(std::optional<QString> folder)
+    {
+        destinationForTesting_ = std::move(folder);
+    }
     void setEngineForTesting(CollectionExportEngine engine) { engine_ = std::move(engine); }
 
 protected:

@@ -61,7 +61,8 @@ QVBoxLayout *exportSection(const QString &title, QVBoxLayout *column, QWidget *p
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("exportSection"));
-    frame->setStyleSheet(QStringLiteral("#exportSection { background: rgba(128, 128, 128, 15); border-radius: 8px; }"));
+    frame->setStyleSheet(
+        QStringLiteral("#exportSection { background: rgba(128, 128, 128, 15); border-radius: 8px; }"));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
@@ -101,7 +102,8 @@ QWidget *exportLabelledRow(const QString &title, QWidget *control, QVBoxLayout *
     return row;
 }
 
-ExportConversionControls::ExportConversionControls(QVBoxLayout *layout, QWidget *parent, const Options &options,
+ExportConversionControls::ExportConversionControls(QVBoxLayout *layout, QWidget *parent,
+                                                   const Options &options,
                                                    std::function<void(const Edit &)> changed)
 {
     using Format = ExportImageConversion::Format;
@@ -114,7 +116,8 @@ ExportConversionControls::ExportConversionControls(QVBoxLayout *layout, QWidget 
     edge_->setRange(1, 65535);
     edge_->setLocale(QLocale());
     edge_->setGroupSeparatorShown(true);
-    edgeRow = exportLabelledRow(QStringLiteral("Longest edge (pixels, no enlargement)"), edge_, layout, parent);
+    edgeRow =
+        exportLabelledRow(QStringLiteral("Longest edge (pixels, no enlargement)"), edge_, layout, parent);
     sRGB = new QCheckBox(QStringLiteral("Convert to sRGB"), parent);
     layout->addWidget(sRGB);
     quality_ = new QSlider(Qt::Horizontal);
@@ -139,8 +142,9 @@ ExportConversionControls::ExportConversionControls(QVBoxLayout *layout, QWidget 
         QObject::connect(edge_, &QSpinBox::valueChanged, parent, edgeEdited);
     else
         QObject::connect(edge_, &QSpinBox::editingFinished, parent, edgeEdited);
-    QObject::connect(sRGB, &QCheckBox::clicked, parent,
-                     [changed](bool on) { changed([&](ExportImageConversion &c) { c.convertsToSRGB = on; }); });
+    QObject::connect(sRGB, &QCheckBox::clicked, parent, [changed](bool on) {
+        changed([&](ExportImageConversion &c) { c.convertsToSRGB = on; });
+    });
     // Every movement, by drag, key or click, is an action; the position is already the new one.
     QSlider *quality = quality_;
     QObject::connect(quality_, &QSlider::actionTriggered, parent, [quality, changed](int) {
@@ -168,7 +172,8 @@ void ExportConversionControls::show(const ExportImageConversion &conversion)
     background_->setCurrentIndex(std::max(0, background_->findData(background)));
 }
 
-void presentExportFolderPanel(QWidget *owner, const QString &start, std::function<void(const QString &)> chosen)
+void presentExportFolderPanel(QWidget *owner, const QString &start,
+                              std::function<void(const QString &)> chosen)
 {
     auto *panel = new QFileDialog(owner ? owner->window() : nullptr, QStringLiteral("Choose Folder"), start);
     // Qt's own panel behaves the same on every desktop, and tests can drive it.

@@ -72,7 +72,8 @@ private:
 // A window-modal folder panel over owner's window, starting in start: "Choose" confirms, new
 // folders can be made, files cannot be chosen. chosen runs only with a folder, and not at all
 // once owner is gone.
-void presentExportFolderPanel(QWidget *owner, const QString &start, std::function<void(const QString &)> chosen);
+void presentExportFolderPanel(QWidget *owner, const QString &start,
+                              std::function<void(const QString &)> chosen);
 
 // Centres window on the screen of the active window, when there is one; otherwise the window
 // system places it.

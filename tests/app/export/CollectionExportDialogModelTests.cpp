@@ -65,11 +65,13 @@ std::shared_ptr<void> opensAtEnd(testing::Gate &gate)
 
 TEST(CollectionExportDialogModel, FirstSettingsAndTheRequestMadeFromThem)
 {
-    CollectionExportDialogModel model({sourceNamed(QStringLiteral("Trip/2024: Day 1")), sourceNamed("Harbour")},
-                                      QStringLiteral("/out"), engineWith(1));
+    CollectionExportDialogModel model(
+        {sourceNamed(QStringLiteral("Trip/2024: Day 1")), sourceNamed("Harbour")}, QStringLiteral("/out"),
+        engineWith(1));
     EXPECT_EQ(model.name(), QStringLiteral("Trip-2024- Day 1"));
     EXPECT_EQ(model.message(), QStringLiteral("Checking originals…"));
-    EXPECT_FALSE(model.checking() || model.running() || model.zip() || model.rename() || model.convertsImages());
+    EXPECT_FALSE(model.checking() || model.running() || model.zip() || model.rename() ||
+                 model.convertsImages());
     EXPECT_FALSE(model.canExport());
 
     CollectionExportRequest request = model.currentRequest();
@@ -110,8 +112,8 @@ TEST(CollectionExportDialogModel, OnlyTheNewestCheckShowsAndAFailureShowsItsText
         if (request.name == u"a")
             firstHeld.wait();
         if (request.name == u"bad")
-            throw CollectionExportFailure(
-                QStringLiteral("An export already exists at this destination. Choose another name or folder."));
+            throw CollectionExportFailure(QStringLiteral(
+                "An export already exists at this destination. Choose another name or folder."));
         return planFor(request, int(request.name.size()));
     };
     CollectionExportDialogModel model({sourceNamed("Trip")}, QStringLiteral("/out"), engine);
@@ -179,8 +181,8 @@ TEST(CollectionExportDialogModel, ARunReportsProgressEndsAndDropsLateProgress)
     testing::Gate held;
     std::function<void(const QString &)> lateProgress;
     CollectionExportEngine engine = engineWith(12);
-    engine.run = [&](const CollectionExportPreflight &plan, bool skip, const std::function<void(const QString &)> &progress,
-                     std::stop_token) {
+    engine.run = [&](const CollectionExportPreflight &plan, bool skip,
+                     const std::function<void(const QString &)> &progress, std::stop_token) {
         EXPECT_FALSE(skip);
         lateProgress = progress;
         progress(QStringLiteral("Copying 1 of 12: ") + plan.files[0].exportedName);
@@ -215,8 +217,8 @@ TEST(CollectionExportDialogModel, ACancelledOrFailedRunKeepsThePlanForAnotherTry
 {
     std::atomic<int> runs = 0;
     CollectionExportEngine engine = engineWith(2, 1);
-    engine.run = [&](const CollectionExportPreflight &, bool skip, const std::function<void(const QString &)> &,
-                     std::stop_token stop) -> QString {
+    engine.run = [&](const CollectionExportPreflight &, bool skip,
+                     const std::function<void(const QString &)> &, std::stop_token stop) -> QString {
         EXPECT_TRUE(skip);
         if (++runs == 1) {
             testing::Gate never;

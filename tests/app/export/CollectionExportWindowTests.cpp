@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -164,7 +166,8 @@ TEST_F(CollectionExportWindowTest, OneWindowItsCloseAndQuitRules)
     alerts->answer(alertFirstButtonReturn);
     EXPECT_EQ(quitAnswer, false);
     EXPECT_EQ(alerts->shown[0].content.messageText, QStringLiteral("An export is still running."));
-    EXPECT_EQ(alerts->shown[0].content.informativeText, QStringLiteral("Finish or cancel the export before quitting."));
+    EXPECT_EQ(alerts->shown[0].content.informativeText,
+              QStringLiteral("Finish or cancel the export before quitting."));
     EXPECT_FALSE(window.close()); // refused: the export is cancelled instead
     ASSERT_TRUE(waitUntil([&] { return !model.running(); }));
     EXPECT_EQ(model.message(), QStringLiteral("Export cancelled. Temporary files removed."));
@@ -229,7 +232,8 @@ TEST_F(CollectionExportWindowTest, SourceAndImagesSections)
     ASSERT_TRUE(waitUntil([&] { return engine.checkCount() == checks + 1; }));
     EXPECT_EQ(engine.lastCheck().source.name, QStringLiteral("B"));
     EXPECT_EQ(engine.lastCheck().name, QStringLiteral("A"));
-    EXPECT_TRUE(shown(withText<QLabel>(three.dialog(), QStringLiteral("5 catalog items · 0 presentation entries"))));
+    EXPECT_TRUE(
+        shown(withText<QLabel>(three.dialog(), QStringLiteral("5 catalog items · 0 presentation entries"))));
     three.close();
 }
 
@@ -262,13 +266,32 @@ TEST_F(CollectionExportWindowTest, FilenamesAndDestination)
     withText<QToolButton>(dialog, QStringLiteral("ZIP"))->click();
     EXPECT_EQ(path->text(), QStringLiteral("/out/Trip.zip"));
     EXPECT_TRUE(presenter->model()->zip());
+
+    // Qt's own folder panel, over the window, from the destination; a chosen folder is checked.
+    ASSERT_TRUE(waitUntil([&] { return presenter->model()->plan().has_value(); }));
+    const std::size_t beforeFolder = engine.checkCount();
+    presenter->model()->setDestination(QDir::tempPath()); // a folder the panel can show
+    withText<QPushButton>(dialog, QStringLiteral("Choose Folder…"))->click();
+    auto *panel = window.findChild<QFileDialog *>();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(panel->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(panel->labelText(QFileDialog::Accept), QStringLiteral("Choose"));
+    EXPECT_EQ(panel->directory().absolutePath(), QDir(QDir::tempPath()).absolutePath());
+    Q_EMIT panel->fileSelected(QStringLiteral("/elsewhere"));
+    panel->close();
+    EXPECT_EQ(presenter->model()->destination(), QStringLiteral("/elsewhere"));
+    EXPECT_EQ(path->text(), QStringLiteral("/elsewhere/Trip.zip"));
+    ASSERT_TRUE(waitUntil([&] { return engine.checkCount() == beforeFolder + 1; }));
+    EXPECT_EQ(engine.lastCheck().destination, QStringLiteral("/elsewhere"));
     window.close();
 }
 
 TEST_F(CollectionExportWindowTest, ChecksAndFooterThroughARun)
 {
     std::vector<std::vector<CollectionExportSource>> opened;
-    presenter->setOpenPDF([&](std::vector<CollectionExportSource> sources) { opened.push_back(std::move(sources)); });
+    presenter->setOpenPDF(
+        [&](std::vector<CollectionExportSource> sources) { opened.push_back(std::move(sources)); });
     CollectionExportWindow &window = open({sourceNamed("Trip missing"), sourceNamed("Canal")});
     CollectionExportDialog &dialog = window.dialog();
     withText<QPushButton>(dialog, QStringLiteral("PDF / Print…"))->click();
@@ -278,10 +301,12 @@ TEST_F(CollectionExportWindowTest, ChecksAndFooterThroughARun)
 
     auto *warning = dialog.findChild<QLabel *>(QStringLiteral("collectionExportWarning"));
     EXPECT_TRUE(shown(warning));
-    EXPECT_EQ(warning->text(), QStringLiteral("Unavailable: 1 original files; 0 presentation entries will be omitted."));
+    EXPECT_EQ(warning->text(),
+              QStringLiteral("Unavailable: 1 original files; 0 presentation entries will be omitted."));
     EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("collectionExportSummary"))->text(),
               QStringLiteral("1 files · 1.5 MB"));
-    QAbstractItemModel *files = dialog.findChild<QListView *>(QStringLiteral("collectionExportFiles"))->model();
+    QAbstractItemModel *files =
+        dialog.findChild<QListView *>(QStringLiteral("collectionExportFiles"))->model();
     ASSERT_EQ(files->rowCount(), 2);
     EXPECT_EQ(files->index(0, 0).data().toString(), QStringLiteral("IMG_1.JPG → 001-IMG_1.JPG"));
     EXPECT_FALSE(files->index(0, 0).data(CollectionExportFileList::issueRole).isValid());

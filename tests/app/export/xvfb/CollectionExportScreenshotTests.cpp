@@ -21,16 +21,6 @@ void showChecks(QWidget &window)
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
 }
 
-bool drawsSomething(const QImage &image)
-{
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7)
-            if (image.pixel(x, y) != first)
-                return true;
-    return false;
-}
-
 CollectionExportPreflight planFor(const CollectionExportRequest &request)
 {
     CollectionExportPreflight plan{request, {}};
@@ -38,7 +28,8 @@ CollectionExportPreflight planFor(const CollectionExportRequest &request)
         CollectionExportFile file;
         file.id = Uuid::random();
         file.originalName = QStringLiteral("IMG_%1.JPG").arg(4000 + index);
-        file.exportedName = QStringLiteral("%1-IMG_%2.JPG").arg(index, 3, 10, QLatin1Char('0')).arg(4000 + index);
+        file.exportedName =
+            QStringLiteral("%1-IMG_%2.JPG").arg(index, 3, 10, QLatin1Char('0')).arg(4000 + index);
         file.sourceURL = QUrl::fromLocalFile(QStringLiteral("/photos/Harbour/") + file.originalName);
         file.bytes = 4'200'000;
         if (index == 2)
@@ -63,9 +54,13 @@ TEST(CollectionExportScreenshots, DialogAndFinishedRun)
         sources.push_back(source);
     }
     CollectionExportEngine engine;
-    engine.validate = [](const CollectionExportRequest &request, std::stop_token) { return planFor(request); };
+    engine.validate = [](const CollectionExportRequest &request, std::stop_token) {
+        return planFor(request);
+    };
     engine.run = [](const CollectionExportPreflight &plan, bool, const std::function<void(const QString &)> &,
-                    std::stop_token) { return plan.request.destination + QStringLiteral("/") + plan.request.name; };
+                    std::stop_token) {
+        return plan.request.destination + QStringLiteral("/") + plan.request.name;
+    };
     CatalogQuitCoordinator quit;
     auto presenter = std::make_shared<CollectionExportPresenter>(quit);
     presenter->setDestinationForTesting(QStringLiteral("/home/ada/Desktop"));
@@ -77,16 +72,18 @@ TEST(CollectionExportScreenshots, DialogAndFinishedRun)
     model.setRename(true);
     model.recheck();
     ASSERT_TRUE(testing::waitUntil([&] { return model.plan().has_value(); }));
-    EXPECT_TRUE(drawsSomething(testing::screenshot(*presenter->window(), QStringLiteral("collection-export-dialog"))));
+    EXPECT_TRUE(testing::drawsSomething(
+        testing::screenshot(*presenter->window(), QStringLiteral("collection-export-dialog"))));
     showChecks(*presenter->window());
-    EXPECT_TRUE(drawsSomething(testing::screenshot(*presenter->window(), QStringLiteral("collection-export-checks"))));
+    EXPECT_TRUE(testing::drawsSomething(
+        testing::screenshot(*presenter->window(), QStringLiteral("collection-export-checks"))));
 
     model.setSkip(true);
     model.startExport();
     ASSERT_TRUE(testing::waitUntil([&] { return model.result().has_value(); }));
     showChecks(*presenter->window());
-    EXPECT_TRUE(
-        drawsSomething(testing::screenshot(*presenter->window(), QStringLiteral("collection-export-finished"))));
+    EXPECT_TRUE(testing::drawsSomething(
+        testing::screenshot(*presenter->window(), QStringLiteral("collection-export-finished"))));
     testing::settleBackgroundWork();
 }
 
