@@ -4,11 +4,14 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/Workspace.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +24,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -65,6 +69,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         painter->save();
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
         QRect line = option.rect.adjusted(4, 4, -4, 0);
         line.setHeight(option.fontMetrics.height());
         painter->setPen(option.palette.color(QPalette::Text));
@@ -141,6 +147,17 @@ QString collectionExportIssueText(const CollectionExportFile &file)
                                                                          : file.sourceURL->toString())
                                         : QStringLiteral("No path");
     return path + QStringLiteral(" — ") + file.issue.value_or(QString());
+}
+
+QString CollectionExportFileList::copiedText(const QModelIndexList &rows) const
+{
+    QStringList lines;
+    for (const QModelIndex &row : rows) {
+        lines.append(row.data().toString());
+        if (const QVariant issue = row.data(issueRole); issue.isValid())
+            lines.append(issue.toString());
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void CollectionExportFileList::setFiles(std::vector<CollectionExportFile> files)
@@ -395,7 +412,18 @@ void CollectionExportDialog::buildChecks(QVBoxLayout *column, QWidget *content)
     fileView_->setObjectName(QStringLiteral("collectionExportFiles"));
     fileView_->setModel(files_);
     fileView_->setItemDelegate(new FileRowDelegate(fileView_));
-    fileView_->setSelectionMode(QAbstractItemView::NoSelection);
+    // The lines cannot be selected as text, so selected rows are copied whole, issues included.
+    fileView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto *copy = new QAction(QStringLiteral("Copy"), fileView_);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    fileView_->addAction(copy);
+    fileView_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(copy, &QAction::triggered, this, [this] {
+        QModelIndexList rows = fileView_->selectionModel()->selectedRows();
+        std::sort(rows.begin(), rows.end());
+        QGuiApplication::clipboard()->setText(files_->copiedText(rows));
+    });
     // Long names are shortened in the middle; the rows never scroll sideways.
     fileView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fileView_->setMinimumHeight(240);

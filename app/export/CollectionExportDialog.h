@@ -53,6 +53,8 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
     void setFiles(std::vector<CollectionExportFile> files);
+    // The rows' lines, one under the other, for the clipboard.
+    QString copiedText(const QModelIndexList &rows) const;
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 

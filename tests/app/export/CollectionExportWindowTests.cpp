@@ -8,10 +8,13 @@
 #include "support/RecordingAlertPresenter.h"
 #include "support/WaitUntil.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -312,6 +315,14 @@ TEST_F(CollectionExportWindowTest, ChecksAndFooterThroughARun)
     EXPECT_FALSE(files->index(0, 0).data(CollectionExportFileList::issueRole).isValid());
     EXPECT_EQ(files->index(1, 0).data(CollectionExportFileList::issueRole).toString(),
               QStringLiteral("No path — No original file location"));
+
+    auto *view = dialog.findChild<QListView *>(QStringLiteral("collectionExportFiles"));
+    view->selectAll();
+    ASSERT_EQ(view->actions().size(), 1);
+    view->actions()[0]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral(
+                  "IMG_1.JPG → 001-IMG_1.JPG\nLost.JPG → Lost.JPG\nNo path — No original file location"));
 
     QPushButton *exportButton = withText<QPushButton>(dialog, QStringLiteral("Export"));
     EXPECT_FALSE(exportButton->isEnabled());
