@@ -257,9 +257,6 @@ void CollectionExportDialog::build()
     buildFilenames(column, content);
     buildChecks(column, content);
     column->addStretch();
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    outer->addWidget(divider);
     buildFooter(outer);
 }
 
@@ -435,18 +432,8 @@ void CollectionExportDialog::buildChecks(QVBoxLayout *column, QWidget *content)
 
 void CollectionExportDialog::buildFooter(QVBoxLayout *outer)
 {
-    auto *footer = new QHBoxLayout;
-    footer->setContentsMargins(16, 16, 16, 16);
-    footer->setSpacing(10);
-    spinner_ = new QProgressBar(this);
-    spinner_->setRange(0, 0);
-    spinner_->setMaximumWidth(60);
-    spinner_->setTextVisible(false);
-    footerMessage_ = new QLabel(this);
+    QHBoxLayout *footer = exportFooter(this, outer, spinner_, footerMessage_);
     footerMessage_->setObjectName(QStringLiteral("collectionExportProgress"));
-    footer->addWidget(spinner_);
-    footer->addWidget(footerMessage_);
-    footer->addStretch(1);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setShortcut(QKeySequence(Qt::Key_Escape));
     export_ = new QPushButton(QStringLiteral("Export"), this);
@@ -455,7 +442,6 @@ void CollectionExportDialog::buildFooter(QVBoxLayout *outer)
     footer->addWidget(cancel_);
     footer->addWidget(export_);
     footer->addWidget(reveal_);
-    outer->addLayout(footer);
 
     connect(cancel_, &QPushButton::clicked, this, [this] { model_.cancelOrClose(); });
     connect(export_, &QPushButton::clicked, this, [this] { model_.startExport(); });

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
+#include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
@@ -55,6 +56,26 @@ QVBoxLayout *exportScrollColumn(QWidget *dialog, QVBoxLayout *outer, int spacing
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
     return column;
+}
+
+QHBoxLayout *exportFooter(QWidget *dialog, QVBoxLayout *outer, QProgressBar *&spinner, QLabel *&message)
+{
+    auto *divider = new QFrame(dialog);
+    divider->setFrameShape(QFrame::HLine);
+    outer->addWidget(divider);
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(16, 16, 16, 16);
+    footer->setSpacing(10);
+    spinner = new QProgressBar(dialog);
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(60);
+    spinner->setTextVisible(false);
+    message = new QLabel(dialog);
+    footer->addWidget(spinner);
+    footer->addWidget(message);
+    footer->addStretch(1);
+    outer->addLayout(footer);
+    return footer;
 }
 
 QVBoxLayout *exportSection(const QString &title, QVBoxLayout *column, QWidget *parent)

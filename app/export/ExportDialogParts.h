@@ -15,7 +15,9 @@ class QComboBox;
 class QScrollArea;
 class QSlider;
 class QSpinBox;
+class QHBoxLayout;
 class QLabel;
+class QProgressBar;
 class QVBoxLayout;
 class QWidget;
 
@@ -28,6 +30,10 @@ QLabel *exportHeading(const QString &text, QWidget *parent, double scale = 1.0);
 // The scrolling column of an export dialog's settings, added to outer; returns the column's
 // layout, 20 points from every edge, spacing between its elements.
 QVBoxLayout *exportScrollColumn(QWidget *dialog, QVBoxLayout *outer, int spacing, QScrollArea *&scroll);
+
+// Under a divider, the footer row of an export dialog, added to outer: a spinner and a one-line
+// message on the leading side, then flexible space; the caller adds its buttons to the row.
+QHBoxLayout *exportFooter(QWidget *dialog, QVBoxLayout *outer, QProgressBar *&spinner, QLabel *&message);
 
 // A titled panel on a faint rounded background, added to column; returns the layout its
 // controls go into.

@@ -212,20 +212,7 @@ void MediaExportDialog::build()
     checks->addWidget(skip_);
     column->addStretch();
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    outer->addWidget(divider);
-    auto *footer = new QHBoxLayout;
-    footer->setContentsMargins(16, 16, 16, 16);
-    footer->setSpacing(10);
-    spinner_ = new QProgressBar(this);
-    spinner_->setRange(0, 0);
-    spinner_->setMaximumWidth(60);
-    spinner_->setTextVisible(false);
-    footerStatus_ = new QLabel(this);
-    footer->addWidget(spinner_);
-    footer->addWidget(footerStatus_);
-    footer->addStretch(1);
+    QHBoxLayout *footer = exportFooter(this, outer, spinner_, footerStatus_);
     stop_ = new QPushButton(QStringLiteral("Stop"), this);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -234,7 +221,6 @@ void MediaExportDialog::build()
     footer->addWidget(stop_);
     footer->addWidget(cancel_);
     footer->addWidget(export_);
-    outer->addLayout(footer);
 
     // Edits by the user replan; the model's own changes only redraw.
     const auto replan = [this](auto edit) {
