@@ -1,22 +1,17 @@
 #include "export/MediaExportDialog.h"
 
+#include "export/ExportDialogParts.h"
 #include "platform/Workspace.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSlider>
-#include <QSpinBox>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pondlark {
@@ -24,74 +19,6 @@ namespace pondlark {
 namespace {
 
 using Format = ExportImageConversion::Format;
-
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-QLabel *heading(const QString &text, QWidget *parent, double scale = 1.0)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * scale);
-    label->setFont(font);
-    label->setWordWrap(true);
-    return label;
-}
-
-// A titled panel on a faint rounded background.
-QVBoxLayout *section(const QString &title, QVBoxLayout *column, QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("mediaExportSection"));
-    frame->setStyleSheet(QStringLiteral("#mediaExportSection { background: rgba(128, 128, 128, 15); border-radius: 8px; }"));
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
-    layout->addWidget(heading(title, frame));
-    column->addWidget(frame);
-    return layout;
-}
-
-// Two exclusive buttons side by side, like a segmented control.
-QButtonGroup *segments(const QStringList &titles, QVBoxLayout *layout, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(0);
-    auto *group = new QButtonGroup(row);
-    for (int index = 0; index < titles.size(); ++index) {
-        auto *button = new QToolButton(row);
-        button->setText(titles[index]);
-        button->setCheckable(true);
-        group->addButton(button, index);
-        rowLayout->addWidget(button);
-    }
-    rowLayout->addStretch();
-    layout->addWidget(row);
-    return group;
-}
-
-QWidget *labelled(const QString &title, QWidget *control, QVBoxLayout *layout, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->addWidget(new QLabel(title, row));
-    control->setParent(row);
-    rowLayout->addWidget(control, 1);
-    layout->addWidget(row);
-    return row;
-}
 
 } // namespace
 
@@ -146,7 +73,7 @@ MediaExportResultSheet::MediaExportResultSheet(const MediaExportResult &result, 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    layout->addWidget(heading(titleText(), this, 1.4));
+    layout->addWidget(exportHeading(titleText(), this, 1.4));
     if (const auto stopped = result.stoppedText())
         layout->addWidget(new QLabel(*stopped, this));
     for (const QString &line : result.countsText())
@@ -162,9 +89,9 @@ MediaExportResultSheet::MediaExportResultSheet(const MediaExportResult &result, 
     const auto group = [&](const QString &title, const std::vector<MediaExportResultLine> &lines) {
         if (lines.empty())
             return;
-        listLayout->addWidget(heading(title, lists));
+        listLayout->addWidget(exportHeading(title, lists));
         for (const MediaExportResultLine &line : lines) {
-            QLabel *text = caption(line.name + QStringLiteral(" — ") + line.reason, lists);
+            QLabel *text = exportCaption(line.name + QStringLiteral(" — ") + line.reason, lists);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             listLayout->addWidget(text);
         }
@@ -176,7 +103,7 @@ MediaExportResultSheet::MediaExportResultSheet(const MediaExportResult &result, 
     scroll->setWidget(lists);
     layout->addWidget(scroll);
 
-    QLabel *destination = caption(result.destination, this);
+    QLabel *destination = exportCaption(result.destination, this);
     destination->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(destination);
     auto *buttons = new QHBoxLayout;
@@ -225,64 +152,44 @@ void MediaExportDialog::build()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll_);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
-    column->addWidget(heading(QStringLiteral("Export Media"), content, 1.4));
-    summary_ = heading(QString(), content);
+    QVBoxLayout *column = exportScrollColumn(this, outer, 16, scroll_);
+    QWidget *content = column->parentWidget();
+    column->addWidget(exportHeading(QStringLiteral("Export Media"), content, 1.4));
+    summary_ = exportHeading(QString(), content);
     column->addWidget(summary_);
-    source_ = caption(QString(), content);
+    source_ = exportCaption(QString(), content);
     column->addWidget(source_);
 
-    QVBoxLayout *exportAs = section(QStringLiteral("Export as"), column, content);
-    mode_ = segments({QStringLiteral("Original files"), QStringLiteral("Converted copies")}, exportAs, content);
-    originalsNote_ = caption(
+    QVBoxLayout *exportAs = exportSection(QStringLiteral("Export as"), column, content);
+    mode_ = exportSegments({QStringLiteral("Original files"), QStringLiteral("Converted copies")}, exportAs, content);
+    originalsNote_ = exportCaption(
         QStringLiteral("Byte-for-byte copies of the originals; modification and creation dates are kept."), content);
     exportAs->addWidget(originalsNote_);
-    format_ = new QComboBox;
-    for (const Format format : ExportImageConversion::writableCases())
-        format_->addItem(ExportImageConversion::rawValue(format).toUpper(), int(format));
-    formatRow_ = labelled(QStringLiteral("Format"), format_, exportAs, content);
-    edge_ = new QSpinBox;
-    edge_->setRange(1, 65535);
-    edge_->setLocale(QLocale());
-    edge_->setGroupSeparatorShown(true);
-    edgeRow_ = labelled(QStringLiteral("Longest edge (pixels, no enlargement)"), edge_, exportAs, content);
-    sRGB_ = new QCheckBox(QStringLiteral("Convert to sRGB"), content);
-    exportAs->addWidget(sRGB_);
-    quality_ = new QSlider(Qt::Horizontal);
-    quality_->setRange(0, 100);
-    qualityRow_ = labelled(QStringLiteral("Quality"), quality_, exportAs, content);
-    background_ = new QComboBox;
-    background_->addItem(QStringLiteral("White"), int(ExportImageConversion::Background::white));
-    background_->addItem(QStringLiteral("Black"), int(ExportImageConversion::Background::black));
-    backgroundRow_ = labelled(QStringLiteral("Transparency background"), background_, exportAs, content);
-    rotationNote_ = caption(QStringLiteral("Rotation and flips from the catalog are applied, so copies look the way "
+    conversion_ = std::make_unique<ExportConversionControls>(
+        exportAs, content, ExportConversionControls::Options{QStringLiteral("Quality")},
+        [this](const ExportConversionControls::Edit &edit) { changeConversion(edit); });
+    rotationNote_ = exportCaption(QStringLiteral("Rotation and flips from the catalog are applied, so copies look the way "
                                            "the grid shows them."),
                             content);
     exportAs->addWidget(rotationNote_);
     metadata_ = new QCheckBox(QStringLiteral("Include rating, keywords, title and notes"), content);
     exportAs->addWidget(metadata_);
-    metadataNote_ = caption(QString(), content);
+    metadataNote_ = exportCaption(QString(), content);
     exportAs->addWidget(metadataNote_);
-    unchangedNote_ = caption(QStringLiteral("Movies, audio, PDFs, 3D models and anything that cannot be converted "
+    unchangedNote_ = exportCaption(QStringLiteral("Movies, audio, PDFs, 3D models and anything that cannot be converted "
                                             "are copied unchanged and listed at the end."),
                              content);
     exportAs->addWidget(unchangedNote_);
 
-    QVBoxLayout *names = section(QStringLiteral("File names"), column, content);
-    naming_ = segments({QStringLiteral("Original filename"), QStringLiteral("Sequence + title")}, names, content);
-    namingNote_ = caption(QString(), content);
+    QVBoxLayout *names = exportSection(QStringLiteral("File names"), column, content);
+    naming_ = exportSegments({QStringLiteral("Original filename"), QStringLiteral("Sequence + title")}, names, content);
+    namingNote_ = exportCaption(QString(), content);
     names->addWidget(namingNote_);
-    names->addWidget(caption(QStringLiteral("Existing files are never overwritten: “ 2”, “ 3” is added before the "
+    names->addWidget(exportCaption(QStringLiteral("Existing files are never overwritten: “ 2”, “ 3” is added before the "
                                             "extension. / and : are removed and surrounding spaces trimmed."),
                              content));
 
-    QVBoxLayout *destination = section(QStringLiteral("Destination"), column, content);
+    QVBoxLayout *destination = exportSection(QStringLiteral("Destination"), column, content);
     auto *destinationRow = new QHBoxLayout;
     destination_ = new QLabel(content);
     destination_->setWordWrap(true);
@@ -292,7 +199,7 @@ void MediaExportDialog::build()
     destinationRow->addWidget(choose);
     destination->addLayout(destinationRow);
 
-    QVBoxLayout *checks = section(QStringLiteral("Checks"), column, content);
+    QVBoxLayout *checks = exportSection(QStringLiteral("Checks"), column, content);
     checkStatus_ = new QLabel(content);
     checkStatus_->setWordWrap(true);
     checkStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -304,23 +211,8 @@ void MediaExportDialog::build()
     skip_ = new QCheckBox(QStringLiteral("Skip unavailable originals"), content);
     checks->addWidget(skip_);
     column->addStretch();
-    scroll_->setWidget(content);
-    outer->addWidget(scroll_, 1);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    outer->addWidget(divider);
-    auto *footer = new QHBoxLayout;
-    footer->setContentsMargins(16, 16, 16, 16);
-    footer->setSpacing(10);
-    spinner_ = new QProgressBar(this);
-    spinner_->setRange(0, 0);
-    spinner_->setMaximumWidth(60);
-    spinner_->setTextVisible(false);
-    footerStatus_ = new QLabel(this);
-    footer->addWidget(spinner_);
-    footer->addWidget(footerStatus_);
-    footer->addStretch(1);
+    QHBoxLayout *footer = exportFooter(this, outer, spinner_, footerStatus_);
     stop_ = new QPushButton(QStringLiteral("Stop"), this);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -329,7 +221,6 @@ void MediaExportDialog::build()
     footer->addWidget(stop_);
     footer->addWidget(cancel_);
     footer->addWidget(export_);
-    outer->addLayout(footer);
 
     // Edits by the user replan; the model's own changes only redraw.
     const auto replan = [this](auto edit) {
@@ -345,22 +236,6 @@ void MediaExportDialog::build()
                 model_.setNaming(id == 0 ? MediaExportNamingStyle::originalFilename
                                          : MediaExportNamingStyle::sequenceAndTitle);
             }));
-    connect(format_, &QComboBox::activated, this, [this](int index) {
-        changeConversion([&](ExportImageConversion &c) { c.format = Format(format_->itemData(index).toInt()); });
-    });
-    connect(edge_, &QSpinBox::editingFinished, this,
-            [this] { changeConversion([&](ExportImageConversion &c) { c.longestEdge = edge_->value(); }); });
-    connect(sRGB_, &QCheckBox::clicked, this,
-            [this](bool on) { changeConversion([&](ExportImageConversion &c) { c.convertsToSRGB = on; }); });
-    // Every movement, by drag, key or click, is an action; the position is already the new one.
-    connect(quality_, &QSlider::actionTriggered, this, [this](int) {
-        changeConversion([&](ExportImageConversion &c) { c.jpegQuality = quality_->sliderPosition() / 100.0; });
-    });
-    connect(background_, &QComboBox::activated, this, [this](int index) {
-        changeConversion([&](ExportImageConversion &c) {
-            c.background = ExportImageConversion::Background(background_->itemData(index).toInt());
-        });
-    });
     connect(metadata_, &QCheckBox::clicked, this, replan([this](bool on) { model_.setIncludesMetadata(on); }));
     connect(skip_, &QCheckBox::clicked, this, [this](bool on) { model_.setSkipUnavailable(on); });
     connect(choose, &QPushButton::clicked, this, &MediaExportDialog::chooseFolder);
@@ -379,20 +254,10 @@ void MediaExportDialog::changeConversion(const std::function<void(ExportImageCon
 
 void MediaExportDialog::chooseFolder()
 {
-    auto *panel = new QFileDialog(window(), QStringLiteral("Choose Folder"), model_.destination().value_or(QString()));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setOption(QFileDialog::ShowDirsOnly);
-    panel->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-    panel->setWindowModality(Qt::WindowModal);
-    QPointer<MediaExportDialog> self(this);
-    connect(panel, &QFileDialog::fileSelected, this, [self](const QString &folder) {
-        if (!self || folder.isEmpty())
-            return;
-        self->model_.setDestination(folder);
-        self->model_.prepare();
+    presentExportFolderPanel(this, model_.destination().value_or(QString()), [this](const QString &folder) {
+        model_.setDestination(folder);
+        model_.prepare();
     });
-    panel->open();
 }
 
 void MediaExportDialog::refresh()
@@ -403,23 +268,17 @@ void MediaExportDialog::refresh()
     source_->setText(QStringLiteral("From ") + m.sourceName()
                      + QStringLiteral(". Plain files only — no catalog is written."));
 
-    const QSignalBlocker blockers[] = {QSignalBlocker(mode_), QSignalBlocker(naming_), QSignalBlocker(format_),
-                                       QSignalBlocker(edge_), QSignalBlocker(sRGB_), QSignalBlocker(quality_),
-                                       QSignalBlocker(background_), QSignalBlocker(metadata_), QSignalBlocker(skip_)};
+    const QSignalBlocker blockers[] = {QSignalBlocker(mode_), QSignalBlocker(naming_), QSignalBlocker(metadata_),
+                                       QSignalBlocker(skip_)};
     mode_->button(m.mode() == MediaExportMode::originals ? 0 : 1)->setChecked(true);
     const auto rows = mediaExportConversionRows(m.mode(), m.conversion().format);
     originalsNote_->setVisible(rows.originalsNote);
-    formatRow_->setVisible(rows.format);
-    format_->setCurrentIndex(format_->findData(int(m.conversion().format)));
-    edgeRow_->setVisible(rows.longestEdge);
-    edge_->setValue(m.conversion().longestEdge);
-    sRGB_->setVisible(rows.sRGB);
-    sRGB_->setChecked(m.conversion().convertsToSRGB);
-    qualityRow_->setVisible(rows.quality);
-    quality_->setValue(int(std::lround(m.conversion().jpegQuality * 100)));
-    backgroundRow_->setVisible(rows.background);
-    background_->setCurrentIndex(
-        m.conversion().background == ExportImageConversion::Background::black ? 1 : 0);
+    conversion_->formatRow->setVisible(rows.format);
+    conversion_->edgeRow->setVisible(rows.longestEdge);
+    conversion_->sRGB->setVisible(rows.sRGB);
+    conversion_->qualityRow->setVisible(rows.quality);
+    conversion_->backgroundRow->setVisible(rows.background);
+    conversion_->show(m.conversion());
     for (QWidget *note : std::initializer_list<QWidget *>{rotationNote_, metadata_, metadataNote_, unchangedNote_})
         note->setVisible(rows.notes);
     metadata_->setChecked(m.includesMetadata());

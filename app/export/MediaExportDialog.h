@@ -2,6 +2,7 @@
 // dialog model and keep no state of their own; a check starts only after an edit by the user.
 #pragma once
 
+#include "export/ExportDialogParts.h"
 #include "export/MediaExportDialogModel.h"
 
 #include <QDialog>
@@ -10,16 +11,15 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
-class QSlider;
-class QSpinBox;
 
 namespace pondlark {
 
@@ -79,15 +79,7 @@ private:
     QLabel *source_ = nullptr;
     QButtonGroup *mode_ = nullptr;
     QLabel *originalsNote_ = nullptr;
-    QWidget *formatRow_ = nullptr;
-    QComboBox *format_ = nullptr;
-    QWidget *edgeRow_ = nullptr;
-    QSpinBox *edge_ = nullptr;
-    QCheckBox *sRGB_ = nullptr;
-    QWidget *qualityRow_ = nullptr;
-    QSlider *quality_ = nullptr;
-    QWidget *backgroundRow_ = nullptr;
-    QComboBox *background_ = nullptr;
+    std::unique_ptr<ExportConversionControls> conversion_;
     QLabel *rotationNote_ = nullptr;
     QCheckBox *metadata_ = nullptr;
     QLabel *metadataNote_ = nullptr;

@@ -1,46 +1,32 @@
 #include "export/MediaExportPresenter.h"
 
 #include "items/BrowserItem.h"
-#include "platform/Alert.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
-#include <QScreen>
 #include <QStandardPaths>
-#include <QVBoxLayout>
 
 namespace pondlark {
 
-MediaExportWindow::MediaExportWindow(MediaExportPresenter &presenter, MediaExportDialogModel &model)
-    : QWidget(nullptr, Qt::Window), presenter_(presenter), dialog_(new MediaExportDialog(model, this))
+namespace {
+
+AlertContent busyAlert()
 {
-    setObjectName(QStringLiteral("media-export"));
-    setWindowTitle(QStringLiteral("Export Media"));
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(dialog_);
-    resize(680, 700);
+    AlertContent content;
+    content.messageText = QStringLiteral("A media export is still running.");
+    content.informativeText = QStringLiteral("Wait for it to finish or click Stop before quitting.");
+    return content;
 }
 
-void MediaExportWindow::closeEvent(QCloseEvent *event)
+} // namespace
+
+MediaExportWindow::MediaExportWindow(Owner &owner, MediaExportDialogModel &model)
+    : ExportWindow(owner, QStringLiteral("media-export"), QStringLiteral("Export Media"), QSize(680, 700)),
+      dialog_(new MediaExportDialog(model, this))
 {
-    if (!presenter_.windowShouldClose()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    presenter_.windowWillClose(this);
+    setContent(dialog_);
 }
 
-MediaExportPresenter::MediaExportPresenter(CatalogQuitCoordinator &quit) : quit_(quit) {}
-
-MediaExportPresenter::~MediaExportPresenter()
-{
-    quit_.unregisterParticipant(this);
-    delete window_.data();
-}
+MediaExportPresenter::MediaExportPresenter(CatalogQuitCoordinator &quit) : ExportWindowPresenter(quit, busyAlert()) {}
 
 MediaExportPresenter &MediaExportPresenter::shared()
 {
@@ -59,71 +45,20 @@ std::optional<QString> MediaExportPresenter::defaultDestination()
 
 void MediaExportPresenter::show(const std::vector<BrowserItem> &items, const QString &sourceName)
 {
-    if (window_ && model_) {
-        if (model_->running()) {
-            window_->raise();
-            window_->activateWindow();
+    if (window() && model()) {
+        if (model()->running()) {
+            bringForward();
             return;
         }
         // An idle, checking or finished window gives way to the new request.
-        MediaExportWindow *previous = window_;
+        MediaExportWindow *previous = window();
         windowWillClose(previous);
         previous->hide();
-        previous->deleteLater();
     }
     const std::optional<QString> destination =
         destinationForTesting_ ? *destinationForTesting_ : defaultDestination();
-    model_ = std::make_unique<MediaExportDialogModel>(items, sourceName, destination, engine_);
-    quit_.registerParticipant(shared_from_this());
-    auto *window = new MediaExportWindow(*this, *model_);
-    window_ = window;
-    QWidget *active = QApplication::activeWindow();
-    if (active && active != window && active->screen()) {
-        const QRect visible = active->screen()->availableGeometry();
-        window->move(visible.center() - QPoint(window->frameGeometry().width() / 2, window->frameGeometry().height() / 2));
-    }
-    QPointer<MediaExportWindow> weak(window);
-    model_->setClose([weak] {
-        if (weak)
-            weak->close();
-    });
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-bool MediaExportPresenter::windowShouldClose()
-{
-    if (model_ && model_->running()) {
-        model_->stop();
-        return false;
-    }
-    return true;
-}
-
-void MediaExportPresenter::windowWillClose(const QWidget *window)
-{
-    if (window != window_.data())
-        return;
-    quit_.unregisterParticipant(this);
-    if (window_)
-        window_->deleteLater();
-    window_ = nullptr;
-    // The close may come from inside the model (the sheet's Done), so it goes at the next turn.
-    if (model_)
-        model_.release()->deleteLater();
-}
-
-void MediaExportPresenter::prepareForQuit(std::function<void(bool)> completion)
-{
-    if (!model_ || !model_->running()) {
-        completion(true);
-        return;
-    }
-    AlertContent content;
-    content.messageText = QStringLiteral("A media export is still running.");
-    content.informativeText = QStringLiteral("Wait for it to finish or click Stop before quitting.");
-    Alert::show(content, window_, [completion = std::move(completion)](int) { completion(false); });
+    open(std::make_unique<MediaExportDialogModel>(items, sourceName, destination, engine_), shared_from_this(),
+         [this](MediaExportDialogModel &model) { return new MediaExportWindow(*this, model); });
 }
 
 } // namespace pondlark

@@ -7,37 +7,28 @@
 // headers pull in before them.
 #include "export/MediaExportDialog.h"
 #include "export/MediaExportDialogModel.h"
-#include "catalog/CatalogQuitCoordinator.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "export/ExportWindowPresenter.h"
 
 #include <memory>
 #include <optional>
 
 namespace pondlark {
 
-class MediaExportPresenter;
-
-class MediaExportWindow : public QWidget {
+class MediaExportWindow : public ExportWindow {
     Q_OBJECT
 public:
-    MediaExportWindow(MediaExportPresenter &presenter, MediaExportDialogModel &model);
+    MediaExportWindow(Owner &owner, MediaExportDialogModel &model);
     MediaExportDialog &dialog() const { return *dialog_; }
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
-    MediaExportPresenter &presenter_;
     MediaExportDialog *dialog_;
 };
 
 // Not a QObject: it owns its window and model by pointer and needs no signals of its own.
-class MediaExportPresenter : public CatalogQuitParticipant, public std::enable_shared_from_this<MediaExportPresenter> {
+class MediaExportPresenter : public ExportWindowPresenter<MediaExportDialogModel, MediaExportWindow>,
+                             public std::enable_shared_from_this<MediaExportPresenter> {
 public:
     explicit MediaExportPresenter(CatalogQuitCoordinator &quit = CatalogQuitCoordinator::shared());
-    ~MediaExportPresenter() override;
     static MediaExportPresenter &shared();
 
     void show(const std::vector<BrowserItem> &items, const QString &sourceName);
@@ -47,22 +38,10 @@ public:
     void setDestinationForTesting(std::optional<QString> folder) { destinationForTesting_ = std::move(folder); }
     void setEngineForTesting(MediaExportEngine engine) { engine_ = std::move(engine); }
 
-    MediaExportWindow *window() const { return window_; }
-    MediaExportDialogModel *model() const { return model_.get(); }
-
-    // Whether the window may close now; a running export is stopped instead.
-    bool windowShouldClose();
-    void windowWillClose(const QWidget *window);
-
-    Uuid quitSessionID() const override { return quitSessionID_; }
-    bool hasBusyWorkForQuit() const override { return false; }
-    void prepareForQuit(std::function<void(bool)> completion) override;
+protected:
+    void stopRun(MediaExportDialogModel &model) override { model.stop(); }
 
 private:
-    CatalogQuitCoordinator &quit_;
-    Uuid quitSessionID_ = Uuid::random();
-    QPointer<MediaExportWindow> window_;
-    std::unique_ptr<MediaExportDialogModel> model_;
     std::optional<std::optional<QString>> destinationForTesting_;
     MediaExportEngine engine_;
 };

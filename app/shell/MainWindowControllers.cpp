@@ -7,6 +7,7 @@
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "export/CollectionExportPresenter.h"
 #include "preview/MediaImageZoomController.h"
 #include "slideshow/SlideshowLibraryController.h"
 
@@ -54,6 +55,10 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     edit_->removeItemIDsFromActiveSlideshowHandler = [slideshowController](const QList<Uuid> &itemIDs) {
         slideshowController->removeSelectedItemsFromPresentation(itemIDs);
     };
+    // One export window for the whole application, whichever catalog window asks.
+    document_->saving().setCollectionExportPresenter([](std::vector<CollectionExportSource> sources) {
+        CollectionExportPresenter::shared().show(std::move(sources));
+    });
     CatalogDocumentController *documentController = document_.get();
     edit_->importCopiedFileURLsHandler = [documentController](const QList<QUrl> &urls,
                                                               CatalogEditController::ImportCompletion completion) {

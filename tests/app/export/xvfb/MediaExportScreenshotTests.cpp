@@ -14,17 +14,6 @@
 namespace pondlark {
 namespace {
 
-// Whether the image holds more than one colour: a window that drew something.
-bool drawsSomething(const QImage &image)
-{
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7)
-            if (image.pixel(x, y) != first)
-                return true;
-    return false;
-}
-
 TEST(MediaExportScreenshots, DialogAndResultSheet)
 {
     testing::TemporaryDirectory folder;
@@ -46,7 +35,7 @@ TEST(MediaExportScreenshots, DialogAndResultSheet)
     model.setMode(MediaExportMode::converted);
     model.prepare();
     ASSERT_TRUE(testing::waitUntil([&] { return model.plan().has_value(); }));
-    EXPECT_TRUE(drawsSomething(testing::screenshot(*presenter->window(), QStringLiteral("media-export-dialog"))));
+    EXPECT_TRUE(testing::drawsSomething(testing::screenshot(*presenter->window(), QStringLiteral("media-export-dialog"))));
 
     model.setSkipUnavailable(true);
     model.setStopAfterItemsForTesting(1);
@@ -54,7 +43,7 @@ TEST(MediaExportScreenshots, DialogAndResultSheet)
     ASSERT_TRUE(testing::waitUntil([&] { return model.result().has_value(); }));
     MediaExportResultSheet *sheet = presenter->window()->dialog().resultSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(drawsSomething(testing::screenshot(*sheet, QStringLiteral("media-export-result"))));
+    EXPECT_TRUE(testing::drawsSomething(testing::screenshot(*sheet, QStringLiteral("media-export-result"))));
     testing::settleBackgroundWork();
 }
 
