@@ -17,6 +17,7 @@
 
 #include <random>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +156,14 @@ struct Photographs {
     }
 };
 
+double processSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Converted copies on the number of workers given (1: every file in its turn), so that the rate
 // on several workers is read against the single-core rate of the same run.
 void BM_ConvertAt2048(benchmark::State &state)
@@ -165,11 +174,24 @@ void BM_ConvertAt2048(benchmark::State &state)
     options.mode = MediaExportMode::converted;
     MediaExportRunControl control;
     control.workers = unsigned(state.range(0));
+    // Qt spreads a large smooth scaling over its global pool, so even one worker uses more than
+    // one core: the processor time of the whole process per file gives the single-core rate.
+    double processorSeconds = 0;
     for (auto _ : state) {
+        // Planning has its own benchmark; only the run is timed here.
+        state.PauseTiming();
         QTemporaryDir out;
         const auto plan = MediaExportPlan::build(photographs.entries, options, out.path());
+        const double before = processSeconds();
+        state.ResumeTiming();
         benchmark::DoNotOptimize(runMediaExport(plan, false, control).written.size());
+        state.PauseTiming();
+        processorSeconds += processSeconds() - before;
+        out.remove();
+        state.ResumeTiming();
     }
+    state.counters["process_cpu_ms_per_file"] =
+        processorSeconds * 1000 / double(state.iterations() * std::int64_t(photographs.entries.size()));
     state.SetItemsProcessed(state.iterations() * std::int64_t(photographs.entries.size()));
 }
 
