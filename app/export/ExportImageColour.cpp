@@ -113,7 +113,8 @@ TIFFFile openTIFF(const QString &path)
         return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), silentTIFFHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), silentTIFFHandler, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(std::min<qint64>(allocationLimitBytes(), 1LL << 30)));
+    const qint64 ceiling = std::min<qint64>(allocationLimitBytes(), qint64(1) << 30);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(ceiling));
     return TIFFFile(TIFFOpenExt(QFile::encodeName(path).constData(), "r", options.get()));
 }
 

@@ -117,7 +117,10 @@ bool hasHEVCEncoder()
 void writeHEIC(const QImage &source, const QString &destinationPath, double quality, const QByteArray &xmp)
 {
     const QString failed = QStringLiteral("Could not finish converted image.");
-    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
+    // An alpha plane only for an image that has one, so an opaque copy reads back as opaque.
+    const bool alpha = source.hasAlphaChannel();
+    const QImage image = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const std::size_t bytesPerPixel = alpha ? 4 : 3;
     std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
     heif_encoder *encoderValue = nullptr;
     if (!context || heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoderValue).code
@@ -126,8 +129,9 @@ void writeHEIC(const QImage &source, const QString &destinationPath, double qual
     std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(encoderValue, heif_encoder_release);
     heif_encoder_set_lossy_quality(encoder.get(), int(std::lround(quality * 100)));
     heif_image *pictureValue = nullptr;
-    if (heif_image_create(image.width(), image.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                          &pictureValue).code != heif_error_Ok)
+    if (heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &pictureValue).code
+        != heif_error_Ok)
         throw CollectionExportFailure(QStringLiteral("Could not allocate converted image."));
     std::unique_ptr<heif_image, decltype(&heif_image_release)> picture(pictureValue, heif_image_release);
     if (heif_image_add_plane(picture.get(), heif_channel_interleaved, image.width(), image.height(), 8).code
@@ -136,7 +140,8 @@ void writeHEIC(const QImage &source, const QString &destinationPath, double qual
     int stride = 0;
     std::uint8_t *plane = heif_image_get_plane(picture.get(), heif_channel_interleaved, &stride);
     for (int row = 0; row < image.height(); ++row)
-        std::memcpy(plane + qsizetype(row) * stride, image.constScanLine(row), std::size_t(image.width()) * 4);
+        std::memcpy(plane + qsizetype(row) * stride, image.constScanLine(row),
+                    std::size_t(image.width()) * bytesPerPixel);
     heif_image_handle *handle = nullptr;
     if (heif_context_encode_image(context.get(), picture.get(), encoder.get(), nullptr, &handle).code != heif_error_Ok)
         throw CollectionExportFailure(failed);

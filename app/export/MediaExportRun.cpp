@@ -267,14 +267,15 @@ MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailab
         }
         staging.startFrom(std::size_t(index));
         const MediaExportPlannedFile &file = *work[std::size_t(index)];
+        const QString verb = converts[std::size_t(index)] ? QStringLiteral("Converting ") : QStringLiteral("Copying ");
         if (control.progress && (!control.throttle || control.throttle->shouldReport(index, total)))
-            control.progress((converts[std::size_t(index)] ? QStringLiteral("Converting ") : QStringLiteral("Copying "))
-                             + QString::number(index + 1) + QStringLiteral(" of ") + QString::number(total)
+            control.progress(verb + QString::number(index + 1) + QStringLiteral(" of ") + QString::number(total)
                              + QStringLiteral(": ") + file.fileName);
         StagedFile staged = staging.take(std::size_t(index));
         if (staged.outcome == Outcome::staged) {
             try {
-                const QString placed = placeStagedName(folder.value, staged.stagingName, file.fileName, plan.destination);
+                const QString placed =
+                    placeStagedName(folder.value, staged.stagingName, file.fileName, plan.destination);
                 installed.append(placed);
                 const QString name = QDir(placed).dirName();
                 if (file.action.kind == Case::copyUnchanged)

@@ -137,9 +137,9 @@ void writeCMYKTIFF(const std::filesystem::path &path, int bits, std::array<std::
             row8.push_back(std::uint8_t(ink));
             row16.push_back(std::uint16_t(ink * 257));
         }
+    void *row = bits == 8 ? static_cast<void *>(row8.data()) : static_cast<void *>(row16.data());
     for (std::uint32_t line = 0; line < 8; ++line)
-        TIFFWriteScanline(tiff, bits == 8 ? static_cast<void *>(row8.data()) : static_cast<void *>(row16.data()), line,
-                          0);
+        TIFFWriteScanline(tiff, row, line, 0);
     TIFFClose(tiff);
 }
 
@@ -361,6 +361,15 @@ TEST_F(Conversion, HEICOnlyWithAnEncoder)
     EXPECT_EQ(heif_image_handle_get_number_of_metadata_blocks(handle, "mime"), 1);
     heif_image_handle_release(handle);
     heif_context_free(context);
+
+    // A HEIC original decodes through libheif, opaque when stored without alpha, so a JPEG copy
+    // needs no background.
+    ExportImageConversion back;
+    back.longestEdge = 20;
+    back.convert(out("a.heic"), out("back.jpg"), 0, false, false, {});
+    const QImage decoded(out("back.jpg"));
+    EXPECT_EQ(decoded.size(), QSize(20, 10));
+    EXPECT_GT(qRed(decoded.pixel(10, 5)), 200);
 }
 
 TEST_F(Conversion, AStopInsideIsACancellation)

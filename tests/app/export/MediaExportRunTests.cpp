@@ -206,9 +206,8 @@ struct ConvertingRun : RunFixture {
             if (stopAtThirdReport && outcome.reports.size() == 3)
                 stopAtThirdReport->request_stop();
         };
-        outcome.result = runMediaExport(
-            plan, false, {flag, nullptr, progress, stopAtThirdReport ? stopAtThirdReport->get_token() : std::stop_token{},
-                          workers});
+        const std::stop_token stop = stopAtThirdReport ? stopAtThirdReport->get_token() : std::stop_token{};
+        outcome.result = runMediaExport(plan, false, {flag, nullptr, progress, stop, workers});
         outcome.folder = namesIn(out);
         for (const QString &name : outcome.result.written)
             outcome.writtenSizes.append(QImageReader(qPath(out / name.toStdString())).size());
