@@ -1,17 +1,24 @@
-// libjpeg hands out the ink values; Adobe's writers store them inverted, which the transform's
-// pixel type accounts for.
+// libjpeg and libtiff hand out the ink values; Adobe's JPEG writers store them inverted, which the
+// transform's pixel type accounts for. libtiff is opened with its own silent handlers and an
+// allocation ceiling, so a hostile file neither writes to the terminal nor asks for gigabytes.
 #include "export/ExportImageColour.h"
 
 #include <QColorSpace>
 #include <QFile>
+#include <QImageReader>
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <csetjmp>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include <jpeglib.h>
 #include <lcms2.h>
+#include <tiffio.h>
 
 namespace pondlark {
 
@@ -81,7 +88,128 @@ bool decodeInks(std::FILE *file, int maxPixelSize, std::vector<unsigned char> &p
     return true;
 }
 
+// The reader's allocation limit in bytes, as Qt counts it (megabytes; 0 or less is no limit).
+qint64 allocationLimitBytes()
+{
+    const int megabytes = QImageReader::allocationLimit();
+    return megabytes > 0 ? qint64(megabytes) * 1024 * 1024 : std::numeric_limits<qint64>::max();
+}
+
+int silentTIFFHandler(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
+
+struct TIFFDeleter {
+    void operator()(TIFF *tiff) const { TIFFClose(tiff); }
+};
+using TIFFFile = std::unique_ptr<TIFF, TIFFDeleter>;
+
+TIFFFile openTIFF(const QString &path)
+{
+    std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
+                                                                             TIFFOpenOptionsFree);
+    if (!options)
+        return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), silentTIFFHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), silentTIFFHandler, nullptr);
+    const qint64 ceiling = std::min<qint64>(allocationLimitBytes(), qint64(1) << 30);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(ceiling));
+    return TIFFFile(TIFFOpenExt(QFile::encodeName(path).constData(), "r", options.get()));
+}
+
+// The first page's layout when it holds four ink samples per pixel, contiguous, in strips.
+struct InkLayout {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint16_t bits = 0;
+};
+
+bool storesInks(TIFF *tiff)
+{
+    std::uint16_t photometric = 0;
+    return TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_SEPARATED;
+}
+
+std::optional<InkLayout> inkLayout(TIFF *tiff)
+{
+    std::uint16_t samples = 0;
+    std::uint16_t bits = 0;
+    std::uint16_t planar = 0;
+    std::uint16_t inkSet = INKSET_CMYK;
+    InkLayout layout;
+    if (!storesInks(tiff))
+        return std::nullopt;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
+    if (samples != 4 || (bits != 8 && bits != 16) || planar != PLANARCONFIG_CONTIG || inkSet != INKSET_CMYK
+        || TIFFIsTiled(tiff) || !TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width)
+        || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height) || layout.width == 0 || layout.height == 0)
+        return std::nullopt;
+    layout.bits = bits;
+    return layout;
+}
+
 } // namespace
+
+std::optional<CMYKTIFFHeader> cmykTIFFHeader(const QString &path)
+{
+    const TIFFFile tiff = openTIFF(path);
+    if (!tiff || !storesInks(tiff.get()))
+        return std::nullopt;
+    CMYKTIFFHeader header;
+    std::uint16_t count = 0;
+    std::uint16_t *kinds = nullptr;
+    if (TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &count, &kinds) && kinds)
+        for (std::uint16_t index = 0; index < count; ++index)
+            header.hasAlpha = header.hasAlpha || kinds[index] == EXTRASAMPLE_ASSOCALPHA
+                              || kinds[index] == EXTRASAMPLE_UNASSALPHA;
+    return header;
+}
+
+std::optional<QImage> decodeCMYKTIFFToSRGB(const QString &path, const QByteArray &profile, int maxPixelSize,
+                                           qint64 pixelBudget)
+{
+    const Profile source = openProfile(profile);
+    if (!source || cmsGetColorSpace(source.get()) != cmsSigCmykData || maxPixelSize <= 0)
+        return std::nullopt;
+    const TIFFFile tiff = openTIFF(path);
+    if (!tiff)
+        return std::nullopt;
+    const std::optional<InkLayout> layout = inkLayout(tiff.get());
+    if (!layout)
+        return std::nullopt;
+    const qint64 pixels = qint64(layout->width) * layout->height;
+    if (pixels > pixelBudget || pixels * 4 > allocationLimitBytes())
+        return std::nullopt;
+    const tmsize_t rowBytes = TIFFScanlineSize(tiff.get());
+    if (rowBytes < tmsize_t(layout->width) * 4 * (layout->bits / 8))
+        return std::nullopt;
+    const Profile sRGB(cmsCreate_sRGBProfile());
+    cmsHTRANSFORM transform = cmsCreateTransform(source.get(), layout->bits == 16 ? TYPE_CMYK_16 : TYPE_CMYK_8,
+                                                 sRGB.get(), TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+    if (!transform)
+        return std::nullopt;
+    QImage image(int(layout->width), int(layout->height), QImage::Format_RGB32);
+    std::vector<unsigned char> row(static_cast<std::size_t>(rowBytes));
+    bool complete = !image.isNull();
+    if (complete)
+        image.fill(Qt::white);
+    for (std::uint32_t line = 0; complete && line < layout->height; ++line) {
+        complete = TIFFReadScanline(tiff.get(), row.data(), line, 0) == 1;
+        if (complete)
+            cmsDoTransform(transform, row.data(), image.scanLine(int(line)), cmsUInt32Number(layout->width));
+    }
+    cmsDeleteTransform(transform);
+    if (!complete)
+        return std::nullopt;
+    image.setColorSpace(QColorSpace::SRgb);
+    if (std::max(image.width(), image.height()) > maxPixelSize)
+        image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
 
 std::optional<QImage> decodeCMYKJPEGToSRGB(const QString &path, const QByteArray &profile, int maxPixelSize)
 {

@@ -1,17 +1,18 @@
-// Conversion over QImageReader and QImageWriter; HEIC through libheif, which Qt cannot write.
-// The colour model is read from the file's header, so validating a large selection decodes
-// nothing.
+// Originals are read through the image-source layer (Qt's readers, libheif, LibRaw), CMYK ones
+// with libjpeg or libtiff; copies are written with QImageWriter, HEIC through libheif, which Qt
+// cannot write. The colour model is read from the file's header, so validating a large selection
+// decodes nothing.
 #include "export/ExportImageConversion.h"
 
 #include "export/ExportImageColour.h"
 #include "export/ExportImageMetadata.h"
+#include "export/ExportPreviewSource.h"
 #include "platform/CancellationError.h"
 #include "platform/ImageThumbnailSource.h"
 
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QTransform>
@@ -67,18 +68,34 @@ bool isGreyFormat(QImage::Format format)
            || format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
 }
 
-ColourModel colourModel(const QString &path, QImageReader &reader)
+// An original through the image-source layer with what its header says, the TIFF's own header
+// for a CMYK TIFF among it.
+struct Original {
+    ImageThumbnailSource source;
+    ImageThumbnailSource::Header header;
+    std::optional<CMYKTIFFHeader> cmykTIFF;
+
+    // None when no reader takes the file.
+    static std::optional<Original> read(const QString &path)
+    {
+        auto source = withImages(ImageThumbnailSource::fromFile(path));
+        if (!source)
+            return std::nullopt;
+        const ImageThumbnailSource::Header header = source->header();
+        return Original{std::move(*source), header, header.format == "tiff" ? cmykTIFFHeader(path) : std::nullopt};
+    }
+    bool hasAlpha() const { return cmykTIFF ? cmykTIFF->hasAlpha : header.hasAlpha; }
+};
+
+ColourModel colourModel(const QString &path, const Original &original)
 {
-    if (reader.format() == "jpeg")
+    if (original.header.format == "jpeg")
         if (const auto model = jpegColourModel(path))
             return *model;
-    return isGreyFormat(knownImageFormat(reader).value_or(QImage::Format_Invalid)) ? ColourModel::grey
-                                                                                    : ColourModel::rgb;
-}
-
-bool formatHasAlpha(QImage::Format format)
-{
-    return format != QImage::Format_Invalid && QImage(1, 1, format).hasAlphaChannel();
+    if (original.cmykTIFF)
+        return ColourModel::cmyk;
+    return isGreyFormat(original.header.pixelFormat.value_or(QImage::Format_Invalid)) ? ColourModel::grey
+                                                                                      : ColourModel::rgb;
 }
 
 QByteArray writerFormat(ExportImageConversion::Format format)
@@ -100,7 +117,10 @@ bool hasHEVCEncoder()
 void writeHEIC(const QImage &source, const QString &destinationPath, double quality, const QByteArray &xmp)
 {
     const QString failed = QStringLiteral("Could not finish converted image.");
-    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
+    // An alpha plane only for an image that has one, so an opaque copy reads back as opaque.
+    const bool alpha = source.hasAlphaChannel();
+    const QImage image = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const std::size_t bytesPerPixel = alpha ? 4 : 3;
     std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
     heif_encoder *encoderValue = nullptr;
     if (!context || heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoderValue).code
@@ -109,8 +129,9 @@ void writeHEIC(const QImage &source, const QString &destinationPath, double qual
     std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(encoderValue, heif_encoder_release);
     heif_encoder_set_lossy_quality(encoder.get(), int(std::lround(quality * 100)));
     heif_image *pictureValue = nullptr;
-    if (heif_image_create(image.width(), image.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                          &pictureValue).code != heif_error_Ok)
+    if (heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &pictureValue).code
+        != heif_error_Ok)
         throw CollectionExportFailure(QStringLiteral("Could not allocate converted image."));
     std::unique_ptr<heif_image, decltype(&heif_image_release)> picture(pictureValue, heif_image_release);
     if (heif_image_add_plane(picture.get(), heif_channel_interleaved, image.width(), image.height(), 8).code
@@ -119,7 +140,8 @@ void writeHEIC(const QImage &source, const QString &destinationPath, double qual
     int stride = 0;
     std::uint8_t *plane = heif_image_get_plane(picture.get(), heif_channel_interleaved, &stride);
     for (int row = 0; row < image.height(); ++row)
-        std::memcpy(plane + qsizetype(row) * stride, image.constScanLine(row), std::size_t(image.width()) * 4);
+        std::memcpy(plane + qsizetype(row) * stride, image.constScanLine(row),
+                    std::size_t(image.width()) * bytesPerPixel);
     heif_image_handle *handle = nullptr;
     if (heif_context_encode_image(context.get(), picture.get(), encoder.get(), nullptr, &handle).code != heif_error_Ok)
         throw CollectionExportFailure(failed);
@@ -196,14 +218,14 @@ void ExportImageConversion::validate(const QString &sourcePath) const
 {
     if (longestEdge < 1 || longestEdge > 65535 || !(jpegQuality >= 0.0 && jpegQuality <= 1.0))
         throw CollectionExportFailure(rangeMessage);
-    QImageReader reader(sourcePath);
-    if (!reader.canRead())
+    const auto original = Original::read(sourcePath);
+    if (!original)
         throw CollectionExportFailure(QStringLiteral("This original cannot be converted to an image."));
-    if (reader.imageCount() > 1)
+    if (original->header.imageCount > 1)
         throw CollectionExportFailure(QStringLiteral("Multi-page or animated originals require original-file export."));
-    if (!convertsToSRGB && colourModel(sourcePath, reader) != ColourModel::rgb)
+    if (!convertsToSRGB && colourModel(sourcePath, *original) != ColourModel::rgb)
         throw CollectionExportFailure(nonRGBMessage);
-    if (format == Format::jpeg && !background && formatHasAlpha(knownImageFormat(reader).value_or(QImage::Format_Invalid)))
+    if (format == Format::jpeg && !background && original->hasAlpha())
         throw CollectionExportFailure(backgroundMessage);
 }
 
@@ -221,33 +243,48 @@ QImage oriented(QImage image, QImageIOHandler::Transformations transformation)
     return image;
 }
 
+std::optional<QImage> decodeOriginal(const QString &sourcePath, const Original &original, int maxPixelSize)
+{
+    if (maxPixelSize <= 0)
+        return std::nullopt;
+    const ImageThumbnailSource::Header &header = original.header;
+    const QSize size = header.pixelSize;
+    if (size.isValid() && qint64(size.width()) * size.height() > exportPixelBudget)
+        return std::nullopt;
+    // Qt reads CMYK without its profile; with one, Little CMS makes the colours.
+    std::optional<QImage> inks;
+    if (header.format == "jpeg" && jpegColourModel(sourcePath) == ColourModel::cmyk)
+        inks = decodeCMYKJPEGToSRGB(sourcePath, embeddedICCProfile(sourcePath), maxPixelSize);
+    else if (original.cmykTIFF)
+        inks = decodeCMYKTIFFToSRGB(sourcePath, embeddedICCProfile(sourcePath), maxPixelSize, exportPixelBudget);
+    QImage image;
+    if (inks) {
+        image = oriented(std::move(*inks), header.transformation);
+        // libjpeg scales by eighths only.
+        if (std::max(image.width(), image.height()) > maxPixelSize)
+            image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    } else {
+        auto decoded = original.source.thumbnail(maxPixelSize, ImageThumbnailSource::Creation::fromImageAlways);
+        if (!decoded || decoded->isNull())
+            return std::nullopt;
+        image = std::move(*decoded);
+        // Qt reads every CMYK TIFF as if it could be transparent.
+        if (original.cmykTIFF && !original.cmykTIFF->hasAlpha && image.hasAlphaChannel())
+            image = image.convertToFormat(QImage::Format_RGB32);
+        if (isGreyFormat(image.format()))
+            image = greyToSRGB(image, embeddedICCProfile(sourcePath));
+    }
+    return image;
+}
+
 } // namespace
 
 std::optional<QImage> decodeOriginalForExport(const QString &sourcePath, int maxPixelSize)
 {
-    QImageReader reader(sourcePath);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > exportPixelBudget)
+    const auto original = Original::read(sourcePath);
+    if (!original)
         return std::nullopt;
-    QImage image;
-    // Qt reads a CMYK JPEG without its profile; with one, Little CMS makes the colours.
-    if (reader.format() == "jpeg" && jpegColourModel(sourcePath) == ColourModel::cmyk)
-        if (auto converted = decodeCMYKJPEGToSRGB(sourcePath, embeddedICCProfile(sourcePath), maxPixelSize))
-            image = oriented(std::move(*converted), reader.transformation());
-    if (image.isNull()) {
-        if (size.isValid() && std::max(size.width(), size.height()) > maxPixelSize)
-            reader.setScaledSize(size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo({1, 1}));
-        image = reader.read();
-        if (image.isNull())
-            return std::nullopt;
-        if (isGreyFormat(image.format()))
-            image = greyToSRGB(image, embeddedICCProfile(sourcePath));
-    }
-    // Readers that cannot scale while decoding hand back the whole picture.
-    if (std::max(image.width(), image.height()) > maxPixelSize)
-        image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return decodeOriginal(sourcePath, *original, maxPixelSize);
 }
 
 void ExportImageConversion::convert(const QString &sourcePath, const QString &destinationPath, int rotationDegrees,
@@ -258,12 +295,11 @@ void ExportImageConversion::convert(const QString &sourcePath, const QString &de
     if (shouldStop && shouldStop())
         throw CancellationError();
     const QString fileName = QFileInfo(sourcePath).fileName();
-    QImageReader reader(sourcePath);
-    if (!reader.canRead())
+    const auto original = Original::read(sourcePath);
+    if (!original)
         throw CollectionExportFailure(QStringLiteral("Could not decode ") + fileName + u'.');
-    const QSize size = reader.size();
-    const int longest = size.isValid() ? std::max(size.width(), size.height()) : longestEdge;
-    auto decoded = decodeOriginalForExport(sourcePath, std::min(longestEdge, longest));
+    // Never enlarged: the image-source layer only ever scales down.
+    auto decoded = decodeOriginal(sourcePath, *original, longestEdge);
     if (!decoded)
         throw CollectionExportFailure(QStringLiteral("Could not render ") + fileName + u'.');
     QImage image = std::move(*decoded);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "export/ExportFailure.h"
+#include "platform/ImageThumbnailSource.h"
 
 #include <QImage>
 #include <QString>
@@ -58,12 +59,15 @@ struct ExportImageConversion {
     static std::optional<ExportImageConversion> decoded(const QVariantMap &values);
 };
 
-// The one way an export decodes an original: the image with the orientation tag applied and the
-// longest side at most maxPixelSize, under the reader's allocation limit and the pixel budget.
+// The one way an export decodes an original, through the image-source layer (CMYK JPEGs and TIFFs
+// with a profile through Little CMS): the image with the orientation tag applied and the longest
+// side at most maxPixelSize (never enlarged), under the reader's allocation limit and the pixel
+// budget.
 // None when the original cannot be decoded.
 std::optional<QImage> decodeOriginalForExport(const QString &sourcePath, int maxPixelSize);
 
-// Originals beyond this many pixels are not decoded for a converted copy.
-inline constexpr qint64 exportPixelBudget = qint64(400) * 1000 * 1000;
+// Originals beyond this many pixels are not decoded for a converted copy: the ceiling of the
+// image-source layer they are decoded through.
+inline constexpr qint64 exportPixelBudget = ImageThumbnailSource::maximumPixelCount;
 
 } // namespace pondlark

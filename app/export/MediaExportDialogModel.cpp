@@ -1,6 +1,7 @@
 #include "export/MediaExportDialogModel.h"
 
 #include "diagnostics/ApplicationLog.h"
+#include "import/IndexingPerformance.h"
 #include "items/BrowserItem.h"
 #include "platform/MainThread.h"
 
@@ -163,13 +164,15 @@ void MediaExportDialogModel::start()
                 model.setStatus(text);
         });
     };
+    // Conversions take as many workers as the other background builds of the chosen performance.
+    const auto workers = unsigned(IndexingPerformances::workerCount(IndexingPerformances::current()));
     QThreadPool::globalInstance()->start([receiver, generation, plan, skip = skipUnavailable_, runner = engine_.run,
-                                          stopFlag = stopFlag_, stop = task_->get_token(), progress] {
+                                          stopFlag = stopFlag_, stop = task_->get_token(), progress, workers] {
         MediaExportProgressThrottle throttle;
         std::optional<MediaExportResult> result;
         QString failure;
         try {
-            result = runner(plan, skip, {stopFlag.get(), &throttle, progress, stop});
+            result = runner(plan, skip, {stopFlag.get(), &throttle, progress, stop, workers});
         } catch (const CollectionExportFailure &error) {
             failure = error.message();
         } catch (const std::exception &error) {

@@ -1,8 +1,10 @@
-// One file after another (conversions are not spread over workers here: placement and the stop
-// check stay in plan order). Originals are copied byte for byte; only converted copies receive
-// the rotation, flips and catalog metadata.
+// Files are handled in plan order; conversions are staged ahead on several workers, and placement,
+// the stop check and the progress texts keep that order, so the result does not depend on the
+// number of workers. Originals are copied byte for byte; only converted copies receive the
+// rotation, flips and catalog metadata.
 #include "export/MediaExportRun.h"
 
+#include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
@@ -10,6 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -89,9 +94,142 @@ QString placeStagedFile(const QString &stagingPath, const QString &fileName, con
     return placeStagedName(folder.value, QDir(stagingPath).dirName(), fileName, destination);
 }
 
+namespace {
+
+// What staging one file came to, before its turn to be placed.
+struct StagedFile {
+    enum class Outcome { staged, unavailable, failed, cancelled };
+    Outcome outcome = Outcome::failed;
+    QString stagingName;
+    QString failureText;
+};
+
+// Copies or converts one original into a new staging file of the folder; a staging file is left
+// only when the outcome is staged.
+StagedFile stageFile(const MediaExportPlan &plan, const MediaExportPlannedFile &file, int folder,
+                     const std::function<bool()> &stopRequested)
+{
+    using Outcome = StagedFile::Outcome;
+    if (MediaExportPlan::unavailableReason(file.entry.sourcePath))
+        return {Outcome::unavailable, {}, {}};
+    const QString stagingName = mediaExportStagingName();
+    std::optional<FileFailure> failure;
+    try {
+        if (file.action.kind == MediaExportAction::Case::convert) {
+            plan.options.conversion.convert(*file.entry.sourcePath, pathIn(plan.destination, stagingName),
+                                            file.entry.rotationDegrees, file.entry.flippedHorizontally,
+                                            file.entry.flippedVertically,
+                                            plan.options.includesMetadata ? file.entry.fields.iptcProperties()
+                                                                          : QVariantMap(),
+                                            stopRequested);
+        } else if (const auto copyFailure =
+                       copyFileNoReplace(*file.entry.sourcePath, folder, stagingName, stopRequested)) {
+            if (copyFailure->errorNumber == ECANCELED)
+                throw CancellationError();
+            throw CollectionExportFailure(copyFailure->description);
+        }
+    } catch (const CancellationError &) {
+        failure = FileFailure{{}, true};
+    } catch (const CollectionExportFailure &error) {
+        failure = FileFailure{error.message()};
+    } catch (const std::exception &error) {
+        failure = FileFailure{QString::fromLocal8Bit(error.what())};
+    }
+    if (!failure)
+        return {Outcome::staged, stagingName, {}};
+    ::unlinkat(folder, QFile::encodeName(stagingName).constData(), 0);
+    return failure->cancelled ? StagedFile{Outcome::cancelled, {}, {}}
+                              : StagedFile{Outcome::failed, {}, failure->text};
+}
+
+// Conversions staged ahead of their turn on the run's own workers, so that the decoding and
+// encoding of the next files goes on while the current one is placed; the stop flag's count, the
+// progress texts and the placement stay in plan order. Copies are staged in their turn: they wait
+// on the disk, not on the processor. At most twice the workers are ahead, so a stop abandons
+// little work; whatever they staged and was not taken is removed when this ends.
+class StagingAhead {
+public:
+    using Stage = std::function<StagedFile(std::size_t index, const std::function<bool()> &stopRequested)>;
+
+    StagingAhead(int folder, unsigned workers, std::vector<bool> runsAhead, Stage stage,
+                 std::function<bool()> stopRequested)
+        : folder_(folder),
+          runsAhead_(std::move(runsAhead)),
+          pending_(runsAhead_.size()),
+          limit_(workers > 1 ? std::size_t(workers) * 2 : 0),
+          stage_(std::move(stage)),
+          stopRequested_([this, stopRequested = std::move(stopRequested)] {
+              return abandoned_.stop_requested() || stopRequested();
+          })
+    {
+        if (limit_ > 0)
+            pool_.setMaxThreadCount(int(workers));
+    }
+    StagingAhead(const StagingAhead &) = delete;
+    StagingAhead &operator=(const StagingAhead &) = delete;
+    ~StagingAhead() { abandon(); }
+
+    // Starts the conversions of the files from index on that fit within the limit.
+    void startFrom(std::size_t index)
+    {
+        for (next_ = std::max(next_, index); limit_ > 0 && ahead_ < limit_ && next_ < pending_.size(); ++next_) {
+            if (!runsAhead_[next_])
+                continue;
+            const std::size_t at = next_;
+            pending_[at] = QtConcurrent::run(&pool_, [this, at] { return stage_(at, stopRequested_); });
+            ++ahead_;
+        }
+    }
+
+    StagedFile take(std::size_t index)
+    {
+        if (!pending_[index])
+            return stage_(index, stopRequested_);
+        StagedFile staged = pending_[index]->result();
+        pending_[index].reset();
+        --ahead_;
+        return staged;
+    }
+
+    // Stops what is ahead and removes what it staged; the folder keeps only what was taken.
+    void abandon()
+    {
+        abandoned_.request_stop();
+        for (auto &future : pending_) {
+            if (!future)
+                continue;
+            try {
+                const StagedFile staged = future->result();
+                if (staged.outcome == StagedFile::Outcome::staged)
+                    ::unlinkat(folder_, QFile::encodeName(staged.stagingName).constData(), 0);
+            } catch (...) {
+                // Its failure was passed on when its turn came, or nobody waits for it any more.
+            }
+            future.reset();
+        }
+        ahead_ = 0;
+    }
+
+private:
+    int folder_;
+    std::vector<bool> runsAhead_;
+    std::vector<std::optional<QFuture<StagedFile>>> pending_;
+    std::size_t limit_;
+    std::size_t next_ = 0;
+    std::size_t ahead_ = 0;
+    Stage stage_;
+    std::stop_source abandoned_;
+    std::function<bool()> stopRequested_;
+    // Last, so that its threads are joined before anything they use is gone.
+    QThreadPool pool_;
+};
+
+} // namespace
+
 MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailable, const MediaExportRunControl &control)
 {
     using Case = MediaExportAction::Case;
+    using Outcome = StagedFile::Outcome;
     if (!skipUnavailable && plan.unavailableCount() > 0)
         throw CollectionExportFailure(
             QStringLiteral("Some originals are unavailable. Choose Skip unavailable to export the rest."));
@@ -104,16 +242,22 @@ MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailab
     result.destination = plan.destination;
 
     std::vector<const MediaExportPlannedFile *> work;
+    std::vector<bool> converts;
     for (const MediaExportPlannedFile &file : plan.files) {
-        if (file.action.kind == Case::unavailable)
+        if (file.action.kind == Case::unavailable) {
             result.skippedUnavailable.push_back({file.entry.originalFilename, file.action.reason});
-        else
+        } else {
             work.push_back(&file);
+            converts.push_back(file.action.kind == Case::convert);
+        }
     }
     const int total = int(work.size());
-    const std::function<bool()> stopRequested = [&] {
-        return control.stop.stop_requested() || (control.stopFlag && control.stopFlag->isStopped());
-    };
+    StagingAhead staging(
+        folder.value, workerCountOrDefault(control.workers), converts,
+        [&](std::size_t index, const std::function<bool()> &stopRequested) {
+            return stageFile(plan, *work[index], folder.value, stopRequested);
+        },
+        [&] { return control.stop.stop_requested() || (control.stopFlag && control.stopFlag->isStopped()); });
     QStringList installed;
     bool stopped = false;
     for (int index = 0; index < total && !stopped; ++index) {
@@ -121,55 +265,39 @@ MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailab
             stopped = true;
             break;
         }
+        staging.startFrom(std::size_t(index));
         const MediaExportPlannedFile &file = *work[std::size_t(index)];
-        const bool converts = file.action.kind == Case::convert;
+        const QString verb = converts[std::size_t(index)] ? QStringLiteral("Converting ") : QStringLiteral("Copying ");
         if (control.progress && (!control.throttle || control.throttle->shouldReport(index, total)))
-            control.progress((converts ? QStringLiteral("Converting ") : QStringLiteral("Copying "))
-                             + QString::number(index + 1) + QStringLiteral(" of ") + QString::number(total)
+            control.progress(verb + QString::number(index + 1) + QStringLiteral(" of ") + QString::number(total)
                              + QStringLiteral(": ") + file.fileName);
-        if (MediaExportPlan::unavailableReason(file.entry.sourcePath)) {
+        StagedFile staged = staging.take(std::size_t(index));
+        if (staged.outcome == Outcome::staged) {
+            try {
+                const QString placed =
+                    placeStagedName(folder.value, staged.stagingName, file.fileName, plan.destination);
+                installed.append(placed);
+                const QString name = QDir(placed).dirName();
+                if (file.action.kind == Case::copyUnchanged)
+                    result.copiedUnchanged.push_back({name, file.action.reason});
+                else
+                    result.written.append(name);
+            } catch (const CollectionExportFailure &error) {
+                ::unlinkat(folder.value, QFile::encodeName(staged.stagingName).constData(), 0);
+                staged = {Outcome::failed, {}, error.message()};
+            }
+        }
+        switch (staged.outcome) {
+        case Outcome::staged: break;
+        case Outcome::unavailable:
             result.skippedUnavailable.push_back(
                 {file.entry.originalFilename, QStringLiteral("Original became unavailable during export")});
-            continue;
+            break;
+        case Outcome::failed: result.failed.push_back({file.fileName, staged.failureText}); break;
+        case Outcome::cancelled: stopped = true; break;
         }
-        const QString stagingName = mediaExportStagingName();
-        const QString staging = pathIn(plan.destination, stagingName);
-        std::optional<FileFailure> failure;
-        try {
-            if (converts) {
-                plan.options.conversion.convert(*file.entry.sourcePath, staging, file.entry.rotationDegrees,
-                                                file.entry.flippedHorizontally, file.entry.flippedVertically,
-                                                plan.options.includesMetadata ? file.entry.fields.iptcProperties()
-                                                                              : QVariantMap(),
-                                                stopRequested);
-            } else if (const auto copyFailure = copyFileNoReplace(*file.entry.sourcePath, folder.value, stagingName,
-                                                                      stopRequested)) {
-                if (copyFailure->errorNumber == ECANCELED)
-                    throw CancellationError();
-                throw CollectionExportFailure(copyFailure->description);
-            }
-            const QString placed = placeStagedName(folder.value, stagingName, file.fileName, plan.destination);
-            installed.append(placed);
-            const QString name = QDir(placed).dirName();
-            if (file.action.kind == Case::copyUnchanged)
-                result.copiedUnchanged.push_back({name, file.action.reason});
-            else
-                result.written.append(name);
-        } catch (const CancellationError &) {
-            failure = FileFailure{{}, true};
-        } catch (const CollectionExportFailure &error) {
-            failure = FileFailure{error.message()};
-        } catch (const std::exception &error) {
-            failure = FileFailure{QString::fromLocal8Bit(error.what())};
-        }
-        if (!failure)
-            continue;
-        ::unlinkat(folder.value, QFile::encodeName(stagingName).constData(), 0);
-        if (failure->cancelled)
-            stopped = true;
-        else
-            result.failed.push_back({file.fileName, failure->text});
     }
+    staging.abandon();
     if (stopped) {
         result.cancelled = true;
         for (const QString &path : installed)

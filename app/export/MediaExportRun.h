@@ -41,6 +41,8 @@ struct MediaExportRunControl {
     MediaExportProgressThrottle *throttle = nullptr;
     std::function<void(const QString &)> progress;
     std::stop_token stop;
+    // Conversions staged at once; 0 takes the physical cores, 1 stages every file in its turn.
+    unsigned workers = 0;
 };
 
 // Throws CollectionExportFailure before anything is written when unavailable originals are not

@@ -238,11 +238,14 @@ std::optional<QImage> heifThumbnail(const QString &path, const QByteArray &bytes
     if (!data || width <= 0 || height <= 0 || stride < width * 4)
         return std::nullopt;
     const QImage view(data, width, height, stride, QImage::Format_RGBA8888);
-    // scaled() or copy() detaches from libheif's buffer before it is released.
+    // scaled() or a copy detaches from libheif's buffer before it is released; an image the file
+    // stores without alpha comes without an alpha channel, so that it counts as opaque.
     const QSize size = fittedSize(view.size(), maxPixelSize);
-    if (size == view.size())
-        return view.copy();
-    return view.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage detached = size == view.size() ? view.copy()
+                                          : view.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!heif_image_handle_has_alpha_channel(handle.get()))
+        detached = detached.convertToFormat(QImage::Format_RGB32);
+    return detached;
 }
 
 } // namespace
@@ -333,10 +336,13 @@ ImageThumbnailSource::Header ImageThumbnailSource::header() const
     }
     // Single-image formats report 0.
     header.imageCount = std::max(reader->imageCount(), 1);
-    header.isPNG = reader->format() == "png";
+    header.format = reader->format();
+    header.isPNG = header.format == "png";
     header.pixelSize = reader->size();
-    const std::optional<QImage::Format> format = knownImageFormat(*reader);
-    header.hasAlpha = format && QImage::toPixelFormat(*format).alphaUsage() == QPixelFormat::UsesAlpha;
+    header.pixelFormat = knownImageFormat(*reader);
+    header.hasAlpha = header.pixelFormat
+                      && QImage::toPixelFormat(*header.pixelFormat).alphaUsage() == QPixelFormat::UsesAlpha;
+    header.transformation = reader->transformation();
     return header;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QSize>
 #include <QString>
 
@@ -41,6 +42,12 @@ public:
         // The stored pixels carry an alpha channel (not whether any pixel is transparent).
         bool hasAlpha = false;
         bool isPNG = false;
+        // The Qt reader's format name ("jpeg", "tiff", ...); empty for RAW, HEIF and PDF.
+        QByteArray format;
+        // The stored pixel format, when the Qt reader gives one it knows.
+        std::optional<QImage::Format> pixelFormat;
+        // The orientation the file asks for, which thumbnails apply.
+        QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone;
     };
     Header header() const;
 

@@ -1,7 +1,7 @@
 // Export Media against the bare file work it does: copies of generated 5–9 MB originals beside
 // `cp` of the same files into a fresh folder, the removal after a stop, planning 10,000 entries
-// beside one stat of each file, and converted copies at 2048 pixels. PONDLARK_BENCH_MEDIA_COUNT
-// sets how many originals are copied (1,000 unless given).
+// beside one stat of each file, and converted copies at 2048 pixels on one, two and four workers.
+// PONDLARK_BENCH_MEDIA_COUNT sets how many originals are copied (1,000 unless given).
 #include "QtBenchmarkMain.h"
 #include "export/MediaExportRun.h"
 
@@ -17,6 +17,7 @@
 
 #include <random>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,7 +144,7 @@ struct Photographs {
         gradient.setColorAt(1, Qt::yellow);
         painter.fillRect(image.rect(), gradient);
         painter.end();
-        for (int index = 0; index < 20; ++index) {
+        for (int index = 0; index < 24; ++index) {
             const QString path = folder.filePath(QStringLiteral("P%1.jpg").arg(index));
             image.save(path, "jpeg", 90);
             MediaExportEntry entry;
@@ -155,17 +156,42 @@ struct Photographs {
     }
 };
 
+double processSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Converted copies on the number of workers given (1: every file in its turn), so that the rate
+// on several workers is read against the single-core rate of the same run.
 void BM_ConvertAt2048(benchmark::State &state)
 {
     static Photographs photographs;
     MediaExportOptions options;
     // The fixture is made before the first timing.
     options.mode = MediaExportMode::converted;
+    MediaExportRunControl control;
+    control.workers = unsigned(state.range(0));
+    // Qt spreads a large smooth scaling over its global pool, so even one worker uses more than
+    // one core: the processor time of the whole process per file gives the single-core rate.
+    double processorSeconds = 0;
     for (auto _ : state) {
+        // Planning has its own benchmark; only the run is timed here.
+        state.PauseTiming();
         QTemporaryDir out;
         const auto plan = MediaExportPlan::build(photographs.entries, options, out.path());
-        benchmark::DoNotOptimize(runMediaExport(plan, false, {}).written.size());
+        const double before = processSeconds();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(runMediaExport(plan, false, control).written.size());
+        state.PauseTiming();
+        processorSeconds += processSeconds() - before;
+        out.remove();
+        state.ResumeTiming();
     }
+    state.counters["process_cpu_ms_per_file"] =
+        processorSeconds * 1000 / double(state.iterations() * std::int64_t(photographs.entries.size()));
     state.SetItemsProcessed(state.iterations() * std::int64_t(photographs.entries.size()));
 }
 
@@ -176,7 +202,14 @@ BENCHMARK(BM_CpCopies)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetition
 BENCHMARK(BM_StopRemovesAll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_Plan10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_Stat10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_ConvertAt2048)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ConvertAt2048)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseRealTime();
 
 } // namespace
 } // namespace pondlark

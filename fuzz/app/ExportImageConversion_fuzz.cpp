@@ -1,5 +1,6 @@
 // Hostile originals reach the converted-copy path: the header read of the colour model, the
-// decode under the pixel budget and the metadata carried over through Exiv2. Each file either
+// decode under the pixel budget (CMYK TIFFs with a profile through libtiff and Little CMS) and the
+// metadata carried over through Exiv2. Each file either
 // converts or fails with a message, never a crash, and never yields a side above the limit.
 #include "FuzzInputFile.h"
 #include "export/ExportImageConversion.h"

@@ -18,6 +18,7 @@
 #include <libheif/heif.h>
 #include <tiffio.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 
@@ -111,6 +112,37 @@ void writeJPEG(const std::filesystem::path &path, int components, std::vector<JS
     std::fclose(file);
 }
 
+// One ink mix all over, 16 × 8, in strips of eight or sixteen bits a sample; with a profile,
+// embedded in its TIFF tag, and an orientation tag.
+void writeCMYKTIFF(const std::filesystem::path &path, int bits, std::array<std::uint16_t, 4> inks,
+                   const QByteArray &profile = {}, std::uint16_t orientation = ORIENTATION_TOPLEFT)
+{
+    TIFF *tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_TRUE(tiff);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+    if (!profile.isEmpty())
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, std::uint32_t(profile.size()), profile.constData());
+    std::vector<std::uint8_t> row8;
+    std::vector<std::uint16_t> row16;
+    for (int x = 0; x < 16; ++x)
+        for (const std::uint16_t ink : inks) {
+            row8.push_back(std::uint8_t(ink));
+            row16.push_back(std::uint16_t(ink * 257));
+        }
+    void *row = bits == 8 ? static_cast<void *>(row8.data()) : static_cast<void *>(row16.data());
+    for (std::uint32_t line = 0; line < 8; ++line)
+        TIFFWriteScanline(tiff, row, line, 0);
+    TIFFClose(tiff);
+}
+
 QString failureOf(const std::function<void()> &step)
 {
     try {
@@ -199,6 +231,7 @@ TEST_F(Conversion, MultiPageAnimatedAndNonRGBOriginals)
     writeAnimatedGIF(folder.path() / "anim.gif");
     writeTwoPageTIFF(folder.path() / "pages.tiff");
     writeJPEG(folder.path() / "cmyk.jpg", 4, {128, 128, 128, 128});
+    writeCMYKTIFF(folder.path() / "cmyk.tiff", 8, {128, 128, 128, 128});
     const QString grey = writeImage(folder.path() / "grey.jpg", solid(8, 8, Qt::gray, QImage::Format_Grayscale8));
     std::ofstream(folder.path() / "text.jpg") << "not an image";
     ExportImageConversion conversion;
@@ -207,7 +240,7 @@ TEST_F(Conversion, MultiPageAnimatedAndNonRGBOriginals)
     EXPECT_EQ(failureOf([&] { conversion.validate(qPath(folder.path() / "pages.tiff")); }), multi);
     EXPECT_EQ(failureOf([&] { conversion.validate(qPath(folder.path() / "text.jpg")); }),
               QStringLiteral("This original cannot be converted to an image."));
-    for (const QString &source : {qPath(folder.path() / "cmyk.jpg"), grey}) {
+    for (const QString &source : {qPath(folder.path() / "cmyk.jpg"), qPath(folder.path() / "cmyk.tiff"), grey}) {
         conversion.convertsToSRGB = false;
         EXPECT_EQ(failureOf([&] { conversion.validate(source); }),
                   QStringLiteral("Enable sRGB conversion for this non-RGB original."));
@@ -245,11 +278,32 @@ TEST_F(Conversion, GreyAndCMYKOriginalsWithProfilesThroughLittleCMS)
         GTEST_SKIP() << "no CMYK profile on this machine";
     // Full cyan ink, stored inverted as the Adobe marker libjpeg writes says: red is absorbed,
     // green and blue stay.
-    writeJPEG(folder.path() / "cyan.jpg", 4, {0, 255, 255, 255}, cmykProfile.readAll());
+    const QByteArray cmyk = cmykProfile.readAll();
+    writeJPEG(folder.path() / "cyan.jpg", 4, {0, 255, 255, 255}, cmyk);
     conversion.convert(qPath(folder.path() / "cyan.jpg"), out("cyan.png"), 0, false, false, {});
     const QRgb cyan = QImage(out("cyan.png")).pixel(4, 4);
     EXPECT_LT(qRed(cyan), 80);
     EXPECT_GT(qBlue(cyan), 150);
+
+    // The same ink in TIFFs (not inverted there), read by libtiff and converted with the profile;
+    // each turned upright by its orientation tag, and scaled to the longest edge.
+    conversion.longestEdge = 8;
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        const auto tiff = folder.path() / ("cyan" + std::to_string(bits) + ".tiff");
+        writeCMYKTIFF(tiff, bits, {255, 0, 0, 0}, cmyk, ORIENTATION_RIGHTTOP);
+        const QString target = out("cyan-tiff.png");
+        QFile::remove(target);
+        conversion.convert(qPath(tiff), target, 0, false, false, {});
+        const QImage converted(target);
+        EXPECT_EQ(converted.size(), QSize(4, 8));
+        const QRgb tiffCyan = converted.pixel(2, 4);
+        EXPECT_LT(qRed(tiffCyan), 80);
+        EXPECT_GT(qBlue(tiffCyan), 150);
+        // The profile's cyan, not the naive inversion (0, 255, 255) a reader without it makes.
+        EXPECT_GT(qGreen(tiffCyan), 120);
+        EXPECT_LT(qGreen(tiffCyan), 235) << qRed(tiffCyan) << " " << qGreen(tiffCyan) << " " << qBlue(tiffCyan);
+    }
 }
 
 TEST_F(Conversion, CopiesCarryOnlyTheChosenMetadata)
@@ -307,6 +361,15 @@ TEST_F(Conversion, HEICOnlyWithAnEncoder)
     EXPECT_EQ(heif_image_handle_get_number_of_metadata_blocks(handle, "mime"), 1);
     heif_image_handle_release(handle);
     heif_context_free(context);
+
+    // A HEIC original decodes through libheif, opaque when stored without alpha, so a JPEG copy
+    // needs no background.
+    ExportImageConversion back;
+    back.longestEdge = 20;
+    back.convert(out("a.heic"), out("back.jpg"), 0, false, false, {});
+    const QImage decoded(out("back.jpg"));
+    EXPECT_EQ(decoded.size(), QSize(20, 10));
+    EXPECT_GT(qRed(decoded.pixel(10, 5)), 200);
 }
 
 TEST_F(Conversion, AStopInsideIsACancellation)

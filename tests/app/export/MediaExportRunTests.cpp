@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,113 @@ TEST_F(RunFixture, EveryFileFailing)
     plan.files.pop_back();
     EXPECT_EQ(runMediaExport(plan, false, {}).stoppedText(),
               QStringLiteral("Nothing was written: the 1 file could not be written (see below)."));
+}
+
+// Converted copies staged one at a time and ahead on several workers: the same names in the same
+// order, the same lists and progress texts, and nothing but the placed files left in the folder.
+struct ConvertingRun : RunFixture {
+    MediaExportPlan convertingPlan(int count)
+    {
+        MediaExportOptions options;
+        options.mode = MediaExportMode::converted;
+        options.conversion.longestEdge = 64;
+        std::vector<MediaExportEntry> entries;
+        for (int index = 1; index <= count; ++index) {
+            const QString name = QStringLiteral("P%1.png").arg(index);
+            // Sizes below the longest edge tell every copy's original.
+            QImage image(20 + index, 10, QImage::Format_RGB32);
+            image.fill(QColor(index * 20, 40, 200));
+            const QString path = qPath(originals / name.toStdString());
+            EXPECT_TRUE(image.save(path));
+            MediaExportEntry entry;
+            entry.sourcePath = path;
+            entry.originalFilename = name;
+            entry.kind = MediaExportKind::image;
+            entries.push_back(entry);
+        }
+        return MediaExportPlan::build(entries, options, qPath(out));
+    }
+    struct Outcome {
+        MediaExportResult result;
+        QStringList reports;
+        QStringList folder;
+        QList<QSize> writtenSizes;
+    };
+    Outcome run(const MediaExportPlan &plan, unsigned workers, MediaExportStopFlag *flag = nullptr,
+                std::stop_source *stopAtThirdReport = nullptr)
+    {
+        Outcome outcome;
+        const auto progress = [&](const QString &text) {
+            outcome.reports.append(text);
+            if (stopAtThirdReport && outcome.reports.size() == 3)
+                stopAtThirdReport->request_stop();
+        };
+        const std::stop_token stop = stopAtThirdReport ? stopAtThirdReport->get_token() : std::stop_token{};
+        outcome.result = runMediaExport(plan, false, {flag, nullptr, progress, stop, workers});
+        outcome.folder = namesIn(out);
+        for (const QString &name : outcome.result.written)
+            outcome.writtenSizes.append(QImageReader(qPath(out / name.toStdString())).size());
+        for (const QString &name : outcome.folder)
+            std::filesystem::remove(out / name.toStdString());
+        return outcome;
+    }
+};
+
+TEST_F(ConvertingRun, SeveralWorkersKeepNamesOrderAndTexts)
+{
+    auto plan = convertingPlan(9);
+    std::ofstream(originals / "P4.png") << "no longer an image"; // fails in the conversion
+    std::vector<Outcome> outcomes;
+    for (const unsigned workers : {1U, 4U}) {
+        std::ofstream(out / "P2.jpg") << "taken after planning";
+        std::filesystem::remove(originals / "P7.png");
+        outcomes.push_back(run(plan, workers));
+        QImage(27, 10, QImage::Format_RGB32).save(qPath(originals / "P7.png"));
+    }
+    for (const Outcome &outcome : outcomes) {
+        const MediaExportResult &result = outcome.result;
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(result.written,
+                  (QStringList{"P1.jpg", "P2 2.jpg", "P3.jpg", "P5.jpg", "P6.jpg", "P8.jpg", "P9.jpg"}));
+        ASSERT_EQ(result.failed.size(), 1u);
+        EXPECT_EQ(result.failed[0].name, QStringLiteral("P4.jpg"));
+        ASSERT_EQ(result.skippedUnavailable.size(), 1u);
+        EXPECT_EQ(result.skippedUnavailable[0].name, QStringLiteral("P7.png"));
+        EXPECT_EQ(outcome.reports.size(), 9);
+        EXPECT_EQ(outcome.reports.last(), QStringLiteral("Converting 9 of 9: P9.jpg"));
+        EXPECT_EQ(outcome.folder, (QStringList{"P1.jpg", "P2 2.jpg", "P2.jpg", "P3.jpg", "P5.jpg", "P6.jpg",
+                                               "P8.jpg", "P9.jpg"}));
+        EXPECT_EQ(outcome.writtenSizes, (QList<QSize>{{21, 10}, {22, 10}, {23, 10}, {25, 10}, {26, 10}, {28, 10},
+                                                      {29, 10}}));
+    }
+    EXPECT_EQ(outcomes[0].result.failed, outcomes[1].result.failed);
+    EXPECT_EQ(outcomes[0].reports, outcomes[1].reports);
+}
+
+TEST_F(ConvertingRun, StopsAheadOfTheWorkersLeaveNothing)
+{
+    const auto plan = convertingPlan(12);
+    for (const unsigned workers : {1U, 4U}) {
+        SCOPED_TRACE(workers);
+        MediaExportStopFlag flag;
+        flag.reset(2);
+        const Outcome limited = run(plan, workers, &flag);
+        EXPECT_TRUE(limited.result.cancelled);
+        EXPECT_EQ(limited.result.written, (QStringList{"P1.jpg", "P2.jpg"}));
+        EXPECT_EQ(limited.result.removedOnCancel, 2);
+        EXPECT_EQ(limited.reports.size(), 2);
+        EXPECT_TRUE(limited.folder.isEmpty()) << limited.folder.join(u' ').toStdString();
+
+        std::stop_source stop;
+        const Outcome stopped = run(plan, workers, nullptr, &stop);
+        EXPECT_TRUE(stopped.result.cancelled);
+        EXPECT_TRUE(stopped.result.failed.empty());
+        // The stop comes while the third file is handled: it is placed only when it was staged.
+        EXPECT_GE(stopped.result.removedOnCancel, 2);
+        EXPECT_LE(stopped.result.removedOnCancel, 3);
+        EXPECT_EQ(stopped.result.removedOnCancel, stopped.result.written.size());
+        EXPECT_TRUE(stopped.folder.isEmpty()) << stopped.folder.join(u' ').toStdString();
+    }
 }
 
 TEST(MediaExportResultTexts, NothingWrittenAndLogLines)
