@@ -7,6 +7,7 @@
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "editing/OriginalFileCommands.h"
 #include "export/CollectionExportPresenter.h"
 #include "preview/MediaImageZoomController.h"
 #include "slideshow/SlideshowLibraryController.h"
@@ -45,6 +46,17 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     slideshow_->annotateItemHandler = [editController](const Uuid &itemID, const SlideshowAnnotationAction &action) {
         editController->applyAnnotation(itemID, action);
     };
+    if (CatalogEditController::Built::originalFileActions) {
+        // The catalog's item as it is now, which the show's copy may no longer be.
+        slideshow_->openOriginalHandler = [editController](const Uuid &itemID) {
+            OriginalFileCommands::openItems(*editController, {itemID}, editController->session->items(),
+                                            OriginalFileCommands::existingOriginalURL);
+        };
+        slideshow_->revealOriginalHandler = [editController](const Uuid &itemID) {
+            OriginalFileCommands::revealItems(*editController, {itemID}, editController->session->items(),
+                                              OriginalFileCommands::existingOriginalURL);
+        };
+    }
     slideshow_->addCatalogSetPathToLibraryHandler = [editController](const QString &path) {
         editController->addCatalogSetLibraryPath(path);
     };

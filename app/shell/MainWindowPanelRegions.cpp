@@ -207,6 +207,8 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     sidebar.direct.onCreateCatalogSetFromSlideshow = [&slideshows](const Uuid &id) {
         slideshows.makeCatalogSetFromPresentation(id);
     };
+    // The row's presentation, whichever is open: the command looks it up and refuses by itself.
+    sidebar.direct.onExportSlideshowAsPowerPoint = [&slideshows](const Uuid &id) { slideshows.exportPowerPointDeck(id); };
     sidebar.direct.onCreateSlideshowFromCatalogSet = [&slideshows](const QString &path) {
         slideshows.createPresentationFromCatalogSet(path);
     };

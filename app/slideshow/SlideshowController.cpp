@@ -50,6 +50,13 @@ Uuid catalogIdentity(const BrowserItem &item)
     return item.representedCatalogItemID ? Uuid(*item.representedCatalogItemID) : item.id;
 }
 
+std::function<void()> commandFor(const std::function<void(const Uuid &)> &command, const BrowserItem &item)
+{
+    if (!command)
+        return {};
+    return [command, identity = catalogIdentity(item)] { command(identity); };
+}
+
 std::int64_t clampedStart(std::int64_t start, std::size_t count)
 {
     return std::clamp<std::int64_t>(start, 0, std::max<std::int64_t>(std::int64_t(count) - 1, 0));
@@ -86,7 +93,8 @@ SlideshowController::SlideshowController(Start start, QObject *parent)
     : QObject(parent), items_(std::move(start.items)), settings_(start.settings.normalized()),
       isPlaying_(settings_.autoPlay), isOverlayVisible_(!settings_.controlsHiddenByDefault),
       onSettingsChange_(std::move(start.onSettingsChange)), onAnnotate_(std::move(start.onAnnotate)),
-      onOrientationChange_(std::move(start.onOrientationChange)),
+      onOrientationChange_(std::move(start.onOrientationChange)), onOpenOriginal_(std::move(start.onOpenOriginal)),
+      onRevealOriginal_(std::move(start.onRevealOriginal)),
       originalAccessibleItemIDs_(std::move(start.originalAccessibleItemIDs)), title_(std::move(start.title)),
       timer_(start.timer ? std::move(start.timer) : makeSlideshowQtTimer()),
       imageLoading_(start.imageLoading ? std::move(*start.imageLoading) : SlideImageLoading::shared()),
@@ -452,6 +460,16 @@ bool SlideshowController::currentSlideIsPlayableMedia() const
     if (item->isUnplayableVideo() || !canUseOriginalFile(*item))
         return false;
     return item->isVideo() || item->isAudio();
+}
+
+std::function<void()> SlideshowController::openOriginalCommand(const BrowserItem &item) const
+{
+    return commandFor(onOpenOriginal_, item);
+}
+
+std::function<void()> SlideshowController::revealOriginalCommand(const BrowserItem &item) const
+{
+    return commandFor(onRevealOriginal_, item);
 }
 
 SlideshowKeyCommand SlideshowController::keyCommand(const QKeyEvent &event, bool fromPresenterWindow) const

@@ -85,6 +85,10 @@ public:
         std::function<void(const Uuid &catalogItemID, int rotationDegrees, bool flippedHorizontally,
                            bool flippedVertically)>
             onOrientationChange;
+        // Open the catalog item's original with its default application, show it in the file
+        // manager; empty when the owner has neither.
+        std::function<void(const Uuid &catalogItemID)> onOpenOriginal;
+        std::function<void(const Uuid &catalogItemID)> onRevealOriginal;
         // The sequencer's random source; the system's unless a test gives its own.
         SlideshowRandomIndex randomIndex;
         // Autoplay's timer; a QTimer unless a test gives its own.
@@ -147,6 +151,11 @@ public:
     void resetOrientation();
 
     bool currentSlideIsPlayableMedia() const;
+    // The desktop's ways to a slide's original, for a slide the stage cannot play: each tells
+    // the owner the slide's catalog item and holds nothing of this show; empty when the owner
+    // gave none.
+    std::function<void()> openOriginalCommand(const BrowserItem &item) const;
+    std::function<void()> revealOriginalCommand(const BrowserItem &item) const;
 
     // The request with which the preheat asks for an item's image; none for a video without a
     // still-image asset.
@@ -193,6 +202,8 @@ private:
     std::function<void(const SlideshowSettings &)> onSettingsChange_;
     std::function<void(const Uuid &, const SlideshowAnnotationAction &)> onAnnotate_;
     std::function<void(const Uuid &, int, bool, bool)> onOrientationChange_;
+    std::function<void(const Uuid &)> onOpenOriginal_;
+    std::function<void(const Uuid &)> onRevealOriginal_;
     std::unordered_set<Uuid> originalAccessibleItemIDs_;
     std::unordered_map<Uuid, std::int64_t> itemIndexByID_;
     std::vector<MatrixNavigationCell> matrixCells_;

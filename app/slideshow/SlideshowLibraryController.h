@@ -55,6 +55,10 @@ public:
         updateItemOrientationHandler = [](const Uuid &, int, bool, bool) {};
     std::function<void(const Uuid &itemID, const SlideshowAnnotationAction &)> annotateItemHandler =
         [](const Uuid &, const SlideshowAnnotationAction &) {};
+    // A catalog item's original opened with its default application and shown in the file
+    // manager, for the show's slide of a movie it cannot play; empty leaves those buttons disabled.
+    std::function<void(const Uuid &itemID)> openOriginalHandler;
+    std::function<void(const Uuid &itemID)> revealOriginalHandler;
     std::function<void(const QString &catalogSetPath)> addCatalogSetPathToLibraryHandler = [](const QString &) {};
     // The session positions of items changed outside an edit, marked together in one write.
     std::function<void(const std::vector<std::int64_t> &itemIndexes)> markMetadataModifiedHandler =

@@ -69,6 +69,18 @@ SlideshowPresentation SlideshowLibraryController::presentationCallbacks()
         if (weak)
             weak->updateItemOrientationHandler(itemID, degrees, horizontal, vertical);
     };
+    if (openOriginalHandler) {
+        presentation.onOpenOriginal = [weak](const Uuid &itemID) {
+            if (weak && weak->openOriginalHandler)
+                weak->openOriginalHandler(itemID);
+        };
+    }
+    if (revealOriginalHandler) {
+        presentation.onRevealOriginal = [weak](const Uuid &itemID) {
+            if (weak && weak->revealOriginalHandler)
+                weak->revealOriginalHandler(itemID);
+        };
+    }
     return presentation;
 }
 

@@ -85,6 +85,8 @@ void SlideshowPresenter::present(SlideshowPresentation presentation)
     start.onSettingsChange = std::move(presentation.onSettingsChange);
     start.onAnnotate = std::move(presentation.onAnnotate);
     start.onOrientationChange = std::move(presentation.onOrientationChange);
+    start.onOpenOriginal = std::move(presentation.onOpenOriginal);
+    start.onRevealOriginal = std::move(presentation.onRevealOriginal);
     controller = std::make_shared<SlideshowController>(std::move(start));
     QPointer<SlideshowPresenter> weakPresenter(this);
     controller->onClose = [weakPresenter] {

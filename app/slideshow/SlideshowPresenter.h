@@ -55,6 +55,10 @@ struct SlideshowPresentation {
     std::function<void(const Uuid &itemID, const SlideshowAnnotationAction &)> onAnnotate;
     std::function<void(const Uuid &itemID, int rotationDegrees, bool flippedHorizontally, bool flippedVertically)>
         onOrientationChange;
+    // The originals' ways to the desktop for a slide the show cannot play, told the slide's
+    // catalog item; empty leaves the slide's buttons disabled.
+    std::function<void(const Uuid &itemID)> onOpenOriginal;
+    std::function<void(const Uuid &itemID)> onRevealOriginal;
 };
 
 class SlideshowPresenter : public QObject {

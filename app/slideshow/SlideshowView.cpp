@@ -5,10 +5,12 @@
 #include "preview/MediaPreviewViews.h"
 #include "slideshow/SlideshowController.h"
 
+#include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -146,13 +148,33 @@ SlideshowSlideContent slideshowSlideContent(const BrowserItem &item, bool canUse
 }
 
 // Two halves side by side: a click on the left goes back, on the right forward. While a player
-// is up they let every click through to its controls.
+// is up they let every click through to its controls, and over the buttons of a slide (those of
+// a movie that cannot play) they let that button's clicks through.
 class SlideshowView::ClickZones : public QWidget {
 public:
     ClickZones(SlideshowView &stage) : QWidget(&stage), stage_(stage)
     {
         setAttribute(Qt::WA_NoSystemBackground);
         setMouseTracking(true);
+    }
+
+    // Leaves out of the zones the enabled buttons the slide shows now.
+    void uncover(QWidget *slide)
+    {
+        QRegion taking(rect());
+        if (slide) {
+            // The buttons' places now, also before the stage is first shown.
+            if (QLayout *layout = slide->layout())
+                layout->setGeometry(slide->rect());
+            for (const QAbstractButton *button : slide->findChildren<QAbstractButton *>()) {
+                if (button->isEnabled() && !button->isHidden())
+                    taking -= QRect(button->mapTo(&stage_, QPoint()) - pos(), button->size());
+            }
+        }
+        if (taking == QRegion(rect()))
+            clearMask();
+        else
+            setMask(taking);
     }
 
 protected:
@@ -332,7 +354,7 @@ void SlideshowView::rebuildSlide()
             }
             case SlideshowSlideContent::unplayableMovie: {
                 auto *movie = new UnplayableMovieView(this);
-                movie->setItem(*item, {}, {});
+                movie->setItem(*item, controller->openOriginalCommand(*item), controller->revealOriginalCommand(*item));
                 slide_ = movie;
                 break;
             }
@@ -411,6 +433,7 @@ void SlideshowView::layoutLayers()
     }
     zones_->setGeometry(0, zonesTopBand, width(), std::max(0, height() - zonesTopBand - zonesBottomBand));
     zones_->raise();
+    zones_->uncover(content_ == SlideshowSlideContent::unplayableMovie ? slide_ : nullptr);
     bar_->setGeometry(0, 0, width(), barHeight);
     bar_->raise();
     flash_->adjustSize();

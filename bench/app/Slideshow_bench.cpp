@@ -2,6 +2,7 @@
 // (its image brought in by the neighbour preheat) to its first painted frame, beside painting an
 // already decoded image of the same size; and the preheat of a slide's neighbours beside the
 // same decodes run one after another on the calling thread. Peak memory is reported as a counter.
+#include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
 #include "platform/ImageThumbnailSource.h"
 #include "preview/BrowserItemImage.h"
@@ -13,7 +14,6 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -42,16 +42,7 @@ QTemporaryDir &folder()
 const std::vector<BrowserItem> &slides()
 {
     static const std::vector<BrowserItem> items = [] {
-        QImage made(6000, 4000, QImage::Format_RGB32);
-        QPainter painter(&made);
-        QLinearGradient sky(0, 0, 6000, 4000);
-        sky.setColorAt(0, QColor(30, 60, 120));
-        sky.setColorAt(1, QColor(230, 180, 90));
-        painter.fillRect(made.rect(), sky);
-        painter.setPen(QPen(QColor(250, 250, 240, 120), 7));
-        for (int ring = 0; ring < 300; ++ring)
-            painter.drawEllipse(QPoint((ring * 7919) % 6000, (ring * 104729) % 4000), ring * 3, ring * 2);
-        painter.end();
+        const QImage made = bench::photographLikeImage();
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);

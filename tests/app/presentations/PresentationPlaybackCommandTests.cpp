@@ -211,5 +211,28 @@ TEST(PresentationPlayback, AnnotationAndOrientationReachTheHandlers)
     EXPECT_EQ(turned, std::vector{window.item(1).id});
 }
 
+TEST(PresentationPlayback, TheOriginalsCommandsReachTheHandlersOnlyWhenThereAreAny)
+{
+    PlaybackWindow window;
+    window.library().openOriginalHandler = {};
+    window.library().revealOriginalHandler = {};
+    window.library().runPresentation();
+    ASSERT_EQ(window.played.size(), 1u);
+    // Without them the show's movie slide keeps its buttons disabled.
+    EXPECT_FALSE(window.played[0].onOpenOriginal);
+    EXPECT_FALSE(window.played[0].onRevealOriginal);
+
+    std::vector<Uuid> opened, revealed;
+    window.library().openOriginalHandler = [&](const Uuid &id) { opened.push_back(id); };
+    window.library().revealOriginalHandler = [&](const Uuid &id) { revealed.push_back(id); };
+    window.library().runPresentation();
+    ASSERT_EQ(window.played.size(), 2u);
+    ASSERT_TRUE(window.played[1].onOpenOriginal && window.played[1].onRevealOriginal);
+    window.played[1].onOpenOriginal(window.item(0).id);
+    window.played[1].onRevealOriginal(window.item(1).id);
+    EXPECT_EQ(opened, std::vector{window.item(0).id});
+    EXPECT_EQ(revealed, std::vector{window.item(1).id});
+}
+
 } // namespace
 } // namespace pondlark

@@ -10,6 +10,13 @@
 #include "preview/MediaImageZoomController.h"
 #include "slideshow/SlideshowLibraryController.h"
 
+#include "app/items/ItemFixtures.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "platform/Workspace.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -54,6 +61,42 @@ TEST(MainWindowControllers, TheEditControllersCopiesAreImportedThroughTheDocumen
     controllers.slideshow().updateItemOrientationHandler(Uuid::random(), 90, false, false);
     controllers.slideshow().markMetadataModifiedHandler({0});
     controllers.edit().removeItemIDsFromActiveSlideshowHandler({Uuid::random()});
+}
+
+TEST(MainWindowControllers, TheShowsOriginalsCommandsOpenAndRevealTheCatalogsOriginal)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Clip.wmv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("movie");
+    file.close();
+    QList<QUrl> opened;
+    QStringList revealed;
+    Workspace::setOpener([&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    Workspace::setFileManagerCall([&](const QStringList &uris, std::function<void(bool)> done) {
+        revealed.append(uris);
+        done(true);
+    });
+
+    MainWindowControllers controllers;
+    BrowserItem movie = testing::itemAt(path);
+    movie.originalStatus = BrowserItemOriginalStatus::available;
+    controllers.document().session()->setItems({movie});
+    ASSERT_TRUE(controllers.slideshow().openOriginalHandler && controllers.slideshow().revealOriginalHandler);
+    controllers.slideshow().openOriginalHandler(movie.id);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    EXPECT_EQ(controllers.status().statusText(), QStringLiteral("Opened Clip.wmv"));
+    controllers.slideshow().revealOriginalHandler(movie.id);
+    EXPECT_EQ(revealed, QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
+    // An item the catalog no longer has opens nothing.
+    controllers.slideshow().openOriginalHandler(Uuid::random());
+    EXPECT_EQ(opened.size(), 1);
+    Workspace::setOpener(nullptr);
+    Workspace::setFileManagerCall(nullptr);
 }
 
 TEST(MainWindowControllers, TwoWindowsShareNothing)

@@ -4,6 +4,8 @@
 
 #include "app/items/ItemFixtures.h"
 #include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "platform/UserDefaults.h"
 #include "platform/UndoManager.h"
@@ -21,13 +23,24 @@
 namespace pondlark {
 namespace {
 
+// A catalog window whose settings go to a file of the test's own.
+struct WindowWithOwnDefaults {
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
+    MainWindow window{context(defaults)};
+
+    static MainWindow::Context context(UserDefaults &defaults)
+    {
+        MainWindow::Context made;
+        made.defaults = &defaults;
+        return made;
+    }
+};
+
 TEST(MainWindowPanelRegions, EachRegionSitsInItsPlaceAndFollowsTheWindow)
 {
-    QTemporaryDir folder;
-    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
-    MainWindow::Context context;
-    context.defaults = &defaults;
-    MainWindow window(context);
+    WindowWithOwnDefaults made;
+    MainWindow &window = made.window;
     window.show();
     QCoreApplication::processEvents();
 
@@ -57,11 +70,8 @@ TEST(MainWindowPanelRegions, EachRegionSitsInItsPlaceAndFollowsTheWindow)
 
 TEST(MainWindowPanelRegions, TheSidebarsActionsReachTheWindowsControllers)
 {
-    QTemporaryDir folder;
-    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
-    MainWindow::Context context;
-    context.defaults = &defaults;
-    MainWindow window(context);
+    WindowWithOwnDefaults made;
+    MainWindow &window = made.window;
     window.show(); // the window's undo is attached when it first appears
     auto *sidebar = window.findChild<MainSidebarRegion *>();
     ASSERT_TRUE(sidebar);
@@ -81,6 +91,38 @@ TEST(MainWindowPanelRegions, TheSidebarsActionsReachTheWindowsControllers)
     EXPECT_FALSE(session.items()[0].labelText);
     EXPECT_TRUE(window.undoManager().canUndo());
     window.close();
+}
+
+TEST(MainWindowPanelRegions, APresentationRowsPowerPointExportIsTheRowsPresentation)
+{
+    WindowWithOwnDefaults made;
+    MainWindow &window = made.window;
+    auto *sidebar = window.findChild<MainSidebarRegion *>();
+    ASSERT_TRUE(sidebar);
+    const SidebarViewActions &actions = sidebar->actions();
+    ASSERT_TRUE(actions.onExportSlideshowAsPowerPoint);
+
+    // The open presentation has a slide; the row's has none, and it is the row's that is refused.
+    CatalogDocumentSession &session = *window.controllers().document().session();
+    session.setItems({testing::itemAt("/Photos/a.jpg")});
+    SavedSlideshow open;
+    open.id = Uuid::random();
+    open.title = QStringLiteral("Open");
+    SavedSlideshowItem entry;
+    entry.id = Uuid::random();
+    entry.itemID = session.items()[0].id;
+    open.items.push_back(entry);
+    SavedSlideshow row;
+    row.id = Uuid::random();
+    row.title = QStringLiteral("Row");
+    session.setSavedSlideshows({open, row});
+    window.controllers().browser().filters().setActiveSavedSlideshowID(open.id);
+
+    WindowStatusModel &status = window.controllers().status();
+    actions.onExportSlideshowAsPowerPoint(row.id);
+    EXPECT_EQ(status.statusText(), QStringLiteral("Row has no slides to export"));
+    actions.onExportSlideshowAsPowerPoint(Uuid::random());
+    EXPECT_EQ(status.statusText(), QStringLiteral("That presentation no longer exists"));
 }
 
 } // namespace

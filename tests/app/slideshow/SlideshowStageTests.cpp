@@ -4,6 +4,7 @@
 #include "slideshow/SlideshowView.h"
 
 #include "preview/BrowserItemImage.h"
+#include "preview/MediaPreviewViews.h"
 #include "slideshow/SlideshowController.h"
 
 #include "support/WaitUntil.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -185,6 +187,48 @@ TEST(SlideshowStage, ClicksReachThePlayerOfAMediaSlide)
     show->next();
     EXPECT_EQ(stage.slideContent(), SlideshowSlideContent::image);
     EXPECT_FALSE(stage.clickZones()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST(SlideshowStage, AMovieThatCannotPlayOffersItsOriginalWhenTheOwnerCan)
+{
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered ? "commands given" : "no commands");
+        SteppedClock clock;
+        RecordingLoader loader;
+        SlideshowController::Start start = showStart({2});
+        // An entry of a saved presentation: the owner is told the catalog item, not the entry.
+        const Uuid catalogItem = Uuid::random();
+        start.items[0] = testing::slideItem(QStringLiteral("a.wmv"));
+        start.items[0].representedCatalogItemID = catalogItem;
+        std::vector<std::pair<std::string, Uuid>> told;
+        if (offered) {
+            start.onOpenOriginal = [&](const Uuid &id) { told.emplace_back("open", id); };
+            start.onRevealOriginal = [&](const Uuid &id) { told.emplace_back("reveal", id); };
+        }
+        auto show = makeShow(std::move(start), clock, loader);
+        SlideshowView stage(*show, false);
+        stage.resize(800, 600);
+        stage.show();
+        ASSERT_EQ(stage.slideContent(), SlideshowSlideContent::unplayableMovie);
+        auto *movie = dynamic_cast<UnplayableMovieView *>(stage.slideWidget());
+        ASSERT_NE(movie, nullptr);
+        for (QPushButton *button : {movie->openButton(), movie->revealButton()}) {
+            EXPECT_EQ(button->isEnabled(), offered);
+            // The click zones over the slide leave an enabled button its clicks, else keep them.
+            const QPoint middle = button->mapTo(&stage, button->rect().center());
+            EXPECT_EQ(stage.childAt(middle), offered ? static_cast<QWidget *>(button) : stage.clickZones());
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        // Away from the buttons the zones still move the show.
+        EXPECT_EQ(stage.childAt(QPoint(20, 300)), stage.clickZones());
+        using Told = std::vector<std::pair<std::string, Uuid>>;
+        const Told expected = offered ? Told{{"open", catalogItem}, {"reveal", catalogItem}} : Told{};
+        EXPECT_EQ(told, expected);
+        EXPECT_EQ(show->currentIndex(), 0);
+        // The next slide is a picture: the zones take every click again.
+        show->next();
+        EXPECT_EQ(stage.childAt(QPoint(400, 300)), stage.clickZones());
+    }
 }
 
 TEST(SlideshowStage, AnEmptyShowIsBlackGroundOnly)
