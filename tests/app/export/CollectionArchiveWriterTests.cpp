@@ -4,6 +4,7 @@
 
 #include "ZipEntries.h"
 #include "ZipToolChecks.h"
+#include "CollectionExportTesting.h"
 #include "platform/CancellationError.h"
 #include "support/TemporaryDirectory.h"
 
@@ -20,10 +21,7 @@
 namespace pondlark {
 namespace {
 
-QString qPath(const std::filesystem::path &path)
-{
-    return QString::fromStdString(path.string());
-}
+using testing::qPath;
 
 void writeFile(const std::filesystem::path &path, const std::string &bytes, mode_t mode, std::time_t modified)
 {

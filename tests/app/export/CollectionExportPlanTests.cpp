@@ -3,6 +3,7 @@
 // issues that block a file.
 #include "export/CollectionExportPlan.h"
 
+#include "CollectionExportTesting.h"
 #include "platform/CancellationError.h"
 #include "support/TemporaryDirectory.h"
 
@@ -17,20 +18,8 @@
 namespace pondlark {
 namespace {
 
-QString qPath(const std::filesystem::path &path)
-{
-    return QString::fromStdString(path.string());
-}
-
-QString failureOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const CollectionExportFailure &failure) {
-        return failure.message();
-    }
-    return QStringLiteral("(passed)");
-}
+using testing::failureOf;
+using testing::qPath;
 
 const QString nameMessage =
     QStringLiteral("Enter a non-empty name without /, :, or control characters (maximum 240 bytes).");

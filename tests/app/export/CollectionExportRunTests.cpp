@@ -5,6 +5,7 @@
 
 #include "catalog/PondlarkCatalogStore.h"
 #include "ZipToolChecks.h"
+#include "CollectionExportTesting.h"
 #include "platform/CancellationError.h"
 #include "support/GeneratedPictures.h"
 #include "support/LogTail.h"
@@ -23,25 +24,13 @@
 namespace pondlark {
 namespace {
 
-QString qPath(const std::filesystem::path &path)
-{
-    return QString::fromStdString(path.string());
-}
+using testing::failureOf;
+using testing::qPath;
 
 QStringList entriesOf(const std::filesystem::path &folder)
 {
     return QDir(qPath(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                          QDir::Name);
-}
-
-QString failureOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const CollectionExportFailure &failure) {
-        return failure.message();
-    }
-    return QStringLiteral("(passed)");
 }
 
 struct CollectionExportRun : ::testing::Test {
@@ -216,6 +205,44 @@ TEST_F(CollectionExportRun, ZipIsTheOnlyThingLeftAndUnpacksToTheTopFolder)
     EXPECT_EQ(document.items[0].fileURL.toLocalFile(), qPath(unpacked / "Trip" / "Images" / "a.jpg"));
     EXPECT_EQ(document.slideshowSettings.intervalSeconds, 5);
     EXPECT_TRUE(document.slideshowSettings.controlsHiddenByDefault);
+}
+
+TEST_F(CollectionExportRun, ConvertedCopiesCarryTheirOwnValuesAndFreshPreviews)
+{
+    BrowserItem item = picture("a.jpg", 4);
+    item.thumbnailData = QByteArray("the original's preview");
+    BrowserItemMetadata metadata;
+    metadata.sourcePath = item.fileURL.toLocalFile();
+    metadata.pixelWidth = 240;
+    metadata.caption = QStringLiteral("Dunes");
+    metadata.aiOriginAssessment = AIOriginAssessment{};
+    metadata.aiOriginAssessment->sourceFingerprint = "fingerprint";
+    item.metadata = metadata;
+    CollectionExportPreflight preflight = plan({item});
+    ExportImageConversion conversion;
+    conversion.format = ExportImageConversion::Format::png;
+    conversion.longestEdge = 100;
+    preflight.request.conversion = conversion;
+    preflight.files[0].exportedName = QStringLiteral("a.png");
+
+    run(preflight);
+    EXPECT_EQ(entriesOf(out / "Trip" / "Images"), QStringList{QStringLiteral("a.png")});
+    const PondlarkCatalogDocument document =
+        PondlarkCatalogStore::load(QUrl::fromLocalFile(qPath(out / "Trip" / "Trip.plk")));
+    ASSERT_EQ(document.items.size(), 1u);
+    const BrowserItem &exported = document.items[0];
+    ASSERT_TRUE(exported.metadata);
+    EXPECT_EQ(exported.metadata->pixelWidth, 100);
+    EXPECT_EQ(exported.metadata->pixelHeight, 75);
+    EXPECT_EQ(exported.metadata->caption, OptionalText(QStringLiteral("Dunes")));
+    EXPECT_EQ(exported.metadata->exportTransformation, OptionalText(conversion.summary()));
+    ASSERT_TRUE(exported.metadata->aiOriginAssessment);
+    EXPECT_FALSE(exported.metadata->aiOriginAssessment->sourceFingerprint);
+    // The package's preview is made from the converted copy, not taken from the source.
+    ASSERT_TRUE(exported.thumbnailFileURL);
+    QFile preview(exported.thumbnailFileURL.toLocalFile());
+    ASSERT_TRUE(preview.open(QIODevice::ReadOnly));
+    EXPECT_NE(preview.readAll(), QByteArray("the original's preview"));
 }
 
 TEST_F(CollectionExportRun, AVanishedOriginalFailsAndLeavesNothing)
