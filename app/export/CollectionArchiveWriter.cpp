@@ -59,6 +59,14 @@ QByteArray extendedTimestamp(std::time_t seconds)
     return field;
 }
 
+std::uint64_t littleEndian(const unsigned char *bytes, int at, int count)
+{
+    std::uint64_t value = 0;
+    for (int index = count - 1; index >= 0; --index)
+        value = value << 8 | bytes[at + index];
+    return value;
+}
+
 bool isValidEntryName(const QByteArray &name)
 {
     if (name.isEmpty() || name.size() > maximumNameBytes || name.startsWith('/') || name.contains('\0') ||
@@ -90,8 +98,9 @@ bool CollectionArchiveWriter::storesUncompressed(const QString &fileName)
 CollectionArchiveWriter::CollectionArchiveWriter(const QString &path)
     : output_(std::make_unique<ZipDescriptorOutput>()), buffer_(readPieceBytes, Qt::Uninitialized)
 {
+    // Read and write: the end records are read back once minizip has closed the archive.
     output_->descriptor =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (output_->descriptor < 0)
         throw ArchiveFailure{};
     output_->install();
@@ -122,6 +131,7 @@ void CollectionArchiveWriter::openEntry(const QByteArray &entryName, const struc
                                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, versionMadeBy, utf8NameFlag,
                                 zip64 ? 1 : 0) != ZIP_OK)
         throw ArchiveFailure{};
+    ++entryCount_;
 }
 
 void CollectionArchiveWriter::addDirectory(const QByteArray &entryName, const struct stat &status)
@@ -217,10 +227,67 @@ void CollectionArchiveWriter::finish()
     output_->zip = nullptr;
     if (closed != ZIP_OK || output_->lastError != 0)
         throw ArchiveFailure{};
+    writeZip64EndRecords();
     const int descriptor = std::exchange(output_->descriptor, -1);
     // The archive is moved into place next; it should be on disk before it is.
     const bool synced = ::fsync(descriptor) == 0;
     if (::close(descriptor) != 0 || !synced)
+        throw ArchiveFailure{};
+}
+
+// minizip writes the ZIP64 end records only for a central directory that starts beyond 4 GiB; with
+// more than 65,535 entries it leaves the 16-bit counts at their maximum and no true count, which
+// readers that trust the end record stop at. The end record (the last 22 bytes: no comment) is
+// then replaced by the ZIP64 end record, its locator and the end record again.
+void CollectionArchiveWriter::writeZip64EndRecords()
+{
+    const int descriptor = output_->descriptor;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || status.st_size < 22)
+        throw ArchiveFailure{};
+    const auto end = std::uint64_t(status.st_size) - 22;
+    unsigned char record[22];
+    if (::pread(descriptor, record, sizeof record, off_t(end)) != off_t(sizeof record) ||
+        littleEndian(record, 0, 4) != 0x06054B50)
+        throw ArchiveFailure{};
+    if (end >= 20) {
+        unsigned char signature[4];
+        if (::pread(descriptor, signature, 4, off_t(end - 20)) != 4)
+            throw ArchiveFailure{};
+        if (littleEndian(signature, 0, 4) == 0x07064B50)
+            return; // minizip wrote them
+    }
+    const std::uint64_t directoryBytes = littleEndian(record, 12, 4);
+    if (entryCount_ < 0xFFFF || directoryBytes > end)
+        return;
+    const std::uint64_t directoryStart = end - directoryBytes;
+    QByteArray tail;
+    const auto put = [&tail](std::uint64_t value, int bytes) {
+        for (int index = 0; index < bytes; ++index)
+            tail.append(char((value >> (8 * index)) & 0xFF));
+    };
+    put(0x06064B50, 4);
+    put(44, 8); // the size of the rest of this record
+    put(versionMadeBy, 2);
+    put(45, 2); // version needed: ZIP64
+    put(0, 4);
+    put(0, 4);
+    put(entryCount_, 8);
+    put(entryCount_, 8);
+    put(directoryBytes, 8);
+    put(directoryStart, 8);
+    put(0x07064B50, 4);
+    put(0, 4);
+    put(end, 8); // where the ZIP64 end record starts
+    put(1, 4);
+    put(0x06054B50, 4);
+    put(0, 4);
+    put(0xFFFF, 2);
+    put(0xFFFF, 2);
+    put(directoryBytes, 4);
+    put(std::min<std::uint64_t>(directoryStart, 0xFFFFFFFF), 4);
+    put(0, 2);
+    if (::pwrite(descriptor, tail.constData(), std::size_t(tail.size()), off_t(end)) != off_t(tail.size()))
         throw ArchiveFailure{};
 }
 

@@ -52,10 +52,12 @@ private:
                  const std::function<bool()> &shouldStop);
     void openEntry(const QByteArray &entryName, const struct stat &status, bool deflate, bool zip64);
     void finish();
+    void writeZip64EndRecords();
     void closeQuietly() noexcept;
 
     std::unique_ptr<ZipDescriptorOutput> output_;
     QByteArray buffer_;
+    std::uint64_t entryCount_ = 0;
 };
 
 } // namespace pondlark
