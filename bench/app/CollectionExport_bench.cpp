@@ -75,12 +75,13 @@ QString exportInto(const QString &destination, const std::vector<BrowserItem> &i
     return exportCollection(validateCollectionExport(request), false, {});
 }
 
-void BM_ExportFolder(benchmark::State &state)
+// Argument 0 exports a folder, 1 a ZIP archive.
+void BM_Export(benchmark::State &state)
 {
     media();
     for (auto _ : state) {
         QTemporaryDir out;
-        benchmark::DoNotOptimize(exportInto(out.path(), media().items, false));
+        benchmark::DoNotOptimize(exportInto(out.path(), media().items, state.range(0) == 1));
     }
     state.SetBytesProcessed(state.iterations() * media().bytes);
 }
@@ -91,16 +92,6 @@ void BM_CpRecursive(benchmark::State &state)
     for (auto _ : state) {
         QTemporaryDir out;
         QProcess::execute(QStringLiteral("/bin/cp"), {QStringLiteral("-r"), media().images, out.filePath("copy")});
-    }
-    state.SetBytesProcessed(state.iterations() * media().bytes);
-}
-
-void BM_ExportZip(benchmark::State &state)
-{
-    media();
-    for (auto _ : state) {
-        QTemporaryDir out;
-        benchmark::DoNotOptimize(exportInto(out.path(), media().items, true));
     }
     state.SetBytesProcessed(state.iterations() * media().bytes);
 }
@@ -188,9 +179,8 @@ void BM_RealpathAndOpen20000(benchmark::State &state)
 
 // Run with --benchmark_enable_random_interleaving=true, so that the repetitions alternate and
 // the noise of the shared machine falls on both sides alike.
-BENCHMARK(BM_ExportFolder)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Export)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_CpRecursive)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_ExportZip)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_ZipStored)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_DiskRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_DiskWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
