@@ -64,16 +64,24 @@ OriginalCheck checkOriginal(const QString &path, const std::optional<ExportImage
 {
     const SecurityScopedBookmark::ScopedAccess access(path);
     const QByteArray name = QFile::encodeName(path);
+    // Opened first and examined through the descriptor, which saves a lookup per original; not
+    // blocking, so that a pipe among the originals is reported instead of waited on.
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat status {};
-    if (::stat(name.constData(), &status) != 0)
+    if (descriptor < 0) {
+        const int openError = errno;
+        if (::stat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+            return {0, QStringLiteral("Original is not a regular file")};
+        return {0, errorNumberDescription(openError)};
+    }
+    const bool examined = ::fstat(descriptor, &status) == 0;
+    const int examineError = errno;
+    if (::close(descriptor) != 0 && examined)
         return {0, errorNumberDescription(errno)};
+    if (!examined)
+        return {0, errorNumberDescription(examineError)};
     if (!S_ISREG(status.st_mode))
         return {0, QStringLiteral("Original is not a regular file")};
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return {0, errorNumberDescription(errno)};
-    if (::close(descriptor) != 0)
-        return {0, errorNumberDescription(errno)};
     const std::int64_t bytes = std::int64_t(status.st_size);
     if (conversion) {
         try {

@@ -96,6 +96,19 @@ void BM_CpRecursive(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * media().bytes);
 }
 
+// cp leaves its copies in the page cache, while the export's catalog save forces everything it
+// wrote to the disk before its commit: the same copy followed by a sync of the file system.
+void BM_CpRecursiveSynced(benchmark::State &state)
+{
+    media();
+    for (auto _ : state) {
+        QTemporaryDir out;
+        QProcess::execute(QStringLiteral("/bin/cp"), {QStringLiteral("-r"), media().images, out.filePath("copy")});
+        QProcess::execute(QStringLiteral("/bin/sync"), {QStringLiteral("-f"), out.path()});
+    }
+    state.SetBytesProcessed(state.iterations() * media().bytes);
+}
+
 void BM_ZipStored(benchmark::State &state)
 {
     media();
@@ -181,6 +194,7 @@ void BM_RealpathAndOpen20000(benchmark::State &state)
 // the noise of the shared machine falls on both sides alike.
 BENCHMARK(BM_Export)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_CpRecursive)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_CpRecursiveSynced)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_ZipStored)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_DiskRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_DiskWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
