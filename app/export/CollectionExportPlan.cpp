@@ -1,6 +1,175 @@
 #include "export/CollectionExportPlan.h"
 
+#include "catalog/CatalogSaveArtifacts.h"
+#include "export/MediaExportPlan.h"
+#include "platform/CancellationError.h"
+#include "platform/FileMoves.h"
+#include "platform/SecurityScopedBookmark.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace pondlark {
+
+namespace {
+
+const QString nameMessage = QStringLiteral(
+    "Enter a non-empty name without /, :, or control characters (maximum 240 bytes).");
+constexpr qsizetype maximumNameBytes = 240;
+
+std::optional<QString> resolvedPath(const QString &path)
+{
+    char *real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!real)
+        return std::nullopt;
+    QString resolved = QFile::decodeName(real);
+    std::free(real);
+    return resolved;
+}
+
+// The key two items share when they name one file: the path with links and ".." resolved (for a
+// vanished file, its folder's), in canonical composition, so that two spellings of one accented
+// name group as one original while two letter cases stay two.
+QString groupKey(const BrowserItem &item)
+{
+    if (!item.fileURL)
+        return QString::fromStdString(item.id.uuidString());
+    const QFileInfo file(QDir::cleanPath(QFileInfo(item.fileURL.toLocalFile()).absoluteFilePath()));
+    QString key = file.filePath();
+    if (std::optional<QString> resolved = resolvedPath(key))
+        key = *resolved;
+    else if (std::optional<QString> folder = resolvedPath(file.path()))
+        key = *folder + u'/' + file.fileName();
+    return key.normalized(QString::NormalizationForm_C);
+}
+
+struct OriginalCheck {
+    std::int64_t bytes = 0;
+    std::optional<QString> issue;
+};
+
+OriginalCheck checkOriginal(const QString &path, const std::optional<ExportImageConversion> &conversion)
+{
+    const SecurityScopedBookmark::ScopedAccess access(path);
+    const QByteArray name = QFile::encodeName(path);
+    // Opened first and examined through the descriptor, which saves a lookup per original; not
+    // blocking, so that a pipe among the originals is reported instead of waited on.
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (descriptor < 0) {
+        const int openError = errno;
+        if (::stat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+            return {0, QStringLiteral("Original is not a regular file")};
+        return {0, errorNumberDescription(openError)};
+    }
+    const bool examined = ::fstat(descriptor, &status) == 0;
+    const int examineError = errno;
+    if (::close(descriptor) != 0 && examined)
+        return {0, errorNumberDescription(errno)};
+    if (!examined)
+        return {0, errorNumberDescription(examineError)};
+    if (!S_ISREG(status.st_mode))
+        return {0, QStringLiteral("Original is not a regular file")};
+    const std::int64_t bytes = std::int64_t(status.st_size);
+    if (conversion) {
+        try {
+            conversion->validate(path);
+        } catch (const CollectionExportFailure &failure) {
+            return {bytes, failure.message()};
+        }
+    }
+    return {bytes, std::nullopt};
+}
+
+QString withoutTokens(QString text)
+{
+    return text.remove(QStringLiteral("{original}")).remove(QStringLiteral("{title}")).remove(QStringLiteral("{number}"));
+}
+
+QString candidateName(const QString &stem, const QString &extension, std::int64_t suffix)
+{
+    const QString numbered = suffix < 2 ? stem : stem + u'-' + QString::number(suffix);
+    return extension.isEmpty() ? numbered : numbered + u'.' + extension;
+}
+
+} // namespace
+
+bool containsControlCharacter(const QString &text)
+{
+    for (const char32_t scalar : text.toUcs4()) {
+        const QChar::Category category = QChar::category(scalar);
+        if (category == QChar::Other_Control || category == QChar::Other_Format)
+            return true;
+    }
+    return false;
+}
+
+void validateCollectionExportName(const QString &name)
+{
+    if (name.trimmed().isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u':') ||
+        containsControlCharacter(name) || name.toUtf8().size() > maximumNameBytes)
+        throw CollectionExportFailure(nameMessage);
+}
+
+void CollectionExportFile::plan(const BrowserItem &first, std::unordered_set<Uuid> groupItemIDs,
+                                const CollectionExportRequest &request, std::int64_t index,
+                                std::unordered_set<QString> &usedKeys, std::vector<CollectionExportFile> &files)
+{
+    const QString originalName = first.fileURL ? QFileInfo(first.fileURL.toLocalFile()).fileName() : first.title;
+    const auto [base, ownExtension] = MediaExportNaming::splitExtension(originalName);
+    const QString extension =
+        request.conversion ? ExportImageConversion::fileExtension(request.conversion->format) : ownExtension;
+    QString stem = base;
+    if (request.templateText) {
+        const QString number = QString::number(request.start + index).rightJustified(request.padding, u'0');
+        stem = *request.templateText;
+        stem.replace(QStringLiteral("{original}"), base);
+        stem.replace(QStringLiteral("{title}"), first.title);
+        stem.replace(QStringLiteral("{number}"), number);
+    }
+    validateCollectionExportName(stem);
+    QString candidate = candidateName(stem, extension, 1);
+    QString key = MediaExportNaming::comparisonKey(candidate);
+    for (std::int64_t suffix = 2; usedKeys.contains(key); ++suffix) {
+        candidate = candidateName(stem, extension, suffix);
+        key = MediaExportNaming::comparisonKey(candidate);
+    }
+    validateCollectionExportName(candidate);
+    usedKeys.insert(key);
+
+    CollectionExportFile file;
+    file.id = first.id;
+    file.sourceURL = first.fileURL ? std::optional<QUrl>(*first.fileURL) : std::nullopt;
+    file.originalName = originalName;
+    file.exportedName = candidate;
+    file.itemIDs = std::move(groupItemIDs);
+    if (!first.fileURL) {
+        file.issue = QStringLiteral("No original file location");
+    } else {
+        OriginalCheck check = checkOriginal(first.fileURL.toLocalFile(), request.conversion);
+        file.bytes = check.bytes;
+        file.issue = std::move(check.issue);
+    }
+    files.push_back(std::move(file));
+}
+
+QString collectionExportFinalPath(const CollectionExportRequest &request)
+{
+    // The name was checked to be one component, never "." or "..", so it cannot leave the folder.
+    return QDir(request.destination).filePath(request.zip ? request.name + QStringLiteral(".zip") : request.name);
+}
 
 std::vector<CollectionExportFile> CollectionExportPreflight::readyFiles() const
 {
@@ -52,15 +221,49 @@ std::int64_t CollectionExportPreflight::omittedPresentationEntryCount() const
     return omitted;
 }
 
-CollectionExportPreflight validateCollectionExport(const CollectionExportRequest &, std::stop_token)
+CollectionExportPreflight validateCollectionExport(const CollectionExportRequest &request, std::stop_token stop)
 {
-    throw CollectionExportFailure(QStringLiteral("Collection export is not available yet."));
-}
+    validateCollectionExportName(request.name);
+    if (const auto &conversion = request.conversion;
+        conversion && (conversion->longestEdge < 1 || conversion->longestEdge > 65535 ||
+                       !(conversion->jpegQuality >= 0.0 && conversion->jpegQuality <= 1.0)))
+        throw CollectionExportFailure(QStringLiteral("Use a longest edge of 1–65535 pixels and JPEG quality from 0 to 1."));
+    const auto itemCount = std::int64_t(request.source.items.size());
+    if (request.start < 0 || request.start > std::numeric_limits<std::int64_t>::max() - itemCount ||
+        request.padding < 1 || request.padding > 12)
+        throw CollectionExportFailure(QStringLiteral("Use a nonnegative starting number and 1–12 digits of padding."));
+    if (CatalogSaveArtifacts::entryExists(collectionExportFinalPath(request)))
+        throw CollectionExportFailure(
+            QStringLiteral("An export already exists at this destination. Choose another name or folder."));
+    if (request.templateText) {
+        const QString rest = withoutTokens(*request.templateText);
+        if (rest.contains(u'{') || rest.contains(u'}'))
+            throw CollectionExportFailure(QStringLiteral("Supported tokens are {original}, {title}, and {number}."));
+    }
 
-QString exportCollection(const CollectionExportPreflight &, bool, const std::function<void(const QString &)> &,
-                         std::stop_token)
-{
-    throw CollectionExportFailure(QStringLiteral("Collection export is not available yet."));
+    struct Group {
+        const BrowserItem *first;
+        std::unordered_set<Uuid> itemIDs;
+    };
+    std::vector<Group> groups;
+    std::unordered_map<QString, std::size_t> groupByKey;
+    for (const BrowserItem &item : request.source.items) {
+        const auto [found, opened] = groupByKey.try_emplace(groupKey(item), groups.size());
+        if (opened)
+            groups.push_back({&item, {}});
+        groups[found->second].itemIDs.insert(item.id);
+    }
+
+    CollectionExportPreflight preflight{request, {}};
+    preflight.files.reserve(groups.size());
+    std::unordered_set<QString> usedKeys;
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        if (stop.stop_requested())
+            throw CancellationError();
+        CollectionExportFile::plan(*groups[index].first, std::move(groups[index].itemIDs), request,
+                                   std::int64_t(index), usedKeys, preflight.files);
+    }
+    return preflight;
 }
 
 } // namespace pondlark

@@ -46,6 +46,13 @@ struct CollectionExportFile {
     std::int64_t bytes = 0;
     // Why the file cannot be exported; absent for a ready file.
     std::optional<QString> issue;
+
+    // Plans one group of items sharing an original: names its copy (the key of the name taken is
+    // added to usedKeys) and checks the original, appending the file to files. Throws
+    // CollectionExportFailure when a generated name is invalid.
+    static void plan(const BrowserItem &first, std::unordered_set<Uuid> groupItemIDs,
+                     const CollectionExportRequest &request, std::int64_t index,
+                     std::unordered_set<QString> &usedKeys, std::vector<CollectionExportFile> &files);
 };
 
 struct CollectionExportPreflight {
@@ -64,6 +71,9 @@ struct CollectionExportPreflight {
 void validateCollectionExportName(const QString &name);
 // True when a scalar of text is in Unicode general category Cc or Cf.
 bool containsControlCharacter(const QString &text);
+
+// Where the export is put in place: the destination joined with the name, plus ".zip" when zipping.
+QString collectionExportFinalPath(const CollectionExportRequest &request);
 
 // Checks the request and plans every file, reading the file system but changing nothing; any
 // thread. Throws CollectionExportFailure, or CancellationError once stop is requested.

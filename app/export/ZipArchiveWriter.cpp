@@ -1,5 +1,7 @@
 #include "export/ZipArchiveWriter.h"
 
+#include "export/ZipDescriptorOutput.h"
+
 #include <QFileInfo>
 
 #include <cerrno>
@@ -32,63 +34,7 @@ QString entryRefusal(const QString &name)
 
 } // namespace
 
-// minizip writes through these callbacks, straight to the descriptor we opened; once the writer
-// gives up, writes are swallowed so that minizip can free its state without touching the file.
-struct ZipArchiveWriter::State {
-    int descriptor = -1;
-    int lastError = 0;
-    bool discardWrites = false;
-    zipFile zip = nullptr;
-    zlib_filefunc64_def functions{};
-
-    static voidpf ZCALLBACK open(voidpf opaque, const void *, int) { return opaque; }
-    static uLong ZCALLBACK read(voidpf, voidpf, void *, uLong) { return 0; }
-    static uLong ZCALLBACK write(voidpf opaque, voidpf, const void *buffer, uLong size)
-    {
-        auto &state = *static_cast<State *>(opaque);
-        if (state.discardWrites)
-            return size;
-        const auto *bytes = static_cast<const char *>(buffer);
-        uLong written = 0;
-        while (written < size) {
-            const ssize_t result = ::write(state.descriptor, bytes + written, size - written);
-            if (result < 0) {
-                if (errno == EINTR)
-                    continue;
-                state.lastError = errno;
-                break;
-            }
-            written += uLong(result);
-        }
-        return written;
-    }
-    static ZPOS64_T ZCALLBACK tell(voidpf opaque, voidpf)
-    {
-        auto &state = *static_cast<State *>(opaque);
-        const off_t position = ::lseek(state.descriptor, 0, SEEK_CUR);
-        if (position < 0) {
-            state.lastError = errno;
-            return ZPOS64_T(-1);
-        }
-        return ZPOS64_T(position);
-    }
-    static long ZCALLBACK seek(voidpf opaque, voidpf, ZPOS64_T offset, int origin)
-    {
-        auto &state = *static_cast<State *>(opaque);
-        if (state.discardWrites)
-            return 0;
-        const int whence = origin == ZLIB_FILEFUNC_SEEK_SET   ? SEEK_SET
-                           : origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR
-                                                              : SEEK_END;
-        if (::lseek(state.descriptor, off_t(offset), whence) < 0) {
-            state.lastError = errno;
-            return -1;
-        }
-        return 0;
-    }
-    static int ZCALLBACK close(voidpf, voidpf) { return 0; }
-    static int ZCALLBACK error(voidpf opaque, voidpf) { return static_cast<State *>(opaque)->lastError; }
-};
+struct ZipArchiveWriter::State : ZipDescriptorOutput {};
 
 ZipArchiveWriter::ZipArchiveWriter(const QString &path, Creation creation, std::uint64_t sizeLimit)
     : state_(std::make_unique<State>()), fileName_(QFileInfo(path).fileName()), sizeLimit_(sizeLimit)
@@ -99,14 +45,7 @@ ZipArchiveWriter::ZipArchiveWriter(const QString &path, Creation creation, std::
     if (state_->descriptor < 0)
         throw Failure(QStringLiteral("Could not create ") + fileName_ + QStringLiteral("."));
     State &state = *state_;
-    state.functions.zopen64_file = &State::open;
-    state.functions.zread_file = &State::read;
-    state.functions.zwrite_file = &State::write;
-    state.functions.ztell64_file = &State::tell;
-    state.functions.zseek64_file = &State::seek;
-    state.functions.zclose_file = &State::close;
-    state.functions.zerror_file = &State::error;
-    state.functions.opaque = state_.get();
+    state.install();
     state.zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &state.functions);
     if (!state.zip) {
         ::close(state.descriptor);

@@ -1,0 +1,63 @@
+// The ZIP archive of an exported collection, streamed from the files of a folder we built: each
+// file is read in 1 MiB pieces, already compressed media is stored and everything else deflated
+// by minizip, and an entry takes the ZIP64 fields only where 32-bit sizes, offsets or the 16-bit
+// entry count do not suffice. Entries carry their Unix mode, their modification time (as an
+// MS-DOS date and in an extended-timestamp field) and UTF-8 names.
+#pragma once
+
+#include "export/ExportImageConversion.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+struct stat;
+
+namespace pondlark {
+
+struct ZipDescriptorOutput;
+
+class CollectionArchiveWriter {
+public:
+    // Archives the folder under its own name as the archive's top folder, into a new file at
+    // archivePath (nothing may be there; a link is not followed). The entries come only from a walk
+    // of the folder by lstat: folders and regular files, in name order, a folder before what it
+    // holds; anything else (a symbolic link among them) fails. shouldStop is asked once per MiB
+    // read and a stop throws CancellationError; every other failure throws CollectionExportFailure
+    // "Could not create ZIP.". After a failure or a stop nothing is left at archivePath.
+    static void archiveFolder(const QString &folder, const QString &archivePath,
+                              const std::function<bool()> &shouldStop = {});
+
+    // True for the extensions of media that deflating would not make smaller (JPEG, HEIF, PNG,
+    // movies, compressed audio, archives), compared without regard to case.
+    static bool storesUncompressed(const QString &fileName);
+
+    // An entry whose file is this large or larger gets the ZIP64 size fields: its deflated size
+    // could pass the 32-bit limit even if the file itself does not.
+    static constexpr std::uint64_t zip64EntryThreshold = 0xF000'0000ULL;
+
+    ~CollectionArchiveWriter();
+
+private:
+    explicit CollectionArchiveWriter(const QString &path);
+    CollectionArchiveWriter(const CollectionArchiveWriter &) = delete;
+    CollectionArchiveWriter &operator=(const CollectionArchiveWriter &) = delete;
+
+    void addTree(const QByteArray &path, const QByteArray &entryName, const std::function<bool()> &shouldStop);
+    void addDirectory(const QByteArray &entryName, const struct stat &status);
+    void addFile(const QByteArray &entryName, int descriptor, const struct stat &status,
+                 const std::function<bool()> &shouldStop);
+    void openEntry(const QByteArray &entryName, const struct stat &status, bool deflate, bool zip64);
+    void finish();
+    void writeZip64EndRecords();
+    void closeQuietly() noexcept;
+
+    std::unique_ptr<ZipDescriptorOutput> output_;
+    QByteArray buffer_;
+    std::uint64_t entryCount_ = 0;
+};
+
+} // namespace pondlark

@@ -1,0 +1,143 @@
+// The collection archive: what it holds and how, the refusals that leave nothing behind, the stop,
+// and (labelled slow) the ZIP64 fields of a file above 4 GiB and of more than 65,535 entries.
+#include "export/CollectionArchiveWriter.h"
+
+#include "ZipEntries.h"
+#include "ZipToolChecks.h"
+#include "CollectionExportTesting.h"
+#include "platform/CancellationError.h"
+#include "support/TemporaryDirectory.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pondlark {
+namespace {
+
+using testing::qPath;
+
+void writeFile(const std::filesystem::path &path, const std::string &bytes, mode_t mode, std::time_t modified)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    ::chmod(path.c_str(), mode);
+    const timespec times[2] = {{modified, 0}, {modified, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+struct CollectionArchive : ::testing::Test {
+    testing::TemporaryDirectory folder;
+    std::filesystem::path trip = folder.path() / "Trip";
+    QString archive = qPath(folder.path() / "Trip.zip");
+    CollectionArchive() { std::filesystem::create_directories(trip / "Images"); }
+};
+
+TEST_F(CollectionArchive, HoldsTheTopFolderWithModesTimesAndStoredMedia)
+{
+    const std::string text(20'000, 'a');
+    const std::time_t modified = 1'600'000'000; // September 2020
+    writeFile(trip / "Images" / "beach.JPG", text, 0640, modified);
+    writeFile(trip / "Images" / "notes.txt", text, 0600, modified);
+    writeFile(trip / "Images" / "empty.tif", "", 0644, modified);
+    std::filesystem::create_directories(trip / "Trip.plk" / "thumbnails");
+
+    CollectionArchiveWriter::archiveFolder(qPath(trip), archive);
+
+    const std::vector<testing::ZipEntry> entries = testing::readZipEntries(archive);
+    std::vector<std::pair<QString, std::uint32_t>> names;
+    for (const testing::ZipEntry &entry : entries)
+        names.emplace_back(entry.name, entry.method);
+    const std::vector<std::pair<QString, std::uint32_t>> expected{
+        {"Trip/", 0},           {"Trip/Images/", 0}, {"Trip/Images/beach.JPG", 0}, {"Trip/Images/empty.tif", 8},
+        {"Trip/Images/notes.txt", 8}, {"Trip/Trip.plk/", 0}, {"Trip/Trip.plk/thumbnails/", 0}};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(entries[2].data, QByteArray::fromStdString(text));
+    EXPECT_EQ(entries[4].data, QByteArray::fromStdString(text));
+    testing::expectZipToolsAccept(archive);
+
+    const std::filesystem::path unpacked = folder.path() / "unpacked";
+    testing::unzipInto(archive, qPath(unpacked));
+    struct stat status {};
+    ASSERT_EQ(::stat((unpacked / "Trip" / "Images" / "beach.JPG").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_mtim.tv_sec, modified);
+    ASSERT_EQ(::stat((unpacked / "Trip" / "Images" / "notes.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_TRUE(std::filesystem::is_directory(unpacked / "Trip" / "Trip.plk" / "thumbnails"));
+}
+
+TEST_F(CollectionArchive, StoresOnlyMediaThatIsAlreadyCompressed)
+{
+    for (const char *name : {"a.jpg", "a.JPEG", "a.heic", "a.png", "a.mov", "a.MP4", "a.m4a", "a.zip"})
+        EXPECT_TRUE(CollectionArchiveWriter::storesUncompressed(QString::fromLatin1(name))) << name;
+    for (const char *name : {"a.tif", "a.dng", "catalog.sqlite", "README", "a.jpg.txt"})
+        EXPECT_FALSE(CollectionArchiveWriter::storesUncompressed(QString::fromLatin1(name))) << name;
+}
+
+TEST_F(CollectionArchive, RefusalsLeaveNoArchiveAndNothingReplaced)
+{
+    writeFile(trip / "Images" / "a.txt", "a", 0644, 0);
+    std::filesystem::create_symlink("/etc/passwd", trip / "Images" / "link.txt");
+    try {
+        CollectionArchiveWriter::archiveFolder(qPath(trip), archive);
+        FAIL() << "a link was archived";
+    } catch (const CollectionExportFailure &failure) {
+        EXPECT_EQ(failure.message(), QStringLiteral("Could not create ZIP."));
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder.path() / "Trip.zip")));
+
+    std::filesystem::remove(trip / "Images" / "link.txt");
+    writeFile(folder.path() / "Trip.zip", "kept", 0644, 0);
+    EXPECT_THROW(CollectionArchiveWriter::archiveFolder(qPath(trip), archive), CollectionExportFailure);
+    QFile kept(archive);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+}
+
+TEST_F(CollectionArchive, AStopRemovesThePartialArchive)
+{
+    writeFile(trip / "Images" / "big.txt", std::string(3 << 20, 'b'), 0644, 0);
+    int asked = 0;
+    EXPECT_THROW(CollectionArchiveWriter::archiveFolder(qPath(trip), archive, [&asked] { return ++asked > 2; }),
+                 CancellationError);
+    EXPECT_EQ(asked, 3); // once per MiB read
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "Trip.zip"));
+}
+
+// Slow: registered apart under the CTest label "slow" (tests/CMakeLists.txt).
+TEST_F(CollectionArchive, DISABLED_SlowSparseFileAboveFourGiBTakesZip64)
+{
+    const std::filesystem::path big = trip / "Images" / "sparse.bin";
+    const int descriptor = ::open(big.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(descriptor, 0);
+    constexpr off_t size = (off_t(4) << 30) + (off_t(300) << 20);
+    ASSERT_EQ(::pwrite(descriptor, "end", 3, size - 3), 3);
+    ::close(descriptor);
+    writeFile(trip / "Images" / "after.txt", "after the big one", 0644, 0);
+
+    CollectionArchiveWriter::archiveFolder(qPath(trip), archive);
+    testing::expectZipToolsAccept(archive);
+}
+
+TEST_F(CollectionArchive, DISABLED_SlowMoreThan65535EntriesTakeZip64)
+{
+    for (int index = 0; index < 66'000; ++index)
+        std::ofstream(trip / "Images" / ("f" + std::to_string(index) + ".txt")) << index;
+    CollectionArchiveWriter::archiveFolder(qPath(trip), archive);
+    testing::expectZipToolsAccept(archive);
+    QProcess listing;
+    listing.start(QStringLiteral("python3"),
+                  {QStringLiteral("-c"), QStringLiteral("import sys, zipfile; print(len(zipfile.ZipFile(sys.argv[1]).namelist()))"),
+                   archive});
+    ASSERT_TRUE(listing.waitForFinished(-1));
+    EXPECT_EQ(listing.readAllStandardOutput().trimmed(), QByteArray("66002"));
+}
+
+} // namespace
+} // namespace pondlark
