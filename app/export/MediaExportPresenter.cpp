@@ -1,27 +1,19 @@
 #include "export/MediaExportPresenter.h"
 
+#include "export/ExportWindowFrame.h"
 #include "items/BrowserItem.h"
 #include "platform/Alert.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QScreen>
 #include <QStandardPaths>
-#include <QVBoxLayout>
 
 namespace pondlark {
 
 MediaExportWindow::MediaExportWindow(MediaExportPresenter &presenter, MediaExportDialogModel &model)
     : QWidget(nullptr, Qt::Window), presenter_(presenter), dialog_(new MediaExportDialog(model, this))
 {
-    setObjectName(QStringLiteral("media-export"));
-    setWindowTitle(QStringLiteral("Export Media"));
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(dialog_);
-    resize(680, 700);
+    frameExportWindow(*this, QStringLiteral("media-export"), QStringLiteral("Export Media"), dialog_, {680, 700});
 }
 
 void MediaExportWindow::closeEvent(QCloseEvent *event)
@@ -77,19 +69,8 @@ void MediaExportPresenter::show(const std::vector<BrowserItem> &items, const QSt
     quit_.registerParticipant(shared_from_this());
     auto *window = new MediaExportWindow(*this, *model_);
     window_ = window;
-    QWidget *active = QApplication::activeWindow();
-    if (active && active != window && active->screen()) {
-        const QRect visible = active->screen()->availableGeometry();
-        window->move(visible.center() - QPoint(window->frameGeometry().width() / 2, window->frameGeometry().height() / 2));
-    }
-    QPointer<MediaExportWindow> weak(window);
-    model_->setClose([weak] {
-        if (weak)
-            weak->close();
-    });
-    window->show();
-    window->raise();
-    window->activateWindow();
+    model_->setClose(closeActionFor(*window));
+    presentExportWindow(*window);
 }
 
 bool MediaExportPresenter::windowShouldClose()

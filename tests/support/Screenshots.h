@@ -39,4 +39,15 @@ inline QImage screenshot(QWidget &window, const QString &name)
     return image;
 }
 
+// Whether the image holds more than one colour: a window that drew something.
+inline bool drawsSomething(const QImage &image)
+{
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
 } // namespace pondlark::testing
