@@ -219,6 +219,10 @@ TEST_F(PDFExportWindowTests, EntryListPreviewAndButtonsFollowThePlan)
     EXPECT_EQ(entryLines(*presenter), QStringList{QStringLiteral("lost.jpg: Cached preview")});
     EXPECT_EQ(presenter->window()->dialog().preview().document().pageCount(), 1);
     EXPECT_TRUE(print.isEnabled());
+    int printDialogs = 0;
+    presenter->model().setPrintDialogRunner([&](QPrinter &) { return ++printDialogs < 0; });
+    print.click();
+    EXPECT_EQ(printDialogs, 1);
 
     // While a save runs the way out is shut and the progress shows; the settings stay usable.
     const QString target = QString::fromStdString((folder.path() / "Trip.pdf").string());
@@ -238,6 +242,11 @@ TEST_F(PDFExportWindowTests, EntryListPreviewAndButtonsFollowThePlan)
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), *presenter->model().data());
+
+    button(*presenter, QStringLiteral("Recheck")).click();
+    EXPECT_TRUE(presenter->model().checking());
+    EXPECT_FALSE(print.isEnabled());
+    ASSERT_TRUE(settled(*presenter));
 
     // Neither blocked entries nor cached previews: no list.
     PDFExportPresenter *plain = PDFExportPresenter::open(sourcesOf({picture("b.jpg")}));
