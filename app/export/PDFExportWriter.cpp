@@ -57,8 +57,8 @@ std::optional<ImageThumbnailSource> recordSource(const PDFExportRecord &record)
 
 // The longest side an entry is decoded at: its image area at the decode density, so that the
 // document holds no more pixels than a print of the page can show.
-// The decoded pixels one batch may hold: 128 MB of 32-bit pixels.
-constexpr std::size_t decodeBatchPixels = std::size_t(32) << 20;
+// The decoded pixels one batch may hold: 256 MB of 32-bit pixels.
+constexpr std::size_t decodeBatchPixels = std::size_t(64) << 20;
 
 int decodeSize(const PDFExportPageLayout &layout)
 {
@@ -308,9 +308,9 @@ QByteArray renderPDF(const PDFExportPreflight &preflight, const StopTest &should
     // whatever the number of records (the one drawn and the one decoded meanwhile), within a
     // pixel budget when the cells are large; drawing stays in record order.
     const std::size_t pixelsPerImage = std::size_t(maxPixels) * std::size_t(maxPixels);
-    // The workers wait for each other at the end of every batch, so batches are as large as the
-    // budget allows.
-    const std::size_t batchSize = std::max<std::size_t>(threads, decodeBatchPixels / pixelsPerImage);
+    const std::size_t batchSize =
+        std::max<std::size_t>(threads, std::min(decodeBatchPixels / pixelsPerImage,
+                                                std::max<std::size_t>(std::size_t(threads) * 2, std::size_t(perPage))));
     const std::size_t count = preflight.records.size();
     using Batch = std::vector<std::optional<QImage>>;
     const auto decodeBatch = [&preflight, &shouldStop, threads, maxPixels](std::size_t start, std::size_t end) {
