@@ -16,6 +16,27 @@ ExportWindow::ExportWindow(Owner &owner, const QString &name, const QString &tit
     resize(size);
 }
 
+void ExportWindow::present()
+{
+    centreOnActiveScreen(*this);
+    bringForward();
+}
+
+void ExportWindow::bringForward()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+std::function<void()> ExportWindow::closeAction()
+{
+    return [weak = QPointer<ExportWindow>(this)] {
+        if (weak)
+            weak->close();
+    };
+}
+
 void ExportWindow::setContent(QWidget *content)
 {
     layout()->addWidget(content);

@@ -31,6 +31,13 @@ public:
 
     ExportWindow(Owner &owner, const QString &name, const QString &title, QSize size);
 
+    // Centres the window on the active window's screen (the window system places it when no
+    // other window is active), then brings it forward.
+    void present();
+    void bringForward();
+    // Closes the window; nothing once it is gone.
+    std::function<void()> closeAction();
+
 protected:
     // Fills the window with its one view.
     void setContent(QWidget *content);
@@ -105,21 +112,11 @@ protected:
         quit_.registerParticipant(self);
         Window *window = makeWindow(*model_);
         window_ = window;
-        centreOnActiveScreen(*window);
-        QPointer<Window> weak(window);
-        model_->setClose([weak] {
-            if (weak)
-                weak->close();
-        });
-        bringForward();
+        model_->setClose(window->closeAction());
+        window->present();
     }
 
-    void bringForward()
-    {
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
-    }
+    void bringForward() { window_->bringForward(); }
 
 private:
     CatalogQuitCoordinator &quit_;

@@ -284,8 +284,9 @@ void PDFExportModel::cancel()
         checkTask_->request_stop();
     checkTask_.reset();
     setChecking(false);
-    if (close_)
-        close_();
+    // Closing the window replaces the close action while it runs: it is called from a copy.
+    if (const std::function<void()> close = close_)
+        close();
 }
 
 } // namespace pondlark

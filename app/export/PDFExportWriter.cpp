@@ -12,7 +12,9 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
 #include <QTextLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +57,9 @@ std::optional<ImageThumbnailSource> recordSource(const PDFExportRecord &record)
 
 // The longest side an entry is decoded at: its image area at the decode density, so that the
 // document holds no more pixels than a print of the page can show.
+// The decoded pixels one batch may hold: 256 MB of 32-bit pixels.
+constexpr std::size_t decodeBatchPixels = std::size_t(64) << 20;
+
 int decodeSize(const PDFExportPageLayout &layout)
 {
     const double longest = std::max(layout.cellWidth, layout.cellHeight);
@@ -270,7 +275,7 @@ PDFExportPreflight preflight(const PDFExportRequest &request, const StopTest &sh
     return result;
 }
 
-QByteArray renderPDF(const PDFExportPreflight &preflight, const StopTest &shouldStop, unsigned workers)
+QByteArray renderPDF(const PDFExportPreflight &preflight, const StopTest &shouldStop, unsigned workers, Decoding decoding)
 {
     const PDFExportRequest &request = preflight.request;
     const bool blocked = std::any_of(preflight.records.begin(), preflight.records.end(),
@@ -299,25 +304,45 @@ QByteArray renderPDF(const PDFExportPreflight &preflight, const StopTest &should
     const int perPage = layout.cellsPerPage();
     const int maxPixels = decodeSize(layout);
     const unsigned threads = workerCountOrDefault(workers);
-    // Decoding runs ahead a batch at a time, so that only a batch of decoded images is held
-    // whatever the number of records; drawing stays in record order.
-    const std::size_t batchSize = std::max<std::size_t>(std::size_t(threads) * 2, std::size_t(perPage));
+    // Decoding runs a batch at a time, so that only two batches of decoded images are held
+    // whatever the number of records (the one drawn and the one decoded meanwhile), within a
+    // pixel budget when the cells are large; drawing stays in record order.
+    const std::size_t pixelsPerImage = std::size_t(maxPixels) * std::size_t(maxPixels);
+    const std::size_t batchSize =
+        std::max<std::size_t>(threads, std::min(decodeBatchPixels / pixelsPerImage,
+                                                std::max<std::size_t>(std::size_t(threads) * 2, std::size_t(perPage))));
     const std::size_t count = preflight.records.size();
-    std::vector<std::optional<QImage>> decoded;
+    using Batch = std::vector<std::optional<QImage>>;
+    const auto decodeBatch = [&preflight, &shouldStop, threads, maxPixels](std::size_t start, std::size_t end) {
+        Batch decoded(end - start);
+        parallelFor(decoded.size(), threads, [&](std::size_t offset) {
+            if (shouldStop && shouldStop())
+                return;
+            if (const auto source = recordSource(preflight.records[start + offset]))
+                decoded[offset] = source->thumbnail(maxPixels, ImageThumbnailSource::Creation::fromImageAlways);
+        });
+        return decoded;
+    };
+    // QPdfWriter compresses every image on the drawing thread: the next batch is decoded
+    // meanwhile. Whatever ends the render waits for that decoding first, since it reads the
+    // records and the stop test.
+    QFuture<Batch> ahead;
+    const auto waitForAhead = qScopeGuard([&ahead] {
+        // A future whose result was taken would wait for ever.
+        if (ahead.isValid())
+            ahead.waitForFinished();
+    });
     const auto endWith = [&](auto &&failure) {
         painter.end();
         throw failure;
     };
+    Batch decoded;
     for (std::size_t batchStart = 0; batchStart < count; batchStart += batchSize) {
         checkStop(shouldStop);
         const std::size_t batchEnd = std::min(count, batchStart + batchSize);
-        decoded.assign(batchEnd - batchStart, std::nullopt);
-        parallelFor(decoded.size(), threads, [&](std::size_t offset) {
-            if (shouldStop && shouldStop())
-                return;
-            if (const auto source = recordSource(preflight.records[batchStart + offset]))
-                decoded[offset] = source->thumbnail(maxPixels, ImageThumbnailSource::Creation::fromImageAlways);
-        });
+        decoded = ahead.isValid() ? ahead.takeResult() : decodeBatch(batchStart, batchEnd);
+        if (decoding == Decoding::aheadOfDrawing && batchEnd < count)
+            ahead = QtConcurrent::run(decodeBatch, batchEnd, std::min(count, batchEnd + batchSize));
         for (std::size_t index = batchStart; index < batchEnd; ++index) {
             if (shouldStop && shouldStop())
                 endWith(CancellationError());

@@ -104,10 +104,14 @@ using StopTest = std::function<bool()>;
 
 // Throws CollectionExportFailure, or CancellationError once shouldStop answers yes.
 PDFExportPreflight preflight(const PDFExportRequest &request, const StopTest &shouldStop = {});
+// Whether the next batch of images is decoded while this one is drawn, or only after it.
+enum class Decoding { aheadOfDrawing, afterDrawing };
+
 // The bytes of the document. Throws CollectionExportFailure (UndrawableRecord for an image that
 // cannot be decoded), or CancellationError once shouldStop
 // answers yes; images are decoded ahead on up to `workers` threads (0: the physical cores).
-QByteArray renderPDF(const PDFExportPreflight &preflight, const StopTest &shouldStop = {}, unsigned workers = 0);
+QByteArray renderPDF(const PDFExportPreflight &preflight, const StopTest &shouldStop = {}, unsigned workers = 0,
+                     Decoding decoding = Decoding::aheadOfDrawing);
 // Writes the bytes beside destinationPath and moves them there; an existing file is replaced
 // (atomically) only when replacesExisting says the user confirmed it. Throws
 // CollectionExportFailure; after a failure nothing staged is left and the destination is as it was.

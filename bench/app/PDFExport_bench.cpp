@@ -1,7 +1,8 @@
 // PDF contact sheets against the bare work they rest on: rendering generated JPEG originals on an
-// 8 × 8 sheet beside decoding the same files at the same size on the same workers, and the check
-// beside one header read per file. PONDLARK_BENCH_PDF_COUNT sets how many originals (5,000 unless
-// given); the rendered size is reported as a counter.
+// 8 × 8 sheet (decoding ahead of the drawing, and after it) beside decoding the same files at the
+// same size on the same workers, and the check beside one header read per file.
+// PONDLARK_BENCH_PDF_COUNT sets how many originals (5,000 unless given); the rendered size is
+// reported as a counter.
 #include "QtBenchmarkMain.h"
 #include "database/ParallelFor.h"
 #include "export/ExportPreviewSource.h"
@@ -58,12 +59,15 @@ Originals &originals()
     return made;
 }
 
+// Argument 0: the next batch is decoded while one is drawn; 1: only after it, for comparison.
 void BM_RenderSheet(benchmark::State &state)
 {
     const PDFExportPreflight checked = PDFExportWriter::preflight(originals().request);
+    const auto decoding = state.range(0) == 0 ? PDFExportWriter::Decoding::aheadOfDrawing
+                                              : PDFExportWriter::Decoding::afterDrawing;
     double bytes = 0;
     for (auto _ : state)
-        bytes = double(PDFExportWriter::renderPDF(checked, {}, workers).size());
+        bytes = double(PDFExportWriter::renderPDF(checked, {}, workers, decoding).size());
     state.counters["pdf_MB"] = bytes / 1e6;
 }
 
@@ -96,7 +100,7 @@ void BM_HeaderReads(benchmark::State &state)
                 benchmark::DoNotOptimize(source->header().pixelSize);
 }
 
-BENCHMARK(BM_RenderSheet)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_RenderSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_DecodeAtCellSize)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_Preflight)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_HeaderReads)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();

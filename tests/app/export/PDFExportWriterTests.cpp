@@ -263,6 +263,27 @@ TEST_F(PDFExportWriterTests, PagesFollowTheGridAndThePaper)
     }
 }
 
+// Decoding the next batch while one is drawn changes nothing on the pages: 9 pictures of
+// different shapes over 2 × 2 sheets on one worker make batches of 4, and each page matches.
+TEST_F(PDFExportWriterTests, DecodingAheadDrawsTheSamePages)
+{
+    std::vector<BrowserItem> items;
+    for (int index = 0; index < 9; ++index) {
+        const QString name = QStringLiteral("shape%1.jpg").arg(index);
+        items.push_back(itemAt(photo(name, {60 + 20 * index, 140 - 10 * index}), name));
+    }
+    PDFExportRequest request = requestOf(items);
+    request.columns = 2;
+    request.rows = 2;
+    const PDFExportPreflight checked = PDFExportWriter::preflight(request);
+    testing::PDFReadBack ahead(PDFExportWriter::renderPDF(checked, {}, 1, PDFExportWriter::Decoding::aheadOfDrawing));
+    testing::PDFReadBack after(PDFExportWriter::renderPDF(checked, {}, 1, PDFExportWriter::Decoding::afterDrawing));
+    ASSERT_EQ(ahead.pageCount(), 3);
+    ASSERT_EQ(after.pageCount(), 3);
+    for (int page = 0; page < 3; ++page)
+        EXPECT_EQ(ahead.pageOnWhite(page, {306, 396}), after.pageOnWhite(page, {306, 396})) << page;
+}
+
 // The tools that read the file as a printer would, when this machine has them.
 TEST_F(PDFExportWriterTests, TheFileReadsCleanWithTheDocumentTools)
 {

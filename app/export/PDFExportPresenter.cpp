@@ -1,0 +1,85 @@
+#include "export/PDFExportPresenter.h"
+
+#include "export/PDFExportDialog.h"
+
+namespace pondlark {
+
+namespace {
+
+// Created on first use and never destroyed: a presenter still open when the process ends is
+// left to it, as its window is.
+std::unordered_map<Uuid, PDFExportPresenter *> &presenterTable()
+{
+    static auto *table = new std::unordered_map<Uuid, PDFExportPresenter *>;
+    return *table;
+}
+
+} // namespace
+
+PDFExportWindow::PDFExportWindow(PDFExportPresenter &presenter, PDFExportModel &model)
+    : ExportWindow(presenter, QStringLiteral("pdf-export"), QStringLiteral("PDF and Print"), {850, 730}),
+      dialog_(new PDFExportDialog(model, this))
+{
+    setContent(dialog_);
+}
+
+PDFExportPresenter::PDFExportPresenter(std::vector<CollectionExportSource> sources)
+    : model_(std::make_unique<PDFExportModel>(std::move(sources)))
+{
+}
+
+PDFExportPresenter::~PDFExportPresenter()
+{
+    // The window's dialog shows the model: it goes first.
+    delete window_.data();
+}
+
+PDFExportPresenter *PDFExportPresenter::open(std::vector<CollectionExportSource> sources)
+{
+    if (sources.empty())
+        return nullptr;
+    auto *presenter = new PDFExportPresenter(std::move(sources));
+    presenterTable().emplace(presenter->id_, presenter);
+    presenter->show();
+    return presenter;
+}
+
+const std::unordered_map<Uuid, PDFExportPresenter *> &PDFExportPresenter::openPresenters()
+{
+    return presenterTable();
+}
+
+void PDFExportPresenter::show()
+{
+    auto *window = new PDFExportWindow(*this, *model_);
+    window_ = window;
+    model_->setClose(window->closeAction());
+    window->present();
+    model_->recheck();
+}
+
+bool PDFExportPresenter::windowShouldClose()
+{
+    // The model's cancel drops the outcome and stops the check; with the close action kept for
+    // windowWillClose, it would close the window a second time.
+    model_->setClose([] {});
+    model_->cancel();
+    return true;
+}
+
+void PDFExportPresenter::windowWillClose(const QWidget *window)
+{
+    if (!window_ || window != window_.data())
+        return;
+    model_->setClose([] {});
+    model_->cancel();
+    window_->hide();
+    window_->deleteLater();
+    window_ = nullptr;
+    presenterTable().erase(id_);
+    // The close may come from inside the model (its Cancel button), so the presenter and its
+    // model go at the next turn.
+    deleteLater();
+}
+
+} // namespace pondlark
