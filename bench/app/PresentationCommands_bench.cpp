@@ -113,6 +113,8 @@ void BM_CreateFromSelection(benchmark::State &state)
         w.browser().filters().setActiveSavedSlideshowID(std::nullopt);
         w.browser().selection().setSelectedItemIDs(w.selected);
         w.settle();
+        // The grid shows the displayed items before the user selects from them.
+        benchmark::DoNotOptimize(&w.browser().displayed().displayedSnapshot());
         state.ResumeTiming();
         w.library().createPresentationFromSelection();
         w.alerts->answer(alertFirstButtonReturn);
