@@ -76,8 +76,11 @@ bool SlideshowLibraryController::editMatrixLayout(const std::vector<SavedSlidesh
         currentByID.try_emplace(current[position].id, position);
     // The items the presentation's rows show exist; its view has the rows built already, so the
     // whole catalog is hashed only for an item they do not show.
+    const std::shared_ptr<const BrowserPresentationSelection::PresentationRows> rows =
+        browser.presentationSelection().sharedPresentationRows(stored);
     std::unordered_set<Uuid> shown;
-    for (const PresentationBrowserItem &row : browser.presentationSelection().sharedPresentationRows(stored)->rows)
+    shown.reserve(rows->rows.size());
+    for (const PresentationBrowserItem &row : rows->rows)
         shown.insert(row.slideshowItem.itemID);
     std::optional<std::unordered_set<Uuid>> catalogItemIDs;
     const auto exists = [&](const Uuid &itemID) {
