@@ -21,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QSaveFile>
-#include <QThreadPool>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -67,15 +66,8 @@ struct Window {
         browser().noteCatalogChanged();
         settle();
     }
-    // What a window's event loop does between two commands: the derived lists an edit starts are
-    // built, so that each command starts from a settled window.
-    void settle()
-    {
-        for (int round = 0; round < 5; ++round) {
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents();
-        }
-    }
+    // The derived lists an edit starts are built before the next command, as in a window.
+    void settle() { bench::settleEvents(); }
     CatalogDocumentSession &session() { return *controllers.document().session(); }
     CatalogBrowserModel &browser() { return controllers.browser(); }
     SlideshowLibraryController &library() { return controllers.slideshow(); }
