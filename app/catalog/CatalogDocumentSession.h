@@ -68,6 +68,14 @@ public:
     void setSlideshowSettings(SlideshowSettings settings);
     const std::vector<SavedSlideshow> &savedSlideshows() const { return savedSlideshows_; }
     void setSavedSlideshows(std::vector<SavedSlideshow> slideshows);
+    // An in-place change of the presentations, announced and committed exactly like a whole new
+    // list: a change of one presentation then costs that one, not a copy of every other.
+    template <class Change> void changeSavedSlideshows(Change &&change)
+    {
+        Q_EMIT objectWillChange();
+        std::forward<Change>(change)(savedSlideshows_);
+        Q_EMIT savedSlideshowsDidCommit();
+    }
     const std::vector<CatalogSmartSet> &smartSets() const { return smartSets_; }
     // Also raises smartSetsRevision, which the evaluation caches key on.
     void setSmartSets(std::vector<CatalogSmartSet> smartSets);

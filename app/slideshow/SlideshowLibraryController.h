@@ -172,10 +172,9 @@ public:
     // The steps every command shares.
     std::optional<std::size_t> findSavedSlideshowIndex(const Uuid &id) const;
     static SavedSlideshow normalizeSavedSlideshow(const SavedSlideshow &slideshow) { return slideshow.normalized(); }
-    // Writes the whole list as this window's own change, so the browser does not resynchronise.
-    void commitSavedSlideshows(std::vector<SavedSlideshow> slideshows);
-    // Stamps the presentation at that position with the current time, as a second commit.
-    void stampSavedSlideshowModified(std::size_t index);
+    // Changes the list in place as this window's own change, so the browser does not resynchronise,
+    // in one commit.
+    void changeSavedSlideshows(const std::function<void(std::vector<SavedSlideshow> &)> &change);
     // Registers the action on the window's undo manager when there is one; the action keeps the
     // controller weakly, since the undo stack can outlive the window.
     void registerPresentationUndo(const QString &actionName, std::function<void(SlideshowLibraryController &)> action);
@@ -201,8 +200,12 @@ private:
                                       std::optional<AlertTextField> field);
     // A normalised copy of the stored presentation; none, with the status saying so, when it is gone.
     std::optional<SavedSlideshow> foundPresentation(const Uuid &id);
-    // Changes the stored presentation in place, stamps its date and marks the catalog changed.
+    // Changes the presentation at that position and stamps it with the current time, in one commit
+    // that copies no other presentation.
     void changeStoredPresentation(std::size_t index, const std::function<void(SavedSlideshow &)> &change);
+    // Marks the catalog changed after a write of presentations or playback settings, which no
+    // derived list of the items reads: lists that were current stay current, unbuilt.
+    void notePresentationsChanged();
     // A new, normalised presentation of one entry per item, with the catalog's playback settings.
     SavedSlideshow makeNewPresentation(const QString &title, const std::vector<BrowserItem> &items, bool matrix,
                                        std::optional<QString> groupPath) const;
@@ -224,7 +227,7 @@ private:
     void appendPresentation(const std::vector<BrowserItem> &items, const QString &sourceWord, bool matrix,
                             const QString &title);
     void replaceFromDisplayed(const Uuid &id, bool selectedOnly, const QString &emptyStatus);
-    // Replaces the presentation's entries and then stamps its date, as two commits.
+    // Replaces the presentation's entries and stamps its date, in one commit.
     void writePresentationItems(std::size_t index, std::vector<SavedSlideshowItem> items);
     // Points the scroll target at the selected entry, else the first given entry.
     void scrollToSelectedEntryOr(const std::vector<SavedSlideshowItem> &items);

@@ -53,7 +53,7 @@ void SlideshowLibraryController::shuffleActivePresentationOrder()
     const std::optional<Uuid> first = shuffled.front().id;
     const std::size_t count = shuffled.size();
     writePresentationItems(*findSavedSlideshowIndex(id), std::move(shuffled));
-    browser.noteCatalogChanged();
+    notePresentationsChanged();
     browser.presentationSelection().setPresentationScrollTargetEntryID(first);
     status.setStatusText(QStringLiteral("Shuffled presentation ") + name + QStringLiteral(" (") +
                          QString::number(count) +

@@ -50,10 +50,9 @@ void SlideshowLibraryController::convertPresentationLayout(const Uuid &id, Saved
     registerPresentationUndo(convertActionName, [previous](SlideshowLibraryController &self) {
         self.restorePresentation(previous, convertActionName);
     });
-    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
-    slideshows[*index] = normalizeSavedSlideshow(converted);
-    commitSavedSlideshows(std::move(slideshows));
-    browser.noteCatalogChanged();
+    changeSavedSlideshows(
+        [&](std::vector<SavedSlideshow> &slideshows) { slideshows[*index] = normalizeSavedSlideshow(converted); });
+    notePresentationsChanged();
     showPresentation(id);
     status.setStatusText(QStringLiteral("Converted ") + name + QStringLiteral(" to ") + layoutWord(target) +
                          QStringLiteral(" presentation"));
@@ -91,7 +90,7 @@ void SlideshowLibraryController::replaceItems(const Uuid &id, const std::vector<
     const QString name = stored.qualifiedTitle();
     writePresentationItems(*index, makePresentationEntries(items, stored.layout == SavedSlideshowLayout::matrix));
     browser.filters().setActiveSavedSlideshowID(id);
-    browser.noteCatalogChanged();
+    notePresentationsChanged();
     showPresentation(id);
     status.setStatusText(QStringLiteral("Replaced ") + name + QStringLiteral(" with ") +
                          countedText(std::int64_t(items.size()), sourceWord + QStringLiteral(" item")));
@@ -153,7 +152,7 @@ bool SlideshowLibraryController::addSelectedItemsToPresentation(const std::vecto
         browser.selection().setSelectedItemIDs(std::move(addedItemIDs));
         browser.selection().setSelectionAnchorItemID(first.itemID);
     }
-    browser.noteCatalogChanged();
+    notePresentationsChanged();
     const std::optional<std::size_t> after = findSavedSlideshowIndex(id);
     const QString name = after ? session->savedSlideshows()[*after].qualifiedTitle() : QString();
     status.setStatusText(QStringLiteral("Added ") + countedText(std::int64_t(added.size()), QStringLiteral("item")) +
@@ -198,7 +197,7 @@ bool SlideshowLibraryController::reorderPresentation(const std::vector<Uuid> &en
     const QString name = session->savedSlideshows()[*index].qualifiedTitle();
     const std::vector<SavedSlideshowItem> order = reordered;
     writePresentationItems(*index, std::move(reordered));
-    browser.noteCatalogChanged();
+    notePresentationsChanged();
     scrollToSelectedEntryOr(order);
     status.setStatusText(QStringLiteral("Reordered presentation ") + name);
     return true;

@@ -74,14 +74,29 @@ bool SlideshowLibraryController::editMatrixLayout(const std::vector<SavedSlidesh
     currentByID.reserve(current.size());
     for (std::size_t position = 0; position < current.size(); ++position)
         currentByID.try_emplace(current[position].id, position);
-    const std::unordered_set<Uuid> existing = sessionItemIDs();
+    // The items the presentation's rows show exist; its view has the rows built already, so the
+    // whole catalog is hashed only for an item they do not show.
+    const std::shared_ptr<const BrowserPresentationSelection::PresentationRows> rows =
+        browser.presentationSelection().sharedPresentationRows(stored);
+    std::unordered_set<Uuid> shown;
+    shown.reserve(rows->rows.size());
+    for (const PresentationBrowserItem &row : rows->rows)
+        shown.insert(row.slideshowItem.itemID);
+    std::optional<std::unordered_set<Uuid>> catalogItemIDs;
+    const auto exists = [&](const Uuid &itemID) {
+        if (shown.contains(itemID))
+            return true;
+        if (!catalogItemIDs)
+            catalogItemIDs = sessionItemIDs();
+        return catalogItemIDs->contains(itemID);
+    };
 
     std::vector<SavedSlideshowItem> combined;
     combined.reserve(items.size() + current.size());
     std::unordered_set<Uuid> kept;
     kept.reserve(items.size());
     for (SavedSlideshowItem &entry : repairedMatrixEntries(items)) {
-        if (!existing.contains(entry.itemID) || !kept.insert(entry.id).second)
+        if (!exists(entry.itemID) || !kept.insert(entry.id).second)
             continue;
         // The editor cannot edit captions: the stored one wins over whatever it passed along.
         if (const auto found = currentByID.find(entry.id); found != currentByID.end() && current[found->second].caption)
@@ -89,7 +104,7 @@ bool SlideshowLibraryController::editMatrixLayout(const std::vector<SavedSlidesh
         combined.push_back(std::move(entry));
     }
     for (const SavedSlideshowItem &entry : current) {
-        if (existing.contains(entry.itemID) && !kept.contains(entry.id))
+        if (!kept.contains(entry.id) && exists(entry.itemID))
             combined.push_back(entry);
     }
     std::vector<SavedSlideshowItem> edited = repairedMatrixEntries(std::move(combined));
@@ -101,7 +116,7 @@ bool SlideshowLibraryController::editMatrixLayout(const std::vector<SavedSlidesh
     });
     const std::optional<Uuid> first = edited.empty() ? std::nullopt : std::optional(edited.front().id);
     writePresentationItems(*index, std::move(edited));
-    browser.noteCatalogChanged();
+    notePresentationsChanged();
     BrowserPresentationSelection &selection = browser.presentationSelection();
     selection.setPresentationScrollTargetEntryID(selection.selectedPresentationEntryID()
                                                      ? selection.selectedPresentationEntryID()
@@ -179,7 +194,7 @@ void SlideshowLibraryController::moveSelectedItems(const std::vector<Uuid> &entr
         last = entry.id;
     }
     writePresentationItems(*index, std::move(moved));
-    browser.noteCatalogChanged();
+    notePresentationsChanged();
 
     BrowserPresentationSelection &selection = browser.presentationSelection();
     if (selection.selectedPresentationEntryIDs() != moving)
@@ -265,7 +280,7 @@ void SlideshowLibraryController::removeEntries(const std::vector<Uuid> &entryIDs
         self.restorePresentationLayout(previous, id, removeActionName);
     });
     writePresentationItems(*index, remaining);
-    browser.noteCatalogChanged();
+    notePresentationsChanged();
 
     BrowserPresentationSelection &selection = browser.presentationSelection();
     BrowserSelection &items = browser.selection();

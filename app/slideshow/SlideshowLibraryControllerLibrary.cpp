@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
+
 namespace pondlark {
 
 namespace {
@@ -60,26 +62,29 @@ std::unordered_set<Uuid> SlideshowLibraryController::sessionItemIDs() const
     return ids;
 }
 
-void SlideshowLibraryController::commitSavedSlideshows(std::vector<SavedSlideshow> slideshows)
+void SlideshowLibraryController::changeSavedSlideshows(const std::function<void(std::vector<SavedSlideshow> &)> &change)
 {
-    writeLocally(browser, [&] { session->commitSavedSlideshows(std::move(slideshows)); });
+    writeLocally(browser, [&] { session->changeSavedSlideshows(change); });
 }
 
-void SlideshowLibraryController::stampSavedSlideshowModified(std::size_t index)
+void SlideshowLibraryController::changeStoredPresentation(std::size_t index,
+                                                          const std::function<void(SavedSlideshow &)> &change)
 {
-    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
-    if (index >= slideshows.size())
-        return;
-    slideshows[index].modifiedAt = catalogNow();
-    commitSavedSlideshows(std::move(slideshows));
+    changeSavedSlideshows([&](std::vector<SavedSlideshow> &slideshows) {
+        SavedSlideshow &stored = slideshows[index];
+        change(stored);
+        stored.modifiedAt = catalogNow();
+    });
+}
+
+void SlideshowLibraryController::notePresentationsChanged()
+{
+    browser.noteCatalogChanged(false);
 }
 
 void SlideshowLibraryController::writePresentationItems(std::size_t index, std::vector<SavedSlideshowItem> items)
 {
-    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
-    slideshows[index].items = std::move(items);
-    commitSavedSlideshows(std::move(slideshows));
-    stampSavedSlideshowModified(index);
+    changeStoredPresentation(index, [&](SavedSlideshow &stored) { stored.items = std::move(items); });
 }
 
 void SlideshowLibraryController::registerPresentationUndo(const QString &actionName,
@@ -139,6 +144,7 @@ std::vector<BrowserItem> SlideshowLibraryController::displayedItems(bool selecte
         return shown;
     const std::unordered_set<Uuid> selected = browser.selection().effectiveSelectedItemIDs();
     std::vector<BrowserItem> items;
+    items.reserve(std::min(selected.size(), shown.size()));
     for (const BrowserItem &item : shown) {
         if (selected.contains(item.id))
             items.push_back(item);
@@ -153,18 +159,15 @@ void SlideshowLibraryController::restorePresentation(const SavedSlideshow &snaps
     const std::optional<std::size_t> index = findSavedSlideshowIndex(snapshot.id);
     if (!index)
         return;
-    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
-    if (slideshows[*index] == snapshot)
+    const SavedSlideshow &current = session->savedSlideshows()[*index];
+    if (current == snapshot)
         return;
-    registerPresentationUndo(actionName, [current = slideshows[*index], actionName](SlideshowLibraryController &self) {
+    registerPresentationUndo(actionName, [current, actionName](SlideshowLibraryController &self) {
         self.restorePresentation(current, actionName);
     });
-    SavedSlideshow restored = normalizeSavedSlideshow(snapshot);
-    restored.modifiedAt = catalogNow();
-    slideshows[*index] = std::move(restored);
-    commitSavedSlideshows(std::move(slideshows));
+    changeStoredPresentation(*index, [&](SavedSlideshow &stored) { stored = normalizeSavedSlideshow(snapshot); });
     browser.filters().setActiveSavedSlideshowID(snapshot.id);
-    browser.noteCatalogChanged();
+    notePresentationsChanged();
     showPresentation(snapshot.id);
     status.setStatusText(QStringLiteral("Restored presentation"));
 }
@@ -184,7 +187,7 @@ void SlideshowLibraryController::restorePresentationLayout(std::vector<SavedSlid
     const std::vector<SavedSlideshowItem> given = items;
     writePresentationItems(*index, std::move(items));
     browser.filters().setActiveSavedSlideshowID(id);
-    browser.noteCatalogChanged();
+    notePresentationsChanged();
     scrollToSelectedEntryOr(given);
     status.setStatusText(QStringLiteral("Restored presentation layout"));
 }
@@ -316,16 +319,6 @@ std::optional<SavedSlideshow> SlideshowLibraryController::foundPresentation(cons
     return normalizeSavedSlideshow(session->savedSlideshows()[*index]);
 }
 
-void SlideshowLibraryController::changeStoredPresentation(std::size_t index,
-                                                          const std::function<void(SavedSlideshow &)> &change)
-{
-    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
-    change(slideshows[index]);
-    commitSavedSlideshows(std::move(slideshows));
-    stampSavedSlideshowModified(index);
-    browser.noteCatalogChanged();
-}
-
 void SlideshowLibraryController::askThen(AlertContent content, bool withField,
                                          std::function<void(SlideshowLibraryController &, const QString &)> confirmed)
 {
@@ -381,9 +374,7 @@ void SlideshowLibraryController::appendPresentation(const std::vector<BrowserIte
 {
     browser.presentationSelection().returnFromSavedSlideshow();
     const SavedSlideshow made = makeNewPresentation(title, items, matrix, std::nullopt);
-    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
-    slideshows.push_back(made);
-    commitSavedSlideshows(std::move(slideshows));
+    changeSavedSlideshows([&](std::vector<SavedSlideshow> &slideshows) { slideshows.push_back(made); });
 
     browser.filters().setActiveSavedSlideshowID(made.id);
     if (matrix) {
@@ -402,7 +393,7 @@ void SlideshowLibraryController::appendPresentation(const std::vector<BrowserIte
         selection.clearPresentationSelection();
         browser.selection().selectItem(std::nullopt);
     }
-    browser.noteCatalogChanged();
+    notePresentationsChanged();
     status.setStatusText(QStringLiteral("Created ") +
                          (matrix ? QStringLiteral("matrix presentation") : QStringLiteral("presentation")) + u' ' +
                          made.title + QStringLiteral(" from ") +

@@ -41,11 +41,9 @@ void SlideshowLibraryController::duplicatePresentation(const Uuid &id)
     if (!source)
         return;
     const SavedSlideshow copy = normalizeSavedSlideshow(source->duplicated(duplicateTitle(*source), catalogNow()));
-    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
-    slideshows.push_back(copy);
-    commitSavedSlideshows(std::move(slideshows));
+    changeSavedSlideshows([&](std::vector<SavedSlideshow> &slideshows) { slideshows.push_back(copy); });
     openPresentation(copy);
-    browser.noteCatalogChanged();
+    notePresentationsChanged();
     status.setStatusText(QStringLiteral("Duplicated presentation ") + source->qualifiedTitle() + QStringLiteral(" as ") +
                          copy.qualifiedTitle());
 }
@@ -67,6 +65,7 @@ void SlideshowLibraryController::renamePresentation(const Uuid &id)
                                  return;
                              }
                              self.changeStoredPresentation(found, [&](SavedSlideshow &stored) { stored.title = title; });
+                             self.notePresentationsChanged();
                              self.status.setStatusText(QStringLiteral("Renamed presentation to ") + title);
                          });
 }
@@ -85,6 +84,7 @@ void SlideshowLibraryController::setPresentationGroupPath(const Uuid &id)
                              const std::optional<QString> path = SavedSlideshow::normalizedGroupPath(typed.trimmed());
                              const QString title = self.session->savedSlideshows()[found].title;
                              self.changeStoredPresentation(found, [&](SavedSlideshow &stored) { stored.groupPath = path; });
+                             self.notePresentationsChanged();
                              self.status.setStatusText(
                                  path ? QStringLiteral("Moved presentation ") + title + QStringLiteral(" to ") + *path
                                       : QStringLiteral("Removed group path from presentation ") + title);
@@ -112,15 +112,15 @@ void SlideshowLibraryController::deletePresentation(const Uuid &id)
         status.setStatusText(goneText);
         return;
     }
-    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
-    const QString name = slideshows[*index].qualifiedTitle();
-    slideshows.erase(slideshows.begin() + std::ptrdiff_t(*index));
-    commitSavedSlideshows(std::move(slideshows));
+    const QString name = session->savedSlideshows()[*index].qualifiedTitle();
+    changeSavedSlideshows([&](std::vector<SavedSlideshow> &slideshows) {
+        slideshows.erase(slideshows.begin() + std::ptrdiff_t(*index));
+    });
     if (browser.filters().activeSavedSlideshowID() == id) {
         browser.filters().setActiveSavedSlideshowID(std::nullopt);
         browser.selection().updateSelectionForFilters();
     }
-    browser.noteCatalogChanged();
+    notePresentationsChanged();
     status.setStatusText(QStringLiteral("Removed presentation ") + name);
 }
 

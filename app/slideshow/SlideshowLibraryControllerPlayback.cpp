@@ -189,7 +189,7 @@ void SlideshowLibraryController::saveRunSettings(const SlideshowSettings &settin
 void SlideshowLibraryController::setPlaybackSettings(const SlideshowSettings &settings)
 {
     session->setSlideshowSettings(settings);
-    browser.noteCatalogChanged();
+    notePresentationsChanged();
 }
 
 void SlideshowLibraryController::updateSavedPresentationSettings(const SlideshowSettings &settings, const Uuid &id)
@@ -197,11 +197,8 @@ void SlideshowLibraryController::updateSavedPresentationSettings(const Slideshow
     const std::optional<std::size_t> index = findSavedSlideshowIndex(id);
     if (!index)
         return;
-    std::vector<SavedSlideshow> slideshows = session->savedSlideshows();
-    slideshows[*index].settings = settings.normalized();
-    commitSavedSlideshows(std::move(slideshows));
-    stampSavedSlideshowModified(*index);
-    browser.noteCatalogChanged();
+    changeStoredPresentation(*index, [&](SavedSlideshow &stored) { stored.settings = settings.normalized(); });
+    notePresentationsChanged();
 }
 
 } // namespace pondlark

@@ -136,12 +136,11 @@ void SlideshowLibraryController::createPresentationFromCatalogSet(const QString 
                     return;
                 }
                 const SavedSlideshow made = self.makeNewPresentation(title, members(self), false, catalogSetsGroup);
-                std::vector<SavedSlideshow> slideshows = self.session->savedSlideshows();
-                slideshows.push_back(made);
-                self.commitSavedSlideshows(std::move(slideshows));
+                self.changeSavedSlideshows(
+                    [&](std::vector<SavedSlideshow> &slideshows) { slideshows.push_back(made); });
                 self.browser.filters().setActiveSavedSlideshowID(made.id);
                 self.browser.filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
-                self.browser.noteCatalogChanged();
+                self.notePresentationsChanged();
                 self.status.setStatusText(QStringLiteral("Created presentation ") + made.qualifiedTitle() +
                                           QStringLiteral(" from catalog set ") + setPath);
             });

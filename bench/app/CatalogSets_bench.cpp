@@ -16,7 +16,6 @@
 #include "support/RecordingAlertPresenter.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 #include <unordered_set>
@@ -63,13 +62,7 @@ struct Window {
         settle();
     }
     // The derived caches an edit starts are built before the next measurement.
-    void settle()
-    {
-        for (int round = 0; round < 5; ++round) {
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents();
-        }
-    }
+    void settle() { bench::settleEvents(); }
     std::vector<std::size_t> spreadIndexes() const
     {
         std::vector<std::size_t> indexes;

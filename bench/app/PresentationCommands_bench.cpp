@@ -1,9 +1,11 @@
-// Presentation commands on a catalog of 100,000 items holding 1,000 presentations of 100 entries:
-// showing one, creating one from 25,000 selected items and reordering 10,000 entries, each beside
-// a reference of one copy of the presentation list; a matrix layout edit and a move of 10,000
-// entries; a catalog set filled from 1,000 entries beside one write of its end state; an order
-// list of 10,000 entries exported beside a bare save of its bytes; and one million sequencer
-// steps over 10,000 slides in random looping order.
+// Presentation commands on a catalog of 100,000 items holding 1,000 presentations of 100 entries,
+// each from a window whose derived lists are built: showing one, creating one from 25,000
+// selected items and reordering 10,000 entries, each beside a reference of one copy of the
+// presentation list; a matrix layout edit with and without the presentation's rows built, and a
+// move of 10,000 entries with and without the window settled; a catalog set filled from 1,000
+// entries beside one write of its end state; an order list of 10,000 entries exported beside a
+// bare save of its bytes; and one million sequencer steps over 10,000 slides in random looping
+// order.
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
 
@@ -61,7 +63,11 @@ struct Window {
         session().setSavedSlideshows(slideshows);
         for (std::size_t index = 0; index < selectedCount; ++index)
             selected.insert(items[index * 4].id);
+        browser().noteCatalogChanged();
+        settle();
     }
+    // The derived lists an edit starts are built before the next command, as in a window.
+    void settle() { bench::settleEvents(); }
     CatalogDocumentSession &session() { return *controllers.document().session(); }
     CatalogBrowserModel &browser() { return controllers.browser(); }
     SlideshowLibraryController &library() { return controllers.slideshow(); }
@@ -98,6 +104,9 @@ void BM_CreateFromSelection(benchmark::State &state)
         w.session().setSavedSlideshows(w.slideshows);
         w.browser().filters().setActiveSavedSlideshowID(std::nullopt);
         w.browser().selection().setSelectedItemIDs(w.selected);
+        w.settle();
+        // The grid shows the displayed items before the user selects from them.
+        benchmark::DoNotOptimize(&w.browser().displayed().displayedSnapshot());
         state.ResumeTiming();
         w.library().createPresentationFromSelection();
         w.alerts->answer(alertFirstButtonReturn);
@@ -116,6 +125,7 @@ void BM_ReorderEntries(benchmark::State &state)
         w.session().setSavedSlideshows(w.slideshows);
         w.browser().filters().setActiveSavedSlideshowID(large.id);
         w.undo.removeAllActions();
+        w.settle();
         state.ResumeTiming();
         benchmark::DoNotOptimize(w.library().reorderPresentation(reversed));
     }
@@ -150,6 +160,11 @@ void BM_EditMatrixLayout(benchmark::State &state)
         w.session().setSavedSlideshows(slideshows);
         w.browser().filters().setActiveSavedSlideshowID(matrix.id);
         w.undo.removeAllActions();
+        // The matrix editor shows the open presentation's rows before it proposes a layout; the
+        // row without them times the edit building them itself.
+        if (state.range(0) == 1)
+            benchmark::DoNotOptimize(w.browser().presentationSelection().sharedPresentationRows(matrix));
+        w.settle();
         state.ResumeTiming();
         benchmark::DoNotOptimize(w.library().editMatrixLayout(proposal));
     }
@@ -167,6 +182,11 @@ void BM_MoveSelectedItems(benchmark::State &state)
         w.session().setSavedSlideshows(w.slideshows);
         w.browser().filters().setActiveSavedSlideshowID(large.id);
         w.undo.removeAllActions();
+        // The row without a settled window times a move while the lists of the last edit build.
+        if (state.range(0) == 1)
+            w.settle();
+        else
+            w.browser().noteCatalogChanged();
         state.ResumeTiming();
         w.library().moveSelectedItems(moving, PresentationOrderMove::bottom);
     }
@@ -285,8 +305,8 @@ BENCHMARK(BM_CopyPresentationListReference)->Apply(options);
 BENCHMARK(BM_ShowPresentation)->Apply(options);
 BENCHMARK(BM_CreateFromSelection)->Apply(resetEachRun);
 BENCHMARK(BM_ReorderEntries)->Apply(resetEachRun);
-BENCHMARK(BM_EditMatrixLayout)->Apply(resetEachRun);
-BENCHMARK(BM_MoveSelectedItems)->Apply(resetEachRun);
+BENCHMARK(BM_EditMatrixLayout)->Apply(resetEachRun)->ArgName("rows_built")->Arg(1)->Arg(0);
+BENCHMARK(BM_MoveSelectedItems)->Apply(resetEachRun)->ArgName("settled")->Arg(1)->Arg(0);
 BENCHMARK(BM_MakeCatalogSetFromEntries)->Apply(resetEachRun);
 BENCHMARK(BM_SetItemsOfTheSameEndState)->Apply(resetEachRun);
 BENCHMARK(BM_ExportOrderList)->Apply(options);

@@ -3,7 +3,11 @@
 // and converting, replacing, adding to and reordering a presentation.
 #include "app/presentations/PresentationWindow.h"
 
+#include "catalog/CatalogDocumentSession.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace pondlark {
 namespace {
@@ -314,6 +318,108 @@ TEST(PresentationLibrary, ReorderingPutsNamedEntriesFirstAndUndoesUnderItsName)
     window.undo.redo();
     EXPECT_EQ(window.entryIDs(slideshow.id), (std::vector{c, a, b}));
     EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Reorder Presentation"));
+}
+
+// A command on one presentation writes the list once, as the window's own write, with the date
+// already stamped and every other presentation as it stood.
+TEST(PresentationLibrary, EachCommandWritesOnceWithItsDateStampedAndLeavesTheOthers)
+{
+    using Command = std::function<void(PresentationWindow &, const SavedSlideshow &)>;
+    struct Case {
+        const char *name;
+        SavedSlideshowLayout layout;
+        Command run;
+        // What happens before the counted write.
+        Command prepare = [](PresentationWindow &, const SavedSlideshow &) {};
+    };
+    const auto open = [](PresentationWindow &window, const SavedSlideshow &target) {
+        window.browser().filters().setActiveSavedSlideshowID(target.id);
+    };
+    const auto moveFirstToBottom = [&](PresentationWindow &window, const SavedSlideshow &target) {
+        open(window, target);
+        window.library().moveSelectedItems({target.items[0].id}, PresentationOrderMove::bottom);
+    };
+    const std::vector<Case> cases{
+        {"reorder", SavedSlideshowLayout::linear,
+         [&](PresentationWindow &window, const SavedSlideshow &target) {
+             open(window, target);
+             window.library().reorderPresentation({target.items[2].id});
+         }},
+        {"move", SavedSlideshowLayout::linear, moveFirstToBottom},
+        {"remove", SavedSlideshowLayout::linear,
+         [&](PresentationWindow &window, const SavedSlideshow &target) {
+             open(window, target);
+             window.library().removeEntries({target.items[1].id});
+         }},
+        {"matrix layout", SavedSlideshowLayout::matrix,
+         [&](PresentationWindow &window, const SavedSlideshow &target) {
+             open(window, target);
+             std::vector<SavedSlideshowItem> proposal = target.items;
+             proposal[2].row = 1;
+             proposal[2].column = 0;
+             window.library().editMatrixLayout(proposal);
+         }},
+        {"undo of a move", SavedSlideshowLayout::linear,
+         [](PresentationWindow &window, const SavedSlideshow &) { window.undo.undo(); }, moveFirstToBottom},
+        {"rename", SavedSlideshowLayout::linear,
+         [](PresentationWindow &window, const SavedSlideshow &target) {
+             window.library().renamePresentation(target.id);
+             window.alerts->answer(alertFirstButtonReturn, QStringLiteral("Herons"));
+         }},
+        {"group path", SavedSlideshowLayout::linear,
+         [](PresentationWindow &window, const SavedSlideshow &target) {
+             window.library().setPresentationGroupPath(target.id);
+             window.alerts->answer(alertFirstButtonReturn, QStringLiteral("Trips/Rome"));
+         }},
+        {"replace", SavedSlideshowLayout::linear,
+         [](PresentationWindow &window, const SavedSlideshow &target) {
+             window.library().replaceItems(target.id, {window.item(3)}, QStringLiteral("selected"));
+         }},
+        {"add", SavedSlideshowLayout::matrix,
+         [](PresentationWindow &window, const SavedSlideshow &target) {
+             window.library().addSelectedItemsToPresentation({window.item(4).id}, target.id);
+         }},
+        {"settings", SavedSlideshowLayout::linear,
+         [](PresentationWindow &window, const SavedSlideshow &target) {
+             SlideshowSettings settings = target.settings;
+             settings.loop = !settings.loop;
+             window.library().updateSavedPresentationSettings(settings, target.id);
+         }},
+        {"convert", SavedSlideshowLayout::linear,
+         [](PresentationWindow &window, const SavedSlideshow &target) {
+             window.library().convertPresentationLayout(target.id, SavedSlideshowLayout::matrix);
+         }},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PresentationWindow window;
+        const SavedSlideshow before = window.add(QStringLiteral("Before"), {1, 2});
+        const SavedSlideshow target = window.add(QStringLiteral("Birds"), {0, 1, 2}, testCase.layout);
+        const SavedSlideshow after = window.add(QStringLiteral("After"), {2, 0});
+        testCase.prepare(window, target);
+        const SavedSlideshow changing = window.storedOf(target.id);
+        struct Commit {
+            bool local = false;
+            bool stamped = false;
+            bool othersKept = false;
+        };
+        std::vector<Commit> commits;
+        QObject::connect(&window.session(), &CatalogDocumentSession::savedSlideshowsDidCommit, [&] {
+            const std::vector<SavedSlideshow> &stored = window.stored();
+            commits.push_back({window.browser().isPerformingLocalMutation(),
+                               stored.size() == 3 && stored[1].modifiedAt > changing.modifiedAt,
+                               stored.size() == 3 && stored[0] == before && stored[2] == after});
+        });
+        const std::int64_t changes = window.session().changeRevision();
+
+        testCase.run(window, changing);
+        ASSERT_EQ(commits.size(), 1u) << window.statusText().toStdString();
+        EXPECT_TRUE(commits[0].local);
+        EXPECT_TRUE(commits[0].stamped);
+        EXPECT_TRUE(commits[0].othersKept);
+        EXPECT_NE(window.storedOf(target.id), changing);
+        EXPECT_GT(window.session().changeRevision(), changes);
+    }
 }
 
 } // namespace

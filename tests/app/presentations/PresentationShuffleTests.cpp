@@ -97,13 +97,13 @@ struct ShuffleWindow {
     QString status() { return controllers.status().statusText(); }
 };
 
-TEST(PresentationShuffle, ShufflingWritesTheOrderThenTheDateAndOneUndoRestoresTheExactEntries)
+TEST(PresentationShuffle, ShufflingWritesTheOrderAndItsDateAtOnceAndOneUndoRestoresTheExactEntries)
 {
     const auto before = entries(12);
     ShuffleWindow window(before);
-    std::vector<std::vector<SavedSlideshowItem>> commits;
+    std::vector<SavedSlideshow> commits;
     QObject::connect(&window.session(), &CatalogDocumentSession::savedSlideshowsDidCommit,
-                     [&] { commits.push_back(window.stored().items); });
+                     [&] { commits.push_back(window.stored()); });
     const std::int64_t changes = window.session().changeRevision();
     window.controllers.slideshow().shuffleActivePresentationOrder();
 
@@ -111,8 +111,9 @@ TEST(PresentationShuffle, ShufflingWritesTheOrderThenTheDateAndOneUndoRestoresTh
     EXPECT_NE(after, before);
     EXPECT_TRUE(std::is_permutation(after.begin(), after.end(), before.begin(), before.end()));
     EXPECT_GT(window.stored().modifiedAt, 10);
-    ASSERT_EQ(commits.size(), 2u);
-    EXPECT_EQ(commits[0], after);
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_EQ(commits[0].items, after);
+    EXPECT_GT(commits[0].modifiedAt, 10);
     EXPECT_GT(window.session().changeRevision(), changes);
     EXPECT_EQ(window.controllers.browser().presentationSelection().presentationScrollTargetEntryID(), after.front().id);
     EXPECT_EQ(window.status(), QStringLiteral("Shuffled presentation Trips/Rome/Day 2 (12 items); choose Shuffle "
