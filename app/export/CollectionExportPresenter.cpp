@@ -1,6 +1,7 @@
 #include "export/CollectionExportPresenter.h"
 
 #include "export/MediaExportPresenter.h"
+#include "export/PDFExportPresenter.h"
 
 #include <QDir>
 
@@ -34,8 +35,11 @@ CollectionExportPresenter::CollectionExportPresenter(CatalogQuitCoordinator &qui
 CollectionExportPresenter &CollectionExportPresenter::shared()
 {
     // Lives until the process ends; the quit coordinator holds it weakly.
-    static const std::shared_ptr<CollectionExportPresenter> presenter =
-        std::make_shared<CollectionExportPresenter>();
+    static const std::shared_ptr<CollectionExportPresenter> presenter = [] {
+        auto made = std::make_shared<CollectionExportPresenter>();
+        made->setOpenPDF([](std::vector<CollectionExportSource> sources) { PDFExportPresenter::open(std::move(sources)); });
+        return made;
+    }();
     return *presenter;
 }
 
