@@ -25,17 +25,10 @@ constexpr QSize windowSize(1180, 760);
 
 std::vector<PresentationBrowserItem> benchEntries(std::int64_t count)
 {
-    std::vector<PresentationBrowserItem> entries(static_cast<std::size_t>(count));
-    for (std::int64_t index = 0; index < count; ++index) {
-        PresentationBrowserItem &entry = entries[std::size_t(index)];
-        entry.slideshowItem.id = Uuid::random();
-        entry.slideshowItem.itemID = Uuid::random();
-        entry.item.id = entry.slideshowItem.itemID;
-        entry.item.title = QStringLiteral("IMG_%1.JPG").arg(index, 6, 10, QLatin1Char('0'));
-        entry.item.fileURL = QUrl::fromLocalFile(QStringLiteral("/photos/2026/trip/IMG_%1.JPG").arg(index));
-        entry.item.rating = int(index % 6);
-        entry.item.thumbnailData = QByteArray("catalog thumbnail bytes");
-        entry.item.originalStatus = BrowserItemOriginalStatus::available;
+    std::vector<PresentationBrowserItem> entries = bench::presentationEntries(count, BrowserItemOriginalStatus::available);
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        entries[index].item.fileURL = QUrl::fromLocalFile(QStringLiteral("/photos/2026/trip/IMG_%1.JPG").arg(index));
+        entries[index].item.rating = int(index % 6);
     }
     return entries;
 }
