@@ -1,4 +1,4 @@
-// The reorder editors' thumbnail preheat.
+// The presentation editors' thumbnail preheat.
 #include "presentations/editors/PresentationEditorPreheat.h"
 
 #include <algorithm>
@@ -25,6 +25,15 @@ PresentationPreheatWindow listPreheatWindow(int first, int visibleCount, int cou
     return {start, std::clamp(first + visibleCount + rowsAfter, start, count)};
 }
 
+PresentationPreheatWindow matrixPreheatWindow(int firstRow, int endRow, int rowCount, int columns)
+{
+    columns = std::max(columns, 1);
+    endRow = std::max(endRow, firstRow);
+    const int visible = (endRow - firstRow) * columns;
+    const int first = firstRow * columns;
+    return gridPreheatWindow(first, visible > 0 ? first + visible - 1 : first, visible, columns, rowCount * columns);
+}
+
 int gridPreheatColumns(int viewportWidth, int cellWidth, int spacing)
 {
     cellWidth = std::max(cellWidth, 1);
@@ -41,13 +50,15 @@ PresentationEditorPreheat::~PresentationEditorPreheat()
     cancel();
 }
 
-bool PresentationEditorPreheat::schedule(PresentationPreheatWindow window,
-                                         const std::function<ThumbnailImageRequest(int row)> &requestAt)
+bool PresentationEditorPreheat::schedule(
+    PresentationPreheatWindow window,
+    const std::function<std::optional<ThumbnailImageRequest>(int position)> &requestAt)
 {
     std::vector<ThumbnailImageRequest> requests;
     requests.reserve(static_cast<std::size_t>(std::max(window.end - window.start, 0)));
-    for (int row = window.start; row < window.end; ++row)
-        requests.push_back(requestAt(row));
+    for (int position = window.start; position < window.end; ++position)
+        if (std::optional<ThumbnailImageRequest> request = requestAt(position))
+            requests.push_back(std::move(*request));
     return preheater_.preheat(std::move(requests));
 }
 

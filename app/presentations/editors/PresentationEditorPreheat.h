@@ -1,4 +1,4 @@
-// Which thumbnails a reorder editor decodes ahead of scrolling: a window of entries around the
+// Which thumbnails a presentation editor decodes ahead of scrolling: a window of entries around the
 // visible ones, loaded one at a time at the preheat priority and started again only when the
 // window's requests change.
 #pragma once
@@ -7,6 +7,7 @@
 #include "thumbnails/ThumbnailImageRequest.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace pondlark {
@@ -25,6 +26,9 @@ struct PresentationPreheatWindow {
 PresentationPreheatWindow gridPreheatWindow(int first, int last, int visibleCount, int columns, int count);
 // The list: twenty rows before the first visible row and eighty after the visible ones.
 PresentationPreheatWindow listPreheatWindow(int first, int visibleCount, int count);
+// The matrix: the grid's window over the cells of the visible columns, counted row by row, with
+// rows firstRow..endRow - 1 in view (none when equal) of rowCount.
+PresentationPreheatWindow matrixPreheatWindow(int firstRow, int endRow, int rowCount, int columns);
 // The grid's columns for a viewport width and a cell square's width; at least 1.
 int gridPreheatColumns(int viewportWidth, int cellWidth, int spacing);
 
@@ -35,8 +39,10 @@ public:
     ~PresentationEditorPreheat();
 
     // Starts loading the window's requests unless they are the ones started last (running or
-    // done); false when nothing new started.
-    bool schedule(PresentationPreheatWindow window, const std::function<ThumbnailImageRequest(int row)> &requestAt);
+    // done); false when nothing new started. A position that shows no image (an empty cell of
+    // the matrix) answers none and asks for nothing.
+    bool schedule(PresentationPreheatWindow window,
+                  const std::function<std::optional<ThumbnailImageRequest>(int position)> &requestAt);
     // The editor closes: the running loop stops before its next request, and the same window
     // scheduled later starts again.
     void cancel();

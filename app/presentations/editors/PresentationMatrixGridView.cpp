@@ -68,10 +68,11 @@ void tidySeparators(QMenu *menu)
 } // namespace
 
 PresentationMatrixGridView::PresentationMatrixGridView(QWidget *parent,
-                                                       std::shared_ptr<MediaGridThumbnailLoading> loader)
+                                                       std::shared_ptr<MediaGridThumbnailLoading> loader,
+                                                       ThumbnailImageLoader *preheatLoader)
     : QAbstractScrollArea(parent),
       loader_(loader ? std::move(loader) : std::make_shared<DefaultMediaGridThumbnailLoader>()),
-      dragStarter_(PresentationReorderDrag::defaultStarter(viewport()))
+      dragStarter_(PresentationReorderDrag::defaultStarter(viewport())), preheat_(preheatLoader)
 {
     setObjectName(QStringLiteral("presentations.matrixEditor"));
     setFrameShape(QFrame::NoFrame);
@@ -88,6 +89,7 @@ PresentationMatrixGridView::PresentationMatrixGridView(QWidget *parent,
 PresentationMatrixGridView::~PresentationMatrixGridView()
 {
     visibleLoadsStop_.request_stop();
+    preheat_.cancel();
 }
 
 void PresentationMatrixGridView::apply(const PresentationEditorInputs &inputs,
@@ -341,20 +343,31 @@ void PresentationMatrixGridView::scheduleVisibleLoads()
         [this] {
             visibleLoadsPending_ = false;
             loadVisibleImages();
+            schedulePreheat();
             Q_EMIT visibleAreaSettled();
         },
         Qt::QueuedConnection);
+}
+
+std::pair<std::int64_t, std::int64_t> PresentationMatrixGridView::visibleRows() const
+{
+    const QPointF scroll = scrollOffset();
+    const double top =
+        PresentationMatrixGeometry::stripTop(scroll.y()) + PresentationMatrixGeometry::stripHeight();
+    return geometry_.rowsIn(scroll.y() + top, viewport()->height() - top);
+}
+
+std::pair<std::int64_t, std::int64_t> PresentationMatrixGridView::visibleColumns() const
+{
+    return geometry_.columnsIn(scrollOffset().x(), viewport()->width());
 }
 
 void PresentationMatrixGridView::loadVisibleImages()
 {
     visibleLoadsStop_.request_stop();
     visibleLoadsStop_ = std::stop_source();
-    const QPointF scroll = scrollOffset();
-    const double top =
-        PresentationMatrixGeometry::stripTop(scroll.y()) + PresentationMatrixGeometry::stripHeight();
-    const auto [firstRow, endRow] = geometry_.rowsIn(scroll.y() + top, viewport()->height() - top);
-    const auto [firstColumn, endColumn] = geometry_.columnsIn(scroll.x(), viewport()->width());
+    const auto [firstRow, endRow] = visibleRows();
+    const auto [firstColumn, endColumn] = visibleColumns();
     const QPointer<QWidget> canvas = viewport();
     for (std::int64_t row = firstRow; row < endRow; ++row)
         for (std::int64_t column = firstColumn; column < endColumn; ++column) {
@@ -370,6 +383,35 @@ void PresentationMatrixGridView::loadVisibleImages()
                                        canvas->update();
                                });
         }
+}
+
+PresentationPreheatWindow PresentationMatrixGridView::preheatWindow() const
+{
+    const auto [firstRow, endRow] = visibleRows();
+    const auto [firstColumn, endColumn] = visibleColumns();
+    return matrixPreheatWindow(static_cast<int>(firstRow), static_cast<int>(endRow),
+                               static_cast<int>(snapshot_.rowCount), static_cast<int>(endColumn - firstColumn));
+}
+
+const PresentationMatrixCell *PresentationMatrixGridView::preheatCell(int position) const
+{
+    const auto [firstColumn, endColumn] = visibleColumns();
+    const std::int64_t columns = std::max<std::int64_t>(endColumn - firstColumn, 1);
+    const std::int64_t row = position / columns;
+    const std::int64_t column = firstColumn + position % columns;
+    if (position < 0 || row >= snapshot_.rowCount || column >= snapshot_.columnCount)
+        return nullptr;
+    return &snapshot_.cellAt(row, column);
+}
+
+void PresentationMatrixGridView::schedulePreheat()
+{
+    preheat_.schedule(preheatWindow(), [this](int position) -> std::optional<ThumbnailImageRequest> {
+        const PresentationMatrixCell *cell = preheatCell(position);
+        if (!cell || !cell->entry)
+            return std::nullopt;
+        return imageRequestOf(*cell).request;
+    });
 }
 
 void PresentationMatrixGridView::scrollToCell(std::int64_t row, std::int64_t column)
@@ -429,7 +471,9 @@ void PresentationMatrixGridView::showEvent(QShowEvent *event)
 void PresentationMatrixGridView::hideEvent(QHideEvent *event)
 {
     QAbstractScrollArea::hideEvent(event);
+    // Closed or covered: nothing more is loaded for the canvas, and shown again it preheats afresh.
     visibleLoadsStop_.request_stop();
+    preheat_.cancel();
     deferredClick_.cancel();
 }
 
@@ -929,8 +973,10 @@ void PresentationMatrixGridView::dropEvent(QDropEvent *event)
 // The editor region
 
 PresentationMatrixEditorView::PresentationMatrixEditorView(QWidget *parent,
-                                                           std::shared_ptr<MediaGridThumbnailLoading> loader)
-    : PresentationEditorView(parent), grid_(new PresentationMatrixGridView(this, std::move(loader)))
+                                                           std::shared_ptr<MediaGridThumbnailLoading> loader,
+                                                           ThumbnailImageLoader *preheatLoader)
+    : PresentationEditorView(parent),
+      grid_(new PresentationMatrixGridView(this, std::move(loader), preheatLoader))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

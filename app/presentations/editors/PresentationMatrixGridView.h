@@ -9,6 +9,7 @@
 
 #include "grid/ItemContextMenu.h"
 #include "grid/MediaGridThumbnailLoading.h"
+#include "presentations/editors/PresentationEditorPreheat.h"
 #include "presentations/editors/PresentationMatrixClicks.h"
 #include "presentations/editors/PresentationMatrixCommands.h"
 #include "presentations/editors/PresentationMatrixPainting.h"
@@ -30,8 +31,11 @@ namespace pondlark {
 class PresentationMatrixGridView : public QAbstractScrollArea {
     Q_OBJECT
 public:
+    // loader: the shared thumbnail loader when none is given; preheatLoader likewise decodes the
+    // cells around the visible ones ahead of scrolling.
     explicit PresentationMatrixGridView(QWidget *parent = nullptr,
-                                        std::shared_ptr<MediaGridThumbnailLoading> loader = nullptr);
+                                        std::shared_ptr<MediaGridThumbnailLoading> loader = nullptr,
+                                        ThumbnailImageLoader *preheatLoader = nullptr);
     ~PresentationMatrixGridView() override;
 
     void apply(const PresentationEditorInputs &inputs, const ContentViewCallbacks &callbacks);
@@ -58,12 +62,19 @@ public:
     // The drag a press and move on that cell or header starts; nothing on an empty one.
     void startDragAt(PresentationMatrixGeometry::Hit hit);
     PresentationMatrixDeferredClick &deferredClick() { return deferredClick_; }
+    // The cells preheated ahead of scrolling: the grid's window over the visible columns' cells,
+    // counted row by row (see preheatCell).
+    PresentationPreheatWindow preheatWindow() const;
+    // The cell at a position of that count; none past the grid.
+    const PresentationMatrixCell *preheatCell(int position) const;
+    PresentationEditorPreheat &preheater() { return preheat_; }
 
     // Paints the cells and headers of the viewport's rect as the paint event does.
     void paintCanvas(QPainter &painter, const QRect &area);
 
 Q_SIGNALS:
-    // The queued work after an update or a scroll ran: images of the cells in view requested.
+    // The queued work after an update or a scroll ran: images of the cells in view requested and
+    // the preheat around them scheduled.
     void visibleAreaSettled();
 
 protected:
@@ -122,6 +133,10 @@ private:
     void updateHit(PresentationMatrixGeometry::Hit hit);
     void scheduleVisibleLoads();
     void loadVisibleImages();
+    // The visible rows below the strip and the visible columns, as [first, end) pairs.
+    std::pair<std::int64_t, std::int64_t> visibleRows() const;
+    std::pair<std::int64_t, std::int64_t> visibleColumns() const;
+    void schedulePreheat();
     const ImageRequest &imageRequestOf(const PresentationMatrixCell &cell) const;
     void paintCell(QPainter &painter, const PresentationMatrixCell &cell, const QRectF &rect);
     QMenu *cellMenu(const PresentationMatrixCell &cell, QWidget *parent);
@@ -157,13 +172,15 @@ private:
     bool visibleLoadsPending_ = false;
     int snapshotBuilds_ = 0;
     std::stop_source visibleLoadsStop_;
+    PresentationEditorPreheat preheat_;
 };
 
 // The window's editor region for a matrix presentation: the canvas filling it.
 class PresentationMatrixEditorView : public PresentationEditorView {
 public:
     explicit PresentationMatrixEditorView(QWidget *parent = nullptr,
-                                          std::shared_ptr<MediaGridThumbnailLoading> loader = nullptr);
+                                          std::shared_ptr<MediaGridThumbnailLoading> loader = nullptr,
+                                          ThumbnailImageLoader *preheatLoader = nullptr);
     void apply(const PresentationEditorInputs &inputs, const ContentViewCallbacks &callbacks) override;
     PresentationMatrixGridView *grid() const { return grid_; }
 

@@ -97,10 +97,13 @@ PresentationMatrixSnapshot makePresentationMatrixSnapshot(const std::vector<Pres
 
     std::int64_t greatestRow = -1;
     std::int64_t greatestColumn = -1;
+    std::vector<PresentationMatrixPosition> orderedPositions; // beside orderedItemIDs
+    orderedPositions.reserve(snapshot.normalizedSlideshowItems.size() + entries.size());
     auto place = [&](const Uuid &id, PresentationMatrixPosition position) {
         if (!snapshot.positionByItemID.emplace(id, position).second)
             return;
         snapshot.orderedItemIDs.push_back(id);
+        orderedPositions.push_back(position);
         greatestRow = std::max(greatestRow, position.row);
         greatestColumn = std::max(greatestColumn, position.column);
     };
@@ -119,23 +122,32 @@ PresentationMatrixSnapshot makePresentationMatrixSnapshot(const std::vector<Pres
     for (std::size_t i = 0; i < snapshot.orderedItemIDs.size(); ++i)
         snapshot.itemSortIndexByID.emplace(snapshot.orderedItemIDs[i], static_cast<std::int64_t>(i));
 
-    std::unordered_map<PresentationMatrixPosition, Uuid, PresentationMatrixPositionHash> idByPosition;
-    idByPosition.reserve(snapshot.positionByItemID.size());
-    for (const auto &[id, position] : snapshot.positionByItemID)
-        idByPosition.emplace(position, id);
+    // Each placed entry marks its cell in a flat grid, so filling the cells costs no lookups;
+    // normalized positions are unique, and unpositioned rows go to fresh columns.
+    const std::size_t cellCount = static_cast<std::size_t>(snapshot.rowCount * snapshot.columnCount);
+    std::vector<const PresentationBrowserItem *> entryAtCell(cellCount, nullptr);
+    for (std::size_t i = 0; i < orderedPositions.size(); ++i) {
+        const PresentationMatrixPosition &position = orderedPositions[i];
+        if (position.row < 0 || position.column < 0)
+            continue;
+        const auto entry = snapshot.entriesByID.find(snapshot.orderedItemIDs[i]);
+        if (entry == snapshot.entriesByID.end())
+            continue;
+        const PresentationBrowserItem *&slot =
+            entryAtCell[static_cast<std::size_t>(position.row * snapshot.columnCount + position.column)];
+        if (!slot)
+            slot = &entry->second;
+    }
 
-    snapshot.cells.reserve(static_cast<std::size_t>(snapshot.rowCount * snapshot.columnCount));
-    for (std::int64_t row = 0; row < snapshot.rowCount; ++row) {
-        for (std::int64_t column = 0; column < snapshot.columnCount; ++column) {
-            PresentationMatrixCell cell{{row, column}, std::nullopt, std::nullopt};
-            if (const auto id = idByPosition.find(cell.position); id != idByPosition.end()) {
-                if (const auto entry = snapshot.entriesByID.find(id->second); entry != snapshot.entriesByID.end()) {
-                    cell.entry = entry->second;
-                    cell.snapshot = PresentationRenderedItemSnapshot::make(
-                        entry->second, originalAccessibleItemIDs.contains(entry->first), thumbnailSize);
-                }
-            }
-            snapshot.cells.push_back(std::move(cell));
+    snapshot.cells.resize(cellCount);
+    for (std::size_t index = 0; index < cellCount; ++index) {
+        PresentationMatrixCell &cell = snapshot.cells[index];
+        cell.position = {static_cast<std::int64_t>(index) / snapshot.columnCount,
+                         static_cast<std::int64_t>(index) % snapshot.columnCount};
+        if (const PresentationBrowserItem *entry = entryAtCell[index]) {
+            cell.entry = *entry;
+            cell.snapshot = PresentationRenderedItemSnapshot::make(
+                *entry, originalAccessibleItemIDs.contains(entry->id()), thumbnailSize);
         }
     }
     return snapshot;

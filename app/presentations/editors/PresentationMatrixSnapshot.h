@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,15 +27,6 @@ struct PresentationMatrixPosition {
     friend bool operator==(const PresentationMatrixPosition &, const PresentationMatrixPosition &) = default;
     // Row first, then column: (0, 5) comes before (1, 0).
     friend auto operator<=>(const PresentationMatrixPosition &, const PresentationMatrixPosition &) = default;
-};
-
-struct PresentationMatrixPositionHash {
-    std::size_t operator()(const PresentationMatrixPosition &position) const noexcept
-    {
-        const std::size_t rowHash = std::hash<std::int64_t>{}(position.row);
-        return rowHash ^ (std::hash<std::int64_t>{}(position.column) + 0x9e3779b97f4a7c15ULL + (rowHash << 6) +
-                          (rowHash >> 2));
-    }
 };
 
 using PresentationMatrixPositionMap = std::unordered_map<Uuid, PresentationMatrixPosition>;

@@ -1,4 +1,4 @@
-// The reorder editors' thumbnail preheat: its windows, its restart rule and its cancelling.
+// The presentation editors' thumbnail preheat: its windows, its restart rule and its cancelling.
 #include "app/presentations/editors/PresentationEditorTestSupport.h"
 
 #include "presentations/editors/PresentationEditorPreheat.h"
@@ -25,6 +25,9 @@ TEST(PresentationEditorPreheatTests, WindowsFollowTheFormulas)
     EXPECT_EQ(gridPreheatWindow(0, 0, 0, 4, 0), (PresentationPreheatWindow{}));
     EXPECT_EQ(listPreheatWindow(100, 20, 1000), (PresentationPreheatWindow{80, 200}));
     EXPECT_EQ(listPreheatWindow(5, 20, 60), (PresentationPreheatWindow{0, 60}));
+    // The matrix: rows 10 to 13 of 40 in view over 3 columns, one row before and four after.
+    EXPECT_EQ(matrixPreheatWindow(10, 14, 40, 3), (PresentationPreheatWindow{27, 54}));
+    EXPECT_EQ(matrixPreheatWindow(38, 40, 40, 3), (PresentationPreheatWindow{111, 120}));
     EXPECT_EQ(gridPreheatColumns(800, 150, 0), 5);
     EXPECT_EQ(gridPreheatColumns(100, 150, 0), 1);
 }

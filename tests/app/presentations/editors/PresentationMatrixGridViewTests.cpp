@@ -47,7 +47,11 @@ struct MatrixWindow {
     testing::RecordedCallbacks recorded;
     double thumbnailSize = 100;
     std::shared_ptr<testing::FakeThumbnailLoader> loader = std::make_shared<testing::FakeThumbnailLoader>();
-    PresentationMatrixGridView view{nullptr, loader};
+    testing::PreheatDecoder decoder;
+    ThumbnailViewportPriority viewportPriority;
+    ThumbnailImageLoader preheatLoader{
+        1, viewportPriority, [this](const ThumbnailImageRequest &request) { return decoder.decode(request); }};
+    PresentationMatrixGridView view{nullptr, loader, &preheatLoader};
 
     // "A00 B10 E01": letter, row, column of each stored entry.
     explicit MatrixWindow(std::string_view layout)
@@ -235,6 +239,94 @@ TEST(PresentationMatrixCanvas, BuildsTheSnapshotOnlyWhenItsInputsChange)
     window.apply();
     EXPECT_EQ(window.view.snapshotBuilds(), 5);
     EXPECT_DOUBLE_EQ(window.view.geometry().cell.width(), 152);
+}
+
+// The item ids the preheat must ask for: the cells of the columns in view, row by row, from one
+// row above the rows in view to max(rows in view, four) rows below them, found from the painted
+// rects of the canvas.
+std::vector<QUuid> expectedPreheat(const MatrixWindow &window)
+{
+    const PresentationMatrixSnapshot &snapshot = window.view.snapshot();
+    const QRect viewport = window.view.viewport()->rect();
+    const int stripBottom = window.view.headerRectInViewport(0).bottom();
+    std::vector<std::int64_t> rows;
+    std::vector<std::int64_t> columns;
+    for (std::int64_t row = 0; row < snapshot.rowCount; ++row) {
+        const QRect cell = window.view.cellRectInViewport(row, 0);
+        if (cell.bottom() > stripBottom && cell.top() < viewport.height())
+            rows.push_back(row);
+    }
+    for (std::int64_t column = 0; column < snapshot.columnCount; ++column) {
+        const QRect cell = window.view.cellRectInViewport(0, column);
+        if (cell.right() >= 0 && cell.left() < viewport.width())
+            columns.push_back(column);
+    }
+    std::vector<QUuid> ids;
+    if (rows.empty() || columns.empty())
+        return ids;
+    const std::int64_t visible = std::ssize(rows);
+    const std::int64_t first = std::max<std::int64_t>(rows.front() - 1, 0);
+    const std::int64_t end = std::min(rows.back() + 1 + std::max<std::int64_t>(visible, 4), snapshot.rowCount);
+    for (std::int64_t row = first; row < end; ++row)
+        for (const std::int64_t column : columns)
+            if (const auto &entry = snapshot.cellAt(row, column).entry)
+                ids.push_back(testing::requestIDOf(entry->item.id));
+    return ids;
+}
+
+TEST(PresentationMatrixCanvas, PreheatsTheVisibleColumnsAroundTheRowsInViewOnce)
+{
+    // Nine columns of forty rows, with a hole in every column, wider and taller than the view.
+    MatrixWindow window("");
+    for (std::int64_t placed = 0; placed < 9 * 40; ++placed) {
+        const std::int64_t row = placed / 9;
+        const std::int64_t column = placed % 9;
+        if (row == 7 + column)
+            continue;
+        PresentationBrowserItem entry = testing::entryOf(QStringLiteral("item%1.jpg").arg(placed));
+        entry.slideshowItem.row = row;
+        entry.slideshowItem.column = column;
+        window.catalog.push_back(entry.item);
+        window.stored.push_back(entry.slideshowItem);
+        window.rows.push_back(entry);
+    }
+    ++window.revision;
+    QSignalSpy settled(&window.view, &PresentationMatrixGridView::visibleAreaSettled);
+    window.apply();
+    ASSERT_TRUE(settled.wait(2000));
+    window.view.preheater().waitForDone();
+    {
+        std::lock_guard lock(window.decoder.mutex);
+        window.decoder.decoded.clear();
+    }
+
+    window.view.verticalScrollBar()->setValue(window.view.verticalScrollBar()->maximum() / 2);
+    window.view.horizontalScrollBar()->setValue(window.view.horizontalScrollBar()->maximum() / 2);
+    ASSERT_TRUE(settled.wait(2000));
+    window.view.preheater().waitForDone();
+    const std::vector<QUuid> expected = expectedPreheat(window);
+    ASSERT_GT(expected.size(), 8u);
+    EXPECT_EQ(window.decoder.decodedNow(), expected);
+
+    // The same cells again start nothing, though the first loop has finished.
+    window.view.verticalScrollBar()->setValue(window.view.verticalScrollBar()->value() + 1);
+    ASSERT_TRUE(settled.wait(2000));
+    window.view.preheater().waitForDone();
+    EXPECT_EQ(window.decoder.decodedNow().size(), expected.size());
+
+    // Hidden, the canvas stops the loop before its next request.
+    {
+        std::lock_guard lock(window.decoder.mutex);
+        window.decoder.decoded.clear();
+        window.decoder.held = true;
+    }
+    window.view.verticalScrollBar()->setValue(window.view.verticalScrollBar()->maximum());
+    ASSERT_TRUE(settled.wait(2000));
+    ASSERT_TRUE(window.decoder.waitForDecodes(1));
+    window.view.hide();
+    window.decoder.release();
+    window.view.preheater().waitForDone();
+    EXPECT_EQ(window.decoder.decodedNow().size(), 1u);
 }
 
 TEST(PresentationMatrixCanvas, ClicksSelectWithModifiersAndMirrorTheCatalog)
