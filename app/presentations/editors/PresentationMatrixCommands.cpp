@@ -1,5 +1,7 @@
 #include "presentations/editors/PresentationMatrixCommands.h"
 
+#include "browser/drag/BrowserItemDragRegistry.h"
+
 #include <QObject>
 
 #include <algorithm>
@@ -306,7 +308,15 @@ std::vector<Uuid> matrixItemIDsForFileURLs(const PresentationMatrixSnapshot &sna
         if (const std::optional<Uuid> id = snapshot.catalog->itemIDForFilePath(url.toLocalFile()))
             if (seen.insert(*id).second)
                 ids.push_back(*id);
-    return ids;
+    if (!ids.empty() || !BrowserItemDragRegistry::currentPayload())
+        return ids;
+    // Files no catalog item has, such as the image files a recent drag out of the browser wrote
+    // for its items: that drag knows which item each stood for.
+    std::unordered_set<Uuid> known;
+    known.reserve(snapshot.catalog->catalogItemIndexByID.size());
+    for (const auto &entry : snapshot.catalog->catalogItemIndexByID)
+        known.insert(entry.first);
+    return BrowserItemDragRegistry::itemIDs(QList<QUrl>(urls.begin(), urls.end()), known);
 }
 
 std::vector<PresentationMatrixMenuItem> matrixColumnHeaderMenu(const PresentationMatrixSnapshot &snapshot,

@@ -76,7 +76,8 @@ std::vector<SavedSlideshowItem> matrixCommittedEntries(const PresentationMatrixP
 // are copied; entries of another presentation, or a drag with nothing readable, are refused.
 Qt::DropAction matrixDropAction(const PresentationMatrixSnapshot &snapshot,
                                 const std::optional<PresentationMatrixDragPayload> &payload, bool hasFiles);
-// The catalog items of the dropped files, each once, in drop order.
+// The catalog items of the dropped files, each once, in drop order; when no catalog item has any
+// of them, the items the latest browser drag (at most two minutes old) offered under those files.
 std::vector<Uuid> matrixItemIDsForFileURLs(const PresentationMatrixSnapshot &snapshot, const std::vector<QUrl> &urls);
 
 // The matrix's own items of the header and cell menus; the cell menu goes on with the entry menu.

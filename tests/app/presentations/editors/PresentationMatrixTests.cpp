@@ -5,6 +5,7 @@
 #include "presentations/editors/PresentationMatrixDragPayload.h"
 #include "presentations/editors/PresentationMatrixSnapshot.h"
 
+#include "browser/drag/BrowserItemDragRegistry.h"
 #include "browser/drag/ItemPasteboardFormats.h"
 #include "presentations/editors/PresentationEntryDragPayload.h"
 
@@ -555,6 +556,19 @@ TEST(PresentationMatrixDrops, FilesResolveToCatalogItemsOnceAndOnlyFilesCopy)
                                                   QUrl::fromLocalFile(QStringLiteral("/photos/./x.jpg")),
                                                   QUrl::fromLocalFile(QStringLiteral("/photos/unknown.jpg"))}),
               std::vector<Uuid>{matrix.itemOf('x')});
+
+    // Files no item has map back through the latest browser drag, to items of this catalog only.
+    matrix.addCatalogItem('y', QStringLiteral("/photos/y.jpg"));
+    const PresentationMatrixSnapshot withY = matrix.build();
+    const QUrl written = QUrl::fromLocalFile(QStringLiteral("/tmp/drag-images/y-catalog-thumbnail.jpg"));
+    const QUrl elsewhere = QUrl::fromLocalFile(QStringLiteral("/tmp/drag-images/other-catalog-thumbnail.jpg"));
+    BrowserItemDragRegistry::registerDrag({matrix.itemOf('y'), Uuid::random()},
+                                          {{matrix.itemOf('y'), written}, {Uuid::random(), elsewhere}});
+    EXPECT_EQ(matrixItemIDsForFileURLs(withY, {elsewhere, written}), std::vector<Uuid>{matrix.itemOf('y')});
+    EXPECT_EQ(matrixItemIDsForFileURLs(withY, {QUrl::fromLocalFile(QStringLiteral("/photos/x.jpg")), written}),
+              std::vector<Uuid>{matrix.itemOf('x')});
+    BrowserItemDragRegistry::clearPayload();
+    EXPECT_TRUE(matrixItemIDsForFileURLs(withY, {written}).empty());
 }
 
 TEST(PresentationMatrixMenus, HeaderAndCellTitles)
