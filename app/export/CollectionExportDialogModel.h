@@ -22,10 +22,15 @@ namespace pondlark {
 // The check and the run the model calls; tests hold them at a gate, fail or cancel them.
 struct CollectionExportEngine {
     std::function<CollectionExportPreflight(const CollectionExportRequest &, std::stop_token)> validate =
-        validateCollectionExport;
+        [](const CollectionExportRequest &request, std::stop_token stop) {
+            return validateCollectionExport(request, std::move(stop));
+        };
     std::function<QString(const CollectionExportPreflight &, bool,
                           const std::function<void(const QString &)> &, std::stop_token)>
-        run = exportCollection;
+        run = [](const CollectionExportPreflight &preflight, bool skipUnavailable,
+                 const std::function<void(const QString &)> &progress, std::stop_token stop) {
+            return exportCollection(preflight, skipUnavailable, progress, std::move(stop));
+        };
 };
 
 class CollectionExportDialogModel : public QObject {

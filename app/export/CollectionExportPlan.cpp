@@ -4,7 +4,8 @@
 #include "export/MediaExportPlan.h"
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
-#include "platform/SecurityScopedBookmark.h"
+
+#include "database/ParallelFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,14 +30,21 @@ const QString nameMessage = QStringLiteral(
     "Enter a non-empty name without /, :, or control characters (maximum 240 bytes).");
 constexpr qsizetype maximumNameBytes = 240;
 
-std::optional<QString> resolvedPath(const QString &path)
+std::optional<QString> resolvedPath(const QByteArray &path)
 {
-    char *real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    char *real = ::realpath(path.constData(), nullptr);
     if (!real)
         return std::nullopt;
     QString resolved = QFile::decodeName(real);
     std::free(real);
     return resolved;
+}
+
+// The path made absolute and lexically clean; an absolute path (every stored original's) needs
+// no working folder, and cleaning it alone gives what cleaning its absolute form would.
+QString cleanAbsolutePath(const QString &path)
+{
+    return QDir::cleanPath(path.startsWith(u'/') ? path : QFileInfo(path).absoluteFilePath());
 }
 
 // The key two items share when they name one file: the path with links and ".." resolved (for a
@@ -46,12 +54,14 @@ QString groupKey(const BrowserItem &item)
 {
     if (!item.fileURL)
         return QString::fromStdString(item.id.uuidString());
-    const QFileInfo file(QDir::cleanPath(QFileInfo(item.fileURL.toLocalFile()).absoluteFilePath()));
-    QString key = file.filePath();
-    if (std::optional<QString> resolved = resolvedPath(key))
-        key = *resolved;
-    else if (std::optional<QString> folder = resolvedPath(file.path()))
-        key = *folder + u'/' + file.fileName();
+    QString key = cleanAbsolutePath(item.fileURL.toLocalFile());
+    if (std::optional<QString> resolved = resolvedPath(QFile::encodeName(key))) {
+        key = std::move(*resolved);
+    } else {
+        const QFileInfo file(key);
+        if (std::optional<QString> folder = resolvedPath(QFile::encodeName(file.path())))
+            key = *folder + u'/' + file.fileName();
+    }
     return key.normalized(QString::NormalizationForm_C);
 }
 
@@ -62,7 +72,8 @@ struct OriginalCheck {
 
 OriginalCheck checkOriginal(const QString &path, const std::optional<ExportImageConversion> &conversion)
 {
-    const SecurityScopedBookmark::ScopedAccess access(path);
+    // No scoped access is taken for a look at the file: here it withholds nothing, and its check
+    // would cost one more lookup per original; the copy takes one.
     const QByteArray name = QFile::encodeName(path);
     // Opened first and examined through the descriptor, which saves a lookup per original; not
     // blocking, so that a pipe among the originals is reported instead of waited on.
@@ -127,7 +138,8 @@ void CollectionExportFile::plan(const BrowserItem &first, std::unordered_set<Uui
                                 const CollectionExportRequest &request, std::int64_t index,
                                 std::unordered_set<QString> &usedKeys, std::vector<CollectionExportFile> &files)
 {
-    const QString originalName = first.fileURL ? QFileInfo(first.fileURL.toLocalFile()).fileName() : first.title;
+    const QString path = first.fileURL ? first.fileURL.toLocalFile() : QString();
+    const QString originalName = first.fileURL ? path.mid(path.lastIndexOf(u'/') + 1) : first.title;
     const auto [base, ownExtension] = MediaExportNaming::splitExtension(originalName);
     const QString extension =
         request.conversion ? ExportImageConversion::fileExtension(request.conversion->format) : ownExtension;
@@ -155,13 +167,8 @@ void CollectionExportFile::plan(const BrowserItem &first, std::unordered_set<Uui
     file.originalName = originalName;
     file.exportedName = candidate;
     file.itemIDs = std::move(groupItemIDs);
-    if (!first.fileURL) {
+    if (!first.fileURL)
         file.issue = QStringLiteral("No original file location");
-    } else {
-        OriginalCheck check = checkOriginal(first.fileURL.toLocalFile(), request.conversion);
-        file.bytes = check.bytes;
-        file.issue = std::move(check.issue);
-    }
     files.push_back(std::move(file));
 }
 
@@ -221,7 +228,8 @@ std::int64_t CollectionExportPreflight::omittedPresentationEntryCount() const
     return omitted;
 }
 
-CollectionExportPreflight validateCollectionExport(const CollectionExportRequest &request, std::stop_token stop)
+CollectionExportPreflight validateCollectionExport(const CollectionExportRequest &request, std::stop_token stop,
+                                                   const CollectionExportMechanisms &mechanisms)
 {
     validateCollectionExportName(request.name);
     if (const auto &conversion = request.conversion;
@@ -241,28 +249,54 @@ CollectionExportPreflight validateCollectionExport(const CollectionExportRequest
             throw CollectionExportFailure(QStringLiteral("Supported tokens are {original}, {title}, and {number}."));
     }
 
+    // The lookups of the originals, the bulk of the work, spread over workers when there are many;
+    // the grouping and naming that depend on the order stay in order.
+    const std::vector<BrowserItem> &items = request.source.items;
+    const std::size_t parallelFrom = mechanisms.parallelLookups ? 4096 : std::numeric_limits<std::size_t>::max();
+    const auto isStopped = [&stop] { return stop.stop_requested(); };
+    std::vector<QString> keys(items.size());
+    if (!parallelForUnlessStopped(
+            items.size(), 256, isStopped, [&](std::size_t index) { keys[index] = groupKey(items[index]); },
+            parallelFrom))
+        throw CancellationError();
+
     struct Group {
         const BrowserItem *first;
         std::unordered_set<Uuid> itemIDs;
     };
     std::vector<Group> groups;
     std::unordered_map<QString, std::size_t> groupByKey;
-    for (const BrowserItem &item : request.source.items) {
-        const auto [found, opened] = groupByKey.try_emplace(groupKey(item), groups.size());
+    groupByKey.reserve(items.size());
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const auto [found, opened] = groupByKey.try_emplace(std::move(keys[index]), groups.size());
         if (opened)
-            groups.push_back({&item, {}});
-        groups[found->second].itemIDs.insert(item.id);
+            groups.push_back({&items[index], {}});
+        groups[found->second].itemIDs.insert(items[index].id);
     }
 
     CollectionExportPreflight preflight{request, {}};
     preflight.files.reserve(groups.size());
     std::unordered_set<QString> usedKeys;
+    usedKeys.reserve(groups.size());
     for (std::size_t index = 0; index < groups.size(); ++index) {
         if (stop.stop_requested())
             throw CancellationError();
         CollectionExportFile::plan(*groups[index].first, std::move(groups[index].itemIDs), request,
                                    std::int64_t(index), usedKeys, preflight.files);
     }
+    std::vector<CollectionExportFile> &files = preflight.files;
+    if (!parallelForUnlessStopped(
+            files.size(), 256, isStopped,
+            [&](std::size_t index) {
+                CollectionExportFile &file = files[index];
+                if (file.issue)
+                    return;
+                OriginalCheck check = checkOriginal(groups[index].first->fileURL.toLocalFile(), request.conversion);
+                file.bytes = check.bytes;
+                file.issue = std::move(check.issue);
+            },
+            parallelFrom))
+        throw CancellationError();
     return preflight;
 }
 

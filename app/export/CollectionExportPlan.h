@@ -48,7 +48,8 @@ struct CollectionExportFile {
     std::optional<QString> issue;
 
     // Plans one group of items sharing an original: names its copy (the key of the name taken is
-    // added to usedKeys) and checks the original, appending the file to files. Throws
+    // added to usedKeys), appending the file to files; the check of the original is left to the
+    // caller, except that an item without a file location gets its issue. Throws
     // CollectionExportFailure when a generated name is invalid.
     static void plan(const BrowserItem &first, std::unordered_set<Uuid> groupItemIDs,
                      const CollectionExportRequest &request, std::int64_t index,
@@ -75,15 +76,30 @@ bool containsControlCharacter(const QString &text);
 // Where the export is put in place: the destination joined with the name, plus ".zip" when zipping.
 QString collectionExportFinalPath(const CollectionExportRequest &request);
 
+// Switches of the preflight's and the run's speed mechanisms, on by default; each changes how the
+// work is done, never the plan or what the export holds.
+struct CollectionExportMechanisms {
+    // The originals of a long list are resolved and examined by several workers at once.
+    bool parallelLookups = true;
+    // When zipping, the package inside the staging folder skips the file-system sync of its save:
+    // it is read into the archive and removed, and the archive itself is synced.
+    bool skipStagedPackageSync = true;
+    // The archive's pages are started on their way to the disk while later ones are written, so
+    // that its closing sync waits for little.
+    bool startArchiveWriteback = true;
+};
+
 // Checks the request and plans every file, reading the file system but changing nothing; any
 // thread. Throws CollectionExportFailure, or CancellationError once stop is requested.
-CollectionExportPreflight validateCollectionExport(const CollectionExportRequest &request, std::stop_token stop = {});
+CollectionExportPreflight validateCollectionExport(const CollectionExportRequest &request, std::stop_token stop = {},
+                                                   const CollectionExportMechanisms &mechanisms = {});
 
 // Writes the export aside, puts it in place only when complete and returns the path of the
 // folder or archive it made. progress is called from the run's thread with each progress text.
 // Throws CollectionExportFailure, a failing step's error, or CancellationError once stop is
 // requested; in every case nothing it staged is left and the destination is as it was.
 QString exportCollection(const CollectionExportPreflight &preflight, bool skipUnavailable,
-                         const std::function<void(const QString &)> &progress, std::stop_token stop = {});
+                         const std::function<void(const QString &)> &progress, std::stop_token stop = {},
+                         const CollectionExportMechanisms &mechanisms = {});
 
 } // namespace pondlark

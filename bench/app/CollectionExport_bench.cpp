@@ -65,23 +65,28 @@ Originals &media()
     return originals;
 }
 
-QString exportInto(const QString &destination, const std::vector<BrowserItem> &items, bool zip)
+QString exportInto(const QString &destination, const std::vector<BrowserItem> &items, bool zip,
+                   const CollectionExportMechanisms &mechanisms)
 {
     CollectionExportRequest request;
     request.source.items = items;
     request.destination = destination;
     request.name = QStringLiteral("Handover");
     request.zip = zip;
-    return exportCollection(validateCollectionExport(request), false, {});
+    return exportCollection(validateCollectionExport(request), false, {}, {}, mechanisms);
 }
 
-// Argument 0 exports a folder, 1 a ZIP archive.
+// The first argument 0 exports a folder, 1 a ZIP archive; the second turns the run's speed
+// mechanisms on: 1 the staged package without its sync, 2 the archive's early writeback.
 void BM_Export(benchmark::State &state)
 {
     media();
+    CollectionExportMechanisms mechanisms;
+    mechanisms.skipStagedPackageSync = (state.range(1) & 1) != 0;
+    mechanisms.startArchiveWriteback = (state.range(1) & 2) != 0;
     for (auto _ : state) {
         QTemporaryDir out;
-        benchmark::DoNotOptimize(exportInto(out.path(), media().items, state.range(0) == 1));
+        benchmark::DoNotOptimize(exportInto(out.path(), media().items, state.range(0) == 1, mechanisms));
     }
     state.SetBytesProcessed(state.iterations() * media().bytes);
 }
@@ -109,6 +114,7 @@ void BM_CpRecursiveSynced(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * media().bytes);
 }
 
+// Argument 1 syncs the file system after zip, as the export syncs its archive.
 void BM_ZipStored(benchmark::State &state)
 {
     media();
@@ -119,6 +125,8 @@ void BM_ZipStored(benchmark::State &state)
         zip.start(QStringLiteral("zip"), {QStringLiteral("-0"), QStringLiteral("-r"), QStringLiteral("-q"),
                                           out.filePath(QStringLiteral("copy.zip")), QStringLiteral("shoot")});
         zip.waitForFinished(-1);
+        if (state.range(0) == 1)
+            QProcess::execute(QStringLiteral("/bin/sync"), {QStringLiteral("-f"), out.path()});
     }
     state.SetBytesProcessed(state.iterations() * media().bytes);
 }
@@ -162,16 +170,19 @@ Originals &many()
     return originals;
 }
 
+// Argument 1 with the preflight's parallel lookups, 0 without.
 void BM_Preflight20000(benchmark::State &state)
 {
     many();
+    CollectionExportMechanisms mechanisms;
+    mechanisms.parallelLookups = state.range(0) == 1;
     QTemporaryDir out;
     CollectionExportRequest request;
     request.source.items = many().items;
     request.destination = out.path();
     request.name = QStringLiteral("Handover");
     for (auto _ : state)
-        benchmark::DoNotOptimize(validateCollectionExport(request).files.size());
+        benchmark::DoNotOptimize(validateCollectionExport(request, {}, mechanisms).files.size());
     state.SetItemsProcessed(state.iterations() * 20'000);
 }
 
@@ -192,13 +203,22 @@ void BM_RealpathAndOpen20000(benchmark::State &state)
 
 // Run with --benchmark_enable_random_interleaving=true, so that the repetitions alternate and
 // the noise of the shared machine falls on both sides alike.
-BENCHMARK(BM_Export)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Export)
+    ->Args({0, 3})
+    ->Args({1, 3})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseRealTime();
 BENCHMARK(BM_CpRecursive)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_CpRecursiveSynced)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_ZipStored)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ZipStored)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_DiskRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_DiskWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_Preflight20000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Preflight20000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_RealpathAndOpen20000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 
 } // namespace
