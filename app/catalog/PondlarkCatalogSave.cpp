@@ -1073,7 +1073,7 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
     // The new files and names reach the disk before the database that names them.
     if (preparation.stagedFilesSynced)
         artifacts.syncInstalledFolders();
-    else if (options.syncsFileSystem)
+    else
         artifacts.syncFileSystem();
 
     // 6. The document.
@@ -1322,7 +1322,6 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
     saveOptions.previousRows = options.previousRows;
     saveOptions.gatherJournalWrites = options.gatherJournalWrites;
     saveOptions.writeDatabaseChangesOnly = options.writeDatabaseChangesOnly;
-    saveOptions.syncsFileSystem = options.syncsFileSystem;
     saveOptions.progress = options.progress;
     saveOptions.checkpoint = options.checkpoint;
     saveOptions.earlyDatabaseWrite = early.get();

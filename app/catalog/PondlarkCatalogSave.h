@@ -205,8 +205,6 @@ struct SaveOptions {
     // The database write's switches, as in PackageSaveOptions.
     bool gatherJournalWrites = true;
     bool writeDatabaseChangesOnly = true;
-    // As in PackageSaveOptions.
-    bool syncsFileSystem = true;
     PondlarkCatalogWriteProgressHandler progress;
     CatalogSaveCheckpointHandler checkpoint;
     // When it was started, it holds the items the preparation converted, and the save stands on it
@@ -231,11 +229,6 @@ struct PackageSaveOptions {
     // (CatalogBulkWriter::WriteOptions).
     bool gatherJournalWrites = true;
     bool writeDatabaseChangesOnly = true;
-    // False for a package that is only read back and removed (a collection export's ZIP holds it):
-    // where many files were staged, the save skips the sync of the whole file system that would
-    // put them on the disk before the database names them, which would also write out everything
-    // else waiting there (the export's own copies among it).
-    bool syncsFileSystem = true;
     PondlarkCatalogWriteProgressHandler progress;
     CatalogSaveCheckpointHandler checkpoint;
     // Called once the package is locked and staged, just before the thumbnail pass.

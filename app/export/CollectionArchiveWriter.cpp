@@ -31,7 +31,6 @@ constexpr uLong utf8NameFlag = 0x0800;
 constexpr uLong msDosDirectoryAttribute = 0x10;
 constexpr qsizetype readPieceBytes = qsizetype(1) << 20;
 constexpr qsizetype maximumNameBytes = 65'535;
-constexpr std::int64_t writebackStepBytes = std::int64_t(8) << 20;
 
 struct ArchiveFailure {};
 
@@ -96,9 +95,8 @@ bool CollectionArchiveWriter::storesUncompressed(const QString &fileName)
     return compressed.contains(QFileInfo(fileName).suffix().toLower());
 }
 
-CollectionArchiveWriter::CollectionArchiveWriter(const QString &path, bool startsWriteback)
-    : output_(std::make_unique<ZipDescriptorOutput>()), buffer_(readPieceBytes, Qt::Uninitialized),
-      startsWriteback_(startsWriteback)
+CollectionArchiveWriter::CollectionArchiveWriter(const QString &path)
+    : output_(std::make_unique<ZipDescriptorOutput>()), buffer_(readPieceBytes, Qt::Uninitialized)
 {
     // Read and write: the end records are read back once minizip has closed the archive.
     output_->descriptor =
@@ -162,7 +160,6 @@ void CollectionArchiveWriter::addFile(const QByteArray &entryName, int descripto
         if (zipWriteInFileInZip(output_->zip, buffer_.constData(), unsigned(count)) != ZIP_OK)
             throw ArchiveFailure{};
         total += std::uint64_t(count);
-        startWriteback();
     }
     // A file that changed while it was read would be archived as neither its old nor its new self.
     if (total != size || zipCloseFileInZip(output_->zip) != ZIP_OK)
@@ -221,20 +218,6 @@ void CollectionArchiveWriter::addTree(const QByteArray &path, const QByteArray &
         }
         ::close(descriptor);
     }
-}
-
-// The disk writes of what minizip has written since the last start begin now, without waiting for
-// them: they overlap the reading of what follows instead of all falling on the closing sync.
-void CollectionArchiveWriter::startWriteback()
-{
-    if (!startsWriteback_)
-        return;
-    const off_t written = ::lseek(output_->descriptor, 0, SEEK_CUR);
-    if (written - writebackStart_ < writebackStepBytes)
-        return;
-    // Only a hint: where it fails, the closing sync writes these pages as it would have anyway.
-    (void)::sync_file_range(output_->descriptor, writebackStart_, written - writebackStart_, SYNC_FILE_RANGE_WRITE);
-    writebackStart_ = written;
 }
 
 void CollectionArchiveWriter::finish()
@@ -322,12 +305,12 @@ void CollectionArchiveWriter::closeQuietly() noexcept
 }
 
 void CollectionArchiveWriter::archiveFolder(const QString &folder, const QString &archivePath,
-                                            const std::function<bool()> &shouldStop, bool startsWriteback)
+                                            const std::function<bool()> &shouldStop)
 {
     const QByteArray archive = QFile::encodeName(archivePath);
     std::unique_ptr<CollectionArchiveWriter> writer;
     try {
-        writer.reset(new CollectionArchiveWriter(archivePath, startsWriteback));
+        writer.reset(new CollectionArchiveWriter(archivePath));
     } catch (const ArchiveFailure &) {
         throw CollectionExportFailure(QStringLiteral("Could not create ZIP."));
     }

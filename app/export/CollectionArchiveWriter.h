@@ -28,10 +28,8 @@ public:
     // holds; anything else (a symbolic link among them) fails. shouldStop is asked once per MiB
     // read and a stop throws CancellationError; every other failure throws CollectionExportFailure
     // "Could not create ZIP.". After a failure or a stop nothing is left at archivePath.
-    // startsWriteback (a speed switch, on by default) hands each few MiB written to the disk at
-    // once, so that the closing sync of the archive finds little left to write.
     static void archiveFolder(const QString &folder, const QString &archivePath,
-                              const std::function<bool()> &shouldStop = {}, bool startsWriteback = true);
+                              const std::function<bool()> &shouldStop = {});
 
     // True for the extensions of media that deflating would not make smaller (JPEG, HEIF, PNG,
     // movies, compressed audio, archives), compared without regard to case.
@@ -44,7 +42,7 @@ public:
     ~CollectionArchiveWriter();
 
 private:
-    CollectionArchiveWriter(const QString &path, bool startsWriteback);
+    explicit CollectionArchiveWriter(const QString &path);
     CollectionArchiveWriter(const CollectionArchiveWriter &) = delete;
     CollectionArchiveWriter &operator=(const CollectionArchiveWriter &) = delete;
 
@@ -53,7 +51,6 @@ private:
     void addFile(const QByteArray &entryName, int descriptor, const struct stat &status,
                  const std::function<bool()> &shouldStop);
     void openEntry(const QByteArray &entryName, const struct stat &status, bool deflate, bool zip64);
-    void startWriteback();
     void finish();
     void writeZip64EndRecords();
     void closeQuietly() noexcept;
@@ -61,8 +58,6 @@ private:
     std::unique_ptr<ZipDescriptorOutput> output_;
     QByteArray buffer_;
     std::uint64_t entryCount_ = 0;
-    bool startsWriteback_ = false;
-    std::int64_t writebackStart_ = 0;
 };
 
 } // namespace pondlark

@@ -76,17 +76,11 @@ bool containsControlCharacter(const QString &text);
 // Where the export is put in place: the destination joined with the name, plus ".zip" when zipping.
 QString collectionExportFinalPath(const CollectionExportRequest &request);
 
-// Switches of the preflight's and the run's speed mechanisms, on by default; each changes how the
-// work is done, never the plan or what the export holds.
+// Switches of the preflight's speed mechanisms, on by default; each changes how the work is done,
+// never the plan.
 struct CollectionExportMechanisms {
     // The originals of a long list are resolved and examined by several workers at once.
     bool parallelLookups = true;
-    // When zipping, the package inside the staging folder skips the file-system sync of its save:
-    // it is read into the archive and removed, and the archive itself is synced.
-    bool skipStagedPackageSync = true;
-    // The archive's pages are started on their way to the disk while later ones are written, so
-    // that its closing sync waits for little.
-    bool startArchiveWriteback = true;
 };
 
 // Checks the request and plans every file, reading the file system but changing nothing; any
@@ -99,7 +93,6 @@ CollectionExportPreflight validateCollectionExport(const CollectionExportRequest
 // Throws CollectionExportFailure, a failing step's error, or CancellationError once stop is
 // requested; in every case nothing it staged is left and the destination is as it was.
 QString exportCollection(const CollectionExportPreflight &preflight, bool skipUnavailable,
-                         const std::function<void(const QString &)> &progress, std::stop_token stop = {},
-                         const CollectionExportMechanisms &mechanisms = {});
+                         const std::function<void(const QString &)> &progress, std::stop_token stop = {});
 
 } // namespace pondlark

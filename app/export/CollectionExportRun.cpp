@@ -163,15 +163,13 @@ std::vector<SavedSlideshow> exportedPresentations(const std::vector<SavedSlidesh
     return kept;
 }
 
-void writePackage(const PondlarkCatalogDocument &content, const QString &packagePath, bool syncsFileSystem,
-                  const std::stop_token &stop)
+void writePackage(const PondlarkCatalogDocument &content, const QString &packagePath, const std::stop_token &stop)
 {
     const IndexingPerformance performance = IndexingPerformances::current();
     PondlarkCatalogStore::PackageSaveOptions options;
     options.workerCount = IndexingPerformances::workerCount(performance);
     options.generateMissingThumbnails = true;
     options.forceRebuildPresentationAssets = true;
-    options.syncsFileSystem = syncsFileSystem;
     options.checkpoint = [&stop](CatalogSaveCheckpoint) { throwIfStopped(stop); };
     const QString packageName = QFileInfo(packagePath).fileName();
     const auto itemCount = std::int64_t(content.items.size());
@@ -198,8 +196,7 @@ void writePackage(const PondlarkCatalogDocument &content, const QString &package
 
 // Everything between the staging folder's creation and the final move; returns what to move.
 QString buildStaged(const CollectionExportPreflight &preflight, const QString &staging,
-                    const std::function<void(const QString &)> &progress, const std::stop_token &stop,
-                    const CollectionExportMechanisms &mechanisms)
+                    const std::function<void(const QString &)> &progress, const std::stop_token &stop)
 {
     const CollectionExportRequest &request = preflight.request;
     const QString exportFolder = staging + u'/' + request.name;
@@ -233,8 +230,7 @@ QString buildStaged(const CollectionExportPreflight &preflight, const QString &s
         progress(QStringLiteral("Writing catalog and previews…"));
     content.catalogSetPaths = collectCatalogSetPaths(content.items, {});
     throwIfStopped(stop);
-    writePackage(content, exportFolder + u'/' + request.name + QStringLiteral(".plk"),
-                 !(request.zip && mechanisms.skipStagedPackageSync), stop);
+    writePackage(content, exportFolder + u'/' + request.name + QStringLiteral(".plk"), stop);
 
     throwIfStopped(stop);
     if (!request.zip)
@@ -242,16 +238,14 @@ QString buildStaged(const CollectionExportPreflight &preflight, const QString &s
     if (progress)
         progress(QStringLiteral("Creating ZIP…"));
     const QString archive = exportFolder + QStringLiteral(".zip");
-    CollectionArchiveWriter::archiveFolder(exportFolder, archive, [&stop] { return stop.stop_requested(); },
-                                           mechanisms.startArchiveWriteback);
+    CollectionArchiveWriter::archiveFolder(exportFolder, archive, [&stop] { return stop.stop_requested(); });
     return archive;
 }
 
 } // namespace
 
 QString exportCollection(const CollectionExportPreflight &preflight, bool skipUnavailable,
-                         const std::function<void(const QString &)> &progress, std::stop_token stop,
-                         const CollectionExportMechanisms &mechanisms)
+                         const std::function<void(const QString &)> &progress, std::stop_token stop)
 {
     const CollectionExportRequest &request = preflight.request;
     if (!skipUnavailable && (!preflight.blockedFiles().empty() || request.source.unresolvedEntryCount != 0))
@@ -271,7 +265,7 @@ QString exportCollection(const CollectionExportPreflight &preflight, bool skipUn
         QStringLiteral(".pondlark-export-") + QString::fromStdString(Uuid::random().uuidString()).toUpper());
     makeFolder(staging);
     try {
-        const QString built = buildStaged(preflight, staging, progress, stop, mechanisms);
+        const QString built = buildStaged(preflight, staging, progress, stop);
         throwIfStopped(stop);
         if (const std::optional<MoveFailure> failure = moveWithoutReplacing(built, finalPath))
             throw CollectionExportFailure(failure->errorNumber == EEXIST ? QStringLiteral("Destination already exists.")

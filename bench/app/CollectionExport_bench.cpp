@@ -65,28 +65,23 @@ Originals &media()
     return originals;
 }
 
-QString exportInto(const QString &destination, const std::vector<BrowserItem> &items, bool zip,
-                   const CollectionExportMechanisms &mechanisms)
+QString exportInto(const QString &destination, const std::vector<BrowserItem> &items, bool zip)
 {
     CollectionExportRequest request;
     request.source.items = items;
     request.destination = destination;
     request.name = QStringLiteral("Handover");
     request.zip = zip;
-    return exportCollection(validateCollectionExport(request), false, {}, {}, mechanisms);
+    return exportCollection(validateCollectionExport(request), false, {});
 }
 
-// The first argument 0 exports a folder, 1 a ZIP archive; the second turns the run's speed
-// mechanisms on: 1 the staged package without its sync, 2 the archive's early writeback.
+// The argument 0 exports a folder, 1 a ZIP archive.
 void BM_Export(benchmark::State &state)
 {
     media();
-    CollectionExportMechanisms mechanisms;
-    mechanisms.skipStagedPackageSync = (state.range(1) & 1) != 0;
-    mechanisms.startArchiveWriteback = (state.range(1) & 2) != 0;
     for (auto _ : state) {
         QTemporaryDir out;
-        benchmark::DoNotOptimize(exportInto(out.path(), media().items, state.range(0) == 1, mechanisms));
+        benchmark::DoNotOptimize(exportInto(out.path(), media().items, state.range(0) == 1));
     }
     state.SetBytesProcessed(state.iterations() * media().bytes);
 }
@@ -204,11 +199,8 @@ void BM_RealpathAndOpen20000(benchmark::State &state)
 // Run with --benchmark_enable_random_interleaving=true, so that the repetitions alternate and
 // the noise of the shared machine falls on both sides alike.
 BENCHMARK(BM_Export)
-    ->Args({0, 3})
-    ->Args({1, 3})
-    ->Args({1, 1})
-    ->Args({1, 2})
-    ->Args({1, 0})
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)
