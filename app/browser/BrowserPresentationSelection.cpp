@@ -3,7 +3,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "presentations/PresentationRecordConversions.h"
+#include "presentations/SavedSlideshowNormalForm.h"
 
 #include <QTimer>
 
@@ -15,7 +15,7 @@ namespace {
 // The entries as normalisation leaves them: duplicates dropped, matrix cells renumbered.
 std::vector<SavedSlideshowItem> normalizedEntries(const SavedSlideshow &slideshow)
 {
-    return savedSlideshow(catalogSlideshow(slideshow).normalized()).items;
+    return normalizedSlideshowEntries(slideshow.items, slideshow.layout);
 }
 
 } // namespace

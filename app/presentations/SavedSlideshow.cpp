@@ -1,12 +1,17 @@
-// The normal forms of presentations go through the catalog library's normaliser by the twin
-// records, so a presentation is cleaned the same way whether it is stored or shown. The JSON forms
+// The normal forms of presentations follow the catalog library's normaliser: its trim for texts
+// and its cell rule for entries, applied to the window's records without converting them, so a
+// presentation is cleaned the same way whether it is stored or shown. The JSON forms
 // are the library's own, read without clamping; only the settings keys are checked here, as the
 // library's reader gives defaults for them.
 #include "presentations/SavedSlideshow.h"
+#include "presentations/SavedSlideshowNormalForm.h"
 
 #include "items/BrowserText.h"
 #include "presentations/PresentationRecordConversions.h"
+#include "records/CatalogSlideshowCells.h"
 #include "records/UnicodeText.h"
+
+#include <QStringView>
 
 namespace pondlark {
 
@@ -22,6 +27,33 @@ void requireEverySettingsKey(const CatalogJSONValue &value, const JSONCodingPath
     const JSONObjectReader reader(value, path, decoder);
     for (const std::string_view key : settingsKeys)
         reader.require(key);
+}
+
+// The code point at either end of a text of whole surrogate pairs.
+char32_t firstCodePoint(QStringView text)
+{
+    return text.front().isHighSurrogate() ? QChar::surrogateToUcs4(text[0], text[1]) : text.front().unicode();
+}
+
+char32_t lastCodePoint(QStringView text)
+{
+    const qsizetype last = text.size() - 1;
+    return text.back().isLowSurrogate() ? QChar::surrogateToUcs4(text[last - 1], text[last])
+                                        : text.back().unicode();
+}
+
+// The catalog's trim, which works on UTF-8, gives back a text whose ends are not white space
+// unchanged; such a text skips the round trip unless a broken surrogate pair, which the trip
+// replaces, is in it. Every other text takes the trip, so the result is the catalog's own.
+std::optional<QString> catalogTrimmed(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QStringView view(*text);
+    if (!view.isEmpty() && view.isValidUtf16() && !text::isWhitespaceOrNewline(firstCodePoint(view)) &&
+        !text::isWhitespaceOrNewline(lastCodePoint(view)))
+        return text;
+    return qtText(text::trimmedOrAbsent(utf8Text(text)));
 }
 
 } // namespace
@@ -64,7 +96,7 @@ SlideshowSettings SlideshowSettings::fromJSON(const CatalogJSONValue &value, con
 SavedSlideshowItem SavedSlideshowItem::normalized() const
 {
     SavedSlideshowItem copy = *this;
-    copy.caption = qtText(text::trimmedOrAbsent(utf8Text(caption)));
+    copy.caption = catalogTrimmed(caption);
     return copy;
 }
 
@@ -121,7 +153,23 @@ QString SavedSlideshow::qualifiedTitle() const
 
 SavedSlideshow SavedSlideshow::normalized() const
 {
-    return savedSlideshow(catalogSlideshow(*this).normalized());
+    SavedSlideshow copy = *this;
+    copy.title = catalogTrimmed(title).value_or(QString());
+    if (copy.title.isEmpty())
+        copy.title = qtText(CatalogSlideshow::untitledTitle);
+    copy.groupPath = normalizedGroupPath(groupPath);
+    copy.settings = settings.normalized();
+    copy.items = normalizedSlideshowEntries(std::move(copy.items), layout);
+    return copy;
+}
+
+std::vector<SavedSlideshowItem> normalizedSlideshowEntries(std::vector<SavedSlideshowItem> entries,
+                                                           SavedSlideshowLayout layout)
+{
+    for (SavedSlideshowItem &entry : entries)
+        entry.caption = catalogTrimmed(entry.caption);
+    arrangeSlideshowCells(entries, layout == SavedSlideshowLayout::matrix);
+    return entries;
 }
 
 SavedSlideshow SavedSlideshow::duplicated(const QString &newTitle, CatalogTime date) const

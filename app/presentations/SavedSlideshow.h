@@ -1,5 +1,5 @@
 // A presentation as a window holds it: its entries and its playback settings, their normal forms
-// (made by the catalog library's normaliser through the twin records) and their JSON forms, read
+// (the catalog library's, made on these records) and their JSON forms, read
 // with the catalog library's JSON reader.
 #pragma once
 
@@ -120,7 +120,7 @@ struct SavedSlideshow {
     static std::optional<QString> normalizedGroupPath(const std::optional<QString> &groupPath);
     // "<group path>/<title>" when a group path survives normalisation, else the title as stored.
     QString qualifiedTitle() const;
-    // The catalog library's normal form, reached through the twin records.
+    // The catalog library's normal form, made on this record (see SavedSlideshowNormalForm.h).
     SavedSlideshow normalized() const;
     // A new presentation of the normal form's entries, each under a new identifier, with the
     // given title and both dates set to the given date; itself normalised.

@@ -73,9 +73,9 @@ public:
     void createPresentationFromVisibleItems();
     void createMatrixPresentationFromSelection();
     void createMatrixPresentationFromVisibleItems();
-    // Asks for a title, then appends a presentation of the items and opens it; sourceWord names
-    // where they came from in the status ("selected", "visible").
-    void createPresentation(std::vector<BrowserItem> items, const QString &sourceWord, bool matrix);
+    // Asks for a title, then appends a presentation of one entry per catalog item and opens it;
+    // sourceWord names where the items came from in the status ("selected", "visible").
+    void createPresentation(std::vector<Uuid> itemIDs, const QString &sourceWord, bool matrix);
     // "Presentation N": one past the count of presentations, past every title taken in any case.
     QString defaultPresentationTitle() const;
     void showPresentation(const Uuid &id);
@@ -179,7 +179,8 @@ public:
     // controller weakly, since the undo stack can outlive the window.
     void registerPresentationUndo(const QString &actionName, std::function<void(SlideshowLibraryController &)> action);
     // One new entry per item, in order; a matrix lays them along row 0.
-    static std::vector<SavedSlideshowItem> makePresentationEntries(const std::vector<BrowserItem> &items, bool matrix);
+    static std::vector<SavedSlideshowItem> makePresentationEntries(const std::vector<Uuid> &itemIDs, bool matrix);
+    static std::vector<Uuid> itemIDsOf(const std::vector<BrowserItem> &items);
     // The whole catalog, nothing narrowed, before a presentation is shown.
     void resetBrowserForPresentation();
 
@@ -207,7 +208,7 @@ private:
     // derived list of the items reads: lists that were current stay current, unbuilt.
     void notePresentationsChanged();
     // A new, normalised presentation of one entry per item, with the catalog's playback settings.
-    SavedSlideshow makeNewPresentation(const QString &title, const std::vector<BrowserItem> &items, bool matrix,
+    SavedSlideshow makeNewPresentation(const QString &title, const std::vector<Uuid> &itemIDs, bool matrix,
                                        std::optional<QString> groupPath) const;
     struct OpenedRows {
         std::int64_t count = 0;
@@ -222,9 +223,11 @@ private:
     SlideshowPresentation presentationCallbacks();
     // The displayed items, after the smart sets caught up; only the selected ones when asked.
     std::vector<BrowserItem> displayedItems(bool selectedOnly);
+    // Their catalog item ids alone, for commands that need no more of them.
+    std::vector<Uuid> displayedItemIDs(bool selectedOnly);
     void createFromDisplayed(bool selectedOnly, bool matrix, const QString &emptyStatus);
     // The body of a create once its title is known.
-    void appendPresentation(const std::vector<BrowserItem> &items, const QString &sourceWord, bool matrix,
+    void appendPresentation(const std::vector<Uuid> &itemIDs, const QString &sourceWord, bool matrix,
                             const QString &title);
     void replaceFromDisplayed(const Uuid &id, bool selectedOnly, const QString &emptyStatus);
     // Replaces the presentation's entries and stamps its date, in one commit.

@@ -88,7 +88,8 @@ void SlideshowLibraryController::replaceItems(const Uuid &id, const std::vector<
     }
     const SavedSlideshow &stored = session->savedSlideshows()[*index];
     const QString name = stored.qualifiedTitle();
-    writePresentationItems(*index, makePresentationEntries(items, stored.layout == SavedSlideshowLayout::matrix));
+    writePresentationItems(
+        *index, makePresentationEntries(itemIDsOf(items), stored.layout == SavedSlideshowLayout::matrix));
     browser.filters().setActiveSavedSlideshowID(id);
     notePresentationsChanged();
     showPresentation(id);
@@ -108,10 +109,10 @@ bool SlideshowLibraryController::addSelectedItemsToPresentation(const std::vecto
         status.setStatusText(QStringLiteral("Select items before adding to a presentation"));
         return false;
     }
-    std::vector<BrowserItem> adding;
+    std::vector<Uuid> adding;
     for (const BrowserItem &item : session->items()) {
         if (wanted.contains(item.id))
-            adding.push_back(item);
+            adding.push_back(item.id);
     }
     if (adding.empty()) {
         status.setStatusText(QStringLiteral("Selected item") + (wanted.size() == 1 ? QString() : QStringLiteral("s")) +

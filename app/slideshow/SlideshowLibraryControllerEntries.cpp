@@ -7,6 +7,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "presentations/PresentationOrderEditing.h"
+#include "presentations/SavedSlideshowNormalForm.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -23,12 +24,7 @@ const QString openBeforeRemovingText = QStringLiteral("Open a saved presentation
 // others placed along row 0, the columns renumbered without gaps.
 std::vector<SavedSlideshowItem> repairedMatrixEntries(std::vector<SavedSlideshowItem> entries)
 {
-    SavedSlideshow matrix;
-    matrix.id = Uuid::random();
-    matrix.title = QStringLiteral("Matrix");
-    matrix.layout = SavedSlideshowLayout::matrix;
-    matrix.items = std::move(entries);
-    return matrix.normalized().items;
+    return normalizedSlideshowEntries(std::move(entries), SavedSlideshowLayout::matrix);
 }
 
 // "Selected item is" / "Selected items are" and the rest of the sentence.

@@ -2,6 +2,7 @@
 // presentation as a whole.
 #include "slideshow/SlideshowLibraryController.h"
 
+#include "browser/BrowserDisplayedItemsSnapshot.h"
 #include "browser/BrowserLocalWrite.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -22,6 +23,21 @@ namespace {
 std::optional<Uuid> sessionIDOf(const std::shared_ptr<CatalogDocumentSession> &session)
 {
     return session ? std::optional<Uuid>(session->id()) : std::nullopt;
+}
+
+// The values of a list parallel to the displayed items (the items, their ids) whose item is
+// selected, in display order.
+template <class Value>
+std::vector<Value> selectedOf(const BrowserDisplayedItemsSnapshot &shown, const std::vector<Value> &values,
+                              const std::unordered_set<Uuid> &selected)
+{
+    std::vector<Value> kept;
+    kept.reserve(std::min(selected.size(), values.size()));
+    for (std::size_t position = 0; position < values.size(); ++position) {
+        if (selected.contains(shown.itemIDs[position]))
+            kept.push_back(values[position]);
+    }
+    return kept;
 }
 
 } // namespace
@@ -101,13 +117,13 @@ void SlideshowLibraryController::registerPresentationUndo(const QString &actionN
     manager->setActionName(actionName);
 }
 
-std::vector<SavedSlideshowItem> SlideshowLibraryController::makePresentationEntries(const std::vector<BrowserItem> &items,
-                                                                                    bool matrix)
+std::vector<SavedSlideshowItem>
+SlideshowLibraryController::makePresentationEntries(const std::vector<Uuid> &itemIDs, bool matrix)
 {
     std::vector<SavedSlideshowItem> entries;
-    entries.reserve(items.size());
-    for (std::size_t position = 0; position < items.size(); ++position) {
-        SavedSlideshowItem entry{Uuid::random(), items[position].id, std::nullopt, std::nullopt, std::nullopt};
+    entries.reserve(itemIDs.size());
+    for (std::size_t position = 0; position < itemIDs.size(); ++position) {
+        SavedSlideshowItem entry{Uuid::random(), itemIDs[position], std::nullopt, std::nullopt, std::nullopt};
         if (matrix) {
             entry.row = 0;
             entry.column = std::int64_t(position);
@@ -115,6 +131,15 @@ std::vector<SavedSlideshowItem> SlideshowLibraryController::makePresentationEntr
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+std::vector<Uuid> SlideshowLibraryController::itemIDsOf(const std::vector<BrowserItem> &items)
+{
+    std::vector<Uuid> ids;
+    ids.reserve(items.size());
+    for (const BrowserItem &item : items)
+        ids.push_back(item.id);
+    return ids;
 }
 
 void SlideshowLibraryController::resetBrowserForPresentation()
@@ -139,17 +164,17 @@ void SlideshowLibraryController::scrollToSelectedEntryOr(const std::vector<Saved
 std::vector<BrowserItem> SlideshowLibraryController::displayedItems(bool selectedOnly)
 {
     browser.scheduleSmartEvaluationIfNeeded();
-    const std::vector<BrowserItem> &shown = browser.displayed().displayedSnapshot().items;
-    if (!selectedOnly)
-        return shown;
-    const std::unordered_set<Uuid> selected = browser.selection().effectiveSelectedItemIDs();
-    std::vector<BrowserItem> items;
-    items.reserve(std::min(selected.size(), shown.size()));
-    for (const BrowserItem &item : shown) {
-        if (selected.contains(item.id))
-            items.push_back(item);
-    }
-    return items;
+    const BrowserDisplayedItemsSnapshot &shown = browser.displayed().displayedSnapshot();
+    return selectedOnly ? selectedOf(shown, shown.items, browser.selection().effectiveSelectedItemIDs())
+                        : shown.items;
+}
+
+std::vector<Uuid> SlideshowLibraryController::displayedItemIDs(bool selectedOnly)
+{
+    browser.scheduleSmartEvaluationIfNeeded();
+    const BrowserDisplayedItemsSnapshot &shown = browser.displayed().displayedSnapshot();
+    return selectedOnly ? selectedOf(shown, shown.itemIDs, browser.selection().effectiveSelectedItemIDs())
+                        : shown.itemIDs;
 }
 
 // MARK: undo targets
@@ -249,12 +274,13 @@ QString SlideshowLibraryController::defaultPresentationTitle() const
 
 void SlideshowLibraryController::createFromDisplayed(bool selectedOnly, bool matrix, const QString &emptyStatus)
 {
-    std::vector<BrowserItem> items = displayedItems(selectedOnly);
-    if (items.empty()) {
+    std::vector<Uuid> itemIDs = displayedItemIDs(selectedOnly);
+    if (itemIDs.empty()) {
         status.setStatusText(emptyStatus);
         return;
     }
-    createPresentation(std::move(items), selectedOnly ? QStringLiteral("selected") : QStringLiteral("visible"), matrix);
+    createPresentation(std::move(itemIDs),
+                       selectedOnly ? QStringLiteral("selected") : QStringLiteral("visible"), matrix);
 }
 
 void SlideshowLibraryController::createPresentationFromSelection()
@@ -277,7 +303,7 @@ void SlideshowLibraryController::createMatrixPresentationFromVisibleItems()
     createFromDisplayed(false, true, QStringLiteral("Show items before creating a matrix presentation"));
 }
 
-void SlideshowLibraryController::createPresentation(std::vector<BrowserItem> items, const QString &sourceWord,
+void SlideshowLibraryController::createPresentation(std::vector<Uuid> itemIDs, const QString &sourceWord,
                                                     bool matrix)
 {
     if (!session)
@@ -287,13 +313,14 @@ void SlideshowLibraryController::createPresentation(std::vector<BrowserItem> ite
         QStringLiteral("Enter a title for this presentation."), QStringLiteral("Create"),
         AlertTextField{defaultPresentationTitle(), QStringLiteral("Presentation"), 320});
     askThen(std::move(content), true,
-            [items = std::move(items), sourceWord, matrix](SlideshowLibraryController &self, const QString &typed) {
+            [itemIDs = std::move(itemIDs), sourceWord, matrix](SlideshowLibraryController &self,
+                                                               const QString &typed) {
                 const QString title = typed.trimmed();
                 if (title.isEmpty()) {
                     self.status.setStatusText(QStringLiteral("Enter a presentation title"));
                     return;
                 }
-                self.appendPresentation(items, sourceWord, matrix, title);
+                self.appendPresentation(itemIDs, sourceWord, matrix, title);
             });
 }
 
@@ -352,7 +379,7 @@ void SlideshowLibraryController::askAboutPresentation(
 }
 
 SavedSlideshow SlideshowLibraryController::makeNewPresentation(const QString &title,
-                                                               const std::vector<BrowserItem> &items, bool matrix,
+                                                               const std::vector<Uuid> &itemIDs, bool matrix,
                                                                std::optional<QString> groupPath) const
 {
     const CatalogTime now = catalogNow();
@@ -363,17 +390,18 @@ SavedSlideshow SlideshowLibraryController::makeNewPresentation(const QString &ti
     made.kind = SavedSlideshowKind::manual;
     made.layout = matrix ? SavedSlideshowLayout::matrix : SavedSlideshowLayout::linear;
     made.settings = session->slideshowSettings().normalized();
-    made.items = makePresentationEntries(items, matrix);
+    made.items = makePresentationEntries(itemIDs, matrix);
     made.createdAt = now;
     made.modifiedAt = now;
     return normalizeSavedSlideshow(made);
 }
 
-void SlideshowLibraryController::appendPresentation(const std::vector<BrowserItem> &items, const QString &sourceWord,
-                                                    bool matrix, const QString &title)
+void SlideshowLibraryController::appendPresentation(const std::vector<Uuid> &itemIDs,
+                                                    const QString &sourceWord, bool matrix,
+                                                    const QString &title)
 {
     browser.presentationSelection().returnFromSavedSlideshow();
-    const SavedSlideshow made = makeNewPresentation(title, items, matrix, std::nullopt);
+    const SavedSlideshow made = makeNewPresentation(title, itemIDs, matrix, std::nullopt);
     changeSavedSlideshows([&](std::vector<SavedSlideshow> &slideshows) { slideshows.push_back(made); });
 
     browser.filters().setActiveSavedSlideshowID(made.id);
@@ -395,9 +423,9 @@ void SlideshowLibraryController::appendPresentation(const std::vector<BrowserIte
     }
     notePresentationsChanged();
     status.setStatusText(QStringLiteral("Created ") +
-                         (matrix ? QStringLiteral("matrix presentation") : QStringLiteral("presentation")) + u' ' +
-                         made.title + QStringLiteral(" from ") +
-                         countedText(std::int64_t(items.size()), sourceWord + QStringLiteral(" item")));
+                         (matrix ? QStringLiteral("matrix presentation") : QStringLiteral("presentation")) +
+                         u' ' + made.title + QStringLiteral(" from ") +
+                         countedText(std::int64_t(itemIDs.size()), sourceWord + QStringLiteral(" item")));
 }
 
 } // namespace pondlark

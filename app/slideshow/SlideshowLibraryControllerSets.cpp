@@ -135,7 +135,8 @@ void SlideshowLibraryController::createPresentationFromCatalogSet(const QString 
                     self.status.setStatusText(QStringLiteral("Enter a presentation title"));
                     return;
                 }
-                const SavedSlideshow made = self.makeNewPresentation(title, members(self), false, catalogSetsGroup);
+                const SavedSlideshow made =
+                    self.makeNewPresentation(title, itemIDsOf(members(self)), false, catalogSetsGroup);
                 self.changeSavedSlideshows(
                     [&](std::vector<SavedSlideshow> &slideshows) { slideshows.push_back(made); });
                 self.browser.filters().setActiveSavedSlideshowID(made.id);

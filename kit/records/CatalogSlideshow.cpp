@@ -1,11 +1,11 @@
 // Presentations: normalisation of settings, entries and layouts, and their JSON forms.
 #include "records/CatalogSlideshow.h"
 
+#include "records/CatalogSlideshowCells.h"
 #include "records/UnicodeText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <utility>
 
 namespace pondlark {
@@ -19,30 +19,6 @@ double normalizedInterval(double seconds)
     if (!CatalogDecimal::fromDouble(seconds))
         return 1.0;
     return std::max(seconds, 1.0);
-}
-
-void placeInMatrix(std::vector<CatalogSlideshowItem> &items)
-{
-    std::set<std::pair<std::int64_t, std::int64_t>> occupied;
-    std::int64_t cursor = 0;
-    for (CatalogSlideshowItem &item : items) {
-        if (!item.row || !item.column || occupied.contains({*item.row, *item.column})) {
-            while (occupied.contains({0, cursor}))
-                ++cursor;
-            item.row = 0;
-            item.column = cursor;
-        }
-        occupied.insert({*item.row, *item.column});
-    }
-
-    std::set<std::int64_t> columnsInUse;
-    for (const CatalogSlideshowItem &item : items)
-        columnsInUse.insert(*item.column);
-    const std::vector<std::int64_t> sortedColumns(columnsInUse.begin(), columnsInUse.end());
-    for (CatalogSlideshowItem &item : items) {
-        const auto position = std::lower_bound(sortedColumns.begin(), sortedColumns.end(), *item.column);
-        item.column = static_cast<std::int64_t>(position - sortedColumns.begin());
-    }
 }
 
 } // namespace
@@ -171,14 +147,7 @@ CatalogSlideshow CatalogSlideshow::normalized() const
     copy.settings = settings.normalized();
     for (CatalogSlideshowItem &item : copy.items)
         item = item.normalized();
-    if (layout == CatalogSlideshowLayout::linear) {
-        for (CatalogSlideshowItem &item : copy.items) {
-            item.row.reset();
-            item.column.reset();
-        }
-    } else {
-        placeInMatrix(copy.items);
-    }
+    arrangeSlideshowCells(copy.items, layout == CatalogSlideshowLayout::matrix);
     return copy;
 }
 

@@ -1,5 +1,7 @@
 #include "presentations/editors/PresentationMatrixSnapshot.h"
 
+#include "presentations/SavedSlideshowNormalForm.h"
+
 #include "items/FolderPaths.h"
 
 #include <algorithm>
@@ -84,12 +86,8 @@ PresentationMatrixSnapshot makePresentationMatrixSnapshot(const std::vector<Pres
 
     // The catalog library's normal form decides captions and positions, so the editor and
     // every other reader of the presentation agree on where each entry stands.
-    SavedSlideshow wrapper;
-    wrapper.kind = SavedSlideshowKind::manual;
-    wrapper.layout = SavedSlideshowLayout::matrix;
-    wrapper.title = QStringLiteral("Matrix");
-    wrapper.items = slideshowItems;
-    snapshot.normalizedSlideshowItems = std::move(wrapper.normalized().items);
+    snapshot.normalizedSlideshowItems =
+        normalizedSlideshowEntries(slideshowItems, SavedSlideshowLayout::matrix);
 
     snapshot.entriesByID.reserve(entries.size());
     for (const PresentationBrowserItem &entry : entries)

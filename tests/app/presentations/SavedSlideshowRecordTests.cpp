@@ -2,6 +2,7 @@
 // only the normal forms raise, stable normalisers, missing references and duplicates.
 #include "presentations/PresentationRecordConversions.h"
 #include "presentations/SavedSlideshow.h"
+#include "presentations/SavedSlideshowNormalForm.h"
 
 #include "RequiredKeys.h"
 
@@ -328,6 +329,104 @@ TEST(SavedSlideshowRecordTests, EveryNormaliserIsStable)
         for (const SavedSlideshowItem &entry : normal.items)
             ASSERT_EQ(entry.normalized(), entry);
         ASSERT_EQ(normal.items.size(), slideshow.items.size());
+    }
+}
+
+// The normal form as the catalog library makes it, through the twin records.
+SavedSlideshow normalizedByTheCatalog(const SavedSlideshow &slideshow)
+{
+    return savedSlideshow(catalogSlideshow(slideshow).normalized());
+}
+
+TEST(SavedSlideshowRecordTests, TheNormalFormIsTheCatalogLibrarysOnTrickyInputs)
+{
+    const char16_t loneHigh[] = {u'a', 0xD83D};
+    const char16_t loneLow[] = {0xDE00, u'a'};
+    const char16_t loneInside[] = {u'a', 0xDC00, u'b'};
+    // Texts whose ends the trim keeps or cuts, and ones the round trip through UTF-8 changes.
+    const std::vector<std::optional<QString>> texts{
+        std::nullopt,
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("Dusk"),
+        QStringLiteral("  Dusk \n"),
+        QStringLiteral("\u3000Dusk\u00a0"),
+        QStringLiteral("\u0085Dusk\u2029"),
+        QStringLiteral("\u200bDusk\u200b"), // zero-width space is not white space
+        QStringLiteral("\U0001F600 Dusk \U0001F600"),
+        QStringLiteral(" \U0001F600 "),
+        QString::fromUtf16(loneHigh, 2),
+        QString::fromUtf16(loneLow, 2),
+        QString::fromUtf16(loneInside, 3),
+        QStringLiteral(" ") + QString::fromUtf16(loneHigh, 2),
+        QString(QChar(0)) + QStringLiteral("a"),
+        QStringLiteral("\t\n "),
+        QStringLiteral("\uffffDusk\ufffe"), // noncharacters at both ends
+        QStringLiteral("\U0010FFFF\ufdd0"),
+    };
+    const std::optional<std::int64_t> none;
+    const std::int64_t huge = std::numeric_limits<std::int64_t>::max();
+    using Cell = std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>;
+    const std::vector<std::vector<Cell>> layouts{
+        {},
+        {{0, 0}, {0, 0}, {0, 0}},                     // one shared cell
+        {{-3, 2}, {2, -1}, {-1, -1}},                 // out of range below
+        {{0, 5}, {2, 90}, {1, huge}, {0, 1000}},      // sparse and out of range above
+        {{none, none}, {3, none}, {none, 4}, {0, 0}}, // missing halves
+        {{0, 1}, {none, none}, {0, 0}, {none, none}}, // the cursor past taken cells
+    };
+    const Uuid shared = Uuid::random();
+    int checked = 0;
+    for (const SavedSlideshowLayout layout : {SavedSlideshowLayout::matrix, SavedSlideshowLayout::linear}) {
+        for (const std::vector<Cell> &cells : layouts) {
+            for (std::size_t text = 0; text < texts.size(); ++text) {
+                SavedSlideshow slideshow;
+                slideshow.id = Uuid::random();
+                slideshow.layout = layout;
+                slideshow.title = texts[text].value_or(QString());
+                slideshow.groupPath = texts[(text + 3) % texts.size()];
+                slideshow.settings.titleLines = {texts[(text + 5) % texts.size()].value_or(QString())};
+                slideshow.settings.intervalSeconds = 0.5;
+                for (std::size_t position = 0; position < cells.size(); ++position) {
+                    // A repeated entry and a repeated item, as a damaged catalog may hold them.
+                    const Uuid entryID = position == 2 ? slideshow.items.front().id : Uuid::random();
+                    slideshow.items.push_back({entryID, position % 2 ? shared : Uuid::random(),
+                                               texts[(text + position) % texts.size()], cells[position].first,
+                                               cells[position].second});
+                }
+                const SavedSlideshow expected = normalizedByTheCatalog(slideshow);
+                ASSERT_EQ(slideshow.normalized(), expected) << int(layout) << ' ' << checked;
+                ASSERT_EQ(normalizedSlideshowEntries(slideshow.items, layout), expected.items) << checked;
+                for (const SavedSlideshowItem &entry : slideshow.items)
+                    ASSERT_EQ(entry.normalized().caption,
+                              savedSlideshowItem(catalogSlideshowItem(entry).normalized()).caption)
+                        << checked;
+                ++checked;
+            }
+        }
+    }
+    // A broken surrogate pair is replaced as the catalog replaces it, not kept.
+    SavedSlideshowItem broken{Uuid::random(), Uuid::random(), QString::fromUtf16(loneHigh, 2), none, none};
+    EXPECT_NE(broken.normalized().caption, broken.caption);
+
+    // Random presentations of the texts above, all cells and layouts mixed.
+    std::mt19937 random(20261228);
+    for (int round = 0; round < 300; ++round) {
+        SavedSlideshow slideshow;
+        slideshow.layout = random() % 3 ? SavedSlideshowLayout::matrix : SavedSlideshowLayout::linear;
+        slideshow.title = texts[random() % texts.size()].value_or(QString());
+        for (int count = int(random() % 30); count > 0; --count) {
+            const auto coordinate = [&]() -> std::optional<std::int64_t> {
+                const unsigned pick = random() % 10;
+                return pick == 0   ? none
+                       : pick == 1 ? std::optional(huge)
+                                   : std::optional(std::int64_t(random() % 6) - 1);
+            };
+            const std::optional<std::int64_t> row = coordinate();
+            slideshow.items.push_back(
+                {Uuid::random(), Uuid::random(), texts[random() % texts.size()], row, coordinate()});
+        }
+        ASSERT_EQ(slideshow.normalized(), normalizedByTheCatalog(slideshow)) << round;
     }
 }
 

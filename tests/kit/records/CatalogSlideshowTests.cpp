@@ -1,11 +1,14 @@
 // Presentations: normalisation of settings, entries and matrix layouts, and their JSON forms.
 #include "records/CatalogSlideshow.h"
+#include "records/CatalogSlideshowCells.h"
 #include "support/CatalogPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <set>
 
 namespace pondlark {
 namespace {
@@ -195,6 +198,53 @@ TEST(CatalogSlideshow, MatrixPlacementAndColumnCompaction)
             EXPECT_EQ(normalized.items[i].itemID, slideshow.items[i].itemID) << c.name;
         }
         EXPECT_EQ(normalized.normalized(), normalized) << c.name;
+    }
+}
+
+// The placement written plainly over ordered sets, as the rule reads.
+void placedByOrderedSets(std::vector<CatalogSlideshowItem> &items)
+{
+    std::set<std::pair<std::int64_t, std::int64_t>> occupied;
+    std::int64_t cursor = 0;
+    for (CatalogSlideshowItem &item : items) {
+        item = item.normalized();
+        if (!item.row || !item.column || occupied.contains({*item.row, *item.column})) {
+            while (occupied.contains({0, cursor}))
+                ++cursor;
+            item.row = 0;
+            item.column = cursor;
+        }
+        occupied.insert({*item.row, *item.column});
+    }
+    std::set<std::int64_t> columns;
+    for (const CatalogSlideshowItem &item : items)
+        columns.insert(*item.column);
+    for (CatalogSlideshowItem &item : items)
+        item.column = std::int64_t(std::distance(columns.begin(), columns.find(*item.column)));
+}
+
+TEST(CatalogSlideshow, MatrixPlacementAgreesWithThePlainRuleOnRandomLayouts)
+{
+    std::mt19937 random(20261228);
+    const std::int64_t extremes[] = {std::numeric_limits<std::int64_t>::max(),
+                                     std::numeric_limits<std::int64_t>::min(), 1'000'000};
+    for (int round = 0; round < 500; ++round) {
+        std::vector<Position> given;
+        for (int count = int(random() % 40); count > 0; --count) {
+            const auto coordinate = [&]() -> std::optional<std::int64_t> {
+                const unsigned pick = random() % 12;
+                if (pick == 0)
+                    return std::nullopt;
+                if (pick == 1)
+                    return extremes[random() % std::size(extremes)];
+                return std::int64_t(random() % 6) - 1;
+            };
+            given.emplace_back(coordinate(), coordinate());
+        }
+        const CatalogSlideshow slideshow = presentation(CatalogSlideshowLayout::matrix, given);
+        std::vector<CatalogSlideshowItem> expected = slideshow.items;
+        placedByOrderedSets(expected);
+        ASSERT_EQ(slideshow.normalized().items, expected) << round;
     }
 }
 
