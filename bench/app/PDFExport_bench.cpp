@@ -8,6 +8,7 @@
 #include "export/ExportPreviewSource.h"
 #include "export/PDFExportWriter.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -65,10 +66,16 @@ void BM_RenderSheet(benchmark::State &state)
     const PDFExportPreflight checked = PDFExportWriter::preflight(originals().request);
     const auto decoding = state.range(0) == 0 ? PDFExportWriter::Decoding::aheadOfDrawing
                                               : PDFExportWriter::Decoding::afterDrawing;
-    double bytes = 0;
+    QByteArray pdf;
     for (auto _ : state)
-        bytes = double(PDFExportWriter::renderPDF(checked, {}, workers, decoding).size());
-    state.counters["pdf_MB"] = bytes / 1e6;
+        pdf = PDFExportWriter::renderPDF(checked, {}, workers, decoding);
+    state.counters["pdf_MB"] = double(pdf.size()) / 1e6;
+    // For a look at the document itself (qpdf --check): PONDLARK_BENCH_PDF names where it goes.
+    if (const QString keep = qEnvironmentVariable("PONDLARK_BENCH_PDF"); !keep.isEmpty()) {
+        QFile file(keep);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pdf);
+    }
 }
 
 // What the render decodes, at the size it decodes: the cell's longest side at 300 per inch.
