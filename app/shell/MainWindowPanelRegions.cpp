@@ -209,6 +209,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     };
     // The row's presentation, whichever is open: the command looks it up and refuses by itself.
     sidebar.direct.onExportSlideshowAsPowerPoint = [&slideshows](const Uuid &id) { slideshows.exportPowerPointDeck(id); };
+    sidebar.direct.onPlaySlideshow = [&slideshows](const Uuid &id) { slideshows.playSavedPresentation(id); };
     sidebar.direct.onCreateSlideshowFromCatalogSet = [&slideshows](const QString &path) {
         slideshows.createPresentationFromCatalogSet(path);
     };

@@ -125,5 +125,37 @@ TEST(MainWindowPanelRegions, APresentationRowsPowerPointExportIsTheRowsPresentat
     EXPECT_EQ(status.statusText(), QStringLiteral("That presentation no longer exists"));
 }
 
+// The row's Play plays the row's presentation, whichever is open.
+TEST(MainWindowPanelRegions, APresentationRowsPlayIsTheRowsPresentation)
+{
+    WindowWithOwnDefaults made;
+    MainWindow &window = made.window;
+    auto *sidebar = window.findChild<MainSidebarRegion *>();
+    ASSERT_TRUE(sidebar);
+    const SidebarViewActions &actions = sidebar->actions();
+    ASSERT_TRUE(actions.onPlaySlideshow);
+
+    CatalogDocumentSession &session = *window.controllers().document().session();
+    session.setItems({testing::itemAt("/Photos/a.jpg")});
+    SavedSlideshow open;
+    open.id = Uuid::random();
+    open.title = QStringLiteral("Open");
+    SavedSlideshowItem entry;
+    entry.id = Uuid::random();
+    entry.itemID = session.items()[0].id;
+    open.items.push_back(entry);
+    SavedSlideshow row;
+    row.id = Uuid::random();
+    row.title = QStringLiteral("Row");
+    session.setSavedSlideshows({open, row});
+    window.controllers().browser().filters().setActiveSavedSlideshowID(open.id);
+
+    WindowStatusModel &status = window.controllers().status();
+    actions.onPlaySlideshow(row.id);
+    EXPECT_EQ(status.statusText(), QStringLiteral("Presentation Row has no available items"));
+    actions.onPlaySlideshow(Uuid::random());
+    EXPECT_EQ(status.statusText(), QStringLiteral("Presentation no longer exists"));
+}
+
 } // namespace
 } // namespace pondlark
