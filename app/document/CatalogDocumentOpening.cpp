@@ -18,7 +18,6 @@
 #include "platform/CancellationError.h"
 #include "platform/MainThread.h"
 #include "platform/SecurityScopedBookmark.h"
-#include "presentations/PresentationRecordConversions.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -358,10 +357,9 @@ void CatalogDocumentOpening::installLoadedCatalog(PondlarkCatalogDocument docume
     const auto start = Clock::now();
     auto session = std::make_shared<CatalogDocumentSession>();
 
-    document.slideshowSettings =
-        slideshowSettings(catalogSlideshowSettings(document.slideshowSettings).normalized());
+    document.slideshowSettings = document.slideshowSettings.normalized();
     for (SavedSlideshow &slideshow : document.savedSlideshows)
-        slideshow = savedSlideshow(catalogSlideshow(slideshow).normalized());
+        slideshow = slideshow.normalized();
     for (OriginalFolderAccessGrant &grant : document.originalFolderAccessGrants)
         grant.folderPath = standardizedPath(grant.folderPath);
     CatalogOpenPreparation libraries;

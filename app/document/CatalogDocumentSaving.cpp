@@ -43,9 +43,9 @@ bool hasJSONExtension(const QUrl &url)
 // The settings, presentations and grants as every save writes them.
 void normalizeForSave(PondlarkCatalogDocument &content)
 {
-    content.slideshowSettings = slideshowSettings(catalogSlideshowSettings(content.slideshowSettings).normalized());
+    content.slideshowSettings = content.slideshowSettings.normalized();
     for (SavedSlideshow &slideshow : content.savedSlideshows)
-        slideshow = savedSlideshow(catalogSlideshow(slideshow).normalized());
+        slideshow = slideshow.normalized();
     for (OriginalFolderAccessGrant &grant : content.originalFolderAccessGrants)
         grant.folderPath = standardizedPath(grant.folderPath);
 }

@@ -121,7 +121,7 @@ CatalogDocumentSaving::contextExportPresentations(const SidebarFacet &facet,
     std::vector<SavedSlideshow> presentations;
     std::int64_t dropped = 0;
     for (const SavedSlideshow &stored : session()->savedSlideshows()) {
-        SavedSlideshow presentation = savedSlideshow(catalogSlideshow(stored).normalized());
+        SavedSlideshow presentation = stored.normalized();
         const auto before = presentation.items.size();
         std::erase_if(presentation.items,
                       [&](const SavedSlideshowItem &entry) { return itemIDs.count(entry.itemID) == 0; });

@@ -1,7 +1,6 @@
 #include "grid/ItemContextMenu.h"
 
 #include "items/BrowserText.h"
-#include "presentations/PresentationRecordConversions.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -285,9 +284,8 @@ std::vector<PresentationMenuEntry> presentationMenuEntries(const std::vector<Sav
     std::vector<PresentationMenuEntry> entries;
     entries.reserve(slideshows.size());
     for (const SavedSlideshow &slideshow : slideshows) {
-        const SavedSlideshow normalized = savedSlideshow(catalogSlideshow(slideshow).normalized());
-        const CatalogSlideshow stored = catalogSlideshow(normalized);
-        entries.push_back({normalized.id, qtText(stored.qualifiedTitle())});
+        const SavedSlideshow normalized = slideshow.normalized();
+        entries.push_back({normalized.id, normalized.qualifiedTitle()});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const PresentationMenuEntry &a, const PresentationMenuEntry &b) {
         return naturalLess(a.name, b.name);
