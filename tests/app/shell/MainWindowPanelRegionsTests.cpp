@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace pondlark {
 namespace {
 
@@ -93,47 +95,15 @@ TEST(MainWindowPanelRegions, TheSidebarsActionsReachTheWindowsControllers)
     window.close();
 }
 
-TEST(MainWindowPanelRegions, APresentationRowsPowerPointExportIsTheRowsPresentation)
+// A presentation row's commands act on the row's presentation, whichever is open: the open one
+// has a slide, the row's has none, and it is the row's that is refused.
+TEST(MainWindowPanelRegions, APresentationRowsCommandsTakeTheRowsPresentation)
 {
     WindowWithOwnDefaults made;
     MainWindow &window = made.window;
     auto *sidebar = window.findChild<MainSidebarRegion *>();
     ASSERT_TRUE(sidebar);
     const SidebarViewActions &actions = sidebar->actions();
-    ASSERT_TRUE(actions.onExportSlideshowAsPowerPoint);
-
-    // The open presentation has a slide; the row's has none, and it is the row's that is refused.
-    CatalogDocumentSession &session = *window.controllers().document().session();
-    session.setItems({testing::itemAt("/Photos/a.jpg")});
-    SavedSlideshow open;
-    open.id = Uuid::random();
-    open.title = QStringLiteral("Open");
-    SavedSlideshowItem entry;
-    entry.id = Uuid::random();
-    entry.itemID = session.items()[0].id;
-    open.items.push_back(entry);
-    SavedSlideshow row;
-    row.id = Uuid::random();
-    row.title = QStringLiteral("Row");
-    session.setSavedSlideshows({open, row});
-    window.controllers().browser().filters().setActiveSavedSlideshowID(open.id);
-
-    WindowStatusModel &status = window.controllers().status();
-    actions.onExportSlideshowAsPowerPoint(row.id);
-    EXPECT_EQ(status.statusText(), QStringLiteral("Row has no slides to export"));
-    actions.onExportSlideshowAsPowerPoint(Uuid::random());
-    EXPECT_EQ(status.statusText(), QStringLiteral("That presentation no longer exists"));
-}
-
-// The row's Play plays the row's presentation, whichever is open.
-TEST(MainWindowPanelRegions, APresentationRowsPlayIsTheRowsPresentation)
-{
-    WindowWithOwnDefaults made;
-    MainWindow &window = made.window;
-    auto *sidebar = window.findChild<MainSidebarRegion *>();
-    ASSERT_TRUE(sidebar);
-    const SidebarViewActions &actions = sidebar->actions();
-    ASSERT_TRUE(actions.onPlaySlideshow);
 
     CatalogDocumentSession &session = *window.controllers().document().session();
     session.setItems({testing::itemAt("/Photos/a.jpg")});
@@ -150,11 +120,25 @@ TEST(MainWindowPanelRegions, APresentationRowsPlayIsTheRowsPresentation)
     session.setSavedSlideshows({open, row});
     window.controllers().browser().filters().setActiveSavedSlideshowID(open.id);
 
+    const struct {
+        const char *name;
+        std::function<void(const Uuid &)> command;
+        QString refusedForTheRow;
+        QString refusedForNone;
+    } cases[] = {
+        {"Export as PowerPoint", actions.onExportSlideshowAsPowerPoint, QStringLiteral("Row has no slides to export"),
+         QStringLiteral("That presentation no longer exists")},
+        {"Play", actions.onPlaySlideshow, QStringLiteral("Presentation Row has no available items"),
+         QStringLiteral("Presentation no longer exists")},
+    };
     WindowStatusModel &status = window.controllers().status();
-    actions.onPlaySlideshow(row.id);
-    EXPECT_EQ(status.statusText(), QStringLiteral("Presentation Row has no available items"));
-    actions.onPlaySlideshow(Uuid::random());
-    EXPECT_EQ(status.statusText(), QStringLiteral("Presentation no longer exists"));
+    for (const auto &row_case : cases) {
+        ASSERT_TRUE(row_case.command) << row_case.name;
+        row_case.command(row.id);
+        EXPECT_EQ(status.statusText(), row_case.refusedForTheRow) << row_case.name;
+        row_case.command(Uuid::random());
+        EXPECT_EQ(status.statusText(), row_case.refusedForNone) << row_case.name;
+    }
 }
 
 } // namespace
