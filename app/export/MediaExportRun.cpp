@@ -300,12 +300,45 @@ MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailab
     staging.abandon();
     if (stopped) {
         result.cancelled = true;
+        QStringList names;
+        names.reserve(installed.size());
         for (const QString &path : installed)
-            if (::unlinkat(folder.value, QFile::encodeName(QDir(path).dirName()).constData(), 0) == 0)
-                ++result.removedOnCancel;
+            names.append(QDir(path).dirName());
+        result.removedOnCancel = removeFilesFromFolder(folder.value, names);
     }
     result.durationMs = clock.elapsed();
     return result;
+}
+
+int removeFilesFromFolder(int folder, const QStringList &names, bool releaseLater)
+{
+    // Held descriptors are handed on in batches, well below the process's descriptor limit.
+    constexpr std::size_t heldAtMost = 256;
+    std::vector<int> held;
+    const auto release = [&held] {
+        if (held.empty())
+            return;
+        QThreadPool::globalInstance()->start([descriptors = std::move(held)] {
+            for (const int descriptor : descriptors)
+                ::close(descriptor);
+        });
+        held = {};
+    };
+    int removed = 0;
+    for (const QString &name : names) {
+        const QByteArray encoded = QFile::encodeName(name);
+        const int descriptor =
+            releaseLater ? ::openat(folder, encoded.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+        if (::unlinkat(folder, encoded.constData(), 0) == 0)
+            ++removed;
+        if (descriptor >= 0) {
+            held.push_back(descriptor);
+            if (held.size() >= heldAtMost)
+                release();
+        }
+    }
+    release();
+    return removed;
 }
 
 std::optional<QString> MediaExportResult::stoppedText() const

@@ -45,6 +45,13 @@ struct MediaExportRunControl {
     unsigned workers = 0;
 };
 
+// Removes the named files of the folder open at the descriptor and returns how many went. With
+// releaseLater, each file is held open while its name goes and closed on a pool thread afterwards:
+// unlinking a file whose pages are still being written back waits for that writeback, which after
+// a large copy can take seconds, while the names leave the folder at once this way. A switch, on
+// in the run.
+int removeFilesFromFolder(int folder, const QStringList &names, bool releaseLater = true);
+
 // Throws CollectionExportFailure before anything is written when unavailable originals are not
 // to be skipped.
 MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailable, const MediaExportRunControl &control);

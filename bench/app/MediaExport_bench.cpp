@@ -89,7 +89,8 @@ void BM_CpCopies(benchmark::State &state)
 
 // What a stop after every file was written costs: the removal of the installed files by name
 // under the folder's descriptor, as the run removes them (the copies are made outside the timing).
-void BM_StopRemovesAll(benchmark::State &state)
+// The second row removes each file by its name alone, without holding it open.
+void stopRemovesAll(benchmark::State &state, bool releaseLater)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -98,12 +99,22 @@ void BM_StopRemovesAll(benchmark::State &state)
         const auto result = runMediaExport(plan, false, {});
         const int folder = ::open(QFile::encodeName(out.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         state.ResumeTiming();
-        for (const QString &name : result.written)
-            ::unlinkat(folder, QFile::encodeName(name).constData(), 0);
+        removeFilesFromFolder(folder, result.written, releaseLater);
         state.PauseTiming();
         ::close(folder);
+        QThreadPool::globalInstance()->waitForDone();
         state.ResumeTiming();
     }
+}
+
+void BM_StopRemovesAll(benchmark::State &state)
+{
+    stopRemovesAll(state, true);
+}
+
+void BM_StopRemovesAllUnlinkingOnly(benchmark::State &state)
+{
+    stopRemovesAll(state, false);
 }
 
 Originals &planned()
@@ -200,6 +211,7 @@ void BM_ConvertAt2048(benchmark::State &state)
 BENCHMARK(BM_ExportCopies)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_CpCopies)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_StopRemovesAll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_StopRemovesAllUnlinkingOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_Plan10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_Stat10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_ConvertAt2048)

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pondlark {
 namespace {
@@ -129,6 +130,30 @@ TEST_F(RunFixture, AStopRemovesWhatWasWritten)
                                 u"skippedUnavailable=0 failed=0 removed=3 ms="));
     result.removedOnCancel = 1;
     EXPECT_EQ(result.stoppedText(), QStringLiteral("Export stopped; the 1 file it had written was removed."));
+}
+
+// Both ways of removing take the names, count only what went, and remove a link, never its target;
+// more files than one batch of held descriptors covers are all released.
+TEST_F(RunFixture, RemovingFilesHeldOpenOrByNameAlone)
+{
+    std::ofstream(originals / "kept.jpg") << "outside";
+    for (const bool releaseLater : {true, false}) {
+        SCOPED_TRACE(releaseLater);
+        QStringList names;
+        for (int index = 0; index < 300; ++index) {
+            names.append(QStringLiteral("file %1.jpg").arg(index));
+            std::ofstream(out / names.last().toStdString()) << index;
+        }
+        std::filesystem::create_symlink(originals / "kept.jpg", out / "link.jpg");
+        names << QStringLiteral("link.jpg") << QStringLiteral("never written.jpg");
+        const int descriptor = ::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+        EXPECT_EQ(removeFilesFromFolder(descriptor, names, releaseLater), 301);
+        ::close(descriptor);
+        EXPECT_TRUE(QDir(qPath(out)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                        .isEmpty());
+        EXPECT_TRUE(std::filesystem::exists(originals / "kept.jpg"));
+    }
 }
 
 TEST_F(RunFixture, NamesTakenAfterPlanningAndVanishedOriginals)
