@@ -6,14 +6,69 @@
 #include <cblas.h>
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <cmath>
 #include <numbers>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+// glibc's vector maths (libmvec): the SSE forms run on every x86-64 and pick a wider
+// implementation themselves where the processor has one.
+extern "C" __m128 _ZGVbN4v_expf(__m128);
+extern "C" __m128 _ZGVbN4v_erff(__m128);
+#endif
+
 namespace pondlark {
 
 namespace {
+
+std::atomic<bool> vectorMath{true};
+
+float largestOf(const float *values, int count)
+{
+#if defined(__x86_64__)
+    if (count >= 4) {
+        __m128 largest = _mm_loadu_ps(values);
+        int index = 4;
+        for (; index + 4 <= count; index += 4)
+            largest = _mm_max_ps(largest, _mm_loadu_ps(values + index));
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, largest);
+        float result = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+        for (; index < count; ++index)
+            result = std::max(result, values[index]);
+        return result;
+    }
+#endif
+    return *std::max_element(values, values + count);
+}
+
+// values[i] = f(values[i]) for f built from one vector function of four lanes and the matching
+// scalar one; a short tail is padded into four lanes, so an element's value never depends on
+// where a share of the work began.
+template <typename Vector, typename Scalar>
+void mapInPlace(float *values, int count, Vector vector, Scalar scalar)
+{
+#if defined(__x86_64__)
+    if (vectorMath.load(std::memory_order_relaxed)) {
+        int index = 0;
+        for (; index + 4 <= count; index += 4)
+            _mm_storeu_ps(values + index, vector(_mm_loadu_ps(values + index)));
+        if (index < count) {
+            alignas(16) float lanes[4] = {0, 0, 0, 0};
+            std::copy(values + index, values + count, lanes);
+            _mm_store_ps(lanes, vector(_mm_load_ps(lanes)));
+            std::copy(lanes, lanes + (count - index), values + index);
+        }
+        return;
+    }
+#endif
+    for (int index = 0; index < count; ++index)
+        values[index] = scalar(values[index]);
+}
 
 std::string block(int index, const char *name)
 {
@@ -28,6 +83,16 @@ std::int64_t dimension(const ModelTensor *tensor, std::size_t axis)
 }
 
 } // namespace
+
+void TransformerEncoder::setUsesVectorMath(bool uses)
+{
+    vectorMath.store(uses, std::memory_order_relaxed);
+}
+
+bool TransformerEncoder::usesVectorMath()
+{
+    return vectorMath.load(std::memory_order_relaxed);
+}
 
 int TransformerEncoder::Config::positions() const
 {
@@ -214,15 +279,35 @@ void TransformerEncoder::activate(float *values, int rows, int stride, int first
 {
     // The tanh form as x * sigmoid(2u), the same function for a third of the cost of tanh; a
     // large negative u makes the exponential infinite and the value -0.
+    // Single precision throughout: the double erf cost several times the float one, for
+    // differences far below what the weights carry.
     const float twiceRoot = float(2.0 * std::sqrt(2.0 / std::numbers::pi));
+    const float inverseRoot2 = float(1.0 / std::numbers::sqrt2);
+    const auto erfGELU = [inverseRoot2](float x) { return 0.5f * x * (1.0f + std::erf(x * inverseRoot2)); };
+    const auto tanhGELU = [twiceRoot](float x) {
+        return x / (1.0f + std::exp(-twiceRoot * (x + 0.044715f * x * x * x)));
+    };
+#if defined(__x86_64__)
+    const auto erfGELUs = [inverseRoot2](__m128 x) {
+        const __m128 e = _ZGVbN4v_erff(_mm_mul_ps(x, _mm_set1_ps(inverseRoot2)));
+        return _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), x), _mm_add_ps(_mm_set1_ps(1.0f), e));
+    };
+    const auto tanhGELUs = [twiceRoot](__m128 x) {
+        const __m128 cube = _mm_mul_ps(_mm_mul_ps(x, x), x);
+        const __m128 u = _mm_add_ps(x, _mm_mul_ps(_mm_set1_ps(0.044715f), cube));
+        const __m128 e = _ZGVbN4v_expf(_mm_mul_ps(_mm_set1_ps(-twiceRoot), u));
+        return _mm_div_ps(x, _mm_add_ps(_mm_set1_ps(1.0f), e));
+    };
+#else
+    const int erfGELUs = 0, tanhGELUs = 0;
+#endif
+    const bool erfForm = config_.activation == Activation::erfGELU;
     for (int row = 0; row < rows; ++row) {
-        float *line = values + std::size_t(row) * std::size_t(stride);
-        for (int column = firstColumn; column < endColumn; ++column) {
-            const float x = line[column];
-            line[column] = config_.activation == Activation::erfGELU
-                               ? float(0.5 * x * (1.0 + std::erf(x / std::numbers::sqrt2)))
-                               : x / (1.0f + std::exp(-twiceRoot * (x + 0.044715f * x * x * x)));
-        }
+        float *line = values + std::size_t(row) * std::size_t(stride) + firstColumn;
+        if (erfForm)
+            mapInPlace(line, endColumn - firstColumn, erfGELUs, erfGELU);
+        else
+            mapInPlace(line, endColumn - firstColumn, tanhGELUs, tanhGELU);
     }
 }
 
@@ -239,12 +324,26 @@ void TransformerEncoder::attend(const float *queries, int queryCount, const floa
                     stride, keys + column, stride, 0.0f, scores, keyCount);
         for (int query = 0; query < queryCount; ++query) {
             float *row = scores + std::size_t(query) * std::size_t(keyCount);
-            const float largest = *std::max_element(row, row + keyCount);
-            double sum = 0;
+            const float largest = largestOf(row, keyCount);
+#if defined(__x86_64__)
+            const auto exps = [largest](__m128 x) { return _ZGVbN4v_expf(_mm_sub_ps(x, _mm_set1_ps(largest))); };
+#else
+            const int exps = 0;
+#endif
+            mapInPlace(row, keyCount, exps, [largest](float x) { return std::exp(x - largest); });
+            // Four running sums, so the additions do not wait on one another.
+            double sums[4] = {0, 0, 0, 0};
+            int key = 0;
+            for (; key + 4 <= keyCount; key += 4)
+                for (int lane = 0; lane < 4; ++lane)
+                    sums[lane] += row[key + lane];
+            for (; key < keyCount; ++key)
+                sums[0] += row[key];
+            const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+            // One division a row; a multiplication a score.
+            const float inverse = float(1.0 / sum);
             for (int key = 0; key < keyCount; ++key)
-                sum += (row[key] = std::exp(row[key] - largest));
-            for (int key = 0; key < keyCount; ++key)
-                row[key] = float(row[key] / sum);
+                row[key] *= inverse;
         }
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, queryCount, headWidth, keyCount, 1.0f, scores,
                     keyCount, values + column, stride, 0.0f, out + column, outStride);

@@ -57,6 +57,13 @@ public:
 
     static constexpr const char *tokenTableName = "token_embed.weight";
 
+    // The exponentials and error functions of attention and the activations go through glibc's
+    // four-lane vector maths (on by default) instead of one scalar call each. A switch for the
+    // benchmarks; every element takes the same path however the work is shared, so results stay
+    // equal across worker counts either way.
+    static void setUsesVectorMath(bool uses);
+    static bool usesVectorMath();
+
     // An image tower whose dimensions the weights give (a class token and a linear head, the
     // head count from the metadata's "num_heads"); throws ModelRuntimeError when they give none.
     static Config imageConfigFromWeights(const ModelWeights &weights, Activation activation);
