@@ -1,5 +1,6 @@
 // The image-family decision's JSON form inside item metadata.
 #include "records/ImageFamilyReviewDecision.h"
+#include "records/ImageFamilySuggestion.h"
 #include "support/CatalogPrinters.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,43 @@ TEST(ImageFamilyReviewDecision, AbsentOptionalsAreLeftOut)
     withEmptyList.suggestionEvidence.emplace();
     EXPECT_NE(withEmptyList, decision);
     EXPECT_EQ(decode(encode(withEmptyList)), withEmptyList);
+}
+
+// Only suggestions that suggested a parent and have a candidate become decisions, in order, each
+// taking its best candidate's parent, evidence and score.
+TEST(ImageFamilySuggestion, AcceptingSuggestedParents)
+{
+    using Kind = ImageFamilyEvidence::Kind;
+    using Outcome = ImageFamilySuggestion::Outcome;
+    const auto id = [](int n) { return Uuid::parse("00000000-0000-4000-8000-00000000000" + std::to_string(n)).value(); };
+    const ImageFamilyCandidate best{id(5), 87, {{Kind::exactPrompt, "same prompt"}, {Kind::earlierTimestamp, ""}}};
+    const ImageFamilyCandidate second{id(6), 40, {}};
+    const std::vector<ImageFamilySuggestion> suggestions{
+        {id(1), {best, second}, Outcome::suggested, {}, 12, false},
+        {id(2), {second}, Outcome::ambiguous, {}, 3, false},
+        {id(3), {}, Outcome::suggested, {}, 0, true},
+        {id(4), {second, best}, Outcome::suggested, {}, 2, false},
+        {id(7), {best}, Outcome::unknown, {}, 1, false},
+    };
+    const auto decisions = acceptedFamilyDecisions(suggestions, 1709647629);
+    ASSERT_EQ(decisions.size(), 2u);
+    EXPECT_EQ(decisions[0].childID, id(1));
+    EXPECT_EQ(decisions[0].parentID, id(5));
+    EXPECT_EQ(decisions[0].status, ImageFamilyReviewDecision::Status::accepted);
+    EXPECT_EQ(decisions[0].operation, std::nullopt);
+    EXPECT_EQ(decisions[0].note, std::nullopt);
+    EXPECT_EQ(decisions[0].reviewedAt, 1709647629);
+    EXPECT_EQ(decisions[0].suggestionEvidence, best.evidence);
+    EXPECT_EQ(decisions[0].suggestionScore, 87);
+    EXPECT_EQ(decisions[1].childID, id(4));
+    EXPECT_EQ(decisions[1].parentID, id(6));
+    EXPECT_EQ(decisions[1].suggestionEvidence, std::vector<ImageFamilyEvidence>{});
+    EXPECT_TRUE(acceptedFamilyDecisions({}, 0).empty());
+
+    EXPECT_EQ(best.explanation(), "same prompt\n");
+    EXPECT_EQ(second.explanation(), "");
+    EXPECT_EQ(storedText(Outcome::ambiguous), "ambiguous");
+    EXPECT_EQ(fromStoredText<Outcome>("Suggested"), std::nullopt);
 }
 
 } // namespace
