@@ -1,12 +1,23 @@
 // The Trash over QFile::moveToTrash.
 #include "platform/Trash.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pondlark::Trash {
 namespace {
+
+std::atomic<bool> direct{true};
 
 QString dataHomeFolder()
 {
@@ -16,12 +27,83 @@ QString dataHomeFolder()
     return QDir::home().filePath(QStringLiteral(".local/share"));
 }
 
+// A folder of the Trash: made with the owner's rights only when missing, and never a link.
+bool trashFolder(const QByteArray &path, struct stat &status)
+{
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The item moved into the home Trash, a failure, or none when the item is on another file system
+// (or the home Trash cannot be made), which Qt then handles.
+std::optional<MoveOutcome> moveIntoHomeTrash(const QString &path)
+{
+    const QString trash = QDir(dataHomeFolder()).filePath(QStringLiteral("Trash"));
+    struct stat status {};
+    if (!trashFolder(QFile::encodeName(trash), status))
+        return std::nullopt;
+    struct stat files {}, info {}, item {};
+    const QString filesFolder = trash + QStringLiteral("/files/");
+    const QString infoFolder = trash + QStringLiteral("/info/");
+    if (!trashFolder(QFile::encodeName(filesFolder), files) || !trashFolder(QFile::encodeName(infoFolder), info) ||
+        files.st_dev != info.st_dev)
+        return std::nullopt;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (::lstat(QFile::encodeName(absolute).constData(), &item) != 0)
+        return MoveOutcome{std::nullopt, errorNumberDescription(errno)};
+    if (item.st_dev != files.st_dev)
+        return std::nullopt;
+    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(absolute, "/") + "\nDeletionDate=" +
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toUtf8() +
+                              "\n";
+    const QFileInfo named(absolute);
+    const QString stem = named.completeBaseName();
+    const QString suffix = named.suffix().isEmpty() || stem.isEmpty() ? QString() : u'.' + named.suffix();
+    for (int attempt = 1; attempt < 10'000; ++attempt) {
+        const QString name = attempt == 1 ? named.fileName()
+                                          : (stem.isEmpty() ? named.fileName() : stem) + u'-' +
+                                                QString::number(attempt) + suffix;
+        const QByteArray infoPath = QFile::encodeName(infoFolder + name + QStringLiteral(".trashinfo"));
+        const int descriptor = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor < 0) {
+            if (errno == EEXIST)
+                continue;
+            return MoveOutcome{std::nullopt, errorNumberDescription(errno)};
+        }
+        const bool written = ::write(descriptor, record.constData(), std::size_t(record.size())) == record.size();
+        const int writeError = errno;
+        ::close(descriptor);
+        if (!written) {
+            ::unlink(infoPath.constData());
+            return MoveOutcome{std::nullopt, errorNumberDescription(writeError)};
+        }
+        const QString target = filesFolder + name;
+        if (::renameat2(AT_FDCWD, QFile::encodeName(absolute).constData(), AT_FDCWD,
+                        QFile::encodeName(target).constData(), RENAME_NOREPLACE) == 0)
+            return MoveOutcome{target, {}};
+        const int renameError = errno;
+        ::unlink(infoPath.constData());
+        if (renameError != EEXIST)
+            return MoveOutcome{std::nullopt, errorNumberDescription(renameError)};
+    }
+    return MoveOutcome{std::nullopt, errorNumberDescription(EEXIST)};
+}
+
 } // namespace
+
+void setMovesIntoHomeTrashDirectly(bool moves)
+{
+    direct.store(moves, std::memory_order_relaxed);
+}
 
 MoveOutcome moveToTrash(const QString &path)
 {
     if (!QDir().mkpath(dataHomeFolder()))
         return {std::nullopt, QStringLiteral("The Trash folder could not be created.")};
+    if (direct.load(std::memory_order_relaxed))
+        if (std::optional<MoveOutcome> moved = moveIntoHomeTrash(path))
+            return *moved;
     QFile file(path);
     QString pathInTrash;
     if (!file.moveToTrash())

@@ -20,6 +20,13 @@ struct MoveOutcome {
 // Trash counts as a failure and the item is moved back.
 MoveOutcome moveToTrash(const QString &path);
 
+// Items on the file system of the home Trash are moved there directly, as the desktop's Trash
+// layout has it (an info file made exclusively, then one rename that replaces nothing); others go
+// through Qt, which finds the Trash of their volume. Qt reads the whole mount table for every
+// item, which made trashing thousands of originals several times slower than the moves. A switch
+// for the benchmarks, on by default.
+void setMovesIntoHomeTrashDirectly(bool moves);
+
 // Moves a trashed item back to where it was without replacing anything there.
 std::optional<MoveFailure> putBack(const QString &trashedPath, const QString &originalPath);
 

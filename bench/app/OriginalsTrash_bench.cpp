@@ -5,6 +5,7 @@
 #include "QtBenchmarkMain.h"
 
 #include "originals/OriginalFilesTrash.h"
+#include "platform/Trash.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -48,8 +49,11 @@ struct Tree {
     }
 };
 
-void BM_ServiceTrash(benchmark::State &state)
+// Trashes every file of a fresh tree; the second row sends each through Qt's Trash call instead
+// of moving it into the home Trash directly.
+void serviceTrash(benchmark::State &state, bool direct)
 {
+    Trash::setMovesIntoHomeTrashDirectly(direct);
     for (auto _ : state) {
         state.PauseTiming();
         Tree tree(state.range(0));
@@ -65,6 +69,17 @@ void BM_ServiceTrash(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    Trash::setMovesIntoHomeTrashDirectly(true);
+}
+
+void BM_ServiceTrash(benchmark::State &state)
+{
+    serviceTrash(state, true);
+}
+
+void BM_ServiceTrashThroughQt(benchmark::State &state)
+{
+    serviceTrash(state, false);
 }
 
 void BM_RenameAndInfoFile(benchmark::State &state)
@@ -92,6 +107,7 @@ void BM_RenameAndInfoFile(benchmark::State &state)
 }
 
 BENCHMARK(BM_ServiceTrash)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServiceTrashThroughQt)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameAndInfoFile)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

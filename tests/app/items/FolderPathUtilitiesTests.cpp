@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -87,6 +89,53 @@ TEST_F(TrashPutBackTests, PutBackRefusesAnOccupiedPlace)
     EXPECT_TRUE(QFileInfo::exists(original + QStringLiteral("/a.jpg")));
     EXPECT_EQ(trashRestoreFailureText(putBackFromTrash(*trashed.trashedPath, original)),
               QStringLiteral("The Trash may have been emptied."));
+}
+
+// Moved directly or through Qt, files of one name from two folders (and one with a space and no
+// extension) land under distinct names, each with its info file naming where it came from, and
+// go back with their info files removed.
+TEST_F(TrashPutBackTests, SameNamesLandApartWithTheirInfoFiles)
+{
+    for (const bool direct : {true, false}) {
+        SCOPED_TRACE(direct);
+        Trash::setMovesIntoHomeTrashDirectly(direct);
+        QStringList originals;
+        for (const QString &relative : {QStringLiteral("photos/One/a.jpg"), QStringLiteral("photos/Two/a.jpg"),
+                                         QStringLiteral("photos/Two/read me")}) {
+            originals.append(temporary.filePath(relative));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(originals.last()).path()));
+            QFile file(originals.last());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        QStringList landed;
+        for (const QString &original : originals) {
+            const Trash::MoveOutcome trashed = Trash::moveToTrash(original);
+            ASSERT_TRUE(trashed.trashedPath) << trashed.errorDescription.toStdString();
+            EXPECT_FALSE(fileOrLinkExists(original));
+            const QFileInfo inTrash(*trashed.trashedPath);
+            EXPECT_EQ(inTrash.path(), temporary.filePath(QStringLiteral("data/Trash/files")));
+            QFile info(temporary.filePath(QStringLiteral("data/Trash/info/")) + inTrash.fileName() +
+                       QStringLiteral(".trashinfo"));
+            ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+            const QByteArray record = info.readAll();
+            EXPECT_TRUE(record.startsWith("[Trash Info]\n")) << record.toStdString();
+            // Qt writes the path as it is, the direct move percent-encoded; both read back the same.
+            const qsizetype start = record.indexOf("\nPath=") + 6;
+            EXPECT_EQ(QUrl::fromPercentEncoding(record.mid(start, record.indexOf('\n', start) - start)), original);
+            EXPECT_TRUE(record.contains("\nDeletionDate=")) << record.toStdString();
+            landed.append(*trashed.trashedPath);
+        }
+        EXPECT_NE(landed[0], landed[1]);
+        for (qsizetype index = 0; index < landed.size(); ++index) {
+            EXPECT_EQ(Trash::putBack(landed[index], originals[index]), std::nullopt);
+            EXPECT_TRUE(fileOrLinkExists(originals[index]));
+            ASSERT_TRUE(QFile::remove(originals[index]));
+        }
+        EXPECT_TRUE(QDir(temporary.filePath(QStringLiteral("data/Trash/info")))
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .isEmpty());
+    }
+    Trash::setMovesIntoHomeTrashDirectly(true);
 }
 
 TEST_F(TrashPutBackTests, DanglingLinkCountsAsOccupied)
