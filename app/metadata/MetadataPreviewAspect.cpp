@@ -2,10 +2,12 @@
 
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "platform/ImageProperties.h"
+#include "platform/RegularFile.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "thumbnails/ThumbnailDecoding.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
@@ -97,8 +99,21 @@ std::optional<double> imageAspectRatio(const QString &path, std::optional<Browse
 {
     if (path.isEmpty())
         return std::nullopt;
-    if (!range)
+    if (!range) {
+        // The header alone, through the reader that decodes the file: the full metadata read
+        // took several times the header's bytes.
+        QFile file;
+        if (!RegularFile::openInto(path, file, true))
+            return std::nullopt;
+        QImageReader reader(&file);
+        reader.setDecideFormatFromContent(true);
+        reader.setAutoTransform(false);
+        const QSize size = reader.size();
+        if (const auto ratio = ratioOf(size.width(), size.height()))
+            return ratio;
+        // Formats Qt does not read (RAW, HEIF) give their sizes through the metadata readers.
         return ratioOfProperties(ImageProperties::read(path));
+    }
     const std::optional<QByteArray> bytes =
         readThumbnailByteRange(path, ThumbnailByteRange{range->lowerBound, range->upperBound});
     // The reader clamps a range to the file's end; a range that runs past it names bytes the

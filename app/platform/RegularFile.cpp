@@ -44,10 +44,10 @@ std::optional<RegularFile> RegularFile::open(const QString &path)
     return RegularFile(descriptor, *values, std::move(encoded));
 }
 
-bool RegularFile::openInto(const QString &path, QFile &file)
+bool RegularFile::openInto(const QString &path, QFile &file, bool unbuffered)
 {
     std::optional<RegularFile> regular = open(path);
-    return regular && regular->moveInto(file);
+    return regular && regular->moveInto(file, unbuffered);
 }
 
 std::optional<QByteArray> RegularFile::readWhole(const QString &path)
@@ -155,11 +155,12 @@ void RegularFile::adviseReadSoon() const
         ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_WILLNEED);
 }
 
-bool RegularFile::moveInto(QFile &file)
+bool RegularFile::moveInto(QFile &file, bool unbuffered)
 {
     if (descriptor_ < 0)
         return false;
-    if (!file.open(descriptor_, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    const QIODevice::OpenMode mode = unbuffered ? QIODevice::ReadOnly | QIODevice::Unbuffered : QIODevice::ReadOnly;
+    if (!file.open(descriptor_, mode, QFileDevice::AutoCloseHandle))
         return false;
     descriptor_ = -1;
     return true;

@@ -21,9 +21,10 @@ public:
     // Follows symbolic links (an original is what a link points at). None when the path cannot be
     // opened for reading or what it opens is not a regular file.
     static std::optional<RegularFile> open(const QString &path);
-    // Opens path, as above, into file (read-only; file owns the descriptor); false, with file left
-    // closed, when it is not a regular file or cannot be opened.
-    static bool openInto(const QString &path, QFile &file);
+    // Opens path, as above, into file (read-only, unbuffered when asked; file owns the descriptor);
+    // false, with file left closed, when it is not a regular file or cannot be opened. Unbuffered
+    // suits readers that seek and read little, which a buffer would make read a block each time.
+    static bool openInto(const QString &path, QFile &file, bool unbuffered = false);
     // The whole file as it was when opened, or none; for files read in one piece.
     static std::optional<QByteArray> readWhole(const QString &path);
 
@@ -61,8 +62,9 @@ public:
     // device's queue is full, so a thread with other work asks from another one.
     void adviseReadSoon() const;
 
-    // Hands the descriptor to file, opened read-only, which closes it; this value is left empty.
-    bool moveInto(QFile &file);
+    // Hands the descriptor to file, opened read-only (unbuffered when asked), which closes it; this
+    // value is left empty.
+    bool moveInto(QFile &file, bool unbuffered = false);
 
 private:
     RegularFile(int descriptor, FileEntryValues values, QByteArray path)
