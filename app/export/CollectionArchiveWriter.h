@@ -1,8 +1,9 @@
-// The ZIP archive of an exported collection, streamed from the files of a folder we built: each
-// file is read in 1 MiB pieces, already compressed media is stored and everything else deflated
-// by minizip, and an entry takes the ZIP64 fields only where 32-bit sizes, offsets or the 16-bit
-// entry count do not suffice. Entries carry their Unix mode, their modification time (as an
-// MS-DOS date and in an extended-timestamp field) and UTF-8 names.
+// The ZIP archive of an exported collection, streamed from the files of a folder we built and
+// from the originals its links stand for: each file is read in 1 MiB pieces, already compressed
+// media is stored and everything else deflated by minizip, and an entry takes the ZIP64 fields
+// only where 32-bit sizes, offsets or the 16-bit entry count do not suffice. Entries carry their
+// Unix mode, their modification time (as an MS-DOS date and in an extended-timestamp field) and
+// UTF-8 names.
 #pragma once
 
 #include "export/ExportImageConversion.h"

@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace pondlark {
 namespace {
@@ -326,6 +327,24 @@ TEST_F(CollectionExportRun, AZipReadsTheOriginalsInPlaceAndHoldsWhatCopiesAsideW
         ASSERT_TRUE(item.originalRelativePath);
         EXPECT_TRUE(item.originalRelativePath->startsWith(QStringLiteral("../Images/")));
     }
+}
+
+TEST_F(CollectionExportRun, AZipNeedsRoomForTheArchiveOnlyUnlessItCopiesAside)
+{
+    struct statvfs volume {};
+    ASSERT_EQ(::statvfs(out.c_str(), &volume), 0);
+    const auto available = std::int64_t(volume.f_bavail) * std::int64_t(volume.f_frsize);
+    CollectionExportPreflight preflight = plan({picture("a.jpg", 1)}, true);
+    // Room for the original once but not twice; the run then stops at the planned size, which the
+    // file does not have.
+    preflight.files[0].bytes = available / 10 * 7;
+    EXPECT_EQ(failureOf([&] { run(preflight); }),
+              QStringLiteral("Could not copy a.jpg. The original changed after the export was checked."));
+    CollectionExportMechanisms copiesAside;
+    copiesAside.streamsOriginalsIntoArchive = false;
+    const QString noSpace = failureOf([&] { exportCollection(preflight, false, {}, {}, copiesAside); });
+    EXPECT_TRUE(noSpace.startsWith(QStringLiteral("Not enough free space in the destination folder"))) << noSpace.toStdString();
+    EXPECT_EQ(entriesOf(out), QStringList{QStringLiteral("kept.txt")});
 }
 
 TEST_F(CollectionExportRun, AZipOfAnOriginalThatIsGoneOrAnotherFileFailsAndLeavesNothing)
