@@ -385,6 +385,9 @@ TEST_F(CollectionExportRun, AZipOfAnOriginalThatIsGoneOrAnotherFileFailsAndLeave
         };
         EXPECT_EQ(failureOf([&] { exportCollection(preflight, false, changeAt); }), change.message) << change.label;
         EXPECT_EQ(entriesOf(out), QStringList{QStringLiteral("kept.txt")}) << change.label;
+        // Removing what was staged removes the links, never what they point at.
+        EXPECT_EQ(std::filesystem::file_size(originals / "a.jpg"), std::uintmax_t(preflight.files[0].bytes))
+            << change.label;
     }
 }
 
