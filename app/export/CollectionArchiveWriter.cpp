@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -23,6 +24,8 @@
 namespace pondlark {
 
 namespace {
+
+std::atomic<bool> startsWritebackEarly{true};
 
 // Unix in the upper byte (so readers take the mode from the external attributes), the ZIP64
 // version of the format in the lower one.
@@ -115,6 +118,11 @@ bool CollectionArchiveWriter::storesUncompressed(const QString &fileName)
     return compressed.contains(QFileInfo(fileName).suffix().toLower());
 }
 
+void CollectionArchiveWriter::setStartsWritebackEarly(bool starts)
+{
+    startsWritebackEarly.store(starts, std::memory_order_relaxed);
+}
+
 CollectionArchiveWriter::CollectionArchiveWriter(const QString &path)
     : output_(std::make_unique<ZipDescriptorOutput>()), buffer_(readPieceBytes, Qt::Uninitialized)
 {
@@ -124,6 +132,8 @@ CollectionArchiveWriter::CollectionArchiveWriter(const QString &path)
     if (output_->descriptor < 0)
         throw ArchiveFailure{};
     output_->install();
+    if (startsWritebackEarly.load(std::memory_order_relaxed))
+        output_->startWritebackEvery = 32ull << 20;
     output_->zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &output_->functions);
     if (!output_->zip) {
         closeQuietly();

@@ -47,6 +47,10 @@ public:
     // fails. shouldStop is asked once per MiB read and a stop throws CancellationError; every other
     // failure throws CollectionExportFailure "Could not create ZIP.". After a failure or a stop
     // nothing is left at archivePath.
+    // The disk's writeback of the archive starts every 32 MiB instead of at the final sync, so
+    // making the archive and writing it to the disk overlap. A switch for the benchmarks, on.
+    static void setStartsWritebackEarly(bool starts);
+
     static void archiveFolder(const QString &folder, const QString &archivePath,
                               const std::function<bool()> &shouldStop = {},
                               const std::map<QByteArray, CollectionArchiveSource> &linkedSources = {});

@@ -5,6 +5,7 @@
 // many bytes (the disk's rates); and the preflight of 20,000 entries
 // beside one realpath and one open per file.
 #include "QtBenchmarkMain.h"
+#include "export/CollectionArchiveWriter.h"
 #include "export/CollectionExportPlan.h"
 
 #include <QCoreApplication>
@@ -78,12 +79,13 @@ QString exportInto(const QString &destination, const std::vector<BrowserItem> &i
 }
 
 // The argument 0 exports a folder, 1 a ZIP archive reading the originals into it, 2 a ZIP archive
-// of copies made aside first.
+// of copies made aside first, 3 the same as 1 with the archive's writeback left to the final sync.
 void BM_Export(benchmark::State &state)
 {
     media();
     CollectionExportMechanisms mechanisms;
     mechanisms.streamsOriginalsIntoArchive = state.range(0) != 2;
+    CollectionArchiveWriter::setStartsWritebackEarly(state.range(0) != 3);
     for (auto _ : state) {
         QTemporaryDir out;
         benchmark::DoNotOptimize(exportInto(out.path(), media().items, state.range(0) != 0, mechanisms));
@@ -207,6 +209,7 @@ BENCHMARK(BM_Export)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)
