@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -23,6 +24,8 @@
 namespace pondlark {
 
 namespace {
+
+std::atomic<bool> startsWritebackEarly{true};
 
 // Unix in the upper byte (so readers take the mode from the external attributes), the ZIP64
 // version of the format in the lower one.
@@ -81,6 +84,26 @@ bool isValidEntryName(const QByteArray &name)
 
 } // namespace
 
+int CollectionArchiveSource::open(struct stat &status) const
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    if (::fstat(descriptor, &status) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode) || std::uint64_t(status.st_dev) != device || std::uint64_t(status.st_ino) != inode ||
+        std::int64_t(status.st_size) != bytes) {
+        ::close(descriptor);
+        errno = ESTALE;
+        return -1;
+    }
+    return descriptor;
+}
+
 bool CollectionArchiveWriter::storesUncompressed(const QString &fileName)
 {
     static const QSet<QString> compressed{
@@ -95,6 +118,11 @@ bool CollectionArchiveWriter::storesUncompressed(const QString &fileName)
     return compressed.contains(QFileInfo(fileName).suffix().toLower());
 }
 
+void CollectionArchiveWriter::setStartsWritebackEarly(bool starts)
+{
+    startsWritebackEarly.store(starts, std::memory_order_relaxed);
+}
+
 CollectionArchiveWriter::CollectionArchiveWriter(const QString &path)
     : output_(std::make_unique<ZipDescriptorOutput>()), buffer_(readPieceBytes, Qt::Uninitialized)
 {
@@ -104,6 +132,8 @@ CollectionArchiveWriter::CollectionArchiveWriter(const QString &path)
     if (output_->descriptor < 0)
         throw ArchiveFailure{};
     output_->install();
+    if (startsWritebackEarly.load(std::memory_order_relaxed))
+        output_->startWritebackEvery = 32ull << 20;
     output_->zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &output_->functions);
     if (!output_->zip) {
         closeQuietly();
@@ -166,8 +196,22 @@ void CollectionArchiveWriter::addFile(const QByteArray &entryName, int descripto
         throw ArchiveFailure{};
 }
 
+// Archives the open file and closes it, whatever happens.
+void CollectionArchiveWriter::addOpened(const QByteArray &entryName, int descriptor, const struct stat &status,
+                                        const std::function<bool()> &shouldStop)
+{
+    try {
+        addFile(entryName, descriptor, status, shouldStop);
+    } catch (...) {
+        ::close(descriptor);
+        throw;
+    }
+    ::close(descriptor);
+}
+
 void CollectionArchiveWriter::addTree(const QByteArray &path, const QByteArray &entryName,
-                                      const std::function<bool()> &shouldStop)
+                                      const std::function<bool()> &shouldStop,
+                                      const std::map<QByteArray, CollectionArchiveSource> &linkedSources)
 {
     struct stat status {};
     if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
@@ -197,7 +241,20 @@ void CollectionArchiveWriter::addTree(const QByteArray &path, const QByteArray &
         if (::lstat(childPath.constData(), &child) != 0)
             throw ArchiveFailure{};
         if (S_ISDIR(child.st_mode)) {
-            addTree(childPath, entryName + name + '/', shouldStop);
+            addTree(childPath, entryName + name + '/', shouldStop, linkedSources);
+            continue;
+        }
+        if (S_ISLNK(child.st_mode)) {
+            // The link only marks the place; what it points at now is never looked at.
+            const auto linked = linkedSources.find(entryName + name);
+            if (linked == linkedSources.end())
+                throw ArchiveFailure{};
+            struct stat opened {};
+            const int descriptor = linked->second.open(opened);
+            if (descriptor < 0)
+                throw ArchiveFailure{};
+            addOpened(entryName + name, descriptor, opened, shouldStop);
+            ++linkedSourcesArchived_;
             continue;
         }
         if (!S_ISREG(child.st_mode))
@@ -206,17 +263,12 @@ void CollectionArchiveWriter::addTree(const QByteArray &path, const QByteArray &
         if (descriptor < 0)
             throw ArchiveFailure{};
         struct stat opened {};
-        const bool same = ::fstat(descriptor, &opened) == 0 && opened.st_dev == child.st_dev &&
-                          opened.st_ino == child.st_ino && S_ISREG(opened.st_mode);
-        try {
-            if (!same)
-                throw ArchiveFailure{};
-            addFile(entryName + name, descriptor, opened, shouldStop);
-        } catch (...) {
+        if (::fstat(descriptor, &opened) != 0 || opened.st_dev != child.st_dev || opened.st_ino != child.st_ino ||
+            !S_ISREG(opened.st_mode)) {
             ::close(descriptor);
-            throw;
+            throw ArchiveFailure{};
         }
-        ::close(descriptor);
+        addOpened(entryName + name, descriptor, opened, shouldStop);
     }
 }
 
@@ -305,7 +357,8 @@ void CollectionArchiveWriter::closeQuietly() noexcept
 }
 
 void CollectionArchiveWriter::archiveFolder(const QString &folder, const QString &archivePath,
-                                            const std::function<bool()> &shouldStop)
+                                            const std::function<bool()> &shouldStop,
+                                            const std::map<QByteArray, CollectionArchiveSource> &linkedSources)
 {
     const QByteArray archive = QFile::encodeName(archivePath);
     std::unique_ptr<CollectionArchiveWriter> writer;
@@ -317,7 +370,10 @@ void CollectionArchiveWriter::archiveFolder(const QString &folder, const QString
     // From here the file at archivePath is ours, and every way out but success removes it.
     try {
         const QByteArray top = QFile::encodeName(QFileInfo(folder).fileName());
-        writer->addTree(QFile::encodeName(QFileInfo(folder).absoluteFilePath()), top + '/', shouldStop);
+        writer->addTree(QFile::encodeName(QFileInfo(folder).absoluteFilePath()), top + '/', shouldStop, linkedSources);
+        // An original the walk did not meet would be missing from the archive without a word.
+        if (writer->linkedSourcesArchived_ != linkedSources.size())
+            throw ArchiveFailure{};
         writer->finish();
     } catch (const CancellationError &) {
         writer.reset();

@@ -49,25 +49,35 @@ QString cleanAbsolutePath(const QString &path)
 
 // The key two items share when they name one file: the path with links and ".." resolved (for a
 // vanished file, its folder's), in canonical composition, so that two spellings of one accented
-// name group as one original while two letter cases stay two.
-QString groupKey(const BrowserItem &item)
+// name group as one original while two letter cases stay two. The resolved path itself is kept
+// beside it, as the file system spells it.
+struct GroupKey {
+    QString key;
+    QString resolved;
+};
+
+GroupKey groupKey(const BrowserItem &item)
 {
     if (!item.fileURL)
-        return QString::fromStdString(item.id.uuidString());
+        return {QString::fromStdString(item.id.uuidString()), {}};
     QString key = cleanAbsolutePath(item.fileURL.toLocalFile());
-    if (std::optional<QString> resolved = resolvedPath(QFile::encodeName(key))) {
-        key = std::move(*resolved);
+    QString resolved;
+    if (std::optional<QString> found = resolvedPath(QFile::encodeName(key))) {
+        resolved = *found;
+        key = std::move(*found);
     } else {
         const QFileInfo file(key);
         if (std::optional<QString> folder = resolvedPath(QFile::encodeName(file.path())))
             key = *folder + u'/' + file.fileName();
     }
-    return key.normalized(QString::NormalizationForm_C);
+    return {key.normalized(QString::NormalizationForm_C), std::move(resolved)};
 }
 
 struct OriginalCheck {
     std::int64_t bytes = 0;
     std::optional<QString> issue;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 OriginalCheck checkOriginal(const QString &path, const std::optional<ExportImageConversion> &conversion)
@@ -101,7 +111,7 @@ OriginalCheck checkOriginal(const QString &path, const std::optional<ExportImage
             return {bytes, failure.message()};
         }
     }
-    return {bytes, std::nullopt};
+    return {bytes, std::nullopt, std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
 }
 
 QString withoutTokens(QString text)
@@ -254,7 +264,7 @@ CollectionExportPreflight validateCollectionExport(const CollectionExportRequest
     const std::vector<BrowserItem> &items = request.source.items;
     const std::size_t parallelFrom = mechanisms.parallelLookups ? 4096 : std::numeric_limits<std::size_t>::max();
     const auto isStopped = [&stop] { return stop.stop_requested(); };
-    std::vector<QString> keys(items.size());
+    std::vector<GroupKey> keys(items.size());
     if (!parallelForUnlessStopped(
             items.size(), 256, isStopped, [&](std::size_t index) { keys[index] = groupKey(items[index]); },
             parallelFrom))
@@ -262,15 +272,16 @@ CollectionExportPreflight validateCollectionExport(const CollectionExportRequest
 
     struct Group {
         const BrowserItem *first;
+        QString resolvedPath;
         std::unordered_set<Uuid> itemIDs;
     };
     std::vector<Group> groups;
     std::unordered_map<QString, std::size_t> groupByKey;
     groupByKey.reserve(items.size());
     for (std::size_t index = 0; index < items.size(); ++index) {
-        const auto [found, opened] = groupByKey.try_emplace(std::move(keys[index]), groups.size());
+        const auto [found, opened] = groupByKey.try_emplace(std::move(keys[index].key), groups.size());
         if (opened)
-            groups.push_back({&items[index], {}});
+            groups.push_back({&items[index], std::move(keys[index].resolved), {}});
         groups[found->second].itemIDs.insert(items[index].id);
     }
 
@@ -294,6 +305,9 @@ CollectionExportPreflight validateCollectionExport(const CollectionExportRequest
                 OriginalCheck check = checkOriginal(groups[index].first->fileURL.toLocalFile(), request.conversion);
                 file.bytes = check.bytes;
                 file.issue = std::move(check.issue);
+                file.resolvedPath = groups[index].resolvedPath;
+                file.device = check.device;
+                file.inode = check.inode;
             },
             parallelFrom))
         throw CancellationError();

@@ -44,6 +44,11 @@ struct CollectionExportFile {
     std::unordered_set<Uuid> itemIDs;
     // 0 when the original could not be read.
     std::int64_t bytes = 0;
+    // Where the check found the original, with every link resolved, and which file it was there: a
+    // run that reads it later reads only that file.
+    QString resolvedPath;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     // Why the file cannot be exported; absent for a ready file.
     std::optional<QString> issue;
 
@@ -76,11 +81,14 @@ bool containsControlCharacter(const QString &text);
 // Where the export is put in place: the destination joined with the name, plus ".zip" when zipping.
 QString collectionExportFinalPath(const CollectionExportRequest &request);
 
-// Switches of the preflight's speed mechanisms, on by default; each changes how the work is done,
-// never the plan.
+// Switches of the preflight's and the run's speed mechanisms, on by default; each changes how the
+// work is done, never the plan or what the export holds.
 struct CollectionExportMechanisms {
     // The originals of a long list are resolved and examined by several workers at once.
     bool parallelLookups = true;
+    // A ZIP export reads each original straight into the archive instead of copying it aside first
+    // (where the destination can hold symbolic links, which stand for the originals meanwhile).
+    bool streamsOriginalsIntoArchive = true;
 };
 
 // Checks the request and plans every file, reading the file system but changing nothing; any
@@ -93,6 +101,7 @@ CollectionExportPreflight validateCollectionExport(const CollectionExportRequest
 // Throws CollectionExportFailure, a failing step's error, or CancellationError once stop is
 // requested; in every case nothing it staged is left and the destination is as it was.
 QString exportCollection(const CollectionExportPreflight &preflight, bool skipUnavailable,
-                         const std::function<void(const QString &)> &progress, std::stop_token stop = {});
+                         const std::function<void(const QString &)> &progress, std::stop_token stop = {},
+                         const CollectionExportMechanisms &mechanisms = {});
 
 } // namespace pondlark

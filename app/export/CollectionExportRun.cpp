@@ -1,5 +1,7 @@
 // The run of a collection export: the copies, the catalog package and the archive are built in
-// a hidden folder inside the destination, and only the last move gives the export its name.
+// a hidden folder inside the destination, and only the last move gives the export its name. A ZIP
+// export copies nothing there: a link stands for each original under its exported name while the
+// package is saved, and the archive reads the original itself where it takes the link's place.
 #include "export/CollectionExportPlan.h"
 
 #include "catalog/CatalogSaveArtifacts.h"
@@ -25,10 +27,12 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <unordered_map>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace pondlark {
 
@@ -52,8 +56,8 @@ void makeFolder(const QString &path)
                                       QStringLiteral(". ") + errorNumberDescription(errno));
 }
 
-// The staging folder holds the copies, and when zipping their archive as well: refusing before
-// the first copy spares the user an export that fills the disk and then fails.
+// The staging folder holds the copies, and when zipping copies made aside their archive as well:
+// refusing before the first copy spares the user an export that fills the disk and then fails.
 void requireFreeSpace(const QString &destination, std::int64_t needed)
 {
     struct statvfs volume {};
@@ -89,6 +93,12 @@ QString errorText(const std::exception_ptr &error)
                                   QStringLiteral(". ") + errorNumberDescription(removal.value()));
 }
 
+CollectionExportFailure copyFailure(const CollectionExportFile &file, const QString &description)
+{
+    return CollectionExportFailure(QStringLiteral("Could not copy ") + file.originalName + QStringLiteral(". ") +
+                                   description);
+}
+
 void copyOriginal(const CollectionExportFile &file, const QString &target,
                   const std::optional<ExportImageConversion> &conversion, const std::stop_token &stop)
 {
@@ -104,9 +114,44 @@ void copyOriginal(const CollectionExportFile &file, const QString &target,
     if (const std::optional<MoveFailure> failure = copyFileNoReplace(source, target, shouldStop)) {
         if (failure->errorNumber == ECANCELED)
             throw CancellationError();
-        throw CollectionExportFailure(QStringLiteral("Could not copy ") + file.originalName + QStringLiteral(". ") +
-                                      failure->description);
+        throw copyFailure(file, failure->description);
     }
+}
+
+CollectionArchiveSource archiveSource(const CollectionExportFile &file)
+{
+    return {file.resolvedPath, file.device, file.inode, file.bytes};
+}
+
+// Puts a link to the original where its copy would be, once the original is seen to be the file
+// the plan found; the package save reads the original through it and the archive reads the
+// original in its place.
+void linkOriginal(const CollectionExportFile &file, const QString &target)
+{
+    if (!file.sourceURL || file.resolvedPath.isEmpty())
+        throw CollectionExportFailure(QStringLiteral("Original disappeared: ") + file.originalName);
+    const SecurityScopedBookmark::ScopedAccess access(file.sourceURL->toLocalFile());
+    struct stat status {};
+    const int descriptor = archiveSource(file).open(status);
+    if (descriptor < 0) {
+        const int error = errno;
+        throw copyFailure(file, error == ESTALE ? QStringLiteral("The original changed after the export was checked.")
+                                                : errorNumberDescription(error));
+    }
+    ::close(descriptor);
+    if (::symlink(QFile::encodeName(file.resolvedPath).constData(), QFile::encodeName(target).constData()) != 0)
+        throw copyFailure(file, errorNumberDescription(errno));
+}
+
+// Whether the folder can hold symbolic links; FAT and exFAT volumes, common on cards and sticks,
+// cannot, and there the originals are copied aside before archiving.
+bool holdsLinks(const QString &folder)
+{
+    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.link"));
+    if (::symlink(".", probe.constData()) != 0)
+        return false;
+    ::unlink(probe.constData());
+    return true;
 }
 
 BrowserItem exportedItem(const BrowserItem &source, const QString &copyPath, std::int64_t position,
@@ -195,7 +240,8 @@ void writePackage(const PondlarkCatalogDocument &content, const QString &package
 }
 
 // Everything between the staging folder's creation and the final move; returns what to move.
-QString buildStaged(const CollectionExportPreflight &preflight, const QString &staging,
+// streams links the originals instead of copying them, for the archive to read.
+QString buildStaged(const CollectionExportPreflight &preflight, const QString &staging, bool streams,
                     const std::function<void(const QString &)> &progress, const std::stop_token &stop)
 {
     const CollectionExportRequest &request = preflight.request;
@@ -206,13 +252,20 @@ QString buildStaged(const CollectionExportPreflight &preflight, const QString &s
 
     const std::vector<CollectionExportFile> ready = preflight.readyFiles();
     std::unordered_map<Uuid, QString> copies;
+    std::map<QByteArray, CollectionArchiveSource> linked;
+    const QByteArray linkedFolder = QFile::encodeName(request.name) + QByteArrayLiteral("/Images/");
     for (std::size_t index = 0; index < ready.size(); ++index) {
         const CollectionExportFile &file = ready[index];
         throwIfStopped(stop);
         if (progress)
             progress(QStringLiteral("Copying %1 of %2: %3").arg(index + 1).arg(ready.size()).arg(file.exportedName));
         const QString target = images + u'/' + file.exportedName;
-        copyOriginal(file, target, request.conversion, stop);
+        if (streams) {
+            linkOriginal(file, target);
+            linked.emplace(linkedFolder + QFile::encodeName(file.exportedName), archiveSource(file));
+        } else {
+            copyOriginal(file, target, request.conversion, stop);
+        }
         for (const Uuid &id : file.itemIDs)
             copies.emplace(id, target);
     }
@@ -238,14 +291,15 @@ QString buildStaged(const CollectionExportPreflight &preflight, const QString &s
     if (progress)
         progress(QStringLiteral("Creating ZIP…"));
     const QString archive = exportFolder + QStringLiteral(".zip");
-    CollectionArchiveWriter::archiveFolder(exportFolder, archive, [&stop] { return stop.stop_requested(); });
+    CollectionArchiveWriter::archiveFolder(exportFolder, archive, [&stop] { return stop.stop_requested(); }, linked);
     return archive;
 }
 
 } // namespace
 
 QString exportCollection(const CollectionExportPreflight &preflight, bool skipUnavailable,
-                         const std::function<void(const QString &)> &progress, std::stop_token stop)
+                         const std::function<void(const QString &)> &progress, std::stop_token stop,
+                         const CollectionExportMechanisms &mechanisms)
 {
     const CollectionExportRequest &request = preflight.request;
     if (!skipUnavailable && (!preflight.blockedFiles().empty() || request.source.unresolvedEntryCount != 0))
@@ -259,13 +313,17 @@ QString exportCollection(const CollectionExportPreflight &preflight, bool skipUn
     const QString finalPath = collectionExportFinalPath(request);
     if (CatalogSaveArtifacts::entryExists(finalPath))
         throw CollectionExportFailure(QStringLiteral("Destination already exists."));
-    requireFreeSpace(request.destination, preflight.readyBytes() * (request.zip ? 2 : 1));
 
     const QString staging = QDir(request.destination).filePath(
         QStringLiteral(".pondlark-export-") + QString::fromStdString(Uuid::random().uuidString()).toUpper());
     makeFolder(staging);
     try {
-        const QString built = buildStaged(preflight, staging, progress, stop);
+        // Conversions are made aside, being new files; an original the archive reads in place
+        // needs room only in the archive.
+        const bool streams = request.zip && !request.conversion && mechanisms.streamsOriginalsIntoArchive &&
+                             holdsLinks(staging);
+        requireFreeSpace(request.destination, preflight.readyBytes() * (request.zip && !streams ? 2 : 1));
+        const QString built = buildStaged(preflight, staging, streams, progress, stop);
         throwIfStopped(stop);
         if (const std::optional<MoveFailure> failure = moveWithoutReplacing(built, finalPath))
             throw CollectionExportFailure(failure->errorNumber == EEXIST ? QStringLiteral("Destination already exists.")

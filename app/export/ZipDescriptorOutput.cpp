@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace pondlark {
@@ -44,6 +45,11 @@ uLong ZCALLBACK ZipDescriptorOutput::write(voidpf opaque, voidpf, const void *bu
             break;
         }
         written += uLong(result);
+    }
+    if (output.startWritebackEvery != 0 && (output.writtenSinceWriteback += written) >= output.startWritebackEvery) {
+        output.writtenSinceWriteback = 0;
+        // Only starts the writeback of what is dirty; the sync at the end still makes it durable.
+        ::sync_file_range(output.descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     return written;
 }

@@ -13,6 +13,11 @@ struct ZipDescriptorOutput {
     int lastError = 0;
     bool discardWrites = false;
     zipFile zip = nullptr;
+    // After this many bytes written, the file's writeback is started without waiting for it, so
+    // the disk writes while the archive is still being made and the final sync has little left;
+    // 0 leaves writeback to the system.
+    unsigned long long startWritebackEvery = 0;
+    unsigned long long writtenSinceWriteback = 0;
     zlib_filefunc64_def functions{};
 
     // Fills functions with the callbacks below over this object.

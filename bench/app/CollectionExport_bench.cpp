@@ -1,9 +1,11 @@
 // A collection export against the bare file work it does, in the same run: the folder export of
 // generated originals (2 GB unless PONDLARK_BENCH_COLLECTION_MB says otherwise) beside `cp -r` of
-// the same folder; the ZIP export beside `zip -0 -r` of that folder and beside a plain read and a
-// plain synced write of as many bytes (the disk's rates); and the preflight of 20,000 entries
+// the same folder; the ZIP export (its originals read straight into the archive, and copied aside
+// first) beside `zip -0 -r` of that folder and beside a plain read and a plain synced write of as
+// many bytes (the disk's rates); and the preflight of 20,000 entries
 // beside one realpath and one open per file.
 #include "QtBenchmarkMain.h"
+#include "export/CollectionArchiveWriter.h"
 #include "export/CollectionExportPlan.h"
 
 #include <QCoreApplication>
@@ -65,23 +67,28 @@ Originals &media()
     return originals;
 }
 
-QString exportInto(const QString &destination, const std::vector<BrowserItem> &items, bool zip)
+QString exportInto(const QString &destination, const std::vector<BrowserItem> &items, bool zip,
+                   const CollectionExportMechanisms &mechanisms)
 {
     CollectionExportRequest request;
     request.source.items = items;
     request.destination = destination;
     request.name = QStringLiteral("Handover");
     request.zip = zip;
-    return exportCollection(validateCollectionExport(request), false, {});
+    return exportCollection(validateCollectionExport(request), false, {}, {}, mechanisms);
 }
 
-// The argument 0 exports a folder, 1 a ZIP archive.
+// The argument 0 exports a folder, 1 a ZIP archive reading the originals into it, 2 a ZIP archive
+// of copies made aside first, 3 the same as 1 with the archive's writeback left to the final sync.
 void BM_Export(benchmark::State &state)
 {
     media();
+    CollectionExportMechanisms mechanisms;
+    mechanisms.streamsOriginalsIntoArchive = state.range(0) != 2;
+    CollectionArchiveWriter::setStartsWritebackEarly(state.range(0) != 3);
     for (auto _ : state) {
         QTemporaryDir out;
-        benchmark::DoNotOptimize(exportInto(out.path(), media().items, state.range(0) == 1));
+        benchmark::DoNotOptimize(exportInto(out.path(), media().items, state.range(0) != 0, mechanisms));
     }
     state.SetBytesProcessed(state.iterations() * media().bytes);
 }
@@ -201,6 +208,8 @@ void BM_RealpathAndOpen20000(benchmark::State &state)
 BENCHMARK(BM_Export)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,6 +99,74 @@ TEST_F(CollectionArchive, RefusalsLeaveNoArchiveAndNothingReplaced)
     QFile kept(archive);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+}
+
+CollectionArchiveSource sourceOf(const std::filesystem::path &path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return {qPath(path), std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), std::int64_t(status.st_size)};
+}
+
+TEST_F(CollectionArchive, ALinkGivenASourceIsArchivedAsThatFileInItsPlace)
+{
+    const std::filesystem::path original = folder.path() / "original.jpg";
+    writeFile(original, "the original", 0640, 1'600'000'000);
+    writeFile(trip / "Images" / "b.txt", "b", 0644, 0);
+    // The link points somewhere else: the archive reads the source it was given, never the link.
+    std::filesystem::create_symlink("/etc/passwd", trip / "Images" / "a.jpg");
+
+    CollectionArchiveWriter::archiveFolder(qPath(trip), archive, {}, {{"Trip/Images/a.jpg", sourceOf(original)}});
+
+    const std::vector<testing::ZipEntry> entries = testing::readZipEntries(archive);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[2].name, QStringLiteral("Trip/Images/a.jpg"));
+    EXPECT_EQ(entries[2].data, QByteArray("the original"));
+    EXPECT_EQ(entries[3].name, QStringLiteral("Trip/Images/b.txt"));
+    testing::expectZipToolsAccept(archive);
+    const std::filesystem::path unpacked = folder.path() / "unpacked";
+    testing::unzipInto(archive, qPath(unpacked));
+    struct stat status {};
+    ASSERT_EQ(::lstat((unpacked / "Trip" / "Images" / "a.jpg").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_mtim.tv_sec, 1'600'000'000);
+}
+
+TEST_F(CollectionArchive, ALinkedSourceThatChangedOrWasNotMetLeavesNoArchive)
+{
+    const std::filesystem::path original = folder.path() / "original.jpg";
+    const std::filesystem::path elsewhere = folder.path() / "elsewhere.jpg";
+    writeFile(original, "the original", 0644, 0);
+    writeFile(elsewhere, "another file", 0644, 0);
+    std::filesystem::create_symlink(original, folder.path() / "through-link.jpg");
+    std::filesystem::create_symlink(original, trip / "Images" / "a.jpg");
+    const CollectionArchiveSource planned = sourceOf(original);
+    CollectionArchiveSource otherFile = planned;
+    otherFile.path = qPath(elsewhere);
+    CollectionArchiveSource grown = planned;
+    grown.bytes += 1;
+    CollectionArchiveSource throughLink = planned;
+    throughLink.path = qPath(folder.path() / "through-link.jpg");
+    CollectionArchiveSource vanished = planned;
+    vanished.path = qPath(folder.path() / "vanished.jpg");
+    const std::vector<std::pair<const char *, std::map<QByteArray, CollectionArchiveSource>>> cases{
+        {"another file at the path", {{"Trip/Images/a.jpg", otherFile}}},
+        {"another size", {{"Trip/Images/a.jpg", grown}}},
+        {"a link at the path", {{"Trip/Images/a.jpg", throughLink}}},
+        {"a vanished file", {{"Trip/Images/a.jpg", vanished}}},
+        {"a link without a source", {{"Trip/Images/other.jpg", planned}}},
+        {"a source the walk does not meet", {{"Trip/Images/a.jpg", planned}, {"Trip/Images/z.jpg", planned}}},
+    };
+    for (const auto &[label, sources] : cases) {
+        try {
+            CollectionArchiveWriter::archiveFolder(qPath(trip), archive, {}, sources);
+            ADD_FAILURE() << label << ": archived";
+        } catch (const CollectionExportFailure &failure) {
+            EXPECT_EQ(failure.message(), QStringLiteral("Could not create ZIP.")) << label;
+        }
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder.path() / "Trip.zip"))) << label;
+    }
 }
 
 TEST_F(CollectionArchive, AStopRemovesThePartialArchive)

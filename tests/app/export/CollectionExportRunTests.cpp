@@ -4,6 +4,7 @@
 #include "export/CollectionExportPlan.h"
 
 #include "catalog/PondlarkCatalogStore.h"
+#include "ZipEntries.h"
 #include "ZipToolChecks.h"
 #include "CollectionExportTesting.h"
 #include "platform/CancellationError.h"
@@ -16,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace pondlark {
 namespace {
@@ -252,6 +256,139 @@ TEST_F(CollectionExportRun, AVanishedOriginalFailsAndLeavesNothing)
     const QString message = failureOf([&] { run(preflight); });
     EXPECT_EQ(message, QStringLiteral("Could not copy b.jpg. No such file or directory."));
     EXPECT_EQ(entriesOf(out), QStringList{QStringLiteral("kept.txt")});
+}
+
+TEST_F(CollectionExportRun, AZipReadsTheOriginalsInPlaceAndHoldsWhatCopiesAsideWouldGive)
+{
+    BrowserItem linked = picture("c.jpg", 3);
+    std::filesystem::create_symlink(originals / "c.jpg", originals / "through.jpg");
+    linked.fileURL = QUrl::fromLocalFile(qPath(originals / "through.jpg"));
+    const CollectionExportPreflight streamed = plan({picture("a.jpg", 1), picture("b.jpg", 2), linked}, true);
+    CollectionExportPreflight staged = streamed;
+    const std::filesystem::path second = folder.path() / "second";
+    std::filesystem::create_directory(second);
+    staged.request.destination = qPath(second);
+
+    QStringList stagedKinds;
+    const auto lookAside = [&](const QString &text) {
+        progress << text;
+        if (!text.startsWith(QStringLiteral("Writing catalog")))
+            return;
+        for (const auto &entry : std::filesystem::directory_iterator(out)) {
+            if (entry.path().filename().string().starts_with(".pondlark-export-")) {
+                for (const auto &image : std::filesystem::directory_iterator(entry.path() / "Trip" / "Images"))
+                    stagedKinds << (image.is_symlink() ? QStringLiteral("link") : QStringLiteral("copy"));
+            }
+        }
+    };
+    const QString archive = exportCollection(streamed, false, lookAside);
+    EXPECT_EQ(stagedKinds, (QStringList{QStringLiteral("link"), QStringLiteral("link"), QStringLiteral("link")}));
+    EXPECT_EQ(progress, (QStringList{QStringLiteral("Copying 1 of 3: a.jpg"), QStringLiteral("Copying 2 of 3: b.jpg"),
+                                     QStringLiteral("Copying 3 of 3: through.jpg"),
+                                     QStringLiteral("Writing catalog and previews…"), QStringLiteral("Creating ZIP…")}));
+    EXPECT_EQ(entriesOf(out), (QStringList{QStringLiteral("Trip.zip"), QStringLiteral("kept.txt")}));
+    testing::expectZipToolsAccept(archive);
+
+    CollectionExportMechanisms copiesAside;
+    copiesAside.streamsOriginalsIntoArchive = false;
+    const QString reference = exportCollection(staged, false, {}, {}, copiesAside);
+    const std::vector<testing::ZipEntry> entries = testing::readZipEntries(archive);
+    const std::vector<testing::ZipEntry> expected = testing::readZipEntries(reference);
+    ASSERT_EQ(entries.size(), expected.size());
+    // The package names its previews afresh on every save: there only the folders must agree.
+    const auto comparable = [](const QString &name) {
+        return name.startsWith(QStringLiteral("Trip/Trip.plk/")) ? name.left(name.lastIndexOf(u'/') + 1) : name;
+    };
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const std::string name = entries[index].name.toStdString();
+        EXPECT_EQ(comparable(entries[index].name), comparable(expected[index].name)) << name;
+        EXPECT_EQ(entries[index].method, expected[index].method) << name;
+        if (entries[index].name.startsWith(QStringLiteral("Trip/Images/"))) {
+            EXPECT_EQ(entries[index].name, expected[index].name);
+            EXPECT_EQ(entries[index].data, expected[index].data) << name;
+        }
+    }
+    QFile original(qPath(originals / "c.jpg"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const auto throughEntry = std::find_if(entries.begin(), entries.end(), [](const testing::ZipEntry &entry) {
+        return entry.name == QStringLiteral("Trip/Images/through.jpg");
+    });
+    ASSERT_NE(throughEntry, entries.end());
+    EXPECT_EQ(throughEntry->data, original.readAll());
+
+    // Unpacked, the package's previews were made from the originals it was saved beside.
+    const std::filesystem::path unpacked = folder.path() / "unpacked";
+    testing::unzipInto(archive, qPath(unpacked));
+    const PondlarkCatalogDocument document =
+        PondlarkCatalogStore::load(QUrl::fromLocalFile(qPath(unpacked / "Trip" / "Trip.plk")));
+    ASSERT_EQ(document.items.size(), 3u);
+    for (const BrowserItem &item : document.items) {
+        EXPECT_TRUE(item.thumbnailFileURL) << item.title.toStdString();
+        ASSERT_TRUE(item.originalRelativePath);
+        EXPECT_TRUE(item.originalRelativePath->startsWith(QStringLiteral("../Images/")));
+    }
+}
+
+TEST_F(CollectionExportRun, AZipNeedsRoomForTheArchiveOnlyUnlessItCopiesAside)
+{
+    struct statvfs volume {};
+    ASSERT_EQ(::statvfs(out.c_str(), &volume), 0);
+    const auto available = std::int64_t(volume.f_bavail) * std::int64_t(volume.f_frsize);
+    CollectionExportPreflight preflight = plan({picture("a.jpg", 1)}, true);
+    // Room for the original once but not twice; the run then stops at the planned size, which the
+    // file does not have.
+    preflight.files[0].bytes = available / 10 * 7;
+    EXPECT_EQ(failureOf([&] { run(preflight); }),
+              QStringLiteral("Could not copy a.jpg. The original changed after the export was checked."));
+    CollectionExportMechanisms copiesAside;
+    copiesAside.streamsOriginalsIntoArchive = false;
+    const QString noSpace = failureOf([&] { exportCollection(preflight, false, {}, {}, copiesAside); });
+    EXPECT_TRUE(noSpace.startsWith(QStringLiteral("Not enough free space in the destination folder"))) << noSpace.toStdString();
+    EXPECT_EQ(entriesOf(out), QStringList{QStringLiteral("kept.txt")});
+}
+
+TEST_F(CollectionExportRun, AZipOfAnOriginalThatIsGoneOrAnotherFileFailsAndLeavesNothing)
+{
+    const auto replace = [this] {
+        std::filesystem::remove(originals / "b.jpg");
+        std::ofstream(originals / "b.jpg") << "another file";
+    };
+    struct Case {
+        const char *label;
+        const char *when;
+        std::function<void()> change;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"vanished before the run", "", [this] { std::filesystem::remove(originals / "b.jpg"); },
+         QStringLiteral("Could not copy b.jpg. No such file or directory.")},
+        {"replaced before the run", "", replace,
+         QStringLiteral("Could not copy b.jpg. The original changed after the export was checked.")},
+        {"replaced by a link before the run", "",
+         [this] {
+             std::filesystem::rename(originals / "b.jpg", originals / "moved.jpg");
+             std::filesystem::create_symlink(originals / "moved.jpg", originals / "b.jpg");
+         },
+         QStringLiteral("Could not copy b.jpg. Too many levels of symbolic links.")},
+        {"replaced while the catalog is written", "Writing catalog", replace, QStringLiteral("Could not create ZIP.")},
+    };
+    for (const Case &change : cases) {
+        std::filesystem::remove_all(originals);
+        std::filesystem::create_directory(originals);
+        const CollectionExportPreflight preflight = plan({picture("a.jpg", 1), picture("b.jpg", 2)}, true);
+        const std::string when = change.when;
+        if (when.empty())
+            change.change();
+        const auto changeAt = [&](const QString &text) {
+            if (!when.empty() && text.startsWith(QString::fromStdString(when)))
+                change.change();
+        };
+        EXPECT_EQ(failureOf([&] { exportCollection(preflight, false, changeAt); }), change.message) << change.label;
+        EXPECT_EQ(entriesOf(out), QStringList{QStringLiteral("kept.txt")}) << change.label;
+        // Removing what was staged removes the links, never what they point at.
+        EXPECT_EQ(std::filesystem::file_size(originals / "a.jpg"), std::uintmax_t(preflight.files[0].bytes))
+            << change.label;
+    }
 }
 
 TEST_F(CollectionExportRun, AStopInEachPhaseLeavesTheDestinationAsItWas)
