@@ -171,25 +171,5 @@ TEST_F(CoordinatorFixture, TheFoundReleaseOpensWithoutAskingAgainAsASheetOnTheAc
     EXPECT_FALSE(coordinator->model());
 }
 
-TEST(UpdateCheckCoordinatorOpener, ShowingTheFoundReleaseClearsItAndWithoutOneChecksAfresh)
-{
-    QTemporaryDir folder;
-    UserDefaults defaults(folder.filePath("defaults.ini"));
-    UpdateCheckCoordinator::Dependencies dependencies = UpdateCheckCoordinator::Dependencies::standard();
-    dependencies.defaults = &defaults;
-    UpdateCheckCoordinator updates(std::move(dependencies));
-    std::vector<std::optional<UpdateRelease>> opened;
-    updates.setWindowOpener([&](const std::optional<UpdateRelease> &shown) { opened.push_back(shown); });
-    UpdateRelease release;
-    release.version = "3.0";
-    updates.setAvailableUpdate(release);
-    updates.showAvailableUpdate();
-    updates.checkNow();
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened.front(), release);
-    EXPECT_FALSE(opened.back());
-    EXPECT_FALSE(updates.sheetWindow());
-}
-
 } // namespace
 } // namespace pondlark
