@@ -184,8 +184,11 @@ void UpdateDownloadTask::readBody()
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         t.expectedTotal = announced >= 1 ? announced : t.release.sizeBytes;
         const QString name = QStringLiteral("Pondlark-") + t.release.build + QStringLiteral(".zip");
-        t.file.setFileName(UpdateDownloader::uniqueDestination(t.folder, name));
-        if (!t.file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // The name stays inside the folder whatever the build text holds.
+        const bool plainName = QFileInfo(name).fileName() == name && !name.contains(u'\0');
+        if (plainName)
+            t.file.setFileName(UpdateDownloader::uniqueDestination(t.folder, name));
+        if (!plainName || !t.file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             t.file.setFileName(QString());
             t.failure = UpdateDownloadError::fileSystem(QStringLiteral("cannot create ") + name);
             reply->abort();

@@ -124,6 +124,21 @@ TEST_F(CoordinatorFixture, OneWindowStandsAloneWithoutAFreeParentAndItsCloseButt
     window->findChild<UpdateSheet *>()->pressEscape();
     EXPECT_FALSE(coordinator->sheetWindow());
     EXPECT_FALSE(coordinator->model());
+
+    // A catalog window under a running modal window is not free either.
+    QMainWindow catalog;
+    catalog.show();
+    QApplication::setActiveWindow(&catalog);
+    QDialog modal(&catalog);
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    ASSERT_TRUE(QApplication::activeModalWidget());
+    coordinator->checkNow();
+    EXPECT_FALSE(coordinator->sheetParent());
+    ASSERT_TRUE(coordinator->sheetWindow());
+    EXPECT_TRUE(coordinator->sheetWindow()->isVisible());
+    coordinator->dismissSheet();
+    EXPECT_FALSE(coordinator->sheetWindow());
 }
 
 TEST_F(CoordinatorFixture, TheFoundReleaseOpensWithoutAskingAgainAsASheetOnTheActiveWindow)

@@ -125,6 +125,10 @@ TEST_F(DownloadFixture, LeavesNoFileAfterAnyFailure)
     EXPECT_EQ(std::get<UpdateDownloadError>(missingFolder).message(),
               "Could not write the download: cannot create Pondlark-1205.zip");
 
+    UpdateRelease climbing = release("/bad.zip", body);
+    climbing.build = "1/../../escape";
+    EXPECT_EQ(std::get<UpdateDownloadError>(run(climbing)).kind, UpdateDownloadError::Case::fileSystem);
+
     const UpdateDownloadOutcome unreachable = [&] {
         UpdateRelease r = release("/bad.zip", body);
         r.downloadURL = QUrl("http://127.0.0.1:1/p.zip");
