@@ -98,5 +98,21 @@ TEST(UpdateManifest, TheSignatureCoversLatestAloneAndExactly)
     }
 }
 
+TEST(Ed25519PublicKey, VerifiesTheStandardsFirstExampleAndNothingElse)
+{
+    // RFC 8032, section 7.1, test 1: the empty message.
+    const auto key = Ed25519PublicKey::fromRawBytes(
+        QByteArray::fromHex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a"));
+    ASSERT_TRUE(key);
+    const QByteArray signature = QByteArray::fromHex(
+        "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe2465"
+        "5141438e7a100b");
+    EXPECT_TRUE(key->verifies(QByteArray(), signature));
+    EXPECT_FALSE(key->verifies(QByteArray("x"), signature));
+    EXPECT_FALSE(key->verifies(QByteArray(), signature.left(63)));
+    EXPECT_FALSE(Ed25519PublicKey::fromRawBytes(QByteArray(31, '\1')));
+    EXPECT_FALSE(Ed25519PublicKey::fromBase64("not base64!"));
+}
+
 } // namespace
 } // namespace pondlark
