@@ -86,6 +86,22 @@ TEST_F(ClientFixture, EachFailureHasItsSentence)
     EXPECT_TRUE(std::get<UpdateCheckFailure>(*result).message.startsWith("Could not reach the update server: "));
 }
 
+TEST(UpdateCheckClient, AServerWhoseCertificateIsNotTrustedIsNeverAsked)
+{
+    testing::LocalHttpServer server(testing::selfSignedServerConfiguration());
+    const testing::ManifestSigner signer;
+    server.answer("/pondlark/updates.json", {200, testing::manifestJSON(signer)});
+    UpdateCheckClient client(server.url("/pondlark/updates.json"), signer.publicKey(), UpdateCheckClient::makeSession());
+    std::optional<UpdateCheckClient::FetchResult> result;
+    client.fetchLatestRelease([&](UpdateCheckClient::FetchResult fetched) { result = std::move(fetched); });
+    ASSERT_TRUE(testing::waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(std::holds_alternative<UpdateCheckFailure>(*result));
+    // Refused at the handshake, not for want of a listener.
+    EXPECT_TRUE(std::get<UpdateCheckFailure>(*result).message.startsWith("Could not reach the update server: SSL"))
+        << std::get<UpdateCheckFailure>(*result).message.toStdString();
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST(UpdateCheckClient, TheBuildNamesItsSourceOrEveryCheckSaysItHasNone)
 {
     const testing::ManifestSigner signer;

@@ -10,11 +10,17 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QMap>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <memory>
 #include <optional>
@@ -45,18 +51,23 @@ public:
         QByteArray headers;
     };
 
-    LocalHttpServer()
+    // Plain HTTP; with a certificate and its key, HTTPS under that certificate.
+    explicit LocalHttpServer(std::optional<QSslConfiguration> tls = std::nullopt)
+        : server_(tls ? std::make_unique<QSslServer>() : std::make_unique<QTcpServer>()), secure_(tls.has_value())
     {
-        server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket *socket = server_.nextPendingConnection())
+        if (tls)
+            static_cast<QSslServer *>(server_.get())->setSslConfiguration(*tls);
+        server_->listen(QHostAddress::LocalHost);
+        QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, server_.get(), [this] {
+            while (QTcpSocket *socket = server_->nextPendingConnection())
                 serve(socket);
         });
     }
 
     QUrl url(const QByteArray &path) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()) + QString::fromLatin1(path));
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(secure_ ? "https" : "http").arg(server_->serverPort())
+                    + QString::fromLatin1(path));
     }
     void answer(const QByteArray &path, HttpAnswer answer) { answers_[path] = std::move(answer); }
     const QList<Request> &requests() const { return requests_; }
@@ -95,7 +106,8 @@ private:
         });
     }
 
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
+    bool secure_ = false;
     QMap<QByteArray, HttpAnswer> answers_;
     QList<Request> requests_;
 };
@@ -137,6 +149,40 @@ public:
 private:
     std::shared_ptr<EVP_PKEY> key_;
 };
+
+// A certificate for 127.0.0.1 that signs itself, which no client trusts.
+inline QSslConfiguration selfSignedServerConfiguration()
+{
+    EVP_PKEY *key = EVP_EC_gen("P-256");
+    X509 *certificate = X509_new();
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+    X509_set_pubkey(certificate, key);
+    X509_NAME *name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(certificate, name);
+    X509_sign(certificate, key, EVP_sha256());
+    const auto pem = [](auto write) {
+        BIO *bio = BIO_new(BIO_s_mem());
+        write(bio);
+        char *data = nullptr;
+        const long size = BIO_get_mem_data(bio, &data);
+        QByteArray text(data, qsizetype(size));
+        BIO_free(bio);
+        return text;
+    };
+    const QByteArray certificatePEM = pem([&](BIO *bio) { PEM_write_bio_X509(bio, certificate); });
+    const QByteArray keyPEM =
+        pem([&](BIO *bio) { PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr); });
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(QSslCertificate(certificatePEM));
+    configuration.setPrivateKey(QSslKey(keyPEM, QSsl::Ec));
+    return configuration;
+}
 
 // The "latest" object of a release of build 1205, as JSON text, with a few fields replaceable.
 inline QByteArray latestJSON(const QByteArray &build = "1205", const QByteArray &downloadURL = "https://dl.example.com/p.zip",
