@@ -844,7 +844,7 @@ void PondlarkAppCommands::buildHelpMenu()
 {
     QMenu *help = addMenu(QStringLiteral("Help"));
     addItem(help, QStringLiteral("Check for Updates…"), {}, always(),
-            [](const Record *) { UpdateCheckCoordinator::shared().checkForUpdates(); })
+            [](const Record *) { UpdateCheckCoordinator::shared().checkNow(); })
         ->setToolTip(QStringLiteral("Fetches one small file from the update server to see whether a newer build "
                                     "exists. The request says nothing about you or your computer."));
     // The problem report and the sign-up sheet are not built yet: disabled, never hidden.

@@ -16,6 +16,7 @@
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
+#include "settings/UpdateCheckCoordinator.h"
 #include "shell/CatalogWindowCoordinator.h"
 #include "shell/CommandRouter.h"
 #include "shell/ExternalOpenCoordinator.h"
@@ -669,6 +670,7 @@ void MainWindow::showEvent(QShowEvent *event)
     centralWidget()->setFocus();
     keyFilter_->install();
     ExternalOpenCoordinator::shared().windowAppeared();
+    UpdateCheckCoordinator::shared().recordCheckDate();
     // A thumbnail size stored out of range is mended once the window is on screen.
     const double stored = defaults().doubleValue(thumbnailSizeKey, 160);
     const double clamped = std::clamp(stored, double(minimumThumbnailSize), double(maximumThumbnailSize));
