@@ -16,6 +16,8 @@
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
+#include "settings/HelperApplication.h"
+#include "settings/MailingListSignupCoordinator.h"
 #include "shell/CatalogWindowCoordinator.h"
 #include "shell/CommandRouter.h"
 #include "shell/ExternalOpenCoordinator.h"
@@ -270,6 +272,8 @@ void MainWindow::applyContentSettings()
         QString::fromUtf8(visibleMetadataFieldsSettingsKey.data(),
                           static_cast<qsizetype>(visibleMetadataFieldsSettingsKey.size()))));
     settings.metadataDateFormat = BrowserMetadataDateFormat::stored(defaults());
+    settings.helperApps = HelperApplication::effectiveList(
+        defaults().stringValue(HelperApplication::defaultsKey).value_or(QStringLiteral("[]")));
     settings.browserScrollAnchorItemID = browserScrollAnchorItemID_;
     QPointer<MainWindow> weak(this);
     settings.setShowsFileNames = [weak](bool shows) {
@@ -669,6 +673,8 @@ void MainWindow::showEvent(QShowEvent *event)
     centralWidget()->setFocus();
     keyFilter_->install();
     ExternalOpenCoordinator::shared().windowAppeared();
+    const WindowStatusModel &status = controllers_->status();
+    MailingListSignupCoordinator::shared().recordLaunch(status, [&status] { return status.isWorking(); });
     // A thumbnail size stored out of range is mended once the window is on screen.
     const double stored = defaults().doubleValue(thumbnailSizeKey, 160);
     const double clamped = std::clamp(stored, double(minimumThumbnailSize), double(maximumThumbnailSize));
