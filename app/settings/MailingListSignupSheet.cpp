@@ -1,6 +1,8 @@
 // The sign-up window's content and its phases.
 #include "settings/MailingListSignupSheet.h"
 
+#include "settings/SupportWindow.h"
+
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QProgressBar>
@@ -11,16 +13,6 @@
 namespace pondlark {
 
 namespace {
-
-QLabel *calloutText(const QString &text, bool secondary, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
 
 QHBoxLayout *buttonRow()
 {
@@ -36,7 +28,7 @@ QWidget *symbolLabel(QStyle::StandardPixmap symbol, const QString &text, bool se
     box->setLayout(row);
     auto *icon = new QLabel(box);
     icon->setPixmap(box->style()->standardIcon(symbol).pixmap(16, 16));
-    auto *label = calloutText(text, false, box);
+    auto *label = supportText(text, false, 1, box);
     if (semibold) {
         QFont font = label->font();
         font.setWeight(QFont::DemiBold);
@@ -54,23 +46,13 @@ MailingListSignupSheet::MailingListSignupSheet(bool showsOnlyTimeSentence, Submi
                                                std::function<void()> showPrivacyPolicy, QWidget *parent)
     : QWidget(parent), submit_(std::move(submit))
 {
-    setFixedWidth(440);
-    auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(14);
-    layout->setContentsMargins(24, 24, 24, 24);
-
-    auto *heading = new QLabel(QStringLiteral("Would you like to hear about the future of Pondlark?"), this);
-    heading->setWordWrap(true);
-    QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.25);
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
-    layout->addWidget(heading);
+    QVBoxLayout *layout =
+        supportSheetLayout(*this, 440, QStringLiteral("Would you like to hear about the future of Pondlark?"));
     QString text = QStringLiteral("Pondlark is a small independent project. If you join the list, only the email "
                                   "address you type here is sent \u2014 nothing else, no usage data, ever.");
     if (showsOnlyTimeSentence)
         text += QStringLiteral(" This is the only time the app will ask.");
-    explanation_ = calloutText(text, true, this);
+    explanation_ = supportText(text, true, 1, this);
     layout->addWidget(explanation_);
 
     pages_ = new QStackedWidget(this);
@@ -91,7 +73,7 @@ MailingListSignupSheet::MailingListSignupSheet(bool showsOnlyTimeSentence, Submi
     spinner->setMaximumWidth(48);
     spinner->setTextVisible(false);
     sendingRow->addWidget(spinner);
-    sendingRow->addWidget(calloutText(QStringLiteral("Sending\u2026"), true, sending_));
+    sendingRow->addWidget(supportText(QStringLiteral("Sending\u2026"), true, 1, sending_));
     sending_->hide();
     row->addWidget(sending_);
     row->addStretch(1);
@@ -103,33 +85,31 @@ MailingListSignupSheet::MailingListSignupSheet(bool showsOnlyTimeSentence, Submi
     editingLayout->addLayout(row);
     pages_->addWidget(editing);
 
-    auto *thanks = new QWidget(pages_);
-    auto *thanksLayout = new QVBoxLayout(thanks);
-    thanksLayout->setContentsMargins(0, 0, 0, 0);
-    thanksLayout->addWidget(
-        symbolLabel(QStyle::SP_DialogApplyButton, QStringLiteral("Thanks \u2014 you're on the list."), false, thanks));
-    auto *thanksRow = buttonRow();
-    thanksRow->addStretch(1);
-    done_ = new QPushButton(QStringLiteral("Done"), thanks);
-    thanksRow->addWidget(done_);
-    thanksLayout->addLayout(thanksRow);
-    pages_->addWidget(thanks);
-
-    auto *failed = new QWidget(pages_);
-    auto *failedLayout = new QVBoxLayout(failed);
-    failedLayout->setContentsMargins(0, 0, 0, 0);
-    failedLayout->setSpacing(6);
-    failedLayout->addWidget(symbolLabel(QStyle::SP_MessageBoxWarning, QStringLiteral("Could not sign up."), true, failed));
-    failureMessage_ = calloutText(QString(), true, failed);
-    failedLayout->addWidget(failureMessage_);
-    failedLayout->addWidget(calloutText(
-        QStringLiteral("Nothing was sent. To try again later, choose Help \u25b8 Join the Mailing List\u2026"), true, failed));
-    auto *failedRow = buttonRow();
-    failedRow->addStretch(1);
-    close_ = new QPushButton(QStringLiteral("Close"), failed);
-    failedRow->addWidget(close_);
-    failedLayout->addLayout(failedRow);
-    pages_->addWidget(failed);
+    // The two closing pages: what came of the request above one button that closes the window.
+    const auto closingPage = [this](QStyle::StandardPixmap symbol, const QString &text, bool semibold,
+                                    const QString &button, QPushButton *&made) {
+        auto *page = new QWidget(pages_);
+        auto *pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        pageLayout->setSpacing(6);
+        pageLayout->addWidget(symbolLabel(symbol, text, semibold, page));
+        auto *row = buttonRow();
+        row->addStretch(1);
+        made = new QPushButton(button, page);
+        row->addWidget(made);
+        pageLayout->addLayout(row);
+        pages_->addWidget(page);
+        return pageLayout;
+    };
+    closingPage(QStyle::SP_DialogApplyButton, QStringLiteral("Thanks \u2014 you're on the list."), false,
+                QStringLiteral("Done"), done_);
+    QVBoxLayout *failed =
+        closingPage(QStyle::SP_MessageBoxWarning, QStringLiteral("Could not sign up."), true, QStringLiteral("Close"), close_);
+    failureMessage_ = supportText(QString(), true, 1, close_->parentWidget());
+    failed->insertWidget(1, failureMessage_);
+    failed->insertWidget(2, supportText(QStringLiteral("Nothing was sent. To try again later, choose Help \u25b8 Join the "
+                                                       "Mailing List\u2026"),
+                                        true, 1, close_->parentWidget()));
 
     auto *privacy = new QPushButton(QStringLiteral("Privacy Policy"), this);
     privacy->setFlat(true);

@@ -17,49 +17,23 @@
 
 namespace pondlark {
 
-namespace {
-
-QLabel *secondaryText(const QString &text, qreal pointScale, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * pointScale);
-    label->setFont(font);
-    return label;
-}
-
-} // namespace
-
 ProblemReportSheet::ProblemReportSheet(bool logAvailable, std::function<void()> cancel,
                                        std::function<void(bool)> openInMail, QWidget *parent)
     : QWidget(parent)
 {
-    setFixedWidth(480);
-    auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(14);
-    layout->setContentsMargins(24, 24, 24, 24);
-
-    auto *heading = new QLabel(QStringLiteral("Report a Problem"), this);
-    QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.25);
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
-    layout->addWidget(heading);
-    layout->addWidget(secondaryText(
+    QVBoxLayout *layout = supportSheetLayout(*this, 480, QStringLiteral("Report a Problem"));
+    layout->addWidget(supportText(
         QStringLiteral("Open in Mail creates a new message to the developer in your mail application with the "
                        "version, build, system version and computer model filled in. Describe what happened, "
                        "then send it from your mail application. Nothing is sent by Pondlark itself."),
-        0.95, this));
+        true, 0.95, this));
 
     attachLog_ = new QCheckBox(ProblemReport::attachLogLabel(), this);
     attachLog_->setChecked(true);
     attachLog_->setEnabled(logAvailable);
     layout->addWidget(attachLog_);
     if (!logAvailable)
-        layout->addWidget(secondaryText(QStringLiteral("No log has been written yet on this computer."), 0.85, this));
+        layout->addWidget(supportText(QStringLiteral("No log has been written yet on this computer."), true, 0.85, this));
 
     auto *row = new QHBoxLayout;
     row->addStretch(1);

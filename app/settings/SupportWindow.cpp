@@ -2,9 +2,43 @@
 #include "settings/SupportWindow.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QScreen>
+#include <QVBoxLayout>
 
 namespace pondlark {
+
+QVBoxLayout *supportSheetLayout(QWidget &content, int width, const QString &heading)
+{
+    content.setFixedWidth(width);
+    auto *layout = new QVBoxLayout(&content);
+    layout->setSpacing(14);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto *title = new QLabel(heading, &content);
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    QFont font = title->font();
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    layout->addWidget(title);
+    return layout;
+}
+
+QLabel *supportText(const QString &text, bool secondary, qreal pointScale, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (secondary)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    if (pointScale != 1) {
+        QFont font = label->font();
+        font.setPointSizeF(font.pointSizeF() * pointScale);
+        label->setFont(font);
+    }
+    return label;
+}
 
 void SupportDialog::reject()
 {

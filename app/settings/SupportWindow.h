@@ -5,8 +5,12 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
+
+class QLabel;
+class QVBoxLayout;
 
 namespace pondlark {
 
@@ -23,6 +27,11 @@ public:
 private:
     std::function<void()> rejectHandler_;
 };
+
+// The content's stack: width, 14 apart, 24 of padding, a semibold heading first.
+QVBoxLayout *supportSheetLayout(QWidget &content, int width, const QString &heading);
+// Plain text that wraps, at the scale of the font (callout, footnote), greyed when secondary.
+QLabel *supportText(const QString &text, bool secondary, qreal pointScale, QWidget *parent);
 
 // The one window of a coordinator and the window it is attached to.
 class SupportWindowSlot {
