@@ -26,9 +26,10 @@ ProblemReportSheet::ProblemReportSheet(bool logAvailable, std::function<void()> 
         QStringLiteral("Open in Mail creates a new message to the developer in your mail application with the "
                        "version, build, system version and computer model filled in. Describe what happened, "
                        "then send it from your mail application. Nothing is sent by Pondlark itself."),
-        true, 0.95, this));
+        true, 1, this));
 
-    attachLog_ = new QCheckBox(ProblemReport::attachLogLabel(), this);
+    // A check box does not wrap: its label breaks before the note in brackets.
+    attachLog_ = new QCheckBox(QString(ProblemReport::attachLogLabel()).replace(QStringLiteral(" ("), QStringLiteral("\n(")), this);
     attachLog_->setChecked(true);
     attachLog_->setEnabled(logAvailable);
     layout->addWidget(attachLog_);

@@ -8,6 +8,7 @@
 #include "platform/BundleResources.h"
 #include "platform/UserDefaults.h"
 
+#include <QDialog>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -329,6 +330,25 @@ TEST_F(SignupPrompt, ASaveInTheFirstLaunchOffersAndAStatusModelThatIsGoneDoesNot
     ASSERT_TRUE(coordinator->window());
     EXPECT_TRUE(offeredWithSentence());
     EXPECT_TRUE(coordinator->isUserBusy()) << "the sign-up window itself";
+}
+
+TEST_F(SignupPrompt, AWindowShowingASheetMakesTheUserBusy)
+{
+    MailingListSignupCoordinator real(BundleInfo::fromJSON(R"({"PondlarkSignupEndpoint":"https://l.example.org/"})"),
+                                      *defaults, clock.timers());
+    QWidget window;
+    window.show();
+    EXPECT_FALSE(real.isUserBusy());
+    QDialog sheet(&window);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.open();
+    EXPECT_TRUE(real.isUserBusy());
+    real.considerPrompting();
+    EXPECT_FALSE(real.window());
+    EXPECT_EQ(clock.running(), 1) << "the offer waits for the sheet to end";
+    sheet.done(0);
+    clock.advance(MailingListSignupCoordinator::retryInterval);
+    EXPECT_TRUE(real.window());
 }
 
 TEST_F(SignupPrompt, WithoutAnEndpointOnlyLaunchesAreCounted)

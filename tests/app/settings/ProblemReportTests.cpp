@@ -6,6 +6,7 @@
 #include "platform/BundleResources.h"
 #include "platform/Workspace.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -195,6 +196,31 @@ TEST_F(ReportWindow, WithoutTheLogOrTheTickNothingIsAttached)
     sheet()->openInMailButton()->click();
     EXPECT_FALSE(sentBody().contains("Attached"));
     EXPECT_FALSE(QFile::exists(tailPath()));
+}
+
+TEST_F(ReportWindow, ASheetOfTheWindowInUseUnlessThatOneShowsASheetAlready)
+{
+    QWidget main;
+    main.resize(600, 400);
+    main.show();
+    coordinator->show();
+    ASSERT_TRUE(coordinator->window());
+    EXPECT_EQ(coordinator->sheetParent(), &main);
+    EXPECT_EQ(coordinator->window()->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(SupportWindowSlot::showsSheet(main));
+    coordinator->dismissSheet();
+    EXPECT_FALSE(coordinator->window());
+    EXPECT_FALSE(SupportWindowSlot::showsSheet(main));
+
+    QDialog openPanel(&main);
+    openPanel.setWindowModality(Qt::WindowModal);
+    openPanel.open();
+    coordinator->show();
+    ASSERT_TRUE(coordinator->window());
+    EXPECT_EQ(coordinator->sheetParent(), nullptr);
+    EXPECT_EQ(coordinator->window()->parentWidget(), nullptr) << "stands alone in the middle of the screen";
+    coordinator->window()->reject();
+    EXPECT_FALSE(coordinator->window()) << "Escape and the title bar's close cancel";
 }
 
 } // namespace
