@@ -29,8 +29,8 @@ TEST(ProblemReport, SubjectAndBodyNameTheProgramAndTheMachine)
     const ProblemReport report = ProblemReport::compose(identity, "help@example.org", std::nullopt);
     EXPECT_EQ(report.recipient, "help@example.org");
     EXPECT_EQ(report.body, plain);
-    EXPECT_EQ(ProblemReport::compose(identity, "", QString("/tmp/x y.log")).body,
-              plain + "\nAttached: the last 200 lines of indexing.log\nFile to attach: /tmp/x y.log");
+    EXPECT_EQ(ProblemReport::compose(identity, "", QString("/reports/x y.log")).body,
+              plain + "\nAttached: the last 200 lines of indexing.log\nFile to attach: /reports/x y.log");
     EXPECT_EQ(ProblemReport::attachLogLabel(),
               "Attach the last 200 lines of Pondlark\u2019s log (file names and paths are not redacted)");
 }
