@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
 #include "settings/MailingListSignupCoordinator.h"
+#include "settings/ProblemReportCoordinator.h"
 #include "settings/UpdateCheckCoordinator.h"
 #include "shell/AboutPanelPresenter.h"
 #include "shell/CommandRouter.h"
@@ -847,12 +848,16 @@ void PondlarkAppCommands::buildHelpMenu()
             [](const Record *) { UpdateCheckCoordinator::shared().checkNow(); })
         ->setToolTip(QStringLiteral("Fetches one small file from the update server to see whether a newer build "
                                     "exists. The request says nothing about you or your computer."));
-    // The problem report and the sign-up sheet are not built yet: disabled, never hidden.
-    addItem(help, QStringLiteral("Report a Problem…"), {}, never(), nothing())
+    addItem(help, QStringLiteral("Report a Problem…"), {}, always(),
+            [](const Record *) { ProblemReportCoordinator::shared().show(); })
         ->setToolTip(QStringLiteral("Opens a new message to the developer in your mail application. Nothing is "
                                     "sent until you send it."));
-    if (MailingListSignupCoordinator::shared().isAvailable())
-        addItem(help, QStringLiteral("Join the Mailing List…"), {}, never(), nothing())
+    MailingListSignupCoordinator &signup = MailingListSignupCoordinator::shared();
+    signup.setPrivacyPolicyOpener([] { BundledDocumentPanelPresenter::privacyPolicy().show(); });
+    // Whether the build names a sign-up endpoint never changes while it runs.
+    if (signup.isAvailable())
+        addItem(help, QStringLiteral("Join the Mailing List…"), {}, always(),
+                [](const Record *) { MailingListSignupCoordinator::shared().showSignupSheet(); })
             ->setToolTip(QStringLiteral("Occasional release news by email. Only the address you type is sent."));
     // This desktop has no application menu: its items close the Help menu.
     help->addSeparator();

@@ -21,6 +21,7 @@
 #include "platform/SavePanel.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "presentations/PresentationRecordConversions.h"
+#include "settings/MailingListSignupCoordinator.h"
 
 #include <QFileInfo>
 #include <QThreadPool>
@@ -385,6 +386,7 @@ void CatalogDocumentSaving::finishSaveFollowUps(const QUrl &url)
 {
     RecentCatalogStore::recordCatalogURL(url);
     Q_EMIT owner_.catalogSaved(url);
+    MailingListSignupCoordinator::shared().considerPrompting();
 }
 
 void CatalogDocumentSaving::startPreviewBuildForMissingPreviews(const std::vector<BrowserItem> &items)

@@ -238,17 +238,17 @@ std::vector<Uuid> idsOf(const std::unordered_set<Uuid> &set)
 
 ItemContextMenuHost ItemContextMenuHost::collectionGrid()
 {
-    return {.offersExportMedia = true, .fillsSubmenusWhenOpened = true, .translatesFixedTitles = false, .helperEntries = {}};
+    return {.offersExportMedia = true, .fillsSubmenusWhenOpened = true, .translatesFixedTitles = false, .helperEntries = availabilityHelperEntries()};
 }
 
 ItemContextMenuHost ItemContextMenuHost::rowGrid()
 {
-    return {.offersExportMedia = true, .fillsSubmenusWhenOpened = false, .translatesFixedTitles = true, .helperEntries = {}};
+    return {.offersExportMedia = true, .fillsSubmenusWhenOpened = false, .translatesFixedTitles = true, .helperEntries = availabilityHelperEntries()};
 }
 
 ItemContextMenuHost ItemContextMenuHost::list()
 {
-    return {.offersExportMedia = false, .fillsSubmenusWhenOpened = false, .translatesFixedTitles = true, .helperEntries = {}};
+    return {.offersExportMedia = false, .fillsSubmenusWhenOpened = false, .translatesFixedTitles = true, .helperEntries = availabilityHelperEntries()};
 }
 
 ItemContextMenuInputs ItemContextMenuInputs::forRows(const BrowserItem &clicked,
@@ -291,6 +291,16 @@ std::vector<PresentationMenuEntry> presentationMenuEntries(const std::vector<Sav
         return naturalLess(a.name, b.name);
     });
     return entries;
+}
+
+HelperMenuEntries availabilityHelperEntries()
+{
+    return [](const std::vector<HelperApplication> &apps, const QList<QUrl> &urls) {
+        std::vector<HelperMenuEntry> entries;
+        for (const HelperApplicationMenuEntry &entry : HelperAppAvailabilityCache::shared().menuEntries(apps, urls))
+            entries.push_back({entry.title(), entry.app});
+        return entries;
+    };
 }
 
 std::vector<HelperMenuEntry> helperMenuEntries(const HelperMenuEntries &provider,

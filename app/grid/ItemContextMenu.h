@@ -45,6 +45,9 @@ using HelperMenuEntries =
 // A command entry with its own handler, enabled as told: menus never enable entries themselves.
 QAction *addMenuCommand(QMenu *menu, const QString &title, std::function<void()> handler, bool enabled = true);
 
+// The entries as the process's availability cache counts them; what every browser and
+// presentation menu uses outside tests.
+HelperMenuEntries availabilityHelperEntries();
 // The helper entries for the files: from the provider, else each application by its name.
 std::vector<HelperMenuEntry> helperMenuEntries(const HelperMenuEntries &provider,
                                               const std::vector<HelperApplication> &apps, const QList<QUrl> &urls);

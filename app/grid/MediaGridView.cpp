@@ -8,7 +8,7 @@ namespace pondlark {
 MediaGridView::MediaGridView(QObject *parent) : QObject(parent), controller_(std::make_unique<MediaGridController>())
 {
     // A right click on a tile shows the item menu, acting through the latest callbacks.
-    controller_->setContextMenuProvider(mediaGridItemMenuProvider());
+    controller_->setContextMenuProvider(mediaGridItemMenuProvider(availabilityHelperEntries()));
 }
 
 MediaGridView::~MediaGridView()

@@ -28,7 +28,8 @@ std::optional<QUrl> url(const QString &name, const QString &extension);
 } // namespace BundleResources
 
 // The build's information values ("CFBundleShortVersionString", "CFBundleVersion",
-// "NSHumanReadableCopyright", "PondlarkReleaseLabel", "PondlarkSignupEndpoint"); read-only.
+// "NSHumanReadableCopyright", "PondlarkReleaseLabel", "PondlarkSignupEndpoint",
+// "PondlarkUpdateHost", "PondlarkUpdatePublicKey", "PondlarkSupportAddress"); read-only.
 class BundleInfo {
 public:
     BundleInfo() = default;

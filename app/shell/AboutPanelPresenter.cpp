@@ -3,6 +3,7 @@
 
 #include "platform/BundleResources.h"
 #include "settings/MailingListSignupCoordinator.h"
+#include "settings/ProductVersionName.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -122,15 +123,12 @@ BuildInformation BuildInformation::make(const BundleInfo &info, const std::optio
                                         const QDateTime &now)
 {
     BuildInformation build;
-    build.shortVersion = info.stringValue(QStringLiteral("CFBundleShortVersionString")).value_or(QStringLiteral("1.0"));
-    const QString releaseLabel = info.stringValue(QStringLiteral("PondlarkReleaseLabel")).value_or(QString());
-    build.versionTitle = QStringLiteral("Pondlark ") + build.shortVersion;
-    if (!releaseLabel.isEmpty())
-        build.versionTitle += QLatin1Char(' ') + releaseLabel;
+    build.shortVersion = applicationVersion(info);
+    build.versionTitle = productVersionDisplayName(build.shortVersion, applicationReleaseLabel(info));
     if (buildDate)
         build.buildNumber = buildDate->toLocalTime().toString(QStringLiteral("yyyyMMddHHmm"));
     else
-        build.buildNumber = info.stringValue(QStringLiteral("CFBundleVersion")).value_or(QStringLiteral("unknown"));
+        build.buildNumber = applicationBuild(info);
     // The time zone's abbreviation, as the build line shows it.
     build.buildDateText = buildDate.value_or(now).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm t"));
     const auto copyright = info.stringValue(QStringLiteral("NSHumanReadableCopyright"));

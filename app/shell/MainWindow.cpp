@@ -16,6 +16,8 @@
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
+#include "settings/HelperApplication.h"
+#include "settings/MailingListSignupCoordinator.h"
 #include "settings/UpdateCheckCoordinator.h"
 #include "shell/CatalogWindowCoordinator.h"
 #include "shell/CommandRouter.h"
@@ -271,6 +273,8 @@ void MainWindow::applyContentSettings()
         QString::fromUtf8(visibleMetadataFieldsSettingsKey.data(),
                           static_cast<qsizetype>(visibleMetadataFieldsSettingsKey.size()))));
     settings.metadataDateFormat = BrowserMetadataDateFormat::stored(defaults());
+    settings.helperApps = HelperApplication::effectiveList(
+        defaults().stringValue(HelperApplication::defaultsKey).value_or(QStringLiteral("[]")));
     settings.browserScrollAnchorItemID = browserScrollAnchorItemID_;
     QPointer<MainWindow> weak(this);
     settings.setShowsFileNames = [weak](bool shows) {
@@ -671,6 +675,8 @@ void MainWindow::showEvent(QShowEvent *event)
     keyFilter_->install();
     ExternalOpenCoordinator::shared().windowAppeared();
     UpdateCheckCoordinator::shared().recordCheckDate();
+    const WindowStatusModel &status = controllers_->status();
+    MailingListSignupCoordinator::shared().recordLaunch(status, [&status] { return status.isWorking(); });
     // A thumbnail size stored out of range is mended once the window is on screen.
     const double stored = defaults().doubleValue(thumbnailSizeKey, 160);
     const double clamped = std::clamp(stored, double(minimumThumbnailSize), double(maximumThumbnailSize));

@@ -62,13 +62,21 @@ PresentationPreheatWindow PresentationGridReorderView::preheatWindowFor(int firs
 
 PresentationEditorView *makePresentationEditorView(ContentChildKind kind, QWidget *parent)
 {
-    if (kind == ContentChildKind::listEditor)
-        return new PresentationListReorderView(parent);
-    if (kind == ContentChildKind::matrixEditor)
-        return new PresentationMatrixEditorView(parent);
+    if (kind == ContentChildKind::listEditor) {
+        auto *list = new PresentationListReorderView(parent);
+        list->setHelperEntries(availabilityHelperEntries());
+        return list;
+    }
+    if (kind == ContentChildKind::matrixEditor) {
+        auto *matrix = new PresentationMatrixEditorView(parent);
+        matrix->grid()->setHelperEntries(availabilityHelperEntries());
+        return matrix;
+    }
     if (kind != ContentChildKind::gridEditor)
         return nullptr;
-    return new PresentationGridReorderView(parent);
+    auto *grid = new PresentationGridReorderView(parent);
+    grid->setHelperEntries(availabilityHelperEntries());
+    return grid;
 }
 
 } // namespace pondlark

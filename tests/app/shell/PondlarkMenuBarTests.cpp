@@ -9,6 +9,7 @@
 #include "document/RecentCatalogStore.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
+#include "settings/ProblemReportCoordinator.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowKeyHandling.h"
@@ -283,10 +284,21 @@ TEST_F(PondlarkMenuBar, WithoutAFocusedWindowEveryMenuReadsAsTheTablesSay)
                            "Performance Diagnostics Off", "Not Recording Slow Events (off)", "Show Performance Report",
                            "Copy Performance Report", "Clear Performance Report"}));
     EXPECT_EQ(walked(menu("Window")), (QStringList{"New Window [Ctrl+Shift+N]"}));
-    const QStringList help = walked(menu("Help"));
-    EXPECT_EQ(help.front(), "Check for Updates…");
-    EXPECT_EQ(help.at(1), "Report a Problem… (off)");
-    EXPECT_EQ(help.mid(help.size() - 4), (QStringList{"-", "About Pondlark", "Acknowledgements", "Privacy Policy"}));
+    // The test build names no sign-up endpoint: "Join the Mailing List…" is left out, not disabled.
+    EXPECT_EQ(walked(menu("Help")), (QStringList{"Check for Updates…", "Report a Problem…", "-", "About Pondlark",
+                                                 "Acknowledgements", "Privacy Policy"}));
+    // With no window focused the problem report still opens, and only once.
+    for (QAction *item : menu("Help").actions()) {
+        if (item->text() == "Report a Problem…") {
+            item->trigger();
+            item->trigger();
+        }
+    }
+    ProblemReportCoordinator &report = ProblemReportCoordinator::shared();
+    ASSERT_TRUE(report.window());
+    EXPECT_EQ(report.window()->windowTitle(), "Report a Problem");
+    report.dismissSheet();
+    EXPECT_FALSE(report.window());
     EXPECT_TRUE(menu("Presentations").toolTipsVisible());
 }
 
