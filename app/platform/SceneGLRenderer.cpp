@@ -153,6 +153,9 @@ void SceneGLRenderer::upload(const SceneGLMesh &mesh)
         program_->bind();
         setUpAttributes();
         program_->release();
+        // The array keeps its attributes; a bound buffer would turn the pointers of a later
+        // software frame's painter into offsets.
+        buffer_.release();
     }
     parts_ = mesh.parts;
 }
