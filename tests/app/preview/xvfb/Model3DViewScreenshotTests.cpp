@@ -148,6 +148,28 @@ TEST(Model3DViewScreenshots, TheGPUFrameMatchesTheSoftwareFrameAfterEveryCameraM
         // A model must be there to compare: a blank frame on both sides would pass the rest.
         EXPECT_TRUE(testing::drawsSomething(gpu)) << name;
     }
+
+    // Into another window: the old context goes with its buffers, and the shown scene is uploaded
+    // again into the new one.
+    QWidget window;
+    window.resize(view.size());
+    view.setParent(&window);
+    view.move(0, 0);
+    view.show();
+    window.show();
+    const QImage moved = screenshot(window, QStringLiteral("model-3d-opengl-moved"));
+    const QImage gpu = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(view.lastDrawing(), Media3DModelView::Drawing::openGL);
+    QImage software(gpu.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&software);
+        view.paintFrame(painter, view.rect());
+    }
+    const Comparison result = compare(gpu, software, backdrop);
+    EXPECT_LT(result.meanDifference, 4);
+    EXPECT_GT(result.silhouetteOverlap, 0.95);
+    EXPECT_TRUE(testing::drawsSomething(moved));
+    view.setParent(nullptr);
 }
 
 } // namespace
