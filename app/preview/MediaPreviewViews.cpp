@@ -382,7 +382,7 @@ private:
             pending_.reset();
         } else if (rebuild_ && scene) {
             rebuild_ = false;
-            if (const std::optional<SceneGLMesh> mesh = makeSceneGLMesh(*scene))
+            if (const std::optional<SceneGLMesh> mesh = makeSceneGLMesh(*scene, container_->gpuBudget_))
                 renderer_.upload(*mesh);
         }
         if (!scene || !renderer_.hasMesh())
@@ -483,14 +483,15 @@ void Media3DModelView::load(const QUrl &url)
     const QString path = url.toLocalFile();
     cancelled_ = std::make_shared<std::atomic<bool>>(false);
     const bool forGPU = glCanvas_ != nullptr;
-    modelPreviewQueue().start([self, generation, path, forGPU, cancelled = cancelled_] {
+    const std::size_t budget = gpuBudget_;
+    modelPreviewQueue().start([self, generation, path, forGPU, budget, cancelled = cancelled_] {
         if (cancelled->load())
             return;
         auto result = std::make_shared<Result>();
         try {
             result->scene = Model3DLoader::loadScene(path);
             if (forGPU && !cancelled->load())
-                if (std::optional<SceneGLMesh> mesh = makeSceneGLMesh(*result->scene))
+                if (std::optional<SceneGLMesh> mesh = makeSceneGLMesh(*result->scene, budget))
                     result->mesh = std::make_shared<const SceneGLMesh>(std::move(*mesh));
         } catch (const Model3DLoaderError &error) {
             result->failure = error.errorDescription();

@@ -160,6 +160,9 @@ public:
     void load(const QUrl &url);
     // Cancels the running load, drops a late result and ends the file's access.
     void stopLoading();
+    // The vertex data above which a model loaded next is drawn in software (sceneGLBudgetBytes
+    // unless set).
+    void setGPUBudget(std::size_t bytes) { gpuBudget_ = bytes; }
 
     enum class Showing { nothing, loading, scene, failure };
     Showing showing() const { return showing_; }
@@ -212,6 +215,7 @@ private:
     bool panning_ = false;
     int finishedLoads_ = 0;
     Drawing lastDrawing_ = Drawing::none;
+    std::size_t gpuBudget_ = sceneGLBudgetBytes;
 };
 
 } // namespace pondlark

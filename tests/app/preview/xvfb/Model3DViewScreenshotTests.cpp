@@ -49,6 +49,15 @@ QByteArray boxModel(QVector3D size)
     return text + "endsolid box\n";
 }
 
+QString writeBox(const testing::TemporaryDirectory &folder, const char *name)
+{
+    const QString path = QString::fromStdString((folder / name).string());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(boxModel({2, 1, 1.4f}));
+    return path;
+}
+
 struct Comparison {
     double meanDifference = 0;
     double silhouetteOverlap = 0;
@@ -96,12 +105,7 @@ TEST(Model3DViewScreenshots, TheGPUFrameMatchesTheSoftwareFrameAfterEveryCameraM
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     testing::TemporaryDirectory folder;
-    const QString path = QString::fromStdString((folder / "box.stl").string());
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(boxModel({2, 1, 1.4f}));
-    }
+    const QString path = writeBox(folder, "box.stl");
     Media3DModelView view;
     // Wider than high: the software frame's square sits in the middle of the GPU's wider view.
     view.resize(560, 400);
@@ -170,6 +174,32 @@ TEST(Model3DViewScreenshots, TheGPUFrameMatchesTheSoftwareFrameAfterEveryCameraM
     EXPECT_GT(result.silhouetteOverlap, 0.95);
     EXPECT_TRUE(testing::drawsSomething(moved));
     view.setParent(nullptr);
+}
+
+TEST(Model3DViewScreenshots, AModelPastTheGPUBudgetIsDrawnInSoftwareOnTheOpenGLSurface)
+{
+    testing::TemporaryDirectory folder;
+    Media3DModelView view;
+    view.resize(320, 240);
+    view.show();
+    view.load(QUrl::fromLocalFile(writeBox(folder, "fits.stl")));
+    ASSERT_TRUE(waitUntil([&] { return view.finishedLoadCount() == 1; }));
+    view.grab();
+    ASSERT_EQ(view.lastDrawing(), Media3DModelView::Drawing::openGL);
+
+    view.setGPUBudget(0);
+    view.load(QUrl::fromLocalFile(writeBox(folder, "too-large.stl")));
+    ASSERT_TRUE(waitUntil([&] { return view.finishedLoadCount() == 2; }));
+    const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(view.lastDrawing(), Media3DModelView::Drawing::software);
+    QImage software(shown.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&software);
+        view.paintFrame(painter, view.rect());
+    }
+    const Comparison result = compare(shown, software, QColor::fromRgbF(0.94f, 0.94f, 0.94f));
+    EXPECT_LT(result.meanDifference, 1) << "the software frame itself, after a mesh was on the GPU";
+    EXPECT_GT(result.silhouetteOverlap, 0.95);
 }
 
 } // namespace
