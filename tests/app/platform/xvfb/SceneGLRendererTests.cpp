@@ -46,12 +46,35 @@ Scene litTriangle()
     return scene;
 }
 
-class SceneGLRendererTests : public ::testing::Test {
+enum class Dialect { defaultDesktop, core, es };
+
+// The shader is written once for every kind of context a display may give.
+QSurfaceFormat formatOf(Dialect dialect)
+{
+    QSurfaceFormat format;
+    if (dialect == Dialect::core) {
+        format.setVersion(3, 3);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+    } else if (dialect == Dialect::es) {
+        format.setRenderableType(QSurfaceFormat::OpenGLES);
+        format.setVersion(2, 0);
+    }
+    return format;
+}
+
+class SceneGLRendererTests : public ::testing::TestWithParam<Dialect> {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        context.setFormat(formatOf(GetParam()));
         ASSERT_TRUE(context.create());
+        if (GetParam() == Dialect::core) {
+            ASSERT_EQ(context.format().profile(), QSurfaceFormat::CoreProfile);
+        }
+        if (GetParam() == Dialect::es) {
+            ASSERT_TRUE(context.isOpenGLES());
+        }
         surface.setFormat(context.format());
         surface.create();
         ASSERT_TRUE(context.makeCurrent(&surface));
@@ -74,7 +97,7 @@ protected:
     SceneGLRenderer renderer;
 };
 
-TEST_F(SceneGLRendererTests, DrawsTheSoftwareSnapshotsPicture)
+TEST_P(SceneGLRendererTests, DrawsTheSoftwareSnapshotsPicture)
 {
     const Scene scene = litTriangle();
     ASSERT_TRUE(renderer.initialize());
@@ -93,7 +116,7 @@ TEST_F(SceneGLRendererTests, DrawsTheSoftwareSnapshotsPicture)
     EXPECT_NE(gpu.pixel(inside), gpu.pixel(2, 2)) << "the triangle stands on the backdrop";
 }
 
-TEST_F(SceneGLRendererTests, DrawsNothingWhereTheSoftwareFrameMustStandIn)
+TEST_P(SceneGLRendererTests, DrawsNothingWhereTheSoftwareFrameMustStandIn)
 {
     Scene scene = litTriangle();
     ASSERT_TRUE(renderer.initialize());
@@ -110,6 +133,9 @@ TEST_F(SceneGLRendererTests, DrawsNothingWhereTheSoftwareFrameMustStandIn)
     EXPECT_FALSE(renderer.hasMesh());
     EXPECT_FALSE(renderer.draw(litTriangle(), camera, {side, side})) << "released with its context";
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryDialect, SceneGLRendererTests,
+                         ::testing::Values(Dialect::defaultDesktop, Dialect::core, Dialect::es));
 
 } // namespace
 } // namespace pondlark
