@@ -105,13 +105,6 @@ Lighting sceneLighting(const std::vector<PlacedNode> &placed)
     return lighting;
 }
 
-QMatrix4x4 squareProjection(const SceneCamera &camera)
-{
-    QMatrix4x4 projection;
-    projection.perspective(camera.fieldOfView, 1.0f, camera.zNear, camera.zFar);
-    return projection;
-}
-
 bool defaultDeviceAvailable()
 {
     return deviceAvailable.load();
@@ -136,7 +129,10 @@ std::optional<QImage> snapshot(const Scene &scene, const QString &cameraName, in
     if (!cameraEntry)
         return std::nullopt;
     const QVector3D eye = cameraEntry->world.map(QVector3D(0, 0, 0));
-    const QMatrix4x4 viewProjection = squareProjection(*cameraEntry->node->camera) * cameraEntry->world.inverted();
+    const SceneCamera &camera = *cameraEntry->node->camera;
+    QMatrix4x4 projection;
+    projection.perspective(camera.fieldOfView, 1.0f, camera.zNear, camera.zFar);
+    const QMatrix4x4 viewProjection = projection * cameraEntry->world.inverted();
     const Lighting lighting = sceneLighting(placed);
 
     const int samples = size * 2;

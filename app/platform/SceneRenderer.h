@@ -33,8 +33,6 @@ Lighting sceneLighting(const std::vector<PlacedNode> &placed);
 
 // An sRGB colour's components in linear light.
 QVector3D linearColor(const QColor &color);
-// The projection of a camera onto a square frame, as snapshot draws it.
-QMatrix4x4 squareProjection(const SceneCamera &camera);
 
 // Whether a rendering device exists; always true unless a test has switched it off.
 bool defaultDeviceAvailable();
