@@ -837,12 +837,7 @@ void MediaGridTileView::paintParts(QPainter &painter, QPointF origin, const QPal
     if (!missingBadgeHidden_) {
         const QRectF badge = missingBadgeFrame_.translated(origin);
         const double side = badge.width();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.35f));
-        painter.drawEllipse(badge.adjusted(side / 16, side / 16 + 0.5, -side / 16, -side / 16 + 0.5));
-        // The cross of the symbol is cut out of its disc: white behind it shows it white.
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(badge.adjusted(side * 0.22, side * 0.22, -side * 0.22, -side * 0.22));
+        TintedIcon::paintFilledCircleBacking(painter, badge);
         painter.drawPixmap(badge.topLeft(), symbolPixmap(QStringLiteral("xmark.circle.fill"), side,
                                                          colours.missingBorder, backingScale_));
     }

@@ -18,33 +18,9 @@ namespace {
 
 std::atomic<bool> deviceAvailable{true};
 
-struct Placed {
-    const SceneNode *node;
-    QMatrix4x4 world;
-};
-
-std::vector<Placed> placedNodes(const SceneNode &root)
-{
-    std::vector<Placed> placed;
-    std::vector<Placed> pending{{&root, root.transform}};
-    while (!pending.empty()) {
-        Placed current = pending.back();
-        pending.pop_back();
-        placed.push_back(current);
-        for (auto child = current.node->children.rbegin(); child != current.node->children.rend(); ++child)
-            pending.push_back({&*child, current.world * child->transform});
-    }
-    return placed;
-}
-
 float toLinear(float value)
 {
     return value <= 0.04045f ? value / 12.92f : std::pow((value + 0.055f) / 1.055f, 2.4f);
-}
-
-QVector3D linearColor(const QColor &color)
-{
-    return {toLinear(float(color.redF())), toLinear(float(color.greenF())), toLinear(float(color.blueF()))};
 }
 
 // Linear light to 8-bit sRGB, by table: a pow per channel would dominate large thumbnails.
@@ -82,16 +58,39 @@ struct Triangle {
 constexpr std::size_t parallelVertices = 20'000;
 constexpr std::size_t parallelTriangles = 20'000;
 
-struct Lighting {
-    QVector3D ambient;
-    // Direction towards the light, and its colour times intensity.
-    std::vector<std::pair<QVector3D, QVector3D>> directional;
-};
+} // namespace
 
-Lighting sceneLighting(const std::vector<Placed> &placed)
+std::vector<PlacedNode> placedNodes(const SceneNode &root)
+{
+    std::vector<PlacedNode> placed;
+    std::vector<PlacedNode> pending{{&root, root.transform}};
+    while (!pending.empty()) {
+        PlacedNode current = pending.back();
+        pending.pop_back();
+        placed.push_back(current);
+        for (auto child = current.node->children.rbegin(); child != current.node->children.rend(); ++child)
+            pending.push_back({&*child, current.world * child->transform});
+    }
+    return placed;
+}
+
+const PlacedNode *placedCamera(const std::vector<PlacedNode> &placed, const QString &cameraName)
+{
+    for (const PlacedNode &entry : placed)
+        if (entry.node->name == cameraName)
+            return entry.node->camera ? &entry : nullptr;
+    return nullptr;
+}
+
+QVector3D linearColor(const QColor &color)
+{
+    return {toLinear(float(color.redF())), toLinear(float(color.greenF())), toLinear(float(color.blueF()))};
+}
+
+Lighting sceneLighting(const std::vector<PlacedNode> &placed)
 {
     Lighting lighting;
-    for (const Placed &entry : placed) {
+    for (const PlacedNode &entry : placed) {
         if (!entry.node->light)
             continue;
         const SceneLight &light = *entry.node->light;
@@ -105,8 +104,6 @@ Lighting sceneLighting(const std::vector<Placed> &placed)
     }
     return lighting;
 }
-
-} // namespace
 
 bool defaultDeviceAvailable()
 {
@@ -127,18 +124,12 @@ std::optional<QImage> snapshot(const Scene &scene, const QString &cameraName, in
 {
     if (size <= 0)
         return std::nullopt;
-    const std::vector<Placed> placed = placedNodes(scene.rootNode);
-    const Placed *cameraEntry = nullptr;
-    for (const Placed &entry : placed) {
-        if (entry.node->name == cameraName) {
-            cameraEntry = &entry;
-            break;
-        }
-    }
-    if (!cameraEntry || !cameraEntry->node->camera)
+    const std::vector<PlacedNode> placed = placedNodes(scene.rootNode);
+    const PlacedNode *cameraEntry = placedCamera(placed, cameraName);
+    if (!cameraEntry)
         return std::nullopt;
-    const SceneCamera &camera = *cameraEntry->node->camera;
     const QVector3D eye = cameraEntry->world.map(QVector3D(0, 0, 0));
+    const SceneCamera &camera = *cameraEntry->node->camera;
     QMatrix4x4 projection;
     projection.perspective(camera.fieldOfView, 1.0f, camera.zNear, camera.zFar);
     const QMatrix4x4 viewProjection = projection * cameraEntry->world.inverted();
@@ -155,7 +146,7 @@ std::optional<QImage> snapshot(const Scene &scene, const QString &cameraName, in
     std::vector<QVector3D> worldPoints;
     std::vector<QVector4D> screenPoints;
     std::vector<Triangle> triangles;
-    for (const Placed &entry : placed) {
+    for (const PlacedNode &entry : placed) {
         const SceneGeometry *geometry = entry.node->geometry.get();
         if (!geometry)
             continue;

@@ -8,8 +8,31 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace pondlark::SceneRenderer {
+
+// The pieces of a drawing that every renderer of a scene shares, so that the GPU's frame and this
+// rasteriser's frame agree on placement, light and colour.
+struct PlacedNode {
+    const SceneNode *node;
+    QMatrix4x4 world;
+};
+// Every node with its world transform, depth first in file order.
+std::vector<PlacedNode> placedNodes(const SceneNode &root);
+// The first placed node named cameraName that holds a camera; nullptr without one.
+const PlacedNode *placedCamera(const std::vector<PlacedNode> &placed, const QString &cameraName);
+
+struct Lighting {
+    QVector3D ambient;
+    // Direction towards the light, and its colour times intensity, both in linear light.
+    std::vector<std::pair<QVector3D, QVector3D>> directional;
+};
+Lighting sceneLighting(const std::vector<PlacedNode> &placed);
+
+// An sRGB colour's components in linear light.
+QVector3D linearColor(const QColor &color);
 
 // Whether a rendering device exists; always true unless a test has switched it off.
 bool defaultDeviceAvailable();

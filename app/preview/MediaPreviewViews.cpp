@@ -298,46 +298,6 @@ bool openGLAvailable()
     return available;
 }
 
-// The drawing surface under the container; the container takes the mouse and paints the frame.
-class Model3DGLCanvas : public QOpenGLWidget {
-public:
-    explicit Model3DGLCanvas(Media3DModelView *container) : QOpenGLWidget(container), container_(container)
-    {
-        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-        format.setSamples(4);
-        setFormat(format);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintGL() override
-    {
-        QPainter painter(this);
-        container_->paintFrame(painter, rect());
-    }
-
-private:
-    Media3DModelView *container_;
-};
-
-class Model3DPlainCanvas : public QWidget {
-public:
-    explicit Model3DPlainCanvas(Media3DModelView *container) : QWidget(container), container_(container)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        container_->paintFrame(painter, rect());
-    }
-
-private:
-    Media3DModelView *container_;
-};
-
 // Every 3D preview loads on this one background thread, in order; it lives as long as the process,
 // so a view that goes never waits for the load it gave up.
 QThreadPool &modelPreviewQueue()
@@ -358,16 +318,123 @@ constexpr float maximumPitch = 1.5f;
 
 struct Media3DModelView::Result {
     std::optional<Scene> scene;
+    std::shared_ptr<const SceneGLMesh> mesh;
     QString failure;
+};
+
+// The drawing surface under the container; the container takes the mouse. The mesh goes to the
+// GPU at the first paint after it arrives, and comes again from the shown scene when the context
+// was made anew (the widget moved to another window).
+class Media3DModelView::GLCanvas : public QOpenGLWidget {
+public:
+    explicit GLCanvas(Media3DModelView *container) : QOpenGLWidget(container), container_(container)
+    {
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setSamples(4);
+        setFormat(format);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    ~GLCanvas() override
+    {
+        releaseGL();
+        // The base class destroys the context after this part of the object is gone.
+        QObject::disconnect(contextGoing_);
+    }
+
+    // nullptr: the scene is drawn in software, or there is none.
+    void setMesh(std::shared_ptr<const SceneGLMesh> mesh)
+    {
+        pending_ = std::move(mesh);
+        replace_ = true;
+        rebuild_ = false;
+        update();
+    }
+
+protected:
+    void initializeGL() override
+    {
+        // Direct: the context can be made current only while the signal runs.
+        QObject::disconnect(contextGoing_);
+        contextGoing_ = QObject::connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
+                                         [this] { releaseGL(); }, Qt::DirectConnection);
+        renderer_.initialize();
+    }
+
+    void paintGL() override
+    {
+        const bool drewOnGPU = drawOnGPU();
+        if (!drewOnGPU) {
+            QPainter painter(this);
+            container_->paintFrame(painter, rect());
+        }
+        container_->lastDrawing_ = drewOnGPU ? Drawing::openGL : Drawing::software;
+    }
+
+private:
+    bool drawOnGPU()
+    {
+        if (!context() || !context()->isValid() || !renderer_.initialize())
+            return false;
+        const Scene *scene = container_->shownScene();
+        if (replace_) {
+            replace_ = false;
+            renderer_.upload(pending_ ? *pending_ : SceneGLMesh{});
+            pending_.reset();
+        } else if (rebuild_ && scene) {
+            rebuild_ = false;
+            if (const std::optional<SceneGLMesh> mesh = makeSceneGLMesh(*scene, container_->gpuBudget_))
+                renderer_.upload(*mesh);
+        }
+        if (!scene || !renderer_.hasMesh())
+            return false;
+        return renderer_.draw(*scene, modelCameraNodeName, size() * devicePixelRatioF());
+    }
+
+    void releaseGL()
+    {
+        if (!context())
+            return;
+        makeCurrent();
+        if (renderer_.hasMesh())
+            rebuild_ = true;
+        renderer_.release();
+        doneCurrent();
+    }
+
+    Media3DModelView *container_;
+    SceneGLRenderer renderer_;
+    std::shared_ptr<const SceneGLMesh> pending_;
+    bool replace_ = false;
+    bool rebuild_ = false;
+    QMetaObject::Connection contextGoing_;
+};
+
+class Media3DModelView::PlainCanvas : public QWidget {
+public:
+    explicit PlainCanvas(Media3DModelView *container) : QWidget(container), container_(container)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        container_->paintFrame(painter, rect());
+        container_->lastDrawing_ = Drawing::software;
+    }
+
+private:
+    Media3DModelView *container_;
 };
 
 Media3DModelView::Media3DModelView(QWidget *parent, const OriginalFileAccessLayer *access)
     : QWidget(parent), access_(access), spinner_(new QProgressBar(this)), failureLabel_(new QLabel(this))
 {
     if (openGLAvailable())
-        canvas_ = new Model3DGLCanvas(this);
+        canvas_ = glCanvas_ = new GLCanvas(this);
     else
-        canvas_ = new Model3DPlainCanvas(this);
+        canvas_ = new PlainCanvas(this);
     spinner_->setRange(0, 0);
     spinner_->setTextVisible(false);
     spinner_->setFixedWidth(120);
@@ -415,12 +482,17 @@ void Media3DModelView::load(const QUrl &url)
     const QPointer<Media3DModelView> self(this);
     const QString path = url.toLocalFile();
     cancelled_ = std::make_shared<std::atomic<bool>>(false);
-    modelPreviewQueue().start([self, generation, path, cancelled = cancelled_] {
+    const bool forGPU = glCanvas_ != nullptr;
+    const std::size_t budget = gpuBudget_;
+    modelPreviewQueue().start([self, generation, path, forGPU, budget, cancelled = cancelled_] {
         if (cancelled->load())
             return;
         auto result = std::make_shared<Result>();
         try {
             result->scene = Model3DLoader::loadScene(path);
+            if (forGPU && !cancelled->load())
+                if (std::optional<SceneGLMesh> mesh = makeSceneGLMesh(*result->scene, budget))
+                    result->mesh = std::make_shared<const SceneGLMesh>(std::move(*mesh));
         } catch (const Model3DLoaderError &error) {
             result->failure = error.errorDescription();
         } catch (const std::exception &error) {
@@ -432,7 +504,7 @@ void Media3DModelView::load(const QUrl &url)
                 return;
             ++view.finishedLoads_;
             if (result->scene)
-                view.showScene(std::move(*result->scene));
+                view.showScene(std::move(*result->scene), std::move(result->mesh));
             else
                 view.showFailure(result->failure);
         });
@@ -447,6 +519,8 @@ void Media3DModelView::stopLoading()
     currentURL_ = QUrl();
     access_.end();
     scene_.reset();
+    if (glCanvas_)
+        glCanvas_->setMesh(nullptr);
 }
 
 QString Media3DModelView::failureText() const
@@ -454,7 +528,7 @@ QString Media3DModelView::failureText() const
     return failureLabel_->text();
 }
 
-void Media3DModelView::showScene(Scene scene)
+void Media3DModelView::showScene(Scene scene, std::shared_ptr<const SceneGLMesh> mesh)
 {
     const std::optional<ModelBoundingSphere> sphere = Model3DLoader::boundingSphere(scene.rootNode);
     if (!sphere) {
@@ -470,6 +544,8 @@ void Media3DModelView::showScene(Scene scene)
     yaw_ = std::atan2(direction.x(), direction.z());
     pitch_ = std::asin(direction.y());
     distance_ = radius_ / std::tan(35 * float(M_PI) / 360.0f) * 1.28f;
+    if (glCanvas_)
+        glCanvas_->setMesh(std::move(mesh));
     placeCamera();
     showing_ = Showing::scene;
     showOnly(canvas_);
@@ -479,6 +555,8 @@ void Media3DModelView::showScene(Scene scene)
 void Media3DModelView::showFailure(const QString &message)
 {
     scene_.reset();
+    if (glCanvas_)
+        glCanvas_->setMesh(nullptr);
     failureLabel_->setText(QStringLiteral("Could not load 3D model.\n") + message);
     showing_ = Showing::failure;
     showOnly(failureLabel_);

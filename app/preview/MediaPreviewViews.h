@@ -5,6 +5,7 @@
 #pragma once
 
 #include "items/BrowserItem.h"
+#include "platform/SceneGLRenderer.h"
 #include "platform/SceneGraph.h"
 #include "preview/OriginalFileAccess.h"
 
@@ -147,8 +148,9 @@ private:
 };
 
 // A 3D model loaded on one background thread and turned with the mouse: drag to orbit, the wheel
-// to dolly, a right or Shift drag to pan. Frames come from the scene renderer, drawn on an OpenGL
-// surface with four samples where the display gives one, on a plain surface otherwise.
+// to dolly, a right or Shift drag to pan. Where the display gives an OpenGL surface the model is
+// drawn by the GPU with four samples; the software rasteriser's frame stands in without one, when
+// the shader does not build, and for a model above the GPU budget.
 class Media3DModelView : public QWidget {
 public:
     explicit Media3DModelView(QWidget *parent = nullptr, const OriginalFileAccessLayer *access = nullptr);
@@ -158,6 +160,9 @@ public:
     void load(const QUrl &url);
     // Cancels the running load, drops a late result and ends the file's access.
     void stopLoading();
+    // The vertex data above which a model loaded next is drawn in software (sceneGLBudgetBytes
+    // unless set).
+    void setGPUBudget(std::size_t bytes) { gpuBudget_ = bytes; }
 
     enum class Showing { nothing, loading, scene, failure };
     Showing showing() const { return showing_; }
@@ -165,7 +170,13 @@ public:
     const OriginalFileAccessHold &access() const { return access_; }
     // Finished loads, for tests that wait for one.
     int finishedLoadCount() const { return finishedLoads_; }
+    const Scene *shownScene() const { return scene_ ? &*scene_ : nullptr; }
 
+    enum class Drawing { none, software, openGL };
+    // How the last frame on screen was drawn.
+    Drawing lastDrawing() const { return lastDrawing_; }
+
+    // The software frame.
     void paintFrame(QPainter &painter, const QRect &rect);
 
 protected:
@@ -177,7 +188,9 @@ protected:
 
 private:
     struct Result;
-    void showScene(Scene scene);
+    class GLCanvas;
+    class PlainCanvas;
+    void showScene(Scene scene, std::shared_ptr<const SceneGLMesh> mesh);
     void showFailure(const QString &message);
     void placeCamera();
     void showOnly(QWidget *shown);
@@ -188,6 +201,7 @@ private:
     QUrl currentURL_;
     std::uint64_t generation_ = 0;
     QWidget *canvas_;
+    GLCanvas *glCanvas_ = nullptr;
     QProgressBar *spinner_;
     QLabel *failureLabel_;
     Showing showing_ = Showing::nothing;
@@ -200,6 +214,8 @@ private:
     QPoint lastMouse_;
     bool panning_ = false;
     int finishedLoads_ = 0;
+    Drawing lastDrawing_ = Drawing::none;
+    std::size_t gpuBudget_ = sceneGLBudgetBytes;
 };
 
 } // namespace pondlark

@@ -83,7 +83,7 @@ bool diagnosticsOn()
 
 } // namespace
 
-void ThumbnailImageSlot::apply(const QImage &image, const QString &key)
+void ThumbnailImageSlot::apply(const QImage &image, const QString &key, const QString &signpost)
 {
     const bool timed = diagnosticsOn();
     const double start = timed ? PerformanceDiagnostics::currentUptime() : 0;
@@ -92,8 +92,7 @@ void ThumbnailImageSlot::apply(const QImage &image, const QString &key)
     if (applied_)
         applied_();
     if (timed)
-        PerformanceDiagnostics::shared().record(QStringLiteral("thumbnail.gridApply"), request_.sourceDescription(),
-                                                start, 0.008);
+        PerformanceDiagnostics::shared().record(signpost, request_.sourceDescription(), start, 0.008);
 }
 
 void ThumbnailImageSlot::setRequest(const ThumbnailImageRequest &request)
@@ -104,7 +103,7 @@ void ThumbnailImageSlot::setRequest(const ThumbnailImageRequest &request)
     request_ = request;
     key_ = key;
     if (auto cached = loader_->cachedImage(request_, true))
-        apply(*cached, key_);
+        apply(*cached, key_, QStringLiteral("thumbnail.gridApply.changedCached"));
     else
         image_.reset();
     startLoad();
@@ -115,11 +114,11 @@ void ThumbnailImageSlot::startLoad()
     stop_.request_stop();
     stop_ = std::stop_source();
     if (auto exact = loader_->cachedImage(request_, false)) {
-        apply(*exact, key_);
+        apply(*exact, key_, QStringLiteral("thumbnail.gridApply.cached"));
         return;
     }
     if (auto smaller = loader_->cachedImage(request_, true))
-        apply(*smaller, key_);
+        apply(*smaller, key_, QStringLiteral("thumbnail.gridApply.fallback"));
     const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::nanoseconds(request_.loadDelayNanoseconds()));
     const std::stop_token stop = stop_.get_token();
@@ -140,7 +139,7 @@ void ThumbnailImageSlot::startLoad()
                 postToMainThread(guard, [this, alive, stop, key, image = *image](QObject &) {
                     if (alive.expired() || stop.stop_requested() || key != key_)
                         return;
-                    apply(image, key);
+                    apply(image, key, QStringLiteral("thumbnail.gridApply.loaded"));
                     logFirstVisibleThumbnail();
                 });
             },

@@ -51,7 +51,8 @@ public:
 
 private:
     struct Shared;
-    void apply(const QImage &image, const QString &key);
+    // signpost names the path that found the image in the diagnostics.
+    void apply(const QImage &image, const QString &key, const QString &signpost);
     void startLoad();
 
     ThumbnailImageLoader *loader_;

@@ -116,6 +116,7 @@ void ThumbnailView::setInputs(const ThumbnailViewInputs &inputs)
     image_->setItem(inputs_.item, inputs_.thumbnailSize, inputs_.allowsOriginalFileFallback);
     setToolTip(helpText(inputs_));
     setAccessibleName(inputs_.item.title);
+    setAccessibleDescription(inputs_.isMissingOriginal ? QStringLiteral("Original missing from disk") : QString());
     update();
 }
 
@@ -167,8 +168,10 @@ void ThumbnailView::paintCell(QPainter &painter, QSizeF size, const ThumbnailVie
         const int side = t >= 220 ? 22 : t >= 140 ? 18 : 15;
         const int inset = t >= 140 ? 5 : 3;
         const QIcon mark = TintedIcon::make(QStringLiteral("xmark.circle.fill"), side, red);
-        mark.paint(&painter, QRect(static_cast<int>(block.right()) - side - inset,
-                                   static_cast<int>(block.top()) + inset, side, side));
+        const QRect badge(static_cast<int>(block.right()) - side - inset, static_cast<int>(block.top()) + inset,
+                          side, side);
+        TintedIcon::paintFilledCircleBacking(painter, badge);
+        mark.paint(&painter, badge);
     }
 
     double y = block.bottom();

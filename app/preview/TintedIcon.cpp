@@ -82,4 +82,17 @@ bool TintedIcon::exists(const QString &symbolName)
     return renderer(symbolName) != nullptr;
 }
 
+
+void TintedIcon::paintFilledCircleBacking(QPainter &painter, const QRectF &rect)
+{
+    const double side = rect.width();
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.35f));
+    painter.drawEllipse(rect.adjusted(side / 16, side / 16 + 0.5, -side / 16, -side / 16 + 0.5));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(rect.adjusted(side * 0.22, side * 0.22, -side * 0.22, -side * 0.22));
+    painter.restore();
+}
+
 } // namespace pondlark

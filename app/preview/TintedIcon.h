@@ -6,6 +6,9 @@
 #include <QIcon>
 #include <QString>
 
+class QPainter;
+class QRectF;
+
 namespace pondlark {
 
 namespace TintedIcon {
@@ -17,6 +20,10 @@ QIcon make(const QString &symbolName, int sidePixels, const QColor &enabled, con
 QIcon make(const QString &symbolName, int sidePixels, const QColor &color);
 // Whether the symbol's file was found and parsed.
 bool exists(const QString &symbolName);
+
+// Under a filled-circle symbol about to be drawn into rect: its soft shadow, and white behind the
+// mark cut out of the disc, so the mark reads white on any image.
+void paintFilledCircleBacking(QPainter &painter, const QRectF &rect);
 
 } // namespace TintedIcon
 

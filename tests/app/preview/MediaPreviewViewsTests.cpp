@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QOpenGLContext>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -103,6 +104,26 @@ TEST(Media3DModelView, DismantlingMidLoadEndsAccessOnceAndAFailureStays)
     }
     EXPECT_EQ(access.calls.count("end good.stl"), 1) << "stopped once, not again when the view went";
     EXPECT_EQ(access.calls.count("end broken.ply"), 1);
+}
+
+TEST(Media3DModelView, WithoutAnOpenGLContextTheSoftwareFrameIsDrawn)
+{
+    QOpenGLContext probe;
+    if (probe.create())
+        GTEST_SKIP() << "this platform gives OpenGL; the screenshot tests compare both frames";
+    TemporaryDirectory folder;
+    Media3DModelView view;
+    view.resize(240, 160);
+    view.load(write(folder, "good.stl", triangle));
+    ASSERT_TRUE(waitUntil([&] { return view.finishedLoadCount() == 1; }));
+    EXPECT_EQ(view.lastDrawing(), Media3DModelView::Drawing::none);
+    const QImage shown = view.grab().toImage();
+    EXPECT_EQ(view.lastDrawing(), Media3DModelView::Drawing::software);
+    QImage software(shown.size(), shown.format());
+    QPainter painter(&software);
+    view.paintFrame(painter, view.rect());
+    painter.end();
+    EXPECT_EQ(shown, software);
 }
 
 TEST(MediaVideoPlayerView, TheSameFileKeepsItsPlayerAndANewOnePausesAndReplacesIt)

@@ -2,9 +2,12 @@
 #include "preview/ThumbnailView.h"
 
 #include "grid/BrowserItemDragPreview.h"
+#include "sidebar/AppPalette.h"
+#include "support/RecordingDiagnostics.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QTest>
 
 #include <atomic>
@@ -119,6 +122,69 @@ TEST(ThumbnailImageView, ShowsTheLoadedImageAndKeepsThePlaceholderOnFailure)
     later.setItem(item("good-later.jpg"), 160, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return later.slot().currentImage().has_value(); }, 10000));
     EXPECT_FALSE(view.slot().currentImage());
+}
+
+TEST(ThumbnailView, TheMissingOriginalMarkReadsWhiteOnItsRedDiscAndIsLabelled)
+{
+    for (const double size : {220.0, 139.0}) {
+        ThumbnailViewInputs inputs = cell("gone.jpg", size, false);
+        inputs.isMissingOriginal = true;
+        const QSize cellSize = ThumbnailView::naturalSize(inputs);
+        QImage image(cellSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        ThumbnailView::paintCell(painter, cellSize, inputs, QPalette());
+        painter.end();
+        const QRectF block = ThumbnailView::thumbnailRect(inputs);
+        const double side = size >= 220 ? 22 : 15, inset = size >= 140 ? 5 : 3;
+        const QPointF centre(block.right() - inset - side / 2, block.top() + inset + side / 2);
+        EXPECT_EQ(image.pixelColor(centre.toPoint()), QColor(Qt::white)) << size << ": the cross shows white";
+        EXPECT_EQ(image.pixel(block.center().toPoint()), AppPalette::well().resolve(QPalette()).rgb())
+            << size << ": only the corner carries the mark";
+    }
+
+    ThumbnailView view;
+    ThumbnailViewInputs inputs = cell("gone.jpg", 160, true);
+    inputs.isMissingOriginal = true;
+    view.setInputs(inputs);
+    EXPECT_EQ(view.accessibleName(), "gone.jpg");
+    EXPECT_EQ(view.accessibleDescription(), "Original missing from disk");
+    inputs.isMissingOriginal = false;
+    view.setInputs(inputs);
+    EXPECT_TRUE(view.accessibleDescription().isEmpty());
+}
+
+TEST(ThumbnailImageView, EachAppliedImageIsTimedUnderTheWayItWasFound)
+{
+    pondlark::testing::RecordingDiagnostics diagnostics;
+    diagnostics.setEnabled(true);
+    ThumbnailViewportPriority viewport;
+    ThumbnailImageLoader loader(1, viewport, [](const ThumbnailImageRequest &request) -> std::optional<QImage> {
+        QImage image(request.maxPixelSize, request.maxPixelSize * 3 / 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    });
+    const BrowserItem picture = item("harbour.jpg");
+    const auto count = [&](const char *name) { return diagnostics.details(QLatin1String(name)).size(); };
+
+    ThumbnailImageView first(nullptr, &loader);
+    first.setItem(picture, 160, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("thumbnail.gridApply.loaded") == 1; }, 10000));
+    EXPECT_EQ(count("thumbnail.gridApply.cached"), 0);
+
+    // Another cell of the same bucket finds the exact size in memory and does not load.
+    ThumbnailImageView second(nullptr, &loader);
+    second.setItem(picture, 150, true);
+    EXPECT_EQ(count("thumbnail.gridApply.changedCached"), 1) << "the change handler shows the cached image";
+    EXPECT_EQ(count("thumbnail.gridApply.cached"), 1);
+
+    // A larger bucket shows the smaller image at once, then loads its own.
+    second.setItem(picture, 400, true);
+    EXPECT_EQ(count("thumbnail.gridApply.changedCached"), 2);
+    EXPECT_EQ(count("thumbnail.gridApply.fallback"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("thumbnail.gridApply.loaded") == 2; }, 10000));
+    EXPECT_EQ(second.slot().currentImage()->width(), thumbnailPixelSizeBucket(400));
+    EXPECT_TRUE(diagnostics.details("thumbnail.gridApply").isEmpty()) << "no record goes unnamed";
 }
 
 TEST(BrowserItemDragPreview, TheBadgeShowsOnlyForMoreThanOneItem)
