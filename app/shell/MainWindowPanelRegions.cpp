@@ -111,6 +111,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     };
     toolbar.undoManager = &window.undoManager();
     toolbar.saveCatalog = [&document] { document.saving().saveCatalog(); };
+    toolbar.runPresentation = [&slideshows] { slideshows.runPresentation(); };
     // Left empty while the edit is not built, so that the toolbar disables its buttons.
     if (CatalogEditController::Built::orientation) {
         toolbar.rotateSelected = [&edit](int degrees) { edit.rotateSelected(degrees); };

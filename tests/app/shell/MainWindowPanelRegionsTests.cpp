@@ -15,6 +15,7 @@
 #include "window/MainStatusBarRegion.h"
 #include "window/MainToolbarRegion.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -68,6 +69,26 @@ TEST(MainWindowPanelRegions, EachRegionSitsInItsPlaceAndFollowsTheWindow)
     EXPECT_FALSE(window.isMetadataVisible());
     EXPECT_FALSE(toolbar->toolbar()->inputs().isMetadataVisible);
     window.close();
+}
+
+// The toolbar's Run Presentation is offered and runs the window's presentation of the selection
+// or the visible items, which an empty catalog refuses; Relink waits for the originals' repair.
+TEST(MainWindowPanelRegions, TheToolbarRunsAPresentation)
+{
+    WindowWithOwnDefaults made;
+    MainWindow &window = made.window;
+    auto *toolbar = window.findChild<MainToolbarRegion *>();
+    ASSERT_TRUE(toolbar);
+    EXPECT_TRUE(toolbar->toolbar()->inputs().canRunPresentation);
+    EXPECT_FALSE(toolbar->toolbar()->inputs().canRelinkOriginals);
+    QAction *run = nullptr;
+    for (QAction *action : toolbar->findChildren<QAction *>())
+        if (action->text() == QStringLiteral("Run Presentation"))
+            run = action;
+    ASSERT_TRUE(run);
+    run->trigger();
+    EXPECT_EQ(window.controllers().status().statusText(),
+              QStringLiteral("Add images or open an iView catalog before running a presentation"));
 }
 
 TEST(MainWindowPanelRegions, TheSidebarsActionsReachTheWindowsControllers)
