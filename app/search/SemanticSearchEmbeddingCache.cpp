@@ -163,16 +163,19 @@ bool SemanticSearchEmbeddingCache::serves(const QUrl &package, const QString &mo
     return packageURL == package && modelID == model && dims == queryDims && databaseStamp == stampNow;
 }
 
-std::unordered_map<Uuid, std::int64_t> SemanticSearchEmbeddingCache::search(const std::vector<float> &query,
-                                                                            const SemanticSearchEmbeddingCache &cache,
-                                                                            const std::unordered_set<Uuid> &allowed,
-                                                                            std::int64_t limit, float threshold)
+namespace {
+
+// The cache positions of the allowed rows scoring at least threshold, best first, at most limit.
+// isAllowed is asked only when restricted, and then about as few positions as it can be.
+template <typename IsAllowed>
+std::vector<std::uint32_t> bestPositions(const std::vector<float> &query, const SemanticSearchEmbeddingCache &cache,
+                                         std::int64_t limit, float threshold, bool restricted,
+                                         const IsAllowed &isAllowedPosition)
 {
-    std::unordered_map<Uuid, std::int64_t> ranks;
     const auto dims = std::size_t(std::max<std::int64_t>(cache.dims, 0));
     const std::size_t count = cache.itemIDs.size();
     if (cache.dims <= 0 || query.size() != dims || count == 0 || limit <= 0 || cache.vectors.size() != count * dims)
-        return ranks;
+        return {};
     std::vector<float> scores(count);
     cblas_sgemv(CblasRowMajor, CblasNoTrans, int(count), int(dims), 1.0F, cache.vectors.data(), int(dims),
                 query.data(), 1, 0.0F, scores.data(), 1);
@@ -189,30 +192,75 @@ std::unordered_map<Uuid, std::int64_t> SemanticSearchEmbeddingCache::search(cons
         return left.first != right.first ? left.first > right.first : left.second < right.second;
     };
     const auto isAllowed = [&](const std::pair<float, std::uint32_t> &entry) {
-        return allowed.empty() || allowed.contains(cache.itemIDs[entry.second]);
+        return !restricted || isAllowedPosition(entry.second);
     };
-    if (!allowed.empty() && std::size_t(limit) * 4 < kept.size()) {
+    std::vector<std::uint32_t> best;
+    if (restricted && std::size_t(limit) * 4 < kept.size()) {
         // A short list from many scores: take the best one at a time and ask the allowed set only
         // about those, rather than about every score above the threshold.
         const auto worse = [&](const auto &left, const auto &right) { return better(right, left); };
         std::make_heap(kept.begin(), kept.end(), worse);
         auto end = kept.end();
-        ranks.reserve(std::size_t(limit));
-        while (std::int64_t(ranks.size()) < limit && end != kept.begin()) {
+        best.reserve(std::size_t(limit));
+        while (std::int64_t(best.size()) < limit && end != kept.begin()) {
             std::pop_heap(kept.begin(), end, worse);
             --end;
             if (isAllowed(*end))
-                ranks.emplace(cache.itemIDs[end->second], std::int64_t(ranks.size()));
+                best.push_back(end->second);
         }
-        return ranks;
+        return best;
     }
     kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const auto &entry) { return !isAllowed(entry); }),
                kept.end());
     const std::size_t taken = std::min<std::size_t>(kept.size(), std::size_t(limit));
     std::partial_sort(kept.begin(), kept.begin() + std::ptrdiff_t(taken), kept.end(), better);
-    ranks.reserve(taken);
+    best.reserve(taken);
     for (std::size_t rank = 0; rank < taken; ++rank)
-        ranks.emplace(cache.itemIDs[kept[rank].second], std::int64_t(rank));
+        best.push_back(kept[rank].second);
+    return best;
+}
+
+} // namespace
+
+std::unordered_map<Uuid, std::int64_t> SemanticSearchEmbeddingCache::search(const std::vector<float> &query,
+                                                                            const SemanticSearchEmbeddingCache &cache,
+                                                                            const std::unordered_set<Uuid> &allowed,
+                                                                            std::int64_t limit, float threshold)
+{
+    const std::vector<std::uint32_t> best =
+        bestPositions(query, cache, limit, threshold, !allowed.empty(),
+                      [&](std::uint32_t position) { return allowed.contains(cache.itemIDs[position]); });
+    std::unordered_map<Uuid, std::int64_t> ranks;
+    ranks.reserve(best.size());
+    for (std::size_t rank = 0; rank < best.size(); ++rank)
+        ranks.emplace(cache.itemIDs[best[rank]], std::int64_t(rank));
+    return ranks;
+}
+
+SemanticQueryRanker::FlatRanks SemanticSearchEmbeddingCache::searchItems(const std::vector<float> &query,
+                                                                         const SemanticSearchEmbeddingCache &cache,
+                                                                         std::span<const Uuid> items,
+                                                                         std::int64_t limit, float threshold)
+{
+    SemanticQueryRanker::FlatRanks ranks(items.size(), SemanticQueryRanker::noRank);
+    if (items.empty())
+        return ranks;
+    // Both lists ascend by UUID, so one merge finds each row's item, and nothing is hashed.
+    constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> itemOfRow(cache.itemIDs.size(), none);
+    for (std::size_t row = 0, item = 0; row < cache.itemIDs.size() && item < items.size();) {
+        if (cache.itemIDs[row] < items[item]) {
+            ++row;
+        } else if (items[item] < cache.itemIDs[row]) {
+            ++item;
+        } else {
+            itemOfRow[row++] = std::uint32_t(item++);
+        }
+    }
+    const std::vector<std::uint32_t> best = bestPositions(
+        query, cache, limit, threshold, true, [&](std::uint32_t position) { return itemOfRow[position] != none; });
+    for (std::size_t rank = 0; rank < best.size(); ++rank)
+        ranks[itemOfRow[best[rank]]] = std::int64_t(rank);
     return ranks;
 }
 

@@ -5,6 +5,7 @@
 #include "database/CatalogSemanticStore.h"
 #include "records/CatalogEnumerations.h"
 #include "records/Uuid.h"
+#include "search/SemanticQueryRanker.h"
 
 #include <QString>
 #include <QUrl>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -61,6 +63,12 @@ struct SemanticSearchEmbeddingCache {
                                                          const SemanticSearchEmbeddingCache &cache,
                                                          const std::unordered_set<Uuid> &allowed,
                                                          std::int64_t limit, float threshold);
+    // The same ranks as a flat list over items (ascending by UUID text, each once), which are
+    // the allowed set: entry i is the rank of items[i], or noRank.
+    static SemanticQueryRanker::FlatRanks searchItems(const std::vector<float> &query,
+                                                      const SemanticSearchEmbeddingCache &cache,
+                                                      std::span<const Uuid> items, std::int64_t limit,
+                                                      float threshold);
 
     friend bool operator==(const SemanticSearchEmbeddingCache &, const SemanticSearchEmbeddingCache &) = default;
 };

@@ -124,10 +124,15 @@ void BM_FusionAgainstSort(benchmark::State &state)
     std::vector<std::pair<float, Uuid>> pairs;
     for (std::size_t index = 0; index < count; ++index)
         pairs.emplace_back(std::uniform_real_distribution<float>()(random), ids[index]);
-    double ours = 0, bound = 0;
+    // What the browser hands over: the allowed items in UUID order and both halves as flat lists.
+    std::vector<Uuid> items(allowed.begin(), allowed.end());
+    std::sort(items.begin(), items.end());
+    const SemanticQueryRanker::FlatRanks flatImage = SemanticQueryRanker::flatRanks(items, image);
+    const SemanticQueryRanker::FlatRanks flatMetadata = SemanticQueryRanker::flatRanks(items, metadata);
+    double ours = 0, byMaps = 0, bound = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        benchmark::DoNotOptimize(SemanticQueryRanker::fuseHybrid(image, metadata, allowed, 240));
+        benchmark::DoNotOptimize(SemanticQueryRanker::fuseHybrid(items, flatImage, flatMetadata, 240));
         ours += seconds(start);
         std::vector<std::pair<float, Uuid>> sorted = pairs;
         start = Clock::now();
@@ -136,8 +141,13 @@ void BM_FusionAgainstSort(benchmark::State &state)
         });
         bound += seconds(start);
         benchmark::DoNotOptimize(sorted.data());
+        // The same fusion from rank maps, which first turns them into flat lists.
+        start = Clock::now();
+        benchmark::DoNotOptimize(SemanticQueryRanker::fuseHybrid(image, metadata, allowed, 240));
+        byMaps += seconds(start);
     }
     state.counters["fusion_ms"] = 1e3 * ours / double(state.iterations());
+    state.counters["from_maps_ms"] = 1e3 * byMaps / double(state.iterations());
     state.counters["sort_ms"] = 1e3 * bound / double(state.iterations());
     state.counters["ratio"] = ours / bound;
 }
