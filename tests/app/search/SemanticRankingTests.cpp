@@ -213,6 +213,8 @@ TEST(SemanticMetadataRanker, FoldingAndGrades)
 {
     using namespace SemanticMetadataRanker;
     EXPECT_EQ(foldedSearchText(QStringLiteral("Caf\u00e9-Noir!!  2024")), QStringLiteral("cafe noir 2024"));
+    // A letter outside the basic plane keeps both halves of its UTF-16 pair.
+    EXPECT_EQ(foldedSearchText(QString::fromUtf8("\U00010400--x")), QString::fromUtf8("\U00010428 x"));
     EXPECT_EQ(matchGrade(QStringLiteral("cafe"), {QStringLiteral("cafe")}, {QStringLiteral("Caf\u00e9.jpg")}), 1);
     EXPECT_EQ(matchGrade(QStringLiteral("cafe"), {QStringLiteral("cafe")}, {QStringLiteral("Caf\u00e9")}), 0);
     EXPECT_EQ(matchGrade(QStringLiteral("red car"), {QStringLiteral("red"), QStringLiteral("car")},
