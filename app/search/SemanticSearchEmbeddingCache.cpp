@@ -3,17 +3,21 @@
 #include "search/SemanticSearchEmbeddingCache.h"
 
 #include "items/BrowserText.h"
+#include "platform/LargeAllocation.h"
 #include "search/PackageSideRows.h"
 #include "search/SemanticImageIndexer.h"
 
 #include <cblas.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 namespace pondlark {
 
 namespace {
+
+std::atomic<bool> mapsBlockAhead{true};
 
 // Collects rows as they are read, decoded straight into the cache's block, and puts them in UUID
 // order at the end. The rows and their claims come from a file that may have been made elsewhere:
@@ -25,15 +29,25 @@ public:
     {
         const auto rows = std::size_t(std::max<std::int64_t>(reservedRows, 0));
         ids_.reserve(rows);
-        vectors_.reserve(rows * dims_);
+        // The block of a large catalog is hundreds of megabytes; faulted in page by page under
+        // the decoding, clearing them costs more than reading the rows.
+        constexpr std::size_t worthwhileBytes = std::size_t(8) << 20;
+        mapsAhead_ = mapsBlockAhead.load(std::memory_order_relaxed) && rows * dims_ * sizeof(float) >= worthwhileBytes;
+        if (mapsAhead_)
+            vectors_ = reservedLargeVector<float>(rows * dims_);
+        else
+            vectors_.reserve(rows * dims_);
     }
 
     void add(const Uuid &id, std::int64_t dims, std::span<const std::uint8_t> vector)
     {
         if (dims_ == 0 || dims != std::int64_t(dims_) || vector.size() != dims_ * 2)
             return;
-        vectors_.resize(vectors_.size() + dims_);
-        SemanticImageIndexer::decodeVectorInto(vector, std::span<float>(vectors_.data() + vectors_.size() - dims_, dims_));
+        const std::size_t size = vectors_.size() + dims_;
+        if (mapsAhead_ && size > mappedSize_ && size <= vectors_.capacity())
+            mapAhead(size);
+        vectors_.resize(size);
+        SemanticImageIndexer::decodeVectorInto(vector, std::span<float>(vectors_.data() + size - dims_, dims_));
         ids_.push_back(id);
     }
 
@@ -73,6 +87,20 @@ public:
 private:
     float *row(std::size_t index) { return vectors_.data() + index * dims_; }
 
+    // Faults in the next stretch of the reserved block on several cores. A stretch is small
+    // beside the block, so a catalog with fewer rows than items holds little it does not use.
+    void mapAhead(std::size_t size)
+    {
+        constexpr std::size_t stretch = (std::size_t(16) << 20) / sizeof(float);
+        if (mappedData_ != vectors_.data()) {
+            mappedData_ = vectors_.data();
+            mappedSize_ = vectors_.size();
+        }
+        const std::size_t end = std::min(vectors_.capacity(), std::max(size, mappedSize_ + stretch));
+        populateInParallel(vectors_.data() + mappedSize_, vectors_.data() + end);
+        mappedSize_ = end;
+    }
+
     // Row i takes the row at order[i], one cycle at a time, with one row of scratch.
     void permuteInPlace(const std::vector<std::uint32_t> &order)
     {
@@ -109,9 +137,17 @@ private:
     std::size_t dims_;
     std::vector<Uuid> ids_;
     std::vector<float> vectors_;
+    bool mapsAhead_ = false;
+    const float *mappedData_ = nullptr;
+    std::size_t mappedSize_ = 0;
 };
 
 } // namespace
+
+void SemanticSearchEmbeddingCache::setMapsBlockAhead(bool on)
+{
+    mapsBlockAhead.store(on, std::memory_order_relaxed);
+}
 
 SharedSemanticEmbeddingCache
 SemanticSearchEmbeddingCache::fromEmbeddings(const QUrl &packageURL, const QString &modelID, std::int64_t dims,

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 #include <cstring>
 
 namespace pondlark {
@@ -131,6 +132,37 @@ TEST(SemanticSearchEmbeddingCache, RowsSavedAfterLoadingMakeTheHeldCacheStale)
                                      all->vectors.begin() + std::ptrdiff_t(2 * position + 2)),
                   vector);
         ++position;
+    }
+}
+
+// Mapping the block ahead of the rows changes nothing but the speed: a block reserved short of
+// the rows (and grown), one that fits them, one reserved past them, each crossing stretches.
+TEST(SemanticSearchEmbeddingCache, BlockMappedAheadLoadsTheSameRows)
+{
+    std::mt19937 random(104);
+    std::uniform_real_distribution<float> value(-1, 1);
+    const QUrl package = QUrl::fromLocalFile(QStringLiteral("/A.plk"));
+    for (const std::int64_t dims : {2, 768}) {
+        std::unordered_map<Uuid, CatalogSemanticEmbedding> rows;
+        const int count = dims == 2 ? 50 : 12'000;
+        for (int index = 0; index < count; ++index) {
+            std::vector<float> values(static_cast<std::size_t>(dims));
+            for (float &each : values)
+                each = value(random);
+            const Uuid id = Uuid::random();
+            rows[id] = {id, "m", dims, SemanticImageIndexer::encodeVector(values), "", 0};
+        }
+        // Only a block of megabytes is mapped ahead: half the rows' room makes one that must grow.
+        for (const std::int64_t reserved : {std::int64_t(count) / 2, std::int64_t(count), std::int64_t(count) * 3}) {
+            SCOPED_TRACE(::testing::Message() << dims << " dims, room for " << reserved);
+            SemanticSearchEmbeddingCache::setMapsBlockAhead(false);
+            const auto plain = SemanticSearchEmbeddingCache::fromEmbeddings(package, QStringLiteral("m"), dims, rows, reserved);
+            SemanticSearchEmbeddingCache::setMapsBlockAhead(true);
+            const auto mapped = SemanticSearchEmbeddingCache::fromEmbeddings(package, QStringLiteral("m"), dims, rows, reserved);
+            ASSERT_TRUE(plain && mapped);
+            EXPECT_EQ(mapped->itemIDs.size(), std::size_t(count));
+            EXPECT_EQ(*mapped, *plain);
+        }
     }
 }
 
