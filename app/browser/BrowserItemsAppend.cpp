@@ -3,13 +3,11 @@
 
 #include "catalog/PondlarkCatalogStore.h"
 #include "database/ParallelFor.h"
+#include "platform/LargeAllocation.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace pondlark {
 
@@ -17,28 +15,12 @@ namespace {
 
 constexpr std::size_t itemsPerSlice = 4096;
 
-// Faults the whole pages of [begin, end) in, writable, on every core; what it cannot populate
-// is faulted in by the first write as usual.
-void populate(void *begin, void *end)
-{
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
-    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
-    if (last <= first)
-        return;
-    const std::uintptr_t chunk = 256 * page;
-    parallelFor((last - first + chunk - 1) / chunk, physicalCoreCount(), [&](std::size_t index) {
-        const std::uintptr_t from = first + index * chunk;
-        ::madvise(reinterpret_cast<void *>(from), std::min(chunk, last - from), MADV_POPULATE_WRITE);
-    });
-}
-
 } // namespace
 
 void populateBrowserItemStorage(std::vector<BrowserItem> &items, std::size_t count)
 {
     if (count >= 2 * itemsPerSlice)
-        populate(items.data() + items.size(), items.data() + std::min(count, items.capacity()));
+        populateInParallel(items.data() + items.size(), items.data() + std::min(count, items.capacity()));
 }
 
 void appendBrowserItems(std::vector<BrowserItem> &items, std::span<const BrowserItem> more)

@@ -252,16 +252,19 @@ BrowserSemanticRanks::computeSemanticOutcome(const SemanticSearchInputs &inputs,
     std::vector<SemanticQueryRanker::HybridResult> results;
     std::shared_ptr<const FoldedCandidates> folded;
     if (hybrid) {
-        SemanticQueryRanker::RankMap imageRanks;
-        if (cache)
-            imageRanks = SemanticSearchEmbeddingCache::search(*query, *cache, inputs.candidateIDs,
-                                                              static_cast<std::int64_t>(inputs.candidateIDs.size()),
-                                                              semanticMinimumImageScore);
+        // Both halves rank into flat lists over the candidates in UUID order, so that fusing
+        // them over a large catalog looks no item up.
+        std::vector<Uuid> items(inputs.candidateIDs.begin(), inputs.candidateIDs.end());
+        std::sort(items.begin(), items.end());
+        const SemanticQueryRanker::FlatRanks imageRanks =
+            cache ? SemanticSearchEmbeddingCache::searchItems(*query, *cache, items,
+                                                              static_cast<std::int64_t>(items.size()),
+                                                              semanticMinimumImageScore)
+                  : SemanticQueryRanker::FlatRanks(items.size(), SemanticQueryRanker::noRank);
         folded = foldedCandidatesFor(inputs.candidates, inputs.itemsRevision, inputs.foldedCandidates);
-        const SemanticQueryRanker::RankMap metadataRanks = semanticMetadataRanks(
-            tokenizeSearchQuery(foldedText(inputs.text)), *folded, inputs.candidateIDs, stop);
-        results = SemanticQueryRanker::fuseHybrid(imageRanks, metadataRanks, inputs.candidateIDs,
-                                                  semanticHybridRankLimit);
+        const SemanticQueryRanker::FlatRanks metadataRanks =
+            semanticMetadataRanks(tokenizeSearchQuery(foldedText(inputs.text)), *folded, items, stop);
+        results = SemanticQueryRanker::fuseHybrid(items, imageRanks, metadataRanks, semanticHybridRankLimit);
     } else {
         const SemanticQueryRanker::RankMap imageRanks = SemanticSearchEmbeddingCache::search(
             *query, *cache, inputs.candidateIDs, semanticImageRankLimit, semanticMinimumImageScore);
@@ -315,19 +318,19 @@ BrowserSemanticRanks::foldedCandidatesFor(const std::vector<BrowserItem> &candid
     return fresh;
 }
 
-SemanticQueryRanker::RankMap BrowserSemanticRanks::semanticMetadataRanks(const QStringList &terms,
-                                                                       const FoldedCandidates &folded,
-                                                                       const std::unordered_set<Uuid> &candidateIDs,
-                                                                       std::stop_token stop)
+SemanticQueryRanker::FlatRanks BrowserSemanticRanks::semanticMetadataRanks(const QStringList &terms,
+                                                                         const FoldedCandidates &folded,
+                                                                         std::span<const Uuid> items,
+                                                                         std::stop_token stop)
 {
-    SemanticQueryRanker::RankMap ranks;
+    SemanticQueryRanker::FlatRanks ranks(items.size(), SemanticQueryRanker::noRank);
     if (terms.isEmpty())
         return ranks;
     std::vector<const SemanticMetadataRanker::FoldedCandidate *> records;
-    records.reserve(candidateIDs.size());
-    for (const auto &[id, candidate] : folded.byItemID) {
-        if (candidateIDs.contains(id))
-            records.push_back(&candidate);
+    records.reserve(items.size());
+    for (const Uuid &id : items) {
+        if (const auto found = folded.byItemID.find(id); found != folded.byItemID.end())
+            records.push_back(&found->second);
     }
     SearchRequest request;
     request.rawQuery = utf8Text(terms.join(u' '));
@@ -335,8 +338,10 @@ SemanticQueryRanker::RankMap BrowserSemanticRanks::semanticMetadataRanks(const Q
     request.semantic = true;
     const std::vector<SemanticMetadataRanker::RankedCandidate> ranked =
         SemanticMetadataRanker::rank(request, records, static_cast<std::int64_t>(records.size()), stop);
-    for (std::size_t position = 0; position < ranked.size(); ++position)
-        ranks.emplace(ranked[position].itemID, static_cast<std::int64_t>(position));
+    for (std::size_t position = 0; position < ranked.size(); ++position) {
+        const auto item = std::lower_bound(items.begin(), items.end(), ranked[position].itemID);
+        ranks[std::size_t(item - items.begin())] = static_cast<std::int64_t>(position);
+    }
     return ranks;
 }
 

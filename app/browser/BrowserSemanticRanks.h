@@ -105,10 +105,11 @@ public:
     static std::shared_ptr<const FoldedCandidates>
     foldedCandidatesFor(const std::vector<BrowserItem> &candidates, std::int64_t itemsRevision,
                         std::shared_ptr<const FoldedCandidates> held);
-    static SemanticQueryRanker::RankMap semanticMetadataRanks(const QStringList &terms,
-                                                              const FoldedCandidates &folded,
-                                                              const std::unordered_set<Uuid> &candidateIDs,
-                                                              std::stop_token stop = {});
+    // The metadata ranks of the items (ascending by UUID text, each once) as a flat list.
+    static SemanticQueryRanker::FlatRanks semanticMetadataRanks(const QStringList &terms,
+                                                                const FoldedCandidates &folded,
+                                                                std::span<const Uuid> items,
+                                                                std::stop_token stop = {});
     void applySemanticOutcome(std::optional<SemanticSearchOutcome> outcome, const QString &text,
                               bool isImplicitSemantic, std::int64_t generation);
     void clearSemanticRanks();

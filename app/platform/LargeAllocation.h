@@ -3,11 +3,15 @@
 // on one thread. Asking for huge pages over the list's storage turns them into a few dozen.
 #pragma once
 
+#include "database/ParallelFor.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace pondlark {
 
@@ -27,6 +31,23 @@ template <class T> std::vector<T> reservedLargeVector(std::size_t count)
     if (end > begin)
         ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
     return list;
+}
+
+// Faults the whole pages of [begin, end) in, writable, on every core, so that the kernel clears
+// them in parallel rather than one at a time under the first writer; what it cannot populate is
+// faulted in by the first write as usual.
+inline void populateInParallel(void *begin, void *end)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+    if (last <= first)
+        return;
+    const std::uintptr_t chunk = 256 * page;
+    parallelFor((last - first + chunk - 1) / chunk, physicalCoreCount(), [&](std::size_t index) {
+        const std::uintptr_t from = first + index * chunk;
+        ::madvise(reinterpret_cast<void *>(from), std::min(chunk, last - from), MADV_POPULATE_WRITE);
+    });
 }
 
 } // namespace pondlark

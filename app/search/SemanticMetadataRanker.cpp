@@ -94,7 +94,13 @@ QString foldedSearchText(const QString &text)
     for (const char32_t scalar : folded.toUcs4()) {
         const bool alphanumeric = QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar);
         if (alphanumeric) {
-            result += QString::fromUcs4(&scalar, 1);
+            // Appended as UTF-16 units: a string per character would cost an allocation each.
+            if (QChar::requiresSurrogates(scalar)) {
+                result += QChar(QChar::highSurrogate(scalar));
+                result += QChar(QChar::lowSurrogate(scalar));
+            } else {
+                result += QChar(char16_t(scalar));
+            }
             previousOutside = false;
         } else if (!previousOutside) {
             result += u' ';
@@ -182,26 +188,27 @@ std::vector<RankedCandidate> rank(const SearchRequest &request, const std::vecto
         int grade;
         std::uint32_t position;
     };
-    std::vector<Graded> graded;
-    graded.reserve(passed.size());
-    for (std::size_t tier = 0; tier < tierWeights.size(); ++tier) {
+    // One pass grades every tier of a candidate while its texts are at hand; the tiers are then
+    // ordered and scored one by one, as if graded one by one.
+    std::array<std::vector<Graded>, tierCount> graded;
+    for (std::size_t position = 0; position < passed.size(); ++position) {
         if (stop.stop_requested())
             break;
-        graded.clear();
-        for (std::size_t position = 0; position < passed.size(); ++position) {
-            if (stop.stop_requested())
-                break;
+        for (std::size_t tier = 0; tier < tierCount; ++tier) {
             if (const std::optional<int> grade = gradeOfFolded(query, tokens, passed[position]->tierTexts[tier]))
-                graded.push_back({*grade, std::uint32_t(position)});
+                graded[tier].push_back({*grade, std::uint32_t(position)});
         }
+    }
+    for (std::size_t tier = 0; tier < tierCount; ++tier) {
+        std::vector<Graded> &inTier = graded[tier];
         // Uuid order is the order of the upper-case UUID text.
-        std::sort(graded.begin(), graded.end(), [&](const Graded &left, const Graded &right) {
+        std::sort(inTier.begin(), inTier.end(), [&](const Graded &left, const Graded &right) {
             return left.grade != right.grade ? left.grade < right.grade
                                              : passed[left.position]->itemID < passed[right.position]->itemID;
         });
-        for (std::size_t place = 0; place < graded.size(); ++place) {
-            scores[graded[place].position] += tierWeights[tier] / (60.0 + double(place + 1));
-            matched[graded[place].position] = true;
+        for (std::size_t place = 0; place < inTier.size(); ++place) {
+            scores[inTier[place].position] += tierWeights[tier] / (60.0 + double(place + 1));
+            matched[inTier[place].position] = true;
         }
     }
     for (std::size_t position = 0; position < passed.size(); ++position) {

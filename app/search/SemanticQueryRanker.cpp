@@ -52,18 +52,25 @@ std::optional<ResultProvenance> resultProvenanceFromRawValue(const QString &text
 
 namespace {
 
-// The fused score of one item from its places in the two maps (end when it has none there).
-ReciprocalRankScore scoreOf(const Uuid &id, RankMap::const_iterator image, RankMap::const_iterator imageEnd,
-                            RankMap::const_iterator metadata, RankMap::const_iterator metadataEnd, float k)
+// The fused score of one item from its ranks in the two lists (noRank where it has none).
+float fusedScore(std::int64_t imageRank, std::int64_t metadataRank, float k)
 {
-    const bool inImage = image != imageEnd;
-    const bool inMetadata = metadata != metadataEnd;
-    const float imagePart = inImage ? 1.0F / (float(image->second) + k) : 0.0F;
-    const float metadataPart = inMetadata ? 1.0F / (float(metadata->second) + k) : 0.0F;
-    const ResultProvenance provenance = inImage && inMetadata ? ResultProvenance::both
-                                        : inImage             ? ResultProvenance::image
-                                                              : ResultProvenance::metadata;
-    return {id, imagePart + metadataPart, provenance};
+    const float imagePart = imageRank != noRank ? 1.0F / (float(imageRank) + k) : 0.0F;
+    const float metadataPart = metadataRank != noRank ? 1.0F / (float(metadataRank) + k) : 0.0F;
+    return imagePart + metadataPart;
+}
+
+ResultProvenance provenanceOf(std::int64_t imageRank, std::int64_t metadataRank)
+{
+    return imageRank != noRank && metadataRank != noRank ? ResultProvenance::both
+           : imageRank != noRank                         ? ResultProvenance::image
+                                                         : ResultProvenance::metadata;
+}
+
+std::int64_t rankIn(const RankMap &ranks, const Uuid &id)
+{
+    const auto found = ranks.find(id);
+    return found == ranks.end() ? noRank : found->second;
 }
 
 } // namespace
@@ -74,42 +81,65 @@ std::vector<ReciprocalRankScore> reciprocalRankScores(const std::unordered_set<U
 {
     std::vector<ReciprocalRankScore> scores;
     scores.reserve(items.size());
-    for (const Uuid &id : items)
-        scores.push_back(scoreOf(id, imageRanks.find(id), imageRanks.end(), metadataRanks.find(id),
-                                 metadataRanks.end(), k));
+    for (const Uuid &id : items) {
+        const std::int64_t image = rankIn(imageRanks, id);
+        const std::int64_t metadata = rankIn(metadataRanks, id);
+        scores.push_back({id, fusedScore(image, metadata, k), provenanceOf(image, metadata)});
+    }
     return scores;
+}
+
+FlatRanks flatRanks(std::span<const Uuid> items, const RankMap &ranks)
+{
+    FlatRanks flat(items.size(), noRank);
+    if (ranks.empty())
+        return flat;
+    for (std::size_t index = 0; index < items.size(); ++index)
+        flat[index] = rankIn(ranks, items[index]);
+    return flat;
 }
 
 std::vector<HybridResult> fuseHybrid(const RankMap &imageRanks, const RankMap &metadataRanks,
                                      const std::unordered_set<Uuid> &allowed, std::int64_t limit)
 {
-    if (limit < 1)
+    if (limit < 1 || allowed.empty())
         return {};
-    // Each allowed item of either map once: those of the image map, then those only the
-    // metadata map holds. No set of candidates is built; each lookup is needed for the score.
+    std::vector<Uuid> items(allowed.begin(), allowed.end());
+    std::sort(items.begin(), items.end());
+    return fuseHybrid(items, flatRanks(items, imageRanks), flatRanks(items, metadataRanks), limit);
+}
+
+std::vector<HybridResult> fuseHybrid(std::span<const Uuid> items, std::span<const std::int64_t> imageRanks,
+                                     std::span<const std::int64_t> metadataRanks, std::int64_t limit)
+{
+    if (limit < 1 || imageRanks.size() != items.size() || metadataRanks.size() != items.size())
+        return {};
     constexpr float k = 60.0F;
-    std::vector<ReciprocalRankScore> scores;
-    scores.reserve(imageRanks.size() + metadataRanks.size());
-    for (auto image = imageRanks.begin(); image != imageRanks.end(); ++image) {
-        if (allowed.contains(image->first))
-            scores.push_back(scoreOf(image->first, image, imageRanks.end(), metadataRanks.find(image->first),
-                                     metadataRanks.end(), k));
+    struct Scored {
+        float score;
+        std::uint32_t index;
+    };
+    std::vector<Scored> scores;
+    scores.reserve(items.size());
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (imageRanks[index] != noRank || metadataRanks[index] != noRank)
+            scores.push_back({fusedScore(imageRanks[index], metadataRanks[index], k), std::uint32_t(index)});
     }
-    for (auto metadata = metadataRanks.begin(); metadata != metadataRanks.end(); ++metadata) {
-        if (!imageRanks.contains(metadata->first) && allowed.contains(metadata->first))
-            scores.push_back(
-                scoreOf(metadata->first, imageRanks.end(), imageRanks.end(), metadata, metadataRanks.end(), k));
-    }
-    // Ties by UUID make this a total order, so selecting the first limit equals sorting them all.
-    const auto better = [](const ReciprocalRankScore &left, const ReciprocalRankScore &right) {
-        return left.score != right.score ? left.score > right.score : left.itemID < right.itemID;
+    // Indices follow UUID-text order, so ties by index are ties by UUID: a total order, and
+    // selecting the first limit equals sorting them all.
+    const auto better = [](const Scored &left, const Scored &right) {
+        return left.score != right.score ? left.score > right.score : left.index < right.index;
     };
     const std::size_t taken = std::min<std::size_t>(scores.size(), std::size_t(limit));
-    std::partial_sort(scores.begin(), scores.begin() + std::ptrdiff_t(taken), scores.end(), better);
+    if (taken < scores.size())
+        std::nth_element(scores.begin(), scores.begin() + std::ptrdiff_t(taken), scores.end(), better);
+    std::sort(scores.begin(), scores.begin() + std::ptrdiff_t(taken), better);
     std::vector<HybridResult> results;
     results.reserve(taken);
-    for (std::size_t rank = 0; rank < taken; ++rank)
-        results.push_back({scores[rank].itemID, std::int64_t(rank), scores[rank].provenance});
+    for (std::size_t rank = 0; rank < taken; ++rank) {
+        const std::uint32_t index = scores[rank].index;
+        results.push_back({items[index], std::int64_t(rank), provenanceOf(imageRanks[index], metadataRanks[index])});
+    }
     return results;
 }
 

@@ -3,17 +3,21 @@
 #include "search/SemanticSearchEmbeddingCache.h"
 
 #include "items/BrowserText.h"
+#include "platform/LargeAllocation.h"
 #include "search/PackageSideRows.h"
 #include "search/SemanticImageIndexer.h"
 
 #include <cblas.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 namespace pondlark {
 
 namespace {
+
+std::atomic<bool> mapsBlockAhead{true};
 
 // Collects rows as they are read, decoded straight into the cache's block, and puts them in UUID
 // order at the end. The rows and their claims come from a file that may have been made elsewhere:
@@ -25,15 +29,25 @@ public:
     {
         const auto rows = std::size_t(std::max<std::int64_t>(reservedRows, 0));
         ids_.reserve(rows);
-        vectors_.reserve(rows * dims_);
+        // The block of a large catalog is hundreds of megabytes; faulted in page by page under
+        // the decoding, clearing them costs more than reading the rows.
+        constexpr std::size_t worthwhileBytes = std::size_t(8) << 20;
+        mapsAhead_ = mapsBlockAhead.load(std::memory_order_relaxed) && rows * dims_ * sizeof(float) >= worthwhileBytes;
+        if (mapsAhead_)
+            vectors_ = reservedLargeVector<float>(rows * dims_);
+        else
+            vectors_.reserve(rows * dims_);
     }
 
     void add(const Uuid &id, std::int64_t dims, std::span<const std::uint8_t> vector)
     {
         if (dims_ == 0 || dims != std::int64_t(dims_) || vector.size() != dims_ * 2)
             return;
-        vectors_.resize(vectors_.size() + dims_);
-        SemanticImageIndexer::decodeVectorInto(vector, std::span<float>(vectors_.data() + vectors_.size() - dims_, dims_));
+        const std::size_t size = vectors_.size() + dims_;
+        if (mapsAhead_ && size > mappedSize_ && size <= vectors_.capacity())
+            mapAhead(size);
+        vectors_.resize(size);
+        SemanticImageIndexer::decodeVectorInto(vector, std::span<float>(vectors_.data() + size - dims_, dims_));
         ids_.push_back(id);
     }
 
@@ -73,6 +87,20 @@ public:
 private:
     float *row(std::size_t index) { return vectors_.data() + index * dims_; }
 
+    // Faults in the next stretch of the reserved block on several cores. A stretch is small
+    // beside the block, so a catalog with fewer rows than items holds little it does not use.
+    void mapAhead(std::size_t size)
+    {
+        constexpr std::size_t stretch = (std::size_t(16) << 20) / sizeof(float);
+        if (mappedData_ != vectors_.data()) {
+            mappedData_ = vectors_.data();
+            mappedSize_ = vectors_.size();
+        }
+        const std::size_t end = std::min(vectors_.capacity(), std::max(size, mappedSize_ + stretch));
+        populateInParallel(vectors_.data() + mappedSize_, vectors_.data() + end);
+        mappedSize_ = end;
+    }
+
     // Row i takes the row at order[i], one cycle at a time, with one row of scratch.
     void permuteInPlace(const std::vector<std::uint32_t> &order)
     {
@@ -109,9 +137,17 @@ private:
     std::size_t dims_;
     std::vector<Uuid> ids_;
     std::vector<float> vectors_;
+    bool mapsAhead_ = false;
+    const float *mappedData_ = nullptr;
+    std::size_t mappedSize_ = 0;
 };
 
 } // namespace
+
+void SemanticSearchEmbeddingCache::setMapsBlockAhead(bool on)
+{
+    mapsBlockAhead.store(on, std::memory_order_relaxed);
+}
 
 SharedSemanticEmbeddingCache
 SemanticSearchEmbeddingCache::fromEmbeddings(const QUrl &packageURL, const QString &modelID, std::int64_t dims,
@@ -163,16 +199,19 @@ bool SemanticSearchEmbeddingCache::serves(const QUrl &package, const QString &mo
     return packageURL == package && modelID == model && dims == queryDims && databaseStamp == stampNow;
 }
 
-std::unordered_map<Uuid, std::int64_t> SemanticSearchEmbeddingCache::search(const std::vector<float> &query,
-                                                                            const SemanticSearchEmbeddingCache &cache,
-                                                                            const std::unordered_set<Uuid> &allowed,
-                                                                            std::int64_t limit, float threshold)
+namespace {
+
+// The cache positions of the allowed rows scoring at least threshold, best first, at most limit.
+// isAllowed is asked only when restricted, and then about as few positions as it can be.
+template <typename IsAllowed>
+std::vector<std::uint32_t> bestPositions(const std::vector<float> &query, const SemanticSearchEmbeddingCache &cache,
+                                         std::int64_t limit, float threshold, bool restricted,
+                                         const IsAllowed &isAllowedPosition)
 {
-    std::unordered_map<Uuid, std::int64_t> ranks;
     const auto dims = std::size_t(std::max<std::int64_t>(cache.dims, 0));
     const std::size_t count = cache.itemIDs.size();
     if (cache.dims <= 0 || query.size() != dims || count == 0 || limit <= 0 || cache.vectors.size() != count * dims)
-        return ranks;
+        return {};
     std::vector<float> scores(count);
     cblas_sgemv(CblasRowMajor, CblasNoTrans, int(count), int(dims), 1.0F, cache.vectors.data(), int(dims),
                 query.data(), 1, 0.0F, scores.data(), 1);
@@ -189,30 +228,75 @@ std::unordered_map<Uuid, std::int64_t> SemanticSearchEmbeddingCache::search(cons
         return left.first != right.first ? left.first > right.first : left.second < right.second;
     };
     const auto isAllowed = [&](const std::pair<float, std::uint32_t> &entry) {
-        return allowed.empty() || allowed.contains(cache.itemIDs[entry.second]);
+        return !restricted || isAllowedPosition(entry.second);
     };
-    if (!allowed.empty() && std::size_t(limit) * 4 < kept.size()) {
+    std::vector<std::uint32_t> best;
+    if (restricted && std::size_t(limit) * 4 < kept.size()) {
         // A short list from many scores: take the best one at a time and ask the allowed set only
         // about those, rather than about every score above the threshold.
         const auto worse = [&](const auto &left, const auto &right) { return better(right, left); };
         std::make_heap(kept.begin(), kept.end(), worse);
         auto end = kept.end();
-        ranks.reserve(std::size_t(limit));
-        while (std::int64_t(ranks.size()) < limit && end != kept.begin()) {
+        best.reserve(std::size_t(limit));
+        while (std::int64_t(best.size()) < limit && end != kept.begin()) {
             std::pop_heap(kept.begin(), end, worse);
             --end;
             if (isAllowed(*end))
-                ranks.emplace(cache.itemIDs[end->second], std::int64_t(ranks.size()));
+                best.push_back(end->second);
         }
-        return ranks;
+        return best;
     }
     kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const auto &entry) { return !isAllowed(entry); }),
                kept.end());
     const std::size_t taken = std::min<std::size_t>(kept.size(), std::size_t(limit));
     std::partial_sort(kept.begin(), kept.begin() + std::ptrdiff_t(taken), kept.end(), better);
-    ranks.reserve(taken);
+    best.reserve(taken);
     for (std::size_t rank = 0; rank < taken; ++rank)
-        ranks.emplace(cache.itemIDs[kept[rank].second], std::int64_t(rank));
+        best.push_back(kept[rank].second);
+    return best;
+}
+
+} // namespace
+
+std::unordered_map<Uuid, std::int64_t> SemanticSearchEmbeddingCache::search(const std::vector<float> &query,
+                                                                            const SemanticSearchEmbeddingCache &cache,
+                                                                            const std::unordered_set<Uuid> &allowed,
+                                                                            std::int64_t limit, float threshold)
+{
+    const std::vector<std::uint32_t> best =
+        bestPositions(query, cache, limit, threshold, !allowed.empty(),
+                      [&](std::uint32_t position) { return allowed.contains(cache.itemIDs[position]); });
+    std::unordered_map<Uuid, std::int64_t> ranks;
+    ranks.reserve(best.size());
+    for (std::size_t rank = 0; rank < best.size(); ++rank)
+        ranks.emplace(cache.itemIDs[best[rank]], std::int64_t(rank));
+    return ranks;
+}
+
+SemanticQueryRanker::FlatRanks SemanticSearchEmbeddingCache::searchItems(const std::vector<float> &query,
+                                                                         const SemanticSearchEmbeddingCache &cache,
+                                                                         std::span<const Uuid> items,
+                                                                         std::int64_t limit, float threshold)
+{
+    SemanticQueryRanker::FlatRanks ranks(items.size(), SemanticQueryRanker::noRank);
+    if (items.empty())
+        return ranks;
+    // Both lists ascend by UUID, so one merge finds each row's item, and nothing is hashed.
+    constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> itemOfRow(cache.itemIDs.size(), none);
+    for (std::size_t row = 0, item = 0; row < cache.itemIDs.size() && item < items.size();) {
+        if (cache.itemIDs[row] < items[item]) {
+            ++row;
+        } else if (items[item] < cache.itemIDs[row]) {
+            ++item;
+        } else {
+            itemOfRow[row++] = std::uint32_t(item++);
+        }
+    }
+    const std::vector<std::uint32_t> best = bestPositions(
+        query, cache, limit, threshold, true, [&](std::uint32_t position) { return itemOfRow[position] != none; });
+    for (std::size_t rank = 0; rank < best.size(); ++rank)
+        ranks[itemOfRow[best[rank]]] = std::int64_t(rank);
     return ranks;
 }
 

@@ -5,6 +5,7 @@
 #include "database/CatalogSemanticStore.h"
 #include "records/CatalogEnumerations.h"
 #include "records/Uuid.h"
+#include "search/SemanticQueryRanker.h"
 
 #include <QString>
 #include <QUrl>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -41,6 +43,10 @@ struct SemanticSearchEmbeddingCache {
     // catalog's item count, whatever the database claims.
     static SharedSemanticEmbeddingCache load(const QUrl &packageURL, const QString &modelID, std::int64_t dims,
                                              std::int64_t expectedRows = unlimitedRows);
+    // Speed switch, on by default: a load maps the block it reserves in huge pages and faults it
+    // in on several cores a stretch ahead of the rows, rather than a page at a time under the
+    // decoding. Process-wide; benchmarks turn it off to measure what it gains.
+    static void setMapsBlockAhead(bool on);
     // The same from rows already read; rows of other dims or a damaged length are left out.
     static SharedSemanticEmbeddingCache
     fromEmbeddings(const QUrl &packageURL, const QString &modelID, std::int64_t dims,
@@ -61,6 +67,12 @@ struct SemanticSearchEmbeddingCache {
                                                          const SemanticSearchEmbeddingCache &cache,
                                                          const std::unordered_set<Uuid> &allowed,
                                                          std::int64_t limit, float threshold);
+    // The same ranks as a flat list over items (ascending by UUID text, each once), which are
+    // the allowed set: entry i is the rank of items[i], or noRank.
+    static SemanticQueryRanker::FlatRanks searchItems(const std::vector<float> &query,
+                                                      const SemanticSearchEmbeddingCache &cache,
+                                                      std::span<const Uuid> items, std::int64_t limit,
+                                                      float threshold);
 
     friend bool operator==(const SemanticSearchEmbeddingCache &, const SemanticSearchEmbeddingCache &) = default;
 };

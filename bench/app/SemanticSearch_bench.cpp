@@ -4,6 +4,7 @@
 // against a bare SQLite read of the same blobs, and the metadata ranker over folded texts against
 // a plain substring scan of them (and once with folding included).
 #include "QtBenchmarkMain.h"
+#include "../CatalogBenchSupport.h"
 #include "database/CatalogBulkWriter.h"
 #include "database/CatalogConnection.h"
 #include "database/CatalogPaths.h"
@@ -124,10 +125,15 @@ void BM_FusionAgainstSort(benchmark::State &state)
     std::vector<std::pair<float, Uuid>> pairs;
     for (std::size_t index = 0; index < count; ++index)
         pairs.emplace_back(std::uniform_real_distribution<float>()(random), ids[index]);
-    double ours = 0, bound = 0;
+    // What the browser hands over: the allowed items in UUID order and both halves as flat lists.
+    std::vector<Uuid> items(allowed.begin(), allowed.end());
+    std::sort(items.begin(), items.end());
+    const SemanticQueryRanker::FlatRanks flatImage = SemanticQueryRanker::flatRanks(items, image);
+    const SemanticQueryRanker::FlatRanks flatMetadata = SemanticQueryRanker::flatRanks(items, metadata);
+    double ours = 0, byMaps = 0, bound = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        benchmark::DoNotOptimize(SemanticQueryRanker::fuseHybrid(image, metadata, allowed, 240));
+        benchmark::DoNotOptimize(SemanticQueryRanker::fuseHybrid(items, flatImage, flatMetadata, 240));
         ours += seconds(start);
         std::vector<std::pair<float, Uuid>> sorted = pairs;
         start = Clock::now();
@@ -136,8 +142,13 @@ void BM_FusionAgainstSort(benchmark::State &state)
         });
         bound += seconds(start);
         benchmark::DoNotOptimize(sorted.data());
+        // The same fusion from rank maps, which first turns them into flat lists.
+        start = Clock::now();
+        benchmark::DoNotOptimize(SemanticQueryRanker::fuseHybrid(image, metadata, allowed, 240));
+        byMaps += seconds(start);
     }
     state.counters["fusion_ms"] = 1e3 * ours / double(state.iterations());
+    state.counters["from_maps_ms"] = 1e3 * byMaps / double(state.iterations());
     state.counters["sort_ms"] = 1e3 * bound / double(state.iterations());
     state.counters["ratio"] = ours / bound;
 }
@@ -174,20 +185,30 @@ const Package &packageOf(std::int64_t rows)
     return package;
 }
 
+// The load with and without its block mapped ahead, alternated with a bare read of the same
+// rows; peak_mb is how far resident memory rose during a load.
 void BM_CacheLoadAgainstSQLite(benchmark::State &state)
 {
     const Package &package = packageOf(state.range(0));
     const QString model = QString::fromLatin1(SemanticImageIndexer::modelID);
-    double ours = 0, bound = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
+    double ours = 0, without = 0, bound = 0;
+    std::int64_t peak = 0, peakWithout = 0;
+    const auto timedLoad = [&](bool mapsAhead, double &total, std::int64_t &peakRise) {
+        SemanticSearchEmbeddingCache::setMapsBlockAhead(mapsAhead);
+        bench::resetPeakResident();
+        const std::int64_t before = bench::residentBytes();
+        const auto start = Clock::now();
         // The browser passes the catalog's item count, which bounds what is reserved.
         const SharedSemanticEmbeddingCache cache =
             SemanticSearchEmbeddingCache::load(package.url, model, dims, state.range(0));
-        ours += seconds(start);
+        total += seconds(start);
+        peakRise = std::max(peakRise, bench::peakResidentBytes() - before);
         if (!cache || std::int64_t(cache->itemIDs.size()) != state.range(0))
             state.SkipWithError("the cache did not load every row");
-        start = Clock::now();
+    };
+    for (auto _ : state) {
+        timedLoad(true, ours, peak);
+        auto start = Clock::now();
         sqlite3 *database = nullptr;
         sqlite3_open_v2(package.database.c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt *statement = nullptr;
@@ -205,10 +226,15 @@ void BM_CacheLoadAgainstSQLite(benchmark::State &state)
         sqlite3_close(database);
         bound += seconds(start);
         benchmark::DoNotOptimize(bytes);
+        timedLoad(false, without, peakWithout);
     }
+    SemanticSearchEmbeddingCache::setMapsBlockAhead(true);
     state.counters["load_ms"] = 1e3 * ours / double(state.iterations());
+    state.counters["load_unmapped_ms"] = 1e3 * without / double(state.iterations());
     state.counters["sqlite_ms"] = 1e3 * bound / double(state.iterations());
     state.counters["ratio"] = ours / bound;
+    state.counters["peak_mb"] = double(peak) / (1 << 20);
+    state.counters["peak_unmapped_mb"] = double(peakWithout) / (1 << 20);
 }
 BENCHMARK(BM_CacheLoadAgainstSQLite)->Arg(100'000)->ArgName("rows")->Iterations(2)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 #include <cstring>
 
 namespace pondlark {
@@ -134,6 +135,37 @@ TEST(SemanticSearchEmbeddingCache, RowsSavedAfterLoadingMakeTheHeldCacheStale)
     }
 }
 
+// Mapping the block ahead of the rows changes nothing but the speed: a block reserved short of
+// the rows (and grown), one that fits them, one reserved past them, each crossing stretches.
+TEST(SemanticSearchEmbeddingCache, BlockMappedAheadLoadsTheSameRows)
+{
+    std::mt19937 random(104);
+    std::uniform_real_distribution<float> value(-1, 1);
+    const QUrl package = QUrl::fromLocalFile(QStringLiteral("/A.plk"));
+    for (const std::int64_t dims : {2, 768}) {
+        std::unordered_map<Uuid, CatalogSemanticEmbedding> rows;
+        const int count = dims == 2 ? 50 : 12'000;
+        for (int index = 0; index < count; ++index) {
+            std::vector<float> values(static_cast<std::size_t>(dims));
+            for (float &each : values)
+                each = value(random);
+            const Uuid id = Uuid::random();
+            rows[id] = {id, "m", dims, SemanticImageIndexer::encodeVector(values), "", 0};
+        }
+        // Only a block of megabytes is mapped ahead: half the rows' room makes one that must grow.
+        for (const std::int64_t reserved : {std::int64_t(count) / 2, std::int64_t(count), std::int64_t(count) * 3}) {
+            SCOPED_TRACE(::testing::Message() << dims << " dims, room for " << reserved);
+            SemanticSearchEmbeddingCache::setMapsBlockAhead(false);
+            const auto plain = SemanticSearchEmbeddingCache::fromEmbeddings(package, QStringLiteral("m"), dims, rows, reserved);
+            SemanticSearchEmbeddingCache::setMapsBlockAhead(true);
+            const auto mapped = SemanticSearchEmbeddingCache::fromEmbeddings(package, QStringLiteral("m"), dims, rows, reserved);
+            ASSERT_TRUE(plain && mapped);
+            EXPECT_EQ(mapped->itemIDs.size(), std::size_t(count));
+            EXPECT_EQ(*mapped, *plain);
+        }
+    }
+}
+
 TEST(SemanticSearchEmbeddingCache, SearchKeepsTheThresholdOrdersTiesByUUIDAndLimits)
 {
     const Uuid a = idOf("0A000000-0000-4000-8000-000000000000");
@@ -213,6 +245,8 @@ TEST(SemanticMetadataRanker, FoldingAndGrades)
 {
     using namespace SemanticMetadataRanker;
     EXPECT_EQ(foldedSearchText(QStringLiteral("Caf\u00e9-Noir!!  2024")), QStringLiteral("cafe noir 2024"));
+    // A letter outside the basic plane keeps both halves of its UTF-16 pair.
+    EXPECT_EQ(foldedSearchText(QString::fromUtf8("\U00010400--x")), QString::fromUtf8("\U00010428 x"));
     EXPECT_EQ(matchGrade(QStringLiteral("cafe"), {QStringLiteral("cafe")}, {QStringLiteral("Caf\u00e9.jpg")}), 1);
     EXPECT_EQ(matchGrade(QStringLiteral("cafe"), {QStringLiteral("cafe")}, {QStringLiteral("Caf\u00e9")}), 0);
     EXPECT_EQ(matchGrade(QStringLiteral("red car"), {QStringLiteral("red"), QStringLiteral("car")},
