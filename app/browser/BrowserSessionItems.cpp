@@ -52,6 +52,25 @@ bool listsInStorageOrder(const std::vector<Uuid> &ids, const std::vector<Browser
     return true;
 }
 
+// Of each item, only the fields the derived lists, the folder index and the AI-media set are made
+// from: a full build runs after every set, label or membership edit, and whole copies of a large
+// catalog's items would cost such an edit more than the build itself.
+std::vector<BrowserItem> derivedCacheInputs(const std::vector<BrowserItem> &items)
+{
+    std::vector<BrowserItem> inputs(items.size());
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const BrowserItem &item = items[index];
+        BrowserItem &input = inputs[index];
+        input.id = item.id;
+        input.fileURL = item.fileURL;
+        input.catalogSets = item.catalogSets;
+        input.colorLabel = item.colorLabel;
+        input.labelText = item.labelText;
+        input.metadata = item.metadata;
+    }
+    return inputs;
+}
+
 } // namespace
 
 BrowserSessionItems::BrowserSessionItems(CatalogBrowserModel &model) : BrowserModelPart(model) {}
@@ -208,12 +227,21 @@ void BrowserSessionItems::patchSearchTexts(const BrowserItem &item)
 void BrowserSessionItems::installSearchTexts(const BrowserItem &item, std::string text,
                                              std::optional<std::string> pathText)
 {
-    cachedSearchTextByItemID_[item.id] = text;
     const bool pathChanged = pathText.has_value();
-    if (pathChanged)
-        cachedPathSearchTextByItemID_[item.id] = *pathText;
+    // The texts move into the caches unless a patch over the outstanding build needs them too.
+    const bool keepsPatch = requestedSearchCacheBuildID_.has_value();
+    if (keepsPatch)
+        cachedSearchTextByItemID_[item.id] = text;
+    else
+        cachedSearchTextByItemID_[item.id] = std::move(text);
+    if (pathChanged) {
+        if (keepsPatch)
+            cachedPathSearchTextByItemID_[item.id] = *pathText;
+        else
+            cachedPathSearchTextByItemID_[item.id] = std::move(*pathText);
+    }
     ++searchTextGeneration_;
-    if (requestedSearchCacheBuildID_) {
+    if (keepsPatch) {
         // A patch laid over the outstanding build holds both texts; an unchanged path text is the
         // one cached, or made now when none is.
         if (!pathText) {
@@ -275,7 +303,7 @@ BrowserSessionItems::DerivedCacheBuildRequest BrowserSessionItems::derivedCacheB
     request.catalogSetLibrary = model_.session().catalogSetLibrary();
     request.catalogFolderLibrary = model_.session().catalogFolderLibrary();
     if (withItems)
-        request.items = std::make_shared<const std::vector<BrowserItem>>(model_.session().items());
+        request.items = std::make_shared<const std::vector<BrowserItem>>(derivedCacheInputs(model_.session().items()));
     request.itemCount = static_cast<std::int64_t>(model_.session().items().size());
     request.requestedAtUptime = PerformanceDiagnostics::currentUptime();
     return request;

@@ -231,7 +231,13 @@ std::optional<SmartBrowserEvaluationKey> CatalogBrowserModel::currentSmartEvalua
 
 void CatalogBrowserModel::noteCatalogChanged(bool derivedCacheInputsChanged)
 {
-    const bool cachesStayCurrent = !derivedCacheInputsChanged && sessionItems_.derivedItemCachesAreCurrent();
+    // The lists stay right for an edit that left their fields alone when they were built, or are
+    // being built, for the catalog as it was just before: a build in flight then makes what a new
+    // one would, and starting one per edit of a burst (a keystroke each) copies the catalog each time.
+    const std::optional<BrowserCacheSourceKey> &builtFor = sessionItems_.derivedMetadataCacheSourceKey();
+    const bool cachesStayCurrent =
+        !derivedCacheInputsChanged && builtFor && *builtFor == sessionItems_.currentCacheSourceKey() &&
+        (sessionItems_.derivedItemCaches() || sessionItems_.derivedCachesPendingGeneration());
     session_->setChangeRevision(session_->changeRevision() + 1);
     evaluateSmartSets();
     session_->setHasUnsavedChanges(true);

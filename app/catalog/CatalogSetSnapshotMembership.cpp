@@ -4,6 +4,7 @@
 #include "items/BrowserText.h"
 #include "legacy/CatalogPathCollections.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <unordered_map>
@@ -22,6 +23,22 @@ bool startsAnyBelow(const QSet<QString> &lowercasedPaths, const QString &lowerca
     return false;
 }
 
+// The lower-cased forms of every set the items hold, each distinct text lower-cased once: the
+// items of a catalog repeat a few set paths.
+QSet<QString> lowercasedItemSets(const std::vector<BrowserItem> &items)
+{
+    QSet<QString> seen;
+    for (const BrowserItem &item : items) {
+        for (const QString &set : item.catalogSets)
+            seen.insert(set);
+    }
+    QSet<QString> lowercased;
+    lowercased.reserve(seen.size());
+    for (const QString &set : seen)
+        lowercased.insert(lowercasedText(set));
+    return lowercased;
+}
+
 } // namespace
 
 NewCatalogSetPath validateNewCatalogSetPath(const QString &name, const std::vector<Uuid> &recordIDs,
@@ -31,11 +48,7 @@ NewCatalogSetPath validateNewCatalogSetPath(const QString &name, const std::vect
     const std::optional<QString> path = catalogSetPathComponents(name);
     if (!path)
         throw SmartCatalogSetEditing::Invalid(QStringLiteral("Enter a Catalog Set name."));
-    QSet<QString> existing;
-    for (const BrowserItem &item : items) {
-        for (const QString &set : item.catalogSets)
-            existing.insert(lowercasedText(set));
-    }
+    QSet<QString> existing = lowercasedItemSets(items);
     for (const QString &set : catalogSetLibrary)
         existing.insert(lowercasedText(set));
     const QString lowercased = lowercasedText(*path);
@@ -59,24 +72,40 @@ NewCatalogSetPath validateNewCatalogSetPath(const QString &name, const std::vect
     return result;
 }
 
-void applyCatalogSetMembership(std::vector<BrowserItem> &items, QStringList &catalogSetLibrary, bool add,
-                               const QString &setPath, const std::vector<Uuid> &itemIDs,
-                               const QStringList &libraryPaths)
+CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &items, QStringList &catalogSetLibrary,
+                                                     bool add, const QString &setPath, const std::vector<Uuid> &itemIDs,
+                                                     const QStringList &libraryPaths)
 {
+    CatalogSetMembershipChange change;
+    std::vector<bool> idFound(itemIDs.size(), false);
     std::unordered_map<Uuid, std::int64_t> positionByID;
+    positionByID.reserve(itemIDs.size());
     for (std::size_t position = 0; position < itemIDs.size(); ++position)
         positionByID.emplace(itemIDs[position], static_cast<std::int64_t>(position));
     const QString lowercasedSet = lowercasedText(setPath);
-    for (BrowserItem &item : items) {
-        const auto found = positionByID.find(item.id);
-        if (found == positionByID.end())
+    // Answered once per distinct text.
+    QHash<QString, bool> spellsSet;
+    const auto isSet = [&](const QString &set) {
+        auto found = spellsSet.constFind(set);
+        if (found == spellsSet.constEnd())
+            found = spellsSet.insert(set, lowercasedText(set) == lowercasedSet);
+        return *found;
+    };
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        BrowserItem &item = items[index];
+        const auto match = positionByID.find(item.id);
+        if (match == positionByID.end())
             continue;
+        change.positions.push_back(index);
+        if (!idFound[std::size_t(match->second)]) {
+            idFound[std::size_t(match->second)] = true;
+            ++change.foundIDCount;
+        }
         if (add) {
-            const bool holds = std::ranges::any_of(
-                item.catalogSets, [&](const QString &set) { return lowercasedText(set) == lowercasedSet; });
+            const bool holds = std::ranges::any_of(item.catalogSets, isSet);
             if (!holds)
                 item.catalogSets.append(setPath);
-            item.catalogSetSortIndexes[setPath] = found->second;
+            item.catalogSetSortIndexes[setPath] = match->second;
         } else {
             item.catalogSets.removeAll(setPath);
             item.catalogSetSortIndexes.erase(setPath);
@@ -90,13 +119,9 @@ void applyCatalogSetMembership(std::vector<BrowserItem> &items, QStringList &cat
             if (!present)
                 catalogSetLibrary.append(path);
         }
-        return;
+        return change;
     }
-    QSet<QString> inUse;
-    for (const BrowserItem &item : items) {
-        for (const QString &set : item.catalogSets)
-            inUse.insert(lowercasedText(set));
-    }
+    const QSet<QString> inUse = lowercasedItemSets(items);
     // Innermost first, so that a parent goes only once nothing lies under it any more.
     for (auto path = libraryPaths.crbegin(); path != libraryPaths.crend(); ++path) {
         const QString lowercased = lowercasedText(*path);
@@ -109,6 +134,7 @@ void applyCatalogSetMembership(std::vector<BrowserItem> &items, QStringList &cat
         if (!parentOfLibrarySet)
             catalogSetLibrary.removeAll(*path);
     }
+    return change;
 }
 
 } // namespace pondlark

@@ -26,7 +26,11 @@ NewCatalogSetPath validateNewCatalogSetPath(const QString &name, const std::vect
 
 // The item IDs must be distinct; the caller notifies, raises the item revision and marks the
 // catalog changed around it.
-void applyCatalogSetMembership(std::vector<BrowserItem> &items, QStringList &catalogSetLibrary, bool add,
+struct CatalogSetMembershipChange {
+    std::vector<std::size_t> positions; // of the items with the IDs, in item order
+    std::size_t foundIDCount = 0;       // of the IDs, those some item has
+};
+CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &items, QStringList &catalogSetLibrary, bool add,
                                const QString &setPath, const std::vector<Uuid> &itemIDs,
                                const QStringList &libraryPaths);
 

@@ -119,10 +119,17 @@ void CatalogEditController::restoreCatalogItems(const std::vector<RemovedCatalog
 {
     if (!session)
         return;
+    // Which of the records' items are in the catalog again: a table of the records, not of the
+    // whole catalog, which is the larger.
+    std::unordered_set<Uuid> recordIDs;
+    recordIDs.reserve(records.size());
+    for (const RemovedCatalogItem &record : records)
+        recordIDs.insert(record.item.id);
     std::unordered_set<Uuid> present;
-    present.reserve(session->items().size());
-    for (const BrowserItem &item : session->items())
-        present.insert(item.id);
+    for (const BrowserItem &item : session->items()) {
+        if (recordIDs.contains(item.id))
+            present.insert(item.id);
+    }
     std::vector<const RemovedCatalogItem *> kept;
     for (const RemovedCatalogItem &record : records) {
         if (!present.contains(record.item.id))

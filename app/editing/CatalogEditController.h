@@ -250,8 +250,9 @@ public:
     void deleteSmartSet(const CatalogSmartSet &smartSet);
     // Freezes the displayed items, in display order, into a new catalog set named in an alert.
     void saveResultsAsCatalogSet();
-    // Adds the frozen set (or takes it away) with the opposite registered for undo.
-    void applySavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs, const QStringList &newPaths,
+    // Adds the frozen set (or takes it away) with the opposite registered for undo; returns how
+    // many of the items are in the catalog.
+    std::size_t applySavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs, const QStringList &newPaths,
                               bool adds, const Uuid &sessionID);
 
 Q_SIGNALS:
@@ -289,7 +290,7 @@ private:
     // The normal form of a known set; otherwise none, having said that the set no longer exists
     // (silent for a path that names no set).
     std::optional<QString> existingCatalogSet(const QString &path);
-    void writeSavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs, const QStringList &newPaths,
+    std::size_t writeSavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs, const QStringList &newPaths,
                               bool adds);
     void saveResultsNamed(const QString &typed, const std::vector<Uuid> &frozen, std::size_t displayedCount);
 

@@ -322,11 +322,9 @@ void CatalogEditController::deleteCatalogSet(const QString &givenPath)
     if (!path)
         return;
     const std::optional<Uuid> sessionID = sessionIDOf(session);
-    std::int64_t items = 0;
-    for (const BrowserItem &item : session->items()) {
-        if (itemIsInCatalogSetTree(item, *path))
-            ++items;
-    }
+    CatalogSetTreeTest inTree(*path);
+    const auto items = std::int64_t(
+        std::ranges::count_if(session->items(), [&](const BrowserItem &item) { return inTree.holdsAnyOf(item.catalogSets); }));
     std::int64_t nested = 0;
     for (const QString &known : browser.sessionItems().cachedCatalogSetPaths()) {
         if (isSameOrDescendantCatalogSetPath(known, *path) && !equalIgnoringCase(known, *path))
@@ -354,17 +352,8 @@ void CatalogEditController::deleteCatalogSet(const QString &givenPath)
 
 void CatalogEditController::deleteCatalogSetNow(const QString &path)
 {
-    const QString root = lowercasedText(path);
-    // Answered once per distinct text: the items share a few set paths.
-    QHash<QString, bool> answers;
-    const auto inTree = [&](const QString &set) {
-        auto found = answers.constFind(set);
-        if (found == answers.constEnd()) {
-            const std::optional<QString> normalized = normalizedCatalogSetPath(set);
-            found = answers.insert(set, normalized && liesInLowercasedPathTree(lowercasedText(*normalized), root));
-        }
-        return *found;
-    };
+    CatalogSetTreeTest test(path);
+    const auto inTree = [&](const QString &set) { return test(set); };
     QStringList library = session->catalogSetLibrary();
     const qsizetype listed = library.size();
     library.removeIf(inTree);
@@ -381,7 +370,7 @@ void CatalogEditController::deleteCatalogSetNow(const QString &path)
                 continue;
             const qsizetype held = item.catalogSets.size();
             item.catalogSets.removeIf(inTree);
-            item.catalogSetSortIndexes = removingCatalogSetSubtree(item.catalogSetSortIndexes, path);
+            item.catalogSetSortIndexes = removingCatalogSetSubtree(item.catalogSetSortIndexes, test);
             if (item.catalogSets.size() != held) {
                 ItemEditSnapshots::markChanged(item, now);
                 changed.push_back(index);

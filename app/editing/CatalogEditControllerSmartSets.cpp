@@ -158,44 +158,45 @@ void CatalogEditController::saveResultsNamed(const QString &typed, const std::ve
         status.setStatusText(invalid.message());
         return;
     }
-    std::unordered_set<Uuid> present;
-    present.reserve(session->items().size());
-    for (const BrowserItem &item : session->items())
-        present.insert(item.id);
-    const auto skipped = std::size_t(std::ranges::count_if(checked.recordIDs, [&](const Uuid &id) {
-        return !present.contains(id);
-    }));
-    applySavedResultsSet(checked.path, checked.recordIDs, checked.libraryPathsToAdd, true, session->id());
+    // The IDs are distinct: those no item has are the ones removed meanwhile.
+    const std::size_t skipped =
+        checked.recordIDs.size() -
+        applySavedResultsSet(checked.path, checked.recordIDs, checked.libraryPathsToAdd, true, session->id());
     status.setStatusText(QStringLiteral("Saved %1 records as %2; %3 removed records skipped")
                              .arg(displayedCount - skipped)
                              .arg(checked.path)
                              .arg(skipped));
 }
 
-void CatalogEditController::applySavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs,
-                                                 const QStringList &newPaths, bool adds, const Uuid &sessionID)
+std::size_t CatalogEditController::applySavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs,
+                                                        const QStringList &newPaths, bool adds, const Uuid &sessionID)
 {
     if (!session || session->id() != sessionID)
-        return;
+        return 0;
     auto kept = std::make_shared<const std::vector<Uuid>>(itemIDs);
     registerUndoForCatalog(QStringLiteral("Save Results as Catalog Set"),
                            [path, kept, newPaths, adds, sessionID](CatalogEditController &edit) {
                                edit.applySavedResultsSet(path, *kept, newPaths, !adds, sessionID);
                            });
-    writeLocally(browser, [&] { writeSavedResultsSet(path, itemIDs, newPaths, adds); });
+    std::size_t found = 0;
+    writeLocally(browser, [&] { found = writeSavedResultsSet(path, itemIDs, newPaths, adds); });
+    return found;
 }
 
-void CatalogEditController::writeSavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs,
-                                                 const QStringList &newPaths, bool adds)
+std::size_t CatalogEditController::writeSavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs,
+                                                        const QStringList &newPaths, bool adds)
 {
     QStringList library = session->catalogSetLibrary();
+    CatalogSetMembershipChange change;
     // The items keep their change marks: a frozen view is the catalog's own grouping, not metadata.
     changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
-        applyCatalogSetMembership(items, library, adds, path, itemIDs, newPaths);
+        change = applyCatalogSetMembership(items, library, adds, path, itemIDs, newPaths);
     });
     session->commitCatalogSetLibrary(std::move(library));
-    browser.sessionItems().updateSearchTextCaches(std::unordered_set<Uuid>(itemIDs.begin(), itemIDs.end()));
+    // Sets are word-searched only; the path texts and AI media stay as they are.
+    browser.sessionItems().updateSearchTextCaches(change.positions, false);
     browser.noteCatalogChanged();
+    return change.foundIDCount;
 }
 
 } // namespace pondlark

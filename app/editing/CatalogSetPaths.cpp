@@ -70,15 +70,29 @@ std::optional<QString> rebasedCatalogSetPath(const QString &path, const QString 
     return tail.isEmpty() ? *to : *to + u'|' + tail;
 }
 
+CatalogSetTreeTest::CatalogSetTreeTest(const QString &root) : lowercasedRoot_(lowercasedNormalForm(root)) {}
+
+bool CatalogSetTreeTest::operator()(const QString &path)
+{
+    if (!lowercasedRoot_)
+        return false;
+    auto found = answers_.constFind(path);
+    if (found == answers_.constEnd()) {
+        const std::optional<QString> lowercased = lowercasedNormalForm(path);
+        found = answers_.insert(path, lowercased && liesInLowercasedPathTree(*lowercased, *lowercasedRoot_));
+    }
+    return *found;
+}
+
+bool CatalogSetTreeTest::holdsAnyOf(const QStringList &paths)
+{
+    return std::ranges::any_of(paths, [&](const QString &path) { return (*this)(path); });
+}
+
 bool itemIsInCatalogSetTree(const BrowserItem &item, const QString &root)
 {
-    const std::optional<QString> lowerRoot = lowercasedNormalForm(root);
-    if (!lowerRoot)
-        return false;
-    return std::ranges::any_of(item.catalogSets, [&](const QString &set) {
-        const std::optional<QString> lowerSet = lowercasedNormalForm(set);
-        return lowerSet && liesInLowercasedPathTree(*lowerSet, *lowerRoot);
-    });
+    CatalogSetTreeTest inTree(root);
+    return inTree.holdsAnyOf(item.catalogSets);
 }
 
 bool facetIsOutsideCatalogSetTree(const SidebarFacet &facet, const QString &root)
@@ -98,9 +112,15 @@ SidebarFacetSet removingCatalogSetSubtreeFacets(const SidebarFacetSet &facets, c
 
 CatalogSetSortIndexes removingCatalogSetSubtree(const CatalogSetSortIndexes &sortIndexes, const QString &root)
 {
+    CatalogSetTreeTest inTree(root);
+    return removingCatalogSetSubtree(sortIndexes, inTree);
+}
+
+CatalogSetSortIndexes removingCatalogSetSubtree(const CatalogSetSortIndexes &sortIndexes, CatalogSetTreeTest &inTree)
+{
     CatalogSetSortIndexes kept;
     for (const auto &[key, position] : sortIndexes) {
-        if (!isSameOrDescendantCatalogSetPath(key, root))
+        if (!inTree(key))
             kept.emplace(key, position);
     }
     return kept;

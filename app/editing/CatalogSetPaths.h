@@ -7,6 +7,7 @@
 #include "browser/SidebarFacet.h"
 #include "items/BrowserItem.h"
 
+#include <QHash>
 #include <QString>
 
 #include <algorithm>
@@ -28,12 +29,26 @@ bool liesInLowercasedPathTree(const QString &lowercasedPath, const QString &lowe
 // A path of the old root's tree moved under the new root; any other path in its normal form.
 // None when any of the three names no set.
 std::optional<QString> rebasedCatalogSetPath(const QString &path, const QString &oldRoot, const QString &newRoot);
+// Whether set texts lie in one root's tree (the root itself included), each distinct text
+// normalised and lower-cased once: the items of a catalog repeat a few set paths, and a command
+// over all of them would otherwise prepare the same texts for every item.
+class CatalogSetTreeTest {
+public:
+    explicit CatalogSetTreeTest(const QString &root);
+    bool operator()(const QString &path);
+    bool holdsAnyOf(const QStringList &paths);
+
+private:
+    std::optional<QString> lowercasedRoot_;
+    QHash<QString, bool> answers_;
+};
 bool itemIsInCatalogSetTree(const BrowserItem &item, const QString &root);
 bool facetIsOutsideCatalogSetTree(const SidebarFacet &facet, const QString &root);
 SidebarFacetSet removingCatalogSetSubtreeFacets(const SidebarFacetSet &facets, const QString &root);
 using CatalogSetSortIndexes = decltype(BrowserItem::catalogSetSortIndexes);
 // The manual-order entries without those of the root's tree.
 CatalogSetSortIndexes removingCatalogSetSubtree(const CatalogSetSortIndexes &sortIndexes, const QString &root);
+CatalogSetSortIndexes removingCatalogSetSubtree(const CatalogSetSortIndexes &sortIndexes, CatalogSetTreeTest &inTree);
 // One past the largest position in the set's tree, each item counting with its smallest position
 // there; 0 for a set nobody has a position in.
 std::int64_t nextCatalogSetSortIndex(const QString &path, const std::vector<BrowserItem> &items);

@@ -1,6 +1,7 @@
 // What the browser recomputes after a catalog changes, off the main thread, keeping only the newest
 // result: the derived caches, the availability refresh, smart-set membership and semantic ranks.
 #include "browser/CatalogBrowserModel.h"
+#include "browser/DerivedItemCaches.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "database/CatalogBulkWriter.h"
@@ -9,6 +10,7 @@
 #include "diagnostics/ApplicationLog.h"
 #include "originals/OriginalAvailabilityRefresh.h"
 #include "platform/UserDefaults.h"
+#include "search/BrowserSearchPlan.h"
 #include "search/PackageSideRows.h"
 #include "search/SemanticImageIndexer.h"
 #include "search/SigLIP2Encoders.h"
@@ -147,6 +149,77 @@ TEST_F(BrowserHookTest, ABurstOfEditsBuildsTheCachesOnceAndLogsOneLine)
     EXPECT_EQ(model->sessionItems().cachedLabelNames(), QStringList{QStringLiteral("Keep")});
     EXPECT_EQ(model->sessionItems().cachedCatalogFolderPaths().size(), 2);
     EXPECT_TRUE(model->sessionItems().isAIMediaCacheReady());
+}
+
+TEST_F(BrowserHookTest, EditsOfOtherFieldsJoinTheBuildInFlight)
+{
+    BrowserItem beach = item(QStringLiteral("/Photos/beach.jpg"));
+    beach.catalogSets = {QStringLiteral("Trips")};
+    session.setItems({beach});
+    model->sessionItems().refreshDerivedCachesIfNeeded();
+    ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
+
+    model->noteCatalogChanged(true);
+    const std::int64_t generation = model->sessionItems().derivedCacheGeneration();
+    ASSERT_TRUE(model->sessionItems().derivedCachesPendingGeneration());
+    for (int keystroke = 0; keystroke < 3; ++keystroke)
+        model->noteCatalogChanged(false);
+    EXPECT_EQ(model->sessionItems().derivedCacheGeneration(), generation) << "no build per keystroke";
+    ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
+    EXPECT_TRUE(model->sessionItems().derivedItemCachesAreCurrent());
+    EXPECT_EQ(model->sessionItems().cachedCatalogSetPaths(), QStringList{QStringLiteral("Trips")});
+
+    // A list's field changed after all: the edit builds anew even with a build in flight.
+    model->noteCatalogChanged(true);
+    model->noteCatalogChanged(true);
+    EXPECT_EQ(model->sessionItems().derivedCacheGeneration(), generation + 2);
+    // A catalog changed behind the hook's back is never taken as built.
+    ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
+    session.commitCatalogSetLibrary({QStringLiteral("Archive")});
+    model->noteCatalogChanged(false);
+    EXPECT_EQ(model->sessionItems().derivedCacheGeneration(), generation + 3);
+    ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
+    EXPECT_EQ(model->sessionItems().cachedCatalogSetPaths(),
+              (QStringList{QStringLiteral("Archive"), QStringLiteral("Trips")}));
+}
+
+// An edit's build reads copies of only some fields of each item: what it makes must be what the
+// whole items make.
+TEST_F(BrowserHookTest, AnEditsBuildMakesWhatTheWholeItemsMake)
+{
+    BrowserItem beach = item(QStringLiteral("/Photos/Trips/beach.jpg"));
+    beach.catalogSets = {QStringLiteral("trips|summer"), QStringLiteral("Album 10")};
+    beach.colorLabel = ColorLabel::green;
+    beach.keywords = {QStringLiteral("sea")};
+    BrowserItem heron = item(QStringLiteral("/Art/heron.png"));
+    heron.labelText = QStringLiteral("Keep");
+    heron.colorLabel = ColorLabel::red;
+    BrowserItemMetadata generated;
+    generated.digitalSourceType = QStringLiteral("TRAINEDALGORITHMICMEDIA");
+    generated.aiPrompt = QStringLiteral("a heron at dawn");
+    heron.metadata = generated;
+    BrowserItem plain;
+    plain.id = Uuid::random();
+    plain.catalogSets = {QStringLiteral("Album 9")};
+    session.setItems({beach, heron, plain});
+    session.commitCatalogSetLibrary({QStringLiteral("Trips|Summer"), QStringLiteral("Archive")});
+    model->noteCatalogChanged();
+    ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
+    settleBackgroundWork();
+
+    DerivedItemCaches whole;
+    whole.addSavedPaths(session.catalogSetLibrary(), session.catalogFolderLibrary());
+    whole.addItems(session.items());
+    ASSERT_TRUE(model->sessionItems().derivedItemCaches());
+    EXPECT_EQ(*model->sessionItems().derivedItemCaches(), whole);
+    EXPECT_EQ(model->sessionItems().cachedCatalogSetPaths(),
+              (QStringList{"Album 9", "Album 10", "Archive", "Trips|Summer"}));
+    std::unordered_set<Uuid> aiMedia;
+    for (const BrowserItem &each : session.items()) {
+        if (itemCountsAsAIMedia(each))
+            aiMedia.insert(each.id);
+    }
+    EXPECT_EQ(model->sessionItems().cachedAIMediaItemIDs(), aiMedia);
 }
 
 TEST_F(BrowserHookTest, InvalidatingRebuildsAndAGoneModelLogsNothing)

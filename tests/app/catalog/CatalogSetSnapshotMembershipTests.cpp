@@ -56,9 +56,12 @@ TEST(CatalogSetSnapshotMembershipTests, ApplyAndUndo)
     QStringList library{"Keep", "New|Other"};
     const std::vector<Uuid> ids{second.id, first.id};
 
-    applyCatalogSetMembership(items, library, true, QStringLiteral("Best"), ids, {});
+    const CatalogSetMembershipChange best =
+        applyCatalogSetMembership(items, library, true, QStringLiteral("Best"), {second.id, Uuid::random(), first.id}, {});
+    EXPECT_EQ(best.positions, (std::vector<std::size_t>{0, 1})) << "in item order";
+    EXPECT_EQ(best.foundIDCount, 2) << "an ID no item has is not found";
     EXPECT_EQ(items[0].catalogSets, QStringList{"best"}) << "already held in another letter case";
-    EXPECT_EQ(items[0].catalogSetSortIndexes.at(QStringLiteral("Best")), 1);
+    EXPECT_EQ(items[0].catalogSetSortIndexes.at(QStringLiteral("Best")), 2);
     EXPECT_EQ(items[1].catalogSetSortIndexes.at(QStringLiteral("Best")), 0);
 
     const NewCatalogSetPath snapshot =

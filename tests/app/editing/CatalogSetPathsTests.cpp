@@ -106,6 +106,26 @@ TEST(CatalogSetPaths, FacetsAndManualOrderOfATree)
     EXPECT_EQ(removingCatalogSetSubtree(positions, QStringLiteral("A")), outside);
 }
 
+TEST(CatalogSetPaths, TheTreeTestAnswersEachTextAsTheRelationDoes)
+{
+    const std::initializer_list<const char *> paths{"trips|italy", " Trips | Italy | Rome ", "Trips|Italyx", "Trips",
+                                                    " | ", "", "TRIPS|ITALY|", "Other|Trips|Italy"};
+    for (const char *root : {" Trips | Italy ", "trips", " | "}) {
+        CatalogSetTreeTest inTree(QString::fromUtf8(root));
+        // Asked twice: the remembered answer is the first one.
+        for (int round = 0; round < 2; ++round) {
+            for (const char *path : paths)
+                EXPECT_EQ(inTree(QString::fromUtf8(path)),
+                          isSameOrDescendantCatalogSetPath(QString::fromUtf8(path), QString::fromUtf8(root)))
+                    << path << " in " << root;
+        }
+    }
+    CatalogSetTreeTest inTree(QStringLiteral("Trips|Italy"));
+    EXPECT_TRUE(inTree.holdsAnyOf({QStringLiteral("Keep"), QStringLiteral("trips|italy|rome")}));
+    EXPECT_FALSE(inTree.holdsAnyOf({QStringLiteral("Keep"), QStringLiteral("Trips|Italyx")})) << "a near-miss prefix";
+    EXPECT_FALSE(inTree.holdsAnyOf({}));
+}
+
 TEST(CatalogSetPaths, TheNextPositionCountsEachItemsSmallestInTheTree)
 {
     const auto holding = [](std::initializer_list<std::pair<const char *, std::int64_t>> entries) {
