@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <atomic>
 
 namespace pondlark {
@@ -106,7 +108,11 @@ TEST(HelperApplicationMenuEntry, CountsAndTitlesFollowTheFilesEachApplicationOpe
 TEST(HelperAppAvailabilityCache, MenusNeverWaitAndEachExtensionIsLookedUpOnce)
 {
     std::atomic<int> lookups = 0;
-    HelperAppAvailabilityCache cache([&](const QString &extension) {
+    // The lookups wait until both menus were asked, so the first answers are the names alone.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    HelperAppAvailabilityCache cache([&lookups, released](const QString &extension) {
+        released.wait();
         ++lookups;
         return extension == "jpg" ? std::vector<QString>{"/apps/viewer.desktop"} : std::vector<QString>{};
     });
@@ -122,6 +128,7 @@ TEST(HelperAppAvailabilityCache, MenusNeverWaitAndEachExtensionIsLookedUpOnce)
     EXPECT_EQ(first[0].title(), "Moved");
     EXPECT_EQ(first[1].title(), "Viewer");
     EXPECT_EQ(cache.menuEntries(apps, files), first);
+    release.set_value();
     ASSERT_TRUE(changed.wait(10'000));
     EXPECT_EQ(lookups.load(), 3) << "jpg, the empty extension and tif";
 
