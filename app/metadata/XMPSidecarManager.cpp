@@ -5,8 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -39,21 +39,37 @@ QByteArray readBounded(const QString &path)
     return bytes;
 }
 
-void writeAtomically(const QString &path, const QByteArray &bytes)
+std::atomic<bool> syncsTogether = true;
+
+XMPSidecarWriteError unwritten(const QString &path, const QString &reason)
 {
-    QSaveFile file(path);
-    const auto failed = [&] {
-        return XMPSidecarWriteError(QStringLiteral("The sidecar %1 could not be written: %2")
-                                        .arg(QFileInfo(path).fileName(), file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw failed();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        throw failed();
+    return XMPSidecarWriteError(
+        QStringLiteral("The sidecar %1 could not be written: %2").arg(QFileInfo(path).fileName(), reason));
+}
+
+// The packet, or its merge over what another tool keeps in the file there.
+QByteArray bytesFor(const XMPSidecar &sidecar, const QString &path)
+{
+    QByteArray bytes = XMPSidecarFormat::packet(sidecar);
+    if (!QFileInfo(path).isFile())
+        return bytes;
+    QByteArray existing;
+    try {
+        existing = readBounded(path);
+    } catch (const XMPSidecarReadError &error) {
+        throw XMPSidecarWriteError(error.description());
     }
-    if (!file.commit())
-        throw failed();
+    if (existing.size() > XMPSidecarFormat::maximumSidecarBytes)
+        throw XMPSidecarWriteError(
+            QStringLiteral("The sidecar %1 is larger than 16 MB and was left as it is.").arg(QFileInfo(path).fileName()));
+    if (existing.trimmed().isEmpty())
+        return bytes;
+    const XMPPacketMerge::Result merged = XMPPacketMerge::merge(existing, bytes, managedKeys());
+    if (const auto *failure = std::get_if<XMPPacketMerge::Undecodable>(&merged))
+        throw XMPSidecarWriteError(failure->description + QStringLiteral(" The sidecar was left as it is."));
+    if (const auto *packet = std::get_if<XMPPacketMerge::Merged>(&merged))
+        return packet->packet;
+    return bytes;
 }
 
 } // namespace
@@ -116,26 +132,43 @@ void write(const XMPSidecar &sidecar, const QString &originalPath)
 
 void writeAt(const XMPSidecar &sidecar, const QString &path)
 {
-    QByteArray bytes = XMPSidecarFormat::packet(sidecar);
-    if (QFileInfo(path).isFile()) {
-        QByteArray existing;
-        try {
-            existing = readBounded(path);
-        } catch (const XMPSidecarReadError &error) {
-            throw XMPSidecarWriteError(error.description());
-        }
-        if (existing.size() > XMPSidecarFormat::maximumSidecarBytes)
-            throw XMPSidecarWriteError(
-                QStringLiteral("The sidecar %1 is larger than 16 MB and was left as it is.").arg(QFileInfo(path).fileName()));
-        if (!existing.trimmed().isEmpty()) {
-            const XMPPacketMerge::Result merged = XMPPacketMerge::merge(existing, bytes, managedKeys());
-            if (const auto *failure = std::get_if<XMPPacketMerge::Undecodable>(&merged))
-                throw XMPSidecarWriteError(failure->description + QStringLiteral(" The sidecar was left as it is."));
-            if (const auto *packet = std::get_if<XMPPacketMerge::Merged>(&merged))
-                bytes = packet->packet;
-        }
+    WriteBatch batch;
+    batch.add(sidecar, path);
+    std::vector<std::optional<XMPSidecarWriteError>> answers = batch.commit();
+    if (answers.front())
+        throw *answers.front();
+}
+
+void setSyncsBatchesTogether(bool together)
+{
+    syncsTogether = together;
+}
+
+WriteBatch::WriteBatch()
+    : files_(syncsTogether ? AtomicFileBatch::Sync::together : AtomicFileBatch::Sync::eachFile)
+{
+}
+
+void WriteBatch::add(const XMPSidecar &sidecar, const QString &path)
+{
+    if (const std::optional<MoveFailure> failure = files_.stage(path, bytesFor(sidecar, path)))
+        throw unwritten(path, failure->description);
+    paths_.push_back(path);
+}
+
+std::vector<std::optional<XMPSidecarWriteError>> WriteBatch::commit()
+{
+    const std::vector<std::optional<MoveFailure>> failures = files_.commit();
+    std::vector<std::optional<XMPSidecarWriteError>> answers;
+    answers.reserve(failures.size());
+    for (std::size_t index = 0; index < failures.size(); ++index) {
+        if (failures[index])
+            answers.push_back(unwritten(paths_[index], failures[index]->description));
+        else
+            answers.push_back(std::nullopt);
     }
-    writeAtomically(path, bytes);
+    paths_.clear();
+    return answers;
 }
 
 } // namespace XMPSidecarManager
