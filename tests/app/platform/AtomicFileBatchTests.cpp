@@ -1,6 +1,7 @@
 // Replacing files together: what stands where before and after commit, the modes kept, and a
 // refused file among written ones.
 #include "platform/AtomicFileBatch.h"
+#include "support/FileBytes.h"
 #include "support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,8 @@
 namespace pondlark {
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing::readFile;
+using testing::writeFile;
 
 mode_t modeOf(const QString &path)
 {
