@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace pondlark::SidecarCommands {
 
@@ -248,6 +249,27 @@ void writeSidecars(CatalogBrowserModel &browser, CatalogDocumentSession &session
     std::int64_t wrote = 0, needRead = 0, missing = 0, failed = 0;
     std::vector<Outcome> outcomes;
     outcomes.reserve(indices.size());
+    // The sidecars are staged and stand in place together; the outcomes of those staged wait here.
+    XMPSidecarManager::WriteBatch batch;
+    std::vector<std::size_t> pending;
+    std::unordered_set<QString> pendingNames;
+    const auto commitPending = [&] {
+        const std::vector<std::optional<XMPSidecarWriteError>> answers = batch.commit();
+        for (std::size_t at = 0; at < answers.size(); ++at) {
+            Outcome &outcome = outcomes[pending[at]];
+            if (answers[at]) {
+                outcome.event = SidecarSyncEvent::writeFailed;
+                outcome.facts.failure = answers[at]->description();
+                ++failed;
+            } else {
+                outcome.event = SidecarSyncEvent::written;
+                outcome.facts.sidecarModifiedAt = modifiedAt(outcome.facts.sidecarPath);
+                ++wrote;
+            }
+        }
+        pending.clear();
+        pendingNames.clear();
+    };
     for (const std::size_t index : indices) {
         const BrowserItem &item = session.items()[index];
         Outcome outcome;
@@ -267,8 +289,13 @@ void writeSidecars(CatalogBrowserModel &browser, CatalogDocumentSession &session
             outcomes.push_back(std::move(outcome));
             continue;
         }
+        // Originals sharing one sidecar: the later one finds the earlier one's file on disk, as
+        // another tool's, and is refused until it was read.
+        const QString sidecarName = XMPSidecarManager::sidecarPath(*original);
+        if (batch.full() || pendingNames.contains(sidecarName))
+            commitPending();
         const std::optional<QString> existing = XMPSidecarManager::existingSidecarPath(*original);
-        const QString path = existing.value_or(XMPSidecarManager::sidecarPath(*original));
+        const QString path = existing.value_or(sidecarName);
         outcome.facts.sidecarPath = path;
         if (sidecarChangedOutside(item, modifiedAt(existing))) {
             outcome.event = SidecarSyncEvent::writeRefusedChanged;
@@ -277,10 +304,9 @@ void writeSidecars(CatalogBrowserModel &browser, CatalogDocumentSession &session
             continue;
         }
         try {
-            XMPSidecarManager::writeAt(makeXMPSidecar(item), path);
-            outcome.event = SidecarSyncEvent::written;
-            outcome.facts.sidecarModifiedAt = modifiedAt(path);
-            ++wrote;
+            batch.add(makeXMPSidecar(item), path);
+            pending.push_back(outcomes.size());
+            pendingNames.insert(sidecarName);
         } catch (const PondlarkError &error) {
             outcome.event = SidecarSyncEvent::writeFailed;
             outcome.facts.failure = error.errorDescriptionText();
@@ -292,6 +318,7 @@ void writeSidecars(CatalogBrowserModel &browser, CatalogDocumentSession &session
         }
         outcomes.push_back(std::move(outcome));
     }
+    commitPending();
     applyOutcomes(browser, session, outcomes);
     if (!outcomes.empty())
         browser.noteCatalogChanged();

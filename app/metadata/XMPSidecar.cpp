@@ -190,10 +190,12 @@ struct ParseState {
             currentText.clear();
     }
 
-    void end(const QString &name)
+    void end(QStringView name)
     {
-        const std::optional<QString> value = trimmedOrAbsent(currentText);
         const std::optional<Simple> simple = simpleNamed(name);
+        const bool takesText = name == u"rdf:li" || simple;
+        // Only these take the text; the rest would trim it for nothing.
+        const std::optional<QString> value = takesText ? trimmedOrAbsent(currentText) : std::nullopt;
         if (name == u"rdf:li") {
             if (value && elementStack.size() >= 3)
                 takeItem(elementStack[elementStack.size() - 3], elementStack[elementStack.size() - 2], *value);
@@ -209,7 +211,7 @@ struct ParseState {
         }
         if (!elementStack.empty() && elementStack.back() == name)
             elementStack.pop_back();
-        if (name == u"rdf:li" || simple)
+        if (takesText)
             currentText.clear();
     }
 
@@ -335,7 +337,7 @@ XMPSidecar parse(const QByteArray &bytes)
             state.start(reader.qualifiedName().toString(), reader.attributes());
             break;
         case QXmlStreamReader::EndElement:
-            state.end(reader.qualifiedName().toString());
+            state.end(reader.qualifiedName());
             break;
         case QXmlStreamReader::Characters:
             state.currentText.append(reader.text());

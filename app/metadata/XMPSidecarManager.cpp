@@ -1,14 +1,20 @@
 // Sidecar files on disk.
 #include "metadata/XMPSidecarManager.h"
 
+#include "platform/FileValues.h"
 #include "platform/XMPPacketMerge.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <string>
 #include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pondlark {
 
@@ -27,33 +33,77 @@ const std::vector<std::string> &managedKeys()
 
 QByteArray readBounded(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw XMPSidecarReadError(QStringLiteral("The sidecar %1 could not be read: %2")
-                                      .arg(QFileInfo(path).fileName(), file.errorString()));
-    // One byte more than allowed tells a file at the limit from a larger one.
-    QByteArray bytes = file.read(XMPSidecarFormat::maximumSidecarBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw XMPSidecarReadError(QStringLiteral("The sidecar %1 could not be read: %2")
-                                      .arg(QFileInfo(path).fileName(), file.errorString()));
+    const auto unreadable = [&](int errorNumber) {
+        return XMPSidecarReadError(QStringLiteral("The sidecar %1 could not be read: %2")
+                                       .arg(QFileInfo(path).fileName(), qt_error_string(errorNumber)));
+    };
+    // Straight through the system: a read pass opens every sidecar of the catalog, and the bytes
+    // go into the array without a buffer between.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw unreadable(errno);
+    struct stat status {};
+    const qint64 size = ::fstat(descriptor, &status) == 0 ? qint64(status.st_size) : 0;
+    // One byte more than allowed tells a file at the limit from a larger one. The array starts at
+    // the file's size and one byte, to see its end in the second read; it grows only for a file
+    // that grew meanwhile, never to the limit for every small file.
+    constexpr qint64 limit = XMPSidecarFormat::maximumSidecarBytes + 1;
+    qint64 capacity = std::clamp<qint64>(size + 1, 1, limit);
+    QByteArray bytes(qsizetype(capacity), Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < limit) {
+        if (filled == capacity) {
+            capacity = std::min(limit, capacity * 2);
+            bytes.resize(qsizetype(capacity));
+        }
+        const ssize_t got = ::read(descriptor, bytes.data() + filled, std::size_t(capacity - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(descriptor);
+            throw unreadable(error);
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    ::close(descriptor);
+    bytes.truncate(qsizetype(filled));
     return bytes;
 }
 
-void writeAtomically(const QString &path, const QByteArray &bytes)
+std::atomic<bool> syncsTogether = true;
+
+XMPSidecarWriteError unwritten(const QString &path, const QString &reason)
 {
-    QSaveFile file(path);
-    const auto failed = [&] {
-        return XMPSidecarWriteError(QStringLiteral("The sidecar %1 could not be written: %2")
-                                        .arg(QFileInfo(path).fileName(), file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw failed();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        throw failed();
+    return XMPSidecarWriteError(
+        QStringLiteral("The sidecar %1 could not be written: %2").arg(QFileInfo(path).fileName(), reason));
+}
+
+// The packet, or its merge over what another tool keeps in the file there.
+QByteArray bytesFor(const XMPSidecar &sidecar, const QString &path)
+{
+    QByteArray bytes = XMPSidecarFormat::packet(sidecar);
+    if (!QFileInfo(path).isFile())
+        return bytes;
+    QByteArray existing;
+    try {
+        existing = readBounded(path);
+    } catch (const XMPSidecarReadError &error) {
+        throw XMPSidecarWriteError(error.description());
     }
-    if (!file.commit())
-        throw failed();
+    if (existing.size() > XMPSidecarFormat::maximumSidecarBytes)
+        throw XMPSidecarWriteError(
+            QStringLiteral("The sidecar %1 is larger than 16 MB and was left as it is.").arg(QFileInfo(path).fileName()));
+    if (existing.trimmed().isEmpty())
+        return bytes;
+    const XMPPacketMerge::Result merged = XMPPacketMerge::merge(existing, bytes, managedKeys());
+    if (const auto *failure = std::get_if<XMPPacketMerge::Undecodable>(&merged))
+        throw XMPSidecarWriteError(failure->description + QStringLiteral(" The sidecar was left as it is."));
+    if (const auto *packet = std::get_if<XMPPacketMerge::Merged>(&merged))
+        return packet->packet;
+    return bytes;
 }
 
 } // namespace
@@ -85,7 +135,7 @@ std::optional<QString> existingSidecarPath(const QString &originalPath)
         candidate.append(variant & 1 ? u'X' : u'x');
         candidate.append(variant & 2 ? u'M' : u'm');
         candidate.append(variant & 4 ? u'P' : u'p');
-        if (QFileInfo(candidate).isFile())
+        if (readFileStatus(candidate).isRegularFile)
             return candidate;
     }
     return std::nullopt;
@@ -116,26 +166,43 @@ void write(const XMPSidecar &sidecar, const QString &originalPath)
 
 void writeAt(const XMPSidecar &sidecar, const QString &path)
 {
-    QByteArray bytes = XMPSidecarFormat::packet(sidecar);
-    if (QFileInfo(path).isFile()) {
-        QByteArray existing;
-        try {
-            existing = readBounded(path);
-        } catch (const XMPSidecarReadError &error) {
-            throw XMPSidecarWriteError(error.description());
-        }
-        if (existing.size() > XMPSidecarFormat::maximumSidecarBytes)
-            throw XMPSidecarWriteError(
-                QStringLiteral("The sidecar %1 is larger than 16 MB and was left as it is.").arg(QFileInfo(path).fileName()));
-        if (!existing.trimmed().isEmpty()) {
-            const XMPPacketMerge::Result merged = XMPPacketMerge::merge(existing, bytes, managedKeys());
-            if (const auto *failure = std::get_if<XMPPacketMerge::Undecodable>(&merged))
-                throw XMPSidecarWriteError(failure->description + QStringLiteral(" The sidecar was left as it is."));
-            if (const auto *packet = std::get_if<XMPPacketMerge::Merged>(&merged))
-                bytes = packet->packet;
-        }
+    WriteBatch batch;
+    batch.add(sidecar, path);
+    std::vector<std::optional<XMPSidecarWriteError>> answers = batch.commit();
+    if (answers.front())
+        throw *answers.front();
+}
+
+void setSyncsBatchesTogether(bool together)
+{
+    syncsTogether = together;
+}
+
+WriteBatch::WriteBatch()
+    : files_(syncsTogether ? AtomicFileBatch::Sync::together : AtomicFileBatch::Sync::eachFile)
+{
+}
+
+void WriteBatch::add(const XMPSidecar &sidecar, const QString &path)
+{
+    if (const std::optional<MoveFailure> failure = files_.stage(path, bytesFor(sidecar, path)))
+        throw unwritten(path, qt_error_string(failure->errorNumber));
+    paths_.push_back(path);
+}
+
+std::vector<std::optional<XMPSidecarWriteError>> WriteBatch::commit()
+{
+    const std::vector<std::optional<MoveFailure>> failures = files_.commit();
+    std::vector<std::optional<XMPSidecarWriteError>> answers;
+    answers.reserve(failures.size());
+    for (std::size_t index = 0; index < failures.size(); ++index) {
+        if (failures[index])
+            answers.push_back(unwritten(paths_[index], qt_error_string(failures[index]->errorNumber)));
+        else
+            answers.push_back(std::nullopt);
     }
-    writeAtomically(path, bytes);
+    paths_.clear();
+    return answers;
 }
 
 } // namespace XMPSidecarManager

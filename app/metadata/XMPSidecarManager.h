@@ -2,11 +2,13 @@
 #pragma once
 
 #include "metadata/XMPSidecar.h"
+#include "platform/AtomicFileBatch.h"
 
 #include <QString>
 
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace pondlark {
 
@@ -38,6 +40,27 @@ XMPSidecar readSidecarAt(const QString &sidecarPath);
 void write(const XMPSidecar &sidecar, const QString &originalPath);
 // The same into the sidecar path a caller resolved already (writePath).
 void writeAt(const XMPSidecar &sidecar, const QString &sidecarPath);
+
+// Whether a batch's sidecars are synced together (the default) or one by one as they are added.
+// Both are as safe; one by one only waits for the disk once per file.
+void setSyncsBatchesTogether(bool together);
+
+// Many writes as writeAt does them, with one wait for the disk: each sidecar's bytes are made and
+// staged by add, and stand in place only after commit. A caller that is to look at a staged
+// sidecar again (two originals sharing one) commits first.
+class WriteBatch {
+public:
+    WriteBatch();
+    // Throws XMPSidecarWriteError; the file at the path is left as it is.
+    void add(const XMPSidecar &sidecar, const QString &sidecarPath);
+    bool full() const { return files_.full(); }
+    // One answer for every add since the last commit, in their order: none when written.
+    std::vector<std::optional<XMPSidecarWriteError>> commit();
+
+private:
+    AtomicFileBatch files_;
+    std::vector<QString> paths_;
+};
 
 } // namespace XMPSidecarManager
 

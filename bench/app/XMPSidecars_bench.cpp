@@ -1,7 +1,9 @@
 // Write Sidecars and Read Sidecars over 10,000 originals in one folder, each beside the bare
 // library loop that does the same file work: Exiv2 writing the same records into new sidecars and
 // into existing ones that carry another tool's develop settings, and a QXmlStreamReader pass over
-// the same files. The commands run on the main thread, so a pass is also the longest stall.
+// the same files. The commands run on the main thread, so a pass is also the longest stall, which
+// each command's row reports. The writes run with their sidecars synced together and, in the row
+// without (together:0), one by one.
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -18,6 +20,9 @@
 #include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -119,6 +124,15 @@ Fixture &fixture()
     return shared;
 }
 
+// Runs one pass of a command and keeps the longest in the row's counter, in milliseconds.
+template <class Pass> void timeStall(benchmark::State &state, double &longest, const Pass &pass)
+{
+    const auto start = std::chrono::steady_clock::now();
+    pass();
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    state.counters["stall_ms"] = longest;
+}
+
 void fill(Exiv2::XmpData &data, const XMPSidecar &record)
 {
     for (const char *key : {"Xmp.dc.subject", "Xmp.lr.hierarchicalSubject", "Xmp.dc.title", "Xmp.dc.creator",
@@ -152,13 +166,16 @@ void fill(Exiv2::XmpData &data, const XMPSidecar &record)
 void BM_WriteSidecarsNew(benchmark::State &state)
 {
     Fixture &f = fixture();
+    XMPSidecarManager::setSyncsBatchesTogether(state.range(0) != 0);
+    double longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         f.removeSidecars();
         f.prepare(std::nullopt);
         state.ResumeTiming();
-        SidecarCommands::writeSidecars(*f.model, f.session, f.status);
+        timeStall(state, longest, [&] { SidecarCommands::writeSidecars(*f.model, f.session, f.status); });
     }
+    XMPSidecarManager::setSyncsBatchesTogether(true);
     state.SetLabel(f.status.statusText().toStdString());
 }
 
@@ -183,14 +200,17 @@ void BM_Exiv2WriteNew(benchmark::State &state)
 void BM_WriteSidecarsMerge(benchmark::State &state)
 {
     Fixture &f = fixture();
+    XMPSidecarManager::setSyncsBatchesTogether(state.range(0) != 0);
+    double longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         f.writeForeignSidecars();
         // Written by the catalog a moment after the other tool: no refusals.
         f.prepare(catalogNow() + 60);
         state.ResumeTiming();
-        SidecarCommands::writeSidecars(*f.model, f.session, f.status);
+        timeStall(state, longest, [&] { SidecarCommands::writeSidecars(*f.model, f.session, f.status); });
     }
+    XMPSidecarManager::setSyncsBatchesTogether(true);
     state.SetLabel(f.status.statusText().toStdString());
 }
 
@@ -223,11 +243,12 @@ void BM_ReadSidecars(benchmark::State &state)
 {
     Fixture &f = fixture();
     writeOurSidecars(f);
+    double longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         f.prepare(std::nullopt);
         state.ResumeTiming();
-        SidecarCommands::readSidecars(*f.model, f.session, f.status);
+        timeStall(state, longest, [&] { SidecarCommands::readSidecars(*f.model, f.session, f.status); });
     }
     state.SetLabel(f.status.statusText().toStdString());
 }
@@ -251,9 +272,9 @@ void BM_BareXmlStreamRead(benchmark::State &state)
     benchmark::DoNotOptimize(elements);
 }
 
-BENCHMARK(BM_WriteSidecarsNew)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteSidecarsNew)->ArgName("together")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Exiv2WriteNew)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteSidecarsMerge)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteSidecarsMerge)->ArgName("together")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Exiv2WriteMerge)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadSidecars)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareXmlStreamRead)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -152,6 +152,28 @@ TEST(SidecarCommands, ABadRatingFailsItsItemAndTheRunGoesOn)
     EXPECT_EQ(window.statusText(), QStringLiteral("Wrote 1 sidecars, 1 failed, from 2 items"));
 }
 
+TEST(SidecarCommands, APassLongerThanOneBatchGivesEveryItemItsOwnOutcome)
+{
+    QStringList names;
+    for (int index = 0; index < 600; ++index)
+        names.append(QStringLiteral("IMG_%1.jpg").arg(index));
+    SidecarWindow window(names);
+    for (const std::size_t bad : {std::size_t(3), std::size_t(300)})
+        window.changeWithoutUndo(bad, [](BrowserItem &item) { item.rating = 9; });
+    window.changeWithoutUndo(599, [](BrowserItem &item) { item.rating = 5; });
+    window.select({});
+    window.edit().writeSidecars();
+    EXPECT_EQ(window.statusText(), QStringLiteral("Wrote 598 sidecars, 2 failed, from 600 items"));
+    for (std::size_t index = 0; index < std::size_t(names.size()); ++index) {
+        const bool bad = index == 3 || index == 300;
+        EXPECT_EQ(window.item(index).metadataSyncStatus, bad ? MetadataSyncStatus::writeFailed : MetadataSyncStatus::inSync)
+            << index;
+        EXPECT_EQ(QFile::exists(window.sidecarOf(index)), !bad) << index;
+        EXPECT_EQ(bool(window.item(index).sidecarModifiedAt), !bad) << index;
+    }
+    EXPECT_EQ(XMPSidecarManager::readSidecarAt(window.sidecarOf(599)).rating, 5);
+}
+
 TEST(SidecarCommands, ReadingClearsTheItemsKeywordsOnlyAndMarksUnreadableSidecars)
 {
     SidecarWindow window({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")});

@@ -1,6 +1,7 @@
 // Sidecar files on disk: where they lie, reading them, and writes that keep other tools' properties.
 #include "metadata/SidecarSyncRules.h"
 #include "metadata/XMPSidecarManager.h"
+#include "support/FileBytes.h"
 #include "support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,8 @@
 namespace pondlark {
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing::readFile;
+using testing::writeFile;
 
 // What the exiv2 tool writes for a sidecar: its library's packet in the compact form, simple
 // properties as attributes of the description.
@@ -110,6 +101,25 @@ TEST(XMPSidecarManagerRead, ReadsWhatTheExiv2ToolWrites)
     EXPECT_EQ(read->location, QStringLiteral("Aker Brygge"));
     EXPECT_EQ(read->keywords, QStringList{QStringLiteral("ice")});
     EXPECT_EQ(read->title, QStringLiteral("Winter"));
+}
+
+TEST(XMPSidecarManagerRead, AFileAtTheSizeLimitIsReadAndOneByteMoreIsRefused)
+{
+    QTemporaryDir folder;
+    const QString original = folder.filePath(QStringLiteral("photo.jpg"));
+    const QByteArray packet = XMPSidecarFormat::packet(sampleSidecar());
+    QByteArray atLimit = packet;
+    // Space after the packet is allowed XML, so only the size decides.
+    atLimit.append(QByteArray(XMPSidecarFormat::maximumSidecarBytes - packet.size(), ' '));
+    writeFile(XMPSidecarManager::sidecarPath(original), atLimit);
+    EXPECT_EQ(XMPSidecarManager::readSidecar(original), sampleSidecar());
+    writeFile(XMPSidecarManager::sidecarPath(original), atLimit + ' ');
+    try {
+        (void)XMPSidecarManager::readSidecar(original);
+        ADD_FAILURE() << "a sidecar over the limit was read";
+    } catch (const XMPSidecarReadError &error) {
+        EXPECT_TRUE(error.description().contains(QStringLiteral("larger than 16 MB"))) << error.what();
+    }
 }
 
 TEST(XMPSidecarManagerWrite, AFileOfOurPropertiesOnlyIsReplacedByThePacketAsItStands)
