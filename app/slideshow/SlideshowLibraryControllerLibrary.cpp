@@ -26,15 +26,32 @@ std::optional<Uuid> sessionIDOf(const std::shared_ptr<CatalogDocumentSession> &s
 }
 
 // The values of a list parallel to the displayed items (the items, their ids) whose item is
-// selected, in display order.
+// selected, in display order. Whichever of the selection and the display is smaller is the one
+// walked and hashed: the display's index gives each selected item's position, unless the
+// display repeats an item, which the index holds once.
 template <class Value>
 std::vector<Value> selectedOf(const BrowserDisplayedItemsSnapshot &shown, const std::vector<Value> &values,
-                              const std::unordered_set<Uuid> &selected)
+                              const BrowserSelection &selection)
 {
+    const std::optional<Uuid> &single = selection.selectedItemID();
+    const std::unordered_set<Uuid> onlySingle = single && selection.selectedItemIDs().empty()
+                                                    ? std::unordered_set<Uuid>{*single}
+                                                    : std::unordered_set<Uuid>{};
+    const std::unordered_set<Uuid> &selected = onlySingle.empty() ? selection.selectedItemIDs() : onlySingle;
+    std::vector<char> marked(values.size(), 0);
+    if (shown.indexByItemID.size() == values.size() && selected.size() < values.size()) {
+        for (const Uuid &id : selected) {
+            if (const auto found = shown.indexByItemID.find(id); found != shown.indexByItemID.end())
+                marked[std::size_t(found->second)] = 1;
+        }
+    } else {
+        for (std::size_t position = 0; position < values.size(); ++position)
+            marked[position] = selected.contains(shown.itemIDs[position]) ? 1 : 0;
+    }
     std::vector<Value> kept;
     kept.reserve(std::min(selected.size(), values.size()));
     for (std::size_t position = 0; position < values.size(); ++position) {
-        if (selected.contains(shown.itemIDs[position]))
+        if (marked[position])
             kept.push_back(values[position]);
     }
     return kept;
@@ -165,7 +182,7 @@ std::vector<BrowserItem> SlideshowLibraryController::displayedItems(bool selecte
 {
     browser.scheduleSmartEvaluationIfNeeded();
     const BrowserDisplayedItemsSnapshot &shown = browser.displayed().displayedSnapshot();
-    return selectedOnly ? selectedOf(shown, shown.items, browser.selection().effectiveSelectedItemIDs())
+    return selectedOnly ? selectedOf(shown, shown.items, browser.selection())
                         : shown.items;
 }
 
@@ -173,7 +190,7 @@ std::vector<Uuid> SlideshowLibraryController::displayedItemIDs(bool selectedOnly
 {
     browser.scheduleSmartEvaluationIfNeeded();
     const BrowserDisplayedItemsSnapshot &shown = browser.displayed().displayedSnapshot();
-    return selectedOnly ? selectedOf(shown, shown.itemIDs, browser.selection().effectiveSelectedItemIDs())
+    return selectedOnly ? selectedOf(shown, shown.itemIDs, browser.selection())
                         : shown.itemIDs;
 }
 
@@ -393,7 +410,7 @@ SavedSlideshow SlideshowLibraryController::makeNewPresentation(const QString &ti
     made.items = makePresentationEntries(itemIDs, matrix);
     made.createdAt = now;
     made.modifiedAt = now;
-    return normalizeSavedSlideshow(made);
+    return std::move(made).normalized();
 }
 
 void SlideshowLibraryController::appendPresentation(const std::vector<Uuid> &itemIDs,
@@ -401,22 +418,25 @@ void SlideshowLibraryController::appendPresentation(const std::vector<Uuid> &ite
                                                     const QString &title)
 {
     browser.presentationSelection().returnFromSavedSlideshow();
-    const SavedSlideshow made = makeNewPresentation(title, itemIDs, matrix, std::nullopt);
-    changeSavedSlideshows([&](std::vector<SavedSlideshow> &slideshows) { slideshows.push_back(made); });
+    SavedSlideshow made = makeNewPresentation(title, itemIDs, matrix, std::nullopt);
+    const Uuid id = made.id;
+    const QString madeTitle = made.title;
+    const std::optional<SavedSlideshowItem> first =
+        made.items.empty() ? std::nullopt : std::optional(made.items.front());
+    changeSavedSlideshows([&](std::vector<SavedSlideshow> &slideshows) { slideshows.push_back(std::move(made)); });
 
-    browser.filters().setActiveSavedSlideshowID(made.id);
+    browser.filters().setActiveSavedSlideshowID(id);
     if (matrix) {
         browser.setViewMode(BrowserViewMode::thumbnails);
         browser.setPreviousBrowserViewMode(BrowserViewMode::thumbnails);
     }
     resetBrowserForPresentation();
     BrowserPresentationSelection &selection = browser.presentationSelection();
-    if (!made.items.empty()) {
-        const SavedSlideshowItem &first = made.items.front();
-        selection.setSelectedPresentationEntryID(first.id);
-        selection.setSelectedPresentationEntryIDs({first.id});
-        selection.setPresentationSelectionAnchorEntryID(first.id);
-        browser.selection().selectItem(first.itemID);
+    if (first) {
+        selection.setSelectedPresentationEntryID(first->id);
+        selection.setSelectedPresentationEntryIDs({first->id});
+        selection.setPresentationSelectionAnchorEntryID(first->id);
+        browser.selection().selectItem(first->itemID);
     } else {
         selection.clearPresentationSelection();
         browser.selection().selectItem(std::nullopt);
@@ -424,7 +444,7 @@ void SlideshowLibraryController::appendPresentation(const std::vector<Uuid> &ite
     notePresentationsChanged();
     status.setStatusText(QStringLiteral("Created ") +
                          (matrix ? QStringLiteral("matrix presentation") : QStringLiteral("presentation")) +
-                         u' ' + made.title + QStringLiteral(" from ") +
+                         u' ' + madeTitle + QStringLiteral(" from ") +
                          countedText(std::int64_t(itemIDs.size()), sourceWord + QStringLiteral(" item")));
 }
 
