@@ -7,6 +7,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "database/ParallelFor.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "platform/Alert.h"
 #include "platform/UndoManager.h"
@@ -26,28 +27,27 @@ std::optional<Uuid> sessionIDOf(const std::shared_ptr<CatalogDocumentSession> &s
 }
 
 // The values of a list parallel to the displayed items (the items, their ids) whose item is
-// selected, in display order. Whichever of the selection and the display is smaller is the one
-// walked and hashed: the display's index gives each selected item's position, unless the
-// display repeats an item, which the index holds once.
+// selected, in display order. Each test of an id waits on memory far more than it computes, so in
+// parallel the slices of a large display overlap those waits.
 template <class Value>
 std::vector<Value> selectedOf(const BrowserDisplayedItemsSnapshot &shown, const std::vector<Value> &values,
-                              const BrowserSelection &selection)
+                              const BrowserSelection &selection, bool inParallel)
 {
     const std::optional<Uuid> &single = selection.selectedItemID();
     const std::unordered_set<Uuid> onlySingle = single && selection.selectedItemIDs().empty()
                                                     ? std::unordered_set<Uuid>{*single}
                                                     : std::unordered_set<Uuid>{};
     const std::unordered_set<Uuid> &selected = onlySingle.empty() ? selection.selectedItemIDs() : onlySingle;
+    if (selected.empty())
+        return {};
+    constexpr std::size_t positionsPerSlice = 4096;
+    const std::size_t slices = (values.size() + positionsPerSlice - 1) / positionsPerSlice;
     std::vector<char> marked(values.size(), 0);
-    if (shown.indexByItemID.size() == values.size() && selected.size() < values.size()) {
-        for (const Uuid &id : selected) {
-            if (const auto found = shown.indexByItemID.find(id); found != shown.indexByItemID.end())
-                marked[std::size_t(found->second)] = 1;
-        }
-    } else {
-        for (std::size_t position = 0; position < values.size(); ++position)
+    parallelFor(slices, inParallel ? physicalCoreCount() : 1, [&](std::size_t slice) {
+        const std::size_t end = std::min(values.size(), (slice + 1) * positionsPerSlice);
+        for (std::size_t position = slice * positionsPerSlice; position < end; ++position)
             marked[position] = selected.contains(shown.itemIDs[position]) ? 1 : 0;
-    }
+    });
     std::vector<Value> kept;
     kept.reserve(std::min(selected.size(), values.size()));
     for (std::size_t position = 0; position < values.size(); ++position) {
@@ -182,7 +182,7 @@ std::vector<BrowserItem> SlideshowLibraryController::displayedItems(bool selecte
 {
     browser.scheduleSmartEvaluationIfNeeded();
     const BrowserDisplayedItemsSnapshot &shown = browser.displayed().displayedSnapshot();
-    return selectedOnly ? selectedOf(shown, shown.items, browser.selection())
+    return selectedOnly ? selectedOf(shown, shown.items, browser.selection(), parallelSelectionLookup)
                         : shown.items;
 }
 
@@ -190,7 +190,7 @@ std::vector<Uuid> SlideshowLibraryController::displayedItemIDs(bool selectedOnly
 {
     browser.scheduleSmartEvaluationIfNeeded();
     const BrowserDisplayedItemsSnapshot &shown = browser.displayed().displayedSnapshot();
-    return selectedOnly ? selectedOf(shown, shown.itemIDs, browser.selection())
+    return selectedOnly ? selectedOf(shown, shown.itemIDs, browser.selection(), parallelSelectionLookup)
                         : shown.itemIDs;
 }
 
