@@ -1,11 +1,12 @@
 // Presentation commands on a catalog of 100,000 items holding 1,000 presentations of 100 entries,
 // each from a window whose derived lists are built: showing one, creating one from 25,000
-// selected items and reordering 10,000 entries, each beside a reference of one copy of the
-// presentation list; a matrix layout edit with and without the presentation's rows built, and a
+// selected items (with and without the selection found on workers) and reordering 10,000 entries,
+// each beside a reference of one copy of the presentation list; a matrix layout edit with and without the presentation's rows built, and a
 // move of 10,000 entries with and without the window settled; a catalog set filled from 1,000
 // entries beside one write of its end state; an order list of 10,000 entries exported beside a
 // bare save of its bytes; a run of 100,000 displayed items whose originals are files on the local
-// disk, beside a parallel stat of the same files on the index-worker pool; and one million
+// disk (with and without its slides prepared in parallel), beside a parallel stat of the same
+// files on the index-worker pool; and one million
 // sequencer steps over 10,000 slides in random looping order.
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
