@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+
 namespace pondlark::PresentationOrderExporter {
 
 namespace {
@@ -31,6 +35,31 @@ std::optional<QString> metadataSourcePath(const BrowserItem &item)
     if (!item.metadata)
         return std::nullopt;
     return trimmedText(std::optional<QString>(item.metadata->sourcePath));
+}
+
+// Writes the text with tab, line feed, carriage return and backslash escaped; room for twice its
+// length must be there.
+char16_t *writeEscaped(char16_t *out, QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        const char16_t escape = unit == u'\t' ? u't' : unit == u'\n' ? u'n' : unit == u'\r' ? u'r' : unit == u'\\' ? u'\\' : 0;
+        if (escape) {
+            *out++ = u'\\';
+            *out++ = escape;
+        } else {
+            *out++ = unit;
+        }
+    }
+    return out;
+}
+
+// Writes the number in decimal; room for 20 characters must be there.
+char16_t *writeNumber(char16_t *out, std::int64_t value)
+{
+    std::array<char, 24> digits{};
+    char *const end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    return std::copy(digits.data(), end, out);
 }
 
 } // namespace
@@ -120,14 +149,39 @@ QString originalPath(const BrowserItem &item)
 
 QString tabSeparatedText(const std::vector<PresentationOrderExportRow> &rows)
 {
-    QString text = columnTitles().join(u'\t') + u'\n';
+    // Written through a pointer into room made once for the most the rows can take: appending
+    // piece by piece cost more than the characters themselves.
+    static const QString columnLine = columnTitles().join(u'\t') + u'\n';
+    const auto fieldsOf = [](const PresentationOrderExportRow &row) {
+        return std::array<const QString *, 6>{&row.fileName, &row.title, &row.originalPath,
+                                              &row.caption,  &row.label, &row.notes};
+    };
+    qsizetype room = columnLine.size();
     for (const PresentationOrderExportRow &row : rows) {
-        const QStringList fields{QString::number(row.position),  escapedField(row.fileName),
-                                 escapedField(row.title),        escapedField(row.originalPath),
-                                 escapedField(row.caption),      QString::number(row.rating),
-                                 escapedField(row.label),        escapedField(row.notes)};
-        text += fields.join(u'\t') + u'\n';
+        // Two numbers, seven tabs and a line feed, and each field with every character escaped.
+        room += 2 * 20 + 8;
+        for (const QString *field : fieldsOf(row))
+            room += 2 * field->size();
     }
+    QString text(room, Qt::Uninitialized);
+    char16_t *const start = reinterpret_cast<char16_t *>(text.data());
+    char16_t *out = std::copy(columnLine.utf16(), columnLine.utf16() + columnLine.size(), start);
+    for (const PresentationOrderExportRow &row : rows) {
+        const std::array<const QString *, 6> fields = fieldsOf(row);
+        out = writeNumber(out, row.position);
+        for (std::size_t field = 0; field < 4; ++field) {
+            *out++ = u'\t';
+            out = writeEscaped(out, *fields[field]);
+        }
+        *out++ = u'\t';
+        out = writeNumber(out, row.rating);
+        for (std::size_t field = 4; field < fields.size(); ++field) {
+            *out++ = u'\t';
+            out = writeEscaped(out, *fields[field]);
+        }
+        *out++ = u'\n';
+    }
+    text.resize(out - start);
     return text;
 }
 
@@ -156,20 +210,9 @@ QString escapedField(const QString &text)
     const auto needsEscape = [](QChar c) { return c == u'\\' || c == u'\t' || c == u'\n' || c == u'\r'; };
     if (std::none_of(text.begin(), text.end(), needsEscape))
         return text;
-    QString escaped;
-    escaped.reserve(text.size() + 4);
-    for (const QChar c : text) {
-        if (c == u'\t')
-            escaped += QStringLiteral("\\t");
-        else if (c == u'\n')
-            escaped += QStringLiteral("\\n");
-        else if (c == u'\r')
-            escaped += QStringLiteral("\\r");
-        else if (c == u'\\')
-            escaped += QStringLiteral("\\\\");
-        else
-            escaped += c;
-    }
+    QString escaped(2 * text.size(), Qt::Uninitialized);
+    char16_t *const start = reinterpret_cast<char16_t *>(escaped.data());
+    escaped.resize(writeEscaped(start, text) - start);
     return escaped;
 }
 

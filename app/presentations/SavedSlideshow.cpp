@@ -151,16 +151,20 @@ QString SavedSlideshow::qualifiedTitle() const
     return group ? *group + u'/' + title : title;
 }
 
-SavedSlideshow SavedSlideshow::normalized() const
+SavedSlideshow SavedSlideshow::normalized() const &
 {
-    SavedSlideshow copy = *this;
-    copy.title = catalogTrimmed(title).value_or(QString());
-    if (copy.title.isEmpty())
-        copy.title = qtText(CatalogSlideshow::untitledTitle);
-    copy.groupPath = normalizedGroupPath(groupPath);
-    copy.settings = settings.normalized();
-    copy.items = normalizedSlideshowEntries(std::move(copy.items), layout);
-    return copy;
+    return SavedSlideshow(*this).normalized();
+}
+
+SavedSlideshow SavedSlideshow::normalized() &&
+{
+    title = catalogTrimmed(title).value_or(QString());
+    if (title.isEmpty())
+        title = qtText(CatalogSlideshow::untitledTitle);
+    groupPath = normalizedGroupPath(groupPath);
+    settings = settings.normalized();
+    items = normalizedSlideshowEntries(std::move(items), layout);
+    return std::move(*this);
 }
 
 std::vector<SavedSlideshowItem> normalizedSlideshowEntries(std::vector<SavedSlideshowItem> entries,
@@ -181,7 +185,7 @@ SavedSlideshow SavedSlideshow::duplicated(const QString &newTitle, CatalogTime d
         entry.id = Uuid::random();
     copy.createdAt = date;
     copy.modifiedAt = date;
-    return copy.normalized();
+    return std::move(copy).normalized();
 }
 
 std::vector<SavedSlideshowMissingReference>

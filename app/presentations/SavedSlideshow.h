@@ -120,8 +120,10 @@ struct SavedSlideshow {
     static std::optional<QString> normalizedGroupPath(const std::optional<QString> &groupPath);
     // "<group path>/<title>" when a group path survives normalisation, else the title as stored.
     QString qualifiedTitle() const;
-    // The catalog library's normal form, made on this record (see SavedSlideshowNormalForm.h).
-    SavedSlideshow normalized() const;
+    // The catalog library's normal form, made on this record (see SavedSlideshowNormalForm.h);
+    // a record about to go is normalised in place instead of copied.
+    SavedSlideshow normalized() const &;
+    SavedSlideshow normalized() &&;
     // A new presentation of the normal form's entries, each under a new identifier, with the
     // given title and both dates set to the given date; itself normalised.
     SavedSlideshow duplicated(const QString &title, CatalogTime date) const;

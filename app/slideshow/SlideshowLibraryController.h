@@ -50,6 +50,11 @@ public:
     std::shared_ptr<CatalogDocumentSession> session;
     std::int64_t slideshowIndex = 0;
     SlideshowPresenter slideshowPresenter;
+    // A speed switch, on by default: the selected displayed items are found on several workers.
+    bool parallelSelectionLookup = true;
+    // A speed switch, on by default: a playback's slides are copied on the workers that check
+    // their originals, and the set of readable ones is filled beside them.
+    bool prepareSlidesInParallel = true;
 
     std::function<void(const Uuid &itemID, int rotationDegrees, bool flippedHorizontally, bool flippedVertically)>
         updateItemOrientationHandler = [](const Uuid &, int, bool, bool) {};

@@ -10,7 +10,9 @@
 #include "presentations/SavedSlideshowNormalForm.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace pondlark {
 
@@ -65,49 +67,72 @@ bool SlideshowLibraryController::editMatrixLayout(const std::vector<SavedSlidesh
     const SavedSlideshow &stored = session->savedSlideshows()[*index];
     const Uuid id = stored.id;
     const QString name = stored.qualifiedTitle();
-    const std::vector<SavedSlideshowItem> current = stored.items;
+    std::vector<SavedSlideshowItem> current = stored.items;
+    // Each stored entry's first position under its id; flags by that position say which entries
+    // the proposal kept and which the presentation's rows show.
     std::unordered_map<Uuid, std::size_t> currentByID;
     currentByID.reserve(current.size());
+    std::vector<std::size_t> firstAt(current.size());
     for (std::size_t position = 0; position < current.size(); ++position)
-        currentByID.try_emplace(current[position].id, position);
+        firstAt[position] = currentByID.try_emplace(current[position].id, position).first->second;
+    const auto positionOf = [&](const Uuid &entryID) -> std::optional<std::size_t> {
+        const auto found = currentByID.find(entryID);
+        return found == currentByID.end() ? std::nullopt : std::optional(found->second);
+    };
     // The items the presentation's rows show exist; its view has the rows built already, so the
     // whole catalog is hashed only for an item they do not show.
     const std::shared_ptr<const BrowserPresentationSelection::PresentationRows> rows =
         browser.presentationSelection().sharedPresentationRows(stored);
-    std::unordered_set<Uuid> shown;
-    shown.reserve(rows->rows.size());
-    for (const PresentationBrowserItem &row : rows->rows)
-        shown.insert(row.slideshowItem.itemID);
+    std::vector<char> shownAt(current.size(), 0);
+    for (const PresentationBrowserItem &row : rows->rows) {
+        if (const std::optional<std::size_t> at = positionOf(row.slideshowItem.id);
+            at && current[*at].itemID == row.slideshowItem.itemID)
+            shownAt[*at] = 1;
+    }
+    std::optional<std::unordered_set<Uuid>> shownItemIDs;
     std::optional<std::unordered_set<Uuid>> catalogItemIDs;
-    const auto exists = [&](const Uuid &itemID) {
-        if (shown.contains(itemID))
+    const auto exists = [&](const SavedSlideshowItem &entry, std::optional<std::size_t> at) {
+        if (at && shownAt[*at] && current[*at].itemID == entry.itemID)
+            return true;
+        if (!shownItemIDs) {
+            shownItemIDs.emplace();
+            for (const PresentationBrowserItem &row : rows->rows)
+                shownItemIDs->insert(row.slideshowItem.itemID);
+        }
+        if (shownItemIDs->contains(entry.itemID))
             return true;
         if (!catalogItemIDs)
             catalogItemIDs = sessionItemIDs();
-        return catalogItemIDs->contains(itemID);
+        return catalogItemIDs->contains(entry.itemID);
     };
 
     std::vector<SavedSlideshowItem> combined;
     combined.reserve(items.size() + current.size());
-    std::unordered_set<Uuid> kept;
-    kept.reserve(items.size());
+    std::vector<char> keptAt(current.size(), 0);
+    std::unordered_set<Uuid> keptElsewhere;
+    const auto keep = [&](const Uuid &entryID, std::optional<std::size_t> at) {
+        if (!at)
+            return keptElsewhere.insert(entryID).second;
+        return !std::exchange(keptAt[*at], char(1));
+    };
     for (SavedSlideshowItem &entry : repairedMatrixEntries(items)) {
-        if (!exists(entry.itemID) || !kept.insert(entry.id).second)
+        const std::optional<std::size_t> at = positionOf(entry.id);
+        if (!exists(entry, at) || !keep(entry.id, at))
             continue;
         // The editor cannot edit captions: the stored one wins over whatever it passed along.
-        if (const auto found = currentByID.find(entry.id); found != currentByID.end() && current[found->second].caption)
-            entry.caption = current[found->second].caption;
+        if (at && current[*at].caption)
+            entry.caption = current[*at].caption;
         combined.push_back(std::move(entry));
     }
-    for (const SavedSlideshowItem &entry : current) {
-        if (!kept.contains(entry.id) && exists(entry.itemID))
-            combined.push_back(entry);
+    for (std::size_t position = 0; position < current.size(); ++position) {
+        if (!keptAt[firstAt[position]] && exists(current[position], firstAt[position]))
+            combined.push_back(current[position]);
     }
     std::vector<SavedSlideshowItem> edited = repairedMatrixEntries(std::move(combined));
     if (edited == current)
         return false;
 
-    registerPresentationUndo(matrixActionName, [current, id](SlideshowLibraryController &self) {
+    registerPresentationUndo(matrixActionName, [current = std::move(current), id](SlideshowLibraryController &self) {
         self.restorePresentationLayout(current, id, matrixActionName);
     });
     const std::optional<Uuid> first = edited.empty() ? std::nullopt : std::optional(edited.front().id);

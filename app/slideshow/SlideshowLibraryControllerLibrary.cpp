@@ -7,6 +7,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "database/ParallelFor.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "platform/Alert.h"
 #include "platform/UndoManager.h"
@@ -26,15 +27,31 @@ std::optional<Uuid> sessionIDOf(const std::shared_ptr<CatalogDocumentSession> &s
 }
 
 // The values of a list parallel to the displayed items (the items, their ids) whose item is
-// selected, in display order.
+// selected, in display order. Each test of an id waits on memory far more than it computes, so in
+// parallel the slices of a large display overlap those waits.
 template <class Value>
 std::vector<Value> selectedOf(const BrowserDisplayedItemsSnapshot &shown, const std::vector<Value> &values,
-                              const std::unordered_set<Uuid> &selected)
+                              const BrowserSelection &selection, bool inParallel)
 {
+    const std::optional<Uuid> &single = selection.selectedItemID();
+    const std::unordered_set<Uuid> onlySingle = single && selection.selectedItemIDs().empty()
+                                                    ? std::unordered_set<Uuid>{*single}
+                                                    : std::unordered_set<Uuid>{};
+    const std::unordered_set<Uuid> &selected = onlySingle.empty() ? selection.selectedItemIDs() : onlySingle;
+    if (selected.empty())
+        return {};
+    constexpr std::size_t positionsPerSlice = 4096;
+    const std::size_t slices = (values.size() + positionsPerSlice - 1) / positionsPerSlice;
+    std::vector<char> marked(values.size(), 0);
+    parallelFor(slices, inParallel ? physicalCoreCount() : 1, [&](std::size_t slice) {
+        const std::size_t end = std::min(values.size(), (slice + 1) * positionsPerSlice);
+        for (std::size_t position = slice * positionsPerSlice; position < end; ++position)
+            marked[position] = selected.contains(shown.itemIDs[position]) ? 1 : 0;
+    });
     std::vector<Value> kept;
     kept.reserve(std::min(selected.size(), values.size()));
     for (std::size_t position = 0; position < values.size(); ++position) {
-        if (selected.contains(shown.itemIDs[position]))
+        if (marked[position])
             kept.push_back(values[position]);
     }
     return kept;
@@ -165,7 +182,7 @@ std::vector<BrowserItem> SlideshowLibraryController::displayedItems(bool selecte
 {
     browser.scheduleSmartEvaluationIfNeeded();
     const BrowserDisplayedItemsSnapshot &shown = browser.displayed().displayedSnapshot();
-    return selectedOnly ? selectedOf(shown, shown.items, browser.selection().effectiveSelectedItemIDs())
+    return selectedOnly ? selectedOf(shown, shown.items, browser.selection(), parallelSelectionLookup)
                         : shown.items;
 }
 
@@ -173,7 +190,7 @@ std::vector<Uuid> SlideshowLibraryController::displayedItemIDs(bool selectedOnly
 {
     browser.scheduleSmartEvaluationIfNeeded();
     const BrowserDisplayedItemsSnapshot &shown = browser.displayed().displayedSnapshot();
-    return selectedOnly ? selectedOf(shown, shown.itemIDs, browser.selection().effectiveSelectedItemIDs())
+    return selectedOnly ? selectedOf(shown, shown.itemIDs, browser.selection(), parallelSelectionLookup)
                         : shown.itemIDs;
 }
 
@@ -393,7 +410,7 @@ SavedSlideshow SlideshowLibraryController::makeNewPresentation(const QString &ti
     made.items = makePresentationEntries(itemIDs, matrix);
     made.createdAt = now;
     made.modifiedAt = now;
-    return normalizeSavedSlideshow(made);
+    return std::move(made).normalized();
 }
 
 void SlideshowLibraryController::appendPresentation(const std::vector<Uuid> &itemIDs,
@@ -401,22 +418,25 @@ void SlideshowLibraryController::appendPresentation(const std::vector<Uuid> &ite
                                                     const QString &title)
 {
     browser.presentationSelection().returnFromSavedSlideshow();
-    const SavedSlideshow made = makeNewPresentation(title, itemIDs, matrix, std::nullopt);
-    changeSavedSlideshows([&](std::vector<SavedSlideshow> &slideshows) { slideshows.push_back(made); });
+    SavedSlideshow made = makeNewPresentation(title, itemIDs, matrix, std::nullopt);
+    const Uuid id = made.id;
+    const QString madeTitle = made.title;
+    const std::optional<SavedSlideshowItem> first =
+        made.items.empty() ? std::nullopt : std::optional(made.items.front());
+    changeSavedSlideshows([&](std::vector<SavedSlideshow> &slideshows) { slideshows.push_back(std::move(made)); });
 
-    browser.filters().setActiveSavedSlideshowID(made.id);
+    browser.filters().setActiveSavedSlideshowID(id);
     if (matrix) {
         browser.setViewMode(BrowserViewMode::thumbnails);
         browser.setPreviousBrowserViewMode(BrowserViewMode::thumbnails);
     }
     resetBrowserForPresentation();
     BrowserPresentationSelection &selection = browser.presentationSelection();
-    if (!made.items.empty()) {
-        const SavedSlideshowItem &first = made.items.front();
-        selection.setSelectedPresentationEntryID(first.id);
-        selection.setSelectedPresentationEntryIDs({first.id});
-        selection.setPresentationSelectionAnchorEntryID(first.id);
-        browser.selection().selectItem(first.itemID);
+    if (first) {
+        selection.setSelectedPresentationEntryID(first->id);
+        selection.setSelectedPresentationEntryIDs({first->id});
+        selection.setPresentationSelectionAnchorEntryID(first->id);
+        browser.selection().selectItem(first->itemID);
     } else {
         selection.clearPresentationSelection();
         browser.selection().selectItem(std::nullopt);
@@ -424,7 +444,7 @@ void SlideshowLibraryController::appendPresentation(const std::vector<Uuid> &ite
     notePresentationsChanged();
     status.setStatusText(QStringLiteral("Created ") +
                          (matrix ? QStringLiteral("matrix presentation") : QStringLiteral("presentation")) +
-                         u' ' + made.title + QStringLiteral(" from ") +
+                         u' ' + madeTitle + QStringLiteral(" from ") +
                          countedText(std::int64_t(itemIDs.size()), sourceWord + QStringLiteral(" item")));
 }
 

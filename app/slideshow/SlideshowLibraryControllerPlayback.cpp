@@ -2,6 +2,7 @@
 // originals that can be read, and the callbacks through which playback reports back.
 #include "slideshow/SlideshowLibraryController.h"
 
+#include "browser/BrowserItemsAppend.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
@@ -10,8 +11,11 @@
 #include "originals/OriginalFolderPathReset.h"
 
 #include <QFileInfo>
+#include <QFuture>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -19,25 +23,83 @@ namespace pondlark {
 
 namespace {
 
-// Each slide pointed at its original as it exists now; the flags say which ones exist. A large
-// run checks thousands of files, so the checks share the machine's cores.
-std::vector<char> locateOriginals(std::vector<BrowserItem> &slides)
+// Copies of the given items, each pointed at its original as it exists now, and the ids (as
+// slideIDAt gives them) of those whose original exists.
+struct SlidesWithOriginals {
+    std::vector<BrowserItem> slides;
+    std::unordered_set<Uuid> readableSlideIDs;
+};
+
+// A large run checks thousands of files, so the checks share the machine's cores. In parallel (a
+// speed switch) the copies are made in the same pass as the checks rather than all first on this
+// thread, and the id set, whose inserts cost as much as the checks, is filled with every slide
+// beside them and the missing ones taken out after. The paths are read from the items without
+// making their URLs, and a URL is made only for a slide that moves.
+template <class Item, class SlideID>
+SlidesWithOriginals slidesWithOriginals(std::size_t count, const Item &itemAt, const SlideID &slideIDAt,
+                                        bool inParallel)
 {
-    std::vector<char> readable(slides.size(), 0);
+    SlidesWithOriginals made;
+    std::vector<BrowserItem> &slides = made.slides;
+    std::unordered_set<Uuid> &readableIDs = made.readableSlideIDs;
+    slides.reserve(count);
+    readableIDs.reserve(count);
+    QFuture<void> everyID;
+    // The task reads the caller's items and fills the set: it ends before either goes, however
+    // this ends.
+    const auto waitForIDs = qScopeGuard([&] { everyID.waitForFinished(); });
+    if (inParallel) {
+        everyID = QtConcurrent::run([&] {
+            for (std::size_t index = 0; index < count; ++index)
+                readableIDs.insert(slideIDAt(index));
+        });
+        populateBrowserItemStorage(slides, count);
+        slides.resize(count);
+    } else {
+        for (std::size_t index = 0; index < count; ++index)
+            slides.push_back(itemAt(index));
+    }
+    std::vector<char> readable(count, 0);
     const auto check = [&](std::size_t index) {
         BrowserItem &slide = slides[index];
-        if (!slide.fileURL || slide.originalStatus != BrowserItemOriginalStatus::available)
+        if (inParallel)
+            slide = itemAt(index);
+        if (!slide.fileURL || slide.originalStatus != BrowserItemOriginalStatus::available ||
+            !slide.fileURL->isLocalFile())
             return;
-        const QUrl recorded = *slide.fileURL;
-        const std::optional<QUrl> found = OriginalFolderPathReset::existingFileURL(recorded);
+        const QString recorded = slide.fileURL->toLocalFile();
+        const std::optional<QString> found = OriginalFolderPathReset::existingFilePath(recorded);
         if (!found)
             return;
         readable[index] = 1;
-        if (found->toLocalFile() != standardizedPath(recorded))
-            slide.fileURL = *found;
+        // The path found is standardized: equal to the recorded one, that was standardized too.
+        if (*found != recorded && *found != standardizedPath(recorded))
+            slide.fileURL = OptionalFileURL::fromLocalFile(*found);
     };
-    parallelFor(slides.size(), unsigned(std::max(1, QThread::idealThreadCount())), check);
-    return readable;
+    parallelFor(count, unsigned(std::max(1, QThread::idealThreadCount())), check);
+    if (inParallel) {
+        everyID.waitForFinished();
+        // An id is taken out only when no readable slide has it: one item may show twice.
+        std::unordered_set<Uuid> missing;
+        for (std::size_t index = 0; index < count; ++index) {
+            if (!readable[index])
+                missing.insert(slideIDAt(index));
+        }
+        if (!missing.empty()) {
+            for (std::size_t index = 0; index < count; ++index) {
+                if (readable[index])
+                    missing.erase(slideIDAt(index));
+            }
+            for (const Uuid &id : missing)
+                readableIDs.erase(id);
+        }
+    } else {
+        for (std::size_t index = 0; index < count; ++index) {
+            if (readable[index])
+                readableIDs.insert(slideIDAt(index));
+        }
+    }
+    return made;
 }
 
 } // namespace
@@ -95,22 +157,21 @@ void SlideshowLibraryController::runPresentation()
         browser.filters().setActiveSavedSlideshowID(std::nullopt);
     }
     browser.scheduleSmartEvaluationIfNeeded();
-    std::vector<BrowserItem> slides = browser.displayed().displayedSnapshot().items;
-    if (slides.empty()) {
+    const std::vector<BrowserItem> &shown = browser.displayed().displayedSnapshot().items;
+    if (shown.empty()) {
         status.setStatusText(QStringLiteral("Add images or open an iView catalog before running a presentation"));
         return;
     }
     const std::optional<Uuid> &selected = browser.selection().selectedItemID();
-    const auto at = selected ? std::ranges::find(slides, *selected, &BrowserItem::id) : slides.end();
-    slideshowIndex = at == slides.end() ? 0 : std::int64_t(at - slides.begin());
+    const auto at = selected ? std::ranges::find(shown, *selected, &BrowserItem::id) : shown.end();
+    slideshowIndex = at == shown.end() ? 0 : std::int64_t(at - shown.begin());
 
     SlideshowPresentation presentation = presentationCallbacks();
-    const std::vector<char> readable = locateOriginals(slides);
-    for (std::size_t index = 0; index < slides.size(); ++index) {
-        if (readable[index])
-            presentation.readableSlideIDs.insert(slides[index].id);
-    }
-    presentation.slides = std::move(slides);
+    SlidesWithOriginals made = slidesWithOriginals(
+        shown.size(), [&](std::size_t index) -> const BrowserItem & { return shown[index]; },
+        [&](std::size_t index) -> const Uuid & { return shown[index].id; }, prepareSlidesInParallel);
+    presentation.readableSlideIDs = std::move(made.readableSlideIDs);
+    presentation.slides = std::move(made.slides);
     presentation.startIndex = slideshowIndex;
     presentation.title = runPresentationTitle();
     presentation.settings = session->slideshowSettings().normalized();
@@ -149,20 +210,18 @@ void SlideshowLibraryController::playSavedPresentation(const Uuid &id)
         start = itemAt == rows.rows.end() ? 0 : std::int64_t(itemAt - rows.rows.begin());
     }
 
-    std::vector<BrowserItem> slides;
-    slides.reserve(rows.rows.size());
-    for (const PresentationBrowserItem &row : rows.rows)
-        slides.push_back(row.item);
-    const std::vector<char> readable = locateOriginals(slides);
+    SlidesWithOriginals made = slidesWithOriginals(
+        rows.rows.size(), [&](std::size_t index) -> const BrowserItem & { return rows.rows[index].item; },
+        [&](std::size_t index) { return rows.rows[index].id(); }, prepareSlidesInParallel);
+    std::vector<BrowserItem> &slides = made.slides;
     SlideshowPresentation presentation = presentationCallbacks();
+    presentation.readableSlideIDs = std::move(made.readableSlideIDs);
     for (std::size_t position = 0; position < slides.size(); ++position) {
         BrowserItem &slide = slides[position];
         // Two entries of one item are two slides: the entry names the slide, the item stays known.
         slide.representedCatalogItemID =
             slide.representedCatalogItemID ? std::optional<Uuid>(*slide.representedCatalogItemID) : slide.id;
         slide.id = rows.rows[position].id();
-        if (readable[position])
-            presentation.readableSlideIDs.insert(slide.id);
     }
     presentation.slides = std::move(slides);
     presentation.startIndex = start;

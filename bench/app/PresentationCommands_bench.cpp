@@ -1,11 +1,13 @@
 // Presentation commands on a catalog of 100,000 items holding 1,000 presentations of 100 entries,
 // each from a window whose derived lists are built: showing one, creating one from 25,000
-// selected items and reordering 10,000 entries, each beside a reference of one copy of the
-// presentation list; a matrix layout edit with and without the presentation's rows built, and a
+// selected items (with and without the selection found on workers) and reordering 10,000 entries,
+// each beside a reference of one copy of the presentation list; a matrix layout edit with and without the presentation's rows built, and a
 // move of 10,000 entries with and without the window settled; a catalog set filled from 1,000
 // entries beside one write of its end state; an order list of 10,000 entries exported beside a
-// bare save of its bytes; and one million sequencer steps over 10,000 slides in random looping
-// order.
+// bare save of its bytes; a run of 100,000 displayed items whose originals are files on the local
+// disk (with and without its slides prepared in parallel), beside a parallel stat of the same
+// files on the index-worker pool; and one million
+// sequencer steps over 10,000 slides in random looping order.
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
 
@@ -18,11 +20,17 @@
 #include "slideshow/SlideshowLibraryController.h"
 #include "slideshow/SlideshowSequencer.h"
 #include "support/RecordingAlertPresenter.h"
+#include "thumbnails/IndexWorkerPool.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <unordered_map>
 #include <unordered_set>
@@ -99,6 +107,7 @@ void BM_ShowPresentation(benchmark::State &state)
 void BM_CreateFromSelection(benchmark::State &state)
 {
     Window &w = window();
+    w.library().parallelSelectionLookup = state.range(0) == 1;
     for (auto _ : state) {
         state.PauseTiming();
         w.session().setSavedSlideshows(w.slideshows);
@@ -111,6 +120,7 @@ void BM_CreateFromSelection(benchmark::State &state)
         w.library().createPresentationFromSelection();
         w.alerts->answer(alertFirstButtonReturn);
     }
+    w.library().parallelSelectionLookup = true;
 }
 
 void BM_ReorderEntries(benchmark::State &state)
@@ -275,6 +285,83 @@ void BM_SaveFileOfTheSameBytes(benchmark::State &state)
     }
 }
 
+// A window of 100,000 displayed items whose originals are empty files in one folder on the local
+// disk (the system's temporary folder), playing into a presenter that keeps nothing.
+struct RunWindow {
+    QTemporaryDir folder;
+    std::vector<QByteArray> paths;
+    MainWindowControllers controllers;
+    // Kept until the next run, whose time does not include letting it go.
+    std::optional<SlideshowPresentation> played;
+
+    RunWindow()
+    {
+        std::vector<BrowserItem> items = bench::availablePhotoItems(catalogSize);
+        paths.reserve(items.size());
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            const QString path = folder.filePath(QStringLiteral("IMG_%1.JPG").arg(index));
+            paths.push_back(QFile::encodeName(path));
+            ::close(::open(paths.back().constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            items[index].fileURL = QUrl::fromLocalFile(path);
+        }
+        controllers.document().session()->setItems(std::move(items));
+        controllers.browser().noteCatalogChanged();
+        controllers.slideshow().slideshowPresenter.playback = [this](SlideshowPresentation presentation) {
+            played = std::move(presentation);
+        };
+        bench::settleEvents();
+        benchmark::DoNotOptimize(&controllers.browser().displayed().displayedSnapshot());
+    }
+};
+
+RunWindow &runWindow()
+{
+    static RunWindow shared;
+    return shared;
+}
+
+void BM_RunDisplayedItems(benchmark::State &state)
+{
+    RunWindow &w = runWindow();
+    w.controllers.slideshow().prepareSlidesInParallel = state.range(0) == 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.played.reset();
+        state.ResumeTiming();
+        w.controllers.slideshow().runPresentation();
+    }
+    w.controllers.slideshow().prepareSlidesInParallel = true;
+    if (!w.played || w.played->readableSlideIDs.size() != w.paths.size())
+        state.SkipWithError("a run did not find every original readable");
+}
+
+// One stat of each original, in slices of 1,000 files, on as many workers as the run uses.
+void BM_ParallelStatReference(benchmark::State &state)
+{
+    RunWindow &w = runWindow();
+    constexpr std::size_t slice = 1'000;
+    for (auto _ : state) {
+        std::size_t next = 0;
+        std::size_t found = 0;
+        runIndexWorkerJobs<std::size_t, std::size_t>(
+            [&]() -> std::optional<std::size_t> {
+                if (next >= w.paths.size())
+                    return std::nullopt;
+                return std::exchange(next, next + slice);
+            },
+            QThread::idealThreadCount(), QThread::NormalPriority,
+            [&](std::size_t begin) {
+                std::size_t existing = 0;
+                struct stat status {};
+                for (std::size_t index = begin; index < std::min(begin + slice, w.paths.size()); ++index)
+                    existing += ::stat(w.paths[index].constData(), &status) == 0 ? 1 : 0;
+                return existing;
+            },
+            [&](std::size_t &existing) { found += existing; }, [] { return false; });
+        benchmark::DoNotOptimize(found);
+    }
+}
+
 void BM_SequencerSteps(benchmark::State &state)
 {
     std::vector<std::int64_t> slides(10'000);
@@ -303,7 +390,7 @@ void resetEachRun(benchmark::internal::Benchmark *benchmark)
 
 BENCHMARK(BM_CopyPresentationListReference)->Apply(options);
 BENCHMARK(BM_ShowPresentation)->Apply(options);
-BENCHMARK(BM_CreateFromSelection)->Apply(resetEachRun);
+BENCHMARK(BM_CreateFromSelection)->Apply(resetEachRun)->ArgName("parallel_lookup")->Arg(1)->Arg(0);
 BENCHMARK(BM_ReorderEntries)->Apply(resetEachRun);
 BENCHMARK(BM_EditMatrixLayout)->Apply(resetEachRun)->ArgName("rows_built")->Arg(1)->Arg(0);
 BENCHMARK(BM_MoveSelectedItems)->Apply(resetEachRun)->ArgName("settled")->Arg(1)->Arg(0);
@@ -311,6 +398,8 @@ BENCHMARK(BM_MakeCatalogSetFromEntries)->Apply(resetEachRun);
 BENCHMARK(BM_SetItemsOfTheSameEndState)->Apply(resetEachRun);
 BENCHMARK(BM_ExportOrderList)->Apply(options);
 BENCHMARK(BM_SaveFileOfTheSameBytes)->Apply(options);
+BENCHMARK(BM_RunDisplayedItems)->Apply(options)->ArgName("parallel_preparation")->Arg(1)->Arg(0);
+BENCHMARK(BM_ParallelStatReference)->Apply(options);
 BENCHMARK(BM_SequencerSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

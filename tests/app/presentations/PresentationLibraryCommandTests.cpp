@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <unordered_set>
 
 namespace pondlark {
 namespace {
@@ -41,6 +42,34 @@ TEST(PresentationLibrary, CreatingFromASelectionTakesOnlyTheDisplayedMembersInDi
     EXPECT_EQ(window.browser().presentationSelection().selectedPresentationEntryID(), made.items.front().id);
     EXPECT_EQ(window.browser().selection().selectedItemID(), window.item(0).id);
     EXPECT_EQ(window.browser().viewMode(), BrowserViewMode::list);
+}
+
+TEST(PresentationLibrary, ALargeSelectionIsFoundInDisplayedOrderOnWorkersOrNot)
+{
+    // Several slices of a display of 10,000 items, every third selected, and one id alone.
+    for (const bool inParallel : {true, false}) {
+        SCOPED_TRACE(inParallel);
+        PresentationWindow window(10'000);
+        window.library().parallelSelectionLookup = inParallel;
+        std::unordered_set<Uuid> selected;
+        std::vector<Uuid> expected;
+        for (std::size_t index = 0; index < 10'000; index += 3) {
+            selected.insert(window.item(index).id);
+            expected.push_back(window.item(index).id);
+        }
+        window.browser().selection().setSelectedItemIDs(selected);
+        window.library().createPresentationFromSelection();
+        window.alerts->answer(alertFirstButtonReturn, QStringLiteral("Thirds"));
+        ASSERT_EQ(window.stored().size(), 1u);
+        EXPECT_EQ(window.itemIDs(window.stored().front().id), expected);
+
+        window.browser().selection().setSelectedItemIDs({});
+        window.browser().selection().setSelectedItemID(window.item(9'999).id);
+        window.library().createPresentationFromSelection();
+        window.alerts->answer(alertFirstButtonReturn, QStringLiteral("Last"));
+        ASSERT_EQ(window.stored().size(), 2u);
+        EXPECT_EQ(window.itemIDs(window.stored().back().id), (std::vector{window.item(9'999).id}));
+    }
 }
 
 TEST(PresentationLibrary, AMatrixCreateLaysOneRowAndSwitchesToThumbnails)

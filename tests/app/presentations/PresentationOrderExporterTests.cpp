@@ -64,6 +64,24 @@ TEST(PresentationOrderExporterTests, EveryLineKeepsEightFieldsAndEscapedFieldsCo
         EXPECT_EQ(PresentationOrderExporter::unescapedField(written), read) << written.toStdString();
 }
 
+TEST(PresentationOrderExporterTests, TheBytesAreTheTextInUTF8WhateverTheFieldsHold)
+{
+    // Other scripts, a pair outside the basic plane, and broken pairs at the ends of fields,
+    // beside the tab that follows them, which the encoding replaces.
+    const QChar high = QChar(char16_t(0xD83D));
+    const QChar low = QChar(char16_t(0xDE00));
+    const std::vector<PresentationOrderExportRow> rows{
+        {1, QStringLiteral("Sch\u00f6n.jpg"), QStringLiteral("\u65e5\u672c"), QStringLiteral("/Fotos/\U0001F600.jpg"),
+         QString(high), -2, QString(low) + QStringLiteral("x"), QStringLiteral("a\tb") + high},
+        {9'223'372'036'854'775'807, QString(), QString(), QString(), QStringLiteral("\\"), 5, QString(), QString(low)},
+        {-9'223'372'036'854'775'807 - 1, QStringLiteral("plain"), QString(), QString(), QString(), 0, QString(), QString()}};
+    const QString text = PresentationOrderExporter::tabSeparatedText(rows);
+    EXPECT_EQ(PresentationOrderExporter::tabSeparatedData(rows), text.toUtf8());
+    EXPECT_TRUE(text.contains(QStringLiteral("\n9223372036854775807\t")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\n-9223372036854775808\tplain\t")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\t-2\t")));
+}
+
 TEST(PresentationOrderExporterTests, FileNameTitleAndPathRules)
 {
     // The original's URL wins; a title that repeats the file name or its stem is left out.

@@ -124,26 +124,31 @@ TEST(PresentationPlayback, ReadableOriginalsIncludeEquivalentExtensions)
     testing::TemporaryDirectory folder;
     std::ofstream(folder / "present.jpg") << "x";
     std::ofstream(folder / "variant.jpeg") << "x";
-    PlaybackWindow window(0);
-    const auto at = [&](const std::string &name, BrowserItemOriginalStatus originalStatus) {
-        BrowserItem item = testing::itemAt(QString::fromStdString((folder / name).string()));
-        item.originalStatus = originalStatus;
-        return item;
-    };
-    window.session().setItems({at("present.jpg", BrowserItemOriginalStatus::available),
-                                at("variant.jpg", BrowserItemOriginalStatus::available),
-                                at("missing.jpg", BrowserItemOriginalStatus::available),
-                                at("present.jpg", BrowserItemOriginalStatus::offline)});
-    window.library().runPresentation();
-    ASSERT_EQ(window.played.size(), 1u);
-    const SlideshowPresentation &played = window.played[0];
-    EXPECT_EQ(played.readableSlideIDs, (std::unordered_set{window.item(0).id, window.item(1).id}));
-    const auto slideOf = [&](const Uuid &id) {
-        return *std::ranges::find(played.slides, id, &BrowserItem::id);
-    };
-    EXPECT_EQ((*slideOf(window.item(1).id).fileURL).fileName(), QStringLiteral("variant.jpeg"));
-    EXPECT_EQ(*slideOf(window.item(0).id).fileURL, *window.item(0).fileURL);
-    EXPECT_EQ((*window.item(1).fileURL).fileName(), QStringLiteral("variant.jpg"));
+    // Slides prepared on the workers and on this thread alike.
+    for (const bool inParallel : {true, false}) {
+        SCOPED_TRACE(inParallel);
+        PlaybackWindow window(0);
+        window.library().prepareSlidesInParallel = inParallel;
+        const auto at = [&](const std::string &name, BrowserItemOriginalStatus originalStatus) {
+            BrowserItem item = testing::itemAt(QString::fromStdString((folder / name).string()));
+            item.originalStatus = originalStatus;
+            return item;
+        };
+        window.session().setItems({at("present.jpg", BrowserItemOriginalStatus::available),
+                                    at("variant.jpg", BrowserItemOriginalStatus::available),
+                                    at("missing.jpg", BrowserItemOriginalStatus::available),
+                                    at("present.jpg", BrowserItemOriginalStatus::offline)});
+        window.library().runPresentation();
+        ASSERT_EQ(window.played.size(), 1u);
+        const SlideshowPresentation &played = window.played[0];
+        EXPECT_EQ(played.readableSlideIDs, (std::unordered_set{window.item(0).id, window.item(1).id}));
+        const auto slideOf = [&](const Uuid &id) {
+            return *std::ranges::find(played.slides, id, &BrowserItem::id);
+        };
+        EXPECT_EQ((*slideOf(window.item(1).id).fileURL).fileName(), QStringLiteral("variant.jpeg"));
+        EXPECT_EQ(*slideOf(window.item(0).id).fileURL, *window.item(0).fileURL);
+        EXPECT_EQ((*window.item(1).fileURL).fileName(), QStringLiteral("variant.jpg"));
+    }
 }
 
 TEST(PresentationPlayback, TheRunTitleComesFromThePackageTheIViewCatalogOrTheDefault)
