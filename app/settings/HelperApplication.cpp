@@ -21,9 +21,10 @@ namespace pondlark {
 
 namespace {
 
+// Trimmed like a stored name, so a list normalised once is normalised already.
 QString baseNameOf(const QString &path)
 {
-    return QFileInfo(path).completeBaseName();
+    return QFileInfo(path).completeBaseName().trimmed();
 }
 
 // The desktop's image editors and viewers, the viewer last: entries in the system's application

@@ -48,9 +48,15 @@ TEST(HelperApplication, StoredListIsReadStrictlyAndNormalised)
         {"[{\"name\":\"Tool 10\",\"path\":\"/t10\"},{\"name\":\"  \",\"path\":\"/apps/Some Editor.desktop\"},"
          "{\"name\":\"x\",\"path\":\"  \"},{\"name\":\"tool 9\",\"path\":\"/t9\"}]",
          {"Some Editor|/apps/Some Editor.desktop", "tool 9|/t9", "Tool 10|/t10"}},
+        // A file name ending in a space before its extension gives a trimmed name, so the list
+        // reads back as it was stored.
+        {"[{\"name\":\"\",\"path\":\"/opt/Too .desktop\"}]", {"Too|/opt/Too .desktop"}},
     };
-    for (const auto &[text, expected] : cases)
-        EXPECT_EQ(namesAndPaths(HelperApplication::decodeList(text)), expected) << text.toStdString();
+    for (const auto &[text, expected] : cases) {
+        const auto decoded = HelperApplication::decodeList(text);
+        EXPECT_EQ(namesAndPaths(decoded), expected) << text.toStdString();
+        EXPECT_EQ(HelperApplication::normalizedList(decoded), decoded) << text.toStdString();
+    }
 
     const Apps apps{{"Zed", "/z"}, {"", "/b/Alpha.desktop"}, {"Dup", "/z"}};
     const QString encoded = HelperApplication::encodeList(apps);
