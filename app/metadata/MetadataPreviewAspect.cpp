@@ -57,6 +57,17 @@ std::optional<double> measured(const BrowserItem &item)
     return std::nullopt;
 }
 
+// The ratio of the size an image reader finds in the header; the stored pixels' size, with no
+// orientation tag applied.
+std::optional<double> headerAspectRatio(QIODevice &device)
+{
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    return ratioOf(size.width(), size.height());
+}
+
 } // namespace
 
 double previewHeight(double previewWidth, std::optional<double> ratio)
@@ -75,12 +86,7 @@ std::optional<double> encodedImageAspectRatio(const QByteArray &bytes)
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    // The stored pixels' size: the orientation tag is not applied.
-    reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    return ratioOf(size.width(), size.height());
+    return headerAspectRatio(buffer);
 }
 
 std::optional<double> quickAspectRatio(const BrowserItem &item)
@@ -105,11 +111,7 @@ std::optional<double> imageAspectRatio(const QString &path, std::optional<Browse
         QFile file;
         if (!RegularFile::openInto(path, file, true))
             return std::nullopt;
-        QImageReader reader(&file);
-        reader.setDecideFormatFromContent(true);
-        reader.setAutoTransform(false);
-        const QSize size = reader.size();
-        if (const auto ratio = ratioOf(size.width(), size.height()))
+        if (const auto ratio = headerAspectRatio(file))
             return ratio;
         // Formats Qt does not read (RAW, HEIF) give their sizes through the metadata readers.
         return ratioOfProperties(ImageProperties::read(path));

@@ -89,11 +89,6 @@ void TransformerEncoder::setUsesVectorMath(bool uses)
     vectorMath.store(uses, std::memory_order_relaxed);
 }
 
-bool TransformerEncoder::usesVectorMath()
-{
-    return vectorMath.load(std::memory_order_relaxed);
-}
-
 int TransformerEncoder::Config::positions() const
 {
     if (input == Input::textTokens)

@@ -62,7 +62,6 @@ public:
     // benchmarks; every element takes the same path however the work is shared, so results stay
     // equal across worker counts either way.
     static void setUsesVectorMath(bool uses);
-    static bool usesVectorMath();
 
     // An image tower whose dimensions the weights give (a class token and a linear head, the
     // head count from the metadata's "num_heads"); throws ModelRuntimeError when they give none.

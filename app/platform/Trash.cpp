@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,13 +78,12 @@ std::optional<MoveOutcome> moveIntoHomeTrash(const QString &path)
             return MoveOutcome{std::nullopt, errorNumberDescription(writeError)};
         }
         const QString target = filesFolder + name;
-        if (::renameat2(AT_FDCWD, QFile::encodeName(absolute).constData(), AT_FDCWD,
-                        QFile::encodeName(target).constData(), RENAME_NOREPLACE) == 0)
+        const std::optional<MoveFailure> failure = moveWithoutReplacing(absolute, target);
+        if (!failure)
             return MoveOutcome{target, {}};
-        const int renameError = errno;
         ::unlink(infoPath.constData());
-        if (renameError != EEXIST)
-            return MoveOutcome{std::nullopt, errorNumberDescription(renameError)};
+        if (failure->errorNumber != EEXIST)
+            return MoveOutcome{std::nullopt, failure->description};
     }
     return MoveOutcome{std::nullopt, errorNumberDescription(EEXIST)};
 }

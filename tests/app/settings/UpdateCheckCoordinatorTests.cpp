@@ -28,10 +28,9 @@ struct CoordinatorFixture : ::testing::Test {
     int clientsMade = 0;
     std::unique_ptr<UpdateCheckCoordinator> coordinator;
 
-    void SetUp() override
+    // A coordinator's dependencies over the fixture's server, settings and clock.
+    UpdateCheckCoordinator::Dependencies dependenciesFor(UpdateSheetModel::Running running)
     {
-        clientsMade = 0;
-        server.answer("/pondlark/updates.json", {200, testing::manifestJSON(signer)});
         UpdateCheckCoordinator::Dependencies dependencies;
         dependencies.defaults = &defaults;
         dependencies.makeClient = [this] {
@@ -41,8 +40,17 @@ struct CoordinatorFixture : ::testing::Test {
         };
         dependencies.makeDownloader = [] { return std::make_unique<UpdateDownloader>(UpdateDownloader::makeSession()); };
         dependencies.now = [this] { return clock; };
-        dependencies.running = [] { return UpdateSheetModel::Running{"Pondlark 1.0 Beta 2", "1204", "Beta 2"}; };
+        dependencies.running = [running] { return running; };
         dependencies.systemVersion = [] { return SystemVersion{15, 0, 0}; };
+        return dependencies;
+    }
+
+    void SetUp() override
+    {
+        clientsMade = 0;
+        server.answer("/pondlark/updates.json", {200, testing::manifestJSON(signer)});
+        UpdateCheckCoordinator::Dependencies dependencies =
+            dependenciesFor(UpdateSheetModel::Running{"Pondlark 1.0 Beta 2", "1204", "Beta 2"});
         dependencies.downloadsFolder = folder.path();
         dependencies.updateHost = "updates.example.com";
         coordinator = std::make_unique<UpdateCheckCoordinator>(std::move(dependencies));
@@ -162,17 +170,7 @@ TEST_F(CoordinatorFixture, TheFoundReleaseOpensWithoutAskingAgainAsASheetOnTheAc
     EXPECT_EQ(coordinator->sheetWindow()->windowModality(), Qt::WindowModal);
 
     // A second coordinator finds that window busy with a sheet and stands alone.
-    UpdateCheckCoordinator::Dependencies again;
-    again.defaults = &defaults;
-    again.makeClient = [this] {
-        return std::make_unique<UpdateCheckClient>(server.url("/pondlark/updates.json"), signer.publicKey(),
-                                                   UpdateCheckClient::makeSession());
-    };
-    again.makeDownloader = [] { return std::make_unique<UpdateDownloader>(UpdateDownloader::makeSession()); };
-    again.now = [this] { return clock; };
-    again.running = [] { return UpdateSheetModel::Running{"Pondlark 1.0", "1204", ""}; };
-    again.systemVersion = [] { return SystemVersion{15, 0, 0}; };
-    UpdateCheckCoordinator other(std::move(again));
+    UpdateCheckCoordinator other(dependenciesFor(UpdateSheetModel::Running{"Pondlark 1.0", "1204", ""}));
     other.checkNow();
     EXPECT_FALSE(other.sheetParent());
     ASSERT_TRUE(other.sheetWindow());
