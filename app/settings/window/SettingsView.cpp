@@ -34,7 +34,7 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -139,6 +139,39 @@ template <class E, class Label> Choices choicesOf(Label label)
     for (const auto &[value, text] : StoredTexts<E>::table)
         choices.emplace_back(qtText(text), label(value));
     return choices;
+}
+
+// One member of the date format with the picker that shows it.
+struct DateMember {
+    QString name;
+    QString label;
+    bool isToken = false;
+    // Sets the member from its stored text.
+    std::function<void(BrowserMetadataDateFormat &, const QString &)> replace;
+    std::function<QString(const BrowserMetadataDateFormat &)> read;
+};
+
+template <class E> DateMember dateMember(const char *name, const char *label, E BrowserMetadataDateFormat::*field)
+{
+    return {QString::fromLatin1(name), QString::fromLatin1(label), std::is_same_v<E, BrowserMetadataDateToken>,
+            [field](BrowserMetadataDateFormat &format, const QString &text) {
+                if (const std::optional<E> value = fromStoredText<E>(utf8Text(text)))
+                    format.*field = *value;
+            },
+            [field](const BrowserMetadataDateFormat &format) { return qtText(storedText(format.*field)); }};
+}
+
+// The pickers of the Metadata page, in the order of the format's members.
+const std::array<DateMember, 5> &dateMembers()
+{
+    static const std::array<DateMember, 5> members{
+        dateMember("first", "First", &BrowserMetadataDateFormat::first),
+        dateMember("firstSeparator", "Divider", &BrowserMetadataDateFormat::firstSeparator),
+        dateMember("second", "Second", &BrowserMetadataDateFormat::second),
+        dateMember("secondSeparator", "Divider", &BrowserMetadataDateFormat::secondSeparator),
+        dateMember("third", "Third", &BrowserMetadataDateFormat::third),
+    };
+    return members;
 }
 
 QLabel *pageTitle(const QString &text)
@@ -537,46 +570,17 @@ void SettingsView::addMetadataPage()
 
     const Choices tokens = choicesOf<BrowserMetadataDateToken>(dateTokenLabel);
     const Choices separators = choicesOf<BrowserMetadataDateSeparator>(dateSeparatorLabel);
-    // The pickers in the order of the format's members, each with the member it replaces.
-    using Member = void (*)(BrowserMetadataDateFormat &, const QString &);
-    const std::array<std::tuple<QString, QString, bool>, 5> pickers{{
-        {QStringLiteral("first"), QStringLiteral("First"), true},
-        {QStringLiteral("firstSeparator"), QStringLiteral("Divider"), false},
-        {QStringLiteral("second"), QStringLiteral("Second"), true},
-        {QStringLiteral("secondSeparator"), QStringLiteral("Divider"), false},
-        {QStringLiteral("third"), QStringLiteral("Third"), true},
-    }};
-    const std::array<Member, 5> members{
-        [](BrowserMetadataDateFormat &format, const QString &text) {
-            format.first = fromStoredText<BrowserMetadataDateToken>(utf8Text(text)).value_or(format.first);
-        },
-        [](BrowserMetadataDateFormat &format, const QString &text) {
-            format.firstSeparator =
-                fromStoredText<BrowserMetadataDateSeparator>(utf8Text(text)).value_or(format.firstSeparator);
-        },
-        [](BrowserMetadataDateFormat &format, const QString &text) {
-            format.second = fromStoredText<BrowserMetadataDateToken>(utf8Text(text)).value_or(format.second);
-        },
-        [](BrowserMetadataDateFormat &format, const QString &text) {
-            format.secondSeparator =
-                fromStoredText<BrowserMetadataDateSeparator>(utf8Text(text)).value_or(format.secondSeparator);
-        },
-        [](BrowserMetadataDateFormat &format, const QString &text) {
-            format.third = fromStoredText<BrowserMetadataDateToken>(utf8Text(text)).value_or(format.third);
-        },
-    };
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    for (std::size_t index = 0; index < pickers.size(); ++index) {
-        const auto &[name, label, isToken] = pickers[index];
-        QComboBox *picker = makePicker(name, isToken ? tokens : separators, isToken ? 120 : 92);
-        picker->setAccessibleName(label);
-        datePickers_[name] = picker;
+    for (const DateMember &member : dateMembers()) {
+        QComboBox *picker =
+            makePicker(member.name, member.isToken ? tokens : separators, member.isToken ? 120 : 92);
+        picker->setAccessibleName(member.label);
+        datePickers_[member.name] = picker;
         row->addWidget(picker, 0, Qt::AlignVCenter);
-        const Member member = members[index];
-        connect(picker, &QComboBox::activated, this, [this, picker, member](int chosen) {
+        connect(picker, &QComboBox::activated, this, [this, picker, replace = member.replace](int chosen) {
             BrowserMetadataDateFormat format = BrowserMetadataDateFormat::stored(defaults_);
-            member(format, picker->itemData(chosen).toString());
+            replace(format, picker->itemData(chosen).toString());
             format.store(defaults_);
         });
     }
@@ -605,16 +609,9 @@ void SettingsView::addMetadataPage()
 void SettingsView::showDateFormat()
 {
     const BrowserMetadataDateFormat format = BrowserMetadataDateFormat::stored(defaults_);
-    const std::array<std::pair<QString, QString>, 5> values{{
-        {QStringLiteral("first"), qtText(storedText(format.first))},
-        {QStringLiteral("firstSeparator"), qtText(storedText(format.firstSeparator))},
-        {QStringLiteral("second"), qtText(storedText(format.second))},
-        {QStringLiteral("secondSeparator"), qtText(storedText(format.secondSeparator))},
-        {QStringLiteral("third"), qtText(storedText(format.third))},
-    }};
-    for (const auto &[name, value] : values) {
-        QComboBox *picker = datePickers_.at(name);
-        picker->setCurrentIndex(picker->findData(value));
+    for (const DateMember &member : dateMembers()) {
+        QComboBox *picker = datePickers_.at(member.name);
+        picker->setCurrentIndex(picker->findData(member.read(format)));
     }
     datePreview_->setText(
         BrowserMetadataDateFormat::formatter(format.pattern()).string(BrowserMetadataDateFormat::previewDate()));
