@@ -477,7 +477,6 @@ void SettingsView::showHelperApplications()
         for (const HelperApplication &app : HelperApplication::effectiveList(stored)) {
             auto *item = new QListWidgetItem(helperList_);
             item->setData(Qt::UserRole, app.path);
-            item->setToolTip(app.path);
             QWidget *row = helperApplicationRow(app);
             item->setSizeHint(row->sizeHint());
             helperList_->setItemWidget(item, row);
