@@ -1,4 +1,4 @@
-// The one-panel-at-a-time rule with its log lines, and the file dialogs of the three kinds.
+// The one-panel-at-a-time rule with its log lines, and the file dialogs of the four kinds.
 #include "platform/OpenPanel.h"
 
 #include "diagnostics/ApplicationLog.h"
@@ -84,13 +84,16 @@ QString openPanelKindRawValue(OpenPanelKind kind)
         return QStringLiteral("iview-catalog");
     case OpenPanelKind::mediaImport:
         return QStringLiteral("media-import");
+    case OpenPanelKind::helperApplications:
+        return QStringLiteral("helper-applications");
     }
     return {};
 }
 
 std::optional<OpenPanelKind> openPanelKindFromRawValue(const QString &text)
 {
-    for (const OpenPanelKind kind : {OpenPanelKind::catalog, OpenPanelKind::iViewCatalog, OpenPanelKind::mediaImport})
+    for (const OpenPanelKind kind : {OpenPanelKind::catalog, OpenPanelKind::iViewCatalog, OpenPanelKind::mediaImport,
+                                     OpenPanelKind::helperApplications})
         if (openPanelKindRawValue(kind) == text)
             return kind;
     return std::nullopt;
@@ -201,7 +204,7 @@ void OpenPanelCoordinator::finish(const Uuid &token, std::optional<QList<QUrl>> 
 QFileDialog *OpenPanelCoordinator::makePanel(OpenPanelKind kind, QWidget *parent)
 {
     auto *dialog = new FolderChoosingDialog(parent);
-    dialog->choosesFolders = kind != OpenPanelKind::iViewCatalog;
+    dialog->choosesFolders = kind == OpenPanelKind::catalog || kind == OpenPanelKind::mediaImport;
     // The platform dialog cannot be told that a folder is a document.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -233,8 +236,20 @@ QFileDialog *OpenPanelCoordinator::makePanel(OpenPanelKind kind, QWidget *parent
         dialog->setFileMode(QFileDialog::ExistingFiles);
         dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
         break;
+    case OpenPanelKind::helperApplications:
+        // An application here is a desktop entry or, for a program the desktop does not list, its
+        // executable file.
+        dialog->setWindowTitle(QStringLiteral("Choose applications to show in Pondlark context menus."));
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        dialog->setNameFilters({QStringLiteral("Applications (*.desktop)"), QStringLiteral("All files (*)")});
+        dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+        break;
     }
     keepFileDialogState(*dialog);
+    // The desktop's own application entries are where a user looks first, whatever folder another
+    // panel was left in.
+    if (kind == OpenPanelKind::helperApplications && QFileInfo(QStringLiteral("/usr/share/applications")).isDir())
+        dialog->setDirectory(QStringLiteral("/usr/share/applications"));
     if (kind == OpenPanelKind::catalog) {
         // Entering a package means choosing it, so it is taken as one item.
         QObject::connect(dialog, &QFileDialog::directoryEntered, dialog, [dialog](const QString &path) {

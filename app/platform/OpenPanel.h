@@ -19,9 +19,9 @@ class QFileDialog;
 
 namespace pondlark {
 
-enum class OpenPanelKind { catalog, iViewCatalog, mediaImport };
+enum class OpenPanelKind { catalog, iViewCatalog, mediaImport, helperApplications };
 
-// "catalog", "iview-catalog", "media-import": the texts of the log lines.
+// "catalog", "iview-catalog", "media-import", "helper-applications": the texts of the log lines.
 QString openPanelKindRawValue(OpenPanelKind kind);
 std::optional<OpenPanelKind> openPanelKindFromRawValue(const QString &text);
 

@@ -2,7 +2,7 @@
 #include "shell/WindowManager.h"
 
 #include "platform/UserDefaults.h"
-#include "settings/SettingsView.h"
+#include "settings/window/SettingsView.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>
@@ -149,7 +149,7 @@ std::optional<PondlarkWindowRequest> WindowManager::request(const MainWindow *wi
 QWidget &WindowManager::showSettingsWindow()
 {
     if (!settingsWindow_) {
-        auto *view = new SettingsView();
+        auto *view = new SettingsView(defaults());
         view->setWindowTitle(QStringLiteral("Settings"));
         view->setAttribute(Qt::WA_DeleteOnClose, false);
         settingsWindow_ = view;
