@@ -74,4 +74,17 @@ const QString &defaultSpacebarModesText()
     return text;
 }
 
+QString viewModeTitle(BrowserViewMode mode)
+{
+    switch (mode) {
+    case BrowserViewMode::list:
+        return QStringLiteral("List");
+    case BrowserViewMode::thumbnails:
+        return QStringLiteral("Grid");
+    case BrowserViewMode::media:
+        return QStringLiteral("Media");
+    }
+    return {};
+}
+
 } // namespace pondlark

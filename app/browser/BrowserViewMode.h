@@ -31,5 +31,7 @@ QString encodeSpacebarModes(const std::vector<BrowserViewMode> &modes);
 QString toggleSpacebarMode(BrowserViewMode mode, bool include, const std::optional<QString> &settingsText);
 bool isSoleSpacebarMode(BrowserViewMode mode, const std::optional<QString> &settingsText);
 const QString &defaultSpacebarModesText();
+// "List", "Grid" or "Media", as menus and settings name the modes.
+QString viewModeTitle(BrowserViewMode mode);
 
 } // namespace pondlark

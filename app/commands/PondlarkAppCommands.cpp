@@ -179,19 +179,6 @@ bool hasPresenterSession(const Record *record)
     return record && record->state.presenterSessionStartedAt.has_value();
 }
 
-QString viewModeTitle(BrowserViewMode mode)
-{
-    switch (mode) {
-    case BrowserViewMode::list:
-        return QStringLiteral("List");
-    case BrowserViewMode::thumbnails:
-        return QStringLiteral("Grid");
-    case BrowserViewMode::media:
-        return QStringLiteral("Media");
-    }
-    return {};
-}
-
 constexpr std::array<BrowserViewMode, 3> viewModes{BrowserViewMode::list, BrowserViewMode::thumbnails,
                                                     BrowserViewMode::media};
 

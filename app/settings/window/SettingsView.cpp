@@ -85,19 +85,6 @@ QString gridEngineLabel(MediaGridEngine engine)
     return {};
 }
 
-QString viewModeLabel(BrowserViewMode mode)
-{
-    switch (mode) {
-    case BrowserViewMode::list:
-        return QStringLiteral("List");
-    case BrowserViewMode::thumbnails:
-        return QStringLiteral("Grid");
-    case BrowserViewMode::media:
-        return QStringLiteral("Media");
-    }
-    return {};
-}
-
 QString dateTokenLabel(BrowserMetadataDateToken token)
 {
     switch (token) {
@@ -532,7 +519,7 @@ void SettingsView::addKeyboardPage()
     boxes->setContentsMargins(0, 4, 0, 0);
     boxes->setSpacing(8);
     for (const auto &[mode, text] : StoredTexts<BrowserViewMode>::table) {
-        auto *check = new QCheckBox(viewModeLabel(mode));
+        auto *check = new QCheckBox(viewModeTitle(mode));
         const QString stored = qtText(text);
         check->setObjectName(stored);
         spacebarBoxes_[stored] = check;
