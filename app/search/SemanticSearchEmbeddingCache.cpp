@@ -17,7 +17,23 @@ namespace pondlark {
 
 namespace {
 
-std::atomic<bool> mapsBlockAhead{true};
+std::atomic<bool> mapsBlockInHugePages{true};
+
+// A UUID's bytes as two numbers that compare as the bytes do, with the row it was read from: the
+// sort of a large catalog's rows compares these far faster than the identifiers themselves.
+struct SortKey {
+    std::uint64_t high;
+    std::uint64_t low;
+    std::uint32_t row;
+};
+
+std::uint64_t bigEndian(const std::uint8_t *bytes)
+{
+    std::uint64_t value = 0;
+    for (int index = 0; index < 8; ++index)
+        value = value << 8 | bytes[index];
+    return value;
+}
 
 // Collects rows as they are read, decoded straight into the cache's block, and puts them in UUID
 // order at the end. The rows and their claims come from a file that may have been made elsewhere:
@@ -29,14 +45,7 @@ public:
     {
         const auto rows = std::size_t(std::max<std::int64_t>(reservedRows, 0));
         ids_.reserve(rows);
-        // The block of a large catalog is hundreds of megabytes; faulted in page by page under
-        // the decoding, clearing them costs more than reading the rows.
-        constexpr std::size_t worthwhileBytes = std::size_t(8) << 20;
-        mapsAhead_ = mapsBlockAhead.load(std::memory_order_relaxed) && rows * dims_ * sizeof(float) >= worthwhileBytes;
-        if (mapsAhead_)
-            vectors_ = reservedLargeVector<float>(rows * dims_);
-        else
-            vectors_.reserve(rows * dims_);
+        vectors_ = reservedBlock(rows * dims_);
     }
 
     void add(const Uuid &id, std::int64_t dims, std::span<const std::uint8_t> vector)
@@ -44,8 +53,6 @@ public:
         if (dims_ == 0 || dims != std::int64_t(dims_) || vector.size() != dims_ * 2)
             return;
         const std::size_t size = vectors_.size() + dims_;
-        if (mapsAhead_ && size > mappedSize_ && size <= vectors_.capacity())
-            mapAhead(size);
         vectors_.resize(size);
         SemanticImageIndexer::decodeVectorInto(vector, std::span<float>(vectors_.data() + size - dims_, dims_));
         ids_.push_back(id);
@@ -56,18 +63,24 @@ public:
         if (ids_.empty())
             return nullptr;
         // Byte order of a UUID is the order of its upper-case text. Of an item read twice the
-        // later row wins, as it would in a map of the rows.
-        std::vector<std::uint32_t> order(ids_.size());
-        for (std::size_t index = 0; index < order.size(); ++index)
-            order[index] = std::uint32_t(index);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::uint32_t left, std::uint32_t right) { return ids_[left] < ids_[right]; });
+        // later row wins, as it would in a map of the rows: it sorts last among its equals.
+        std::vector<SortKey> keys(ids_.size());
+        for (std::size_t row = 0; row < ids_.size(); ++row) {
+            const std::uint8_t *bytes = ids_[row].bytes().data();
+            keys[row] = {bigEndian(bytes), bigEndian(bytes + 8), std::uint32_t(row)};
+        }
+        std::sort(keys.begin(), keys.end(), [](const SortKey &left, const SortKey &right) {
+            if (left.high != right.high)
+                return left.high < right.high;
+            return left.low != right.low ? left.low < right.low : left.row < right.row;
+        });
         std::vector<std::uint32_t> kept;
-        kept.reserve(order.size());
-        for (std::size_t index = 0; index < order.size(); ++index) {
-            if (index + 1 < order.size() && ids_[order[index]] == ids_[order[index + 1]])
+        kept.reserve(keys.size());
+        for (std::size_t index = 0; index < keys.size(); ++index) {
+            if (index + 1 < keys.size() && keys[index].high == keys[index + 1].high &&
+                keys[index].low == keys[index + 1].low)
                 continue;
-            kept.push_back(order[index]);
+            kept.push_back(keys[index].row);
         }
         auto cache = std::make_shared<SemanticSearchEmbeddingCache>();
         cache->packageURL = packageURL;
@@ -85,21 +98,20 @@ public:
     }
 
 private:
-    float *row(std::size_t index) { return vectors_.data() + index * dims_; }
-
-    // Faults in the next stretch of the reserved block on several cores. A stretch is small
-    // beside the block, so a catalog with fewer rows than items holds little it does not use.
-    void mapAhead(std::size_t size)
+    // The block of a large catalog is hundreds of megabytes; faulted in 4 KiB at a time under
+    // the decoding, clearing its pages costs more than reading the rows. Faulting it in ahead on
+    // several cores gained nothing on a busy machine and lost much: each stretch waited for every
+    // worker to be scheduled.
+    static std::vector<float> reservedBlock(std::size_t values)
     {
-        constexpr std::size_t stretch = (std::size_t(16) << 20) / sizeof(float);
-        if (mappedData_ != vectors_.data()) {
-            mappedData_ = vectors_.data();
-            mappedSize_ = vectors_.size();
-        }
-        const std::size_t end = std::min(vectors_.capacity(), std::max(size, mappedSize_ + stretch));
-        populateInParallel(vectors_.data() + mappedSize_, vectors_.data() + end);
-        mappedSize_ = end;
+        if (mapsBlockInHugePages.load(std::memory_order_relaxed))
+            return reservedLargeVector<float>(values);
+        std::vector<float> block;
+        block.reserve(values);
+        return block;
     }
+
+    float *row(std::size_t index) { return vectors_.data() + index * dims_; }
 
     // Row i takes the row at order[i], one cycle at a time, with one row of scratch.
     void permuteInPlace(const std::vector<std::uint32_t> &order)
@@ -128,25 +140,22 @@ private:
 
     void compact(const std::vector<std::uint32_t> &order)
     {
-        std::vector<float> ordered(order.size() * dims_);
+        std::vector<float> ordered = reservedBlock(order.size() * dims_);
         for (std::size_t index = 0; index < order.size(); ++index)
-            std::copy_n(row(order[index]), dims_, ordered.data() + index * dims_);
+            ordered.insert(ordered.end(), row(order[index]), row(order[index]) + dims_);
         vectors_ = std::move(ordered);
     }
 
     std::size_t dims_;
     std::vector<Uuid> ids_;
     std::vector<float> vectors_;
-    bool mapsAhead_ = false;
-    const float *mappedData_ = nullptr;
-    std::size_t mappedSize_ = 0;
 };
 
 } // namespace
 
-void SemanticSearchEmbeddingCache::setMapsBlockAhead(bool on)
+void SemanticSearchEmbeddingCache::setMapsBlockInHugePages(bool on)
 {
-    mapsBlockAhead.store(on, std::memory_order_relaxed);
+    mapsBlockInHugePages.store(on, std::memory_order_relaxed);
 }
 
 SharedSemanticEmbeddingCache

@@ -185,16 +185,16 @@ const Package &packageOf(std::int64_t rows)
     return package;
 }
 
-// The load with and without its block mapped ahead, alternated with a bare read of the same
+// The load with and without its block in huge pages, alternated with a bare read of the same
 // rows; peak_mb is how far resident memory rose during a load.
 void BM_CacheLoadAgainstSQLite(benchmark::State &state)
 {
     const Package &package = packageOf(state.range(0));
     const QString model = QString::fromLatin1(SemanticImageIndexer::modelID);
-    double ours = 0, without = 0, bound = 0;
-    std::int64_t peak = 0, peakWithout = 0;
-    const auto timedLoad = [&](bool mapsAhead, double &total, std::int64_t &peakRise) {
-        SemanticSearchEmbeddingCache::setMapsBlockAhead(mapsAhead);
+    double ours = 0, smallPages = 0, bound = 0;
+    std::int64_t peak = 0, peakSmallPages = 0;
+    const auto timedLoad = [&](bool hugePages, double &total, std::int64_t &peakRise) {
+        SemanticSearchEmbeddingCache::setMapsBlockInHugePages(hugePages);
         bench::resetPeakResident();
         const std::int64_t before = bench::residentBytes();
         const auto start = Clock::now();
@@ -226,15 +226,16 @@ void BM_CacheLoadAgainstSQLite(benchmark::State &state)
         sqlite3_close(database);
         bound += seconds(start);
         benchmark::DoNotOptimize(bytes);
-        timedLoad(false, without, peakWithout);
+        timedLoad(false, smallPages, peakSmallPages);
     }
-    SemanticSearchEmbeddingCache::setMapsBlockAhead(true);
-    state.counters["load_ms"] = 1e3 * ours / double(state.iterations());
-    state.counters["load_unmapped_ms"] = 1e3 * without / double(state.iterations());
-    state.counters["sqlite_ms"] = 1e3 * bound / double(state.iterations());
+    SemanticSearchEmbeddingCache::setMapsBlockInHugePages(true);
+    const auto perLoad = [&](double total) { return 1e3 * total / double(state.iterations()); };
+    state.counters["load_ms"] = perLoad(ours);
+    state.counters["load_small_pages_ms"] = perLoad(smallPages);
+    state.counters["sqlite_ms"] = perLoad(bound);
     state.counters["ratio"] = ours / bound;
     state.counters["peak_mb"] = double(peak) / (1 << 20);
-    state.counters["peak_unmapped_mb"] = double(peakWithout) / (1 << 20);
+    state.counters["peak_small_pages_mb"] = double(peakSmallPages) / (1 << 20);
 }
 BENCHMARK(BM_CacheLoadAgainstSQLite)->Arg(100'000)->ArgName("rows")->Iterations(2)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
