@@ -7,17 +7,26 @@
 #include "search/PackageSideRows.h"
 #include "search/SemanticImageIndexer.h"
 
+#include <QThreadPool>
+
 #include <cblas.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <utility>
 
 namespace pondlark {
 
 namespace {
 
 std::atomic<bool> mapsBlockInHugePages{true};
+std::atomic<bool> decodesBesideTheRead{true};
 
 // A UUID's bytes as two numbers that compare as the bytes do, with the row it was read from: the
 // sort of a large catalog's rows compares these far faster than the identifiers themselves.
@@ -35,10 +44,11 @@ std::uint64_t bigEndian(const std::uint8_t *bytes)
     return value;
 }
 
-// Collects rows as they are read, decoded straight into the cache's block, and puts them in UUID
-// order at the end. The rows and their claims come from a file that may have been made elsewhere:
-// only rows of the asked dims and exact byte length are kept, and room is reserved for no more
-// rows than the catalog has items.
+// Collects rows as they are read, decoded straight into the cache's block (for a large load on a
+// thread of its own, while SQLite reads on), and puts them in UUID order at the end. The rows and
+// their claims come from a file that may have been made elsewhere: only rows of the asked dims
+// and exact byte length are kept, and room is reserved for no more rows than the catalog has
+// items.
 class CacheBuilder {
 public:
     CacheBuilder(std::int64_t dims, std::int64_t reservedRows) : dims_(std::size_t(dims))
@@ -46,20 +56,50 @@ public:
         const auto rows = std::size_t(std::max<std::int64_t>(reservedRows, 0));
         ids_.reserve(rows);
         vectors_ = reservedBlock(rows * dims_);
+        constexpr std::size_t worthwhileBytes = std::size_t(8) << 20;
+        if (decodesBesideTheRead.load(std::memory_order_relaxed) &&
+            rows * dims_ * sizeof(float) >= worthwhileBytes) {
+            for (Chunk &chunk : chunks_) {
+                chunk.bytes.reserve(chunkRows() * rowBytes());
+                free_.push_back(&chunk);
+            }
+            decoder_.setMaxThreadCount(1);
+            decoder_.start([this] { decodeChunks(); });
+            besideTheRead_ = true;
+        }
     }
+
+    ~CacheBuilder() { stopDecoder(); }
 
     void add(const Uuid &id, std::int64_t dims, std::span<const std::uint8_t> vector)
     {
-        if (dims_ == 0 || dims != std::int64_t(dims_) || vector.size() != dims_ * 2)
+        if (dims_ == 0 || dims != std::int64_t(dims_) || vector.size() != rowBytes())
             return;
-        const std::size_t size = vectors_.size() + dims_;
-        vectors_.resize(size);
-        SemanticImageIndexer::decodeVectorInto(vector, std::span<float>(vectors_.data() + size - dims_, dims_));
         ids_.push_back(id);
+        if (!besideTheRead_) {
+            decodeRow(vector);
+            return;
+        }
+        if (!filling_) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return !free_.empty(); });
+            filling_ = free_.back();
+            free_.pop_back();
+        }
+        filling_->bytes.insert(filling_->bytes.end(), vector.begin(), vector.end());
+        if (filling_->bytes.size() == chunkRows() * rowBytes())
+            handOver();
     }
 
     std::shared_ptr<SemanticSearchEmbeddingCache> finish(const QUrl &packageURL, const QString &modelID)
     {
+        if (besideTheRead_) {
+            if (filling_)
+                handOver();
+            stopDecoder();
+            if (failure_)
+                std::rethrow_exception(failure_);
+        }
         if (ids_.empty())
             return nullptr;
         // Byte order of a UUID is the order of its upper-case text. Of an item read twice the
@@ -98,6 +138,81 @@ public:
     }
 
 private:
+    // The half floats of a few hundred rows on their way to the decoder; a few of them are used
+    // in turn, so the copies stay in the processor's caches and no memory is faulted in for them.
+    struct Chunk {
+        std::vector<std::uint8_t> bytes;
+    };
+
+    std::size_t rowBytes() const { return dims_ * 2; }
+    std::size_t chunkRows() const
+    {
+        constexpr std::size_t chunkBytes = std::size_t(384) << 10;
+        return std::max<std::size_t>(1, chunkBytes / rowBytes());
+    }
+
+    void decodeRow(std::span<const std::uint8_t> vector)
+    {
+        const std::size_t size = vectors_.size() + dims_;
+        vectors_.resize(size);
+        SemanticImageIndexer::decodeVectorInto(vector,
+                                               std::span<float>(vectors_.data() + size - dims_, dims_));
+    }
+
+    void handOver()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            full_.push_back(std::exchange(filling_, nullptr));
+        }
+        changed_.notify_all();
+    }
+
+    // The decoder's loop: it alone touches the block until it has stopped. After a failure it
+    // still takes the chunks, so that the read never waits for ever, and the failure is passed on
+    // once the read is done.
+    void decodeChunks()
+    {
+        for (;;) {
+            Chunk *chunk = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return !full_.empty() || closed_; });
+                if (full_.empty())
+                    return;
+                chunk = full_.front();
+                full_.pop_front();
+            }
+            if (!failure_) {
+                try {
+                    for (std::size_t offset = 0; offset < chunk->bytes.size(); offset += rowBytes())
+                        decodeRow(std::span<const std::uint8_t>(chunk->bytes.data() + offset, rowBytes()));
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            }
+            chunk->bytes.clear();
+            {
+                const std::lock_guard lock(mutex_);
+                free_.push_back(chunk);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    // The decoder finishes the chunks handed over and ends; also when the read failed midway.
+    void stopDecoder()
+    {
+        if (!besideTheRead_)
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        decoder_.waitForDone();
+    }
+
     // The block of a large catalog is hundreds of megabytes; faulted in 4 KiB at a time under
     // the decoding, clearing its pages costs more than reading the rows. Faulting it in ahead on
     // several cores gained nothing on a busy machine and lost much: each stretch waited for every
@@ -149,6 +264,18 @@ private:
     std::size_t dims_;
     std::vector<Uuid> ids_;
     std::vector<float> vectors_;
+    // Decoding a large load beside the read: the read copies each row into a chunk, a thread of
+    // this builder's own pool decodes full chunks into the block, in the order they were read.
+    bool besideTheRead_ = false;
+    std::array<Chunk, 4> chunks_;
+    std::vector<Chunk *> free_;
+    std::deque<Chunk *> full_;
+    Chunk *filling_ = nullptr;
+    bool closed_ = false;
+    std::exception_ptr failure_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    QThreadPool decoder_;
 };
 
 } // namespace
@@ -156,6 +283,11 @@ private:
 void SemanticSearchEmbeddingCache::setMapsBlockInHugePages(bool on)
 {
     mapsBlockInHugePages.store(on, std::memory_order_relaxed);
+}
+
+void SemanticSearchEmbeddingCache::setDecodesBesideTheRead(bool on)
+{
+    decodesBesideTheRead.store(on, std::memory_order_relaxed);
 }
 
 SharedSemanticEmbeddingCache

@@ -47,6 +47,9 @@ struct SemanticSearchEmbeddingCache {
     // clears it in a few hundred faults rather than tens of thousands under the decoding.
     // Process-wide; benchmarks turn it off to measure what it gains.
     static void setMapsBlockInHugePages(bool on);
+    // Speed switch, on by default: a large load decodes its rows on a thread of its own while
+    // the next rows are read, rather than between the reads. Process-wide, like the one above.
+    static void setDecodesBesideTheRead(bool on);
     // The same from rows already read; rows of other dims or a damaged length are left out.
     static SharedSemanticEmbeddingCache
     fromEmbeddings(const QUrl &packageURL, const QString &modelID, std::int64_t dims,

@@ -6,6 +6,7 @@
 
 #include "app/catalog/CatalogPackageFixture.h"
 #include "database/CatalogPaths.h"
+#include "database/CatalogWriteGuard.h"
 #include "search/PackageSideRows.h"
 #include "search/SemanticImageIndexer.h"
 #include "support/TemporaryDirectory.h"
@@ -168,18 +169,23 @@ ExpectedCache expectedFrom(const std::map<Uuid, std::vector<std::uint8_t>> &rows
     return expected;
 }
 
-// With and without its block in huge pages a load gives the same cache.
-template <class Load> void expectBothSwitchSettingsLoad(const ExpectedCache &expected, const Load &load)
+// Every setting of the speed switches loads the same cache.
+template <class Load> void expectEverySwitchSettingLoads(const ExpectedCache &expected, const Load &load)
 {
     for (const bool hugePages : {false, true}) {
-        SCOPED_TRACE(::testing::Message() << "huge pages " << hugePages);
-        SemanticSearchEmbeddingCache::setMapsBlockInHugePages(hugePages);
-        const SharedSemanticEmbeddingCache cache = load();
-        ASSERT_TRUE(cache);
-        EXPECT_TRUE(cache->itemIDs == expected.itemIDs);
-        EXPECT_TRUE(cache->vectors == expected.vectors);
+        for (const bool besideTheRead : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "huge pages " << hugePages << ", beside the read "
+                                              << besideTheRead);
+            SemanticSearchEmbeddingCache::setMapsBlockInHugePages(hugePages);
+            SemanticSearchEmbeddingCache::setDecodesBesideTheRead(besideTheRead);
+            const SharedSemanticEmbeddingCache cache = load();
+            ASSERT_TRUE(cache);
+            EXPECT_TRUE(cache->itemIDs == expected.itemIDs);
+            EXPECT_TRUE(cache->vectors == expected.vectors);
+        }
     }
     SemanticSearchEmbeddingCache::setMapsBlockInHugePages(true);
+    SemanticSearchEmbeddingCache::setDecodesBesideTheRead(true);
 }
 
 std::vector<std::uint8_t> randomHalves(std::mt19937 &random, std::int64_t dims)
@@ -191,9 +197,9 @@ std::vector<std::uint8_t> randomHalves(std::mt19937 &random, std::int64_t dims)
     return SemanticImageIndexer::encodeVector(values);
 }
 
-// The speed switch changes nothing but the speed: a block reserved short of the rows (and
+// The speed switches change nothing but the speed: a block reserved short of the rows (and
 // grown), one that fits them, one reserved past them.
-TEST(SemanticSearchEmbeddingCache, BothSwitchSettingsBuildTheSameCache)
+TEST(SemanticSearchEmbeddingCache, EverySwitchSettingBuildsTheSameCache)
 {
     std::mt19937 random(104);
     const QUrl package = QUrl::fromLocalFile(QStringLiteral("/A.plk"));
@@ -209,7 +215,7 @@ TEST(SemanticSearchEmbeddingCache, BothSwitchSettingsBuildTheSameCache)
         const ExpectedCache expected = expectedFrom(usable, dims);
         for (const std::int64_t reserved : {std::int64_t(count) / 2, std::int64_t(count), std::int64_t(count) * 3}) {
             SCOPED_TRACE(::testing::Message() << dims << " dims, room for " << reserved);
-            expectBothSwitchSettingsLoad(expected, [&] {
+            expectEverySwitchSettingLoads(expected, [&] {
                 return SemanticSearchEmbeddingCache::fromEmbeddings(package, QStringLiteral("m"), dims, rows,
                                                                     reserved);
             });
@@ -247,6 +253,11 @@ TEST(SemanticSearchEmbeddingCache, LoadOfDuplicatedAndDamagedRowsMatchesAMapOfTh
             "SELECT lower(a.item_id), a.model_id, b.dims, b.vector, a.source_fingerprint, a.generated_at\n"
             "FROM semantic_embeddings a JOIN semantic_embeddings b ON b.rowid = a.rowid + 1\n"
             "WHERE a.rowid % 7 = 0";
+        // The guard triggers ask what this writer can do: everything.
+        sqlite3_create_function(
+            handle, std::string(CatalogWriteGuard::capabilityFunctionName).c_str(), 0, SQLITE_UTF8, nullptr,
+            [](sqlite3_context *context, int, sqlite3_value **) { sqlite3_result_int64(context, 1'000'000); },
+            nullptr, nullptr);
         EXPECT_EQ(sqlite3_exec(handle, duplicate, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(handle);
     }
@@ -266,7 +277,7 @@ TEST(SemanticSearchEmbeddingCache, LoadOfDuplicatedAndDamagedRowsMatchesAMapOfTh
     for (const std::int64_t reserved :
          {std::int64_t(3'000), std::int64_t(7'000), SemanticSearchEmbeddingCache::unlimitedRows}) {
         SCOPED_TRACE(::testing::Message() << "room for " << reserved);
-        expectBothSwitchSettingsLoad(
+        expectEverySwitchSettingLoads(
             expected, [&] { return SemanticSearchEmbeddingCache::load(package, model, dims, reserved); });
     }
 }
