@@ -24,7 +24,8 @@ constexpr std::array<std::int8_t, 256> hexValues = [] {
 }();
 
 // Where each byte's two digits start in the hyphenated form.
-constexpr std::array<std::uint8_t, 16> digitPairStarts{0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+constexpr std::array<std::uint8_t, 16> digitPairStarts{0,  2,  4,  6,  9,  11, 14, 16,
+                                                       19, 21, 24, 26, 28, 30, 32, 34};
 
 } // namespace
 
