@@ -7,67 +7,120 @@
 #include "search/PackageSideRows.h"
 #include "search/SemanticImageIndexer.h"
 
+#include <QThreadPool>
+
 #include <cblas.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <utility>
 
 namespace pondlark {
 
 namespace {
 
-std::atomic<bool> mapsBlockAhead{true};
+std::atomic<bool> mapsBlockInHugePages{true};
+std::atomic<bool> decodesBesideTheRead{true};
 
-// Collects rows as they are read, decoded straight into the cache's block, and puts them in UUID
-// order at the end. The rows and their claims come from a file that may have been made elsewhere:
-// only rows of the asked dims and exact byte length are kept, and room is reserved for no more
-// rows than the catalog has items.
+// A UUID's bytes as two numbers that compare as the bytes do, with the row it was read from: the
+// sort of a large catalog's rows compares these far faster than the identifiers themselves.
+struct SortKey {
+    std::uint64_t high;
+    std::uint64_t low;
+    std::uint32_t row;
+};
+
+std::uint64_t bigEndian(const std::uint8_t *bytes)
+{
+    std::uint64_t value = 0;
+    for (int index = 0; index < 8; ++index)
+        value = value << 8 | bytes[index];
+    return value;
+}
+
+// Collects rows as they are read, decoded straight into the cache's block (for a large load on a
+// thread of its own, while SQLite reads on), and puts them in UUID order at the end. The rows and
+// their claims come from a file that may have been made elsewhere: only rows of the asked dims
+// and exact byte length are kept, and room is reserved for no more rows than the catalog has
+// items.
 class CacheBuilder {
 public:
     CacheBuilder(std::int64_t dims, std::int64_t reservedRows) : dims_(std::size_t(dims))
     {
         const auto rows = std::size_t(std::max<std::int64_t>(reservedRows, 0));
         ids_.reserve(rows);
-        // The block of a large catalog is hundreds of megabytes; faulted in page by page under
-        // the decoding, clearing them costs more than reading the rows.
+        vectors_ = reservedBlock(rows * dims_);
         constexpr std::size_t worthwhileBytes = std::size_t(8) << 20;
-        mapsAhead_ = mapsBlockAhead.load(std::memory_order_relaxed) && rows * dims_ * sizeof(float) >= worthwhileBytes;
-        if (mapsAhead_)
-            vectors_ = reservedLargeVector<float>(rows * dims_);
-        else
-            vectors_.reserve(rows * dims_);
+        if (decodesBesideTheRead.load(std::memory_order_relaxed) &&
+            rows * dims_ * sizeof(float) >= worthwhileBytes) {
+            for (Chunk &chunk : chunks_) {
+                chunk.bytes.reserve(chunkRows() * rowBytes());
+                free_.push_back(&chunk);
+            }
+            decoder_.setMaxThreadCount(1);
+            decoder_.start([this] { decodeChunks(); });
+            besideTheRead_ = true;
+        }
     }
+
+    ~CacheBuilder() { stopDecoder(); }
 
     void add(const Uuid &id, std::int64_t dims, std::span<const std::uint8_t> vector)
     {
-        if (dims_ == 0 || dims != std::int64_t(dims_) || vector.size() != dims_ * 2)
+        if (dims_ == 0 || dims != std::int64_t(dims_) || vector.size() != rowBytes())
             return;
-        const std::size_t size = vectors_.size() + dims_;
-        if (mapsAhead_ && size > mappedSize_ && size <= vectors_.capacity())
-            mapAhead(size);
-        vectors_.resize(size);
-        SemanticImageIndexer::decodeVectorInto(vector, std::span<float>(vectors_.data() + size - dims_, dims_));
         ids_.push_back(id);
+        if (!besideTheRead_) {
+            decodeRow(vector);
+            return;
+        }
+        if (!filling_) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return !free_.empty(); });
+            filling_ = free_.back();
+            free_.pop_back();
+        }
+        filling_->bytes.insert(filling_->bytes.end(), vector.begin(), vector.end());
+        if (filling_->bytes.size() == chunkRows() * rowBytes())
+            handOver();
     }
 
     std::shared_ptr<SemanticSearchEmbeddingCache> finish(const QUrl &packageURL, const QString &modelID)
     {
+        if (besideTheRead_) {
+            if (filling_)
+                handOver();
+            stopDecoder();
+            if (failure_)
+                std::rethrow_exception(failure_);
+        }
         if (ids_.empty())
             return nullptr;
         // Byte order of a UUID is the order of its upper-case text. Of an item read twice the
-        // later row wins, as it would in a map of the rows.
-        std::vector<std::uint32_t> order(ids_.size());
-        for (std::size_t index = 0; index < order.size(); ++index)
-            order[index] = std::uint32_t(index);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::uint32_t left, std::uint32_t right) { return ids_[left] < ids_[right]; });
+        // later row wins, as it would in a map of the rows: it sorts last among its equals.
+        std::vector<SortKey> keys(ids_.size());
+        for (std::size_t row = 0; row < ids_.size(); ++row) {
+            const std::uint8_t *bytes = ids_[row].bytes().data();
+            keys[row] = {bigEndian(bytes), bigEndian(bytes + 8), std::uint32_t(row)};
+        }
+        std::sort(keys.begin(), keys.end(), [](const SortKey &left, const SortKey &right) {
+            if (left.high != right.high)
+                return left.high < right.high;
+            return left.low != right.low ? left.low < right.low : left.row < right.row;
+        });
         std::vector<std::uint32_t> kept;
-        kept.reserve(order.size());
-        for (std::size_t index = 0; index < order.size(); ++index) {
-            if (index + 1 < order.size() && ids_[order[index]] == ids_[order[index + 1]])
+        kept.reserve(keys.size());
+        for (std::size_t index = 0; index < keys.size(); ++index) {
+            if (index + 1 < keys.size() && keys[index].high == keys[index + 1].high &&
+                keys[index].low == keys[index + 1].low)
                 continue;
-            kept.push_back(order[index]);
+            kept.push_back(keys[index].row);
         }
         auto cache = std::make_shared<SemanticSearchEmbeddingCache>();
         cache->packageURL = packageURL;
@@ -85,21 +138,95 @@ public:
     }
 
 private:
-    float *row(std::size_t index) { return vectors_.data() + index * dims_; }
+    // The half floats of a few hundred rows on their way to the decoder; a few of them are used
+    // in turn, so the copies stay in the processor's caches and no memory is faulted in for them.
+    struct Chunk {
+        std::vector<std::uint8_t> bytes;
+    };
 
-    // Faults in the next stretch of the reserved block on several cores. A stretch is small
-    // beside the block, so a catalog with fewer rows than items holds little it does not use.
-    void mapAhead(std::size_t size)
+    std::size_t rowBytes() const { return dims_ * 2; }
+    std::size_t chunkRows() const
     {
-        constexpr std::size_t stretch = (std::size_t(16) << 20) / sizeof(float);
-        if (mappedData_ != vectors_.data()) {
-            mappedData_ = vectors_.data();
-            mappedSize_ = vectors_.size();
-        }
-        const std::size_t end = std::min(vectors_.capacity(), std::max(size, mappedSize_ + stretch));
-        populateInParallel(vectors_.data() + mappedSize_, vectors_.data() + end);
-        mappedSize_ = end;
+        constexpr std::size_t chunkBytes = std::size_t(384) << 10;
+        return std::max<std::size_t>(1, chunkBytes / rowBytes());
     }
+
+    void decodeRow(std::span<const std::uint8_t> vector)
+    {
+        const std::size_t size = vectors_.size() + dims_;
+        vectors_.resize(size);
+        SemanticImageIndexer::decodeVectorInto(vector,
+                                               std::span<float>(vectors_.data() + size - dims_, dims_));
+    }
+
+    void handOver()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            full_.push_back(std::exchange(filling_, nullptr));
+        }
+        changed_.notify_all();
+    }
+
+    // The decoder's loop: it alone touches the block until it has stopped. After a failure it
+    // still takes the chunks, so that the read never waits for ever, and the failure is passed on
+    // once the read is done.
+    void decodeChunks()
+    {
+        for (;;) {
+            Chunk *chunk = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return !full_.empty() || closed_; });
+                if (full_.empty())
+                    return;
+                chunk = full_.front();
+                full_.pop_front();
+            }
+            if (!failure_) {
+                try {
+                    for (std::size_t offset = 0; offset < chunk->bytes.size(); offset += rowBytes())
+                        decodeRow(std::span<const std::uint8_t>(chunk->bytes.data() + offset, rowBytes()));
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            }
+            chunk->bytes.clear();
+            {
+                const std::lock_guard lock(mutex_);
+                free_.push_back(chunk);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    // The decoder finishes the chunks handed over and ends; also when the read failed midway.
+    void stopDecoder()
+    {
+        if (!besideTheRead_)
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        decoder_.waitForDone();
+    }
+
+    // The block of a large catalog is hundreds of megabytes; faulted in 4 KiB at a time under
+    // the decoding, clearing its pages costs more than reading the rows. Faulting it in ahead on
+    // several cores gained nothing on a busy machine and lost much: each stretch waited for every
+    // worker to be scheduled.
+    static std::vector<float> reservedBlock(std::size_t values)
+    {
+        if (mapsBlockInHugePages.load(std::memory_order_relaxed))
+            return reservedLargeVector<float>(values);
+        std::vector<float> block;
+        block.reserve(values);
+        return block;
+    }
+
+    float *row(std::size_t index) { return vectors_.data() + index * dims_; }
 
     // Row i takes the row at order[i], one cycle at a time, with one row of scratch.
     void permuteInPlace(const std::vector<std::uint32_t> &order)
@@ -128,25 +255,39 @@ private:
 
     void compact(const std::vector<std::uint32_t> &order)
     {
-        std::vector<float> ordered(order.size() * dims_);
+        std::vector<float> ordered = reservedBlock(order.size() * dims_);
         for (std::size_t index = 0; index < order.size(); ++index)
-            std::copy_n(row(order[index]), dims_, ordered.data() + index * dims_);
+            ordered.insert(ordered.end(), row(order[index]), row(order[index]) + dims_);
         vectors_ = std::move(ordered);
     }
 
     std::size_t dims_;
     std::vector<Uuid> ids_;
     std::vector<float> vectors_;
-    bool mapsAhead_ = false;
-    const float *mappedData_ = nullptr;
-    std::size_t mappedSize_ = 0;
+    // Decoding a large load beside the read: the read copies each row into a chunk, a thread of
+    // this builder's own pool decodes full chunks into the block, in the order they were read.
+    bool besideTheRead_ = false;
+    std::array<Chunk, 4> chunks_;
+    std::vector<Chunk *> free_;
+    std::deque<Chunk *> full_;
+    Chunk *filling_ = nullptr;
+    bool closed_ = false;
+    std::exception_ptr failure_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    QThreadPool decoder_;
 };
 
 } // namespace
 
-void SemanticSearchEmbeddingCache::setMapsBlockAhead(bool on)
+void SemanticSearchEmbeddingCache::setMapsBlockInHugePages(bool on)
 {
-    mapsBlockAhead.store(on, std::memory_order_relaxed);
+    mapsBlockInHugePages.store(on, std::memory_order_relaxed);
+}
+
+void SemanticSearchEmbeddingCache::setDecodesBesideTheRead(bool on)
+{
+    decodesBesideTheRead.store(on, std::memory_order_relaxed);
 }
 
 SharedSemanticEmbeddingCache

@@ -43,10 +43,13 @@ struct SemanticSearchEmbeddingCache {
     // catalog's item count, whatever the database claims.
     static SharedSemanticEmbeddingCache load(const QUrl &packageURL, const QString &modelID, std::int64_t dims,
                                              std::int64_t expectedRows = unlimitedRows);
-    // Speed switch, on by default: a load maps the block it reserves in huge pages and faults it
-    // in on several cores a stretch ahead of the rows, rather than a page at a time under the
-    // decoding. Process-wide; benchmarks turn it off to measure what it gains.
-    static void setMapsBlockAhead(bool on);
+    // Speed switch, on by default: a load reserves its block in huge pages, so that the kernel
+    // clears it in a few hundred faults rather than tens of thousands under the decoding.
+    // Process-wide; benchmarks turn it off to measure what it gains.
+    static void setMapsBlockInHugePages(bool on);
+    // Speed switch, on by default: a large load decodes its rows on a thread of its own while
+    // the next rows are read, rather than between the reads. Process-wide, like the one above.
+    static void setDecodesBesideTheRead(bool on);
     // The same from rows already read; rows of other dims or a damaged length are left out.
     static SharedSemanticEmbeddingCache
     fromEmbeddings(const QUrl &packageURL, const QString &modelID, std::int64_t dims,

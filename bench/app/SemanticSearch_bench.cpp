@@ -185,16 +185,18 @@ const Package &packageOf(std::int64_t rows)
     return package;
 }
 
-// The load with and without its block mapped ahead, alternated with a bare read of the same
-// rows; peak_mb is how far resident memory rose during a load.
+// The load with both speed switches on, without its block in huge pages, and with its rows
+// decoded between the reads, alternated with a bare read of the same rows; peak_mb is how far
+// resident memory rose during a load.
 void BM_CacheLoadAgainstSQLite(benchmark::State &state)
 {
     const Package &package = packageOf(state.range(0));
     const QString model = QString::fromLatin1(SemanticImageIndexer::modelID);
-    double ours = 0, without = 0, bound = 0;
-    std::int64_t peak = 0, peakWithout = 0;
-    const auto timedLoad = [&](bool mapsAhead, double &total, std::int64_t &peakRise) {
-        SemanticSearchEmbeddingCache::setMapsBlockAhead(mapsAhead);
+    double ours = 0, smallPages = 0, between = 0, bound = 0;
+    std::int64_t peak = 0, peakSmallPages = 0, peakBetween = 0;
+    const auto timedLoad = [&](bool hugePages, bool besideTheRead, double &total, std::int64_t &peakRise) {
+        SemanticSearchEmbeddingCache::setMapsBlockInHugePages(hugePages);
+        SemanticSearchEmbeddingCache::setDecodesBesideTheRead(besideTheRead);
         bench::resetPeakResident();
         const std::int64_t before = bench::residentBytes();
         const auto start = Clock::now();
@@ -207,7 +209,7 @@ void BM_CacheLoadAgainstSQLite(benchmark::State &state)
             state.SkipWithError("the cache did not load every row");
     };
     for (auto _ : state) {
-        timedLoad(true, ours, peak);
+        timedLoad(true, true, ours, peak);
         auto start = Clock::now();
         sqlite3 *database = nullptr;
         sqlite3_open_v2(package.database.c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
@@ -226,17 +228,22 @@ void BM_CacheLoadAgainstSQLite(benchmark::State &state)
         sqlite3_close(database);
         bound += seconds(start);
         benchmark::DoNotOptimize(bytes);
-        timedLoad(false, without, peakWithout);
+        timedLoad(false, true, smallPages, peakSmallPages);
+        timedLoad(true, false, between, peakBetween);
     }
-    SemanticSearchEmbeddingCache::setMapsBlockAhead(true);
-    state.counters["load_ms"] = 1e3 * ours / double(state.iterations());
-    state.counters["load_unmapped_ms"] = 1e3 * without / double(state.iterations());
-    state.counters["sqlite_ms"] = 1e3 * bound / double(state.iterations());
+    SemanticSearchEmbeddingCache::setMapsBlockInHugePages(true);
+    SemanticSearchEmbeddingCache::setDecodesBesideTheRead(true);
+    const auto perLoad = [&](double total) { return 1e3 * total / double(state.iterations()); };
+    state.counters["load_ms"] = perLoad(ours);
+    state.counters["load_small_pages_ms"] = perLoad(smallPages);
+    state.counters["load_decoded_between_ms"] = perLoad(between);
+    state.counters["sqlite_ms"] = perLoad(bound);
     state.counters["ratio"] = ours / bound;
     state.counters["peak_mb"] = double(peak) / (1 << 20);
-    state.counters["peak_unmapped_mb"] = double(peakWithout) / (1 << 20);
+    state.counters["peak_small_pages_mb"] = double(peakSmallPages) / (1 << 20);
+    state.counters["peak_decoded_between_mb"] = double(peakBetween) / (1 << 20);
 }
-BENCHMARK(BM_CacheLoadAgainstSQLite)->Arg(100'000)->ArgName("rows")->Iterations(2)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CacheLoadAgainstSQLite)->Arg(100'000)->ArgName("rows")->Iterations(2)->Repetitions(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::vector<SemanticMetadataRanker::Candidate> candidates()
 {

@@ -69,10 +69,14 @@ void forEachEmbedding(std::string_view modelID, const CatalogReadHandle &catalog
                       const std::function<void(const EmbeddingRowView &)> &onRow)
 {
     SQLiteDatabase &database = detail::databaseOf(catalog);
+    // The NULL checks run inside the query rather than as six calls per row: a cache load reads
+    // every row of a large catalog, and those calls cost more than the checks.
     SQLiteStatement statement =
         database.prepare("SELECT item_id, model_id, dims, vector, source_fingerprint, generated_at\n"
                          "FROM semantic_embeddings\n"
-                         "WHERE model_id = ?");
+                         "WHERE model_id = ? AND item_id IS NOT NULL AND dims IS NOT NULL\n"
+                         "    AND vector IS NOT NULL AND source_fingerprint IS NOT NULL\n"
+                         "    AND generated_at IS NOT NULL");
     statement.bind(1, modelID);
     const int itemColumn = column(statement, "item_id");
     const int modelColumn = column(statement, "model_id");
@@ -81,9 +85,6 @@ void forEachEmbedding(std::string_view modelID, const CatalogReadHandle &catalog
     const int fingerprintColumn = column(statement, "source_fingerprint");
     const int generatedColumn = column(statement, "generated_at");
     while (statement.step()) {
-        if (anyNull(statement,
-                    {itemColumn, modelColumn, dimsColumn, vectorColumn, fingerprintColumn, generatedColumn}))
-            continue;
         const auto itemID = Uuid::parse(statement.textViewAt(itemColumn));
         if (!itemID)
             continue;

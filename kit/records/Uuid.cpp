@@ -1,27 +1,31 @@
 // UUID parsing, formatting and generation.
 #include "records/Uuid.h"
 
+#include <array>
+#include <cstdint>
 #include <random>
 
 namespace pondlark {
 
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+// Catalogs parse a UUID per row they read, so each digit is one table lookup; -1 marks a
+// character that is no hexadecimal digit.
+constexpr std::array<std::int8_t, 256> hexValues = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (int digit = 0; digit < 10; ++digit)
+        values[std::size_t('0' + digit)] = std::int8_t(digit);
+    for (int digit = 0; digit < 6; ++digit) {
+        values[std::size_t('a' + digit)] = std::int8_t(10 + digit);
+        values[std::size_t('A' + digit)] = std::int8_t(10 + digit);
+    }
+    return values;
+}();
 
-bool isHyphenPosition(std::size_t index)
-{
-    return index == 8 || index == 13 || index == 18 || index == 23;
-}
+// Where each byte's two digits start in the hyphenated form.
+constexpr std::array<std::uint8_t, 16> digitPairStarts{0,  2,  4,  6,  9,  11, 14, 16,
+                                                       19, 21, 24, 26, 28, 30, 32, 34};
 
 } // namespace
 
@@ -47,24 +51,19 @@ Uuid Uuid::random()
 
 std::optional<Uuid> Uuid::parse(std::string_view text)
 {
-    if (text.size() != 36)
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         return std::nullopt;
     Bytes bytes{};
-    std::size_t byteIndex = 0;
-    for (std::size_t i = 0; i < 36;) {
-        if (isHyphenPosition(i)) {
-            if (text[i] != '-')
-                return std::nullopt;
-            ++i;
-            continue;
-        }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes[byteIndex++] = static_cast<std::uint8_t>((high << 4) | low);
-        i += 2;
+    // Any bad digit turns the sign bit on; one test at the end then answers for all of them.
+    int invalid = 0;
+    for (std::size_t index = 0; index < bytes.size(); ++index) {
+        const int high = hexValues[static_cast<unsigned char>(text[digitPairStarts[index]])];
+        const int low = hexValues[static_cast<unsigned char>(text[digitPairStarts[index] + 1])];
+        invalid |= high | low;
+        bytes[index] = static_cast<std::uint8_t>(((high & 0x0F) << 4) | (low & 0x0F));
     }
+    if (invalid < 0)
+        return std::nullopt;
     return Uuid(bytes);
 }
 

@@ -5,11 +5,15 @@
 #include "search/SemanticSearchEmbeddingCache.h"
 
 #include "app/catalog/CatalogPackageFixture.h"
+#include "database/CatalogPaths.h"
+#include "database/CatalogWriteGuard.h"
 #include "search/PackageSideRows.h"
 #include "search/SemanticImageIndexer.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <cmath>
 #include <map>
@@ -80,12 +84,23 @@ TEST(SemanticSearchEmbeddingCache, LoadKeepsRowsOfTheDimensionAndByteLengthInUUI
         QUrl::fromLocalFile(QString::fromStdString((folder / "Unsaved.plk").string())), QStringLiteral("m"), 3));
 }
 
+// An empty catalog saved as a package, for embedding rows to be written to and loaded from.
+struct SavedPackage {
+    testing::TemporaryDirectory folder;
+    std::filesystem::path path = folder / "Trip.plk";
+    QUrl url;
+
+    SavedPackage()
+    {
+        testing::writePackage(path, CatalogDocument{});
+        url = QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    }
+};
+
 TEST(SemanticSearchEmbeddingCache, RowsSavedAfterLoadingMakeTheHeldCacheStale)
 {
-    testing::TemporaryDirectory folder;
-    const auto path = folder / "Trip.plk";
-    testing::writePackage(path, CatalogDocument{});
-    const QUrl package = QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    const SavedPackage saved;
+    const QUrl &package = saved.url;
     const QString model = QString::fromLatin1(SemanticImageIndexer::modelID);
     const auto rowOf = [](const Uuid &id, std::vector<float> values) {
         return CatalogSemanticEmbedding{id, SemanticImageIndexer::modelID, std::int64_t(values.size()),
@@ -135,34 +150,135 @@ TEST(SemanticSearchEmbeddingCache, RowsSavedAfterLoadingMakeTheHeldCacheStale)
     }
 }
 
-// Mapping the block ahead of the rows changes nothing but the speed: a block reserved short of
-// the rows (and grown), one that fits them, one reserved past them, each crossing stretches.
-TEST(SemanticSearchEmbeddingCache, BlockMappedAheadLoadsTheSameRows)
+// What a load must give: the usable rows in UUID order, of an item read twice the later one.
+struct ExpectedCache {
+    std::vector<Uuid> itemIDs;
+    std::vector<float> vectors;
+};
+
+ExpectedCache expectedFrom(const std::map<Uuid, std::vector<std::uint8_t>> &rows, std::int64_t dims)
+{
+    ExpectedCache expected;
+    for (const auto &[id, bytes] : rows) {
+        const std::optional<std::vector<float>> vector = SemanticImageIndexer::decodeVector(bytes, dims);
+        if (!vector)
+            continue;
+        expected.itemIDs.push_back(id);
+        expected.vectors.insert(expected.vectors.end(), vector->begin(), vector->end());
+    }
+    return expected;
+}
+
+// Every setting of the speed switches loads the same cache.
+template <class Load> void expectEverySwitchSettingLoads(const ExpectedCache &expected, const Load &load)
+{
+    for (const bool hugePages : {false, true}) {
+        for (const bool besideTheRead : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "huge pages " << hugePages << ", beside the read "
+                                              << besideTheRead);
+            SemanticSearchEmbeddingCache::setMapsBlockInHugePages(hugePages);
+            SemanticSearchEmbeddingCache::setDecodesBesideTheRead(besideTheRead);
+            const SharedSemanticEmbeddingCache cache = load();
+            ASSERT_TRUE(cache);
+            EXPECT_TRUE(cache->itemIDs == expected.itemIDs);
+            EXPECT_TRUE(cache->vectors == expected.vectors);
+        }
+    }
+    SemanticSearchEmbeddingCache::setMapsBlockInHugePages(true);
+    SemanticSearchEmbeddingCache::setDecodesBesideTheRead(true);
+}
+
+std::vector<std::uint8_t> randomHalves(std::mt19937 &random, std::int64_t dims)
+{
+    std::uniform_real_distribution<float> value(-1, 1);
+    std::vector<float> values(static_cast<std::size_t>(dims));
+    for (float &each : values)
+        each = value(random);
+    return SemanticImageIndexer::encodeVector(values);
+}
+
+// The speed switches change nothing but the speed: a block reserved short of the rows (and
+// grown), one that fits them, one reserved past them.
+TEST(SemanticSearchEmbeddingCache, EverySwitchSettingBuildsTheSameCache)
 {
     std::mt19937 random(104);
-    std::uniform_real_distribution<float> value(-1, 1);
     const QUrl package = QUrl::fromLocalFile(QStringLiteral("/A.plk"));
     for (const std::int64_t dims : {2, 768}) {
         std::unordered_map<Uuid, CatalogSemanticEmbedding> rows;
+        std::map<Uuid, std::vector<std::uint8_t>> usable;
         const int count = dims == 2 ? 50 : 12'000;
         for (int index = 0; index < count; ++index) {
-            std::vector<float> values(static_cast<std::size_t>(dims));
-            for (float &each : values)
-                each = value(random);
             const Uuid id = Uuid::random();
-            rows[id] = {id, "m", dims, SemanticImageIndexer::encodeVector(values), "", 0};
+            rows[id] = {id, "m", dims, randomHalves(random, dims), "", 0};
+            usable[id] = rows[id].vector;
         }
-        // Only a block of megabytes is mapped ahead: half the rows' room makes one that must grow.
+        const ExpectedCache expected = expectedFrom(usable, dims);
         for (const std::int64_t reserved : {std::int64_t(count) / 2, std::int64_t(count), std::int64_t(count) * 3}) {
             SCOPED_TRACE(::testing::Message() << dims << " dims, room for " << reserved);
-            SemanticSearchEmbeddingCache::setMapsBlockAhead(false);
-            const auto plain = SemanticSearchEmbeddingCache::fromEmbeddings(package, QStringLiteral("m"), dims, rows, reserved);
-            SemanticSearchEmbeddingCache::setMapsBlockAhead(true);
-            const auto mapped = SemanticSearchEmbeddingCache::fromEmbeddings(package, QStringLiteral("m"), dims, rows, reserved);
-            ASSERT_TRUE(plain && mapped);
-            EXPECT_EQ(mapped->itemIDs.size(), std::size_t(count));
-            EXPECT_EQ(*mapped, *plain);
+            expectEverySwitchSettingLoads(expected, [&] {
+                return SemanticSearchEmbeddingCache::fromEmbeddings(package, QStringLiteral("m"), dims, rows,
+                                                                    reserved);
+            });
         }
+    }
+}
+
+// Rows as a package made elsewhere may hold them, in the database's order: items stored twice
+// (the later, lower-case text winning with another vector), rows of other dims and damaged
+// lengths among them, enough of them that the blocks are large.
+TEST(SemanticSearchEmbeddingCache, LoadOfDuplicatedAndDamagedRowsMatchesAMapOfThem)
+{
+    const SavedPackage saved;
+    const QUrl &package = saved.url;
+    const QString model = QString::fromLatin1(SemanticImageIndexer::modelID);
+    constexpr std::int64_t dims = 768;
+    std::mt19937 random(60);
+    std::vector<CatalogSemanticEmbedding> rows;
+    for (int index = 0; index < 7'000; ++index) {
+        CatalogSemanticEmbedding row{Uuid::random(), SemanticImageIndexer::modelID, dims,
+                                     randomHalves(random, dims), "thumbnailData:x", 1};
+        if (index % 97 == 0)
+            row.vector.pop_back();
+        else if (index % 89 == 0)
+            row = {row.itemID, row.modelID, dims - 1, randomHalves(random, dims - 1), "thumbnailData:x", 1};
+        rows.push_back(std::move(row));
+    }
+    ASSERT_TRUE(PackageSideRows::saveSemanticEmbeddings(rows, package));
+    {
+        const std::string database = CatalogPaths::databaseURL(saved.path).string();
+        sqlite3 *handle = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &handle), SQLITE_OK);
+        constexpr const char *duplicate =
+            "INSERT INTO semantic_embeddings\n"
+            "SELECT lower(a.item_id), a.model_id, b.dims, b.vector, a.source_fingerprint, a.generated_at\n"
+            "FROM semantic_embeddings a JOIN semantic_embeddings b ON b.rowid = a.rowid + 1\n"
+            "WHERE a.rowid % 7 = 0";
+        // The guard triggers ask what this writer can do: everything.
+        sqlite3_create_function(
+            handle, std::string(CatalogWriteGuard::capabilityFunctionName).c_str(), 0, SQLITE_UTF8, nullptr,
+            [](sqlite3_context *context, int, sqlite3_value **) { sqlite3_result_int64(context, 1'000'000); },
+            nullptr, nullptr);
+        EXPECT_EQ(sqlite3_exec(handle, duplicate, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(handle);
+    }
+    std::map<Uuid, std::vector<std::uint8_t>> asRead;
+    std::size_t lowerCase = 0;
+    const auto readRow = [&](const CatalogSemanticStore::EmbeddingRowView &row) {
+        // An unusable row leaves what came before it.
+        if (row.dims != dims || row.vector.size() != 2 * std::size_t(dims))
+            return;
+        lowerCase += asRead.contains(row.itemID);
+        asRead.insert_or_assign(row.itemID, std::vector<std::uint8_t>(row.vector.begin(), row.vector.end()));
+    };
+    PackageSideRows::forEachSemanticEmbedding(SemanticImageIndexer::modelID, package, readRow);
+    ASSERT_GT(lowerCase, 900U);
+    const ExpectedCache expected = expectedFrom(asRead, dims);
+    ASSERT_GT(expected.itemIDs.size(), 6'000U);
+    for (const std::int64_t reserved :
+         {std::int64_t(3'000), std::int64_t(7'000), SemanticSearchEmbeddingCache::unlimitedRows}) {
+        SCOPED_TRACE(::testing::Message() << "room for " << reserved);
+        expectEverySwitchSettingLoads(
+            expected, [&] { return SemanticSearchEmbeddingCache::load(package, model, dims, reserved); });
     }
 }
 
