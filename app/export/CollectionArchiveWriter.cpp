@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <system_error>
 #include <vector>
 
 #include <dirent.h>
@@ -140,11 +141,16 @@ CollectionArchiveWriter::CollectionArchiveWriter(const QString &path)
     output_->install();
     if (startsWritebackEarly.load(std::memory_order_relaxed))
         output_->startWritebackEvery = 32ull << 20;
-    if (writesOnOwnThread.load(std::memory_order_relaxed))
-        output_->writeThread = std::make_unique<ZipWriteThread>(*output_);
-    output_->zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &output_->functions);
+    try {
+        if (writesOnOwnThread.load(std::memory_order_relaxed))
+            output_->writeThread = std::make_unique<ZipWriteThread>(*output_);
+        output_->zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &output_->functions);
+    } catch (const std::system_error &) {
+    }
     if (!output_->zip) {
+        // The file was made here, so it goes again; no destructor runs for a writer never made.
         closeQuietly();
+        ::unlink(QFile::encodeName(path).constData());
         throw ArchiveFailure{};
     }
 }
