@@ -146,6 +146,7 @@ CollectionArchiveWriter::CollectionArchiveWriter(const QString &path)
             output_->writeThread = std::make_unique<ZipWriteThread>(*output_);
         output_->zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &output_->functions);
     } catch (const std::system_error &) {
+        // A writing thread the system would not start fails the archive as minizip would.
     }
     if (!output_->zip) {
         // The file was made here, so it goes again; no destructor runs for a writer never made.
