@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <system_error>
 #include <vector>
 
 #include <dirent.h>
@@ -26,6 +27,7 @@ namespace pondlark {
 namespace {
 
 std::atomic<bool> startsWritebackEarly{true};
+std::atomic<bool> writesOnOwnThread{true};
 
 // Unix in the upper byte (so readers take the mode from the external attributes), the ZIP64
 // version of the format in the lower one.
@@ -123,6 +125,11 @@ void CollectionArchiveWriter::setStartsWritebackEarly(bool starts)
     startsWritebackEarly.store(starts, std::memory_order_relaxed);
 }
 
+void CollectionArchiveWriter::setWritesOnOwnThread(bool writes)
+{
+    writesOnOwnThread.store(writes, std::memory_order_relaxed);
+}
+
 CollectionArchiveWriter::CollectionArchiveWriter(const QString &path)
     : output_(std::make_unique<ZipDescriptorOutput>()), buffer_(readPieceBytes, Qt::Uninitialized)
 {
@@ -134,9 +141,17 @@ CollectionArchiveWriter::CollectionArchiveWriter(const QString &path)
     output_->install();
     if (startsWritebackEarly.load(std::memory_order_relaxed))
         output_->startWritebackEvery = 32ull << 20;
-    output_->zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &output_->functions);
+    try {
+        if (writesOnOwnThread.load(std::memory_order_relaxed))
+            output_->writeThread = std::make_unique<ZipWriteThread>(*output_);
+        output_->zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &output_->functions);
+    } catch (const std::system_error &) {
+        // A writing thread the system would not start fails the archive as minizip would.
+    }
     if (!output_->zip) {
+        // The file was made here, so it goes again; no destructor runs for a writer never made.
         closeQuietly();
+        ::unlink(QFile::encodeName(path).constData());
         throw ArchiveFailure{};
     }
 }
@@ -279,6 +294,12 @@ void CollectionArchiveWriter::finish()
     output_->zip = nullptr;
     if (closed != ZIP_OK || output_->lastError != 0)
         throw ArchiveFailure{};
+    if (output_->writeThread) {
+        const int failure = output_->writeThread->finish();
+        output_->writeThread.reset();
+        if (failure != 0)
+            throw ArchiveFailure{};
+    }
     writeZip64EndRecords();
     const int descriptor = std::exchange(output_->descriptor, -1);
     // The archive is moved into place next; it should be on disk before it is.
@@ -350,6 +371,8 @@ void CollectionArchiveWriter::closeQuietly() noexcept
         zipClose(output_->zip, nullptr);
         output_->zip = nullptr;
     }
+    // Before the descriptor closes: the thread may still be writing to it.
+    output_->writeThread.reset();
     if (output_->descriptor >= 0) {
         ::close(output_->descriptor);
         output_->descriptor = -1;

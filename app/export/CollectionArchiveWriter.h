@@ -50,6 +50,10 @@ public:
     // The disk's writeback of the archive starts every 32 MiB instead of at the final sync, so
     // making the archive and writing it to the disk overlap. A switch for the benchmarks, on.
     static void setStartsWritebackEarly(bool starts);
+    // minizip's writes are gathered into 4 MiB pieces and written by a thread of their own, so
+    // reading, checksumming and copying go on while the disk is busy. A switch for the benchmarks,
+    // on.
+    static void setWritesOnOwnThread(bool writes);
 
     static void archiveFolder(const QString &folder, const QString &archivePath,
                               const std::function<bool()> &shouldStop = {},

@@ -1,11 +1,95 @@
 #include "export/ZipDescriptorOutput.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace pondlark {
+
+namespace {
+
+constexpr std::size_t pieceBytes = std::size_t(4) << 20;
+constexpr std::size_t queuedPieces = 4;
+
+} // namespace
+
+ZipWriteThread::ZipWriteThread(ZipDescriptorOutput &output)
+    : output_(output), thread_([this](std::stop_token stop) { run(std::move(stop)); })
+{
+    current_.bytes.reserve(pieceBytes);
+}
+
+ZipWriteThread::~ZipWriteThread() = default;
+
+bool ZipWriteThread::append(unsigned long long offset, const void *bytes, std::size_t size)
+{
+    if (failure() != 0)
+        return false;
+    if (!current_.bytes.empty() &&
+        (offset != current_.offset + current_.bytes.size() || current_.bytes.size() + size > pieceBytes))
+        submit();
+    if (current_.bytes.empty())
+        current_.offset = offset;
+    const auto *first = static_cast<const char *>(bytes);
+    current_.bytes.insert(current_.bytes.end(), first, first + size);
+    if (current_.bytes.size() >= pieceBytes)
+        submit();
+    return true;
+}
+
+void ZipWriteThread::submit()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queued_.size() < queuedPieces; });
+    queued_.push_back(std::move(current_));
+    current_ = {};
+    if (!spare_.empty()) {
+        current_.bytes = std::move(spare_.back());
+        spare_.pop_back();
+    } else {
+        current_.bytes.reserve(pieceBytes);
+    }
+    lock.unlock();
+    changed_.notify_all();
+}
+
+int ZipWriteThread::finish()
+{
+    if (!current_.bytes.empty())
+        submit();
+    {
+        const std::lock_guard lock(mutex_);
+        finishing_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+    return failure();
+}
+
+void ZipWriteThread::run(std::stop_token stop)
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (!changed_.wait(lock, stop, [this] { return !queued_.empty() || finishing_; }) || queued_.empty())
+            return;
+        Piece piece = std::move(queued_.front());
+        queued_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        // After a failure the rest is only taken off the queue: the archive is given up.
+        if (failure() == 0) {
+            std::size_t written = 0;
+            if (const int error =
+                    output_.writeOut(piece.bytes.data(), piece.bytes.size(), static_cast<long long>(piece.offset), written))
+                failure_.store(error, std::memory_order_relaxed);
+        }
+        piece.bytes.clear();
+        lock.lock();
+        spare_.push_back(std::move(piece.bytes));
+    }
+}
 
 void ZipDescriptorOutput::install()
 {
@@ -29,34 +113,59 @@ uLong ZCALLBACK ZipDescriptorOutput::read(voidpf, voidpf, void *, uLong)
     return 0;
 }
 
+int ZipDescriptorOutput::writeOut(const char *bytes, std::size_t size, long long offset, std::size_t &written)
+{
+    written = 0;
+    int failure = 0;
+    while (written < size) {
+        const ssize_t result = offset < 0 ? ::write(descriptor, bytes + written, size - written)
+                                          : ::pwrite(descriptor, bytes + written, size - written,
+                                                     off_t(offset) + off_t(written));
+        if (result < 0) {
+            if (errno == EINTR)
+                continue;
+            failure = errno;
+            break;
+        }
+        if (result == 0) {
+            failure = EIO;
+            break;
+        }
+        written += std::size_t(result);
+    }
+    if (startWritebackEvery != 0 && (writtenSinceWriteback += written) >= startWritebackEvery) {
+        writtenSinceWriteback = 0;
+        // Only starts the writeback of what is dirty; the sync at the end still makes it durable.
+        ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    return failure;
+}
+
 uLong ZCALLBACK ZipDescriptorOutput::write(voidpf opaque, voidpf, const void *buffer, uLong size)
 {
     auto &output = *static_cast<ZipDescriptorOutput *>(opaque);
     if (output.discardWrites)
         return size;
-    const auto *bytes = static_cast<const char *>(buffer);
-    uLong written = 0;
-    while (written < size) {
-        const ssize_t result = ::write(output.descriptor, bytes + written, size - written);
-        if (result < 0) {
-            if (errno == EINTR)
-                continue;
-            output.lastError = errno;
-            break;
+    if (output.writeThread) {
+        if (!output.writeThread->append(output.position, buffer, size)) {
+            output.lastError = output.writeThread->failure();
+            return 0;
         }
-        written += uLong(result);
+        output.position += size;
+        output.end = std::max(output.end, output.position);
+        return size;
     }
-    if (output.startWritebackEvery != 0 && (output.writtenSinceWriteback += written) >= output.startWritebackEvery) {
-        output.writtenSinceWriteback = 0;
-        // Only starts the writeback of what is dirty; the sync at the end still makes it durable.
-        ::sync_file_range(output.descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
-    }
-    return written;
+    std::size_t written = 0;
+    if (const int failure = output.writeOut(static_cast<const char *>(buffer), size, -1, written))
+        output.lastError = failure;
+    return uLong(written);
 }
 
 ZPOS64_T ZCALLBACK ZipDescriptorOutput::tell(voidpf opaque, voidpf)
 {
     auto &output = *static_cast<ZipDescriptorOutput *>(opaque);
+    if (output.writeThread)
+        return output.position;
     const off_t position = ::lseek(output.descriptor, 0, SEEK_CUR);
     if (position < 0) {
         output.lastError = errno;
@@ -70,6 +179,13 @@ long ZCALLBACK ZipDescriptorOutput::seek(voidpf opaque, voidpf, ZPOS64_T offset,
     auto &output = *static_cast<ZipDescriptorOutput *>(opaque);
     if (output.discardWrites)
         return 0;
+    if (output.writeThread) {
+        const unsigned long long from = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                                        : origin == ZLIB_FILEFUNC_SEEK_CUR ? output.position
+                                                                           : output.end;
+        output.position = from + offset;
+        return 0;
+    }
     const int whence = origin == ZLIB_FILEFUNC_SEEK_SET   ? SEEK_SET
                        : origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR
                                                           : SEEK_END;

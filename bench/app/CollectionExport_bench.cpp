@@ -79,13 +79,15 @@ QString exportInto(const QString &destination, const std::vector<BrowserItem> &i
 }
 
 // The argument 0 exports a folder, 1 a ZIP archive reading the originals into it, 2 a ZIP archive
-// of copies made aside first, 3 the same as 1 with the archive's writeback left to the final sync.
+// of copies made aside first, 3 the same as 1 with the archive's writeback left to the final sync,
+// 4 the same as 1 with the archive written by the thread that reads and checksums.
 void BM_Export(benchmark::State &state)
 {
     media();
     CollectionExportMechanisms mechanisms;
     mechanisms.streamsOriginalsIntoArchive = state.range(0) != 2;
     CollectionArchiveWriter::setStartsWritebackEarly(state.range(0) != 3);
+    CollectionArchiveWriter::setWritesOnOwnThread(state.range(0) != 4);
     for (auto _ : state) {
         QTemporaryDir out;
         benchmark::DoNotOptimize(exportInto(out.path(), media().items, state.range(0) != 0, mechanisms));
@@ -210,6 +212,7 @@ BENCHMARK(BM_Export)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)

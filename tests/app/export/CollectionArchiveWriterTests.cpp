@@ -1,21 +1,24 @@
-// The collection archive: what it holds and how, the refusals that leave nothing behind, the stop,
-// and (labelled slow) the ZIP64 fields of a file above 4 GiB and of more than 65,535 entries.
+// The collection archive: what it holds and how, the same bytes whichever thread writes them, the
+// refusals and failed writes that leave nothing behind, the stop, and (labelled slow) the ZIP64 fields of a file above 4 GiB and of more than 65,535 entries.
 #include "export/CollectionArchiveWriter.h"
 
 #include "ZipEntries.h"
 #include "ZipToolChecks.h"
 #include "CollectionExportTesting.h"
 #include "platform/CancellationError.h"
+#include "support/FileBytes.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <map>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +74,68 @@ TEST_F(CollectionArchive, HoldsTheTopFolderWithModesTimesAndStoredMedia)
     ASSERT_EQ(::stat((unpacked / "Trip" / "Images" / "notes.txt").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     EXPECT_TRUE(std::filesystem::is_directory(unpacked / "Trip" / "Trip.plk" / "thumbnails"));
+}
+
+// The writes on the reading thread or on a thread of their own, for the life of a test's scope.
+struct WritesOnOwnThread {
+    explicit WritesOnOwnThread(bool writes) { CollectionArchiveWriter::setWritesOnOwnThread(writes); }
+    ~WritesOnOwnThread() { CollectionArchiveWriter::setWritesOnOwnThread(true); }
+};
+
+TEST_F(CollectionArchive, WritingOnItsOwnThreadGivesTheSameBytes)
+{
+    // Larger than the pieces the thread writes, and not a multiple of them, so that pieces end in
+    // the middle of an entry and each entry's header is amended after its data went ahead.
+    std::string media((9 << 20) + 12'345, '\0');
+    for (std::size_t index = 0; index < media.size(); ++index)
+        media[index] = char((index * 2'654'435'761U) >> 13);
+    writeFile(trip / "Images" / "a.MOV", media, 0644, 1'600'000'000);
+    writeFile(trip / "Images" / "b.txt", std::string(5 << 20, 't'), 0600, 1'600'000'000);
+    writeFile(trip / "Images" / "c.jpg", "small", 0644, 1'600'000'000);
+
+    const QString threaded = qPath(folder.path() / "threaded.zip");
+    const QString direct = qPath(folder.path() / "direct.zip");
+    {
+        const WritesOnOwnThread writes(true);
+        CollectionArchiveWriter::archiveFolder(qPath(trip), threaded);
+    }
+    {
+        const WritesOnOwnThread writes(false);
+        CollectionArchiveWriter::archiveFolder(qPath(trip), direct);
+    }
+    const QByteArray bytes = testing::readFile(threaded);
+    EXPECT_GT(bytes.size(), qsizetype(media.size()));
+    EXPECT_TRUE(bytes == testing::readFile(direct));
+    const std::vector<testing::ZipEntry> entries = testing::readZipEntries(threaded);
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_TRUE(entries[2].data == QByteArray::fromStdString(media));
+    testing::expectZipToolsAccept(threaded);
+}
+
+// As a full disk would, a limit on the size of files makes a write fail partway.
+TEST_F(CollectionArchive, AFailedWriteLeavesNoArchive)
+{
+    writeFile(trip / "Images" / "a.jpg", std::string(12 << 20, 'a'), 0644, 0);
+    writeFile(trip / "Images" / "b.txt", "after", 0644, 0);
+    for (const bool ownThread : {true, false}) {
+        const WritesOnOwnThread writes(ownThread);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = 5 << 20;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        QString message;
+        try {
+            CollectionArchiveWriter::archiveFolder(qPath(trip), archive);
+        } catch (const CollectionExportFailure &failure) {
+            message = failure.message();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_EQ(message, QStringLiteral("Could not create ZIP.")) << ownThread;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "Trip.zip")) << ownThread;
+    }
 }
 
 TEST_F(CollectionArchive, StoresOnlyMediaThatIsAlreadyCompressed)
