@@ -4,6 +4,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "catalog/PondlarkCatalogStore.h"
 #include "editing/CatalogEditController.h"
 #include "editing/LocalItemWrites.h"
 #include "metadata/BrowserItemMetadataLoading.h"
@@ -17,6 +18,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <memory>
 #include <unordered_map>
 
 namespace pondlark::MetadataExtraction {
@@ -26,7 +28,7 @@ std::vector<Target> targets(CatalogEditController &edit)
     const std::vector<BrowserItem> &items = edit.session->items();
     std::vector<Target> made;
     const std::vector<std::size_t> selected = edit.browser.selection().selectedItemStorageIndices();
-    auto add = [&](const BrowserItem &item) { made.push_back({item.id, item.fileURL}); };
+    auto add = [&](const BrowserItem &item) { made.push_back({item.id, item.fileURL, item.metadata}); };
     if (selected.empty()) {
         made.reserve(items.size());
         for (const BrowserItem &item : items)
@@ -81,7 +83,7 @@ Results readEmbeddedMetadata(const std::vector<Target> &targets)
         try {
             BrowserItemMetadata metadata = scanEmbeddedMetadata(path);
             metadata.loadedAt = now;
-            results.extracted.emplace_back(target.id, std::move(metadata));
+            results.extracted.push_back(prepared(target, std::move(metadata)));
         } catch (const BrowserItemMetadataError &error) {
             results.failures.emplace_back(target.id, error.errorDescription());
         } catch (const std::exception &error) {
@@ -92,47 +94,98 @@ Results readEmbeddedMetadata(const std::vector<Target> &targets)
     return results;
 }
 
-std::size_t applyToItems(Results &results, std::vector<BrowserItem> &items)
+Extracted prepared(const Target &target, BrowserItemMetadata read)
 {
-    // Results come in the order of their targets, which is the order of the items unless the
-    // items changed meanwhile: each is looked for first just after the one before it (item IDs
-    // are unique in a catalog), and the hash of positions is built only when one is not there.
-    std::unordered_map<Uuid, std::size_t> positions;
-    std::size_t next = 0;
-    auto positionOf = [&](const Uuid &id) -> std::optional<std::size_t> {
-        if (next < items.size() && items[next].id == id)
-            return next;
-        if (positions.empty()) {
-            positions.reserve(items.size());
-            for (std::size_t index = 0; index < items.size(); ++index)
-                positions.try_emplace(items[index].id, index);
+    Extracted made{target.id, {}, target.previous, {}};
+    if (target.previous) {
+        made.read = read;
+        fillGaps(read, *target.previous);
+    }
+    made.metadata = std::move(read);
+    return made;
+}
+
+namespace {
+
+// Where the item of each result stands now. Results come in the order of their targets, which is
+// the order of the items unless the items changed meanwhile, so each is looked for from just after
+// the one before, up to the end: a selection, or the failures among all items, is found in one
+// walk with nothing hashed. The first that is not there means the items moved or went, and that
+// result and every later one is found through one hash of the positions, built once. The walk
+// never goes back within a list, so each list costs at most one walk over the items besides the
+// hash. (Item IDs are unique in a catalog; should one repeat, the walk takes the one it meets.)
+class ItemPositions {
+public:
+    explicit ItemPositions(const std::vector<BrowserItem> &items) : items_(items) {}
+
+    std::optional<std::size_t> of(const Uuid &id)
+    {
+        if (!hashed_) {
+            for (std::size_t index = next_; index < items_.size(); ++index) {
+                if (items_[index].id == id) {
+                    next_ = index + 1;
+                    return index;
+                }
+            }
+            next_ = items_.size();
+            hashPositions();
         }
-        const auto found = positions.find(id);
-        if (found == positions.end())
+        const auto found = byID_.find(id);
+        if (found == byID_.end())
             return std::nullopt;
         return found->second;
-    };
+    }
+    // For a second list of results, again in the order of the targets.
+    void restart() { next_ = 0; }
+
+private:
+    void hashPositions()
+    {
+        byID_.reserve(items_.size());
+        for (std::size_t index = 0; index < items_.size(); ++index)
+            byID_.try_emplace(items_[index].id, index);
+        hashed_ = true;
+    }
+
+    const std::vector<BrowserItem> &items_;
+    std::unordered_map<Uuid, std::size_t> byID_;
+    std::size_t next_ = 0;
+    bool hashed_ = false;
+};
+
+bool isSameRecord(const SharedOptional<BrowserItemMetadata> &a, const SharedOptional<BrowserItemMetadata> &b)
+{
+    return a.has_value() == b.has_value() && (!a || &*a == &*b);
+}
+
+} // namespace
+
+std::size_t applyToItems(Results &results, std::vector<BrowserItem> &items)
+{
+    ItemPositions positions(items);
     std::size_t extracted = 0;
-    for (auto &[id, fresh] : results.extracted) {
-        const std::optional<std::size_t> position = positionOf(id);
+    for (Extracted &entry : results.extracted) {
+        const std::optional<std::size_t> position = positions.of(entry.id);
         if (!position)
             continue;
-        next = *position + 1;
         BrowserItem &item = items[*position];
-        if (item.metadata)
-            fillGaps(fresh, *item.metadata);
+        if (!isSameRecord(item.metadata, entry.filledFrom)) {
+            // The item's record changed while the files were read: what it holds now fills the gaps.
+            BrowserItemMetadata fresh = entry.read ? *entry.read : *entry.metadata;
+            if (item.metadata)
+                fillGaps(fresh, *item.metadata);
+            entry.metadata = std::move(fresh);
+        }
         if (item.keywords.isEmpty())
-            item.keywords = fresh.keywords;
-        item.metadata = std::move(fresh);
+            item.keywords = entry.metadata->keywords;
+        item.metadata = std::move(entry.metadata);
         item.metadataLoadError = std::nullopt;
         ++extracted;
     }
-    next = 0;
+    positions.restart();
     for (const auto &[id, text] : results.failures) {
-        if (const std::optional<std::size_t> position = positionOf(id)) {
-            next = *position + 1;
+        if (const std::optional<std::size_t> position = positions.of(id))
             items[*position].metadataLoadError = text;
-        }
     }
     return extracted;
 }
@@ -141,8 +194,9 @@ void finish(CatalogEditController &edit, Results results)
 {
     std::size_t extracted = 0;
     if (edit.session && (!results.extracted.empty() || !results.failures.empty()))
-        changeItemsLocally(edit.browser, *edit.session,
-                           [&](std::vector<BrowserItem> &items) { extracted = applyToItems(results, items); });
+        changeItemsLocally(edit.browser, *edit.session, [&](std::vector<BrowserItem> &items) {
+            extracted = applyToItems(results, items);
+        });
     if (extracted > 0)
         edit.browser.noteCatalogChanged();
     edit.status.setIsWorking(false);
@@ -150,6 +204,7 @@ void finish(CatalogEditController &edit, Results results)
     const std::size_t unreadable =
         results.failures.size() > results.missing ? results.failures.size() - results.missing : 0;
     edit.status.setStatusText(summary(extracted, results.missing, unreadable, results.total));
+    PondlarkCatalogStore::releaseInBackground(std::make_shared<Results>(std::move(results)));
 }
 
 QString summary(std::size_t extracted, std::size_t missing, std::size_t unreadable, std::size_t total)
@@ -159,7 +214,8 @@ QString summary(std::size_t extracted, std::size_t missing, std::size_t unreadab
         pieces.append(QStringLiteral("%1 originals missing").arg(missing));
     if (unreadable > 0)
         pieces.append(QStringLiteral("%1 unreadable").arg(unreadable));
-    pieces.append(QStringLiteral("from %1 item%2").arg(total).arg(total == 1 ? QString() : QStringLiteral("s")));
+    pieces.append(
+        QStringLiteral("from %1 item%2").arg(total).arg(total == 1 ? QString() : QStringLiteral("s")));
     return pieces.join(QStringLiteral(", "));
 }
 
