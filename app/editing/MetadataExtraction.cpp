@@ -5,6 +5,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "catalog/PondlarkCatalogStore.h"
+#include "database/ParallelFor.h"
 #include "editing/CatalogEditController.h"
 #include "editing/LocalItemWrites.h"
 #include "metadata/BrowserItemMetadataLoading.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <unordered_map>
@@ -111,36 +113,48 @@ namespace {
 // the order of the items unless the items changed meanwhile, so each is looked for from just after
 // the one before, up to the end: a selection, or the failures among all items, is found in one
 // walk with nothing hashed. The first that is not there means the items moved or went, and that
-// result and every later one is found through one hash of the positions, built once. The walk
-// never goes back within a list, so each list costs at most one walk over the items besides the
-// hash. (Item IDs are unique in a catalog; should one repeat, the walk takes the one it meets.)
+// result and every later one is found through one hash of the positions, built once and then only
+// read, by several threads for a long list. The walk never goes back within a list, so each list
+// costs at most one walk over the items besides the hash. (Item IDs are unique in a catalog;
+// should one repeat, the walk takes the one it meets.)
 class ItemPositions {
 public:
     explicit ItemPositions(const std::vector<BrowserItem> &items) : items_(items) {}
 
-    std::optional<std::size_t> of(const Uuid &id)
+    // The positions of the items of count results, idOf(index) naming each; none for a result
+    // whose item is gone.
+    template <class IDOf> std::vector<std::optional<std::size_t>> of(std::size_t count, const IDOf &idOf)
     {
-        if (!hashed_) {
-            for (std::size_t index = next_; index < items_.size(); ++index) {
-                if (items_[index].id == id) {
-                    next_ = index + 1;
-                    return index;
-                }
-            }
-            next_ = items_.size();
-            hashPositions();
+        std::vector<std::optional<std::size_t>> positions(count);
+        std::size_t result = 0;
+        for (std::size_t next = 0; !hashed_ && result < count; ++result) {
+            const Uuid &id = idOf(result);
+            while (next < items_.size() && !(items_[next].id == id))
+                ++next;
+            if (next == items_.size())
+                break;
+            positions[result] = next++;
         }
-        const auto found = byID_.find(id);
-        if (found == byID_.end())
-            return std::nullopt;
-        return found->second;
+        if (result == count)
+            return positions;
+        hashPositions();
+        const std::size_t rest = count - result;
+        const unsigned workers = rest >= parallelFrom ? std::min(8U, physicalCoreCount()) : 1U;
+        parallelFor(rest, workers, [&](std::size_t offset) {
+            const auto found = byID_.find(idOf(result + offset));
+            if (found != byID_.end())
+                positions[result + offset] = found->second;
+        });
+        return positions;
     }
-    // For a second list of results, again in the order of the targets.
-    void restart() { next_ = 0; }
 
 private:
+    static constexpr std::size_t parallelFrom = 4096;
+
     void hashPositions()
     {
+        if (hashed_)
+            return;
         byID_.reserve(items_.size());
         for (std::size_t index = 0; index < items_.size(); ++index)
             byID_.try_emplace(items_[index].id, index);
@@ -149,7 +163,6 @@ private:
 
     const std::vector<BrowserItem> &items_;
     std::unordered_map<Uuid, std::size_t> byID_;
-    std::size_t next_ = 0;
     bool hashed_ = false;
 };
 
@@ -163,12 +176,15 @@ bool isSameRecord(const SharedOptional<BrowserItemMetadata> &a, const SharedOpti
 std::size_t applyToItems(Results &results, std::vector<BrowserItem> &items)
 {
     ItemPositions positions(items);
+    const std::vector<std::optional<std::size_t>> extractedAt =
+        positions.of(results.extracted.size(),
+                     [&](std::size_t index) -> const Uuid & { return results.extracted[index].id; });
     std::size_t extracted = 0;
-    for (Extracted &entry : results.extracted) {
-        const std::optional<std::size_t> position = positions.of(entry.id);
-        if (!position)
+    for (std::size_t index = 0; index < results.extracted.size(); ++index) {
+        if (!extractedAt[index])
             continue;
-        BrowserItem &item = items[*position];
+        Extracted &entry = results.extracted[index];
+        BrowserItem &item = items[*extractedAt[index]];
         if (!isSameRecord(item.metadata, entry.filledFrom)) {
             // The item's record changed while the files were read: what it holds now fills the gaps.
             BrowserItemMetadata fresh = entry.read ? *entry.read : *entry.metadata;
@@ -178,14 +194,18 @@ std::size_t applyToItems(Results &results, std::vector<BrowserItem> &items)
         }
         if (item.keywords.isEmpty())
             item.keywords = entry.metadata->keywords;
-        item.metadata = std::move(entry.metadata);
+        // A swap: the results take the old record along to be freed in the background, and no
+        // count of its holders changes here.
+        std::swap(item.metadata, entry.metadata);
         item.metadataLoadError = std::nullopt;
         ++extracted;
     }
-    positions.restart();
-    for (const auto &[id, text] : results.failures) {
-        if (const std::optional<std::size_t> position = positions.of(id))
-            items[*position].metadataLoadError = text;
+    const std::vector<std::optional<std::size_t>> failedAt =
+        positions.of(results.failures.size(),
+                     [&](std::size_t index) -> const Uuid & { return results.failures[index].first; });
+    for (std::size_t index = 0; index < results.failures.size(); ++index) {
+        if (failedAt[index])
+            items[*failedAt[index]].metadataLoadError = results.failures[index].second;
     }
     return extracted;
 }

@@ -209,6 +209,28 @@ TEST(ApplyExtractedMetadata, ResultsFindTheirItemsHoweverTheItemsChanged)
     }
 }
 
+// Long enough for the lookups in the hash to be spread over threads.
+TEST(ApplyExtractedMetadata, ManyResultsFindTheirItemsAfterTheItemsWereReversed)
+{
+    std::vector<BrowserItem> items;
+    MetadataExtraction::Results results;
+    for (int index = 0; index < 10'000; ++index) {
+        items.push_back(testing::itemAt(QStringLiteral("/Photos/%1.jpg").arg(index)));
+        items.back().title = QString::number(index);
+        BrowserItemMetadata read;
+        read.title = QString::number(index);
+        results.extracted.push_back(MetadataExtraction::prepared({items.back().id, {}, {}}, std::move(read)));
+    }
+    std::reverse(items.begin(), items.end());
+    items.pop_back();
+
+    EXPECT_EQ(MetadataExtraction::applyToItems(results, items), items.size());
+    std::size_t wrong = 0;
+    for (const BrowserItem &item : items)
+        wrong += !item.metadata || item.metadata->title != item.title;
+    EXPECT_EQ(wrong, 0u);
+}
+
 // The gaps are filled on the reading thread from the record the item held as the run started; an
 // item whose record changed meanwhile has them filled again from the one it holds now.
 TEST(ApplyExtractedMetadata, TheRecordMadeInTheBackgroundIsTakenUnlessTheItemsRecordChanged)
