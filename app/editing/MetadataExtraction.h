@@ -34,7 +34,7 @@ struct Target {
 // record to its item.
 struct Extracted {
     Uuid id;
-    // What the file said, its gaps filled from `filledFrom`.
+    // What the file said, its gaps filled from `filledFrom`; once applied, the item's old record.
     SharedOptional<BrowserItemMetadata> metadata;
     // While the item still holds this record, `metadata` is taken as it is. Kept here, the old
     // record is freed with the results, away from the window's thread.
@@ -60,8 +60,9 @@ void start(CatalogEditController &edit);
 Results readEmbeddedMetadata(const std::vector<Target> &targets);
 // The background half of the apply for one file's read metadata.
 Extracted prepared(const Target &target, BrowserItemMetadata read);
-// Applies to the item of each ID; IDs without an item are dropped. The prepared records are moved
-// into the items. Returns how many items took fresh metadata.
+// Applies to the item of each ID; IDs without an item are dropped. Each item swaps its record for
+// the prepared one, so the results hold the old records afterwards. Returns how many items took
+// fresh metadata.
 std::size_t applyToItems(Results &results, std::vector<BrowserItem> &items);
 // The main-thread end of a run: one write of the session's items, the working state ended and
 // the summary shown.
