@@ -4,6 +4,8 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "catalog/PondlarkCatalogStore.h"
+#include "database/ParallelFor.h"
 #include "editing/CatalogEditController.h"
 #include "editing/LocalItemWrites.h"
 #include "metadata/BrowserItemMetadataLoading.h"
@@ -16,7 +18,9 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <unordered_map>
 
 namespace pondlark::MetadataExtraction {
@@ -26,7 +30,7 @@ std::vector<Target> targets(CatalogEditController &edit)
     const std::vector<BrowserItem> &items = edit.session->items();
     std::vector<Target> made;
     const std::vector<std::size_t> selected = edit.browser.selection().selectedItemStorageIndices();
-    auto add = [&](const BrowserItem &item) { made.push_back({item.id, item.fileURL}); };
+    auto add = [&](const BrowserItem &item) { made.push_back({item.id, item.fileURL, item.metadata}); };
     if (selected.empty()) {
         made.reserve(items.size());
         for (const BrowserItem &item : items)
@@ -81,7 +85,7 @@ Results readEmbeddedMetadata(const std::vector<Target> &targets)
         try {
             BrowserItemMetadata metadata = scanEmbeddedMetadata(path);
             metadata.loadedAt = now;
-            results.extracted.emplace_back(target.id, std::move(metadata));
+            results.extracted.push_back(prepared(target, std::move(metadata)));
         } catch (const BrowserItemMetadataError &error) {
             results.failures.emplace_back(target.id, error.errorDescription());
         } catch (const std::exception &error) {
@@ -92,47 +96,116 @@ Results readEmbeddedMetadata(const std::vector<Target> &targets)
     return results;
 }
 
+Extracted prepared(const Target &target, BrowserItemMetadata read)
+{
+    Extracted made{target.id, {}, target.previous, {}};
+    if (target.previous) {
+        made.read = read;
+        fillGaps(read, *target.previous);
+    }
+    made.metadata = std::move(read);
+    return made;
+}
+
+namespace {
+
+// Where the item of each result stands now. Results come in the order of their targets, which is
+// the order of the items unless the items changed meanwhile, so each is looked for from just after
+// the one before, up to the end: a selection, or the failures among all items, is found in one
+// walk with nothing hashed. The first that is not there means the items moved or went, and that
+// result and every later one is found through one hash of the positions, built once and then only
+// read, by several threads for a long list. The walk never goes back within a list, so each list
+// costs at most one walk over the items besides the hash. (Item IDs are unique in a catalog;
+// should one repeat, the walk takes the one it meets.)
+class ItemPositions {
+public:
+    explicit ItemPositions(const std::vector<BrowserItem> &items) : items_(items) {}
+
+    // The positions of the items of count results, idOf(index) naming each; none for a result
+    // whose item is gone.
+    template <class IDOf> std::vector<std::optional<std::size_t>> of(std::size_t count, const IDOf &idOf)
+    {
+        std::vector<std::optional<std::size_t>> positions(count);
+        std::size_t result = 0;
+        for (std::size_t next = 0; !hashed_ && result < count; ++result) {
+            const Uuid &id = idOf(result);
+            while (next < items_.size() && !(items_[next].id == id))
+                ++next;
+            if (next == items_.size())
+                break;
+            positions[result] = next++;
+        }
+        if (result == count)
+            return positions;
+        hashPositions();
+        const std::size_t rest = count - result;
+        const unsigned workers = rest >= parallelFrom ? std::min(8U, physicalCoreCount()) : 1U;
+        parallelFor(rest, workers, [&](std::size_t offset) {
+            const auto found = byID_.find(idOf(result + offset));
+            if (found != byID_.end())
+                positions[result + offset] = found->second;
+        });
+        return positions;
+    }
+
+private:
+    static constexpr std::size_t parallelFrom = 4096;
+
+    void hashPositions()
+    {
+        if (hashed_)
+            return;
+        byID_.reserve(items_.size());
+        for (std::size_t index = 0; index < items_.size(); ++index)
+            byID_.try_emplace(items_[index].id, index);
+        hashed_ = true;
+    }
+
+    const std::vector<BrowserItem> &items_;
+    std::unordered_map<Uuid, std::size_t> byID_;
+    bool hashed_ = false;
+};
+
+bool isSameRecord(const SharedOptional<BrowserItemMetadata> &a, const SharedOptional<BrowserItemMetadata> &b)
+{
+    return a.has_value() == b.has_value() && (!a || &*a == &*b);
+}
+
+} // namespace
+
 std::size_t applyToItems(Results &results, std::vector<BrowserItem> &items)
 {
-    // Results come in the order of their targets, which is the order of the items unless the
-    // items changed meanwhile: each is looked for first just after the one before it (item IDs
-    // are unique in a catalog), and the hash of positions is built only when one is not there.
-    std::unordered_map<Uuid, std::size_t> positions;
-    std::size_t next = 0;
-    auto positionOf = [&](const Uuid &id) -> std::optional<std::size_t> {
-        if (next < items.size() && items[next].id == id)
-            return next;
-        if (positions.empty()) {
-            positions.reserve(items.size());
-            for (std::size_t index = 0; index < items.size(); ++index)
-                positions.try_emplace(items[index].id, index);
-        }
-        const auto found = positions.find(id);
-        if (found == positions.end())
-            return std::nullopt;
-        return found->second;
-    };
+    ItemPositions positions(items);
+    const std::vector<std::optional<std::size_t>> extractedAt =
+        positions.of(results.extracted.size(),
+                     [&](std::size_t index) -> const Uuid & { return results.extracted[index].id; });
     std::size_t extracted = 0;
-    for (auto &[id, fresh] : results.extracted) {
-        const std::optional<std::size_t> position = positionOf(id);
-        if (!position)
+    for (std::size_t index = 0; index < results.extracted.size(); ++index) {
+        if (!extractedAt[index])
             continue;
-        next = *position + 1;
-        BrowserItem &item = items[*position];
-        if (item.metadata)
-            fillGaps(fresh, *item.metadata);
+        Extracted &entry = results.extracted[index];
+        BrowserItem &item = items[*extractedAt[index]];
+        if (!isSameRecord(item.metadata, entry.filledFrom)) {
+            // The item's record changed while the files were read: what it holds now fills the gaps.
+            BrowserItemMetadata fresh = entry.read ? *entry.read : *entry.metadata;
+            if (item.metadata)
+                fillGaps(fresh, *item.metadata);
+            entry.metadata = std::move(fresh);
+        }
         if (item.keywords.isEmpty())
-            item.keywords = fresh.keywords;
-        item.metadata = std::move(fresh);
+            item.keywords = entry.metadata->keywords;
+        // A swap: the results take the old record along to be freed in the background, and no
+        // count of its holders changes here.
+        std::swap(item.metadata, entry.metadata);
         item.metadataLoadError = std::nullopt;
         ++extracted;
     }
-    next = 0;
-    for (const auto &[id, text] : results.failures) {
-        if (const std::optional<std::size_t> position = positionOf(id)) {
-            next = *position + 1;
-            items[*position].metadataLoadError = text;
-        }
+    const std::vector<std::optional<std::size_t>> failedAt =
+        positions.of(results.failures.size(),
+                     [&](std::size_t index) -> const Uuid & { return results.failures[index].first; });
+    for (std::size_t index = 0; index < results.failures.size(); ++index) {
+        if (failedAt[index])
+            items[*failedAt[index]].metadataLoadError = results.failures[index].second;
     }
     return extracted;
 }
@@ -141,8 +214,9 @@ void finish(CatalogEditController &edit, Results results)
 {
     std::size_t extracted = 0;
     if (edit.session && (!results.extracted.empty() || !results.failures.empty()))
-        changeItemsLocally(edit.browser, *edit.session,
-                           [&](std::vector<BrowserItem> &items) { extracted = applyToItems(results, items); });
+        changeItemsLocally(edit.browser, *edit.session, [&](std::vector<BrowserItem> &items) {
+            extracted = applyToItems(results, items);
+        });
     if (extracted > 0)
         edit.browser.noteCatalogChanged();
     edit.status.setIsWorking(false);
@@ -150,6 +224,7 @@ void finish(CatalogEditController &edit, Results results)
     const std::size_t unreadable =
         results.failures.size() > results.missing ? results.failures.size() - results.missing : 0;
     edit.status.setStatusText(summary(extracted, results.missing, unreadable, results.total));
+    PondlarkCatalogStore::releaseInBackground(std::make_shared<Results>(std::move(results)));
 }
 
 QString summary(std::size_t extracted, std::size_t missing, std::size_t unreadable, std::size_t total)
@@ -159,7 +234,8 @@ QString summary(std::size_t extracted, std::size_t missing, std::size_t unreadab
         pieces.append(QStringLiteral("%1 originals missing").arg(missing));
     if (unreadable > 0)
         pieces.append(QStringLiteral("%1 unreadable").arg(unreadable));
-    pieces.append(QStringLiteral("from %1 item%2").arg(total).arg(total == 1 ? QString() : QStringLiteral("s")));
+    pieces.append(
+        QStringLiteral("from %1 item%2").arg(total).arg(total == 1 ? QString() : QStringLiteral("s")));
     return pieces.join(QStringLiteral(", "));
 }
 

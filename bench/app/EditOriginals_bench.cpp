@@ -1,7 +1,7 @@
 // Extract Metadata's apply step and the checks the original-file commands make. On 100,000 items
-// that all had metadata, applying 100,000 results (the gap filling, the metadata written, the id
-// hash when the items moved) against building the id hash alone; and the paste test and the reveal check of 1,000
-// originals on disk against 1,000 bare lstat calls on the same files.
+// that all had metadata, applying 100,000 results (each prepared record handed to its item, the id
+// hash when the items moved) against building the id hash alone; and the paste test and the reveal
+// check of 1,000 originals on disk against 1,000 bare lstat calls on the same files.
 #include "QtBenchmarkMain.h"
 
 #include "GeneratedPhotoItems.h"
@@ -52,13 +52,14 @@ MetadataExtraction::Results resultsFor(const std::vector<BrowserItem> &items)
         read.cameraMake = QStringLiteral("Camera");
         read.keywords = {QStringLiteral("coast")};
         read.pixelWidth = 6000;
-        results.extracted.emplace_back(item.id, std::move(read));
+        results.extracted.push_back(
+            MetadataExtraction::prepared({item.id, item.fileURL, item.metadata}, std::move(read)));
     }
     return results;
 }
 
 // moved 1: the items were reversed while the files were read, so every result is looked up in
-// the id hash.
+// the id hash. The results are prepared as the reading thread prepares them, outside the timing.
 void BM_ApplyExtractionResults(benchmark::State &state)
 {
     std::vector<BrowserItem> items = itemsWithMetadata();

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <unordered_map>
+
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -113,6 +116,26 @@ TEST_F(MetadataExtractionTest, ATypedTitleSurvivesAndARemovedItemIsDropped)
         EXPECT_NE(item.id, removed);
 }
 
+TEST_F(MetadataExtractionTest, AnItemMovedAndRetitledWhileTheFilesAreReadKeepsTheNewTitle)
+{
+    tagged(2, {{"Iptc.Application2.Headline", "From the file"}});
+    window.select({2});
+    window.edit().extractMetadata();
+    window.session().changeItems([](std::vector<BrowserItem> &items) {
+        std::swap(items[0], items[2]);
+        BrowserItemMetadata typed;
+        typed.title = QStringLiteral("Typed meanwhile");
+        items[0].metadata = typed;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!window.controllers.status().isWorking(), 20000);
+
+    EXPECT_EQ(window.statusText(), QStringLiteral("Extracted metadata from 1 originals, from 1 item"));
+    ASSERT_TRUE(window.item(0).metadata);
+    EXPECT_EQ(window.item(0).metadata->title, QStringLiteral("Typed meanwhile"));
+    EXPECT_EQ(window.item(0).metadata->headline, QStringLiteral("From the file"));
+    EXPECT_FALSE(window.item(2).metadata);
+}
+
 TEST_F(MetadataExtractionTest, AnEmptyCatalogIsRefusedWithoutWorking)
 {
     EditFixture empty(0);
@@ -122,27 +145,122 @@ TEST_F(MetadataExtractionTest, AnEmptyCatalogIsRefusedWithoutWorking)
     EXPECT_EQ(MetadataExtraction::summary(0, 0, 0, 1), QStringLiteral("Extracted metadata from 0 originals, from 1 item"));
 }
 
-TEST(ApplyExtractedMetadata, ResultsFindTheirItemsAfterTheItemsMoved)
+// Six targets read in order: titles for all but the fifth, which failed, and a failure for an
+// item that never was; then the items change before the results arrive.
+TEST(ApplyExtractedMetadata, ResultsFindTheirItemsHoweverTheItemsChanged)
+{
+    using Items = std::vector<BrowserItem>;
+    const struct {
+        const char *change;
+        void (*apply)(Items &);
+    } cases[] = {
+        {"nothing", [](Items &) {}},
+        {"reversed", [](Items &items) { std::reverse(items.begin(), items.end()); }},
+        {"rotated", [](Items &items) { std::rotate(items.begin(), items.begin() + 2, items.end()); }},
+        {"one removed", [](Items &items) { items.erase(items.begin() + 2); }},
+        {"first and last swapped, one removed",
+         [](Items &items) {
+             std::swap(items[0], items[5]);
+             items.erase(items.begin() + 1);
+         }},
+        {"one added in front",
+         [](Items &items) {
+             items.insert(items.begin(), testing::itemAt(QStringLiteral("/Photos/new.jpg")));
+         }},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.change);
+        Items items;
+        std::unordered_map<Uuid, int> targetOf;
+        MetadataExtraction::Results results;
+        for (int index = 0; index < 6; ++index) {
+            items.push_back(testing::itemAt(QStringLiteral("/Photos/%1.jpg").arg(index)));
+            items.back().metadataLoadError = QStringLiteral("an older failure");
+            targetOf.emplace(items.back().id, index);
+            if (index == 4) {
+                results.failures.emplace_back(items.back().id, QStringLiteral("unreadable"));
+                continue;
+            }
+            BrowserItemMetadata read;
+            read.title = QStringLiteral("Title %1").arg(index);
+            results.extracted.push_back(
+                MetadataExtraction::prepared({items.back().id, {}, {}}, std::move(read)));
+        }
+        results.failures.emplace_back(Uuid::random(), QStringLiteral("no such item"));
+        testCase.apply(items);
+
+        std::size_t expected = 0;
+        for (const BrowserItem &item : items)
+            expected += targetOf.contains(item.id) && targetOf.at(item.id) != 4;
+        EXPECT_EQ(MetadataExtraction::applyToItems(results, items), expected);
+        for (const BrowserItem &item : items) {
+            const auto target = targetOf.find(item.id);
+            if (target == targetOf.end()) {
+                EXPECT_FALSE(item.metadata) << "an item added meanwhile was no target";
+            } else if (target->second == 4) {
+                EXPECT_FALSE(item.metadata);
+                EXPECT_EQ(item.metadataLoadError, QStringLiteral("unreadable"));
+            } else {
+                ASSERT_TRUE(item.metadata);
+                EXPECT_EQ(item.metadata->title, QStringLiteral("Title %1").arg(target->second));
+                EXPECT_FALSE(item.metadataLoadError);
+            }
+        }
+    }
+}
+
+// Long enough for the lookups in the hash to be spread over threads.
+TEST(ApplyExtractedMetadata, ManyResultsFindTheirItemsAfterTheItemsWereReversed)
 {
     std::vector<BrowserItem> items;
     MetadataExtraction::Results results;
-    for (int index = 0; index < 4; ++index) {
+    for (int index = 0; index < 10'000; ++index) {
         items.push_back(testing::itemAt(QStringLiteral("/Photos/%1.jpg").arg(index)));
+        items.back().title = QString::number(index);
         BrowserItemMetadata read;
-        read.title = QStringLiteral("Title %1").arg(index);
-        results.extracted.emplace_back(items.back().id, std::move(read));
+        read.title = QString::number(index);
+        results.extracted.push_back(MetadataExtraction::prepared({items.back().id, {}, {}}, std::move(read)));
     }
-    results.failures.emplace_back(items[1].id, QStringLiteral("later failure"));
-    results.failures.emplace_back(Uuid::random(), QStringLiteral("no such item"));
-    std::swap(items[0], items[3]);
-    items.erase(items.begin() + 1);
-    EXPECT_EQ(MetadataExtraction::applyToItems(results, items), 3u);
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].metadata->title, QStringLiteral("Title 3"));
-    EXPECT_EQ(items[1].metadata->title, QStringLiteral("Title 2"));
-    EXPECT_EQ(items[2].metadata->title, QStringLiteral("Title 0"));
+    std::reverse(items.begin(), items.end());
+    items.pop_back();
+
+    EXPECT_EQ(MetadataExtraction::applyToItems(results, items), items.size());
+    std::size_t wrong = 0;
     for (const BrowserItem &item : items)
-        EXPECT_FALSE(item.metadataLoadError);
+        wrong += !item.metadata || item.metadata->title != item.title;
+    EXPECT_EQ(wrong, 0u);
+}
+
+// The gaps are filled on the reading thread from the record the item held as the run started; an
+// item whose record changed meanwhile has them filled again from the one it holds now.
+TEST(ApplyExtractedMetadata, TheRecordMadeInTheBackgroundIsTakenUnlessTheItemsRecordChanged)
+{
+    std::vector<BrowserItem> items{testing::itemAt(QStringLiteral("/Photos/a.jpg")),
+                                   testing::itemAt(QStringLiteral("/Photos/b.jpg"))};
+    for (BrowserItem &item : items) {
+        BrowserItemMetadata typed;
+        typed.title = QStringLiteral("Typed before");
+        typed.headline = QStringLiteral("Old headline");
+        item.metadata = typed;
+    }
+    MetadataExtraction::Results results;
+    for (const BrowserItem &item : items) {
+        BrowserItemMetadata read;
+        read.headline = QStringLiteral("From the file");
+        results.extracted.push_back(
+            MetadataExtraction::prepared({item.id, {}, item.metadata}, std::move(read)));
+    }
+    const BrowserItemMetadata *made = &*results.extracted[0].metadata;
+    EXPECT_EQ(made->title, QStringLiteral("Typed before"));
+    BrowserItemMetadata typedMeanwhile;
+    typedMeanwhile.title = QStringLiteral("Typed meanwhile");
+    items[1].metadata = typedMeanwhile;
+
+    EXPECT_EQ(MetadataExtraction::applyToItems(results, items), 2u);
+    EXPECT_EQ(&*items[0].metadata, made) << "the prepared record itself, not a copy";
+    EXPECT_EQ(items[1].metadata->title, QStringLiteral("Typed meanwhile"));
+    for (const BrowserItem &item : items)
+        EXPECT_EQ(item.metadata->headline, QStringLiteral("From the file"));
 }
 
 TEST(FillGaps, AbsentValuesComeFromBeforeAndTheFamilyDecisionStays)
