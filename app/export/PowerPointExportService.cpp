@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QThread>
 #include <QThreadPool>
+#include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -136,19 +137,14 @@ public:
     }
     SlideRenderQueue(const SlideRenderQueue &) = delete;
     SlideRenderQueue &operator=(const SlideRenderQueue &) = delete;
-    ~SlideRenderQueue()
-    {
-        for (QFuture<Rendered> &future : running_)
-            future.waitForFinished();
-    }
+    ~SlideRenderQueue() { waitForRunning(); }
 
     // The next slide's outcome; a cancellation in any child is passed on once the slides started
     // with it have ended.
     Rendered next()
     {
         if (isCancelled_ && isCancelled_()) {
-            for (QFuture<Rendered> &other : running_)
-                other.waitForFinished();
+            waitForRunning();
             throw CancellationError();
         }
         if (rolling_ || handedOut_ == started_)
@@ -157,19 +153,37 @@ public:
         QFuture<Rendered> future = std::move(running_.front());
         running_.pop_front();
         ++handedOut_;
-        future.waitForFinished();
         try {
             return future.result();
-        } catch (const CancellationError &) {
-            for (QFuture<Rendered> &other : running_)
-                other.waitForFinished();
-            throw;
+        } catch (const QUnhandledException &unhandled) {
+            // The pool hands back exceptions of other types wrapped.
+            if (unhandled.exception()) {
+                try {
+                    std::rethrow_exception(unhandled.exception());
+                } catch (const CancellationError &) {
+                    waitForRunning();
+                    throw;
+                } catch (...) {
+                }
+            }
+            return Unreadable{QStringLiteral("not rendered")};
         } catch (...) {
             return Unreadable{QStringLiteral("not rendered")};
         }
     }
 
 private:
+    // Waiting rethrows what a child threw; what the others threw is not wanted once one is.
+    void waitForRunning() noexcept
+    {
+        for (QFuture<Rendered> &future : running_)
+            try {
+                future.waitForFinished();
+            } catch (...) {
+            }
+        running_.clear();
+    }
+
     void start()
     {
         const PowerPointSlideInput *input = &inputs_[started_];
