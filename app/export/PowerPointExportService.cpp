@@ -8,10 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QThread>
 #include <QThreadPool>
+#include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+#include <deque>
 #include <cerrno>
 #include <cstring>
 #include <variant>
@@ -30,6 +34,9 @@ struct Unreadable {
     QString reason;
 };
 using Rendered = std::variant<PowerPointSlideImage, Unreadable>;
+
+std::atomic<bool> reusesDecodeBuffers{true};
+std::atomic<bool> rendersRolling{true};
 
 // The hidden staging file beside the destination, and the identity of the file we created, so
 // that clean-up never removes anything else that came to stand at that name.
@@ -101,48 +108,103 @@ void appendFixedParts(ZipArchiveWriter &writer, const Request &request, std::int
 }
 
 Rendered renderSlide(const PowerPointSlideInput &input, const PowerPointExportOptions &options,
-                     const CancellationTest &isCancelled)
+                     const CancellationTest &isCancelled, QImage *decodeBuffer)
 {
     if (isCancelled && isCancelled())
         throw CancellationError();
     try {
-        return PowerPointSlideImages::make(input, options.imageSize, options.jpegQuality, isCancelled);
+        return PowerPointSlideImages::make(input, options.imageSize, options.jpegQuality, isCancelled, decodeBuffer);
     } catch (const PowerPointSlideImageFailure &failure) {
         return Unreadable{failure.message()};
     }
 }
 
-// One picture per slide of the batch, rendered at once on the export's own pool; cancellation
-// in any of them is passed on once all have ended.
-std::vector<Rendered> renderBatch(QThreadPool &pool, const std::vector<PowerPointSlideInput> &inputs,
-                                  std::size_t first, std::size_t count, const PowerPointExportOptions &options,
-                                  const CancellationTest &isCancelled)
-{
-    std::vector<QFuture<Rendered>> futures;
-    futures.reserve(count);
-    for (std::size_t index = first; index < first + count; ++index) {
-        const PowerPointSlideInput *input = &inputs[index];
-        futures.push_back(QtConcurrent::run(&pool, [input, &options, &isCancelled] {
-            return renderSlide(*input, options, isCancelled);
-        }));
+// The slides' pictures, rendered on the export's own pool and handed out in slide order. At most
+// `places` slides are started and not yet handed out, so no more pictures are held than a batch
+// holds; the slide at each place decodes into that place's buffer, when there are buffers, and
+// a place is taken again only by a slide started after its last one was handed out. In batches,
+// the next batch starts once the last one is handed out whole; rolling, the next slide starts as
+// soon as one is handed out, so the workers need not wait while the archive takes a batch's
+// pictures. Children always end before the queue does, since they read what it points to.
+class SlideRenderQueue {
+public:
+    SlideRenderQueue(QThreadPool &pool, const std::vector<PowerPointSlideInput> &inputs,
+                     const PowerPointExportOptions &options, const CancellationTest &isCancelled, std::size_t places,
+                     bool reusesBuffers, bool rolling)
+        : pool_(pool), inputs_(inputs), options_(options), isCancelled_(isCancelled), places_(places),
+          rolling_(rolling), buffers_(reusesBuffers ? places : 0)
+    {
     }
-    std::vector<Rendered> outcomes;
-    outcomes.reserve(count);
-    bool cancelled = false;
-    for (QFuture<Rendered> &future : futures) {
-        future.waitForFinished();
+    SlideRenderQueue(const SlideRenderQueue &) = delete;
+    SlideRenderQueue &operator=(const SlideRenderQueue &) = delete;
+    ~SlideRenderQueue() { waitForRunning(); }
+
+    // The next slide's outcome; a cancellation in any child is passed on once the slides started
+    // with it have ended.
+    Rendered next()
+    {
+        if (isCancelled_ && isCancelled_()) {
+            waitForRunning();
+            throw CancellationError();
+        }
+        if (rolling_ || handedOut_ == started_)
+            while (started_ < inputs_.size() && started_ < handedOut_ + places_)
+                start();
+        QFuture<Rendered> future = std::move(running_.front());
+        running_.pop_front();
+        ++handedOut_;
         try {
-            outcomes.push_back(future.result());
-        } catch (const CancellationError &) {
-            cancelled = true;
+            return future.result();
+        } catch (const QUnhandledException &unhandled) {
+            // The pool hands back exceptions of other types wrapped.
+            if (unhandled.exception()) {
+                try {
+                    std::rethrow_exception(unhandled.exception());
+                } catch (const CancellationError &) {
+                    waitForRunning();
+                    throw;
+                } catch (...) {
+                }
+            }
+            return Unreadable{QStringLiteral("not rendered")};
         } catch (...) {
-            outcomes.push_back(Unreadable{QStringLiteral("not rendered")});
+            return Unreadable{QStringLiteral("not rendered")};
         }
     }
-    if (cancelled)
-        throw CancellationError();
-    return outcomes;
-}
+
+private:
+    // Waiting rethrows what a child threw; what the others threw is not wanted once one is.
+    void waitForRunning() noexcept
+    {
+        for (QFuture<Rendered> &future : running_)
+            try {
+                future.waitForFinished();
+            } catch (...) {
+            }
+        running_.clear();
+    }
+
+    void start()
+    {
+        const PowerPointSlideInput *input = &inputs_[started_];
+        QImage *buffer = buffers_.empty() ? nullptr : &buffers_[started_ % places_];
+        running_.push_back(QtConcurrent::run(&pool_, [input, options = &options_, isCancelled = &isCancelled_, buffer] {
+            return renderSlide(*input, *options, *isCancelled, buffer);
+        }));
+        ++started_;
+    }
+
+    QThreadPool &pool_;
+    const std::vector<PowerPointSlideInput> &inputs_;
+    const PowerPointExportOptions &options_;
+    const CancellationTest &isCancelled_;
+    const std::size_t places_;
+    const bool rolling_;
+    std::vector<QImage> buffers_;
+    std::deque<QFuture<Rendered>> running_;
+    std::size_t started_ = 0;
+    std::size_t handedOut_ = 0;
+};
 
 void writeSlide(ZipArchiveWriter &writer, const Request &request, std::size_t index, Rendered &outcome,
                 PowerPointExportResult &result)
@@ -205,6 +267,16 @@ int workerCount()
     return count;
 }
 
+void setReusesDecodeBuffers(bool reuses)
+{
+    reusesDecodeBuffers.store(reuses, std::memory_order_relaxed);
+}
+
+void setRendersRolling(bool rolling)
+{
+    rendersRolling.store(rolling, std::memory_order_relaxed);
+}
+
 PowerPointExportResult exportDeck(const Request &request, const Progress &progress,
                                   const CancellationTest &isCancelled)
 {
@@ -226,17 +298,15 @@ PowerPointExportResult exportDeck(const Request &request, const Progress &progre
         const int workers = request.workers > 0 ? request.workers : workerCount();
         QThreadPool pool;
         pool.setMaxThreadCount(workers);
-        for (std::size_t first = 0; first < total; first += std::size_t(workers)) {
-            const std::size_t count = std::min(std::size_t(workers), total - first);
-            std::vector<Rendered> outcomes =
-                renderBatch(pool, request.inputs, first, count, request.options, isCancelled);
-            for (std::size_t offset = 0; offset < count; ++offset) {
-                checkCancelled();
-                writeSlide(writer, request, first + offset, outcomes[offset], result);
-                if (progress)
-                    progress(std::int64_t(first + offset + 1), std::int64_t(total));
-            }
+        SlideRenderQueue slides(pool, request.inputs, request.options, isCancelled, std::size_t(workers),
+                                reusesDecodeBuffers.load(std::memory_order_relaxed),
+                                rendersRolling.load(std::memory_order_relaxed));
+        for (std::size_t index = 0; index < total; ++index) {
+            Rendered outcome = slides.next();
             checkCancelled();
+            writeSlide(writer, request, index, outcome, result);
+            if (progress)
+                progress(std::int64_t(index + 1), std::int64_t(total));
         }
         checkCancelled();
         writer.finish();

@@ -60,6 +60,13 @@ QString suggestedFileName(const QString &title);
 int workerCountFor(int processors);
 // workerCountFor the processors available, computed once.
 int workerCount();
+// Each of a batch's places decodes its pictures into one buffer kept for the export, so a deck of
+// large pictures does not have the kernel map and zero a fresh picture's memory for every slide,
+// which several workers would wait on together. A switch for the benchmarks, on.
+void setReusesDecodeBuffers(bool reuses);
+// The next slide starts rendering as soon as one is written, rather than the next batch once the
+// whole batch is written; no more pictures are held either way. A switch for the benchmarks, on.
+void setRendersRolling(bool rolling);
 
 // Synchronous, for a background thread. Throws PowerPointExportFailure, ZipArchiveWriter::Failure
 // (the file system's errors too) or CancellationError; the partial file is gone after any of

@@ -134,7 +134,7 @@ int maximumPixelSize(PowerPointExportOptions::ImageSize size, int longestSide)
 }
 
 PowerPointSlideImage make(const PowerPointSlideInput &input, PowerPointExportOptions::ImageSize size,
-                          double jpegQuality, const std::function<bool()> &isCancelled)
+                          double jpegQuality, const std::function<bool()> &isCancelled, QImage *decodeBuffer)
 {
     const auto checkCancelled = [&isCancelled] {
         if (isCancelled && isCancelled())
@@ -157,7 +157,8 @@ PowerPointSlideImage make(const PowerPointSlideInput &input, PowerPointExportOpt
     const int maximum = known.isValid() && !known.isEmpty()
                             ? maximumPixelSize(size, std::max(known.width(), known.height()))
                             : maximumPixelSize(size, unknownSizeDecode);
-    std::optional<QImage> decoded = source->thumbnail(maximum, ImageThumbnailSource::Creation::fromImageAlways);
+    std::optional<QImage> decoded =
+        source->thumbnail(maximum, ImageThumbnailSource::Creation::fromImageAlways, decodeBuffer);
     // A readable original that decodes to nothing (a video, say) still has its preview.
     if ((!decoded || decoded->isNull()) && !usedPreview) {
         if (std::optional<ImageThumbnailSource> preview = previewSource(input)) {

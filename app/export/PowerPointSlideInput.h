@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+class QImage;
+
 namespace pondlark {
 
 struct PowerPointExportOptions {
@@ -107,8 +109,10 @@ int maximumPixelSize(PowerPointExportOptions::ImageSize size, int longestSide);
 // The original when it is readable and holds an image, else the catalog preview; decoded at the
 // size, turned by the catalog, encoded as PNG for a PNG showing transparency, else as JPEG on
 // white. Throws PowerPointSlideImageFailure, or CancellationError once isCancelled says so.
+// The original is decoded into decodeBuffer when one is given (ImageThumbnailSource::thumbnail).
 PowerPointSlideImage make(const PowerPointSlideInput &input, PowerPointExportOptions::ImageSize size,
-                          double jpegQuality, const std::function<bool()> &isCancelled = {});
+                          double jpegQuality, const std::function<bool()> &isCancelled = {},
+                          QImage *decodeBuffer = nullptr);
 
 } // namespace PowerPointSlideImages
 

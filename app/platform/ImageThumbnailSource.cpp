@@ -67,7 +67,8 @@ std::optional<QImage> fitted(QImage image, int maxPixelSize)
 
 // The reader decodes JPEG at the scaled size directly (libjpeg's scaled decode); other formats
 // are decoded whole and scaled afterwards, within the reader's allocation limit.
-std::optional<QImage> readScaled(QImageReader &reader, int maxPixelSize, bool autoTransform)
+std::optional<QImage> readScaled(QImageReader &reader, int maxPixelSize, bool autoTransform,
+                                 QImage *decodeBuffer = nullptr)
 {
     reader.setAutoTransform(autoTransform);
     const QSize size = reader.size();
@@ -78,20 +79,22 @@ std::optional<QImage> readScaled(QImageReader &reader, int maxPixelSize, bool au
         if (scaled != size)
             reader.setScaledSize(scaled);
     }
-    QImage image;
+    QImage own;
+    QImage &image = decodeBuffer ? *decodeBuffer : own;
     if (!reader.read(&image))
         return std::nullopt;
-    return fitted(std::move(image), maxPixelSize);
+    return fitted(decodeBuffer ? QImage(image) : std::move(image), maxPixelSize);
 }
 
-std::optional<QImage> readScaled(const QByteArray &bytes, int maxPixelSize, bool autoTransform)
+std::optional<QImage> readScaled(const QByteArray &bytes, int maxPixelSize, bool autoTransform,
+                                 QImage *decodeBuffer = nullptr)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return std::nullopt;
     QImageReader reader(&buffer);
-    return readScaled(reader, maxPixelSize, autoTransform);
+    return readScaled(reader, maxPixelSize, autoTransform, decodeBuffer);
 }
 
 // LibRaw's flip code: 3 is a half turn, 5 a quarter turn anticlockwise, 6 a quarter turn clockwise.
@@ -355,7 +358,8 @@ std::optional<QImage::Format> knownImageFormat(QImageReader &reader)
     return static_cast<QImage::Format>(raw);
 }
 
-std::optional<QImage> ImageThumbnailSource::thumbnail(int maxPixelSize, Creation creation) const
+std::optional<QImage> ImageThumbnailSource::thumbnail(int maxPixelSize, Creation creation,
+                                                     QImage *decodeBuffer) const
 {
     if (maxPixelSize <= 0)
         return std::nullopt;
@@ -372,14 +376,14 @@ std::optional<QImage> ImageThumbnailSource::thumbnail(int maxPixelSize, Creation
             return FallbackThumbnailer::pdfPageImage(path_, maxPixelSize, maximumPDFBytes);
         case Kind::qtReader: {
             if (path_.isEmpty())
-                return readScaled(bytes_, maxPixelSize, true);
+                return readScaled(bytes_, maxPixelSize, true, decodeBuffer);
             auto file = RegularFile::open(path_);
             QFile device;
             if (!file || !file->moveInto(device))
                 return std::nullopt;
             QImageReader reader(&device);
             reader.setDecideFormatFromContent(true);
-            return readScaled(reader, maxPixelSize, true);
+            return readScaled(reader, maxPixelSize, true, decodeBuffer);
         }
         }
     } catch (...) {

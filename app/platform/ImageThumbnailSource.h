@@ -53,7 +53,11 @@ public:
 
     // The first image with its own orientation applied, its longest side at most maxPixelSize
     // (never enlarged). None for damaged data, images beyond maximumPixelCount and other failures.
-    std::optional<QImage> thumbnail(int maxPixelSize, Creation creation) const;
+    // With decodeBuffer, an image Qt's readers decode goes into that image's memory when its size
+    // and format fit, and the result shares it: a caller decoding one large picture after another
+    // keeps its pages mapped instead of having the kernel fault in and zero fresh ones each time.
+    // The buffer is reused only once the result is let go.
+    std::optional<QImage> thumbnail(int maxPixelSize, Creation creation, QImage *decodeBuffer = nullptr) const;
 
     // Decoding at full size is refused above this many pixels, so that a hostile header cannot
     // make a worker allocate gigabytes.

@@ -224,6 +224,51 @@ TEST(PowerPointExportServiceTests, WorkersNamesAndTheDestinationThatCannotBeRepl
     EXPECT_TRUE(std::filesystem::is_directory(folder / "deck.pptx" / "inside"));
 }
 
+// Pictures of other sizes, a turned one and a bad one pass through the kept decode buffers of a
+// batch's places, in batches or rolling; every way gives the same deck, entry for entry.
+TEST(PowerPointExportServiceTests, KeptDecodeBuffersAndRollingRendersGiveTheSameDeck)
+{
+    testing::TemporaryDirectory folder;
+    QImage tall(90, 160, QImage::Format_RGB32);
+    tall.fill(Qt::darkBlue);
+    QPainter(&tall).fillRect(10, 100, 50, 40, Qt::red);
+    ASSERT_TRUE(tall.save(pathText(folder / "tall.jpg"), "JPEG", 90));
+    const QString wide = savedImage(folder / "wide.jpg", "jpeg");
+    PowerPointSlideInput turned = slide(wide, QStringLiteral("Turned"));
+    turned.rotationDegrees = 90;
+    PowerPointExportService::Request request;
+    request.inputs = {slide(wide, QStringLiteral("A")),
+                      slide(pathText(folder / "tall.jpg"), QStringLiteral("B")),
+                      turned,
+                      slide(unreadableFile(folder / "bad.jpg"), QStringLiteral("C")),
+                      slide(pathText(folder / "tall.jpg"), QStringLiteral("D")),
+                      slide(wide, QStringLiteral("E")),
+                      slide(savedImage(folder / "clear.png", "png", true), QStringLiteral("F"))};
+    request.workers = 2;
+    request.date = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    struct Way {
+        bool reusesBuffers, rolling;
+    };
+    std::vector<std::vector<testing::ZipEntry>> decks;
+    for (const Way way : {Way{true, true}, Way{false, true}, Way{true, false}, Way{false, false}}) {
+        PowerPointExportService::setReusesDecodeBuffers(way.reusesBuffers);
+        PowerPointExportService::setRendersRolling(way.rolling);
+        request.destination = pathText(folder / ("deck" + std::to_string(decks.size()) + ".pptx"));
+        PowerPointExportService::exportDeck(request);
+        decks.push_back(testing::readZipEntries(request.destination));
+    }
+    PowerPointExportService::setReusesDecodeBuffers(true);
+    PowerPointExportService::setRendersRolling(true);
+    ASSERT_EQ(decks[0].size(), std::size_t(fixedParts.size()) + 7 * 5 - 1);
+    for (std::size_t way = 1; way < decks.size(); ++way) {
+        ASSERT_EQ(decks[way].size(), decks[0].size()) << way;
+        for (std::size_t index = 0; index < decks[0].size(); ++index) {
+            EXPECT_EQ(decks[way][index].name, decks[0][index].name) << way;
+            EXPECT_EQ(decks[way][index].data, decks[0][index].data) << way << decks[0][index].name.toStdString();
+        }
+    }
+}
+
 // The office suite must open the deck without repair: its converter gives one page per slide at
 // the slide's size (13.333 × 7.5 inches, 960 × 540 points).
 TEST(PowerPointExportServiceTests, AnOfficeSuiteConvertsTheDeckToOnePagePerSlide)

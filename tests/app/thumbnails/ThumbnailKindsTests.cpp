@@ -335,3 +335,35 @@ TEST_F(ThumbnailKindsTest, DamagedAndHostileFilesGiveNoImage)
     EXPECT_FALSE(decodedOriginal(pdf));
     EXPECT_FALSE(decodedCarried("%PDF-garbage"));
 }
+
+// A picture decoded into a kept buffer shares it: one still held keeps its pixels when the next
+// decode comes, and the buffer's memory serves again once the earlier picture is let go.
+TEST_F(ThumbnailKindsTest, ADecodeBufferServesAgainOnlyOnceItsPictureIsLetGo)
+{
+    const auto saved = [this](const char *name, Qt::GlobalColor colour) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = text(folder / name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return ImageThumbnailSource::fromFile(path);
+    };
+    const auto red = saved("red.png", Qt::red);
+    const auto blue = saved("blue.png", Qt::blue);
+    ASSERT_TRUE(red && blue);
+    QImage buffer;
+    const auto full = ImageThumbnailSource::Creation::fromImageAlways;
+    std::optional<QImage> first = red->thumbnail(64, full, &buffer);
+    ASSERT_TRUE(first);
+    const uchar *memory = first->constBits();
+    EXPECT_EQ(buffer.constBits(), memory);
+    first.reset();
+
+    const std::optional<QImage> second = blue->thumbnail(64, full, &buffer);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->constBits(), memory);
+    const std::optional<QImage> third = red->thumbnail(64, full, &buffer);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->pixel(5, 5), QColor(Qt::red).rgb());
+    EXPECT_EQ(second->pixel(5, 5), QColor(Qt::blue).rgb());
+    EXPECT_EQ(red->thumbnail(32, full, &buffer)->size(), QSize(32, 24));
+}
