@@ -23,6 +23,7 @@ using namespace MetadataPanelParts;
 namespace {
 
 const QString placeholder = QStringLiteral("-");
+bool clampsShownPartOnly = true;
 
 // The head of the text that decides its first maxLines lines: its own first maxLines lines and
 // the first character after them, so that the layout sees that more follow; the whole text when
@@ -134,7 +135,7 @@ QString MetadataFieldRow::clampedText(const QString &text, const QFont &font, in
     // The value's own line breaks end lines as the label draws them; the same length keeps the
     // positions of the layout those of the text. The shown lines lie within the first maxLines of
     // the value's own lines, so where more follow, the rest is neither laid out nor shaped.
-    QString laidOut = text.left(decidingHeadLength(text, maxLines));
+    QString laidOut = clampsShownPartOnly ? text.left(decidingHeadLength(text, maxLines)) : text;
     laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(laidOut, font);
     QTextOption option(Qt::AlignLeading);
@@ -144,7 +145,8 @@ QString MetadataFieldRow::clampedText(const QString &text, const QFont &font, in
     bool tooWide = false;
     layout.beginLayout();
     // One line beyond those shown says the value was cut; the lines after it change nothing.
-    for (QTextLine line = layout.createLine(); line.isValid() && int(lineStarts.size()) <= maxLines;
+    for (QTextLine line = layout.createLine();
+         line.isValid() && (!clampsShownPartOnly || int(lineStarts.size()) <= maxLines);
          line = layout.createLine()) {
         line.setLineWidth(width);
         lineStarts.push_back(line.textStart());
@@ -155,13 +157,20 @@ QString MetadataFieldRow::clampedText(const QString &text, const QFont &font, in
         return text;
     const int lastStart = lineStarts[std::size_t(std::min<int>(maxLines, int(lineStarts.size())) - 1)];
     const QFontMetrics metrics(font);
-    QString rest = elisionHead(text.mid(lastStart), metrics, width);
+    QString rest = text.mid(lastStart);
+    if (clampsShownPartOnly)
+        rest = elisionHead(rest, metrics, width);
     rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QString last = metrics.elidedText(rest, Qt::ElideRight, width);
     // A rest that fits was still cut, at a line break: the ellipsis says so.
     if (last == rest)
         last = metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, width);
     return text.left(lastStart) + last;
+}
+
+void MetadataFieldRow::setClampsShownPartOnly(bool on)
+{
+    clampsShownPartOnly = on;
 }
 
 void MetadataFieldRow::clampValue()

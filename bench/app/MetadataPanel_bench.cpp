@@ -147,18 +147,32 @@ BrowserItem provenanceRichItem(int index)
 }
 
 // Argument 0: the whole panel updated for the provenance-rich item; 1: the same number of
-// reused field rows given new texts alone, the floor any update in place pays.
+// reused field rows given new texts alone, the floor any update in place pays; 2: the panel again
+// with the field rows' values laid out and elided whole (the rows' speed switch off). The panel's
+// rows are made for both items before the timing, as the reference's are.
 void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
 {
-    const bool wholePanel = state.range(0) == 0;
+    const bool wholePanel = state.range(0) != 1;
+    MetadataFieldRow::setClampsShownPartOnly(state.range(0) != 2);
     const std::array<BrowserItem, 2> items{provenanceRichItem(1), provenanceRichItem(2)};
     constexpr int rowCount = 300;
     QWidget column;
     std::vector<MetadataFieldRow *> rows;
     MetadataPanel panel;
     panel.resize(300, 1200);
+    MetadataPanelInputs inputs;
+    inputs.itemCount = catalogSize;
+    inputs.selectedItemCount = 1;
+    inputs.previewWidth = 300;
+    inputs.foldState = &foldState();
+    const MetadataPanelCallbacks callbacks;
     if (wholePanel) {
         panel.show();
+        for (const BrowserItem &item : items) {
+            inputs.item = item;
+            panel.show(inputs, callbacks);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
     } else {
         auto *layout = new QVBoxLayout(&column);
         for (int row = 0; row < rowCount; ++row) {
@@ -168,12 +182,6 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
         column.resize(300, 1200);
         column.show();
     }
-    MetadataPanelInputs inputs;
-    inputs.itemCount = catalogSize;
-    inputs.selectedItemCount = 1;
-    inputs.previewWidth = 300;
-    inputs.foldState = &foldState();
-    const MetadataPanelCallbacks callbacks;
     std::vector<double> milliseconds;
     std::size_t next = 0;
     for (auto _ : state) {
@@ -192,11 +200,14 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
         milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
         next = 1 - next;
     }
+    MetadataFieldRow::setClampsShownPartOnly(true);
     state.counters["p95_ms"] = percentile(milliseconds, 0.95);
     state.counters["median_ms"] = percentile(milliseconds, 0.5);
-    state.SetLabel(wholePanel ? "panel, provenance-rich item" : "300 reused rows, texts alone");
+    static const char *labels[] = {"panel, provenance-rich item", "300 reused rows, texts alone",
+                                   "panel, whole values clamped"};
+    state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // The ratio the preview frames with at once: from the metadata's sizes, else the thumbnail bytes.
 void BM_QuickAspectRatio(benchmark::State &state)
