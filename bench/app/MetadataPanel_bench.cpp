@@ -149,7 +149,8 @@ BrowserItem provenanceRichItem(int index)
 // Argument 0: the whole panel updated for the provenance-rich item; 1: the same number of
 // reused field rows given new texts alone, the floor any update in place pays; 2: the panel again
 // with the field rows' values laid out and elided whole (the rows' speed switch off). The panel's
-// rows are made for both items before the timing, as the reference's are.
+// rows are made for both items before the timing, as the reference's are, and the window's events
+// run once, so that the rows have the widths a shown panel gives them.
 void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
 {
     const bool wholePanel = state.range(0) != 1;
@@ -172,6 +173,7 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
             inputs.item = item;
             panel.show(inputs, callbacks);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            bench::settleEvents();
         }
     } else {
         auto *layout = new QVBoxLayout(&column);
@@ -208,6 +210,35 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
     state.SetLabel(labels[state.range(0)]);
 }
 BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// One field row of a shown column given, in turn, two values of 256 claims each (a conflict row's
+// value); argument 1: the rows' speed switch on (laid out and elided as far as the shown lines
+// reach), 0: off (the whole value).
+void BM_ManyLineValueIntoFieldRow(benchmark::State &state)
+{
+    MetadataFieldRow::setClampsShownPartOnly(state.range(0) != 0);
+    std::array<QString, 2> values;
+    for (std::size_t value = 0; value < values.size(); ++value)
+        for (int claim = 0; claim < 256; ++claim)
+            values[value] += QStringLiteral("PNG[%1]/parameters: claimed value %2\n").arg(claim).arg(claim % 7 + int(value));
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
+    auto *row = new MetadataFieldRow(&column);
+    layout->addWidget(row);
+    layout->addStretch(1);
+    column.resize(300, 400);
+    column.show();
+    bench::settleEvents();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        row->setContent(QStringLiteral("Conflicting Seed"), values[next], true, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        next = 1 - next;
+    }
+    MetadataFieldRow::setClampsShownPartOnly(true);
+    state.SetLabel(state.range(0) ? "shown part clamped" : "whole value clamped");
+}
+BENCHMARK(BM_ManyLineValueIntoFieldRow)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 // The ratio the preview frames with at once: from the metadata's sizes, else the thumbnail bytes.
 void BM_QuickAspectRatio(benchmark::State &state)
