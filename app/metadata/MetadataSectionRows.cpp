@@ -92,7 +92,12 @@ QString sourceText(const BrowserItemSource &source)
 
 bool showsAIOriginDetails(const BrowserItemMetadata &metadata)
 {
-    if (countsAsAIMedia(effectiveAIOriginAssessment(metadata)))
+    return showsAIOriginDetails(metadata, effectiveAIOriginAssessment(metadata));
+}
+
+bool showsAIOriginDetails(const BrowserItemMetadata &metadata, const AIOriginAssessment &assessment)
+{
+    if (countsAsAIMedia(assessment))
         return true;
     for (const OptionalText *field :
          {&metadata.aiGenerator, &metadata.aiGenerationID, &metadata.aiPrompt, &metadata.aiMetadataSource,
@@ -183,8 +188,9 @@ Rows sourceAndProvenanceRows(const BrowserItem &item, const ItemState &state)
     if (!item.metadata)
         return rows;
     const BrowserItemMetadata &metadata = *item.metadata;
-    if (showsAIOriginDetails(metadata)) {
-        const AIOriginAssessment assessment = effectiveAIOriginAssessment(metadata);
+    // The heuristic assessment reads every evidence line; the gate and the rows share one.
+    const AIOriginAssessment assessment = effectiveAIOriginAssessment(metadata);
+    if (showsAIOriginDetails(metadata, assessment)) {
         rows.push_back(correctionControls());
         rows.push_back(line(QStringLiteral("Origin"), originText(assessment)));
         rows.push_back(

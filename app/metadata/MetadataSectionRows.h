@@ -48,6 +48,8 @@ struct ItemState {
 QString sourceText(const BrowserItemSource &source);
 // Judged by effectiveAIOriginAssessment: stored, else the import's, else the heuristic one.
 bool showsAIOriginDetails(const BrowserItemMetadata &metadata);
+// The same with the metadata's effective assessment already made.
+bool showsAIOriginDetails(const BrowserItemMetadata &metadata, const AIOriginAssessment &assessment);
 QString originText(const AIOriginAssessment &assessment);
 QString digitalSourceMeaning(const std::optional<QString> &value);
 QString basisText(AIProvenanceImport::Basis basis);

@@ -23,6 +23,44 @@ using namespace MetadataPanelParts;
 namespace {
 
 const QString placeholder = QStringLiteral("-");
+bool clampsShownPartOnly = true;
+
+// The head of the text that decides its first maxLines lines: its own first maxLines lines and
+// the first character after them, so that the layout sees that more follow; the whole text when
+// it has no more.
+qsizetype decidingHeadLength(const QString &text, int maxLines)
+{
+    qsizetype at = -1;
+    for (int line = 0; line < maxLines; ++line) {
+        at = text.indexOf(QLatin1Char('\n'), at + 1);
+        if (at < 0)
+            return text.size();
+    }
+    return std::min(text.size(), at + 2);
+}
+
+// The direction marks and embeddings that elision keeps from the part it cuts off.
+bool holdsDirectionControls(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t code = c.unicode();
+        return (code >= 0x200E && code <= 0x200F) || (code >= 0x202A && code <= 0x202E) ||
+               (code >= 0x2066 && code <= 0x2069);
+    });
+}
+
+// A head of the rest twice as wide as the line at least, which elides to the same text as the
+// whole rest: elision keeps what fits from the start and, of the cut part, only direction
+// controls, so a tail without them is never shaped.
+QString elisionHead(const QString &rest, const QFontMetrics &metrics, int width)
+{
+    for (qsizetype length = 64; length < rest.size(); length *= 2) {
+        const QString head = rest.left(length);
+        if (metrics.horizontalAdvance(head) > 2 * width)
+            return holdsDirectionControls(QStringView(rest).mid(length)) ? rest : head;
+    }
+    return rest;
+}
 
 } // namespace
 
@@ -95,8 +133,9 @@ QString MetadataFieldRow::clampedText(const QString &text, const QFont &font, in
     if (width <= 0 || text.isEmpty())
         return text;
     // The value's own line breaks end lines as the label draws them; the same length keeps the
-    // positions of the layout those of the text.
-    QString laidOut = text;
+    // positions of the layout those of the text. The shown lines lie within the first maxLines of
+    // the value's own lines, so where more follow, the rest is neither laid out nor shaped.
+    QString laidOut = clampsShownPartOnly ? text.left(decidingHeadLength(text, maxLines)) : text;
     laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(laidOut, font);
     QTextOption option(Qt::AlignLeading);
@@ -105,7 +144,10 @@ QString MetadataFieldRow::clampedText(const QString &text, const QFont &font, in
     std::vector<int> lineStarts;
     bool tooWide = false;
     layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    // One line beyond those shown says the value was cut; the lines after it change nothing.
+    for (QTextLine line = layout.createLine();
+         line.isValid() && (!clampsShownPartOnly || int(lineStarts.size()) <= maxLines);
+         line = layout.createLine()) {
         line.setLineWidth(width);
         lineStarts.push_back(line.textStart());
         tooWide = tooWide || line.naturalTextWidth() > width;
@@ -114,14 +156,21 @@ QString MetadataFieldRow::clampedText(const QString &text, const QFont &font, in
     if (int(lineStarts.size()) <= maxLines && !tooWide)
         return text;
     const int lastStart = lineStarts[std::size_t(std::min<int>(maxLines, int(lineStarts.size())) - 1)];
-    QString rest = text.mid(lastStart);
-    rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QFontMetrics metrics(font);
+    QString rest = text.mid(lastStart);
+    if (clampsShownPartOnly)
+        rest = elisionHead(rest, metrics, width);
+    rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QString last = metrics.elidedText(rest, Qt::ElideRight, width);
     // A rest that fits was still cut, at a line break: the ellipsis says so.
     if (last == rest)
         last = metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, width);
     return text.left(lastStart) + last;
+}
+
+void MetadataFieldRow::setClampsShownPartOnly(bool on)
+{
+    clampsShownPartOnly = on;
 }
 
 void MetadataFieldRow::clampValue()

@@ -32,6 +32,11 @@ public:
     QString shownValue() const;
     // The text the value's lines can hold at a width, with an ellipsis where it was cut.
     static QString clampedText(const QString &text, const QFont &font, int width, int maxLines);
+    // Speed switch, on by default: a value is laid out only as far as its shown lines and one more,
+    // and only a head of its last shown line's rest, twice the line's width, is elided, which gives
+    // the same text as laying out and eliding all of it. Process-wide; benchmarks and tests turn it
+    // off to measure what it gains and to compare.
+    static void setClampsShownPartOnly(bool on);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -147,18 +147,34 @@ BrowserItem provenanceRichItem(int index)
 }
 
 // Argument 0: the whole panel updated for the provenance-rich item; 1: the same number of
-// reused field rows given new texts alone, the floor any update in place pays.
+// reused field rows given new texts alone, the floor any update in place pays; 2: the panel again
+// with the field rows' values laid out and elided whole (the rows' speed switch off). The panel's
+// rows are made for both items before the timing, as the reference's are, and the window's events
+// run once, so that the rows have the widths a shown panel gives them.
 void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
 {
-    const bool wholePanel = state.range(0) == 0;
+    const bool wholePanel = state.range(0) != 1;
+    MetadataFieldRow::setClampsShownPartOnly(state.range(0) != 2);
     const std::array<BrowserItem, 2> items{provenanceRichItem(1), provenanceRichItem(2)};
     constexpr int rowCount = 300;
     QWidget column;
     std::vector<MetadataFieldRow *> rows;
     MetadataPanel panel;
     panel.resize(300, 1200);
+    MetadataPanelInputs inputs;
+    inputs.itemCount = catalogSize;
+    inputs.selectedItemCount = 1;
+    inputs.previewWidth = 300;
+    inputs.foldState = &foldState();
+    const MetadataPanelCallbacks callbacks;
     if (wholePanel) {
         panel.show();
+        for (const BrowserItem &item : items) {
+            inputs.item = item;
+            panel.show(inputs, callbacks);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            bench::settleEvents();
+        }
     } else {
         auto *layout = new QVBoxLayout(&column);
         for (int row = 0; row < rowCount; ++row) {
@@ -168,12 +184,6 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
         column.resize(300, 1200);
         column.show();
     }
-    MetadataPanelInputs inputs;
-    inputs.itemCount = catalogSize;
-    inputs.selectedItemCount = 1;
-    inputs.previewWidth = 300;
-    inputs.foldState = &foldState();
-    const MetadataPanelCallbacks callbacks;
     std::vector<double> milliseconds;
     std::size_t next = 0;
     for (auto _ : state) {
@@ -192,11 +202,43 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
         milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
         next = 1 - next;
     }
+    MetadataFieldRow::setClampsShownPartOnly(true);
     state.counters["p95_ms"] = percentile(milliseconds, 0.95);
     state.counters["median_ms"] = percentile(milliseconds, 0.5);
-    state.SetLabel(wholePanel ? "panel, provenance-rich item" : "300 reused rows, texts alone");
+    static const char *labels[] = {"panel, provenance-rich item", "300 reused rows, texts alone",
+                                   "panel, whole values clamped"};
+    state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// One field row of a shown column given, in turn, two values of 256 claims each (a conflict row's
+// value); argument 1: the rows' speed switch on (laid out and elided as far as the shown lines
+// reach), 0: off (the whole value).
+void BM_ManyLineValueIntoFieldRow(benchmark::State &state)
+{
+    MetadataFieldRow::setClampsShownPartOnly(state.range(0) != 0);
+    std::array<QString, 2> values;
+    for (std::size_t value = 0; value < values.size(); ++value)
+        for (int claim = 0; claim < 256; ++claim)
+            values[value] += QStringLiteral("PNG[%1]/parameters: claimed value %2\n").arg(claim).arg(claim % 7 + int(value));
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
+    auto *row = new MetadataFieldRow(&column);
+    layout->addWidget(row);
+    layout->addStretch(1);
+    column.resize(300, 400);
+    column.show();
+    bench::settleEvents();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        row->setContent(QStringLiteral("Conflicting Seed"), values[next], true, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        next = 1 - next;
+    }
+    MetadataFieldRow::setClampsShownPartOnly(true);
+    state.SetLabel(state.range(0) ? "shown part clamped" : "whole value clamped");
+}
+BENCHMARK(BM_ManyLineValueIntoFieldRow)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 // The ratio the preview frames with at once: from the metadata's sizes, else the thumbnail bytes.
 void BM_QuickAspectRatio(benchmark::State &state)

@@ -231,6 +231,43 @@ TEST(MetadataFieldRowTest, CopyOnlyRealValuesAndCopyThemWhole)
     EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
 }
 
+// Laying out and eliding only what the shown lines reach gives the text the whole value gives:
+// own line breaks at and after the last shown line, empty lines, one long paragraph, a long list
+// of claims, right-to-left text, and direction marks in the cut tail, which elision keeps.
+TEST(MetadataFieldRowTest, ClampingTheShownPartAloneGivesTheWholeValuesText)
+{
+    QString claims;
+    for (int line = 0; line < 200; ++line)
+        claims += QStringLiteral("PNG[%1]/parameters: claimed value %2\n").arg(line).arg(line % 7);
+    const QString paragraph = QStringLiteral("a heron at dawn over the marsh ").repeated(100);
+    const QString arabic = QString(QChar(0x0645)).repeated(3) + QLatin1Char(' ');
+    const QString marks = QStringLiteral("tail ").repeated(200) + QChar(0x200F) + QStringLiteral("end") +
+                          QChar(0x202B) + QStringLiteral("x") + QChar(0x202C);
+    const QString values[] = {
+        QStringLiteral("1\n2\n3\n4"),   QStringLiteral("1\n2\n3\n4\n"), QStringLiteral("1\n2\n3\n4\n\n"),
+        QStringLiteral("a\n\nb\n\n\nc"), claims,                        claims.chopped(1),
+        paragraph,                      arabic.repeated(300),            QStringLiteral("1\n2\n3\n") + marks,
+        marks,
+    };
+    MetadataFieldRow row;
+    const QFont font = part<QLabel>(row, MetadataFieldRow::valueName)->font();
+    for (const QString &value : values) {
+        for (const int width : {40, 120, 240}) {
+            for (const int lines : {1, 4}) {
+                MetadataFieldRow::setClampsShownPartOnly(false);
+                const QString whole = MetadataFieldRow::clampedText(value, font, width, lines);
+                MetadataFieldRow::setClampsShownPartOnly(true);
+                EXPECT_EQ(MetadataFieldRow::clampedText(value, font, width, lines), whole)
+                    << value.left(40).toStdString() << " at " << width << ", " << lines << " lines";
+            }
+        }
+    }
+    const QString cut = MetadataFieldRow::clampedText(claims, font, 600, 4);
+    EXPECT_TRUE(cut.startsWith(claims.section(QLatin1Char('\n'), 0, 2) + QLatin1Char('\n')));
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(MetadataFieldRow::clampedText(marks, font, 120, 1).contains(QChar(0x200F)));
+}
+
 TEST_F(MetadataPanelTest, FoldingIsSharedByWindowsAndStored)
 {
     PanelWindow first({regionItem("a.jpg")});
