@@ -11,10 +11,14 @@
 #include "originals/OriginalFolderPathReset.h"
 
 #include <QFileInfo>
+#include <QFuture>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace pondlark {
 
@@ -29,58 +33,75 @@ struct SlidesWithOriginals {
 
 // A large run checks thousands of files, so the checks share the machine's cores, in slices that
 // a worker takes when it is free, so that one core slowed by other work holds back only its own
-// slice. In parallel (a speed switch) the copies are made in the same pass as the checks rather
-// than all first on this thread. Each worker marks its own slides' flags, so nothing is gathered
-// on this thread afterwards. The paths are read from the items without making their URLs, and a
-// URL is made only for a slide that moves. adjust(slide, index) finishes a copy where it is made.
+// slice. The checks read the given items, so the slides are made beside them on a pool thread:
+// in parallel (a speed switch) that thread makes only the empty slides, which cost as much as a
+// slice of checks, and the copies are made on the workers afterwards; else it copies every item
+// one at a time. Each worker marks its own slides' flags, so nothing is gathered on this thread
+// afterwards. The paths are read from the items without making their URLs, and a URL is made
+// only for a slide whose original moved. adjust(slide, index) finishes a copy where it is made.
 template <class Item, class Adjust>
 SlidesWithOriginals slidesWithOriginals(std::size_t count, const Item &itemAt, const Adjust &adjust, bool inParallel)
 {
     SlidesWithOriginals made;
     std::vector<BrowserItem> &slides = made.slides;
-    slides.reserve(count);
-    if (inParallel) {
-        populateBrowserItemStorage(slides, count);
-        slides.resize(count);
-    } else {
+    made.readable.assign(count, 0);
+    const unsigned workers = unsigned(std::max(1, QThread::idealThreadCount()));
+    QFuture<void> making = QtConcurrent::run([&] {
+        slides.reserve(count);
+        if (inParallel) {
+            populateBrowserItemStorage(slides, count);
+            slides.resize(count);
+            return;
+        }
         for (std::size_t index = 0; index < count; ++index) {
             slides.push_back(itemAt(index));
             adjust(slides.back(), index);
         }
-    }
-    made.readable.assign(count, 0);
-    const auto check = [&](std::size_t index) {
-        BrowserItem &slide = slides[index];
-        if (inParallel) {
-            slide = itemAt(index);
-            adjust(slide, index);
-        }
-        if (!slide.fileURL || slide.originalStatus != BrowserItemOriginalStatus::available ||
-            !slide.fileURL->isLocalFile())
-            return;
-        const QString recorded = slide.fileURL->toLocalFile();
-        const std::optional<QString> found = OriginalFolderPathReset::existingFilePath(recorded);
-        if (!found)
-            return;
-        made.readable[index] = 1;
-        // The path found is standardized: equal to the recorded one, that was standardized too.
-        if (*found != recorded && *found != standardizedPath(recorded))
-            slide.fileURL = OptionalFileURL::fromLocalFile(*found);
-    };
+    });
+    // The task reads the caller's items and fills the slides: it ends before either goes, however
+    // this ends.
+    const auto waitForSlides = qScopeGuard([&] { making.waitForFinished(); });
+
+    // Per slice, the slides whose original was found at another path, and that path.
+    using Moves = std::vector<std::pair<std::size_t, QString>>;
     constexpr std::size_t slice = 1'000;
     std::size_t next = 0;
-    parallelTransform(
-        unsigned(std::max(1, QThread::idealThreadCount())),
+    const std::vector<Moves> moves = parallelTransform(
+        workers,
         [&]() -> std::optional<std::size_t> {
             if (next >= count)
                 return std::nullopt;
             return std::exchange(next, std::min(count, next + slice));
         },
         [&](std::size_t begin) {
-            for (std::size_t index = begin; index < std::min(count, begin + slice); ++index)
-                check(index);
-            return true;
+            Moves moved;
+            for (std::size_t index = begin; index < std::min(count, begin + slice); ++index) {
+                const BrowserItem &item = itemAt(index);
+                if (!item.fileURL || item.originalStatus != BrowserItemOriginalStatus::available ||
+                    !item.fileURL->isLocalFile())
+                    continue;
+                const QString recorded = item.fileURL->toLocalFile();
+                std::optional<QString> found = OriginalFolderPathReset::existingFilePath(recorded);
+                if (!found)
+                    continue;
+                made.readable[index] = 1;
+                // The path found is standardized: equal to the recorded one, that was standardized too.
+                if (*found != recorded && *found != standardizedPath(recorded))
+                    moved.emplace_back(index, std::move(*found));
+            }
+            return moved;
         });
+    making.waitForFinished();
+    if (inParallel) {
+        parallelFor(count, workers, [&](std::size_t index) {
+            slides[index] = itemAt(index);
+            adjust(slides[index], index);
+        });
+    }
+    for (const Moves &moved : moves) {
+        for (const auto &[index, path] : moved)
+            slides[index].fileURL = OptionalFileURL::fromLocalFile(path);
+    }
     return made;
 }
 
