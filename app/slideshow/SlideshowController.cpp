@@ -95,7 +95,7 @@ SlideshowController::SlideshowController(Start start, QObject *parent)
       onSettingsChange_(std::move(start.onSettingsChange)), onAnnotate_(std::move(start.onAnnotate)),
       onOrientationChange_(std::move(start.onOrientationChange)), onOpenOriginal_(std::move(start.onOpenOriginal)),
       onRevealOriginal_(std::move(start.onRevealOriginal)),
-      originalAccessibleItemIDs_(std::move(start.originalAccessibleItemIDs)), title_(std::move(start.title)),
+      originalReadable_(std::move(start.originalReadable)), title_(std::move(start.title)),
       timer_(start.timer ? std::move(start.timer) : makeSlideshowQtTimer()),
       imageLoading_(start.imageLoading ? std::move(*start.imageLoading) : SlideImageLoading::shared()),
       sequencer_(sequenceOf(std::int64_t(items_.size())), settings_.random, settings_.loop,
@@ -438,7 +438,11 @@ void SlideshowController::resetOrientation()
 
 bool SlideshowController::canUseOriginalFile(const BrowserItem &item) const
 {
-    return item.originalStatus == BrowserItemOriginalStatus::available && originalAccessibleItemIDs_.contains(item.id);
+    if (item.originalStatus != BrowserItemOriginalStatus::available)
+        return false;
+    const auto at = itemIndexByID_.find(item.id);
+    return at != itemIndexByID_.end() && std::size_t(at->second) < originalReadable_.size() &&
+           originalReadable_[std::size_t(at->second)];
 }
 
 BrowserItem SlideshowController::accessibleItem(const BrowserItem &item) const

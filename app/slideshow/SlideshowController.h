@@ -78,7 +78,8 @@ public:
         QString title;
         SlideshowSettings settings;
         std::vector<MatrixNavigationCell> matrixCells;
-        std::unordered_set<Uuid> originalAccessibleItemIDs;
+        // One flag an item, in the items' order: its original can be read; missing flags are false.
+        std::vector<char> originalReadable;
         bool annotationKeysEnabled = false;
         std::function<void(const SlideshowSettings &)> onSettingsChange;
         std::function<void(const Uuid &catalogItemID, const SlideshowAnnotationAction &)> onAnnotate;
@@ -106,7 +107,6 @@ public:
     bool isOverlayVisible() const { return isOverlayVisible_; }
     void setOverlayVisible(bool visible);
     const QString &title() const { return title_; }
-    const std::unordered_set<Uuid> &originalAccessibleItemIDs() const { return originalAccessibleItemIDs_; }
     const std::vector<MatrixNavigationCell> &matrixCells() const { return matrixCells_; }
     const SlideshowSequencer<std::int64_t> &sequencer() const { return sequencer_; }
     SlideshowAnnotationFlashModel &annotationFlash() { return annotationFlash_; }
@@ -204,7 +204,7 @@ private:
     std::function<void(const Uuid &, int, bool, bool)> onOrientationChange_;
     std::function<void(const Uuid &)> onOpenOriginal_;
     std::function<void(const Uuid &)> onRevealOriginal_;
-    std::unordered_set<Uuid> originalAccessibleItemIDs_;
+    std::vector<char> originalReadable_;
     std::unordered_map<Uuid, std::int64_t> itemIndexByID_;
     std::vector<MatrixNavigationCell> matrixCells_;
     std::unordered_map<Uuid, MatrixNavigationCell> matrixCellByItemID_;

@@ -18,86 +18,89 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace pondlark {
 
 namespace {
 
-// Copies of the given items, each pointed at its original as it exists now, and the ids (as
-// slideIDAt gives them) of those whose original exists.
+// Copies of the given items, each pointed at its original as it exists now, and beside each slide
+// whether that original can be read.
 struct SlidesWithOriginals {
     std::vector<BrowserItem> slides;
-    std::unordered_set<Uuid> readableSlideIDs;
+    std::vector<char> readable;
 };
 
-// A large run checks thousands of files, so the checks share the machine's cores. In parallel (a
-// speed switch) the copies are made in the same pass as the checks rather than all first on this
-// thread, and the id set, whose inserts cost as much as the checks, is filled with every slide
-// beside them and the missing ones taken out after. The paths are read from the items without
-// making their URLs, and a URL is made only for a slide that moves.
-template <class Item, class SlideID>
-SlidesWithOriginals slidesWithOriginals(std::size_t count, const Item &itemAt, const SlideID &slideIDAt,
-                                        bool inParallel)
+// A large run checks thousands of files, so the checks share the machine's cores, in slices that
+// a worker takes when it is free, so that one core slowed by other work holds back only its own
+// slice. The checks read the given items, so the slides are made beside them on a pool thread:
+// in parallel (a speed switch) that thread makes only the empty slides, which cost as much as a
+// slice of checks, and the copies are made on the workers afterwards; else it copies every item
+// one at a time. Each worker marks its own slides' flags, so nothing is gathered on this thread
+// afterwards. The paths are read from the items without making their URLs, and a URL is made
+// only for a slide whose original moved. adjust(slide, index) finishes a copy where it is made.
+template <class Item, class Adjust>
+SlidesWithOriginals slidesWithOriginals(std::size_t count, const Item &itemAt, const Adjust &adjust, bool inParallel)
 {
     SlidesWithOriginals made;
     std::vector<BrowserItem> &slides = made.slides;
-    std::unordered_set<Uuid> &readableIDs = made.readableSlideIDs;
-    slides.reserve(count);
-    readableIDs.reserve(count);
-    QFuture<void> everyID;
-    // The task reads the caller's items and fills the set: it ends before either goes, however
-    // this ends.
-    const auto waitForIDs = qScopeGuard([&] { everyID.waitForFinished(); });
-    if (inParallel) {
-        everyID = QtConcurrent::run([&] {
-            for (std::size_t index = 0; index < count; ++index)
-                readableIDs.insert(slideIDAt(index));
-        });
-        populateBrowserItemStorage(slides, count);
-        slides.resize(count);
-    } else {
-        for (std::size_t index = 0; index < count; ++index)
+    made.readable.assign(count, 0);
+    const unsigned workers = unsigned(std::max(1, QThread::idealThreadCount()));
+    QFuture<void> making = QtConcurrent::run([&] {
+        slides.reserve(count);
+        if (inParallel) {
+            populateBrowserItemStorage(slides, count);
+            slides.resize(count);
+            return;
+        }
+        for (std::size_t index = 0; index < count; ++index) {
             slides.push_back(itemAt(index));
-    }
-    std::vector<char> readable(count, 0);
-    const auto check = [&](std::size_t index) {
-        BrowserItem &slide = slides[index];
-        if (inParallel)
-            slide = itemAt(index);
-        if (!slide.fileURL || slide.originalStatus != BrowserItemOriginalStatus::available ||
-            !slide.fileURL->isLocalFile())
-            return;
-        const QString recorded = slide.fileURL->toLocalFile();
-        const std::optional<QString> found = OriginalFolderPathReset::existingFilePath(recorded);
-        if (!found)
-            return;
-        readable[index] = 1;
-        // The path found is standardized: equal to the recorded one, that was standardized too.
-        if (*found != recorded && *found != standardizedPath(recorded))
-            slide.fileURL = OptionalFileURL::fromLocalFile(*found);
-    };
-    parallelFor(count, unsigned(std::max(1, QThread::idealThreadCount())), check);
-    if (inParallel) {
-        everyID.waitForFinished();
-        // An id is taken out only when no readable slide has it: one item may show twice.
-        std::unordered_set<Uuid> missing;
-        for (std::size_t index = 0; index < count; ++index) {
-            if (!readable[index])
-                missing.insert(slideIDAt(index));
+            adjust(slides.back(), index);
         }
-        if (!missing.empty()) {
-            for (std::size_t index = 0; index < count; ++index) {
-                if (readable[index])
-                    missing.erase(slideIDAt(index));
+    });
+    // The task reads the caller's items and fills the slides: it ends before either goes, however
+    // this ends.
+    const auto waitForSlides = qScopeGuard([&] { making.waitForFinished(); });
+
+    // Per slice, the slides whose original was found at another path, and that path.
+    using Moves = std::vector<std::pair<std::size_t, QString>>;
+    constexpr std::size_t slice = 1'000;
+    std::size_t next = 0;
+    const std::vector<Moves> moves = parallelTransform(
+        workers,
+        [&]() -> std::optional<std::size_t> {
+            if (next >= count)
+                return std::nullopt;
+            return std::exchange(next, std::min(count, next + slice));
+        },
+        [&](std::size_t begin) {
+            Moves moved;
+            for (std::size_t index = begin; index < std::min(count, begin + slice); ++index) {
+                const BrowserItem &item = itemAt(index);
+                if (!item.fileURL || item.originalStatus != BrowserItemOriginalStatus::available ||
+                    !item.fileURL->isLocalFile())
+                    continue;
+                const QString recorded = item.fileURL->toLocalFile();
+                std::optional<QString> found = OriginalFolderPathReset::existingFilePath(recorded);
+                if (!found)
+                    continue;
+                made.readable[index] = 1;
+                // The path found is standardized: equal to the recorded one, that was standardized too.
+                if (*found != recorded && *found != standardizedPath(recorded))
+                    moved.emplace_back(index, std::move(*found));
             }
-            for (const Uuid &id : missing)
-                readableIDs.erase(id);
-        }
-    } else {
-        for (std::size_t index = 0; index < count; ++index) {
-            if (readable[index])
-                readableIDs.insert(slideIDAt(index));
-        }
+            return moved;
+        });
+    making.waitForFinished();
+    if (inParallel) {
+        parallelFor(count, workers, [&](std::size_t index) {
+            slides[index] = itemAt(index);
+            adjust(slides[index], index);
+        });
+    }
+    for (const Moves &moved : moves) {
+        for (const auto &[index, path] : moved)
+            slides[index].fileURL = OptionalFileURL::fromLocalFile(path);
     }
     return made;
 }
@@ -169,8 +172,8 @@ void SlideshowLibraryController::runPresentation()
     SlideshowPresentation presentation = presentationCallbacks();
     SlidesWithOriginals made = slidesWithOriginals(
         shown.size(), [&](std::size_t index) -> const BrowserItem & { return shown[index]; },
-        [&](std::size_t index) -> const Uuid & { return shown[index].id; }, prepareSlidesInParallel);
-    presentation.readableSlideIDs = std::move(made.readableSlideIDs);
+        [](BrowserItem &, std::size_t) {}, prepareSlidesInParallel);
+    presentation.readableSlides = std::move(made.readable);
     presentation.slides = std::move(made.slides);
     presentation.startIndex = slideshowIndex;
     presentation.title = runPresentationTitle();
@@ -210,20 +213,18 @@ void SlideshowLibraryController::playSavedPresentation(const Uuid &id)
         start = itemAt == rows.rows.end() ? 0 : std::int64_t(itemAt - rows.rows.begin());
     }
 
+    // Two entries of one item are two slides: the entry names the slide, the item stays known.
     SlidesWithOriginals made = slidesWithOriginals(
         rows.rows.size(), [&](std::size_t index) -> const BrowserItem & { return rows.rows[index].item; },
-        [&](std::size_t index) { return rows.rows[index].id(); }, prepareSlidesInParallel);
-    std::vector<BrowserItem> &slides = made.slides;
+        [&](BrowserItem &slide, std::size_t index) {
+            if (!slide.representedCatalogItemID)
+                slide.representedCatalogItemID = slide.id;
+            slide.id = rows.rows[index].id();
+        },
+        prepareSlidesInParallel);
     SlideshowPresentation presentation = presentationCallbacks();
-    presentation.readableSlideIDs = std::move(made.readableSlideIDs);
-    for (std::size_t position = 0; position < slides.size(); ++position) {
-        BrowserItem &slide = slides[position];
-        // Two entries of one item are two slides: the entry names the slide, the item stays known.
-        slide.representedCatalogItemID =
-            slide.representedCatalogItemID ? std::optional<Uuid>(*slide.representedCatalogItemID) : slide.id;
-        slide.id = rows.rows[position].id();
-    }
-    presentation.slides = std::move(slides);
+    presentation.readableSlides = std::move(made.readable);
+    presentation.slides = std::move(made.slides);
     presentation.startIndex = start;
     presentation.title = slideshow.title;
     presentation.settings = slideshow.settings.normalized();

@@ -80,7 +80,7 @@ void SlideshowPresenter::present(SlideshowPresentation presentation)
     start.title = std::move(presentation.title);
     start.settings = presentation.settings;
     start.matrixCells = std::move(presentation.matrixCells);
-    start.originalAccessibleItemIDs = std::move(presentation.readableSlideIDs);
+    start.originalReadable = std::move(presentation.readableSlides);
     start.annotationKeysEnabled = PresenterModePreferences(UserDefaults::shared()).annotationKeysEnabled();
     start.onSettingsChange = std::move(presentation.onSettingsChange);
     start.onAnnotate = std::move(presentation.onAnnotate);

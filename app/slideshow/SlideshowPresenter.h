@@ -44,7 +44,8 @@ struct SlideshowPresentation {
     QString title;
     SlideshowSettings settings;
     std::vector<MatrixNavigationCell> matrixCells; // empty unless a matrix presentation plays
-    std::unordered_set<Uuid> readableSlideIDs;
+    // One flag a slide, in the slides' order: its original can be read.
+    std::vector<char> readableSlides;
     // The catalog window's browser: given, a second display turns the window into the
     // presenter's view of the show.
     CatalogBrowserModel *browser = nullptr;

@@ -331,7 +331,7 @@ void BM_RunDisplayedItems(benchmark::State &state)
         w.controllers.slideshow().runPresentation();
     }
     w.controllers.slideshow().prepareSlidesInParallel = true;
-    if (!w.played || w.played->readableSlideIDs.size() != w.paths.size())
+    if (!w.played || std::ranges::count(w.played->readableSlides, 1) != std::ptrdiff_t(w.paths.size()))
         state.SkipWithError("a run did not find every original readable");
 }
 

@@ -70,8 +70,7 @@ SlideshowController::Start showStart()
     SlideshowController::Start start;
     start.items = slides();
     start.title = QStringLiteral("Bench");
-    for (const BrowserItem &item : start.items)
-        start.originalAccessibleItemIDs.insert(item.id);
+    start.originalReadable.assign(start.items.size(), 1);
     return start;
 }
 

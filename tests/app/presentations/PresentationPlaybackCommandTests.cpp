@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace pondlark {
 namespace {
@@ -40,6 +45,18 @@ public:
 
     std::vector<SlideshowPresentation> played;
 };
+
+// The ids of the slides flagged readable; the flags are one a slide.
+std::unordered_set<Uuid> readableSlideIDs(const SlideshowPresentation &played)
+{
+    EXPECT_EQ(played.readableSlides.size(), played.slides.size());
+    std::unordered_set<Uuid> readable;
+    for (std::size_t index = 0; index < std::min(played.readableSlides.size(), played.slides.size()); ++index) {
+        if (played.readableSlides[index])
+            readable.insert(played.slides[index].id);
+    }
+    return readable;
+}
 
 TEST(PresentationPlayback, ARunStartsAtTheSelectedDisplayedItem)
 {
@@ -141,13 +158,69 @@ TEST(PresentationPlayback, ReadableOriginalsIncludeEquivalentExtensions)
         window.library().runPresentation();
         ASSERT_EQ(window.played.size(), 1u);
         const SlideshowPresentation &played = window.played[0];
-        EXPECT_EQ(played.readableSlideIDs, (std::unordered_set{window.item(0).id, window.item(1).id}));
+        EXPECT_EQ(readableSlideIDs(played), (std::unordered_set{window.item(0).id, window.item(1).id}));
         const auto slideOf = [&](const Uuid &id) {
             return *std::ranges::find(played.slides, id, &BrowserItem::id);
         };
         EXPECT_EQ((*slideOf(window.item(1).id).fileURL).fileName(), QStringLiteral("variant.jpeg"));
         EXPECT_EQ(*slideOf(window.item(0).id).fileURL, *window.item(0).fileURL);
         EXPECT_EQ((*window.item(1).fileURL).fileName(), QStringLiteral("variant.jpg"));
+    }
+}
+
+TEST(PresentationPlayback, ReadableFlagsStayWithTheirSlidesAcrossTheWorkersSlices)
+{
+    // Workers check a thousand slides at a time: readable and missing originals at the slices'
+    // ends (999, 1000 and the last readable; 1999, 2000 missing), and an entry presentation whose
+    // slides are renamed where they are copied.
+    constexpr std::size_t count = 2'600;
+    const std::set<std::size_t> missing{0, 998, 1'001, 1'999, 2'000, 2'598};
+    testing::TemporaryDirectory folder;
+    std::vector<BrowserItem> items;
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::string name = "IMG_" + std::to_string(index) + ".jpg";
+        if (!missing.contains(index))
+            std::ofstream(folder / name) << "x";
+        items.push_back(testing::itemAt(QString::fromStdString((folder / name).string())));
+        items.back().originalStatus = BrowserItemOriginalStatus::available;
+    }
+    for (const bool inParallel : {true, false}) {
+        SCOPED_TRACE(inParallel);
+        PlaybackWindow window(0);
+        window.library().prepareSlidesInParallel = inParallel;
+        window.session().setItems(items);
+        SavedSlideshow slideshow;
+        slideshow.id = Uuid::random();
+        slideshow.title = QStringLiteral("All");
+        // Where each slide's item and entry stand in the catalog and the presentation.
+        std::unordered_map<Uuid, std::size_t> positionOf;
+        for (std::size_t index = 0; index < count; ++index) {
+            slideshow.items.push_back({Uuid::random(), window.item(index).id, std::nullopt, std::nullopt, std::nullopt});
+            positionOf.emplace(window.item(index).id, index);
+            positionOf.emplace(slideshow.items.back().id, index);
+        }
+        window.session().setSavedSlideshows({slideshow});
+        const auto unreadable = [&](const SlideshowPresentation &played) {
+            std::set<std::size_t> positions;
+            for (std::size_t index = 0; index < count; ++index) {
+                if (!played.readableSlides[index])
+                    positions.insert(positionOf.at(played.slides[index].id));
+            }
+            return positions;
+        };
+
+        window.library().runPresentation();
+        window.library().playSavedPresentation(slideshow.id);
+        ASSERT_EQ(window.played.size(), 2u);
+        for (const SlideshowPresentation &played : window.played) {
+            ASSERT_EQ(played.slides.size(), count);
+            ASSERT_EQ(played.readableSlides.size(), count);
+            EXPECT_EQ(unreadable(played), missing);
+        }
+        for (const std::size_t index : {std::size_t{999}, std::size_t{1'000}, std::size_t{1'002}}) {
+            EXPECT_EQ(window.played[1].slides[index].id, slideshow.items[index].id);
+            EXPECT_EQ(*window.played[1].slides[index].representedCatalogItemID, window.item(index).id);
+        }
     }
 }
 

@@ -315,7 +315,7 @@ TEST(SlideshowController, WhichSlidesPlayAsMedia)
             start.items[0].presentationAssetRole = c.asset;
             start.items[0].presentationAssetFileURL = QUrl::fromLocalFile(QStringLiteral("/assets/a.mov"));
         }
-        start.originalAccessibleItemIDs = {c.readable ? start.items[0].id : Uuid::random()};
+        start.originalReadable = {char(c.readable)};
         auto show = makeShow(std::move(start), clock, loader);
         EXPECT_EQ(show->currentSlideIsPlayableMedia(), c.playable);
     }

@@ -133,7 +133,7 @@ TEST(SlideshowPreheat, AnItemTheShowMayNotReadIsAskedForAsOffline)
     SteppedClock clock;
     RecordingLoader loader;
     SlideshowController::Start start = showStart({3});
-    start.originalAccessibleItemIDs = {start.items[2].id};
+    start.originalReadable = {0, 0, 1};
     auto show = makeShow(std::move(start), clock, loader);
     show->preheatNeighbours(1024);
     loader.runJobs();

@@ -117,10 +117,8 @@ inline std::unique_ptr<SlideshowController> makeShow(SlideshowController::Start 
     start.timer = std::make_unique<SteppedTimer>(clock);
     start.imageLoading = loader.loading();
     // Every original readable unless the test named which.
-    if (start.originalAccessibleItemIDs.empty()) {
-        for (const BrowserItem &item : start.items)
-            start.originalAccessibleItemIDs.insert(item.id);
-    }
+    if (start.originalReadable.empty())
+        start.originalReadable.assign(start.items.size(), 1);
     return std::make_unique<SlideshowController>(std::move(start));
 }
 
