@@ -36,7 +36,6 @@ struct Unreadable {
 using Rendered = std::variant<PowerPointSlideImage, Unreadable>;
 
 std::atomic<bool> reusesDecodeBuffers{true};
-std::atomic<bool> rendersRolling{true};
 
 // The hidden staging file beside the destination, and the identity of the file we created, so
 // that clean-up never removes anything else that came to stand at that name.
@@ -119,20 +118,17 @@ Rendered renderSlide(const PowerPointSlideInput &input, const PowerPointExportOp
     }
 }
 
-// The slides' pictures, rendered on the export's own pool and handed out in slide order. At most
-// `places` slides are started and not yet handed out, so no more pictures are held than a batch
-// holds; the slide at each place decodes into that place's buffer, when there are buffers, and
-// a place is taken again only by a slide started after its last one was handed out. In batches,
-// the next batch starts once the last one is handed out whole; rolling, the next slide starts as
-// soon as one is handed out, so the workers need not wait while the archive takes a batch's
-// pictures. Children always end before the queue does, since they read what it points to.
+// The slides' pictures, rendered on the export's own pool a batch at a time and handed out in
+// slide order; the next batch starts once the last one is handed out whole, so at most a batch of
+// pictures is held. The slide at each place of a batch decodes into that place's buffer, when
+// there are buffers. Children always end before the queue does, since they read what it points to.
 class SlideRenderQueue {
 public:
     SlideRenderQueue(QThreadPool &pool, const std::vector<PowerPointSlideInput> &inputs,
                      const PowerPointExportOptions &options, const CancellationTest &isCancelled, std::size_t places,
-                     bool reusesBuffers, bool rolling)
+                     bool reusesBuffers)
         : pool_(pool), inputs_(inputs), options_(options), isCancelled_(isCancelled), places_(places),
-          rolling_(rolling), buffers_(reusesBuffers ? places : 0)
+          buffers_(reusesBuffers ? places : 0)
     {
     }
     SlideRenderQueue(const SlideRenderQueue &) = delete;
@@ -147,7 +143,7 @@ public:
             waitForRunning();
             throw CancellationError();
         }
-        if (rolling_ || handedOut_ == started_)
+        if (handedOut_ == started_)
             while (started_ < inputs_.size() && started_ < handedOut_ + places_)
                 start();
         QFuture<Rendered> future = std::move(running_.front());
@@ -199,7 +195,6 @@ private:
     const PowerPointExportOptions &options_;
     const CancellationTest &isCancelled_;
     const std::size_t places_;
-    const bool rolling_;
     std::vector<QImage> buffers_;
     std::deque<QFuture<Rendered>> running_;
     std::size_t started_ = 0;
@@ -272,11 +267,6 @@ void setReusesDecodeBuffers(bool reuses)
     reusesDecodeBuffers.store(reuses, std::memory_order_relaxed);
 }
 
-void setRendersRolling(bool rolling)
-{
-    rendersRolling.store(rolling, std::memory_order_relaxed);
-}
-
 PowerPointExportResult exportDeck(const Request &request, const Progress &progress,
                                   const CancellationTest &isCancelled)
 {
@@ -299,8 +289,7 @@ PowerPointExportResult exportDeck(const Request &request, const Progress &progre
         QThreadPool pool;
         pool.setMaxThreadCount(workers);
         SlideRenderQueue slides(pool, request.inputs, request.options, isCancelled, std::size_t(workers),
-                                reusesDecodeBuffers.load(std::memory_order_relaxed),
-                                rendersRolling.load(std::memory_order_relaxed));
+                                reusesDecodeBuffers.load(std::memory_order_relaxed));
         for (std::size_t index = 0; index < total; ++index) {
             Rendered outcome = slides.next();
             checkCancelled();

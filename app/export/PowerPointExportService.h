@@ -64,9 +64,6 @@ int workerCount();
 // large pictures does not have the kernel map and zero a fresh picture's memory for every slide,
 // which several workers would wait on together. A switch for the benchmarks, on.
 void setReusesDecodeBuffers(bool reuses);
-// The next slide starts rendering as soon as one is written, rather than the next batch once the
-// whole batch is written; no more pictures are held either way. A switch for the benchmarks, on.
-void setRendersRolling(bool rolling);
 
 // Synchronous, for a background thread. Throws PowerPointExportFailure, ZipArchiveWriter::Failure
 // (the file system's errors too) or CancellationError; the partial file is gone after any of

@@ -1,8 +1,8 @@
 // A 500-slide deck of generated 24-megapixel JPEGs at the largest picture size, written by the
 // deck export with its own worker count, beside one slide's picture made on the calling thread:
 // the deck's slides per second against the workers times that single-core rate, measured in the
-// same run, with and without the decode buffers kept for the export and the rolling renders. The
-// deck reports what the process held before it and the most it has held.
+// same run, with and without the decode buffers kept for the export. The deck reports what the
+// process held before it and the most it has held.
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
 #include "export/PowerPointExportService.h"
@@ -90,11 +90,10 @@ void BM_OneSlideOnOneCore(benchmark::State &state)
 }
 
 // reused_buffers 1: each batch place decodes into its own kept buffer; 0: every decode allocates
-// anew. rolling 1: the next slide starts as soon as one is written; 0: in whole batches.
+// anew.
 void BM_DeckOf500Slides(benchmark::State &state)
 {
     PowerPointExportService::setReusesDecodeBuffers(state.range(0) != 0);
-    PowerPointExportService::setRendersRolling(state.range(1) != 0);
     const std::vector<PowerPointSlideInput> &inputs = deckInputs();
     const QString destination = QDir(folder().path()).filePath(QStringLiteral("Bench.pptx"));
     double before = 0;
@@ -116,17 +115,14 @@ void BM_DeckOf500Slides(benchmark::State &state)
     state.counters["start_MiB"] = before;
     state.counters["peak_MiB"] = peakResidentMiB();
     PowerPointExportService::setReusesDecodeBuffers(true);
-    PowerPointExportService::setRendersRolling(true);
 }
 
 // Run with --benchmark_enable_random_interleaving, so that the noisy machine weighs on both alike.
 BENCHMARK(BM_OneSlideOnOneCore)->Unit(benchmark::kMillisecond)->Iterations(8)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_DeckOf500Slides)
-    ->Args({1, 1})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({0, 0})
-    ->ArgNames({"reused_buffers", "rolling"})
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("reused_buffers")
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->Repetitions(3)

@@ -185,6 +185,10 @@ TEST(PowerPointExportServiceTests, CancellingInTheThirdBatchLeavesTheOlderDeckAn
                  CancellationError);
     EXPECT_EQ(reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 7}, {2, 7}, {3, 7}, {4, 7}}));
     EXPECT_EQ(folderEntries(folder.path()), (QStringList{"a.jpg", "deck.pptx"}));
+    // A stop that a slide's own rendering meets is a cancellation too, not a failure.
+    std::atomic<int> checks = 0;
+    EXPECT_THROW(PowerPointExportService::exportDeck(request, {}, [&] { return ++checks >= 3; }), CancellationError);
+    EXPECT_EQ(folderEntries(folder.path()), (QStringList{"a.jpg", "deck.pptx"}));
     QFile older(destination);
     ASSERT_TRUE(older.open(QIODevice::ReadOnly));
     EXPECT_EQ(older.readAll(), QByteArray("the older deck"));
@@ -225,8 +229,8 @@ TEST(PowerPointExportServiceTests, WorkersNamesAndTheDestinationThatCannotBeRepl
 }
 
 // Pictures of other sizes, a turned one and a bad one pass through the kept decode buffers of a
-// batch's places, in batches or rolling; every way gives the same deck, entry for entry.
-TEST(PowerPointExportServiceTests, KeptDecodeBuffersAndRollingRendersGiveTheSameDeck)
+// batch's places; the deck is the one fresh decodes give, entry for entry.
+TEST(PowerPointExportServiceTests, DecodeBuffersKeptForTheExportGiveTheSameDeck)
 {
     testing::TemporaryDirectory folder;
     QImage tall(90, 160, QImage::Format_RGB32);
@@ -246,26 +250,19 @@ TEST(PowerPointExportServiceTests, KeptDecodeBuffersAndRollingRendersGiveTheSame
                       slide(savedImage(folder / "clear.png", "png", true), QStringLiteral("F"))};
     request.workers = 2;
     request.date = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
-    struct Way {
-        bool reusesBuffers, rolling;
-    };
     std::vector<std::vector<testing::ZipEntry>> decks;
-    for (const Way way : {Way{true, true}, Way{false, true}, Way{true, false}, Way{false, false}}) {
-        PowerPointExportService::setReusesDecodeBuffers(way.reusesBuffers);
-        PowerPointExportService::setRendersRolling(way.rolling);
-        request.destination = pathText(folder / ("deck" + std::to_string(decks.size()) + ".pptx"));
+    for (const bool reuses : {true, false}) {
+        PowerPointExportService::setReusesDecodeBuffers(reuses);
+        request.destination = pathText(folder / (reuses ? "kept.pptx" : "fresh.pptx"));
         PowerPointExportService::exportDeck(request);
         decks.push_back(testing::readZipEntries(request.destination));
     }
     PowerPointExportService::setReusesDecodeBuffers(true);
-    PowerPointExportService::setRendersRolling(true);
     ASSERT_EQ(decks[0].size(), std::size_t(fixedParts.size()) + 7 * 5 - 1);
-    for (std::size_t way = 1; way < decks.size(); ++way) {
-        ASSERT_EQ(decks[way].size(), decks[0].size()) << way;
-        for (std::size_t index = 0; index < decks[0].size(); ++index) {
-            EXPECT_EQ(decks[way][index].name, decks[0][index].name) << way;
-            EXPECT_EQ(decks[way][index].data, decks[0][index].data) << way << decks[0][index].name.toStdString();
-        }
+    ASSERT_EQ(decks[1].size(), decks[0].size());
+    for (std::size_t index = 0; index < decks[0].size(); ++index) {
+        EXPECT_EQ(decks[1][index].name, decks[0][index].name);
+        EXPECT_EQ(decks[1][index].data, decks[0][index].data) << decks[0][index].name.toStdString();
     }
 }
 
