@@ -139,6 +139,9 @@ Towers &towers()
             ModelWeights::fromFile(text, {TransformerEncoder::tokenTableName}), SigLIP2TextEncoder::modelConfig());
         result->textLoadSeconds = seconds(start);
         result->textResidentMB = residentMB() - before;
+        // The towers are never freed, so their folder would outlive the program; the weights are
+        // mapped, and the mappings keep them once their names are gone.
+        result->folder.remove();
         return result;
     }();
     return *made;
