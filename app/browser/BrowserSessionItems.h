@@ -70,6 +70,9 @@ public:
     const std::unordered_set<Uuid> &cachedAIMediaItemIDs() const { return cachedAIMediaItemIDs_; }
     void setCachedAIMediaItemIDs(std::unordered_set<Uuid> ids, bool ready);
     bool isAIMediaCacheReady() const { return isAIMediaCacheReady_; }
+    // Whether updateAIMediaMembership keeps the set right by itself: a set still being made, or a
+    // derived-cache build in flight, comes from items copied before the patch and would replace it.
+    bool aiMediaSetTakesPatches() const { return isAIMediaCacheReady_ && !derivedCachesPendingGeneration_; }
     const std::optional<Uuid> &requestedAIMediaCacheBuildID() const { return requestedAIMediaCacheBuildID_; }
     void updateAIMediaMembership(const BrowserItem &item);
     const std::optional<DerivedItemCaches> &derivedItemCaches() const { return derivedItemCaches_; }

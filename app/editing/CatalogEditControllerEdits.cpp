@@ -26,6 +26,15 @@ QString plural(std::int64_t count)
     return count == 1 ? QString() : QStringLiteral("s");
 }
 
+// Whether the derived caches are to be built again after an edit with these changes, whose
+// search texts are already patched. A metadata edit moves only items' AI-media membership, which
+// that patch keeps; building the lists again would copy every item of the catalog for it.
+bool derivedCachesNeedBuild(const ItemEditSnapshots &changes, const CatalogBrowserModel &browser)
+{
+    return changes.changedDerivedListFields() ||
+           (changes.changedMetadata() && !browser.sessionItems().aiMediaSetTakesPatches());
+}
+
 } // namespace
 
 std::int64_t CatalogEditController::applySelectionEdit(const std::function<void(BrowserItem &)> &change,
@@ -62,9 +71,9 @@ std::int64_t CatalogEditController::editItems(const std::vector<std::size_t> &in
     });
     refreshSearchTexts(*snapshots, positions);
     const auto edited = std::int64_t(snapshots->size());
-    const bool derivedCacheInputsChanged = snapshots->changedDerivedCacheFields();
+    const bool derivedCachesChanged = derivedCachesNeedBuild(*snapshots, browser);
     registerRestore(std::move(snapshots), actionName);
-    browser.noteCatalogChanged(derivedCacheInputsChanged);
+    browser.noteCatalogChanged(derivedCachesChanged);
     return edited;
 }
 
@@ -106,7 +115,7 @@ void CatalogEditController::restoreItemSnapshots(const std::shared_ptr<const Ite
     // The inverse goes first: while undoing it becomes the redo, while redoing the next undo.
     registerRestore(inverse, actionName);
     refreshSearchTexts(*inverse, restoredPositions);
-    browser.noteCatalogChanged(inverse->changedDerivedCacheFields());
+    browser.noteCatalogChanged(derivedCachesNeedBuild(*inverse, browser));
     browser.selection().loadSelectedItemMetadata();
     const std::int64_t restored = std::int64_t(inverse->size());
     status.setStatusText(QStringLiteral("Restored %1 item%2").arg(restored).arg(plural(restored)));

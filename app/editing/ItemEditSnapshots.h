@@ -51,9 +51,9 @@ public:
     // item, and whether loaded metadata, which path searches read too, did.
     bool changedSearchedFields() const { return changedFields_ & ~orientationFields; }
     bool changedMetadata() const { return changedFields_ & bit(metadataColumn); }
-    // Whether a field the catalog's derived lists read (sets, labels, the AI-origin metadata)
-    // changed in any item; a rating, keyword, note or orientation edit leaves those lists as they are.
-    bool changedDerivedCacheFields() const { return changedFields_ & derivedCacheFields; }
+    // Whether a field the catalog's derived lists read (sets, labels) changed in any item; a
+    // rating, keyword, note, metadata or orientation edit leaves those lists as they are.
+    bool changedDerivedListFields() const { return changedFields_ & derivedListFields; }
 
     // The catalog's rule for an item whose catalog metadata changed: the time, and the sidecar
     // state moves to "catalog newer" unless the sidecar state is one that needs the user.
@@ -100,9 +100,9 @@ private:
     static_assert(std::is_same_v<std::tuple_element_t<7, Columns>, Column<&BrowserItem::rotationDegrees>> &&
                   std::is_same_v<std::tuple_element_t<9, Columns>, Column<&BrowserItem::isFlippedVertically>>);
 
-    // Label colour and text, catalog sets and metadata: what DerivedItemCaches and the AI-media
-    // set are made from.
-    static constexpr Fields derivedCacheFields = Fields((1u << 1) | (1u << 2) | (1u << 5) | (1u << metadataColumn));
+    // Label colour and text and catalog sets: what DerivedItemCaches are made from. Metadata
+    // decides only the AI-media set, which the search-text patch keeps.
+    static constexpr Fields derivedListFields = Fields((1u << 1) | (1u << 2) | (1u << 5));
     static_assert(std::is_same_v<std::tuple_element_t<1, Columns>, Column<&BrowserItem::colorLabel>> &&
                   std::is_same_v<std::tuple_element_t<2, Columns>, Column<&BrowserItem::labelText>> &&
                   std::is_same_v<std::tuple_element_t<5, Columns>, Column<&BrowserItem::catalogSets>>);

@@ -8,17 +8,32 @@
 #include "records/CatalogTime.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace pondlark {
 namespace {
 
-std::unordered_map<Uuid, std::size_t> positionsByID(const std::vector<BrowserItem> &items)
+// The first position of each of the identifiers that the items hold. A table of the few wanted
+// identifiers, not of every item: one of a whole large catalog costs more than the edit itself.
+template <class Records, class IDOf>
+std::unordered_map<Uuid, std::size_t> positionsOf(const std::vector<BrowserItem> &items, const Records &records,
+                                                  IDOf idOf)
 {
+    constexpr std::size_t unseen = std::numeric_limits<std::size_t>::max();
     std::unordered_map<Uuid, std::size_t> positions;
-    positions.reserve(items.size());
-    for (std::size_t index = 0; index < items.size(); ++index)
-        positions.try_emplace(items[index].id, index);
+    positions.reserve(records.size());
+    for (const auto &record : records)
+        positions.try_emplace(idOf(record), unseen);
+    std::size_t missing = positions.size();
+    for (std::size_t index = 0; index < items.size() && missing > 0; ++index) {
+        const auto found = positions.find(items[index].id);
+        if (found != positions.end() && found->second == unseen) {
+            found->second = index;
+            --missing;
+        }
+    }
+    std::erase_if(positions, [](const auto &entry) { return entry.second == unseen; });
     return positions;
 }
 
@@ -44,7 +59,8 @@ std::int64_t applyC2PAChecks(CatalogEditController &edit, const std::vector<C2PA
     std::int64_t changed = 0;
     if (edit.session) {
         const std::vector<BrowserItem> &items = edit.session->items();
-        const std::unordered_map<Uuid, std::size_t> positionByID = positionsByID(items);
+        const std::unordered_map<Uuid, std::size_t> positionByID =
+            positionsOf(items, checks, [](const C2PAItemCheck &check) { return check.id; });
         const double now = catalogNow();
         std::vector<std::size_t> positions;
         std::unordered_map<std::size_t, BrowserItemMetadata> written;
@@ -74,7 +90,8 @@ std::int64_t importProvenance(CatalogEditController &edit,
     if (!edit.session || edit.session->id() != sessionID)
         return 0;
     const std::vector<BrowserItem> &items = edit.session->items();
-    const std::unordered_map<Uuid, std::size_t> positionByID = positionsByID(items);
+    const std::unordered_map<Uuid, std::size_t> positionByID = positionsOf(
+        items, results, [](const ImageProvenanceRefreshResult &result) { return result.input.id; });
     std::vector<std::size_t> positions;
     std::unordered_map<std::size_t, BrowserItemMetadata> written;
     for (const ImageProvenanceRefreshResult &result : results) {
@@ -126,7 +143,8 @@ void recordFamilyReviewDecisions(CatalogEditController &edit,
     }
     ImageFamilyReviewValidator::validate(itemIDs, existing, decisions);
 
-    const std::unordered_map<Uuid, std::size_t> positionByID = positionsByID(items);
+    const std::unordered_map<Uuid, std::size_t> positionByID = positionsOf(
+        items, decisions, [](const ImageFamilyReviewDecision &decision) { return decision.childID; });
     std::unordered_map<std::size_t, BrowserItemMetadata> written;
     const double now = catalogNow();
     for (const ImageFamilyReviewDecision &decision : decisions) {

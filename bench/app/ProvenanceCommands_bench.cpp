@@ -5,6 +5,7 @@
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
 
+#include "browser/BrowserSessionItems.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -63,8 +65,21 @@ struct Catalog {
             results.push_back({{item.id, *item.fileURL, std::nullopt}, reread(int(position)), std::nullopt});
         }
         controllers.document().session()->setItems(std::move(items));
+        controllers.browser().sessionItems().refreshDerivedCachesIfNeeded();
+        settle();
     }
     CatalogDocumentSession &session() { return *controllers.document().session(); }
+    // A window applies results long after its catalog opened: the derived lists it builds in the
+    // background have landed by then.
+    void settle()
+    {
+        BrowserSessionItems &caches = controllers.browser().sessionItems();
+        do {
+            QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        } while (caches.derivedCachesPendingGeneration());
+    }
     void clearTargets()
     {
         changeItemsLocally(controllers.browser(), session(), [&](std::vector<BrowserItem> &items) {
@@ -72,7 +87,7 @@ struct Catalog {
                 items[index].metadata = std::nullopt;
         });
         undo.removeAllActions();
-        QCoreApplication::processEvents();
+        settle();
     }
 };
 

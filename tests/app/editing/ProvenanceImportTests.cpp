@@ -5,6 +5,7 @@
 #include "VerifierDouble.h"
 #include "support/WaitUntil.h"
 
+#include "browser/BrowserSessionItems.h"
 #include "editing/ProvenanceEdits.h"
 #include "families/ImageFamilyReviewValidator.h"
 #include "metadata/ImageProvenanceRefreshModel.h"
@@ -125,6 +126,49 @@ TEST_F(ProvenanceImport, ResultsForAnotherSessionOrAnEditedItemAreNotApplied)
     EXPECT_EQ(importProvenance(window.edit(), results, window.session().id()), 1);
     EXPECT_FALSE(window.item(0).metadata->provenanceImport);
     EXPECT_TRUE(window.item(1).metadata->provenanceImport);
+}
+
+// The import patches what the browser derives from metadata, search texts and the AI-media set,
+// item by item; the lists built from sets and labels stay as built unless a build was in flight,
+// whose copy of the items predates the import.
+TEST_F(ProvenanceImport, AnImportAndItsUndoReachSearchAndTheAIMediaSet)
+{
+    catalogOf(2);
+    BrowserSessionItems &caches = window.browser().sessionItems();
+    caches.refreshDerivedCachesIfNeeded();
+    const auto settled = [&] { return !caches.derivedCachesPendingGeneration() && caches.isAIMediaCacheReady(); };
+    ASSERT_TRUE(testing::waitUntil(settled));
+    std::vector<ImageProvenanceRefreshInput> inputs;
+    for (const BrowserItem &item : window.items())
+        inputs.push_back({item.id, *item.fileURL, std::nullopt});
+    const auto results =
+        ImageProvenanceRefreshModel::refreshBatch(inputs, false, C2PAProvenanceService{}, std::stop_token{});
+    const Uuid first = window.item(0).id;
+    const auto findsPrompt = [&] {
+        const std::string *text = caches.cachedSearchText(first);
+        return text && text->find("lake at dawn") != std::string::npos;
+    };
+    ASSERT_FALSE(findsPrompt());
+
+    const std::int64_t generation = caches.derivedCacheGeneration();
+    ASSERT_EQ(importProvenance(window.edit(), results, window.session().id()), 2);
+    EXPECT_TRUE(findsPrompt());
+    EXPECT_TRUE(caches.cachedAIMediaItemIDs().contains(first));
+    EXPECT_EQ(caches.derivedCacheGeneration(), generation);
+    EXPECT_TRUE(caches.derivedItemCachesAreCurrent());
+
+    ASSERT_EQ(undoSteps(), 1);
+    EXPECT_FALSE(findsPrompt());
+    EXPECT_FALSE(caches.cachedAIMediaItemIDs().contains(first));
+    EXPECT_EQ(caches.derivedCacheGeneration(), generation);
+
+    caches.invalidateDerivedCaches();
+    ASSERT_TRUE(caches.derivedCachesPendingGeneration());
+    ASSERT_EQ(importProvenance(window.edit(), results, window.session().id()), 2);
+    EXPECT_GT(caches.derivedCacheGeneration(), generation + 1);
+    ASSERT_TRUE(testing::waitUntil(settled));
+    EXPECT_TRUE(caches.cachedAIMediaItemIDs().contains(first));
+    EXPECT_TRUE(findsPrompt());
 }
 
 TEST_F(ProvenanceImport, IssuesAreListedByFileAndCappedAndLongDetailsCut)
