@@ -55,9 +55,11 @@ bool listsInStorageOrder(const std::vector<Uuid> &ids, const std::vector<Browser
 // Of each item, only the fields the derived lists, the folder index and the AI-media set are made
 // from: a full build runs after every set, label or membership edit, and whole copies of a large
 // catalog's items would cost such an edit more than the build itself.
-std::vector<BrowserItem> derivedCacheInputs(const std::vector<BrowserItem> &items)
+// Into the inputs given: items already there are overwritten field by field, so that a buffer
+// kept from the last build spares the fresh pages and the constructions of a new one.
+void fillDerivedCacheInputs(const std::vector<BrowserItem> &items, std::vector<BrowserItem> &inputs)
 {
-    std::vector<BrowserItem> inputs(items.size());
+    inputs.resize(items.size());
     for (std::size_t index = 0; index < items.size(); ++index) {
         const BrowserItem &item = items[index];
         BrowserItem &input = inputs[index];
@@ -68,7 +70,6 @@ std::vector<BrowserItem> derivedCacheInputs(const std::vector<BrowserItem> &item
         input.labelText = item.labelText;
         input.metadata = item.metadata;
     }
-    return inputs;
 }
 
 } // namespace
@@ -296,14 +297,19 @@ void BrowserSessionItems::updateSearchTextCaches(const std::vector<std::size_t> 
 }
 
 BrowserSessionItems::DerivedCacheBuildRequest BrowserSessionItems::derivedCacheBuildRequest(
-    std::int64_t generation, bool withItems) const
+    std::int64_t generation, bool withItems)
 {
     DerivedCacheBuildRequest request;
     request.generation = generation;
     request.catalogSetLibrary = model_.session().catalogSetLibrary();
     request.catalogFolderLibrary = model_.session().catalogFolderLibrary();
-    if (withItems)
-        request.items = std::make_shared<const std::vector<BrowserItem>>(derivedCacheInputs(model_.session().items()));
+    if (withItems) {
+        std::shared_ptr<std::vector<BrowserItem>> inputs = std::move(returnedDerivedCacheInputs_);
+        if (!inputs || !reusesDerivedCacheInputs_ || inputs.use_count() != 1)
+            inputs = std::make_shared<std::vector<BrowserItem>>();
+        fillDerivedCacheInputs(model_.session().items(), *inputs);
+        request.items = std::move(inputs);
+    }
     request.itemCount = static_cast<std::int64_t>(model_.session().items().size());
     request.requestedAtUptime = PerformanceDiagnostics::currentUptime();
     return request;
@@ -358,14 +364,20 @@ void BrowserSessionItems::startDerivedCacheBuild(DerivedCacheBuildRequest reques
                         aiMedia = aiMediaItemIDsOf(*request.items);
                     }
                     const std::int64_t itemCount = request.itemCount;
+                    // The inputs go back with the result, read to the end, for the next full
+                    // build to fill again.
                     QMetaObject::invokeMethod(
                         QCoreApplication::instance(),
                         [weak, generation = request.generation, caches = std::move(caches),
                          aiMedia = std::move(aiMedia), requestedAt = request.requestedAtUptime, itemCount,
-                         incremental = request.incremental]() mutable {
-                            if (weak)
-                                weak->sessionItems().applyDerivedCacheBuild(generation, std::move(caches), std::move(aiMedia),
-                                                             requestedAt, itemCount, incremental);
+                         incremental = request.incremental, inputs = std::move(request.items)]() mutable {
+                            if (!weak)
+                                return;
+                            BrowserSessionItems &sessionItems = weak->sessionItems();
+                            if (inputs && sessionItems.reusesDerivedCacheInputs_)
+                                sessionItems.returnedDerivedCacheInputs_ = std::move(inputs);
+                            sessionItems.applyDerivedCacheBuild(generation, std::move(caches), std::move(aiMedia),
+                                                                requestedAt, itemCount, incremental);
                         },
                         Qt::QueuedConnection);
                 },

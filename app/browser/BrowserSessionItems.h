@@ -58,7 +58,7 @@ private:
         QStringList catalogSetLibrary;
         QStringList catalogFolderLibrary;
         // Only a full build reads the items; an incremental one has its appended items.
-        std::shared_ptr<const std::vector<BrowserItem>> items;
+        std::shared_ptr<std::vector<BrowserItem>> items;
         std::int64_t itemCount = 0;
         double requestedAtUptime = 0;
         bool incremental = false;
@@ -138,6 +138,16 @@ public:
     // system; off, they are freed in place and the allocator keeps their pages.
     bool releasesReplacedSearchTexts() const { return releasesReplacedSearchTexts_; }
     void setReleasesReplacedSearchTexts(bool releases) { releasesReplacedSearchTexts_ = releases; }
+    // On, a full build of the derived lists fills the inputs the last one handed back; off, every
+    // build copies the items into new memory. The kept inputs hold the shared texts of items
+    // since removed until the next build overwrites them.
+    bool reusesDerivedCacheInputs() const { return reusesDerivedCacheInputs_; }
+    void setReusesDerivedCacheInputs(bool reuses)
+    {
+        reusesDerivedCacheInputs_ = reuses;
+        if (!reuses)
+            returnedDerivedCacheInputs_.reset();
+    }
 
 private:
     void applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, std::string> texts,
@@ -160,7 +170,10 @@ private:
     std::optional<SessionSearchTexts> sessionSearchTexts_;
     std::int64_t searchTextGeneration_ = 0;
     bool releasesReplacedSearchTexts_ = true;
-    DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation, bool withItems = true) const;
+    bool reusesDerivedCacheInputs_ = true;
+    // The inputs of the last full build, back from it and owned by nothing else.
+    std::shared_ptr<std::vector<BrowserItem>> returnedDerivedCacheInputs_;
+    DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation, bool withItems = true);
     void startDerivedCacheBuild(DerivedCacheBuildRequest request);
     void applyDerivedCacheBuild(std::int64_t generation, DerivedItemCaches caches,
                                 std::unordered_set<Uuid> aiMediaItemIDs, double requestedAtUptime,

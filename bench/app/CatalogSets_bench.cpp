@@ -85,9 +85,17 @@ Window &window()
     return shared;
 }
 
-void BM_RemoveItems(benchmark::State &state)
+// The rows without "FreshInputs" fill the derived build's inputs kept from the last build; those
+// with it copy the items into new memory each time.
+void useFreshInputs(Window &w, bool fresh)
+{
+    w.browser().sessionItems().setReusesDerivedCacheInputs(!fresh);
+}
+
+void removeItems(benchmark::State &state, bool freshInputs)
 {
     Window &w = window();
+    useFreshInputs(w, freshInputs);
     w.reset();
     const std::vector<std::size_t> indexes = w.spreadIndexes();
     for (auto _ : state) {
@@ -98,7 +106,11 @@ void BM_RemoveItems(benchmark::State &state)
         w.settle();
         state.ResumeTiming();
     }
+    useFreshInputs(w, false);
 }
+
+void BM_RemoveItems(benchmark::State &state) { removeItems(state, false); }
+void BM_RemoveItemsFreshInputs(benchmark::State &state) { removeItems(state, true); }
 
 // The same items closed up in one pass, nothing kept, no selection or hook.
 void BM_RemoveItemsReference(benchmark::State &state)
@@ -118,9 +130,10 @@ void BM_RemoveItemsReference(benchmark::State &state)
     }
 }
 
-void BM_RestoreItems(benchmark::State &state)
+void restoreItems(benchmark::State &state, bool freshInputs)
 {
     Window &w = window();
+    useFreshInputs(w, freshInputs);
     w.reset();
     const std::vector<std::size_t> indexes = w.spreadIndexes();
     for (auto _ : state) {
@@ -134,7 +147,11 @@ void BM_RestoreItems(benchmark::State &state)
         w.settle();
         state.ResumeTiming();
     }
+    useFreshInputs(w, false);
 }
+
+void BM_RestoreItems(benchmark::State &state) { restoreItems(state, false); }
+void BM_RestoreItemsFreshInputs(benchmark::State &state) { restoreItems(state, true); }
 
 // The same copies appended in one pass.
 void BM_RestoreItemsReference(benchmark::State &state)
@@ -259,8 +276,10 @@ void resetEachRun(benchmark::internal::Benchmark *benchmark)
 
 BENCHMARK(BM_RemoveItemsReference)->Apply(options);
 BENCHMARK(BM_RemoveItems)->Apply(options);
+BENCHMARK(BM_RemoveItemsFreshInputs)->Apply(options);
 BENCHMARK(BM_RestoreItemsReference)->Apply(options);
 BENCHMARK(BM_RestoreItems)->Apply(options);
+BENCHMARK(BM_RestoreItemsFreshInputs)->Apply(options);
 BENCHMARK(BM_RenameSetReference)->Apply(options);
 BENCHMARK(BM_RenameSet)->Apply(options);
 BENCHMARK(BM_DeleteSetReference)->Apply(resetEachRun);

@@ -222,6 +222,41 @@ TEST_F(BrowserHookTest, AnEditsBuildMakesWhatTheWholeItemsMake)
     EXPECT_EQ(model->sessionItems().cachedAIMediaItemIDs(), aiMedia);
 }
 
+// A full build fills the inputs the last one handed back: a catalog that shrinks and grows again
+// must leave no entry of the items gone behind, nor miss the items added.
+TEST_F(BrowserHookTest, BuildsOverReusedInputsFollowTheCatalogDownAndUp)
+{
+    ASSERT_TRUE(model->sessionItems().reusesDerivedCacheInputs());
+    BrowserItem beach = item(QStringLiteral("/Photos/Trips/beach.jpg"));
+    beach.catalogSets = {QStringLiteral("Trips")};
+    beach.labelText = QStringLiteral("Keep");
+    BrowserItem heron = item(QStringLiteral("/Art/heron.png"));
+    heron.catalogSets = {QStringLiteral("Birds")};
+    const std::vector<BrowserItem> both{beach, heron};
+    const auto buildFor = [&](std::vector<BrowserItem> items) {
+        session.setItems(std::move(items));
+        model->noteCatalogChanged();
+        return waitUntil([&] { return derivedCachesIdle(); });
+    };
+    ASSERT_TRUE(buildFor(both));
+    ASSERT_TRUE(buildFor({heron}));
+    const DerivedItemCaches &caches = *model->sessionItems().derivedItemCaches();
+    EXPECT_EQ(model->sessionItems().cachedCatalogSetPaths(), QStringList{QStringLiteral("Birds")});
+    EXPECT_TRUE(model->sessionItems().cachedLabelNames().isEmpty());
+    EXPECT_EQ(caches.folderItemIndex.indexedItemCount, 1);
+    EXPECT_EQ(model->sessionItems().cachedAIMediaItemIDs().size(), 0U);
+
+    ASSERT_TRUE(buildFor(both));
+    EXPECT_EQ(model->sessionItems().cachedCatalogSetPaths(),
+              (QStringList{QStringLiteral("Birds"), QStringLiteral("Trips")}));
+    EXPECT_EQ(model->sessionItems().cachedLabelNames(), QStringList{QStringLiteral("Keep")});
+    const DerivedItemCaches reused = *model->sessionItems().derivedItemCaches();
+    model->sessionItems().setReusesDerivedCacheInputs(false);
+    model->sessionItems().invalidateDerivedCaches();
+    ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
+    EXPECT_EQ(*model->sessionItems().derivedItemCaches(), reused);
+}
+
 TEST_F(BrowserHookTest, InvalidatingRebuildsAndAGoneModelLogsNothing)
 {
     session.setItems({item(QStringLiteral("/Photos/a.jpg"))});
