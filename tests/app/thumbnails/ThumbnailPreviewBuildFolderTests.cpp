@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 using namespace pondlark;
@@ -124,6 +125,9 @@ protected:
             return generate(request, stop);
         };
         services.viewportSnapshot = [viewport] { return viewport; };
+        // The budget's clock stands still: on a loaded machine a decode may take longer than an
+        // item's budget, and which items come out ready must not depend on that.
+        services.uptimeNanoseconds = [] { return std::uint64_t{0}; };
         return ThumbnailPreviewBuilder::build(newItems, 320, workers, QThread::LowPriority, {}, services);
     }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -196,7 +197,8 @@ TEST_P(JournalWriteBufferChange, LeavesTheFileAsTheDefaultLayerDoes)
                 database.executeScript(change.sql);
                 // The runs through the journal's own thread are what this cache is for.
                 if (gathered && run.cachePages == largerCache) {
-                    EXPECT_GT(threadCount(), threadsBefore) << "the journal was written without its thread";
+                    EXPECT_GT(threadCount(), threadsBefore)
+                        << "the journal was written without its thread (" << threadsBefore << " before)";
                 }
                 // Read inside the transaction: the kept-back zeros and the runs read ahead
                 // must show what was written.
@@ -212,7 +214,9 @@ TEST_P(JournalWriteBufferChange, LeavesTheFileAsTheDefaultLayerDoes)
             EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
         }
         EXPECT_EQ(files[0].size(), files[1].size());
-        EXPECT_TRUE(files[0] == files[1]) << "the files differ";
+        const auto differ = std::mismatch(files[0].begin(), files[0].end(), files[1].begin(), files[1].end());
+        EXPECT_TRUE(differ.first == files[0].end() && differ.second == files[1].end())
+            << "the files differ from byte " << (differ.first - files[0].begin());
     }
 }
 
