@@ -87,7 +87,6 @@ QAccessibleInterface *valueTextAccessible(const QString &className, QObject *obj
 // The value laid out at one width. The lines before the last shown one come from the layout of
 // the text's head; a cut last line is a layout of its own, of the elided rest, drawn in its place.
 struct MetadataValueText::Clamp {
-    int width = 0;
     QString shown;
     std::unique_ptr<QTextLayout> body;
     int bodyLines = 0;
@@ -95,18 +94,23 @@ struct MetadataValueText::Clamp {
     int tailStart = 0;
     qreal tailTop = 0;
     int height = 0;
+    // Whether the same layout holds at every width from its widest line on: a text shown whole
+    // whose lines all end at its own breaks. Drawn from the left, a line's width changes nothing
+    // else.
+    bool holdsOtherWidths = false;
+    qreal widest = 0;
 };
 
-std::unique_ptr<MetadataValueText::Clamp> MetadataValueText::makeClamp(const QString &text, const QFont &font,
+std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(const QString &text, const QFont &font,
                                                                        int width, int maxLines,
                                                                        Qt::LayoutDirection direction)
 {
-    auto clamp = std::make_unique<Clamp>();
-    clamp->width = width;
+    auto clamp = std::make_shared<Clamp>();
     const QFontMetrics metrics(font);
     if (width <= 0 || text.isEmpty()) {
         clamp->shown = text;
         clamp->height = metrics.height();
+        clamp->holdsOtherWidths = text.isEmpty();
         return clamp;
     }
     QTextOption option(Qt::AlignLeading);
@@ -124,6 +128,7 @@ std::unique_ptr<MetadataValueText::Clamp> MetadataValueText::makeClamp(const QSt
     layout.setCacheEnabled(true);
     std::vector<int> lineStarts;
     bool tooWide = false;
+    bool wrapped = false;
     qreal top = 0;
     layout.beginLayout();
     // One line beyond those shown says the value was cut; the lines after it change nothing.
@@ -135,6 +140,9 @@ std::unique_ptr<MetadataValueText::Clamp> MetadataValueText::makeClamp(const QSt
         top += line.height();
         lineStarts.push_back(line.textStart());
         tooWide = tooWide || line.naturalTextWidth() > width;
+        clamp->widest = std::max(clamp->widest, line.naturalTextWidth());
+        const int end = line.textStart() + line.textLength();
+        wrapped = wrapped || (end < laidOut.size() && laidOut[end - 1] != QChar::LineSeparator);
     }
     layout.endLayout();
     const int lineCount = int(lineStarts.size());
@@ -142,6 +150,7 @@ std::unique_ptr<MetadataValueText::Clamp> MetadataValueText::makeClamp(const QSt
         clamp->shown = text;
         clamp->bodyLines = lineCount;
         clamp->height = int(std::ceil(top));
+        clamp->holdsOtherWidths = !wrapped && direction == Qt::LeftToRight;
         return clamp;
     }
     const int lastLine = std::min(maxLines, lineCount) - 1;
@@ -193,7 +202,10 @@ void MetadataValueText::setText(const QString &text, int maxLines)
 {
     if (text == text_ && maxLines == maxLines_)
         return;
-    const int oldHeight = shown_ ? shown_->height : -1;
+    int oldHeight = -1;
+    for (const auto &[at, clamp] : clamps_)
+        if (at == width())
+            oldHeight = clamp->height;
     text_ = text;
     maxLines_ = maxLines;
     anchor_ = cursor_ = 0;
@@ -265,20 +277,26 @@ int MetadataValueText::heightForWidth(int width) const
 
 const MetadataValueText::Clamp &MetadataValueText::clampAt(int width) const
 {
-    if (shown_ && shown_->width == width)
-        return *shown_;
-    if (probe_ && probe_->width == width)
-        return *probe_;
-    std::unique_ptr<Clamp> made = makeClamp(text_, font(), width, maxLines_, layoutDirection());
-    std::unique_ptr<Clamp> &slot = width == this->width() ? shown_ : probe_;
-    slot = std::move(made);
-    return *slot;
+    for (const auto &[at, clamp] : clamps_)
+        if (at == width)
+            return *clamp;
+    // The layout asks about the widths with and without a scroll bar; a text that fits both is
+    // laid out for one of them only.
+    std::shared_ptr<const Clamp> found;
+    for (const auto &[at, clamp] : clamps_)
+        if (clamp->holdsOtherWidths && clamp->widest <= width)
+            found = clamp;
+    if (!found)
+        found = makeClamp(text_, font(), width, maxLines_, layoutDirection());
+    if (clamps_.size() == keptWidths)
+        clamps_.erase(clamps_.begin());
+    clamps_.emplace_back(width, std::move(found));
+    return *clamps_.back().second;
 }
 
 void MetadataValueText::dropLayouts()
 {
-    shown_.reset();
-    probe_.reset();
+    clamps_.clear();
 }
 
 int MetadataValueText::positionAt(QPointF point) const
@@ -347,14 +365,6 @@ void MetadataValueText::paintEvent(QPaintEvent *)
     }
     if (clamp.tail)
         clamp.tail->draw(&painter, QPointF(0, 0), selection(clamp.tailStart, int(clamp.shown.size())));
-}
-
-void MetadataValueText::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // The layout the row's layout asked for at this width becomes the shown one.
-    if (probe_ && probe_->width == width())
-        std::swap(shown_, probe_);
 }
 
 void MetadataValueText::changeEvent(QEvent *event)

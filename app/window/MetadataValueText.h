@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QMenu;
 
@@ -46,7 +48,6 @@ public:
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -57,7 +58,7 @@ protected:
 
 private:
     struct Clamp;
-    static std::unique_ptr<Clamp> makeClamp(const QString &text, const QFont &font, int width, int maxLines,
+    static std::shared_ptr<const Clamp> makeClamp(const QString &text, const QFont &font, int width, int maxLines,
                                             Qt::LayoutDirection direction);
     const Clamp &clampAt(int width) const;
     void dropLayouts();
@@ -66,9 +67,10 @@ private:
 
     QString text_;
     int maxLines_ = 1;
-    // The layouts at the widget's width and at the last other width the layout asked about.
-    mutable std::unique_ptr<Clamp> shown_;
-    mutable std::unique_ptr<Clamp> probe_;
+    // The layouts at the last widths asked about, the latest last; one layout serves the widths
+    // it holds at.
+    static constexpr std::size_t keptWidths = 4;
+    mutable std::vector<std::pair<int, std::shared_ptr<const Clamp>>> clamps_;
     // The selection, as positions in the shown text.
     int anchor_ = 0;
     int cursor_ = 0;
