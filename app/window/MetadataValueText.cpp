@@ -58,6 +58,27 @@ QString elisionHead(const QString &rest, const QFontMetrics &metrics, int width)
     return rest;
 }
 
+// Characters that start or embed right-to-left runs.
+bool holdsRightToLeft(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
+// Enough for the shown lines of a panel's width; longer heads are tried as the lines ask.
+constexpr qsizetype firstHeadLength = 512;
+
 bool isWordCharacter(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
@@ -115,36 +136,55 @@ std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(con
     }
     QTextOption option(Qt::AlignLeading);
     option.setTextDirection(direction);
+    option.setWrapMode(maxLines > 1 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     // The value's own line breaks end lines; the same length keeps the positions of the layout
     // those of the text. The shown lines lie within the first maxLines of the value's own lines,
     // so where more follow, the rest is neither laid out nor shaped.
-    QString laidOut = clampsShownPartOnly ? text.left(decidingHeadLength(text, maxLines)) : text;
-    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    clamp->body = std::make_unique<QTextLayout>(laidOut, font);
-    QTextLayout &layout = *clamp->body;
-    option.setWrapMode(maxLines > 1 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    // The layout is drawn as it stands, without shaping the text again.
-    layout.setCacheEnabled(true);
+    const qsizetype deciding = clampsShownPartOnly ? decidingHeadLength(text, maxLines) : text.size();
+    // Of a long own line, a head is laid out, four times longer each time, until the lines show
+    // that the shown ones are decided: two lines after them begun, or one line already too wide.
+    // Right-to-left text is laid out whole: its direction runs can reach past any head.
+    qsizetype length = deciding;
+    if (clampsShownPartOnly && deciding > firstHeadLength && !holdsRightToLeft(QStringView(text).left(deciding)))
+        length = firstHeadLength;
     std::vector<int> lineStarts;
     bool tooWide = false;
     bool wrapped = false;
     qreal top = 0;
-    layout.beginLayout();
-    // One line beyond those shown says the value was cut; the lines after it change nothing.
-    for (QTextLine line = layout.createLine();
-         line.isValid() && (!clampsShownPartOnly || int(lineStarts.size()) <= maxLines);
-         line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, top));
-        top += line.height();
-        lineStarts.push_back(line.textStart());
-        tooWide = tooWide || line.naturalTextWidth() > width;
-        clamp->widest = std::max(clamp->widest, line.naturalTextWidth());
-        const int end = line.textStart() + line.textLength();
-        wrapped = wrapped || (end < laidOut.size() && laidOut[end - 1] != QChar::LineSeparator);
+    for (;;) {
+        QString laidOut = text.left(length);
+        laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        clamp->body = std::make_unique<QTextLayout>(laidOut, font);
+        QTextLayout &layout = *clamp->body;
+        layout.setTextOption(option);
+        // The layout is drawn as it stands, without shaping the text again.
+        layout.setCacheEnabled(true);
+        lineStarts.clear();
+        tooWide = wrapped = false;
+        top = 0;
+        clamp->widest = 0;
+        // One line beyond those shown says the value was cut; the lines after it change nothing.
+        // Of a head, one more says that the break before it is decided.
+        const int lineLimit = maxLines + (length < deciding ? 2 : 1);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine();
+             line.isValid() && (!clampsShownPartOnly || int(lineStarts.size()) < lineLimit);
+             line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, top));
+            top += line.height();
+            lineStarts.push_back(line.textStart());
+            tooWide = tooWide || line.naturalTextWidth() > width;
+            clamp->widest = std::max(clamp->widest, line.naturalTextWidth());
+            const int end = line.textStart() + line.textLength();
+            wrapped = wrapped || (end < laidOut.size() && laidOut[end - 1] != QChar::LineSeparator);
+        }
+        layout.endLayout();
+        if (length == deciding || tooWide || int(lineStarts.size()) >= lineLimit)
+            break;
+        length = std::min(deciding, length * 4);
     }
-    layout.endLayout();
+    QTextLayout &layout = *clamp->body;
     const int lineCount = int(lineStarts.size());
     if (lineCount <= maxLines && !tooWide) {
         clamp->shown = text;

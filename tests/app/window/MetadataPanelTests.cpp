@@ -240,8 +240,9 @@ TEST(MetadataFieldRowTest, CopyOnlyRealValuesAndCopyThemWhole)
 }
 
 // Laying out and eliding only what the shown lines reach gives the text the whole value gives:
-// own line breaks at and after the last shown line, empty lines, one long paragraph, a long list
-// of claims, right-to-left text, and direction marks in the cut tail, which elision keeps.
+// own line breaks at and after the last shown line, empty lines, long paragraphs with and without
+// spaces, before and after own line breaks, a long list of claims, right-to-left text, and
+// direction marks in the cut tail, which elision keeps.
 TEST(MetadataFieldRowTest, ClampingTheShownPartAloneGivesTheWholeValuesText)
 {
     QString claims;
@@ -255,12 +256,13 @@ TEST(MetadataFieldRowTest, ClampingTheShownPartAloneGivesTheWholeValuesText)
         QStringLiteral("1\n2\n3\n4"),   QStringLiteral("1\n2\n3\n4\n"), QStringLiteral("1\n2\n3\n4\n\n"),
         QStringLiteral("a\n\nb\n\n\nc"), claims,                        claims.chopped(1),
         paragraph,                      arabic.repeated(300),            QStringLiteral("1\n2\n3\n") + marks,
-        marks,
+        marks,                          QStringLiteral("x").repeated(5000), paragraph + QLatin1Char('\n') + claims,
+        QStringLiteral("short\n") + paragraph.repeated(4),
     };
     MetadataFieldRow row;
     const QFont font = part<QWidget>(row, MetadataFieldRow::valueName)->font();
     for (const QString &value : values) {
-        for (const int width : {40, 120, 240}) {
+        for (const int width : {40, 120, 240, 900}) {
             for (const int lines : {1, 4}) {
                 MetadataFieldRow::setClampsShownPartOnly(false);
                 const QString whole = MetadataFieldRow::clampedText(value, font, width, lines);
