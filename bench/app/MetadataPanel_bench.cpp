@@ -1,5 +1,6 @@
 // The metadata panel: one update in place for another item, plain or with 256 provenance
-// observations in its loaded metadata, with its 95th percentile; and one keystroke in the
+// observations in its loaded metadata, with its 95th percentile, its field rows' values drawn by
+// their own text widget and, for the rows without it, by selectable labels; and one keystroke in the
 // Keywords field with 10,000 of 100,000 items selected on the main thread (the key event, the edit
 // of the selection and the region's next evaluation of the panel), against the same edit run
 // without the panel in the same run.
