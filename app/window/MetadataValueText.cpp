@@ -20,6 +20,7 @@ namespace pondlark {
 namespace {
 
 bool clampsShownPartOnly = true;
+bool sharesLayoutAcrossWidths = true;
 
 // The head of the text that decides its first maxLines lines: its own first maxLines lines and
 // the first character after them, so that the layout sees that more follow; the whole text when
@@ -115,10 +116,15 @@ struct MetadataValueText::Clamp {
     int tailStart = 0;
     qreal tailTop = 0;
     int height = 0;
-    // Whether the same layout holds at every width from its widest line on: a text shown whole
-    // whose lines all end at its own breaks. Drawn from the left, a line's width changes nothing
-    // else.
-    bool holdsOtherWidths = false;
+    // Where the same layout holds, drawn from the left, where a line's width changes nothing
+    // else: a text shown whole holds at every width from its widest line (and the room a last
+    // glyph may reach past its advance) up to the width it was laid out at, as lines take what
+    // fits and what did not fit there fits no narrower width; one whose lines all end at its own
+    // breaks holds at every wider width too.
+    bool shownWhole = false;
+    bool wrapped = false;
+    int laidOutWidth = 0;
+    qreal reach = 0;
     qreal widest = 0;
 };
 
@@ -131,7 +137,7 @@ std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(con
     if (width <= 0 || text.isEmpty()) {
         clamp->shown = text;
         clamp->height = metrics.height();
-        clamp->holdsOtherWidths = text.isEmpty();
+        clamp->shownWhole = text.isEmpty();
         return clamp;
     }
     QTextOption option(Qt::AlignLeading);
@@ -190,7 +196,10 @@ std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(con
         clamp->shown = text;
         clamp->bodyLines = lineCount;
         clamp->height = int(std::ceil(top));
-        clamp->holdsOtherWidths = !wrapped && direction == Qt::LeftToRight;
+        clamp->shownWhole = direction == Qt::LeftToRight;
+        clamp->wrapped = wrapped;
+        clamp->laidOutWidth = width;
+        clamp->reach = clamp->widest + std::max<qreal>(0, -QFontMetricsF(font).minRightBearing()) + 1;
         return clamp;
     }
     const int lastLine = std::min(maxLines, lineCount) - 1;
@@ -305,6 +314,11 @@ void MetadataValueText::setClampsShownPartOnly(bool on)
     clampsShownPartOnly = on;
 }
 
+void MetadataValueText::setSharesLayoutAcrossWidths(bool on)
+{
+    sharesLayoutAcrossWidths = on;
+}
+
 QSize MetadataValueText::sizeHint() const
 {
     return {fontMetrics().averageCharWidth() * 8, heightForWidth(width())};
@@ -324,7 +338,7 @@ const MetadataValueText::Clamp &MetadataValueText::clampAt(int width) const
     // laid out for one of them only.
     std::shared_ptr<const Clamp> found;
     for (const auto &[at, clamp] : clamps_)
-        if (clamp->holdsOtherWidths && clamp->widest <= width)
+        if (sharesLayoutAcrossWidths && clamp->shownWhole && clamp->reach <= width && (!clamp->wrapped || width <= clamp->laidOutWidth))
             found = clamp;
     if (!found)
         found = makeClamp(text_, font(), width, maxLines_, layoutDirection());

@@ -40,6 +40,10 @@ public:
     // and only a head of its last shown line's rest, twice the line's width, is elided, which gives
     // the same text as laying out and eliding all of it. Process-wide.
     static void setClampsShownPartOnly(bool on);
+    // Speed switch, on by default: a layout made for one width answers for the other widths it
+    // holds at (the layout asks about the widths with and without a scroll bar), instead of a
+    // layout of each. Process-wide; benchmarks and tests turn it off to measure and to compare.
+    static void setSharesLayoutAcrossWidths(bool on);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

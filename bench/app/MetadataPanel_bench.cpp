@@ -20,6 +20,7 @@
 #include "shell/MainWindowControllers.h"
 #include "window/MetadataFieldRow.h"
 #include "window/MetadataPanel.h"
+#include "window/MetadataValueText.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -163,14 +164,16 @@ BrowserItem provenanceRichItem(int index)
 // reused field rows given new texts alone, the floor any update in place pays; 2: the panel again
 // with the field rows' values laid out and elided whole (the rows' clamp switch off); 3 and 4: the
 // panel and the reused rows with their values drawn by selectable labels (the rows' value-text
-// switch off). The panel's
+// switch off); 5: the panel with a layout made for each width its rows are asked about (the
+// value text's sharing switch off). The panel's
 // rows are made for both items before the timing, as the reference's are, and the window's events
 // run once, so that the rows have the widths a shown panel gives them.
 void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
 {
     const bool wholePanel = state.range(0) != 1 && state.range(0) != 4;
     MetadataFieldRow::setClampsShownPartOnly(state.range(0) != 2);
-    MetadataFieldRow::setDrawsValueItself(state.range(0) < 3);
+    MetadataFieldRow::setDrawsValueItself(state.range(0) < 3 || state.range(0) == 5);
+    MetadataValueText::setSharesLayoutAcrossWidths(state.range(0) != 5);
     const std::array<BrowserItem, 2> items{provenanceRichItem(1), provenanceRichItem(2)};
     constexpr int rowCount = 300;
     QWidget column;
@@ -221,14 +224,15 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
     }
     MetadataFieldRow::setClampsShownPartOnly(true);
     MetadataFieldRow::setDrawsValueItself(true);
+    MetadataValueText::setSharesLayoutAcrossWidths(true);
     state.counters["p95_ms"] = percentile(milliseconds, 0.95);
     state.counters["median_ms"] = percentile(milliseconds, 0.5);
     static const char *labels[] = {"panel, provenance-rich item", "300 reused rows, texts alone",
                                    "panel, whole values clamped", "panel, selectable labels",
-                                   "300 reused label rows, texts alone"};
+                                   "300 reused label rows, texts alone", "panel, a layout for each width"};
     state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 // One field row of a shown column given, in turn, two values of 256 claims each (a conflict row's
 // value); argument 1: the rows' speed switch on (laid out and elided as far as the shown lines

@@ -155,6 +155,30 @@ TEST(MetadataValueTextTest, HeightFollowsTheWidthInLines)
             << c.value.left(20).toStdString() << " at " << c.width;
     }
 
+    // A layout made at one width and asked about at another answers as a layout made there:
+    // wrapped lines that fit a narrower width, own lines at a wider one, text that wraps again.
+    const QString claims = QStringLiteral("Current image \u00b7 PNG[12]/parameters\nclaimed value 3");
+    const std::pair<QString, std::vector<int>> asked[] = {
+        {claims, {235, 229, 300, 120, 235}},
+        {words, {threeWords, threeWords - 4, threeWords - 30, 2000, threeWords}},
+        {paragraph.left(60), {400, 380, 200, 100, 1000}},
+        {QStringLiteral("a\nb\nc"), {200, 20, 2000, 3}},
+    };
+    for (const auto &[value, widths] : asked) {
+        MetadataValueText reused;
+        reused.setFont(text.font());
+        reused.setText(value, 4);
+        for (const int width : widths) {
+            MetadataValueText fresh;
+            fresh.setFont(text.font());
+            fresh.setText(value, 4);
+            MetadataValueText::setSharesLayoutAcrossWidths(false);
+            const int expected = fresh.heightForWidth(width);
+            MetadataValueText::setSharesLayoutAcrossWidths(true);
+            EXPECT_EQ(reused.heightForWidth(width), expected) << value.left(20).toStdString() << " at " << width;
+        }
+    }
+
     // In a row sized for its width, the layout gives the value the height of its width: four
     // lines of the paragraph, then one of a short text.
     MetadataFieldRow row;
