@@ -2,6 +2,7 @@
 #include "window/MetadataFieldRow.h"
 
 #include "window/MetadataPanelParts.h"
+#include "window/MetadataValueText.h"
 #include "window/RegionColors.h"
 
 #include <QClipboard>
@@ -9,12 +10,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <vector>
 
 namespace pondlark {
 
@@ -23,44 +20,7 @@ using namespace MetadataPanelParts;
 namespace {
 
 const QString placeholder = QStringLiteral("-");
-bool clampsShownPartOnly = true;
-
-// The head of the text that decides its first maxLines lines: its own first maxLines lines and
-// the first character after them, so that the layout sees that more follow; the whole text when
-// it has no more.
-qsizetype decidingHeadLength(const QString &text, int maxLines)
-{
-    qsizetype at = -1;
-    for (int line = 0; line < maxLines; ++line) {
-        at = text.indexOf(QLatin1Char('\n'), at + 1);
-        if (at < 0)
-            return text.size();
-    }
-    return std::min(text.size(), at + 2);
-}
-
-// The direction marks and embeddings that elision keeps from the part it cuts off.
-bool holdsDirectionControls(QStringView text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        const char16_t code = c.unicode();
-        return (code >= 0x200E && code <= 0x200F) || (code >= 0x202A && code <= 0x202E) ||
-               (code >= 0x2066 && code <= 0x2069);
-    });
-}
-
-// A head of the rest twice as wide as the line at least, which elides to the same text as the
-// whole rest: elision keeps what fits from the start and, of the cut part, only direction
-// controls, so a tail without them is never shaped.
-QString elisionHead(const QString &rest, const QFontMetrics &metrics, int width)
-{
-    for (qsizetype length = 64; length < rest.size(); length *= 2) {
-        const QString head = rest.left(length);
-        if (metrics.horizontalAdvance(head) > 2 * width)
-            return holdsDirectionControls(QStringView(rest).mid(length)) ? rest : head;
-    }
-    return rest;
-}
+bool drawsValueItself = true;
 
 } // namespace
 
@@ -73,16 +33,23 @@ MetadataFieldRow::MetadataFieldRow(QWidget *parent) : QWidget(parent)
     auto *line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    valueLabel_ = new QLabel(this);
-    valueLabel_->setObjectName(QString::fromLatin1(valueName));
-    valueLabel_->setTextFormat(Qt::PlainText);
-    valueLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    valueLabel_->setFont(monospacedFont(12));
-    valueLabel_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    // The row's width decides the lines, not the value's length.
-    valueLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    valueLabel_->setMinimumWidth(1);
-    line->addWidget(valueLabel_, 1);
+    QWidget *value = nullptr;
+    if (drawsValueItself) {
+        valueText_ = new MetadataValueText(this);
+        value = valueText_;
+    } else {
+        valueLabel_ = new QLabel(this);
+        valueLabel_->setTextFormat(Qt::PlainText);
+        valueLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        valueLabel_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+        // The row's width decides the lines, not the value's length.
+        valueLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        valueLabel_->setMinimumWidth(1);
+        value = valueLabel_;
+    }
+    value->setObjectName(QString::fromLatin1(valueName));
+    value->setFont(monospacedFont(12));
+    line->addWidget(value, 1);
 
     copy_ = new QToolButton(this);
     copy_->setObjectName(QString::fromLatin1(copyName));
@@ -111,9 +78,14 @@ void MetadataFieldRow::setContent(const QString &label, const QString &value, bo
     if (value != value_ || maxLines != maxLines_) {
         value_ = value;
         maxLines_ = maxLines;
-        valueLabel_->setWordWrap(fourLines);
-        valueLabel_->setAccessibleDescription(value);
-        clampValue();
+        if (valueText_) {
+            valueText_->setAccessibleDescription(value);
+            valueText_->setText(value, maxLines);
+        } else {
+            valueLabel_->setWordWrap(fourLines);
+            valueLabel_->setAccessibleDescription(value);
+            clampValue();
+        }
     }
     copy_->setVisible(copyable && value != placeholder);
     if (!valueColorSet_ || valueColor != valueColor_) {
@@ -125,56 +97,28 @@ void MetadataFieldRow::setContent(const QString &label, const QString &value, bo
 
 QString MetadataFieldRow::shownValue() const
 {
-    return valueLabel_->text();
+    return valueText_ ? valueText_->shownText() : valueLabel_->text();
 }
 
 QString MetadataFieldRow::clampedText(const QString &text, const QFont &font, int width, int maxLines)
 {
-    if (width <= 0 || text.isEmpty())
-        return text;
-    // The value's own line breaks end lines as the label draws them; the same length keeps the
-    // positions of the layout those of the text. The shown lines lie within the first maxLines of
-    // the value's own lines, so where more follow, the rest is neither laid out nor shaped.
-    QString laidOut = clampsShownPartOnly ? text.left(decidingHeadLength(text, maxLines)) : text;
-    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(laidOut, font);
-    QTextOption option(Qt::AlignLeading);
-    option.setWrapMode(maxLines > 1 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    std::vector<int> lineStarts;
-    bool tooWide = false;
-    layout.beginLayout();
-    // One line beyond those shown says the value was cut; the lines after it change nothing.
-    for (QTextLine line = layout.createLine();
-         line.isValid() && (!clampsShownPartOnly || int(lineStarts.size()) <= maxLines);
-         line = layout.createLine()) {
-        line.setLineWidth(width);
-        lineStarts.push_back(line.textStart());
-        tooWide = tooWide || line.naturalTextWidth() > width;
-    }
-    layout.endLayout();
-    if (int(lineStarts.size()) <= maxLines && !tooWide)
-        return text;
-    const int lastStart = lineStarts[std::size_t(std::min<int>(maxLines, int(lineStarts.size())) - 1)];
-    const QFontMetrics metrics(font);
-    QString rest = text.mid(lastStart);
-    if (clampsShownPartOnly)
-        rest = elisionHead(rest, metrics, width);
-    rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QString last = metrics.elidedText(rest, Qt::ElideRight, width);
-    // A rest that fits was still cut, at a line break: the ellipsis says so.
-    if (last == rest)
-        last = metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, width);
-    return text.left(lastStart) + last;
+    return MetadataValueText::clampedText(text, font, width, maxLines);
 }
 
 void MetadataFieldRow::setClampsShownPartOnly(bool on)
 {
-    clampsShownPartOnly = on;
+    MetadataValueText::setClampsShownPartOnly(on);
+}
+
+void MetadataFieldRow::setDrawsValueItself(bool on)
+{
+    drawsValueItself = on;
 }
 
 void MetadataFieldRow::clampValue()
 {
+    if (!valueLabel_)
+        return;
     const QString shown = clampedText(value_, valueLabel_->font(), valueLabel_->width(), maxLines_);
     if (shown != valueLabel_->text())
         valueLabel_->setText(shown);
@@ -182,13 +126,14 @@ void MetadataFieldRow::clampValue()
 
 void MetadataFieldRow::applyValueColor()
 {
+    QWidget &value = valueText_ ? static_cast<QWidget &>(*valueText_) : *valueLabel_;
     if (valueColor_) {
-        valueLabel_->setProperty("pondlarkColorRole", QVariant());
-        QPalette palette = valueLabel_->palette();
+        value.setProperty("pondlarkColorRole", QVariant());
+        QPalette palette = value.palette();
         palette.setColor(QPalette::WindowText, *valueColor_);
-        valueLabel_->setPalette(palette);
+        value.setPalette(palette);
     } else {
-        setColorRole(*valueLabel_, ColorRole::primary);
+        setColorRole(value, ColorRole::primary);
     }
 }
 

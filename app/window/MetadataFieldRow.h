@@ -14,6 +14,8 @@ class QToolButton;
 
 namespace pondlark {
 
+class MetadataValueText;
+
 class MetadataFieldRow : public QWidget {
     Q_OBJECT
 
@@ -37,6 +39,11 @@ public:
     // the same text as laying out and eliding all of it. Process-wide; benchmarks and tests turn it
     // off to measure what it gains and to compare.
     static void setClampsShownPartOnly(bool on);
+    // Speed switch, on by default: rows made while it is on show their value through a widget that
+    // lays a changed text out once, for its height and its painting alike; off, through a
+    // selectable label, which lays it out again through a text document for each. Process-wide;
+    // benchmarks turn it off to measure what it gains.
+    static void setDrawsValueItself(bool on);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -47,7 +54,9 @@ private:
     void applyValueColor();
 
     QLabel *label_;
-    QLabel *valueLabel_;
+    // One of the two is made, by the switch above.
+    MetadataValueText *valueText_ = nullptr;
+    QLabel *valueLabel_ = nullptr;
     QToolButton *copy_;
     QString labelText_;
     QString value_;

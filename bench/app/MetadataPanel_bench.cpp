@@ -1,5 +1,6 @@
 // The metadata panel: one update in place for another item, plain or with 256 provenance
-// observations in its loaded metadata, with its 95th percentile; and one keystroke in the
+// observations in its loaded metadata, with its 95th percentile, its field rows' values drawn by
+// their own text widget and, for the rows without it, by selectable labels; and one keystroke in the
 // Keywords field with 10,000 of 100,000 items selected on the main thread (the key event, the edit
 // of the selection and the region's next evaluation of the panel), against the same edit run
 // without the panel in the same run.
@@ -19,6 +20,7 @@
 #include "shell/MainWindowControllers.h"
 #include "window/MetadataFieldRow.h"
 #include "window/MetadataPanel.h"
+#include "window/MetadataValueText.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -87,10 +89,14 @@ MetadataPanelFoldState &foldState()
     return state;
 }
 
-// Argument: the provenance observations of the items shown (0: plain items).
+// Arguments: the provenance observations of the items shown (0: plain items), and 1: the field
+// rows' values drawn by their own widget, 0: by selectable labels (the rows' switch off). The
+// panel's rows are made for both items before the timing and the window's events run once, so
+// that the rows have the widths a shown panel gives them.
 void BM_PanelUpdateForAnotherItem(benchmark::State &state)
 {
     const int observations = int(state.range(0));
+    MetadataFieldRow::setDrawsValueItself(state.range(1) != 0);
     const std::array<BrowserItem, 2> items{panelItem(1, observations), panelItem(2, observations)};
     MetadataPanel panel;
     panel.resize(300, 1200);
@@ -102,6 +108,12 @@ void BM_PanelUpdateForAnotherItem(benchmark::State &state)
     inputs.previewWidth = 300;
     inputs.foldState = &foldState();
     const MetadataPanelCallbacks callbacks;
+    for (const BrowserItem &item : items) {
+        inputs.item = item;
+        panel.show(inputs, callbacks);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        bench::settleEvents();
+    }
     std::vector<double> milliseconds;
     std::size_t next = 0;
     for (auto _ : state) {
@@ -114,11 +126,13 @@ void BM_PanelUpdateForAnotherItem(benchmark::State &state)
         milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
         next = 1 - next;
     }
+    MetadataFieldRow::setDrawsValueItself(true);
     state.counters["p95_ms"] = percentile(milliseconds, 0.95);
     state.counters["median_ms"] = percentile(milliseconds, 0.5);
-    state.SetLabel(observations ? "256 provenance observations" : "plain item");
+    state.SetLabel(std::string(observations ? "256 provenance observations" : "plain item") +
+                   (state.range(1) ? ", own value text" : ", selectable labels"));
 }
-BENCHMARK(BM_PanelUpdateForAnotherItem)->Arg(0)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanelUpdateForAnotherItem)->ArgsProduct({{0, 256}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
 // An item whose provenance import has 256 observations that disagree on two fields, and import
 // notes: about 300 rows in the Source / Provenance section.
@@ -148,13 +162,18 @@ BrowserItem provenanceRichItem(int index)
 
 // Argument 0: the whole panel updated for the provenance-rich item; 1: the same number of
 // reused field rows given new texts alone, the floor any update in place pays; 2: the panel again
-// with the field rows' values laid out and elided whole (the rows' speed switch off). The panel's
+// with the field rows' values laid out and elided whole (the rows' clamp switch off); 3 and 4: the
+// panel and the reused rows with their values drawn by selectable labels (the rows' value-text
+// switch off); 5: the panel with a layout made for each width its rows are asked about (the
+// value text's sharing switch off). The panel's
 // rows are made for both items before the timing, as the reference's are, and the window's events
 // run once, so that the rows have the widths a shown panel gives them.
 void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
 {
-    const bool wholePanel = state.range(0) != 1;
+    const bool wholePanel = state.range(0) != 1 && state.range(0) != 4;
     MetadataFieldRow::setClampsShownPartOnly(state.range(0) != 2);
+    MetadataFieldRow::setDrawsValueItself(state.range(0) < 3 || state.range(0) == 5);
+    MetadataValueText::setSharesLayoutAcrossWidths(state.range(0) != 5);
     const std::array<BrowserItem, 2> items{provenanceRichItem(1), provenanceRichItem(2)};
     constexpr int rowCount = 300;
     QWidget column;
@@ -183,6 +202,7 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
         }
         column.resize(300, 1200);
         column.show();
+        bench::settleEvents();
     }
     std::vector<double> milliseconds;
     std::size_t next = 0;
@@ -203,13 +223,16 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
         next = 1 - next;
     }
     MetadataFieldRow::setClampsShownPartOnly(true);
+    MetadataFieldRow::setDrawsValueItself(true);
+    MetadataValueText::setSharesLayoutAcrossWidths(true);
     state.counters["p95_ms"] = percentile(milliseconds, 0.95);
     state.counters["median_ms"] = percentile(milliseconds, 0.5);
     static const char *labels[] = {"panel, provenance-rich item", "300 reused rows, texts alone",
-                                   "panel, whole values clamped"};
+                                   "panel, whole values clamped", "panel, selectable labels",
+                                   "300 reused label rows, texts alone", "panel, a layout for each width"};
     state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 // One field row of a shown column given, in turn, two values of 256 claims each (a conflict row's
 // value); argument 1: the rows' speed switch on (laid out and elided as far as the shown lines

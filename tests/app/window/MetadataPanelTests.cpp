@@ -18,7 +18,9 @@
 #include "window/MetadataPreviewArea.h"
 #include "window/MetadataRowsSection.h"
 #include "window/MetadataSectionHeader.h"
+#include "window/MetadataValueText.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -152,8 +154,8 @@ TEST_F(MetadataPanelTest, SummarySelectionRowAndNotesCaption)
     EXPECT_FALSE(part(w.root(), "metadata.summary.selection")->isVisible());
     // A title is shown as the text it is, never as markup.
     EXPECT_EQ(rowValue(w.root(), "metadata.selection"), QStringLiteral("<b>a</b>.jpg"));
-    EXPECT_EQ(part<QLabel>(*part(w.root(), "metadata.selection"), MetadataFieldRow::valueName)->textFormat(),
-              Qt::PlainText);
+    EXPECT_EQ(part<MetadataValueText>(*part(w.root(), "metadata.selection"), MetadataFieldRow::valueName)->shownText(),
+              QStringLiteral("<b>a</b>.jpg"));
     EXPECT_FALSE(part(w.root(), "metadata.notes.caption")->isVisible());
     // Without loaded metadata: the six sections every item has.
     int shown = 0;
@@ -218,7 +220,13 @@ TEST(MetadataFieldRowTest, CopyOnlyRealValuesAndCopyThemWhole)
     const QString shown = row.shownValue();
     EXPECT_NE(shown, value);
     EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
-    EXPECT_EQ(part<QLabel>(row, MetadataFieldRow::valueName)->accessibleDescription(), value);
+    auto *valueText = part<MetadataValueText>(row, MetadataFieldRow::valueName);
+    EXPECT_EQ(valueText->accessibleDescription(), value);
+    // A screen reader reads the value as shown, as a label's.
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(valueText);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->text(QAccessible::Name), shown);
+    EXPECT_EQ(accessible->role(), QAccessible::StaticText);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QTest::mouseClick(copy, Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), value);
@@ -232,8 +240,9 @@ TEST(MetadataFieldRowTest, CopyOnlyRealValuesAndCopyThemWhole)
 }
 
 // Laying out and eliding only what the shown lines reach gives the text the whole value gives:
-// own line breaks at and after the last shown line, empty lines, one long paragraph, a long list
-// of claims, right-to-left text, and direction marks in the cut tail, which elision keeps.
+// own line breaks at and after the last shown line, empty lines, long paragraphs with and without
+// spaces, before and after own line breaks, a long list of claims, right-to-left text, and
+// direction marks in the cut tail, which elision keeps.
 TEST(MetadataFieldRowTest, ClampingTheShownPartAloneGivesTheWholeValuesText)
 {
     QString claims;
@@ -247,12 +256,13 @@ TEST(MetadataFieldRowTest, ClampingTheShownPartAloneGivesTheWholeValuesText)
         QStringLiteral("1\n2\n3\n4"),   QStringLiteral("1\n2\n3\n4\n"), QStringLiteral("1\n2\n3\n4\n\n"),
         QStringLiteral("a\n\nb\n\n\nc"), claims,                        claims.chopped(1),
         paragraph,                      arabic.repeated(300),            QStringLiteral("1\n2\n3\n") + marks,
-        marks,
+        marks,                          QStringLiteral("x").repeated(5000), paragraph + QLatin1Char('\n') + claims,
+        QStringLiteral("short\n") + paragraph.repeated(4),
     };
     MetadataFieldRow row;
-    const QFont font = part<QLabel>(row, MetadataFieldRow::valueName)->font();
+    const QFont font = part<QWidget>(row, MetadataFieldRow::valueName)->font();
     for (const QString &value : values) {
-        for (const int width : {40, 120, 240}) {
+        for (const int width : {40, 120, 240, 900}) {
             for (const int lines : {1, 4}) {
                 MetadataFieldRow::setClampsShownPartOnly(false);
                 const QString whole = MetadataFieldRow::clampedText(value, font, width, lines);
@@ -704,6 +714,52 @@ TEST_F(MetadataPanelTest, ProvenanceRowsAreReusedAndTheCorrectionReportsItsChoic
     EXPECT_EQ(rows[0], first);
     EXPECT_FALSE(body->correctionControl()->isVisible());
     EXPECT_EQ(sectionRows(*w.panel, MetadataPanelSection::file).back()->value(), QStringLiteral("-"));
+}
+
+// The rows of a provenance-rich item shown through the rows' own value text and through the
+// selectable labels it replaces: the same texts, cut alike.
+QStringList shownRowTexts(bool drawsValueItself)
+{
+    BrowserItem item = provenanceRichItem();
+    BrowserItemMetadata metadata = *item.metadata;
+    metadata.aiPrompt = QStringLiteral("a heron at dawn over the marsh, long exposure, ").repeated(6);
+    AIProvenanceImport import = *metadata.provenanceImport;
+    for (int claim = 0; claim < 24; ++claim)
+        import.observations.push_back(
+            {claim % 2 ? AIProvenanceImport::Field::generator : AIProvenanceImport::Field::seed,
+             "claimed value " + std::to_string(claim % 7) + " of a length that wraps at the panel's width",
+             "PNG[" + std::to_string(claim) + "]/parameters", AIProvenanceImport::Basis::embedded,
+             AIProvenanceImport::Scope::currentImage});
+    metadata.provenanceImport = import;
+    item.metadata = metadata;
+    MetadataFieldRow::setDrawsValueItself(drawsValueItself);
+    MetadataPanel panel;
+    MetadataPanelInputs inputs;
+    inputs.itemCount = 1;
+    inputs.selectedItemCount = 1;
+    inputs.previewWidth = 300;
+    inputs.foldState = &MetadataPanelFoldState::shared();
+    inputs.item = item;
+    // Tall enough for every row, so that no scroll bar takes from the width.
+    panel.resize(300, 6000);
+    panel.show();
+    panel.show(inputs, {});
+    settle();
+    MetadataFieldRow::setDrawsValueItself(true);
+    QStringList texts;
+    for (const MetadataPanelSection section : allMetadataPanelSections)
+        for (MetadataFieldRow *row : sectionRows(panel, section))
+            texts << row->shownValue();
+    return texts;
+}
+
+TEST_F(MetadataPanelTest, RowsShowTheSameTextsAsThroughSelectableLabels)
+{
+    const QStringList labels = shownRowTexts(false);
+    ASSERT_GT(labels.size(), 40);
+    EXPECT_GE(std::count_if(labels.begin(), labels.end(), [](const QString &text) { return text.endsWith(QChar(0x2026)); }),
+              2);
+    EXPECT_EQ(shownRowTexts(true), labels);
 }
 
 TEST_F(MetadataPanelTest, PreviewFramesTheItemAndItsHeaderFoldsAndIsStored)

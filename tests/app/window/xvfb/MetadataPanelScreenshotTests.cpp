@@ -163,7 +163,7 @@ TEST(MetadataPanelScreenshots, AProvenanceRichItemInTheLightAndTheDarkPalette)
         for (MetadataFieldRow *row : body->shownRows()) {
             if (row->findChild<QLabel *>()->text() != QStringLiteral("CONFLICTING GENERATOR"))
                 continue;
-            const QColor ink = row->findChild<QLabel *>(QLatin1String(MetadataFieldRow::valueName))
+            const QColor ink = row->findChild<QWidget *>(QLatin1String(MetadataFieldRow::valueName))
                                    ->palette()
                                    .color(QPalette::WindowText);
             EXPECT_GT(ink.red(), ink.blue() + 100) << name.toStdString();
