@@ -318,7 +318,8 @@ std::vector<const BrowserItem *> BrowserDisplayedItems::computeDisplayedItems(QS
         if (!plan->tokens.isEmpty())
             std::erase_if(kept, [&](const BrowserItem *item) {
                 const std::size_t position = positionOf(*item);
-                return !plan->matches(*item, searchTexts->texts[position], searchTexts->pathTexts[position],
+                return !plan->matches(*item, searchTexts->texts[position], searchTexts->catalogSetTexts[position],
+                                      searchTexts->pathTexts[position],
                                       model_.semanticRanks().cachedSemanticLabelsByItemID());
             });
     };

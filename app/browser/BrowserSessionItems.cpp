@@ -142,11 +142,25 @@ const BrowserSessionItems::SessionSearchTexts &BrowserSessionItems::sessionSearc
         sessionSearchTexts_->generation == searchTextGeneration_ &&
         sessionSearchTexts_->texts.size() == items.size())
         return *sessionSearchTexts_;
-    SessionSearchTexts resolved{model_.session().id(), model_.session().itemsRevision(), searchTextGeneration_, {}, {}};
+    SessionSearchTexts resolved{model_.session().id(), model_.session().itemsRevision(), searchTextGeneration_, {}, {}, {}};
     resolved.texts.reserve(items.size());
+    resolved.catalogSetTexts.reserve(items.size());
     resolved.pathTexts.reserve(items.size());
+    // Lists no item holds any more are dropped once the table has grown past the items: the
+    // texts resolved before are let go with it.
+    if (foldedCatalogSetTexts_.size() > items.size() + 1024)
+        foldedCatalogSetTexts_.clear();
+    // Neighbouring items mostly hold equal lists: the last one met is compared before hashing.
+    const std::pair<const QStringList, std::string> *last = nullptr;
     for (const BrowserItem &item : items) {
         resolved.texts.push_back(cachedSearchText(item.id));
+        if (!last || last->first != item.catalogSets) {
+            auto found = foldedCatalogSetTexts_.find(item.catalogSets);
+            if (found == foldedCatalogSetTexts_.end())
+                found = foldedCatalogSetTexts_.emplace(item.catalogSets, foldedCatalogSetSearchText(item.catalogSets)).first;
+            last = &*found;
+        }
+        resolved.catalogSetTexts.push_back(&last->second);
         resolved.pathTexts.push_back(cachedPathSearchText(item.id));
     }
     sessionSearchTexts_ = std::move(resolved);
@@ -336,6 +350,58 @@ void BrowserSessionItems::invalidateDerivedCaches()
     assign(derivedMetadataCacheSourceKey_, std::optional<BrowserCacheSourceKey>());
     refreshDerivedCachesIfNeeded();
     assign(sidebarRevision_, sidebarRevision_ + 1);
+}
+
+void BrowserSessionItems::refreshCatalogSetCaches(bool cachesWereCurrent)
+{
+    if (!rebuildsCatalogSetListAlone_ || !cachesWereCurrent || !derivedItemCaches_ ||
+        derivedCachesPendingGeneration_) {
+        refreshDerivedCachesIfNeeded();
+        return;
+    }
+    assign(derivedMetadataCacheSourceKey_, std::optional<BrowserCacheSourceKey>(currentCacheSourceKey()));
+    const std::int64_t generation = ++derivedCacheGeneration_;
+    derivedCachesPendingGeneration_ = generation;
+    const std::vector<BrowserItem> &items = model_.session().items();
+    // The sets are all the build reads: shared lists, copied without their texts.
+    std::vector<QStringList> itemSets;
+    itemSets.reserve(items.size());
+    for (const BrowserItem &item : items)
+        itemSets.push_back(item.catalogSets);
+    QPointer<CatalogBrowserModel> weak(&model_);
+    QThreadPool::globalInstance()->start(
+        [weak, generation, library = model_.session().catalogSetLibrary(), itemSets = std::move(itemSets),
+         requestedAt = PerformanceDiagnostics::currentUptime()] {
+            DerivedItemCaches setsOnly;
+            setsOnly.replaceCatalogSets(library, itemSets);
+            const auto itemCount = static_cast<std::int64_t>(itemSets.size());
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak, generation, setsOnly = std::move(setsOnly), requestedAt, itemCount]() mutable {
+                    if (weak)
+                        weak->sessionItems().applyCatalogSetCacheBuild(generation, std::move(setsOnly), requestedAt,
+                                                                       itemCount);
+                },
+                Qt::QueuedConnection);
+        },
+        -1);
+}
+
+void BrowserSessionItems::applyCatalogSetCacheBuild(std::int64_t generation, DerivedItemCaches setsOnly,
+                                                    double requestedAtUptime, std::int64_t itemCount)
+{
+    // A later build of any kind supersedes this one, and lists installed meanwhile (which end the
+    // pending build) are not patched; otherwise the lists it patches stayed as they were.
+    if (generation != derivedCacheGeneration_ || derivedCachesPendingGeneration_ != generation || !derivedItemCaches_)
+        return;
+    derivedCachesPendingGeneration_.reset();
+    willChange();
+    derivedItemCaches_->catalogSetByKey = std::move(setsOnly.catalogSetByKey);
+    derivedItemCaches_->catalogSetPaths = std::move(setsOnly.catalogSetPaths);
+    publishDerivedCacheLists(*derivedItemCaches_);
+    const double milliseconds = (PerformanceDiagnostics::currentUptime() - requestedAtUptime) * 1000;
+    appendIndexingLog(QString::asprintf("DERIVED-CACHES ms=%.0f items=%lld sets=true offMain=true", milliseconds,
+                                        static_cast<long long>(itemCount)));
 }
 
 void BrowserSessionItems::startDerivedCacheBuild(DerivedCacheBuildRequest request)

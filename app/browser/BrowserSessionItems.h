@@ -44,6 +44,9 @@ public:
         std::int64_t itemsRevision = 0;
         std::int64_t generation = 0;
         std::vector<const std::string *> texts;
+        // The folded catalog sets, never null: made from the items' lists as they are now, so
+        // that a change of sets alone leaves every cached text as it is.
+        std::vector<const std::string *> catalogSetTexts;
         std::vector<const std::string *> pathTexts;
     };
 
@@ -110,6 +113,13 @@ public:
     void keepDerivedCachesCurrent();
     // Rebuilds even when the catalog's key is unchanged.
     void invalidateDerivedCaches();
+    // After an edit of the items' catalog sets or the set library alone, over lists that were
+    // current before it (derivedItemCachesAreCurrent): only the set list is built again, from the
+    // items' sets; the folder and label parts and the AI-media set stay. Otherwise, or with the
+    // switch off, the same as refreshDerivedCachesIfNeeded.
+    void refreshCatalogSetCaches(bool cachesWereCurrent);
+    bool rebuildsCatalogSetListAlone() const { return rebuildsCatalogSetListAlone_; }
+    void setRebuildsCatalogSetListAlone(bool alone) { rebuildsCatalogSetListAlone_ = alone; }
     // After an import batch was appended and its folders added to the folder library;
     // cachesWereCurrent is derivedItemCachesAreCurrent as it was before the batch.
     void noteItemsAppended(const std::vector<BrowserItem> &appendedItems, const QStringList &newFolderPaths,
@@ -168,9 +178,16 @@ private:
     std::optional<BrowserCacheSourceKey> searchCacheSourceKey_;
     std::int64_t sidebarRevision_ = 0;
     std::optional<SessionSearchTexts> sessionSearchTexts_;
+    struct SetListHash {
+        std::size_t operator()(const QStringList &list) const { return qHash(list); }
+    };
+    // Each distinct set list of the items, folded once; node-based, so the resolved texts keep
+    // pointing at their entries while it grows.
+    std::unordered_map<QStringList, std::string, SetListHash> foldedCatalogSetTexts_;
     std::int64_t searchTextGeneration_ = 0;
     bool releasesReplacedSearchTexts_ = true;
     bool reusesDerivedCacheInputs_ = true;
+    bool rebuildsCatalogSetListAlone_ = true;
     // The inputs of the last full build, back from it and owned by nothing else.
     std::shared_ptr<std::vector<BrowserItem>> returnedDerivedCacheInputs_;
     DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation, bool withItems = true);
@@ -178,6 +195,8 @@ private:
     void applyDerivedCacheBuild(std::int64_t generation, DerivedItemCaches caches,
                                 std::unordered_set<Uuid> aiMediaItemIDs, double requestedAtUptime,
                                 std::int64_t itemCount, bool incremental);
+    void applyCatalogSetCacheBuild(std::int64_t generation, DerivedItemCaches setsOnly, double requestedAtUptime,
+                                   std::int64_t itemCount);
     void importViewSyncDidFinish();
     std::int64_t derivedCacheGeneration_ = 0;
     QStringList cachedCatalogSetPaths_;

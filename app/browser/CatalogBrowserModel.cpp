@@ -238,15 +238,28 @@ void CatalogBrowserModel::noteCatalogChanged(bool derivedCacheInputsChanged)
     const bool cachesStayCurrent =
         !derivedCacheInputsChanged && builtFor && *builtFor == sessionItems_.currentCacheSourceKey() &&
         (sessionItems_.derivedItemCaches() || sessionItems_.derivedCachesPendingGeneration());
+    noteCatalogChangedRefreshing([&] {
+        // The raised change revision makes the key differ, so every other edit supersedes any
+        // build; one that left the lists' fields only moves their key on (a rebuild would copy the
+        // catalog).
+        if (cachesStayCurrent)
+            sessionItems_.keepDerivedCachesCurrent();
+        else
+            sessionItems_.refreshDerivedCachesIfNeeded();
+    });
+}
+
+void CatalogBrowserModel::noteCatalogSetsChanged(bool cachesWereCurrent)
+{
+    noteCatalogChangedRefreshing([&] { sessionItems_.refreshCatalogSetCaches(cachesWereCurrent); });
+}
+
+void CatalogBrowserModel::noteCatalogChangedRefreshing(const std::function<void()> &refreshDerivedCaches)
+{
     session_->setChangeRevision(session_->changeRevision() + 1);
     evaluateSmartSets();
     session_->setHasUnsavedChanges(true);
-    // The raised change revision makes the key differ, so every other edit supersedes any build;
-    // one that left the lists' fields only moves their key on (a rebuild would copy the catalog).
-    if (cachesStayCurrent)
-        sessionItems_.keepDerivedCachesCurrent();
-    else
-        sessionItems_.refreshDerivedCachesIfNeeded();
+    refreshDerivedCaches();
     assign(sessionItems_.sidebarRevision_, sessionItems_.sidebarRevision() + 1);
 }
 

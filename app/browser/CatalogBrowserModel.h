@@ -100,6 +100,10 @@ public:
     // After an edit of the session's items. derivedCacheInputsChanged false says the edit left
     // every field the derived lists read, so lists that were current stay current unbuilt.
     void noteCatalogChanged(bool derivedCacheInputsChanged = true);
+    // The same after an edit that changed the items' catalog sets or the set library and no other
+    // field the derived lists read; cachesWereCurrent is sessionItems().derivedItemCachesAreCurrent()
+    // as it was before the edit. Current lists then build their set list alone again.
+    void noteCatalogSetsChanged(bool cachesWereCurrent);
     // Smart-set evaluation.
     // Queues at most one deferred evaluation, and only when the key moved.
     void scheduleSmartEvaluationIfNeeded();
@@ -162,6 +166,8 @@ private:
         field = std::move(value);
     }
     void subscribeToSession();
+    // The steps of every catalog-changed hook, with the derived caches refreshed as given.
+    void noteCatalogChangedRefreshing(const std::function<void()> &refreshDerivedCaches);
     void applyOriginalObservations();
     void noteLastImportChanged();
     void refreshLastImportPresence();

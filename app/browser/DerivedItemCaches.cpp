@@ -25,14 +25,43 @@ QStringList sortedValues(const std::unordered_map<QString, QString> &map)
     return values;
 }
 
-} // namespace
-
-void DerivedItemCaches::addSavedPaths(const QStringList &setPaths, const QStringList &folderPaths)
+void addSavedCatalogSets(std::unordered_map<QString, QString> &map, const QStringList &setPaths)
 {
     for (const QString &path : setPaths) {
         if (auto normalized = normalizedCatalogSetPath(path))
-            addUnderKey(catalogSetByKey, *normalized);
+            addUnderKey(map, *normalized);
     }
+}
+
+// Most items repeat a few set texts; one text always adds the same entry, so its second meeting
+// can add nothing and skips the splitting and lower-casing.
+void addItemCatalogSets(std::unordered_map<QString, QString> &map, std::unordered_set<QString> &seen,
+                        const QStringList &sets)
+{
+    for (const QString &path : sets) {
+        if (!seen.insert(path).second)
+            continue;
+        if (auto normalized = normalizedCatalogSetPath(path))
+            addUnderKey(map, *normalized);
+    }
+}
+
+} // namespace
+
+void DerivedItemCaches::replaceCatalogSets(const QStringList &catalogSetLibrary,
+                                           const std::vector<QStringList> &itemSets)
+{
+    catalogSetByKey.clear();
+    addSavedCatalogSets(catalogSetByKey, catalogSetLibrary);
+    std::unordered_set<QString> setsSeen;
+    for (const QStringList &sets : itemSets)
+        addItemCatalogSets(catalogSetByKey, setsSeen, sets);
+    catalogSetPaths = sortedValues(catalogSetByKey);
+}
+
+void DerivedItemCaches::addSavedPaths(const QStringList &setPaths, const QStringList &folderPaths)
+{
+    addSavedCatalogSets(catalogSetByKey, setPaths);
     for (const QString &path : folderPaths) {
         if (auto standardized = standardizedFolderPath(path))
             addUnderKey(catalogFolderByKey, *standardized);
@@ -43,16 +72,9 @@ void DerivedItemCaches::addSavedPaths(const QStringList &setPaths, const QString
 void DerivedItemCaches::addItems(const std::vector<BrowserItem> &items)
 {
     std::unordered_set<QString> foldersSeen;
-    // Most items repeat a few set texts; one text always adds the same entry, so its second
-    // meeting can add nothing and skips the splitting and lower-casing.
     std::unordered_set<QString> setsSeen;
     for (const BrowserItem &item : items) {
-        for (const QString &path : item.catalogSets) {
-            if (!setsSeen.insert(path).second)
-                continue;
-            if (auto normalized = normalizedCatalogSetPath(path))
-                addUnderKey(catalogSetByKey, *normalized);
-        }
+        addItemCatalogSets(catalogSetByKey, setsSeen, item.catalogSets);
         if (item.fileURL) {
             const QString folder = folderPathOfFile(*item.fileURL);
             if (foldersSeen.insert(folder).second) {

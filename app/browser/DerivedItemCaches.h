@@ -27,6 +27,9 @@ struct DerivedItemCaches {
 
     void addSavedPaths(const QStringList &catalogSetPaths, const QStringList &folderPaths);
     void addItems(const std::vector<BrowserItem> &items);
+    // The set list alone made again from the set library and each item's sets in item order, as a
+    // full build over the same items makes it; the folder and label parts stay as they are.
+    void replaceCatalogSets(const QStringList &catalogSetLibrary, const std::vector<QStringList> &itemSets);
     void sortLists();
 
     friend bool operator==(const DerivedItemCaches &, const DerivedItemCaches &) = default;

@@ -76,28 +76,27 @@ private:
     QHash<QStringList, QStringList> lists_;
 };
 
-// Changes the items the test picks in one write, marks them changed and refreshes their search
-// texts; returns how many it changed. Nothing is written when none is picked.
+// Changes the catalog sets (and their manual order) of the items the test picks in one write and
+// marks them changed; returns how many it changed. The sets are searched in a text made from the
+// items' lists, so no cached search text changes. Nothing is written when none is picked.
 template <class Picks, class Change>
 std::int64_t changePickedItems(CatalogBrowserModel &browser, CatalogDocumentSession &session, const Picks &picks,
                                const Change &change)
 {
     if (std::ranges::none_of(session.items(), picks))
         return 0;
-    std::vector<std::size_t> positions;
+    std::int64_t changed = 0;
     const double now = catalogNow();
     changeItemsLocally(browser, session, [&](std::vector<BrowserItem> &items) {
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            BrowserItem &item = items[index];
+        for (BrowserItem &item : items) {
             if (!picks(item))
                 continue;
             change(item);
             ItemEditSnapshots::markChanged(item, now);
-            positions.push_back(index);
+            ++changed;
         }
     });
-    browser.sessionItems().updateSearchTextCaches(positions, false);
-    return std::int64_t(positions.size());
+    return changed;
 }
 
 std::optional<Uuid> sessionIDOf(const std::shared_ptr<CatalogDocumentSession> &session)
@@ -268,17 +267,17 @@ void CatalogEditController::applyCatalogSetPathChange(const QString &oldPath, co
 {
     if (!session)
         return;
+    const bool listsWereCurrent = browser.sessionItems().derivedItemCachesAreCurrent();
     SetPathRebase rebase(oldPath, newPath);
     const QStringList before = session->catalogSetLibrary();
     commitLibrary(browser, *session, rebase.list(before));
     addCatalogSetLibraryPath(newPath);
     const bool libraryChanged = session->catalogSetLibrary() != before;
 
-    std::vector<std::size_t> changed;
+    bool changed = false;
     const double now = catalogNow();
     changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            BrowserItem &item = items[index];
+        for (BrowserItem &item : items) {
             QStringList sets = rebase.list(item.catalogSets);
             if (sets == item.catalogSets)
                 continue;
@@ -291,11 +290,9 @@ void CatalogEditController::applyCatalogSetPathChange(const QString &oldPath, co
             }
             item.catalogSetSortIndexes = std::move(positions);
             ItemEditSnapshots::markChanged(item, now);
-            changed.push_back(index);
+            changed = true;
         }
     });
-    if (!changed.empty())
-        browser.sessionItems().updateSearchTextCaches(changed, false);
 
     const SidebarFacet &active = browser.filters().activeSidebarFacet();
     if (active.kind == SidebarFacet::Kind::catalogSet) {
@@ -312,8 +309,8 @@ void CatalogEditController::applyCatalogSetPathChange(const QString &oldPath, co
         }
     }
     browser.filters().setExcludedSidebarFacets(std::move(excluded));
-    if (!changed.empty() || libraryChanged)
-        browser.noteCatalogChanged();
+    if (changed || libraryChanged)
+        browser.noteCatalogSetsChanged(listsWereCurrent);
 }
 
 void CatalogEditController::deleteCatalogSet(const QString &givenPath)
@@ -352,6 +349,7 @@ void CatalogEditController::deleteCatalogSet(const QString &givenPath)
 
 void CatalogEditController::deleteCatalogSetNow(const QString &path)
 {
+    const bool listsWereCurrent = browser.sessionItems().derivedItemCachesAreCurrent();
     CatalogSetTreeTest test(path);
     const auto inTree = [&](const QString &set) { return test(set); };
     QStringList library = session->catalogSetLibrary();
@@ -360,11 +358,10 @@ void CatalogEditController::deleteCatalogSetNow(const QString &path)
     const bool libraryChanged = library.size() != listed;
     commitLibrary(browser, *session, std::move(library));
 
-    std::vector<std::size_t> changed;
+    bool changed = false;
     const double now = catalogNow();
     changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            BrowserItem &item = items[index];
+        for (BrowserItem &item : items) {
             if (!std::ranges::any_of(item.catalogSets, inTree) &&
                 !std::ranges::any_of(item.catalogSetSortIndexes, [&](const auto &entry) { return inTree(entry.first); }))
                 continue;
@@ -373,20 +370,18 @@ void CatalogEditController::deleteCatalogSetNow(const QString &path)
             item.catalogSetSortIndexes = removingCatalogSetSubtree(item.catalogSetSortIndexes, test);
             if (item.catalogSets.size() != held) {
                 ItemEditSnapshots::markChanged(item, now);
-                changed.push_back(index);
+                changed = true;
             }
         }
     });
-    if (!changed.empty())
-        browser.sessionItems().updateSearchTextCaches(changed, false);
 
     const SidebarFacet &active = browser.filters().activeSidebarFacet();
     if (!facetIsOutsideCatalogSetTree(active, path))
         browser.filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
     browser.filters().setExcludedSidebarFacets(
         removingCatalogSetSubtreeFacets(browser.filters().excludedSidebarFacets(), path));
-    if (!changed.empty() || libraryChanged)
-        browser.noteCatalogChanged();
+    if (changed || libraryChanged)
+        browser.noteCatalogSetsChanged(listsWereCurrent);
     status.setStatusText(QStringLiteral("Deleted catalog set ") + path);
 }
 
@@ -395,6 +390,7 @@ std::int64_t CatalogEditController::insertItemsIntoCatalogSet(const QList<Uuid> 
     const std::optional<QString> path = normalizedCatalogSetPath(givenPath);
     if (!path || !session)
         return 0;
+    const bool listsWereCurrent = browser.sessionItems().derivedItemCachesAreCurrent();
     addCatalogSetLibraryPath(*path);
     const std::unordered_set<Uuid> wanted(itemIDs.begin(), itemIDs.end());
     const std::int64_t next = nextCatalogSetSortIndex(*path, session->items());
@@ -411,7 +407,7 @@ std::int64_t CatalogEditController::insertItemsIntoCatalogSet(const QList<Uuid> 
     });
     if (added == 0)
         return 0;
-    browser.noteCatalogChanged();
+    browser.noteCatalogSetsChanged(listsWereCurrent);
     status.setStatusText(QStringLiteral("Added %1 item%2 to %3").arg(added).arg(plural(added)).arg(*path));
     return added;
 }
@@ -473,6 +469,7 @@ std::int64_t CatalogEditController::removeItemsFromView(const QList<Uuid> &itemI
     const std::optional<QString> path = normalizedCatalogSetPath(givenPath);
     if (!path || itemIDs.isEmpty() || !session)
         return 0;
+    const bool listsWereCurrent = browser.sessionItems().derivedItemCachesAreCurrent();
     const std::unordered_set<Uuid> wanted(itemIDs.begin(), itemIDs.end());
     const auto holds = [&](const BrowserItem &item) {
         return wanted.contains(item.id) &&
@@ -488,7 +485,7 @@ std::int64_t CatalogEditController::removeItemsFromView(const QList<Uuid> &itemI
                              ? QStringLiteral("Removed %1 item%2 from %3").arg(removed).arg(plural(removed)).arg(*path)
                              : QStringLiteral("Selected items were not in ") + *path);
     if (removed > 0)
-        browser.noteCatalogChanged();
+        browser.noteCatalogSetsChanged(listsWereCurrent);
     return removed;
 }
 

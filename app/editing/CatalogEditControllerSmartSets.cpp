@@ -186,6 +186,7 @@ std::size_t CatalogEditController::applySavedResultsSet(const QString &path, con
 std::size_t CatalogEditController::writeSavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs,
                                                         const QStringList &newPaths, bool adds)
 {
+    const bool listsWereCurrent = browser.sessionItems().derivedItemCachesAreCurrent();
     QStringList library = session->catalogSetLibrary();
     CatalogSetMembershipChange change;
     // The items keep their change marks: a frozen view is the catalog's own grouping, not metadata.
@@ -193,9 +194,8 @@ std::size_t CatalogEditController::writeSavedResultsSet(const QString &path, con
         change = applyCatalogSetMembership(items, library, adds, path, itemIDs, newPaths);
     });
     session->commitCatalogSetLibrary(std::move(library));
-    // Sets are word-searched only; the path texts and AI media stay as they are.
-    browser.sessionItems().updateSearchTextCaches(change.positions, false);
-    browser.noteCatalogChanged();
+    // The sets are searched in a text made from the items' lists: no cached search text changes.
+    browser.noteCatalogSetsChanged(listsWereCurrent);
     return change.foundIDCount;
 }
 

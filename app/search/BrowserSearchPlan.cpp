@@ -72,7 +72,7 @@ BrowserSearchPlan::BrowserSearchPlan(const QString &trimmedQuery, bool lastToken
 }
 
 bool BrowserSearchPlan::matches(const BrowserItem &item, const std::string *cachedText,
-                                const std::string *cachedPathText,
+                                const std::string *cachedCatalogSetText, const std::string *cachedPathText,
                                 const std::unordered_map<Uuid, QStringList> &semanticLabelsByItemID) const
 {
     if (aiRequirement && !itemMeetsAIRequirement(item, *aiRequirement))
@@ -87,6 +87,12 @@ bool BrowserSearchPlan::matches(const BrowserItem &item, const std::string *cach
             browserSearchText(item, labels == semanticLabelsByItemID.end() ? QStringList() : labels->second));
         itemText = &computedText;
     }
+    std::string computedSets;
+    const std::string *setText = cachedCatalogSetText;
+    if (!setText) {
+        computedSets = foldedCatalogSetSearchText(item.catalogSets);
+        setText = &computedSets;
+    }
     std::string computedPath;
     const std::string *pathText = nullptr;
     if (includesPaths) {
@@ -97,13 +103,16 @@ bool BrowserSearchPlan::matches(const BrowserItem &item, const std::string *cach
         }
     }
     // A UTF-8 needle matches only at the start of a character, so a byte search finds what a
-    // search of the same texts in UTF-16 finds.
+    // search of the same texts in UTF-16 finds. A token holds no space and the texts' pieces are
+    // joined by spaces, so no hit spans two pieces: the sets, apart from the rest of the words,
+    // find what one text of all of them would.
     for (std::size_t index = 0; index < utf8Tokens.size(); ++index) {
         const std::string &token = utf8Tokens[index];
         const bool found =
             (lastTokenIsWholeWord && index == utf8Tokens.size() - 1)
-                ? containsWholeWord(token, *itemText) || (pathText && containsWholeWord(token, *pathText))
-                : itemText->find(token) != std::string::npos ||
+                ? containsWholeWord(token, *itemText) || containsWholeWord(token, *setText) ||
+                      (pathText && containsWholeWord(token, *pathText))
+                : itemText->find(token) != std::string::npos || setText->find(token) != std::string::npos ||
                       (pathText && pathText->find(token) != std::string::npos);
         if (!found)
             return false;
@@ -174,7 +183,6 @@ QString browserSearchText(const BrowserItem &item, const QStringList &classifica
     pieces.append(item.keywords);
     pieces.append(item.people);
     pieces.append(item.categories);
-    pieces.append(item.catalogSets);
     pieces.append(item.hierarchicalKeywords);
     addPresent(pieces, item.notes);
     if (item.metadata) {
@@ -205,6 +213,11 @@ QString browserSearchText(const BrowserItem &item, const QStringList &classifica
         pieces.append(metadata.keywords);
     }
     return pieces.join(u' ');
+}
+
+std::string foldedCatalogSetSearchText(const QStringList &catalogSets)
+{
+    return foldedUTF8Text(catalogSets.join(u' '));
 }
 
 QString browserPathSearchText(const BrowserItem &item)

@@ -32,7 +32,8 @@ struct BrowserSearchPlan {
 
     // With the item's cached folded texts already looked up, null where none is cached; the
     // labels feed a search text that has to be made again.
-    bool matches(const BrowserItem &item, const std::string *cachedText, const std::string *cachedPathText,
+    bool matches(const BrowserItem &item, const std::string *cachedText, const std::string *cachedCatalogSetText,
+                 const std::string *cachedPathText,
                  const std::unordered_map<Uuid, QStringList> &semanticLabelsByItemID) const;
 };
 
@@ -45,7 +46,11 @@ bool itemMeetsAIRequirement(const BrowserItem &item, bool requirement);
 bool itemCountsAsAIMedia(const BrowserItem &item);
 
 // Unfolded: names, label, rating, labels, AI words, keywords and the rest, notes, metadata texts.
+// The catalog sets are searched in a text of their own, so that renaming or deleting a set held
+// by many items folds no item's text again.
 QString browserSearchText(const BrowserItem &item, const QStringList &classificationLabels);
+// Folded: the catalog sets, space-separated.
+std::string foldedCatalogSetSearchText(const QStringList &catalogSets);
 // Unfolded: title, subtitle, location, file path, source path, sidecar path, volume.
 QString browserPathSearchText(const BrowserItem &item);
 

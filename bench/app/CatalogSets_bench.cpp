@@ -179,9 +179,17 @@ void BM_RestoreItemsReference(benchmark::State &state)
     }
 }
 
-void BM_RenameSet(benchmark::State &state)
+// The rows with "AllLists" build every derived list again after a change of sets, copying the
+// fields of every item; those without it build the set list alone from the items' set lists.
+void buildAllLists(Window &w, bool all)
+{
+    w.browser().sessionItems().setRebuildsCatalogSetListAlone(!all);
+}
+
+void renameSet(benchmark::State &state, bool allLists)
 {
     Window &w = window();
+    buildAllLists(w, allLists);
     w.reset();
     bool there = false;
     for (auto _ : state) {
@@ -193,7 +201,11 @@ void BM_RenameSet(benchmark::State &state)
         w.settle();
         state.ResumeTiming();
     }
+    buildAllLists(w, false);
 }
+
+void BM_RenameSet(benchmark::State &state) { renameSet(state, false); }
+void BM_RenameSetAllLists(benchmark::State &state) { renameSet(state, true); }
 
 // Every item's set list replaced by a list made before.
 void BM_RenameSetReference(benchmark::State &state)
@@ -205,9 +217,10 @@ void BM_RenameSetReference(benchmark::State &state)
         w.barePass([&](BrowserItem &item) { item.catalogSets = renamed; });
 }
 
-void BM_DeleteSet(benchmark::State &state)
+void deleteSet(benchmark::State &state, bool allLists)
 {
     Window &w = window();
+    buildAllLists(w, allLists);
     for (auto _ : state) {
         state.PauseTiming();
         w.reset();
@@ -215,7 +228,11 @@ void BM_DeleteSet(benchmark::State &state)
         w.edit().deleteCatalogSet(QStringLiteral("Trips"));
         w.alerts->answer(alertFirstButtonReturn);
     }
+    buildAllLists(w, false);
 }
+
+void BM_DeleteSet(benchmark::State &state) { deleteSet(state, false); }
+void BM_DeleteSetAllLists(benchmark::State &state) { deleteSet(state, true); }
 
 void BM_DeleteSetReference(benchmark::State &state)
 {
@@ -229,9 +246,10 @@ void BM_DeleteSetReference(benchmark::State &state)
     }
 }
 
-void BM_SaveResults(benchmark::State &state)
+void saveResults(benchmark::State &state, bool allLists)
 {
     Window &w = window();
+    buildAllLists(w, allLists);
     w.reset();
     for (auto _ : state) {
         w.edit().saveResultsAsCatalogSet();
@@ -242,7 +260,11 @@ void BM_SaveResults(benchmark::State &state)
         w.settle();
         state.ResumeTiming();
     }
+    buildAllLists(w, false);
 }
+
+void BM_SaveResults(benchmark::State &state) { saveResults(state, false); }
+void BM_SaveResultsAllLists(benchmark::State &state) { saveResults(state, true); }
 
 // The set and its position written into every item.
 void BM_SaveResultsReference(benchmark::State &state)
@@ -282,10 +304,13 @@ BENCHMARK(BM_RestoreItems)->Apply(options);
 BENCHMARK(BM_RestoreItemsFreshInputs)->Apply(options);
 BENCHMARK(BM_RenameSetReference)->Apply(options);
 BENCHMARK(BM_RenameSet)->Apply(options);
+BENCHMARK(BM_RenameSetAllLists)->Apply(options);
 BENCHMARK(BM_DeleteSetReference)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSet)->Apply(resetEachRun);
+BENCHMARK(BM_DeleteSetAllLists)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsReference)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResults)->Apply(resetEachRun);
+BENCHMARK(BM_SaveResultsAllLists)->Apply(resetEachRun);
 
 } // namespace
 
