@@ -75,6 +75,8 @@ public:
     bool aiMediaSetTakesPatches() const { return isAIMediaCacheReady_ && !derivedCachesPendingGeneration_; }
     const std::optional<Uuid> &requestedAIMediaCacheBuildID() const { return requestedAIMediaCacheBuildID_; }
     void updateAIMediaMembership(const BrowserItem &item);
+    // The same with itemCountsAsAIMedia decided by the caller.
+    void updateAIMediaMembership(const BrowserItem &item, bool countsAsAIMedia);
     const std::optional<DerivedItemCaches> &derivedItemCaches() const { return derivedItemCaches_; }
     // Installs caches built for the given key, with no build outstanding.
     void setDerivedItemCaches(std::optional<DerivedItemCaches> caches,
@@ -153,7 +155,8 @@ private:
     void applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, std::string> texts,
                                std::unordered_map<Uuid, std::string> pathTexts);
     void patchSearchTexts(const BrowserItem &item);
-    void installSearchTexts(const BrowserItem &item, std::string text, std::optional<std::string> pathText);
+    void installSearchTexts(const BrowserItem &item, std::string text, std::optional<std::string> pathText,
+                            bool countsAsAIMedia);
     std::unordered_set<Uuid> cachedAIMediaItemIDs_;
     bool isAIMediaCacheReady_ = false;
     std::optional<Uuid> requestedAIMediaCacheBuildID_;

@@ -46,6 +46,9 @@ bool itemCountsAsAIMedia(const BrowserItem &item);
 
 // Unfolded: names, label, rating, labels, AI words, keywords and the rest, notes, metadata texts.
 QString browserSearchText(const BrowserItem &item, const QStringList &classificationLabels);
+// The same for a caller that has decided itemCountsAsAIMedia already: the decision weighs the
+// item's whole provenance and costs more than the rest of the text.
+QString browserSearchText(const BrowserItem &item, const QStringList &classificationLabels, bool countsAsAIMedia);
 // Unfolded: title, subtitle, location, file path, source path, sidecar path, volume.
 QString browserPathSearchText(const BrowserItem &item);
 

@@ -15,6 +15,7 @@
 #include "metadata/C2PAOriginalChecks.h"
 #include "metadata/C2PAProvenanceService.h"
 #include "platform/UndoManager.h"
+#include "records/UnicodeText.h"
 #include "shell/MainWindowControllers.h"
 
 #include <QApplication>
@@ -91,8 +92,11 @@ struct Catalog {
     }
 };
 
+// Arguments: the item lookup's bit table on or off, ASCII text handled without ICU on or off.
 void BM_ImportProvenance(benchmark::State &state)
 {
+    setFiltersItemLookups(state.range(0) != 0);
+    text::setFoldsASCIIDirectly(state.range(1) != 0);
     Catalog catalog;
     const Uuid sessionID = catalog.session().id();
     for (auto _ : state) {
@@ -103,6 +107,8 @@ void BM_ImportProvenance(benchmark::State &state)
         catalog.clearTargets();
         state.ResumeTiming();
     }
+    setFiltersItemLookups(true);
+    text::setFoldsASCIIDirectly(true);
 }
 
 void BM_ImportProvenanceReference(benchmark::State &state)
@@ -174,7 +180,13 @@ void BM_VerifyC2PAReference(benchmark::State &state)
 }
 
 BENCHMARK(BM_ImportProvenanceReference)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_ImportProvenance)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ImportProvenance)
+    ->ArgNames({"filter", "ascii"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 BENCHMARK(BM_VerifyC2PAReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_VerifyC2PA)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -41,10 +41,35 @@ bool nextCodePoint(std::string_view text, std::size_t &offset, char32_t &charact
     return true;
 }
 
+std::atomic<bool> handlesASCIIDirectly{true};
+
+bool isASCII(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+std::string asciiLowered(std::string_view text)
+{
+    std::string lowered(text);
+    for (char &byte : lowered) {
+        if (byte >= 'A' && byte <= 'Z')
+            byte = static_cast<char>(byte - 'A' + 'a');
+    }
+    return lowered;
+}
+
 } // namespace
+
+void setFoldsASCIIDirectly(bool on)
+{
+    handlesASCIIDirectly.store(on, std::memory_order_relaxed);
+}
 
 bool isWhitespaceOrNewline(char32_t character)
 {
+    // Tab, line feed, vertical tab, form feed, carriage return and space: the ASCII White_Space.
+    if (character < 0x80 && handlesASCIIDirectly.load(std::memory_order_relaxed))
+        return character == U' ' || (character >= U'\t' && character <= U'\r');
     return u_isUWhiteSpace(static_cast<UChar32>(character)) != 0;
 }
 
@@ -90,32 +115,10 @@ bool isBlank(std::string_view text)
     return true;
 }
 
-namespace {
-
-std::atomic<bool> foldsASCIIDirectly{true};
-
-bool isASCII(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
-}
-
-} // namespace
-
-void setFoldsASCIIDirectly(bool on)
-{
-    foldsASCIIDirectly.store(on, std::memory_order_relaxed);
-}
-
 std::string folded(std::string_view text)
 {
-    if (foldsASCIIDirectly.load(std::memory_order_relaxed) && isASCII(text)) {
-        std::string lowered(text);
-        for (char &byte : lowered) {
-            if (byte >= 'A' && byte <= 'Z')
-                byte = static_cast<char>(byte - 'A' + 'a');
-        }
-        return lowered;
-    }
+    if (handlesASCIIDirectly.load(std::memory_order_relaxed) && isASCII(text))
+        return asciiLowered(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(status);
     if (U_FAILURE(status))
@@ -144,6 +147,8 @@ std::string caseFolded(std::string_view text)
 
 std::string lowercased(std::string_view text)
 {
+    if (handlesASCIIDirectly.load(std::memory_order_relaxed) && isASCII(text))
+        return asciiLowered(text);
     icu::UnicodeString value = toUnicode(text);
     value.toLower(icu::Locale::getRoot());
     return toUtf8(value);
