@@ -48,6 +48,27 @@ bool isASCII(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
 }
 
+// ASCII, perhaps with the middle dot, em dash and ellipsis the catalog's own texts join pieces
+// with: they have no case, so root lower case keeps them and, with no sigma present, has no context
+// rule that could look at them.
+bool isASCIIWithCaselessMarks(std::string_view text)
+{
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        if (byte < 0x80)
+            continue;
+        const std::string_view rest = text.substr(index);
+        if (rest.starts_with("\u00B7")) {
+            index += 1;
+        } else if (rest.starts_with("\u2014") || rest.starts_with("\u2026")) {
+            index += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string asciiLowered(std::string_view text)
 {
     std::string lowered(text);
@@ -147,7 +168,7 @@ std::string caseFolded(std::string_view text)
 
 std::string lowercased(std::string_view text)
 {
-    if (handlesASCIIDirectly.load(std::memory_order_relaxed) && isASCII(text))
+    if (handlesASCIIDirectly.load(std::memory_order_relaxed) && isASCIIWithCaselessMarks(text))
         return asciiLowered(text);
     icu::UnicodeString value = toUnicode(text);
     value.toLower(icu::Locale::getRoot());

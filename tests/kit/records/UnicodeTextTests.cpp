@@ -158,6 +158,25 @@ TEST(UnicodeTextFolding, ASCIIShortcutGivesTheFullFolding)
         EXPECT_EQ(text::trimmed(text), trimmed) << '"' << text << '"';
         EXPECT_EQ(text::isBlank(text), blank) << '"' << text << '"';
     }
+    // Lower case keeps its shortcut across the caseless joining marks, and leaves it for anything
+    // beside them, a sigma's context rule included.
+    const std::vector<std::string> pieces{"A", "z", " ", "\u00B7", "\u2014", "\u2026", "\u00C9", "\u03A3", "\u0130",
+                                          "\xB7", "\xE2\x80", "Q", "."};
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::vector<std::string> joined{"IMG_1.PNG \u00B7 Current image \u00B7 prompt: A LAKE", "\u00B7\u03A3 \u00B7",
+                                    "A\u03A3\u00B7", "\u2014\u2026\u00B7"};
+    for (int sample = 0; sample < 2000; ++sample) {
+        std::string text;
+        for (int index = length(random) / 4; index > 0; --index)
+            text += pieces[piece(random)];
+        joined.push_back(std::move(text));
+    }
+    for (const std::string &text : joined) {
+        text::setFoldsASCIIDirectly(false);
+        const std::string lower = text::lowercased(text);
+        text::setFoldsASCIIDirectly(true);
+        EXPECT_EQ(text::lowercased(text), lower) << '"' << text << '"';
+    }
     for (char32_t code = 0; code < 0x80; ++code) {
         text::setFoldsASCIIDirectly(false);
         const bool full = text::isWhitespaceOrNewline(code);
