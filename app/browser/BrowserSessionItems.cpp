@@ -292,7 +292,7 @@ void BrowserSessionItems::updateSearchTextCaches(const std::vector<std::size_t> 
         bool countsAsAIMedia = false;
     };
     std::vector<Made> made(sessionPositions.size());
-    const unsigned workers = sessionPositions.size() < 2'000 ? 1U : workerCountOrDefault(0);
+    const unsigned workers = sessionPositions.size() < parallelSearchTextMinimum_ ? 1U : workerCountOrDefault(0);
     parallelFor(sessionPositions.size(), workers, [&](std::size_t slot) {
         const BrowserItem &item = items[sessionPositions[slot]];
         // Decided once for the word text and the AI-media set alike.

@@ -143,6 +143,10 @@ public:
     // On, a full build of the derived lists fills the inputs the last one handed back; off, every
     // build copies the items into new memory. The kept inputs hold the shared texts of items
     // since removed until the next build overwrites them.
+    // The fewest changed items whose search texts are made on several threads; below it, on the
+    // calling thread alone.
+    std::size_t parallelSearchTextMinimum() const { return parallelSearchTextMinimum_; }
+    void setParallelSearchTextMinimum(std::size_t minimum) { parallelSearchTextMinimum_ = minimum; }
     bool reusesDerivedCacheInputs() const { return reusesDerivedCacheInputs_; }
     void setReusesDerivedCacheInputs(bool reuses)
     {
@@ -174,6 +178,7 @@ private:
     std::int64_t searchTextGeneration_ = 0;
     bool releasesReplacedSearchTexts_ = true;
     bool reusesDerivedCacheInputs_ = true;
+    std::size_t parallelSearchTextMinimum_ = 2'000;
     // The inputs of the last full build, back from it and owned by nothing else.
     std::shared_ptr<std::vector<BrowserItem>> returnedDerivedCacheInputs_;
     DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation, bool withItems = true);

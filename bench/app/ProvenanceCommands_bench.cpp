@@ -92,12 +92,14 @@ struct Catalog {
     }
 };
 
-// Arguments: the item lookup's bit table on or off, ASCII text handled without ICU on or off.
+// Arguments: the item lookup's bit table on or off, ASCII text handled without ICU on or off, the
+// fewest changed items whose search texts are made on several threads.
 void BM_ImportProvenance(benchmark::State &state)
 {
     setFiltersItemLookups(state.range(0) != 0);
     text::setFoldsASCIIDirectly(state.range(1) != 0);
     Catalog catalog;
+    catalog.controllers.browser().sessionItems().setParallelSearchTextMinimum(std::size_t(state.range(2)));
     const Uuid sessionID = catalog.session().id();
     for (auto _ : state) {
         const std::int64_t changed = importProvenance(catalog.controllers.edit(), catalog.results, sessionID);
@@ -181,10 +183,12 @@ void BM_VerifyC2PAReference(benchmark::State &state)
 
 BENCHMARK(BM_ImportProvenanceReference)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ImportProvenance)
-    ->ArgNames({"filter", "ascii"})
-    ->Args({1, 1})
-    ->Args({0, 1})
-    ->Args({1, 0})
+    ->ArgNames({"filter", "ascii", "parallelFrom"})
+    ->Args({1, 1, 2'000})
+    ->Args({0, 1, 2'000})
+    ->Args({1, 0, 2'000})
+    ->Args({1, 1, 500})
+    ->Args({1, 1, 100})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
 BENCHMARK(BM_VerifyC2PAReference)->Unit(benchmark::kMillisecond)->Iterations(1);
