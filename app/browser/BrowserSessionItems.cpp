@@ -86,9 +86,14 @@ void BrowserSessionItems::setCachedAIMediaItemIDs(std::unordered_set<Uuid> ids, 
 
 void BrowserSessionItems::updateAIMediaMembership(const BrowserItem &item)
 {
+    updateAIMediaMembership(item, itemCountsAsAIMedia(item));
+}
+
+void BrowserSessionItems::updateAIMediaMembership(const BrowserItem &item, bool countsAsAIMedia)
+{
     if (isAIMediaCacheReady_)
         requestedAIMediaCacheBuildID_.reset();
-    if (itemCountsAsAIMedia(item))
+    if (countsAsAIMedia)
         cachedAIMediaItemIDs_.insert(item.id);
     else
         cachedAIMediaItemIDs_.erase(item.id);
@@ -233,14 +238,16 @@ void BrowserSessionItems::applySearchCacheBuild(const Uuid &buildID, std::unorde
 
 void BrowserSessionItems::patchSearchTexts(const BrowserItem &item)
 {
-    std::string text = foldedUTF8Text(browserSearchText(item, model_.semanticRanks().cachedSemanticLabels(item.id)));
+    const bool countsAsAIMedia = itemCountsAsAIMedia(item);
+    std::string text = foldedUTF8Text(
+        browserSearchText(item, model_.semanticRanks().cachedSemanticLabels(item.id), countsAsAIMedia));
     std::string pathText = foldedUTF8Text(browserPathSearchText(item));
     willChange();
-    installSearchTexts(item, std::move(text), std::move(pathText));
+    installSearchTexts(item, std::move(text), std::move(pathText), countsAsAIMedia);
 }
 
 void BrowserSessionItems::installSearchTexts(const BrowserItem &item, std::string text,
-                                             std::optional<std::string> pathText)
+                                             std::optional<std::string> pathText, bool countsAsAIMedia)
 {
     const bool pathChanged = pathText.has_value();
     // The texts move into the caches unless a patch over the outstanding build needs them too.
@@ -267,7 +274,7 @@ void BrowserSessionItems::installSearchTexts(const BrowserItem &item, std::strin
     }
     // Only metadata decides AI media, and it changed where the path text did.
     if (pathChanged)
-        updateAIMediaMembership(item);
+        updateAIMediaMembership(item, countsAsAIMedia);
 }
 
 void BrowserSessionItems::updateSearchTextCache(const BrowserItem &item)
@@ -293,21 +300,29 @@ void BrowserSessionItems::updateSearchTextCaches(const std::vector<std::size_t> 
     const std::vector<BrowserItem> &items = model_.session().items();
     // Folding is most of the work and needs nothing but the item: an edit of a whole catalog
     // folds side by side, then installs the texts in order.
-    std::vector<std::pair<std::string, std::string>> texts(sessionPositions.size());
-    const unsigned workers = sessionPositions.size() < 2'000 ? 1U : workerCountOrDefault(0);
+    struct Made {
+        std::string text;
+        std::string pathText;
+        bool countsAsAIMedia = false;
+    };
+    std::vector<Made> made(sessionPositions.size());
+    const unsigned workers = sessionPositions.size() < parallelSearchTextMinimum_ ? 1U : workerCountOrDefault(0);
     parallelFor(sessionPositions.size(), workers, [&](std::size_t slot) {
         const BrowserItem &item = items[sessionPositions[slot]];
-        texts[slot].first =
-            foldedUTF8Text(browserSearchText(item, model_.semanticRanks().cachedSemanticLabels(item.id)));
+        // Decided once for the word text and the AI-media set alike.
+        made[slot].countsAsAIMedia = itemCountsAsAIMedia(item);
+        made[slot].text = foldedUTF8Text(browserSearchText(
+            item, model_.semanticRanks().cachedSemanticLabels(item.id), made[slot].countsAsAIMedia));
         if (pathsChanged)
-            texts[slot].second = foldedUTF8Text(browserPathSearchText(item));
+            made[slot].pathText = foldedUTF8Text(browserPathSearchText(item));
     });
-    if (texts.empty())
+    if (made.empty())
         return;
     willChange();
-    for (std::size_t slot = 0; slot < texts.size(); ++slot)
-        installSearchTexts(items[sessionPositions[slot]], std::move(texts[slot].first),
-                           pathsChanged ? std::optional<std::string>(std::move(texts[slot].second)) : std::nullopt);
+    for (std::size_t slot = 0; slot < made.size(); ++slot)
+        installSearchTexts(items[sessionPositions[slot]], std::move(made[slot].text),
+                           pathsChanged ? std::optional<std::string>(std::move(made[slot].pathText)) : std::nullopt,
+                           made[slot].countsAsAIMedia);
 }
 
 BrowserSessionItems::DerivedCacheBuildRequest BrowserSessionItems::derivedCacheBuildRequest(

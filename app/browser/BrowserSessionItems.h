@@ -78,6 +78,8 @@ public:
     bool aiMediaSetTakesPatches() const { return isAIMediaCacheReady_ && !derivedCachesPendingGeneration_; }
     const std::optional<Uuid> &requestedAIMediaCacheBuildID() const { return requestedAIMediaCacheBuildID_; }
     void updateAIMediaMembership(const BrowserItem &item);
+    // The same with itemCountsAsAIMedia decided by the caller.
+    void updateAIMediaMembership(const BrowserItem &item, bool countsAsAIMedia);
     const std::optional<DerivedItemCaches> &derivedItemCaches() const { return derivedItemCaches_; }
     // Installs caches built for the given key, with no build outstanding.
     void setDerivedItemCaches(std::optional<DerivedItemCaches> caches,
@@ -151,6 +153,10 @@ public:
     // On, a full build of the derived lists fills the inputs the last one handed back; off, every
     // build copies the items into new memory. The kept inputs hold the shared texts of items
     // since removed until the next build overwrites them.
+    // The fewest changed items whose search texts are made on several threads; below it, on the
+    // calling thread alone.
+    std::size_t parallelSearchTextMinimum() const { return parallelSearchTextMinimum_; }
+    void setParallelSearchTextMinimum(std::size_t minimum) { parallelSearchTextMinimum_ = minimum; }
     bool reusesDerivedCacheInputs() const { return reusesDerivedCacheInputs_; }
     void setReusesDerivedCacheInputs(bool reuses)
     {
@@ -163,7 +169,8 @@ private:
     void applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, std::string> texts,
                                std::unordered_map<Uuid, std::string> pathTexts);
     void patchSearchTexts(const BrowserItem &item);
-    void installSearchTexts(const BrowserItem &item, std::string text, std::optional<std::string> pathText);
+    void installSearchTexts(const BrowserItem &item, std::string text, std::optional<std::string> pathText,
+                            bool countsAsAIMedia);
     std::unordered_set<Uuid> cachedAIMediaItemIDs_;
     bool isAIMediaCacheReady_ = false;
     std::optional<Uuid> requestedAIMediaCacheBuildID_;
@@ -188,6 +195,7 @@ private:
     bool releasesReplacedSearchTexts_ = true;
     bool reusesDerivedCacheInputs_ = true;
     bool rebuildsCatalogSetListAlone_ = true;
+    std::size_t parallelSearchTextMinimum_ = 2'000;
     // The inputs of the last full build, back from it and owned by nothing else.
     std::shared_ptr<std::vector<BrowserItem>> returnedDerivedCacheInputs_;
     DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation, bool withItems = true);

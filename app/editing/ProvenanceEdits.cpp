@@ -8,11 +8,49 @@
 #include "records/CatalogTime.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
 namespace pondlark {
 namespace {
+
+std::atomic<bool> filtersItemLookups{true};
+
+// A bit per slot, set for the wanted identifiers: an identifier whose bit is clear is not one of
+// them. Sixty-four slots per wanted identifier keep it within the first-level cache for a
+// thousand and let about one stranger in sixty-four through to the table.
+class IdentifierFilter {
+public:
+    explicit IdentifierFilter(std::size_t count)
+    {
+        while ((std::size_t(1) << shift_) < count * 64 && shift_ < 30)
+            ++shift_;
+        words_.assign((std::size_t(1) << shift_) / 64 + 1, 0);
+    }
+    void add(const Uuid &id)
+    {
+        const std::size_t slot = slotOf(id);
+        words_[slot / 64] |= std::uint64_t(1) << (slot % 64);
+    }
+    bool mayHold(const Uuid &id) const
+    {
+        const std::size_t slot = slotOf(id);
+        return ((words_[slot / 64] >> (slot % 64)) & 1U) != 0;
+    }
+
+private:
+    std::size_t slotOf(const Uuid &id) const
+    {
+        // The top bits of a multiplicative mix of the identifier's own hash.
+        const std::uint64_t mixed = std::uint64_t(std::hash<Uuid>{}(id)) * 0x9E3779B97F4A7C15ULL;
+        return shift_ == 0 ? 0 : std::size_t(mixed >> (64 - shift_));
+    }
+    unsigned shift_ = 0;
+    std::vector<std::uint64_t> words_;
+};
 
 // The first position of each of the identifiers that the items hold. A table of the few wanted
 // identifiers, not of every item: one of a whole large catalog costs more than the edit itself.
@@ -23,11 +61,19 @@ std::unordered_map<Uuid, std::size_t> positionsOf(const std::vector<BrowserItem>
     constexpr std::size_t unseen = std::numeric_limits<std::size_t>::max();
     std::unordered_map<Uuid, std::size_t> positions;
     positions.reserve(records.size());
-    for (const auto &record : records)
+    const bool filters = filtersItemLookups.load(std::memory_order_relaxed);
+    IdentifierFilter filter(filters ? records.size() : 0);
+    for (const auto &record : records) {
         positions.try_emplace(idOf(record), unseen);
+        if (filters)
+            filter.add(idOf(record));
+    }
     std::size_t missing = positions.size();
     for (std::size_t index = 0; index < items.size() && missing > 0; ++index) {
-        const auto found = positions.find(items[index].id);
+        const Uuid &id = items[index].id;
+        if (filters && !filter.mayHold(id))
+            continue;
+        const auto found = positions.find(id);
         if (found != positions.end() && found->second == unseen) {
             found->second = index;
             --missing;
@@ -52,6 +98,11 @@ std::int64_t writeMetadata(CatalogEditController &edit, const std::vector<std::s
 }
 
 } // namespace
+
+void setFiltersItemLookups(bool on)
+{
+    filtersItemLookups.store(on, std::memory_order_relaxed);
+}
 
 std::int64_t applyC2PAChecks(CatalogEditController &edit, const std::vector<C2PAItemCheck> &checks,
                              const std::string &cacheVersion)

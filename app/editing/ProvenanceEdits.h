@@ -32,6 +32,11 @@ std::int64_t importProvenance(CatalogEditController &edit,
                               const std::vector<ImageProvenanceRefreshResult> &results,
                               const Uuid &sessionID);
 
+// Speed switch, on by default: finding the results' items in a large catalog first tests each
+// item's identifier against a small bit table of the wanted ones, so that the catalog's other
+// items skip the lookup. Process-wide; benchmarks turn it off to measure what it gains.
+void setFiltersItemLookups(bool on);
+
 // Why decisions prepared for a review are refused; what() is the text the review window shows.
 class CatalogReviewEditError : public std::runtime_error {
 public:

@@ -168,13 +168,18 @@ bool itemMeetsAIRequirement(const BrowserItem &item, bool requirement)
 
 QString browserSearchText(const BrowserItem &item, const QStringList &classificationLabels)
 {
+    return browserSearchText(item, classificationLabels, itemCountsAsAIMedia(item));
+}
+
+QString browserSearchText(const BrowserItem &item, const QStringList &classificationLabels, bool countsAsAIMedia)
+{
     QStringList pieces;
     pieces.append(item.title);
     pieces.append(item.colorLabelDisplayName());
     if (item.rating >= 1)
         pieces.append(QString::number(item.rating) + QStringLiteral(" stars"));
     pieces.append(classificationLabels);
-    if (itemCountsAsAIMedia(item)) {
+    if (countsAsAIMedia) {
         pieces.append(QStringLiteral("AI"));
         pieces.append(QStringLiteral("AI media"));
         pieces.append(QStringLiteral("artificial intelligence"));

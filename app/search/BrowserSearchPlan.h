@@ -49,6 +49,9 @@ bool itemCountsAsAIMedia(const BrowserItem &item);
 // The catalog sets are searched in a text of their own, so that renaming or deleting a set held
 // by many items folds no item's text again.
 QString browserSearchText(const BrowserItem &item, const QStringList &classificationLabels);
+// The same for a caller that has decided itemCountsAsAIMedia already: the decision weighs the
+// item's whole provenance and costs more than the rest of the text.
+QString browserSearchText(const BrowserItem &item, const QStringList &classificationLabels, bool countsAsAIMedia);
 // Folded: the catalog sets, space-separated.
 std::string foldedCatalogSetSearchText(const QStringList &catalogSets);
 // Unfolded: title, subtitle, location, file path, source path, sidecar path, volume.

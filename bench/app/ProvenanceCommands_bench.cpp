@@ -15,6 +15,7 @@
 #include "metadata/C2PAOriginalChecks.h"
 #include "metadata/C2PAProvenanceService.h"
 #include "platform/UndoManager.h"
+#include "records/UnicodeText.h"
 #include "shell/MainWindowControllers.h"
 
 #include <QApplication>
@@ -91,9 +92,14 @@ struct Catalog {
     }
 };
 
+// Arguments: the item lookup's bit table on or off, ASCII text handled without ICU on or off, the
+// fewest changed items whose search texts are made on several threads.
 void BM_ImportProvenance(benchmark::State &state)
 {
+    setFiltersItemLookups(state.range(0) != 0);
+    text::setFoldsASCIIDirectly(state.range(1) != 0);
     Catalog catalog;
+    catalog.controllers.browser().sessionItems().setParallelSearchTextMinimum(std::size_t(state.range(2)));
     const Uuid sessionID = catalog.session().id();
     for (auto _ : state) {
         const std::int64_t changed = importProvenance(catalog.controllers.edit(), catalog.results, sessionID);
@@ -103,6 +109,8 @@ void BM_ImportProvenance(benchmark::State &state)
         catalog.clearTargets();
         state.ResumeTiming();
     }
+    setFiltersItemLookups(true);
+    text::setFoldsASCIIDirectly(true);
 }
 
 void BM_ImportProvenanceReference(benchmark::State &state)
@@ -174,7 +182,15 @@ void BM_VerifyC2PAReference(benchmark::State &state)
 }
 
 BENCHMARK(BM_ImportProvenanceReference)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_ImportProvenance)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ImportProvenance)
+    ->ArgNames({"filter", "ascii", "parallelFrom"})
+    ->Args({1, 1, 2'000})
+    ->Args({0, 1, 2'000})
+    ->Args({1, 0, 2'000})
+    ->Args({1, 1, 500})
+    ->Args({1, 1, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 BENCHMARK(BM_VerifyC2PAReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_VerifyC2PA)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -41,10 +41,56 @@ bool nextCodePoint(std::string_view text, std::size_t &offset, char32_t &charact
     return true;
 }
 
+std::atomic<bool> handlesASCIIDirectly{true};
+
+bool isASCII(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+// ASCII, perhaps with the middle dot, em dash and ellipsis the catalog's own texts join pieces
+// with: they have no case, so root lower case keeps them and, with no sigma present, has no context
+// rule that could look at them.
+bool isASCIIWithCaselessMarks(std::string_view text)
+{
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        if (byte < 0x80)
+            continue;
+        const std::string_view rest = text.substr(index);
+        if (rest.starts_with("\u00B7")) {
+            index += 1;
+        } else if (rest.starts_with("\u2014") || rest.starts_with("\u2026")) {
+            index += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string asciiLowered(std::string_view text)
+{
+    std::string lowered(text);
+    for (char &byte : lowered) {
+        if (byte >= 'A' && byte <= 'Z')
+            byte = static_cast<char>(byte - 'A' + 'a');
+    }
+    return lowered;
+}
+
 } // namespace
+
+void setFoldsASCIIDirectly(bool on)
+{
+    handlesASCIIDirectly.store(on, std::memory_order_relaxed);
+}
 
 bool isWhitespaceOrNewline(char32_t character)
 {
+    // Tab, line feed, vertical tab, form feed, carriage return and space: the ASCII White_Space.
+    if (character < 0x80 && handlesASCIIDirectly.load(std::memory_order_relaxed))
+        return character == U' ' || (character >= U'\t' && character <= U'\r');
     return u_isUWhiteSpace(static_cast<UChar32>(character)) != 0;
 }
 
@@ -90,32 +136,10 @@ bool isBlank(std::string_view text)
     return true;
 }
 
-namespace {
-
-std::atomic<bool> foldsASCIIDirectly{true};
-
-bool isASCII(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
-}
-
-} // namespace
-
-void setFoldsASCIIDirectly(bool on)
-{
-    foldsASCIIDirectly.store(on, std::memory_order_relaxed);
-}
-
 std::string folded(std::string_view text)
 {
-    if (foldsASCIIDirectly.load(std::memory_order_relaxed) && isASCII(text)) {
-        std::string lowered(text);
-        for (char &byte : lowered) {
-            if (byte >= 'A' && byte <= 'Z')
-                byte = static_cast<char>(byte - 'A' + 'a');
-        }
-        return lowered;
-    }
+    if (handlesASCIIDirectly.load(std::memory_order_relaxed) && isASCII(text))
+        return asciiLowered(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(status);
     if (U_FAILURE(status))
@@ -144,6 +168,8 @@ std::string caseFolded(std::string_view text)
 
 std::string lowercased(std::string_view text)
 {
+    if (handlesASCIIDirectly.load(std::memory_order_relaxed) && isASCIIWithCaselessMarks(text))
+        return asciiLowered(text);
     icu::UnicodeString value = toUnicode(text);
     value.toLower(icu::Locale::getRoot());
     return toUtf8(value);

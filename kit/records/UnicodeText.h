@@ -22,8 +22,10 @@ bool isBlank(std::string_view text);
 
 // Case and diacritic folding in the root locale, then lower case: "Élan" and "ELAN" give "elan".
 std::string folded(std::string_view text);
-// Speed switch, on by default: text of ASCII alone is folded by lowering its letters, which is what
-// the full folding gives it (no decomposition, no marks, case folding and lower case agree), without
+// Speed switch, on by default: text of ASCII alone is folded and lowered by lowering its letters,
+// which is what the full folding and ICU's root lower case give it (no decomposition, no marks, case
+// folding and lower case agree), lower case keeps the same shortcut across a middle dot, em dash or
+// ellipsis, and an ASCII character is told white space from the six ICU counts as such, all without
 // the round trip through ICU. Process-wide; benchmarks turn it off to measure what it gains.
 void setFoldsASCIIDirectly(bool on);
 

@@ -171,6 +171,44 @@ TEST_F(ProvenanceImport, AnImportAndItsUndoReachSearchAndTheAIMediaSet)
     EXPECT_TRUE(findsPrompt());
 }
 
+// The results' items are found in a catalog far larger than the results, wherever they stand and
+// in any order, with the identifier bit table and without it; an identifier the catalog lacks and a
+// second result for one item change nothing.
+TEST_F(ProvenanceImport, ResultsFindTheirItemsInALargeCatalogWithAndWithoutTheBitTable)
+{
+    for (const bool filters : {true, false}) {
+        SCOPED_TRACE(filters);
+        setFiltersItemLookups(filters);
+        std::vector<BrowserItem> items;
+        for (int index = 0; index < 3'000; ++index)
+            items.push_back(testing::itemAt(QStringLiteral("/photos/IMG_%1.PNG").arg(index)));
+        window.session().setItems(items);
+        BrowserItemMetadata read;
+        read.caption = QStringLiteral("a lake at dawn");
+        std::vector<ImageProvenanceRefreshResult> results;
+        // From the last item back, every seventh: the results run against the catalog's order.
+        for (int index = int(items.size()) - 1; index >= 0; index -= 7) {
+            const BrowserItem &item = items[std::size_t(index)];
+            results.push_back({{item.id, *item.fileURL, std::nullopt}, read, std::nullopt});
+        }
+        results.push_back({{Uuid::random(), *items[1].fileURL, std::nullopt}, read, std::nullopt});
+        BrowserItemMetadata other = read;
+        other.caption = QStringLiteral("a second reading");
+        results.push_back({results.front().input, other, std::nullopt});
+        const auto expected = std::int64_t(results.size() - 2);
+
+        ASSERT_EQ(importProvenance(window.edit(), results, window.session().id()), expected);
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            const bool written = (items.size() - 1 - index) % 7 == 0;
+            ASSERT_EQ(window.item(index).metadata.has_value(), written) << index;
+            if (written) {
+                EXPECT_EQ(window.item(index).metadata->caption, read.caption) << index;
+            }
+        }
+    }
+    setFiltersItemLookups(true);
+}
+
 TEST_F(ProvenanceImport, IssuesAreListedByFileAndCappedAndLongDetailsCut)
 {
     catalogOf(25, QStringLiteral("gone"), false);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,25 +122,69 @@ TEST(UnicodeTextNaturalOrder, TieBreakSeparatesTextsThatCollateAlike)
     EXPECT_EQ(text::naturalCompareKeyed(text::naturalSortKey(""), "", text::naturalSortKey(""), ""), 0);
 }
 
-// Every ASCII character, alone and among others, and mixed texts that must still take the full
-// path: the shortcut may change nothing but the speed.
+// Every ASCII character, alone and among others, random ASCII text, and mixed texts that must
+// still take the full path: the shortcut may change nothing but the speed, in the folding, the
+// lower case, the trimming and the white-space test alike.
 TEST(UnicodeTextFolding, ASCIIShortcutGivesTheFullFolding)
 {
     std::vector<std::string> texts{"", "IMG_0001.JPG", "/Users/Anna/Trips/Day 3/IMG 7.CR2", "Élan ELAN", "STRASSE straße",
-                                   "Ⅻ ǅ İstanbul", std::string("nul\0inside", 11)};
+                                   "Ⅻ ǅ İstanbul", std::string("nul\0inside", 11), " \t\v\f\r\n edge \x1c\x1f\x85",
+                                   "\u00a0 non-breaking \u3000", "\x1c"};
     std::string all;
     for (int code = 0; code < 0x80; ++code) {
         texts.push_back(std::string(1, char(code)));
+        texts.push_back(std::string(1, char(code)) + "Ab" + std::string(1, char(code)));
         all.push_back(char(code));
     }
     texts.push_back(all);
+    std::mt19937 random(57);
+    std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> byte(0, 0x7F);
+    for (int sample = 0; sample < 500; ++sample) {
+        std::string text;
+        for (int index = length(random); index > 0; --index)
+            text.push_back(char(byte(random)));
+        texts.push_back(std::move(text));
+    }
     for (const std::string &text : texts) {
         text::setFoldsASCIIDirectly(false);
         const std::string full = text::folded(text);
+        const std::string lower = text::lowercased(text);
+        const std::string trimmed = text::trimmed(text);
+        const bool blank = text::isBlank(text);
         text::setFoldsASCIIDirectly(true);
         EXPECT_EQ(text::folded(text), full) << '"' << text << '"';
+        EXPECT_EQ(text::lowercased(text), lower) << '"' << text << '"';
+        EXPECT_EQ(text::trimmed(text), trimmed) << '"' << text << '"';
+        EXPECT_EQ(text::isBlank(text), blank) << '"' << text << '"';
+    }
+    // Lower case keeps its shortcut across the caseless joining marks, and leaves it for anything
+    // beside them, a sigma's context rule included.
+    const std::vector<std::string> pieces{"A", "z", " ", "\u00B7", "\u2014", "\u2026", "\u00C9", "\u03A3", "\u0130",
+                                          "\xB7", "\xE2\x80", "Q", "."};
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::vector<std::string> joined{"IMG_1.PNG \u00B7 Current image \u00B7 prompt: A LAKE", "\u00B7\u03A3 \u00B7",
+                                    "A\u03A3\u00B7", "\u2014\u2026\u00B7"};
+    for (int sample = 0; sample < 2000; ++sample) {
+        std::string text;
+        for (int index = length(random) / 4; index > 0; --index)
+            text += pieces[piece(random)];
+        joined.push_back(std::move(text));
+    }
+    for (const std::string &text : joined) {
+        text::setFoldsASCIIDirectly(false);
+        const std::string lower = text::lowercased(text);
+        text::setFoldsASCIIDirectly(true);
+        EXPECT_EQ(text::lowercased(text), lower) << '"' << text << '"';
+    }
+    for (char32_t code = 0; code < 0x80; ++code) {
+        text::setFoldsASCIIDirectly(false);
+        const bool full = text::isWhitespaceOrNewline(code);
+        text::setFoldsASCIIDirectly(true);
+        EXPECT_EQ(text::isWhitespaceOrNewline(code), full) << std::uint32_t(code);
     }
     EXPECT_EQ(text::folded("Élan ELAN"), "elan elan");
+    EXPECT_EQ(text::trimmed("\u00a0 x \u3000"), "x");
 }
 
 } // namespace
