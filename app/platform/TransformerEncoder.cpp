@@ -6,9 +6,10 @@
 #include <cblas.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
-#include <barrier>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <string>
 
@@ -26,6 +27,7 @@ namespace pondlark {
 namespace {
 
 std::atomic<bool> vectorMath{true};
+std::atomic<bool> weightStreaming{true};
 
 float largestOf(const float *values, int count)
 {
@@ -87,6 +89,11 @@ std::int64_t dimension(const ModelTensor *tensor, std::size_t axis)
 void TransformerEncoder::setUsesVectorMath(bool uses)
 {
     vectorMath.store(uses, std::memory_order_relaxed);
+}
+
+void TransformerEncoder::setStreamsWeightsWhileWaiting(bool streams)
+{
+    weightStreaming.store(streams, std::memory_order_relaxed);
 }
 
 int TransformerEncoder::Config::positions() const
@@ -184,6 +191,85 @@ std::size_t TransformerEncoder::outputCount() const
     return std::size_t(config_.pooling == Pooling::attentionProbe ? config_.width : config_.outputs);
 }
 
+namespace {
+
+// A barrier whose waiters can tell, between pieces of other work, whether the last of them has
+// arrived; the standard one only blocks.
+class PollingBarrier {
+public:
+    explicit PollingBarrier(unsigned count) : count_(count) {}
+
+    // The phase this worker arrived in, for done() and wait().
+    unsigned arrive()
+    {
+        const unsigned phase = phase_.load(std::memory_order_acquire);
+        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
+            // No one arrives for the next phase before seeing this one end, so the count is
+            // reset before the phase moves on.
+            arrived_.store(0, std::memory_order_relaxed);
+            phase_.fetch_add(1, std::memory_order_release);
+            phase_.notify_all();
+        }
+        return phase;
+    }
+    bool done(unsigned phase) const { return phase_.load(std::memory_order_acquire) != phase; }
+    void wait(unsigned phase) const { phase_.wait(phase, std::memory_order_acquire); }
+
+private:
+    const unsigned count_;
+    std::atomic<unsigned> arrived_{0};
+    std::atomic<unsigned> phase_{0};
+};
+
+// The weight rows one worker multiplies next. A split query streams 340 MB of weights for each
+// text, about as long as its arithmetic takes; a worker that waits for the others at a barrier
+// pulls its next rows into its caches meanwhile, so the memory is read while others compute and
+// its own next product finds them there. Only the waiting is spent on it: it stops as soon as
+// the last worker arrives, and the rest is read as the product needs it.
+class WeightStream {
+public:
+    // The rows to fetch next; aiming again at the same rows keeps the place reached.
+    void aim(std::initializer_list<std::span<const float>> ranges)
+    {
+        if (ranges.size() > 0 && count_ > 0 && ranges.begin()->data() == ranges_[0].data())
+            return;
+        count_ = 0;
+        for (const std::span<const float> range : ranges)
+            if (count_ < ranges_.size())
+                ranges_[count_++] = range;
+        range_ = 0;
+        offset_ = 0;
+    }
+
+    // Fetches lines, a few pages at a time, until done() or nothing is left.
+    template <typename Done>
+    void fetchUntil(const Done &done)
+    {
+#if defined(__x86_64__)
+        constexpr std::size_t line = 64 / sizeof(float), piece = 4096 / sizeof(float);
+        while (range_ < count_ && !done()) {
+            const std::span<const float> range = ranges_[range_];
+            const std::size_t end = std::min(range.size(), offset_ + piece);
+            for (std::size_t index = offset_; index < end; index += line)
+                _mm_prefetch(reinterpret_cast<const char *>(range.data() + index), _MM_HINT_T0);
+            offset_ = end;
+            if (offset_ >= range.size()) {
+                ++range_;
+                offset_ = 0;
+            }
+        }
+#else
+        (void)done;
+#endif
+    }
+
+private:
+    std::array<std::span<const float>, 3> ranges_{};
+    std::size_t count_ = 0, range_ = 0, offset_ = 0;
+};
+
+} // namespace
+
 // The workers of one forward pass: each takes its share of every step, then waits for the
 // others at the barrier, since the next step reads what all of them wrote.
 // With a block width, every product is made of the same calls on blocks of that many output
@@ -191,8 +277,9 @@ std::size_t TransformerEncoder::outputCount() const
 struct TransformerEncoder::Team {
     unsigned index = 0;
     unsigned size = 1;
-    std::barrier<> *sync = nullptr;
+    PollingBarrier *sync = nullptr;
     int block = 0;
+    bool streams = false;
 
     // This worker's contiguous share of count items.
     std::pair<int, int> share(int count) const
@@ -209,10 +296,14 @@ struct TransformerEncoder::Team {
         const auto [first, end] = share((count + block - 1) / block);
         return {std::min(count, first * block), std::min(count, end * block)};
     }
-    void wait() const
+    void wait(WeightStream *next = nullptr) const
     {
-        if (sync)
-            sync->arrive_and_wait();
+        if (!sync)
+            return;
+        const unsigned phase = sync->arrive();
+        if (next && streams)
+            next->fetchUntil([&] { return sync->done(phase); });
+        sync->wait(phase);
     }
 };
 
@@ -358,9 +449,20 @@ void TransformerEncoder::encodeShare(const Team &team, Scratch &s) const
         applyColumns(layer.weight, layer.bias, layer.inputs, layer.outputs, in, rows, out, columns.first,
                      columns.second, team.block);
     };
-    for (const Block &layer : blocks_) {
+    // This worker's rows of each weight, in the order it multiplies them.
+    const auto rows = [](const Linear &layer, int first, int end) {
+        return std::span<const float>(layer.weight + std::size_t(first) * std::size_t(layer.inputs),
+                                      std::size_t(end - first) * std::size_t(layer.inputs));
+    };
+    const auto headRows = [&](const Linear &qkv, int part) {
+        return rows(qkv, part * d + firstHead * headWidth, part * d + endHead * headWidth);
+    };
+    WeightStream stream;
+    for (std::size_t index = 0; index < blocks_.size(); ++index) {
+        const Block &layer = blocks_[index];
         layerNorm(layer.norm1, s.x.data(), firstRow, endRow, s.normed.data());
-        team.wait();
+        stream.aim({headRows(layer.qkv, 0), headRows(layer.qkv, 1), headRows(layer.qkv, 2)});
+        team.wait(&stream);
         // The query, key and value columns of this worker's heads, then their attention.
         if (team.block == 0) {
             apply(layer.qkv, s.normed.data(), tokens, s.qkv.data(), {0, 3 * d});
@@ -372,19 +474,27 @@ void TransformerEncoder::encodeShare(const Team &team, Scratch &s) const
         }
         attend(s.qkv.data(), tokens, s.qkv.data() + d, s.qkv.data() + 2 * d, tokens, 3 * d, s.attended.data(), d,
                firstHead, endHead, scores);
-        team.wait();
+        stream.aim({rows(layer.proj, firstColumn, endColumn)});
+        team.wait(&stream);
         // The projection and the residual, column by column, so no other worker's columns are read.
         apply(layer.proj, s.attended.data(), tokens, s.hidden.data(), {firstColumn, endColumn});
         addColumns(s.x.data(), s.hidden.data(), tokens, d, firstColumn, endColumn);
-        team.wait();
+        stream.aim({rows(layer.fc1, firstHidden, endHidden)});
+        team.wait(&stream);
         layerNorm(layer.norm2, s.x.data(), firstRow, endRow, s.normed.data());
-        team.wait();
+        team.wait(&stream);
         apply(layer.fc1, s.normed.data(), tokens, s.hidden.data(), {firstHidden, endHidden});
         activate(s.hidden.data(), tokens, m, firstHidden, endHidden);
-        team.wait();
+        stream.aim({rows(layer.fc2, firstColumn, endColumn)});
+        team.wait(&stream);
         apply(layer.fc2, s.hidden.data(), tokens, s.attended.data(), {firstColumn, endColumn});
         addColumns(s.x.data(), s.attended.data(), tokens, d, firstColumn, endColumn);
-        team.wait();
+        // The next layer's stream starts before its norm's barrier.
+        if (index + 1 < blocks_.size()) {
+            const Linear &qkv = blocks_[index + 1].qkv;
+            stream.aim({headRows(qkv, 0), headRows(qkv, 1), headRows(qkv, 2)});
+        }
+        team.wait(&stream);
     }
 
     if (config_.pooling != Pooling::attentionProbe) {
@@ -439,12 +549,14 @@ std::vector<float> TransformerEncoder::encode(std::vector<float> x, unsigned wor
     scratch.result.resize(outputCount());
     scratch.scores.assign(workers, std::vector<float>(std::size_t(tokens) * std::size_t(tokens)));
     if (workers == 1) {
-        encodeShare(Team{0, 1, nullptr, block}, scratch);
+        encodeShare(Team{0, 1, nullptr, block, false}, scratch);
     } else {
         // One job per worker for the whole pass, so the threads start once, not at every step.
-        std::barrier<> sync(static_cast<std::ptrdiff_t>(workers));
-        parallelFor(workers, workers,
-                    [&](std::size_t index) { encodeShare(Team{unsigned(index), workers, &sync, block}, scratch); });
+        PollingBarrier sync(workers);
+        const bool streams = weightStreaming.load(std::memory_order_relaxed);
+        parallelFor(workers, workers, [&](std::size_t index) {
+            encodeShare(Team{unsigned(index), workers, &sync, block, streams}, scratch);
+        });
     }
     return std::move(scratch.result);
 }

@@ -62,6 +62,10 @@ public:
     // benchmarks; every element takes the same path however the work is shared, so results stay
     // equal across worker counts either way.
     static void setUsesVectorMath(bool uses);
+    // A worker of a split text that waits for the others at a step's end fetches the weight rows
+    // of its next product meanwhile (on by default). A switch for the benchmarks; it changes
+    // only when the weights reach the caches, never a value.
+    static void setStreamsWeightsWhileWaiting(bool streams);
 
     // An image tower whose dimensions the weights give (a class token and a linear head, the
     // head count from the metadata's "num_heads"); throws ModelRuntimeError when they give none.

@@ -210,7 +210,9 @@ void BM_EmbedThumbnailsAgainstForward(benchmark::State &state)
 BENCHMARK(BM_EmbedThumbnailsAgainstForward)->Arg(1)->Arg(8)->ArgName("workers")->Iterations(2)->Repetitions(5)->Unit(benchmark::kSecond)->UseRealTime();
 
 // A text query against the time its products need at the single-core rate measured beside it:
-// on one core, and split over all of them (the bound then divides by the core count).
+// on one core, and split over all of them (the bound then divides by the core count). The split
+// query also runs without its workers fetching their next weights while they wait, alternated
+// with the query and the products.
 void BM_TextQueryAgainstProducts(benchmark::State &state)
 {
     const TransformerEncoder &network = *towers().text;
@@ -221,11 +223,19 @@ void BM_TextQueryAgainstProducts(benchmark::State &state)
     std::vector<std::int64_t> ids(64, 1);
     for (std::size_t index = 0; index < 10; ++index)
         ids[index] = std::int64_t(1000 + 7919 * index);
-    double query = 0, single = 0;
+    double query = 0, without = 0, single = 0;
+    bool equal = network.runText(ids, workers) == network.runText(ids, 1);
     for (auto _ : state) {
         auto start = Clock::now();
-        benchmark::DoNotOptimize(network.runText(ids, workers));
+        const std::vector<float> streamed = network.runText(ids, workers);
         query += seconds(start);
+        if (workers > 1) {
+            TransformerEncoder::setStreamsWeightsWhileWaiting(false);
+            start = Clock::now();
+            equal = equal && network.runText(ids, workers) == streamed;
+            without += seconds(start);
+            TransformerEncoder::setStreamsWeightsWhileWaiting(true);
+        }
         start = Clock::now();
         runProducts(list, 1);
         single += seconds(start);
@@ -235,6 +245,12 @@ void BM_TextQueryAgainstProducts(benchmark::State &state)
     state.counters["bound_ms"] = 1e3 * single / iterations / workers;
     state.counters["workers"] = workers;
     state.counters["times_bound"] = query / (single / workers);
+    if (workers > 1) {
+        state.counters["without_streaming_ms"] = 1e3 * without / iterations;
+        state.counters["without_times_bound"] = without / (single / workers);
+        if (!equal)
+            state.SkipWithError("the split query gave another vector than one worker or than itself without streaming");
+    }
 }
 BENCHMARK(BM_TextQueryAgainstProducts)->Arg(1)->Arg(0)->ArgName("workers")->Iterations(5)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
