@@ -11,6 +11,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #if defined(__x86_64__)
@@ -28,6 +29,7 @@ namespace {
 
 std::atomic<bool> vectorMath{true};
 std::atomic<bool> weightStreaming{true};
+std::atomic<bool> readingAhead{true};
 
 float largestOf(const float *values, int count)
 {
@@ -94,6 +96,11 @@ void TransformerEncoder::setUsesVectorMath(bool uses)
 void TransformerEncoder::setStreamsWeightsWhileWaiting(bool streams)
 {
     weightStreaming.store(streams, std::memory_order_relaxed);
+}
+
+void TransformerEncoder::setReadsWeightsAhead(bool reads)
+{
+    readingAhead.store(reads, std::memory_order_relaxed);
 }
 
 int TransformerEncoder::Config::positions() const
@@ -268,6 +275,63 @@ private:
     std::size_t count_ = 0, range_ = 0, offset_ = 0;
 };
 
+// The helpers of a split text beside its workers, on cores the heads leave free: while the
+// workers multiply one weight, the helpers read the next one into the shared cache, so the
+// workers' memory and arithmetic are no longer spent one after the other. The helpers never
+// write what the workers read; they only follow the product the workers have reached.
+class Readahead {
+public:
+    Readahead(std::vector<std::span<const float>> products, unsigned helpers)
+        : products_(std::move(products)), helpers_(helpers)
+    {
+    }
+
+    // Called by one worker as the team starts a product.
+    void reach(int product)
+    {
+        current_.store(product, std::memory_order_release);
+        current_.notify_all();
+    }
+    void finish() { reach(int(products_.size())); }
+
+    // One helper's part: its share of the lines of the product after the workers' current one.
+    void help(unsigned helper) const
+    {
+        const int count = int(products_.size());
+        int target = 0;
+        for (;;) {
+            const int now = current_.load(std::memory_order_acquire);
+            if (now >= count)
+                return;
+            target = std::max(target, now + 1);
+            if (target > now + 1 || target >= count) {
+                current_.wait(now, std::memory_order_acquire);
+                continue;
+            }
+            fetch(products_[std::size_t(target)], helper);
+            ++target;
+        }
+    }
+
+private:
+    void fetch(std::span<const float> product, unsigned helper) const
+    {
+        const std::size_t first = product.size() * helper / helpers_,
+                          end = product.size() * (helper + 1) / helpers_;
+        volatile float sink = 0;
+        float sum = 0;
+        // One read a line brings it in; the sum keeps the reads from being dropped.
+        for (std::size_t index = first; index < end; index += 64 / sizeof(float))
+            sum += product[index];
+        sink = sum;
+        (void)sink;
+    }
+
+    const std::vector<std::span<const float>> products_;
+    const unsigned helpers_;
+    std::atomic<int> current_{-1};
+};
+
 } // namespace
 
 // The workers of one forward pass: each takes its share of every step, then waits for the
@@ -280,6 +344,14 @@ struct TransformerEncoder::Team {
     PollingBarrier *sync = nullptr;
     int block = 0;
     bool streams = false;
+    Readahead *ahead = nullptr;
+
+    // Tells the helpers which product the team has reached.
+    void reach(int product) const
+    {
+        if (ahead && index == 0)
+            ahead->reach(product);
+    }
 
     // This worker's contiguous share of count items.
     std::pair<int, int> share(int count) const
@@ -463,6 +535,8 @@ void TransformerEncoder::encodeShare(const Team &team, Scratch &s) const
         layerNorm(layer.norm1, s.x.data(), firstRow, endRow, s.normed.data());
         stream.aim({headRows(layer.qkv, 0), headRows(layer.qkv, 1), headRows(layer.qkv, 2)});
         team.wait(&stream);
+        const int product = 4 * int(index);
+        team.reach(product);
         // The query, key and value columns of this worker's heads, then their attention.
         if (team.block == 0) {
             apply(layer.qkv, s.normed.data(), tokens, s.qkv.data(), {0, 3 * d});
@@ -476,6 +550,7 @@ void TransformerEncoder::encodeShare(const Team &team, Scratch &s) const
                firstHead, endHead, scores);
         stream.aim({rows(layer.proj, firstColumn, endColumn)});
         team.wait(&stream);
+        team.reach(product + 1);
         // The projection and the residual, column by column, so no other worker's columns are read.
         apply(layer.proj, s.attended.data(), tokens, s.hidden.data(), {firstColumn, endColumn});
         addColumns(s.x.data(), s.hidden.data(), tokens, d, firstColumn, endColumn);
@@ -483,10 +558,12 @@ void TransformerEncoder::encodeShare(const Team &team, Scratch &s) const
         team.wait(&stream);
         layerNorm(layer.norm2, s.x.data(), firstRow, endRow, s.normed.data());
         team.wait(&stream);
+        team.reach(product + 2);
         apply(layer.fc1, s.normed.data(), tokens, s.hidden.data(), {firstHidden, endHidden});
         activate(s.hidden.data(), tokens, m, firstHidden, endHidden);
         stream.aim({rows(layer.fc2, firstColumn, endColumn)});
         team.wait(&stream);
+        team.reach(product + 3);
         apply(layer.fc2, s.hidden.data(), tokens, s.attended.data(), {firstColumn, endColumn});
         addColumns(s.x.data(), s.attended.data(), tokens, d, firstColumn, endColumn);
         // The next layer's stream starts before its norm's barrier.
@@ -533,8 +610,13 @@ std::vector<float> TransformerEncoder::encode(std::vector<float> x, unsigned wor
     const std::size_t size = std::size_t(tokens) * std::size_t(d);
     for (std::size_t index = 0; index < size; ++index)
         x[index] += positions_[index];
-    // No more workers than heads: every step but attention splits finer than that.
+    // No more workers than heads: every step but attention splits finer than that. Of the
+    // threads asked for beyond them, a few read the weights ahead (more would only contend for
+    // the same memory).
+    const unsigned requested = std::max(workers, 1U);
     workers = std::clamp(workers, 1U, unsigned(config_.heads));
+    const unsigned helpers =
+        workers > 1 && readingAhead.load(std::memory_order_relaxed) ? std::min(requested - workers, 3U) : 0;
     Scratch scratch;
     scratch.x = std::move(x);
     scratch.normed.resize(size);
@@ -554,8 +636,23 @@ std::vector<float> TransformerEncoder::encode(std::vector<float> x, unsigned wor
         // One job per worker for the whole pass, so the threads start once, not at every step.
         PollingBarrier sync(workers);
         const bool streams = weightStreaming.load(std::memory_order_relaxed);
-        parallelFor(workers, workers, [&](std::size_t index) {
-            encodeShare(Team{unsigned(index), workers, &sync, block, streams}, scratch);
+        std::optional<Readahead> ahead;
+        if (helpers > 0) {
+            std::vector<std::span<const float>> products;
+            for (const Block &layer : blocks_)
+                for (const Linear *linear : {&layer.qkv, &layer.proj, &layer.fc1, &layer.fc2})
+                    products.emplace_back(linear->weight, std::size_t(linear->inputs) * std::size_t(linear->outputs));
+            ahead.emplace(std::move(products), helpers);
+        }
+        parallelFor(workers + helpers, workers + helpers, [&](std::size_t index) {
+            if (index >= workers) {
+                ahead->help(unsigned(index - workers));
+                return;
+            }
+            Readahead *const reading = ahead ? &*ahead : nullptr;
+            encodeShare(Team{unsigned(index), workers, &sync, block, streams, reading}, scratch);
+            if (reading && index == 0)
+                reading->finish();
         });
     }
     return std::move(scratch.result);
