@@ -6,12 +6,10 @@
 #include <cblas.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
+#include <barrier>
 #include <cmath>
-#include <initializer_list>
 #include <numbers>
-#include <optional>
 #include <string>
 
 #if defined(__x86_64__)
@@ -28,8 +26,6 @@ namespace pondlark {
 namespace {
 
 std::atomic<bool> vectorMath{true};
-std::atomic<bool> weightStreaming{true};
-std::atomic<bool> readingAhead{true};
 
 float largestOf(const float *values, int count)
 {
@@ -91,16 +87,6 @@ std::int64_t dimension(const ModelTensor *tensor, std::size_t axis)
 void TransformerEncoder::setUsesVectorMath(bool uses)
 {
     vectorMath.store(uses, std::memory_order_relaxed);
-}
-
-void TransformerEncoder::setStreamsWeightsWhileWaiting(bool streams)
-{
-    weightStreaming.store(streams, std::memory_order_relaxed);
-}
-
-void TransformerEncoder::setReadsWeightsAhead(bool reads)
-{
-    readingAhead.store(reads, std::memory_order_relaxed);
 }
 
 int TransformerEncoder::Config::positions() const
@@ -198,142 +184,6 @@ std::size_t TransformerEncoder::outputCount() const
     return std::size_t(config_.pooling == Pooling::attentionProbe ? config_.width : config_.outputs);
 }
 
-namespace {
-
-// A barrier whose waiters can tell, between pieces of other work, whether the last of them has
-// arrived; the standard one only blocks.
-class PollingBarrier {
-public:
-    explicit PollingBarrier(unsigned count) : count_(count) {}
-
-    // The phase this worker arrived in, for done() and wait().
-    unsigned arrive()
-    {
-        const unsigned phase = phase_.load(std::memory_order_acquire);
-        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
-            // No one arrives for the next phase before seeing this one end, so the count is
-            // reset before the phase moves on.
-            arrived_.store(0, std::memory_order_relaxed);
-            phase_.fetch_add(1, std::memory_order_release);
-            phase_.notify_all();
-        }
-        return phase;
-    }
-    bool done(unsigned phase) const { return phase_.load(std::memory_order_acquire) != phase; }
-    void wait(unsigned phase) const { phase_.wait(phase, std::memory_order_acquire); }
-
-private:
-    const unsigned count_;
-    std::atomic<unsigned> arrived_{0};
-    std::atomic<unsigned> phase_{0};
-};
-
-// The weight rows one worker multiplies next. A split query streams 340 MB of weights for each
-// text, about as long as its arithmetic takes; a worker that waits for the others at a barrier
-// pulls its next rows into its caches meanwhile, so the memory is read while others compute and
-// its own next product finds them there. Only the waiting is spent on it: it stops as soon as
-// the last worker arrives, and the rest is read as the product needs it.
-class WeightStream {
-public:
-    // The rows to fetch next; aiming again at the same rows keeps the place reached.
-    void aim(std::initializer_list<std::span<const float>> ranges)
-    {
-        if (ranges.size() > 0 && count_ > 0 && ranges.begin()->data() == ranges_[0].data())
-            return;
-        count_ = 0;
-        for (const std::span<const float> range : ranges)
-            if (count_ < ranges_.size())
-                ranges_[count_++] = range;
-        range_ = 0;
-        offset_ = 0;
-    }
-
-    // Fetches lines, a few pages at a time, until done() or nothing is left.
-    template <typename Done>
-    void fetchUntil(const Done &done)
-    {
-#if defined(__x86_64__)
-        constexpr std::size_t line = 64 / sizeof(float), piece = 4096 / sizeof(float);
-        while (range_ < count_ && !done()) {
-            const std::span<const float> range = ranges_[range_];
-            const std::size_t end = std::min(range.size(), offset_ + piece);
-            for (std::size_t index = offset_; index < end; index += line)
-                _mm_prefetch(reinterpret_cast<const char *>(range.data() + index), _MM_HINT_T0);
-            offset_ = end;
-            if (offset_ >= range.size()) {
-                ++range_;
-                offset_ = 0;
-            }
-        }
-#else
-        (void)done;
-#endif
-    }
-
-private:
-    std::array<std::span<const float>, 3> ranges_{};
-    std::size_t count_ = 0, range_ = 0, offset_ = 0;
-};
-
-// The helpers of a split text beside its workers, on cores the heads leave free: while the
-// workers multiply one weight, the helpers read the next one into the shared cache, so the
-// workers' memory and arithmetic are no longer spent one after the other. The helpers never
-// write what the workers read; they only follow the product the workers have reached.
-class Readahead {
-public:
-    Readahead(std::vector<std::span<const float>> products, unsigned helpers)
-        : products_(std::move(products)), helpers_(helpers)
-    {
-    }
-
-    // Called by one worker as the team starts a product.
-    void reach(int product)
-    {
-        current_.store(product, std::memory_order_release);
-        current_.notify_all();
-    }
-    void finish() { reach(int(products_.size())); }
-
-    // One helper's part: its share of the lines of the product after the workers' current one.
-    void help(unsigned helper) const
-    {
-        const int count = int(products_.size());
-        int target = 0;
-        for (;;) {
-            const int now = current_.load(std::memory_order_acquire);
-            if (now >= count)
-                return;
-            target = std::max(target, now + 1);
-            if (target > now + 1 || target >= count) {
-                current_.wait(now, std::memory_order_acquire);
-                continue;
-            }
-            fetch(products_[std::size_t(target)], helper);
-            ++target;
-        }
-    }
-
-private:
-    void fetch(std::span<const float> product, unsigned helper) const
-    {
-        const std::size_t first = product.size() * helper / helpers_,
-                          end = product.size() * (helper + 1) / helpers_;
-        volatile float sink = 0;
-        float sum = 0;
-        // One read a line brings it in; the sum keeps the reads from being dropped.
-        for (std::size_t index = first; index < end; index += 64 / sizeof(float))
-            sum += product[index];
-        sink = sum;
-        (void)sink;
-    }
-
-    const std::vector<std::span<const float>> products_;
-    const unsigned helpers_;
-    std::atomic<int> current_{-1};
-};
-
-} // namespace
-
 // The workers of one forward pass: each takes its share of every step, then waits for the
 // others at the barrier, since the next step reads what all of them wrote.
 // With a block width, every product is made of the same calls on blocks of that many output
@@ -341,17 +191,8 @@ private:
 struct TransformerEncoder::Team {
     unsigned index = 0;
     unsigned size = 1;
-    PollingBarrier *sync = nullptr;
+    std::barrier<> *sync = nullptr;
     int block = 0;
-    bool streams = false;
-    Readahead *ahead = nullptr;
-
-    // Tells the helpers which product the team has reached.
-    void reach(int product) const
-    {
-        if (ahead && index == 0)
-            ahead->reach(product);
-    }
 
     // This worker's contiguous share of count items.
     std::pair<int, int> share(int count) const
@@ -368,14 +209,10 @@ struct TransformerEncoder::Team {
         const auto [first, end] = share((count + block - 1) / block);
         return {std::min(count, first * block), std::min(count, end * block)};
     }
-    void wait(WeightStream *next = nullptr) const
+    void wait() const
     {
-        if (!sync)
-            return;
-        const unsigned phase = sync->arrive();
-        if (next && streams)
-            next->fetchUntil([&] { return sync->done(phase); });
-        sync->wait(phase);
+        if (sync)
+            sync->arrive_and_wait();
     }
 };
 
@@ -521,22 +358,9 @@ void TransformerEncoder::encodeShare(const Team &team, Scratch &s) const
         applyColumns(layer.weight, layer.bias, layer.inputs, layer.outputs, in, rows, out, columns.first,
                      columns.second, team.block);
     };
-    // This worker's rows of each weight, in the order it multiplies them.
-    const auto rows = [](const Linear &layer, int first, int end) {
-        return std::span<const float>(layer.weight + std::size_t(first) * std::size_t(layer.inputs),
-                                      std::size_t(end - first) * std::size_t(layer.inputs));
-    };
-    const auto headRows = [&](const Linear &qkv, int part) {
-        return rows(qkv, part * d + firstHead * headWidth, part * d + endHead * headWidth);
-    };
-    WeightStream stream;
-    for (std::size_t index = 0; index < blocks_.size(); ++index) {
-        const Block &layer = blocks_[index];
+    for (const Block &layer : blocks_) {
         layerNorm(layer.norm1, s.x.data(), firstRow, endRow, s.normed.data());
-        stream.aim({headRows(layer.qkv, 0), headRows(layer.qkv, 1), headRows(layer.qkv, 2)});
-        team.wait(&stream);
-        const int product = 4 * int(index);
-        team.reach(product);
+        team.wait();
         // The query, key and value columns of this worker's heads, then their attention.
         if (team.block == 0) {
             apply(layer.qkv, s.normed.data(), tokens, s.qkv.data(), {0, 3 * d});
@@ -548,30 +372,19 @@ void TransformerEncoder::encodeShare(const Team &team, Scratch &s) const
         }
         attend(s.qkv.data(), tokens, s.qkv.data() + d, s.qkv.data() + 2 * d, tokens, 3 * d, s.attended.data(), d,
                firstHead, endHead, scores);
-        stream.aim({rows(layer.proj, firstColumn, endColumn)});
-        team.wait(&stream);
-        team.reach(product + 1);
+        team.wait();
         // The projection and the residual, column by column, so no other worker's columns are read.
         apply(layer.proj, s.attended.data(), tokens, s.hidden.data(), {firstColumn, endColumn});
         addColumns(s.x.data(), s.hidden.data(), tokens, d, firstColumn, endColumn);
-        stream.aim({rows(layer.fc1, firstHidden, endHidden)});
-        team.wait(&stream);
+        team.wait();
         layerNorm(layer.norm2, s.x.data(), firstRow, endRow, s.normed.data());
-        team.wait(&stream);
-        team.reach(product + 2);
+        team.wait();
         apply(layer.fc1, s.normed.data(), tokens, s.hidden.data(), {firstHidden, endHidden});
         activate(s.hidden.data(), tokens, m, firstHidden, endHidden);
-        stream.aim({rows(layer.fc2, firstColumn, endColumn)});
-        team.wait(&stream);
-        team.reach(product + 3);
+        team.wait();
         apply(layer.fc2, s.hidden.data(), tokens, s.attended.data(), {firstColumn, endColumn});
         addColumns(s.x.data(), s.attended.data(), tokens, d, firstColumn, endColumn);
-        // The next layer's stream starts before its norm's barrier.
-        if (index + 1 < blocks_.size()) {
-            const Linear &qkv = blocks_[index + 1].qkv;
-            stream.aim({headRows(qkv, 0), headRows(qkv, 1), headRows(qkv, 2)});
-        }
-        team.wait(&stream);
+        team.wait();
     }
 
     if (config_.pooling != Pooling::attentionProbe) {
@@ -610,13 +423,8 @@ std::vector<float> TransformerEncoder::encode(std::vector<float> x, unsigned wor
     const std::size_t size = std::size_t(tokens) * std::size_t(d);
     for (std::size_t index = 0; index < size; ++index)
         x[index] += positions_[index];
-    // No more workers than heads: every step but attention splits finer than that. Of the
-    // threads asked for beyond them, a few read the weights ahead (more would only contend for
-    // the same memory).
-    const unsigned requested = std::max(workers, 1U);
+    // No more workers than heads: every step but attention splits finer than that.
     workers = std::clamp(workers, 1U, unsigned(config_.heads));
-    const unsigned helpers =
-        workers > 1 && readingAhead.load(std::memory_order_relaxed) ? std::min(requested - workers, 3U) : 0;
     Scratch scratch;
     scratch.x = std::move(x);
     scratch.normed.resize(size);
@@ -631,29 +439,12 @@ std::vector<float> TransformerEncoder::encode(std::vector<float> x, unsigned wor
     scratch.result.resize(outputCount());
     scratch.scores.assign(workers, std::vector<float>(std::size_t(tokens) * std::size_t(tokens)));
     if (workers == 1) {
-        encodeShare(Team{0, 1, nullptr, block, false}, scratch);
+        encodeShare(Team{0, 1, nullptr, block}, scratch);
     } else {
         // One job per worker for the whole pass, so the threads start once, not at every step.
-        PollingBarrier sync(workers);
-        const bool streams = weightStreaming.load(std::memory_order_relaxed);
-        std::optional<Readahead> ahead;
-        if (helpers > 0) {
-            std::vector<std::span<const float>> products;
-            for (const Block &layer : blocks_)
-                for (const Linear *linear : {&layer.qkv, &layer.proj, &layer.fc1, &layer.fc2})
-                    products.emplace_back(linear->weight, std::size_t(linear->inputs) * std::size_t(linear->outputs));
-            ahead.emplace(std::move(products), helpers);
-        }
-        parallelFor(workers + helpers, workers + helpers, [&](std::size_t index) {
-            if (index >= workers) {
-                ahead->help(unsigned(index - workers));
-                return;
-            }
-            Readahead *const reading = ahead ? &*ahead : nullptr;
-            encodeShare(Team{unsigned(index), workers, &sync, block, streams, reading}, scratch);
-            if (reading && index == 0)
-                reading->finish();
-        });
+        std::barrier<> sync(static_cast<std::ptrdiff_t>(workers));
+        parallelFor(workers, workers,
+                    [&](std::size_t index) { encodeShare(Team{unsigned(index), workers, &sync, block}, scratch); });
     }
     return std::move(scratch.result);
 }

@@ -62,14 +62,6 @@ public:
     // benchmarks; every element takes the same path however the work is shared, so results stay
     // equal across worker counts either way.
     static void setUsesVectorMath(bool uses);
-    // A worker of a split text that waits for the others at a step's end fetches the weight rows
-    // of its next product meanwhile (on by default). A switch for the benchmarks; it changes
-    // only when the weights reach the caches, never a value.
-    static void setStreamsWeightsWhileWaiting(bool streams);
-    // Threads asked of a split text beyond its heads read each weight into the shared cache while
-    // the workers multiply the one before (on by default). A switch for the benchmarks; the
-    // helpers only read, so no value changes.
-    static void setReadsWeightsAhead(bool reads);
 
     // An image tower whose dimensions the weights give (a class token and a linear head, the
     // head count from the metadata's "num_heads"); throws ModelRuntimeError when they give none.
@@ -87,9 +79,8 @@ public:
     // One image, channels first (channels x imageSize x imageSize). Safe to call concurrently:
     // the weights are only read and the scratch belongs to the call.
     std::vector<float> runImage(std::span<const float> pixels) const;
-    // sequenceLength token ids; every step is split over `workers`, at most one a head (the
-    // products by their output columns, attention by heads, norms by rows), which meet at a
-    // barrier after each step; up to three workers beyond the heads read the weights ahead.
+    // sequenceLength token ids; every step is split over `workers` (the products by their output
+    // columns, attention by heads, norms by rows), which meet at a barrier after each step.
     std::vector<float> runText(std::span<const std::int64_t> ids, unsigned workers = 1) const;
 
 private:

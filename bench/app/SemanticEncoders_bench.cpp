@@ -210,53 +210,36 @@ void BM_EmbedThumbnailsAgainstForward(benchmark::State &state)
 BENCHMARK(BM_EmbedThumbnailsAgainstForward)->Arg(1)->Arg(8)->ArgName("workers")->Iterations(2)->Repetitions(5)->Unit(benchmark::kSecond)->UseRealTime();
 
 // A text query against the time its products need at the single-core rate measured beside it:
-// on one core, and split over all of them (the bound then divides by the workers that multiply,
-// one a head; the cores left read the weights ahead). The split query also runs without its
-// workers fetching their next weights while they wait, and without the cores that read ahead,
-// alternated with the query and the products.
+// on one core, and split over all of them (the bound then divides by the core count).
 void BM_TextQueryAgainstProducts(benchmark::State &state)
 {
     const TransformerEncoder &network = *towers().text;
-    const unsigned threads = state.range(0) == 0 ? physicalCoreCount() : unsigned(state.range(0));
-    // The encoder multiplies on at most one worker a head.
-    const unsigned workers = std::min(threads, unsigned(network.config().heads));
+    // The encoder uses at most one worker a head.
+    const unsigned workers = std::min(state.range(0) == 0 ? physicalCoreCount() : unsigned(state.range(0)),
+                                      unsigned(network.config().heads));
     const std::vector<Product> list = products(network.config());
     std::vector<std::int64_t> ids(64, 1);
     for (std::size_t index = 0; index < 10; ++index)
         ids[index] = std::int64_t(1000 + 7919 * index);
-    double query = 0, withoutWaiting = 0, withoutAhead = 0, single = 0;
-    bool equal = network.runText(ids, threads) == network.runText(ids, 1);
-    const auto timed = [&](double &total) {
-        const auto start = Clock::now();
-        std::vector<float> vector = network.runText(ids, threads);
-        total += seconds(start);
-        return vector;
-    };
+    // A split query that is faster only because it computes something else is no figure.
+    if (network.runText(ids, workers) != network.runText(ids, 1)) {
+        state.SkipWithError("the split query gave another vector than one worker");
+        return;
+    }
+    double query = 0, single = 0;
     for (auto _ : state) {
-        const std::vector<float> split = timed(query);
-        if (workers > 1) {
-            TransformerEncoder::setStreamsWeightsWhileWaiting(false);
-            equal = equal && timed(withoutWaiting) == split;
-            TransformerEncoder::setStreamsWeightsWhileWaiting(true);
-            TransformerEncoder::setReadsWeightsAhead(false);
-            equal = equal && timed(withoutAhead) == split;
-            TransformerEncoder::setReadsWeightsAhead(true);
-        }
-        const auto start = Clock::now();
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(network.runText(ids, workers));
+        query += seconds(start);
+        start = Clock::now();
         runProducts(list, 1);
         single += seconds(start);
     }
-    const double iterations = double(state.iterations()), bound = single / workers;
+    const double iterations = double(state.iterations());
     state.counters["query_ms"] = 1e3 * query / iterations;
-    state.counters["bound_ms"] = 1e3 * bound / iterations;
+    state.counters["bound_ms"] = 1e3 * single / iterations / workers;
     state.counters["workers"] = workers;
-    state.counters["times_bound"] = query / bound;
-    if (workers > 1) {
-        state.counters["no_waiting_fetch_times_bound"] = withoutWaiting / bound;
-        state.counters["no_readahead_times_bound"] = withoutAhead / bound;
-        if (!equal)
-            state.SkipWithError("the split query gave another vector than one worker or than itself without its fetches");
-    }
+    state.counters["times_bound"] = query / (single / workers);
 }
 BENCHMARK(BM_TextQueryAgainstProducts)->Arg(1)->Arg(0)->ArgName("workers")->Iterations(5)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -105,9 +105,6 @@ TEST_F(ReferenceModels, WorkersAndConcurrentCallsGiveEqualVectors)
     const auto image = network(QStringLiteral("image-f32.safetensors"), TransformerEncoder::Input::imagePatches);
     const std::vector<float> alone = text->runText(ids, 1);
     EXPECT_EQ(text->runText(ids, 8), alone);
-    TransformerEncoder::setStreamsWeightsWhileWaiting(false);
-    EXPECT_EQ(text->runText(ids, 8), alone);
-    TransformerEncoder::setStreamsWeightsWhileWaiting(true);
     const std::vector<float> single = image->runImage(pixels);
     // Images and split texts at once on the kit's workers, as an index build and a search do.
     std::vector<std::vector<float>> concurrent(16);
