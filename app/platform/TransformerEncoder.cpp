@@ -9,6 +9,7 @@
 #include <atomic>
 #include <barrier>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 
@@ -26,6 +27,7 @@ namespace pondlark {
 namespace {
 
 std::atomic<bool> vectorMath{true};
+std::atomic<bool> claimingWork{true};
 
 float largestOf(const float *values, int count)
 {
@@ -87,6 +89,11 @@ std::int64_t dimension(const ModelTensor *tensor, std::size_t axis)
 void TransformerEncoder::setUsesVectorMath(bool uses)
 {
     vectorMath.store(uses, std::memory_order_relaxed);
+}
+
+void TransformerEncoder::setClaimsWork(bool claims)
+{
+    claimingWork.store(claims, std::memory_order_relaxed);
 }
 
 int TransformerEncoder::Config::positions() const
@@ -189,10 +196,21 @@ std::size_t TransformerEncoder::outputCount() const
 // With a block width, every product is made of the same calls on blocks of that many output
 // columns whatever the team's size, so any number of workers gives the same vector to the bit.
 struct TransformerEncoder::Team {
+    // One step of a split text: its units (rows, heads or blocks of columns) go to whichever
+    // worker asks first, and the step is over once all are done, not once every worker has
+    // come by. A worker the system holds back thus delays no one: the others do its units, and
+    // when it runs again it finds the steps it missed over and catches up.
+    struct alignas(64) Step {
+        std::atomic<int> next{0};
+        std::atomic<int> done{0};
+    };
+
     unsigned index = 0;
     unsigned size = 1;
     std::barrier<> *sync = nullptr;
     int block = 0;
+    Step *steps = nullptr;
+    mutable int reached = 0;
 
     // This worker's contiguous share of count items.
     std::pair<int, int> share(int count) const
@@ -213,6 +231,20 @@ struct TransformerEncoder::Team {
     {
         if (sync)
             sync->arrive_and_wait();
+    }
+    // Runs the units of the next step that no other worker has claimed, then waits until every
+    // unit of the step is done, since the next step reads what all of them wrote.
+    template <typename Unit>
+    void step(int units, const Unit &unit) const
+    {
+        Step &current = steps[reached++];
+        for (int claimed; (claimed = current.next.fetch_add(1, std::memory_order_relaxed)) < units;) {
+            unit(claimed);
+            if (current.done.fetch_add(1, std::memory_order_acq_rel) + 1 == units)
+                current.done.notify_all();
+        }
+        for (int seen; (seen = current.done.load(std::memory_order_acquire)) < units;)
+            current.done.wait(seen, std::memory_order_acquire);
     }
 };
 
@@ -358,7 +390,50 @@ void TransformerEncoder::encodeShare(const Team &team, Scratch &s) const
         applyColumns(layer.weight, layer.bias, layer.inputs, layer.outputs, in, rows, out, columns.first,
                      columns.second, team.block);
     };
-    for (const Block &layer : blocks_) {
+    if (team.steps) {
+        // Rows in fours for the norms, one head at a time for the attention, and the products'
+        // blocks of columns: the same calls as the shares below, only taken as they come.
+        constexpr int normRows = 4;
+        const int rowUnits = (tokens + normRows - 1) / normRows, widthBlocks = (d + team.block - 1) / team.block,
+                  hiddenBlocks = (m + team.block - 1) / team.block;
+        const auto blockColumns = [&](int unit, int count) {
+            return std::pair{unit * team.block, std::min(count, (unit + 1) * team.block)};
+        };
+        for (const Block &layer : blocks_) {
+            team.step(rowUnits, [&](int unit) {
+                layerNorm(layer.norm1, s.x.data(), unit * normRows, std::min(tokens, (unit + 1) * normRows),
+                          s.normed.data());
+            });
+            team.step(config_.heads, [&](int head) {
+                float *scores = s.scores[team.index].data();
+                for (int part = 0; part < 3; ++part)
+                    applyColumns(layer.qkv.weight, layer.qkv.bias, d, 3 * d, s.normed.data(), tokens, s.qkv.data(),
+                                 part * d + head * headWidth, part * d + (head + 1) * headWidth);
+                attend(s.qkv.data(), tokens, s.qkv.data() + d, s.qkv.data() + 2 * d, tokens, 3 * d,
+                       s.attended.data(), d, head, head + 1, scores);
+            });
+            team.step(widthBlocks, [&](int unit) {
+                const auto columns = blockColumns(unit, d);
+                apply(layer.proj, s.attended.data(), tokens, s.hidden.data(), columns);
+                addColumns(s.x.data(), s.hidden.data(), tokens, d, columns.first, columns.second);
+            });
+            team.step(rowUnits, [&](int unit) {
+                layerNorm(layer.norm2, s.x.data(), unit * normRows, std::min(tokens, (unit + 1) * normRows),
+                          s.normed.data());
+            });
+            team.step(hiddenBlocks, [&](int unit) {
+                const auto columns = blockColumns(unit, m);
+                apply(layer.fc1, s.normed.data(), tokens, s.hidden.data(), columns);
+                activate(s.hidden.data(), tokens, m, columns.first, columns.second);
+            });
+            team.step(widthBlocks, [&](int unit) {
+                const auto columns = blockColumns(unit, d);
+                apply(layer.fc2, s.hidden.data(), tokens, s.attended.data(), columns);
+                addColumns(s.x.data(), s.attended.data(), tokens, d, columns.first, columns.second);
+            });
+        }
+    }
+    for (const Block &layer : team.steps ? std::span<const Block>() : std::span<const Block>(blocks_)) {
         layerNorm(layer.norm1, s.x.data(), firstRow, endRow, s.normed.data());
         team.wait();
         // The query, key and value columns of this worker's heads, then their attention.
@@ -443,8 +518,13 @@ std::vector<float> TransformerEncoder::encode(std::vector<float> x, unsigned wor
     } else {
         // One job per worker for the whole pass, so the threads start once, not at every step.
         std::barrier<> sync(static_cast<std::ptrdiff_t>(workers));
-        parallelFor(workers, workers,
-                    [&](std::size_t index) { encodeShare(Team{unsigned(index), workers, &sync, block}, scratch); });
+        // The blocks' steps, when the products come in blocks of columns.
+        std::unique_ptr<Team::Step[]> steps;
+        if (block > 0 && claimingWork.load(std::memory_order_relaxed))
+            steps = std::make_unique<Team::Step[]>(std::size_t(6 * config_.depth));
+        parallelFor(workers, workers, [&](std::size_t index) {
+            encodeShare(Team{unsigned(index), workers, &sync, block, steps.get()}, scratch);
+        });
     }
     return std::move(scratch.result);
 }

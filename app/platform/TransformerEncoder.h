@@ -62,6 +62,11 @@ public:
     // benchmarks; every element takes the same path however the work is shared, so results stay
     // equal across worker counts either way.
     static void setUsesVectorMath(bool uses);
+    // The workers of a split text claim each step's units (rows, heads, blocks of columns) as
+    // they come and wait for the step's last unit, instead of doing fixed shares and meeting at
+    // a barrier (on by default), so a worker the system holds back delays no one. A switch for
+    // the benchmarks; every unit is the same calls whoever runs it, so no value changes.
+    static void setClaimsWork(bool claims);
 
     // An image tower whose dimensions the weights give (a class token and a linear head, the
     // head count from the metadata's "num_heads"); throws ModelRuntimeError when they give none.
@@ -79,8 +84,8 @@ public:
     // One image, channels first (channels x imageSize x imageSize). Safe to call concurrently:
     // the weights are only read and the scratch belongs to the call.
     std::vector<float> runImage(std::span<const float> pixels) const;
-    // sequenceLength token ids; every step is split over `workers` (the products by their output
-    // columns, attention by heads, norms by rows), which meet at a barrier after each step.
+    // sequenceLength token ids; every step is split over `workers` (the products by blocks of
+    // output columns, attention by heads, norms by rows), each step done before the next.
     std::vector<float> runText(std::span<const std::int64_t> ids, unsigned workers = 1) const;
 
 private:

@@ -210,7 +210,9 @@ void BM_EmbedThumbnailsAgainstForward(benchmark::State &state)
 BENCHMARK(BM_EmbedThumbnailsAgainstForward)->Arg(1)->Arg(8)->ArgName("workers")->Iterations(2)->Repetitions(5)->Unit(benchmark::kSecond)->UseRealTime();
 
 // A text query against the time its products need at the single-core rate measured beside it:
-// on one core, and split over all of them (the bound then divides by the core count).
+// on one core, and split over all of them (the bound then divides by the core count). The split
+// query also runs with each worker's fixed share of every step and a barrier after it instead of
+// claimed units, alternated with the query and the products.
 void BM_TextQueryAgainstProducts(benchmark::State &state)
 {
     const TransformerEncoder &network = *towers().text;
@@ -221,20 +223,38 @@ void BM_TextQueryAgainstProducts(benchmark::State &state)
     std::vector<std::int64_t> ids(64, 1);
     for (std::size_t index = 0; index < 10; ++index)
         ids[index] = std::int64_t(1000 + 7919 * index);
-    double query = 0, single = 0;
+    // A split query that is faster only because it computes something else is no figure.
+    const std::vector<float> alone = network.runText(ids, 1);
+    TransformerEncoder::setClaimsWork(false);
+    const bool shared = network.runText(ids, workers) == alone;
+    TransformerEncoder::setClaimsWork(true);
+    if (!shared || network.runText(ids, workers) != alone) {
+        state.SkipWithError("the split query gave another vector than one worker");
+        return;
+    }
+    double query = 0, fixedShares = 0, single = 0;
     for (auto _ : state) {
         auto start = Clock::now();
         benchmark::DoNotOptimize(network.runText(ids, workers));
         query += seconds(start);
+        if (workers > 1) {
+            TransformerEncoder::setClaimsWork(false);
+            start = Clock::now();
+            benchmark::DoNotOptimize(network.runText(ids, workers));
+            fixedShares += seconds(start);
+            TransformerEncoder::setClaimsWork(true);
+        }
         start = Clock::now();
         runProducts(list, 1);
         single += seconds(start);
     }
-    const double iterations = double(state.iterations());
+    const double iterations = double(state.iterations()), bound = single / workers;
     state.counters["query_ms"] = 1e3 * query / iterations;
-    state.counters["bound_ms"] = 1e3 * single / iterations / workers;
+    state.counters["bound_ms"] = 1e3 * bound / iterations;
     state.counters["workers"] = workers;
-    state.counters["times_bound"] = query / (single / workers);
+    state.counters["times_bound"] = query / bound;
+    if (workers > 1)
+        state.counters["fixed_shares_times_bound"] = fixedShares / bound;
 }
 BENCHMARK(BM_TextQueryAgainstProducts)->Arg(1)->Arg(0)->ArgName("workers")->Iterations(5)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -105,6 +105,9 @@ TEST_F(ReferenceModels, WorkersAndConcurrentCallsGiveEqualVectors)
     const auto image = network(QStringLiteral("image-f32.safetensors"), TransformerEncoder::Input::imagePatches);
     const std::vector<float> alone = text->runText(ids, 1);
     EXPECT_EQ(text->runText(ids, 8), alone);
+    TransformerEncoder::setClaimsWork(false);
+    EXPECT_EQ(text->runText(ids, 3), alone);
+    TransformerEncoder::setClaimsWork(true);
     const std::vector<float> single = image->runImage(pixels);
     // Images and split texts at once on the kit's workers, as an index build and a search do.
     std::vector<std::vector<float>> concurrent(16);
