@@ -153,10 +153,6 @@ public:
     // On, a full build of the derived lists fills the inputs the last one handed back; off, every
     // build copies the items into new memory. The kept inputs hold the shared texts of items
     // since removed until the next build overwrites them.
-    // The fewest changed items whose search texts are made on several threads; below it, on the
-    // calling thread alone.
-    std::size_t parallelSearchTextMinimum() const { return parallelSearchTextMinimum_; }
-    void setParallelSearchTextMinimum(std::size_t minimum) { parallelSearchTextMinimum_ = minimum; }
     bool reusesDerivedCacheInputs() const { return reusesDerivedCacheInputs_; }
     void setReusesDerivedCacheInputs(bool reuses)
     {
@@ -164,6 +160,10 @@ public:
         if (!reuses)
             returnedDerivedCacheInputs_.reset();
     }
+    // The fewest changed items whose search texts are made on several threads; below it, on the
+    // calling thread alone.
+    std::size_t parallelSearchTextMinimum() const { return parallelSearchTextMinimum_; }
+    void setParallelSearchTextMinimum(std::size_t minimum) { parallelSearchTextMinimum_ = minimum; }
 
 private:
     void applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, std::string> texts,
