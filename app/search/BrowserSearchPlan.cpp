@@ -3,7 +3,6 @@
 #include "search/BrowserSearchPlan.h"
 
 #include "items/BrowserText.h"
-#include "metadata/AIOriginAssessmentRules.h"
 #include "metadata/HeuristicAIOriginAssessment.h"
 #include "search/SearchRequest.h"
 #include "search/SemanticQueryRanker.h"
@@ -156,7 +155,7 @@ bool containsWholeWord(std::string_view needle, std::string_view haystack)
 
 bool itemCountsAsAIMedia(const BrowserItem &item)
 {
-    return item.metadata && countsAsAIMedia(effectiveAIOriginAssessment(*item.metadata));
+    return item.metadata && countsAsAIMedia(*item.metadata);
 }
 
 bool itemMeetsAIRequirement(const BrowserItem &item, bool requirement)
