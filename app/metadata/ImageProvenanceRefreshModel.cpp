@@ -109,13 +109,14 @@ void ImageProvenanceRefreshModel::start(const std::vector<BrowserItem> &items, b
 {
     cancel();
     auto run = std::make_shared<Run>();
-    for (const BrowserItem &item : items) {
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        const BrowserItem &item = items[position];
         if (!item.fileURL)
             continue;
         std::optional<BrowserItemMetadata> metadata;
         if (item.metadata)
             metadata = *item.metadata;
-        run->inputs.push_back({item.id, *item.fileURL, std::move(metadata)});
+        run->inputs.push_back({item.id, *item.fileURL, std::move(metadata), position});
     }
     if (run->inputs.empty()) {
         progress_ = QStringLiteral("No readable original paths in this selection.");
