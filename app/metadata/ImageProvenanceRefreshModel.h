@@ -26,7 +26,9 @@ namespace pondlark {
 
 struct ImageProvenanceRefreshInput {
     Uuid id;
-    QUrl url;
+    // Held as the item holds it, so that a result is matched to its item by comparing texts,
+    // without a URL made for each.
+    OptionalFileURL url;
     // The item's metadata when the reading began; the result applies only while it still is.
     std::optional<BrowserItemMetadata> metadata;
     // Where the item stood among the items the run began with: the place its result looks first,

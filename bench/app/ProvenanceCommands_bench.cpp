@@ -65,7 +65,7 @@ struct Catalog {
             targets.push_back(position);
             const BrowserItem &item = items[position];
             results.push_back(
-                {{item.id, *item.fileURL, std::nullopt, position}, reread(int(position)), std::nullopt});
+                {{item.id, item.fileURL, std::nullopt, position}, reread(int(position)), std::nullopt});
         }
         controllers.document().session()->setItems(std::move(items));
         controllers.browser().sessionItems().refreshDerivedCachesIfNeeded();

@@ -193,10 +193,10 @@ TEST_F(ProvenanceImport, ResultsFindTheirItemsInALargeCatalogWithAndWithoutTheBi
         for (int index = int(items.size()) - 1; index >= 0; index -= 7) {
             const BrowserItem &item = items[std::size_t(index)];
             const auto hint = std::size_t(results.size() % 3 == 1 ? index - 1 : index);
-            results.push_back({{item.id, *item.fileURL, std::nullopt, hint}, read, std::nullopt});
+            results.push_back({{item.id, item.fileURL, std::nullopt, hint}, read, std::nullopt});
         }
         results.front().input.position = items.size() + 5;
-        results.push_back({{Uuid::random(), *items[1].fileURL, std::nullopt, 1}, read, std::nullopt});
+        results.push_back({{Uuid::random(), items[1].fileURL, std::nullopt, 1}, read, std::nullopt});
         BrowserItemMetadata other = read;
         other.caption = QStringLiteral("a second reading");
         results.push_back({results.front().input, other, std::nullopt});
