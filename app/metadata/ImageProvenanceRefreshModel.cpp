@@ -42,7 +42,8 @@ refreshOne(const ImageProvenanceRefreshInput &input, bool verifyC2PA,
            const C2PAProvenanceService &service, std::stop_token stop)
 {
     ImageProvenanceRefreshResult result{input, std::nullopt, std::nullopt};
-    const QUrl url = *input.url;
+    // An input without an original reads as a missing one.
+    const QUrl url = input.url ? *input.url : QUrl();
     const QString path = url.toLocalFile();
     const SecurityScopedBookmark::ScopedAccess access(path);
     if (stop.stop_requested()) {
