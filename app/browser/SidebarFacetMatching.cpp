@@ -3,7 +3,6 @@
 
 #include "browser/BrowserItemSorter.h"
 #include "items/BrowserText.h"
-#include "metadata/AIOriginAssessmentRules.h"
 #include "metadata/HeuristicAIOriginAssessment.h"
 
 namespace pondlark {
@@ -71,7 +70,7 @@ bool matches(const SidebarFacet &facet, const BrowserItem &item)
         return item.originalStatus == BrowserItemOriginalStatus::offline;
     case Kind::aiMedia:
     case Kind::nonAIMedia: {
-        const bool isAIMedia = item.metadata && countsAsAIMedia(effectiveAIOriginAssessment(*item.metadata));
+        const bool isAIMedia = item.metadata && countsAsAIMedia(*item.metadata);
         return isAIMedia == (facet.kind == Kind::aiMedia);
     }
     }

@@ -18,6 +18,7 @@ namespace pondlark {
 namespace {
 
 std::atomic<bool> filtersItemLookups{true};
+std::atomic<bool> triesPositionHints{true};
 
 // A bit per slot, set for the wanted identifiers: an identifier whose bit is clear is not one of
 // them. Sixty-four slots per wanted identifier keep it within the first-level cache for a
@@ -52,31 +53,52 @@ private:
     std::vector<std::uint64_t> words_;
 };
 
-// The first position of each of the identifiers that the items hold. A table of the few wanted
-// identifiers, not of every item: one of a whole large catalog costs more than the edit itself.
-template <class Records, class IDOf>
+// No record says where its item stood.
+struct NoPositionHint {
+    template <class Record> std::optional<std::size_t> operator()(const Record &) const { return std::nullopt; }
+};
+
+// The position of each of the identifiers that the items hold: where its record's hint says, when
+// the item there has it, else the first. A table of the few wanted identifiers, not of every item:
+// one of a whole large catalog costs more than the edit itself. Only the records whose hint misses
+// are looked for in a pass over the items.
+template <class Records, class IDOf, class HintOf = NoPositionHint>
 std::unordered_map<Uuid, std::size_t> positionsOf(const std::vector<BrowserItem> &items, const Records &records,
-                                                  IDOf idOf)
+                                                  IDOf idOf, HintOf hintOf = {})
 {
     constexpr std::size_t unseen = std::numeric_limits<std::size_t>::max();
     std::unordered_map<Uuid, std::size_t> positions;
     positions.reserve(records.size());
-    const bool filters = filtersItemLookups.load(std::memory_order_relaxed);
-    IdentifierFilter filter(filters ? records.size() : 0);
+    const bool hints = triesPositionHints.load(std::memory_order_relaxed);
+    std::size_t missing = 0;
     for (const auto &record : records) {
-        positions.try_emplace(idOf(record), unseen);
-        if (filters)
-            filter.add(idOf(record));
-    }
-    std::size_t missing = positions.size();
-    for (std::size_t index = 0; index < items.size() && missing > 0; ++index) {
-        const Uuid &id = items[index].id;
-        if (filters && !filter.mayHold(id))
+        const auto [entry, added] = positions.try_emplace(idOf(record), unseen);
+        if (!added)
             continue;
-        const auto found = positions.find(id);
-        if (found != positions.end() && found->second == unseen) {
-            found->second = index;
-            --missing;
+        const std::optional<std::size_t> hint = hints ? hintOf(record) : std::nullopt;
+        if (hint && *hint < items.size() && items[*hint].id == entry->first)
+            entry->second = *hint;
+        else
+            ++missing;
+    }
+    if (missing > 0) {
+        const bool filters = filtersItemLookups.load(std::memory_order_relaxed);
+        IdentifierFilter filter(filters ? missing : 0);
+        if (filters) {
+            for (const auto &entry : positions) {
+                if (entry.second == unseen)
+                    filter.add(entry.first);
+            }
+        }
+        for (std::size_t index = 0; index < items.size() && missing > 0; ++index) {
+            const Uuid &id = items[index].id;
+            if (filters && !filter.mayHold(id))
+                continue;
+            const auto found = positions.find(id);
+            if (found != positions.end() && found->second == unseen) {
+                found->second = index;
+                --missing;
+            }
         }
     }
     std::erase_if(positions, [](const auto &entry) { return entry.second == unseen; });
@@ -102,6 +124,11 @@ std::int64_t writeMetadata(CatalogEditController &edit, const std::vector<std::s
 void setFiltersItemLookups(bool on)
 {
     filtersItemLookups.store(on, std::memory_order_relaxed);
+}
+
+void setTriesPositionHints(bool on)
+{
+    triesPositionHints.store(on, std::memory_order_relaxed);
 }
 
 std::int64_t applyC2PAChecks(CatalogEditController &edit, const std::vector<C2PAItemCheck> &checks,
@@ -142,7 +169,8 @@ std::int64_t importProvenance(CatalogEditController &edit,
         return 0;
     const std::vector<BrowserItem> &items = edit.session->items();
     const std::unordered_map<Uuid, std::size_t> positionByID = positionsOf(
-        items, results, [](const ImageProvenanceRefreshResult &result) { return result.input.id; });
+        items, results, [](const ImageProvenanceRefreshResult &result) { return result.input.id; },
+        [](const ImageProvenanceRefreshResult &result) { return result.input.position; });
     std::vector<std::size_t> positions;
     std::unordered_map<std::size_t, BrowserItemMetadata> written;
     for (const ImageProvenanceRefreshResult &result : results) {

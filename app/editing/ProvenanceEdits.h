@@ -36,6 +36,10 @@ std::int64_t importProvenance(CatalogEditController &edit,
 // item's identifier against a small bit table of the wanted ones, so that the catalog's other
 // items skip the lookup. Process-wide; benchmarks turn it off to measure what it gains.
 void setFiltersItemLookups(bool on);
+// Speed switch, on by default: a result whose input tells where its item stood is looked for
+// there first, and the pass over the catalog's items is left out when every result's item is
+// found so. Process-wide; benchmarks turn it off to measure what it gains.
+void setTriesPositionHints(bool on);
 
 // Why decisions prepared for a review are refused; what() is the text the review window shows.
 class CatalogReviewEditError : public std::runtime_error {

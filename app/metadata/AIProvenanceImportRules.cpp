@@ -160,6 +160,14 @@ std::vector<AIProvenanceConflict> conflicts(const AIProvenanceImport &import)
     return result;
 }
 
+Kind importedKind(const AIProvenanceImport &import)
+{
+    return derivedKind(import, [](const Observation &observation) {
+        return observation.scope == Scope::currentImage &&
+               (observation.basis == Basis::embedded || observation.basis == Basis::validatedClaim);
+    });
+}
+
 AIOriginAssessment assessment(const AIProvenanceImport &import)
 {
     AIOriginAssessment::Evidence evidence;
@@ -177,10 +185,7 @@ AIOriginAssessment assessment(const AIProvenanceImport &import)
             break;
         }
     }
-    const Kind kind = derivedKind(import, [](const Observation &observation) {
-        return observation.scope == Scope::currentImage &&
-               (observation.basis == Basis::embedded || observation.basis == Basis::validatedClaim);
-    });
+    const Kind kind = importedKind(import);
     const Kind validatedKind = derivedKind(import, [](const Observation &observation) {
         return observation.scope == Scope::currentImage && observation.basis == Basis::validatedClaim;
     });

@@ -29,6 +29,8 @@ AIProvenanceImport makeAIProvenanceImport(std::vector<AIProvenanceImport::Observ
 std::optional<std::string> agreedValue(AIProvenanceImport::Field field, const AIProvenanceImport &import);
 std::vector<AIProvenanceConflict> conflicts(const AIProvenanceImport &import);
 AIOriginAssessment assessment(const AIProvenanceImport &import);
+// The kind that assessment gives, without its evidence.
+AIOriginAssessment::Kind importedKind(const AIProvenanceImport &import);
 
 std::string_view scopeTitle(AIProvenanceImport::Scope scope);
 

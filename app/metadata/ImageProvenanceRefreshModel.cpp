@@ -42,21 +42,23 @@ refreshOne(const ImageProvenanceRefreshInput &input, bool verifyC2PA,
            const C2PAProvenanceService &service, std::stop_token stop)
 {
     ImageProvenanceRefreshResult result{input, std::nullopt, std::nullopt};
-    const QString path = input.url.toLocalFile();
+    // An input without an original reads as a missing one.
+    const QUrl url = input.url ? *input.url : QUrl();
+    const QString path = url.toLocalFile();
     const SecurityScopedBookmark::ScopedAccess access(path);
     if (stop.stop_requested()) {
         result.issue = cancelledText();
         return result;
     }
-    const std::optional<QString> identity = C2PAProvenanceService::provenanceFileVersionKey(input.url);
-    const std::optional<QString> fingerprint = fingerprintOf(input.url);
+    const std::optional<QString> identity = C2PAProvenanceService::provenanceFileVersionKey(url);
+    const std::optional<QString> fingerprint = fingerprintOf(url);
     if (!identity || !fingerprint || !RegularFile::open(path)) {
         result.issue = QStringLiteral("Original is missing or unreadable");
         return result;
     }
     BrowserItemMetadata metadata;
     try {
-        metadata = ImageProvenanceRefreshModel::loadProvenanceMetadata(input.url, input.metadata, verifyC2PA,
+        metadata = ImageProvenanceRefreshModel::loadProvenanceMetadata(url, input.metadata, verifyC2PA,
                                                                        *fingerprint, service, stop);
     } catch (const std::exception &error) {
         result.issue = QString::fromStdString(errorText(error));
@@ -66,7 +68,7 @@ refreshOne(const ImageProvenanceRefreshInput &input, bool verifyC2PA,
         result.issue = cancelledText();
         return result;
     }
-    if (C2PAProvenanceService::provenanceFileVersionKey(input.url) != identity) {
+    if (C2PAProvenanceService::provenanceFileVersionKey(url) != identity) {
         result.issue = QStringLiteral("Original changed during import");
         return result;
     }
@@ -78,7 +80,7 @@ refreshOne(const ImageProvenanceRefreshInput &input, bool verifyC2PA,
 
 bool ImageProvenanceRefreshResult::isApplicable(const BrowserItem &item) const
 {
-    if (issue || !metadata || item.id != input.id || !item.fileURL || *item.fileURL != input.url)
+    if (issue || !metadata || item.id != input.id || !item.fileURL || item.fileURL != input.url)
         return false;
     if (!item.metadata || !input.metadata)
         return !item.metadata && !input.metadata;
@@ -109,13 +111,14 @@ void ImageProvenanceRefreshModel::start(const std::vector<BrowserItem> &items, b
 {
     cancel();
     auto run = std::make_shared<Run>();
-    for (const BrowserItem &item : items) {
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        const BrowserItem &item = items[position];
         if (!item.fileURL)
             continue;
         std::optional<BrowserItemMetadata> metadata;
         if (item.metadata)
             metadata = *item.metadata;
-        run->inputs.push_back({item.id, *item.fileURL, std::move(metadata)});
+        run->inputs.push_back({item.id, item.fileURL, std::move(metadata), position});
     }
     if (run->inputs.empty()) {
         progress_ = QStringLiteral("No readable original paths in this selection.");

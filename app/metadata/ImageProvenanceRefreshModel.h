@@ -26,9 +26,14 @@ namespace pondlark {
 
 struct ImageProvenanceRefreshInput {
     Uuid id;
-    QUrl url;
+    // Held as the item holds it, so that a result is matched to its item by comparing texts,
+    // without a URL made for each.
+    OptionalFileURL url;
     // The item's metadata when the reading began; the result applies only while it still is.
     std::optional<BrowserItemMetadata> metadata;
+    // Where the item stood among the items the run began with: the place its result looks first,
+    // checked against the identifier before use.
+    std::optional<std::size_t> position = std::nullopt;
 };
 
 struct ImageProvenanceRefreshResult {
@@ -60,7 +65,8 @@ public:
     // The verifier of later runs with verification; the standard one when absent.
     void setC2PAService(std::optional<C2PAProvenanceService> service) { service_ = std::move(service); }
 
-    // Cancels a run in progress, then reads the originals of the items that have one.
+    // Cancels a run in progress, then reads the originals of the items that have one. Given the
+    // catalog's own items, each result finds its item without a search.
     void start(const std::vector<BrowserItem> &items, bool verifyC2PA, Apply apply);
     // Batches already applied stay applied; the one in flight is dropped.
     void cancel();

@@ -3,7 +3,6 @@
 #include "search/BrowserSearchPlan.h"
 
 #include "items/BrowserText.h"
-#include "metadata/AIOriginAssessmentRules.h"
 #include "metadata/HeuristicAIOriginAssessment.h"
 #include "search/SearchRequest.h"
 #include "search/SemanticQueryRanker.h"
@@ -12,11 +11,35 @@ namespace pondlark {
 
 namespace {
 
-void addPresent(QStringList &pieces, const std::optional<QString> &text)
-{
-    if (text)
-        pieces.append(*text);
-}
+// Pieces joined by single spaces, empty ones included, as QStringList::join gives them: built in
+// one text, without a list of copies that grows and is joined afterwards.
+class SpaceJoinedText {
+public:
+    // Room for most items' texts at once, so that the appends seldom grow it.
+    SpaceJoinedText() { text_.reserve(512); }
+    void add(QStringView piece)
+    {
+        if (!first_)
+            text_.append(u' ');
+        first_ = false;
+        text_.append(piece);
+    }
+    void add(const QStringList &pieces)
+    {
+        for (const QString &piece : pieces)
+            add(piece);
+    }
+    void addPresent(const OptionalText &text)
+    {
+        if (text)
+            add(text.view());
+    }
+    QString take() { return std::move(text_); }
+
+private:
+    QString text_;
+    bool first_ = true;
+};
 
 // The code point of the UTF-8 sequence that starts at start. A code point beyond the basic plane
 // is never a word character, as a lone half of its UTF-16 pair is not.
@@ -156,7 +179,7 @@ bool containsWholeWord(std::string_view needle, std::string_view haystack)
 
 bool itemCountsAsAIMedia(const BrowserItem &item)
 {
-    return item.metadata && countsAsAIMedia(effectiveAIOriginAssessment(*item.metadata));
+    return item.metadata && countsAsAIMedia(*item.metadata);
 }
 
 bool itemMeetsAIRequirement(const BrowserItem &item, bool requirement)
@@ -173,23 +196,23 @@ QString browserSearchText(const BrowserItem &item, const QStringList &classifica
 
 QString browserSearchText(const BrowserItem &item, const QStringList &classificationLabels, bool countsAsAIMedia)
 {
-    QStringList pieces;
-    pieces.append(item.title);
-    pieces.append(item.colorLabelDisplayName());
+    SpaceJoinedText pieces;
+    pieces.add(item.title);
+    pieces.add(item.colorLabelDisplayName());
     if (item.rating >= 1)
-        pieces.append(QString::number(item.rating) + QStringLiteral(" stars"));
-    pieces.append(classificationLabels);
+        pieces.add(QString::number(item.rating) + QStringLiteral(" stars"));
+    pieces.add(classificationLabels);
     if (countsAsAIMedia) {
-        pieces.append(QStringLiteral("AI"));
-        pieces.append(QStringLiteral("AI media"));
-        pieces.append(QStringLiteral("artificial intelligence"));
-        pieces.append(QStringLiteral("generated media"));
+        pieces.add(u"AI");
+        pieces.add(u"AI media");
+        pieces.add(u"artificial intelligence");
+        pieces.add(u"generated media");
     }
-    pieces.append(item.keywords);
-    pieces.append(item.people);
-    pieces.append(item.categories);
-    pieces.append(item.hierarchicalKeywords);
-    addPresent(pieces, item.notes);
+    pieces.add(item.keywords);
+    pieces.add(item.people);
+    pieces.add(item.categories);
+    pieces.add(item.hierarchicalKeywords);
+    pieces.addPresent(item.notes);
     if (item.metadata) {
         const BrowserItemMetadata &metadata = *item.metadata;
         for (const OptionalText *text : {&metadata.title,
@@ -214,10 +237,10 @@ QString browserSearchText(const BrowserItem &item, const QStringList &classifica
                                                    &metadata.cameraModel,
                                                    &metadata.lens,
                                                    &metadata.colorSpace})
-            addPresent(pieces, *text);
-        pieces.append(metadata.keywords);
+            pieces.addPresent(*text);
+        pieces.add(metadata.keywords);
     }
-    return pieces.join(u' ');
+    return pieces.take();
 }
 
 std::string foldedCatalogSetSearchText(const QStringList &catalogSets)
@@ -227,18 +250,23 @@ std::string foldedCatalogSetSearchText(const QStringList &catalogSets)
 
 QString browserPathSearchText(const BrowserItem &item)
 {
-    QStringList pieces{item.title, item.subtitle};
-    const std::optional<QString> sourcePath = item.metadata ? item.metadata->sourcePath : std::nullopt;
-    if (item.fileURL)
-        pieces.append(item.fileURL->path());
-    else
-        pieces.append(sourcePath.value_or(item.subtitle));
-    if (item.fileURL)
-        pieces.append(item.fileURL->path());
-    addPresent(pieces, sourcePath);
-    addPresent(pieces, item.sidecarPath);
-    addPresent(pieces, item.volumeName);
-    return pieces.join(u' ');
+    SpaceJoinedText pieces;
+    pieces.add(item.title);
+    pieces.add(item.subtitle);
+    const OptionalText noSourcePath;
+    const OptionalText &sourcePath = item.metadata ? item.metadata->sourcePath : noSourcePath;
+    if (item.fileURL) {
+        // Twice, as the text has always held it.
+        const QString path = item.fileURL->path();
+        pieces.add(path);
+        pieces.add(path);
+    } else {
+        pieces.add(sourcePath ? sourcePath.view() : QStringView(item.subtitle));
+    }
+    pieces.addPresent(sourcePath);
+    pieces.addPresent(item.sidecarPath);
+    pieces.addPresent(item.volumeName);
+    return pieces.take();
 }
 
 } // namespace pondlark

@@ -7,7 +7,6 @@
 #include "items/BrowserText.h"
 #include "items/FolderPaths.h"
 #include "legacy/CatalogPathCollections.h"
-#include "metadata/AIOriginAssessmentRules.h"
 #include "metadata/HeuristicAIOriginAssessment.h"
 
 #include <QHash>
@@ -405,7 +404,7 @@ SidebarFacetItem SidebarFacetItem::from(const BrowserItem &item, const SmartOrig
     summary.people = item.people;
     summary.placePaths = placePath(item);
     summary.fileTypeDisplayName = item.kindDisplayName();
-    summary.isAIMedia = item.metadata && countsAsAIMedia(effectiveAIOriginAssessment(*item.metadata));
+    summary.isAIMedia = item.metadata && countsAsAIMedia(*item.metadata);
     return summary;
 }
 

@@ -14,6 +14,7 @@
 #include "editing/ProvenanceEdits.h"
 #include "metadata/C2PAOriginalChecks.h"
 #include "metadata/C2PAProvenanceService.h"
+#include "metadata/HeuristicAIOriginAssessment.h"
 #include "platform/UndoManager.h"
 #include "records/UnicodeText.h"
 #include "shell/MainWindowControllers.h"
@@ -63,7 +64,8 @@ struct Catalog {
             const std::size_t position = std::size_t(index) * (catalogSize / resultCount);
             targets.push_back(position);
             const BrowserItem &item = items[position];
-            results.push_back({{item.id, *item.fileURL, std::nullopt}, reread(int(position)), std::nullopt});
+            results.push_back(
+                {{item.id, item.fileURL, std::nullopt, position}, reread(int(position)), std::nullopt});
         }
         controllers.document().session()->setItems(std::move(items));
         controllers.browser().sessionItems().refreshDerivedCachesIfNeeded();
@@ -93,11 +95,14 @@ struct Catalog {
 };
 
 // Arguments: the item lookup's bit table on or off, ASCII text handled without ICU on or off, the
-// fewest changed items whose search texts are made on several threads.
+// fewest changed items whose search texts are made on several threads, the results' position
+// hints tried or not, the AI-media decision read from the import's kind or from a whole verdict.
 void BM_ImportProvenance(benchmark::State &state)
 {
     setFiltersItemLookups(state.range(0) != 0);
     text::setFoldsASCIIDirectly(state.range(1) != 0);
+    setTriesPositionHints(state.range(3) != 0);
+    setDecidesAIMediaDirectly(state.range(4) != 0);
     Catalog catalog;
     catalog.controllers.browser().sessionItems().setParallelSearchTextMinimum(std::size_t(state.range(2)));
     const Uuid sessionID = catalog.session().id();
@@ -111,6 +116,8 @@ void BM_ImportProvenance(benchmark::State &state)
     }
     setFiltersItemLookups(true);
     text::setFoldsASCIIDirectly(true);
+    setTriesPositionHints(true);
+    setDecidesAIMediaDirectly(true);
 }
 
 void BM_ImportProvenanceReference(benchmark::State &state)
@@ -183,12 +190,15 @@ void BM_VerifyC2PAReference(benchmark::State &state)
 
 BENCHMARK(BM_ImportProvenanceReference)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ImportProvenance)
-    ->ArgNames({"filter", "ascii", "parallelFrom"})
-    ->Args({1, 1, 2'000})
-    ->Args({0, 1, 2'000})
-    ->Args({1, 0, 2'000})
-    ->Args({1, 1, 500})
-    ->Args({1, 1, 100})
+    ->ArgNames({"filter", "ascii", "parallelFrom", "hints", "direct"})
+    ->Args({1, 1, 2'000, 1, 1})
+    ->Args({1, 1, 2'000, 0, 1})
+    ->Args({1, 1, 2'000, 1, 0})
+    ->Args({1, 1, 2'000, 0, 0})
+    ->Args({0, 1, 2'000, 0, 1})
+    ->Args({1, 0, 2'000, 1, 1})
+    ->Args({1, 1, 500, 1, 1})
+    ->Args({1, 1, 100, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
 BENCHMARK(BM_VerifyC2PAReference)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -172,13 +172,15 @@ TEST_F(ProvenanceImport, AnImportAndItsUndoReachSearchAndTheAIMediaSet)
 }
 
 // The results' items are found in a catalog far larger than the results, wherever they stand and
-// in any order, with the identifier bit table and without it; an identifier the catalog lacks and a
-// second result for one item change nothing.
-TEST_F(ProvenanceImport, ResultsFindTheirItemsInALargeCatalogWithAndWithoutTheBitTable)
+// in any order, with the identifier bit table and without it, with the results' position hints and
+// without them; a hint that is stale or past the end, an identifier the catalog lacks (its hint at
+// another item) and a second result for one item change nothing.
+TEST_F(ProvenanceImport, ResultsFindTheirItemsInALargeCatalogWithAndWithoutTheBitTableAndHints)
 {
-    for (const bool filters : {true, false}) {
-        SCOPED_TRACE(filters);
+    for (const auto &[filters, hints] : {std::pair{true, true}, {true, false}, {false, true}}) {
+        SCOPED_TRACE(::testing::Message() << "filters " << filters << ", hints " << hints);
         setFiltersItemLookups(filters);
+        setTriesPositionHints(hints);
         std::vector<BrowserItem> items;
         for (int index = 0; index < 3'000; ++index)
             items.push_back(testing::itemAt(QStringLiteral("/photos/IMG_%1.PNG").arg(index)));
@@ -187,11 +189,14 @@ TEST_F(ProvenanceImport, ResultsFindTheirItemsInALargeCatalogWithAndWithoutTheBi
         read.caption = QStringLiteral("a lake at dawn");
         std::vector<ImageProvenanceRefreshResult> results;
         // From the last item back, every seventh: the results run against the catalog's order.
+        // Every third hint points at the neighbour, as after an item before it was removed.
         for (int index = int(items.size()) - 1; index >= 0; index -= 7) {
             const BrowserItem &item = items[std::size_t(index)];
-            results.push_back({{item.id, *item.fileURL, std::nullopt}, read, std::nullopt});
+            const auto hint = std::size_t(results.size() % 3 == 1 ? index - 1 : index);
+            results.push_back({{item.id, item.fileURL, std::nullopt, hint}, read, std::nullopt});
         }
-        results.push_back({{Uuid::random(), *items[1].fileURL, std::nullopt}, read, std::nullopt});
+        results.front().input.position = items.size() + 5;
+        results.push_back({{Uuid::random(), items[1].fileURL, std::nullopt, 1}, read, std::nullopt});
         BrowserItemMetadata other = read;
         other.caption = QStringLiteral("a second reading");
         results.push_back({results.front().input, other, std::nullopt});
@@ -207,6 +212,7 @@ TEST_F(ProvenanceImport, ResultsFindTheirItemsInALargeCatalogWithAndWithoutTheBi
         }
     }
     setFiltersItemLookups(true);
+    setTriesPositionHints(true);
 }
 
 TEST_F(ProvenanceImport, IssuesAreListedByFileAndCappedAndLongDetailsCut)

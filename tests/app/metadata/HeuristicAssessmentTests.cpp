@@ -1,6 +1,7 @@
 // The heuristic AI-origin verdict from metadata texts and paths, and provenance imports written
 // into item metadata.
 #include "metadata/AIOriginAssessmentRules.h"
+#include "metadata/AIProvenanceImportRules.h"
 #include "metadata/HeuristicAIOriginAssessment.h"
 #include "metadata/SourceAttributedAssessment.h"
 
@@ -186,4 +187,66 @@ TEST(SourceAttributedAssessment, ReplacesTheVerdictAndKeepsTheUsersDecision)
     sourceAttributedAssessment(fresh, import, std::nullopt, std::nullopt);
     EXPECT_FALSE(fresh.aiOriginAssessment->manualOverride);
     EXPECT_TRUE(fresh.aiOriginAssessment->evidence.manual.empty());
+}
+
+TEST(HeuristicAIOriginAssessment, AIMediaAnswerWithoutTheWholeVerdictIsTheSame)
+{
+    using Observation = AIProvenanceImport::Observation;
+    const auto withImport = [](std::vector<Observation> observations) {
+        BrowserItemMetadata metadata = recordAt(QStringLiteral("/photos/IMG_0002.PNG"));
+        metadata.provenanceImport = makeAIProvenanceImport(std::move(observations), {}, std::nullopt, std::nullopt);
+        return metadata;
+    };
+    const auto stored = [](Kind kind, std::optional<Kind> override, AIOriginAssessment::Evidence evidence) {
+        BrowserItemMetadata metadata = recordAt(QStringLiteral("/photos/IMG_0003.JPG"));
+        metadata.aiOriginAssessment =
+            makeAIOriginAssessment(1, std::nullopt, std::nullopt, std::nullopt, kind, override, evidence);
+        return metadata;
+    };
+    const Observation prompt{Field::prompt, "a lake", "parameters", Basis::embedded, Scope::currentImage};
+    const Observation seed{Field::seed, "7", "parameters", Basis::embedded, Scope::currentImage};
+    const Observation generated{Field::digitalSourceType, "trainedAlgorithmicMedia", "c2pa", Basis::validatedClaim,
+                                Scope::currentImage};
+    const Observation edited{Field::digitalSourceType, "compositeWithTrainedAlgorithmicMedia", "xmp",
+                             Basis::embedded, Scope::currentImage};
+    const auto as = [](Observation observation, Basis basis, Scope scope = Scope::currentImage) {
+        observation.basis = basis;
+        observation.scope = scope;
+        return observation;
+    };
+    BrowserItemMetadata storedOverImport = withImport({prompt, seed});
+    storedOverImport.aiOriginAssessment = stored(Kind::nonAI, std::nullopt, {}).aiOriginAssessment;
+    BrowserItemMetadata generatorText = recordAt(QStringLiteral("/photos/IMG_0004.JPG"));
+    generatorText.aiGenerator = QStringLiteral("Some Model");
+    const std::vector<std::pair<const char *, BrowserItemMetadata>> cases{
+        {"nothing", BrowserItemMetadata{}},
+        {"plain path", recordAt(QStringLiteral("/photos/IMG_0001.JPG"))},
+        {"generator named in the path only", recordAt(QStringLiteral("/photos/midjourney/lake.png"))},
+        {"generator text", generatorText},
+        {"embedded prompt and seed", withImport({prompt, seed})},
+        {"blank embedded texts",
+         withImport({{Field::prompt, "", "", Basis::embedded, Scope::currentImage},
+                     {Field::seed, " ", "", Basis::embedded, Scope::currentImage}})},
+        {"prompt alone", withImport({prompt})},
+        {"signed generated", withImport({generated})},
+        {"embedded edited", withImport({edited})},
+        {"generated and edited", withImport({generated, edited})},
+        {"unverified claims", withImport({as(prompt, Basis::unverifiedClaim), as(seed, Basis::unverifiedClaim)})},
+        {"file-name hints", withImport({as(prompt, Basis::filenameHint), as(seed, Basis::filenameHint)})},
+        {"other image's scope", withImport({as(generated, Basis::validatedClaim, Scope::unresolved)})},
+        {"empty import", withImport({})},
+        {"stored generated", stored(Kind::generated, std::nullopt, {{}, {"Prompt: a lake"}, {}, {}, {}})},
+        {"stored file-name hint only", stored(Kind::generated, std::nullopt, {{}, {}, {"Filename ID: x"}, {}, {}})},
+        {"stored correction", stored(Kind::unknown, Kind::edited, {})},
+        {"stored over an import", storedOverImport},
+    };
+    int aiMedia = 0;
+    for (const auto &[name, metadata] : cases) {
+        const bool expected = countsAsAIMedia(effectiveAIOriginAssessment(metadata));
+        EXPECT_EQ(countsAsAIMedia(metadata), expected) << name;
+        aiMedia += expected ? 1 : 0;
+    }
+    // Both answers occur, so that the table compares something.
+    EXPECT_GT(aiMedia, 2);
+    EXPECT_LT(aiMedia, int(cases.size()) - 2);
 }
