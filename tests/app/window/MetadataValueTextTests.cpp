@@ -199,5 +199,45 @@ TEST(MetadataValueTextTest, HeightFollowsTheWidthInLines)
     EXPECT_EQ(row.shownValue(), QStringLiteral("short"));
 }
 
+// A shown value given a new text that shares own lines with the old one shows, measures and
+// draws it as a value laid out whole would: own lines kept, wrapped, cut, empty or last.
+TEST(MetadataValueTextTest, ANewTextSharingOwnLinesShowsAsOneLaidOutAnew)
+{
+    const QString source = QStringLiteral("Current image \u00b7 PNG[12]/parameters\n");
+    const QString longLine = QStringLiteral("a heron at dawn ").repeated(60);
+    struct Case {
+        QString before;
+        QString after;
+        int maxLines;
+        int width;
+    };
+    const Case cases[] = {
+        {source + QStringLiteral("claimed value 3"), source + QStringLiteral("claimed value 4"), 4, 300},
+        {source + QStringLiteral("claimed value 3"), source + QStringLiteral("claimed value 4"), 4, 120},
+        {source + QStringLiteral("claimed value 3"), source + QStringLiteral("claimed value 4"), 1, 300},
+        {QStringLiteral("1\n2\n3\n4\n5"), QStringLiteral("1\n2\n3\n4\n6"), 4, 200},
+        {QStringLiteral("1\n2\n3\n4\n5"), QStringLiteral("1\n2\n3\n"), 4, 200},
+        {QStringLiteral("a\n\nb"), QStringLiteral("a\n\nc\n\n\n"), 4, 200},
+        {longLine + QStringLiteral("\nend"), longLine + QStringLiteral("\nfinish"), 4, 200},
+        {source + longLine, source + longLine + QStringLiteral("!"), 4, 200},
+        {source + QStringLiteral("\u05e9\u05dc\u05d5\u05dd"), source + QStringLiteral("\u05e9\u05dc"), 4, 300},
+    };
+    for (const Case &c : cases) {
+        ShownValue reused(c.before, c.maxLines, c.width);
+        reused.text->setText(c.after, c.maxLines);
+        settle();
+        MetadataValueText::setReusesUnchangedLines(false);
+        ShownValue fresh(c.after, c.maxLines, c.width);
+        MetadataValueText::setReusesUnchangedLines(true);
+        ASSERT_EQ(reused.text->width(), fresh.text->width());
+        EXPECT_EQ(reused.text->shownText(), fresh.text->shownText()) << c.after.left(20).toStdString();
+        EXPECT_EQ(reused.text->heightForWidth(c.width), fresh.text->heightForWidth(c.width))
+            << c.after.left(20).toStdString();
+        reused.text->selectAll();
+        fresh.text->selectAll();
+        EXPECT_EQ(reused.text->grab().toImage(), fresh.text->grab().toImage()) << c.after.left(20).toStdString();
+    }
+}
+
 } // namespace
 } // namespace pondlark
