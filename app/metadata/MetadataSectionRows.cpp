@@ -8,6 +8,7 @@
 #include "records/StoredText.h"
 
 #include <QDateTime>
+#include <QStringBuilder>
 
 #include <unicode/numberformatter.h>
 
@@ -167,10 +168,10 @@ Row provenanceConflictRow(AIProvenanceImport::Field field,
 
 Row provenanceObservationRow(const AIProvenanceImport::Observation &observation)
 {
-    Row row = line(fieldName(observation.field) + separator + basisText(observation.basis),
-                   QString::fromUtf8(scopeTitle(observation.scope)) + separator +
-                       QString::fromStdString(observation.source) + u'\n' +
-                       QString::fromStdString(observation.value),
+    // Built in one piece: a panel shows hundreds of these.
+    Row row = line(fieldName(observation.field) % separator % basisText(observation.basis),
+                   QString::fromUtf8(scopeTitle(observation.scope)) % separator %
+                       QString::fromStdString(observation.source) % u'\n' % QString::fromStdString(observation.value),
                    true);
     row.copyable = true;
     return row;

@@ -64,10 +64,12 @@ QIcon TintedIcon::make(const QString &symbolName, int sidePixels, const QColor &
         return {};
     QIcon icon;
     // 1 and 2 cover the usual screens; Qt scales the nearer one for fractional ratios.
+    // A mode of the same colour shares the rendered pixmap.
     for (const qreal ratio : {1.0, 2.0}) {
-        icon.addPixmap(tinted(*svg, sidePixels, ratio, enabled), QIcon::Normal);
-        icon.addPixmap(tinted(*svg, sidePixels, ratio, enabled), QIcon::Active);
-        icon.addPixmap(tinted(*svg, sidePixels, ratio, disabled), QIcon::Disabled);
+        const QPixmap shown = tinted(*svg, sidePixels, ratio, enabled);
+        icon.addPixmap(shown, QIcon::Normal);
+        icon.addPixmap(shown, QIcon::Active);
+        icon.addPixmap(disabled == enabled ? shown : tinted(*svg, sidePixels, ratio, disabled), QIcon::Disabled);
     }
     return icon;
 }

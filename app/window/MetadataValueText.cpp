@@ -21,6 +21,7 @@ namespace {
 
 bool clampsShownPartOnly = true;
 bool sharesLayoutAcrossWidths = true;
+bool reusesUnchangedLines = true;
 
 // The head of the text that decides its first maxLines lines: its own first maxLines lines and
 // the first character after them, so that the layout sees that more follow; the whole text when
@@ -59,10 +60,12 @@ QString elisionHead(const QString &rest, const QFontMetrics &metrics, int width)
     return rest;
 }
 
-// Characters that start or embed right-to-left runs.
+// Characters that start or embed right-to-left runs; none lies below the Hebrew block.
 bool holdsRightToLeft(QStringView text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) {
+        if (c.unicode() < 0x0590)
+            return false;
         switch (c.direction()) {
         case QChar::DirR:
         case QChar::DirAL:
@@ -106,11 +109,27 @@ QAccessibleInterface *valueTextAccessible(const QString &className, QObject *obj
 
 } // namespace
 
-// The value laid out at one width. The lines before the last shown one come from the layout of
-// the text's head; a cut last line is a layout of its own, of the elided rest, drawn in its place.
+// The value laid out at one width. The lines before the last shown one come from the layouts of
+// the text's head, one for each of its own lines (or one for all of it, with the switch off or
+// where right-to-left runs may cross its own line breaks); a cut last line is a layout of its own,
+// of the elided rest, drawn in its place.
 struct MetadataValueText::Clamp {
+    // A layout of a part of the text, its lines placed from its own top.
+    struct Piece {
+        std::shared_ptr<const QTextLayout> layout;
+        int start = 0;
+        qreal top = 0;
+        // All of its text laid out, so a layout of a later text with the same own line can use it.
+        bool whole = false;
+    };
+    struct Line {
+        std::size_t piece = 0;
+        int index = 0;
+    };
     QString shown;
-    std::unique_ptr<QTextLayout> body;
+    std::vector<Piece> pieces;
+    // The lines laid out, in order, up to the one that says more follow.
+    std::vector<Line> lines;
     int bodyLines = 0;
     std::unique_ptr<QTextLayout> tail;
     int tailStart = 0;
@@ -126,11 +145,22 @@ struct MetadataValueText::Clamp {
     int laidOutWidth = 0;
     qreal reach = 0;
     qreal widest = 0;
+    // What its pieces were laid out with, which a later text's must share to use them.
+    QFont font;
+    bool wraps = false;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+
+    QTextLine lineAt(std::size_t at) const
+    {
+        return pieces[lines[at].piece].layout->lineAt(lines[at].index);
+    }
+    qreal lineTop(std::size_t at) const { return pieces[lines[at].piece].top + lineAt(at).y(); }
 };
 
 std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(const QString &text, const QFont &font,
                                                                        int width, int maxLines,
-                                                                       Qt::LayoutDirection direction)
+                                                                       Qt::LayoutDirection direction,
+                                                                       const Clamp *previous)
 {
     auto clamp = std::make_shared<Clamp>();
     const QFontMetrics metrics(font);
@@ -140,83 +170,139 @@ std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(con
         clamp->shownWhole = text.isEmpty();
         return clamp;
     }
+    clamp->font = font;
+    clamp->wraps = maxLines > 1;
+    clamp->direction = direction;
+    clamp->laidOutWidth = width;
     QTextOption option(Qt::AlignLeading);
     option.setTextDirection(direction);
-    option.setWrapMode(maxLines > 1 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setWrapMode(clamp->wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     // The value's own line breaks end lines; the same length keeps the positions of the layout
     // those of the text. The shown lines lie within the first maxLines of the value's own lines,
     // so where more follow, the rest is neither laid out nor shaped.
     const qsizetype deciding = clampsShownPartOnly ? decidingHeadLength(text, maxLines) : text.size();
-    // Of a long own line, a head is laid out, four times longer each time, until the lines show
-    // that the shown ones are decided: two lines after them begun, or one line already too wide.
-    // Right-to-left text is laid out whole: its direction runs can reach past any head.
-    qsizetype length = deciding;
-    if (clampsShownPartOnly && deciding > firstHeadLength && !holdsRightToLeft(QStringView(text).left(deciding)))
-        length = firstHeadLength;
-    std::vector<int> lineStarts;
+    const QStringView head = QStringView(text).left(deciding);
+    // Own lines break on their own; right-to-left runs may reach across the breaks.
+    const bool byOwnLine = reusesUnchangedLines && !holdsRightToLeft(head);
+    const bool reuses = previous && previous->font == font && previous->wraps == clamp->wraps &&
+                        previous->direction == direction && previous->laidOutWidth == width;
     bool tooWide = false;
     bool wrapped = false;
     qreal top = 0;
-    for (;;) {
-        QString laidOut = text.left(length);
-        laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        clamp->body = std::make_unique<QTextLayout>(laidOut, font);
-        QTextLayout &layout = *clamp->body;
-        layout.setTextOption(option);
-        // The layout is drawn as it stands, without shaping the text again.
-        layout.setCacheEnabled(true);
-        lineStarts.clear();
-        tooWide = wrapped = false;
-        top = 0;
-        clamp->widest = 0;
-        // One line beyond those shown says the value was cut; the lines after it change nothing.
-        // Of a head, one more says that the break before it is decided.
-        const int lineLimit = maxLines + (length < deciding ? 2 : 1);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine();
-             line.isValid() && (!clampsShownPartOnly || int(lineStarts.size()) < lineLimit);
-             line = layout.createLine()) {
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, top));
-            top += line.height();
-            lineStarts.push_back(line.textStart());
-            tooWide = tooWide || line.naturalTextWidth() > width;
-            clamp->widest = std::max(clamp->widest, line.naturalTextWidth());
-            const int end = line.textStart() + line.textLength();
-            wrapped = wrapped || (end < laidOut.size() && laidOut[end - 1] != QChar::LineSeparator);
+    for (qsizetype start = 0; start < deciding;) {
+        qsizetype end = byOwnLine ? text.indexOf(QLatin1Char('\n'), start) : -1;
+        end = end < 0 || end >= deciding ? deciding : end + 1;
+        const qsizetype partLength = end - start;
+        // A layout gives the line break at its end an empty line after it, which counts only
+        // where the break ends the text; the other own lines go on in the next piece.
+        const bool breakEndsPiece = end < deciding;
+        // Of a long own line, a head is laid out, four times longer each time, until the lines
+        // show that the shown ones are decided: two lines after them begun, or one line already
+        // too wide. Right-to-left text is laid out whole: its direction runs can reach past any
+        // head.
+        qsizetype length = partLength;
+        if (clampsShownPartOnly && partLength > firstHeadLength &&
+            !holdsRightToLeft(QStringView(text).mid(start, partLength)))
+            length = firstHeadLength;
+        const std::size_t linesBefore = clamp->lines.size();
+        for (;;) {
+            QString laidOut = text.mid(start, length);
+            laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+            Clamp::Piece piece;
+            piece.start = int(start);
+            piece.top = top;
+            piece.whole = length == partLength && breakEndsPiece;
+            if (reuses && piece.whole) {
+                for (const Clamp::Piece &made : previous->pieces)
+                    if (made.whole && made.layout->text() == laidOut)
+                        piece.layout = made.layout;
+            }
+            const bool reused = piece.layout != nullptr;
+            std::shared_ptr<QTextLayout> layout;
+            if (!reused) {
+                layout = std::make_shared<QTextLayout>(laidOut, font);
+                layout->setTextOption(option);
+                // The layout is drawn as it stands, without shaping the text again.
+                layout->setCacheEnabled(true);
+                piece.layout = layout;
+                layout->beginLayout();
+            }
+            clamp->lines.resize(linesBefore);
+            bool pieceTooWide = false;
+            bool pieceWrapped = false;
+            qreal pieceWidest = 0;
+            // One line beyond those shown says the value was cut; the lines after it change
+            // nothing. Of a head, one more says that the break before it is decided.
+            const int lineLimit = maxLines + (length < partLength ? 2 : 1);
+            qreal pieceTop = 0;
+            for (int index = 0; !clampsShownPartOnly || int(clamp->lines.size()) < lineLimit; ++index) {
+                QTextLine line;
+                if (reused) {
+                    if (index >= piece.layout->lineCount())
+                        break;
+                    line = piece.layout->lineAt(index);
+                } else {
+                    line = layout->createLine();
+                    if (!line.isValid())
+                        break;
+                    line.setLineWidth(width);
+                    line.setPosition(QPointF(0, pieceTop));
+                }
+                if (breakEndsPiece && line.textStart() >= laidOut.size())
+                    break;
+                pieceTop += line.height();
+                clamp->lines.push_back({clamp->pieces.size(), index});
+                pieceTooWide = pieceTooWide || line.naturalTextWidth() > width;
+                pieceWidest = std::max(pieceWidest, line.naturalTextWidth());
+                const int lineEnd = line.textStart() + line.textLength();
+                pieceWrapped =
+                    pieceWrapped || (lineEnd < laidOut.size() && laidOut[lineEnd - 1] != QChar::LineSeparator);
+            }
+            if (!reused)
+                layout->endLayout();
+            const bool decided = length == partLength || pieceTooWide || int(clamp->lines.size()) >= lineLimit;
+            if (decided) {
+                top += pieceTop;
+                tooWide = tooWide || pieceTooWide;
+                wrapped = wrapped || pieceWrapped;
+                clamp->widest = std::max(clamp->widest, pieceWidest);
+                // A piece whose lines stopped at the limit holds no more than those.
+                piece.whole = piece.whole && int(clamp->lines.size()) < lineLimit;
+                clamp->pieces.push_back(std::move(piece));
+                break;
+            }
+            length = std::min(partLength, length * 4);
         }
-        layout.endLayout();
-        if (length == deciding || tooWide || int(lineStarts.size()) >= lineLimit)
+        if (clampsShownPartOnly && (tooWide || int(clamp->lines.size()) > maxLines))
             break;
-        length = std::min(deciding, length * 4);
+        start = end;
     }
-    QTextLayout &layout = *clamp->body;
-    const int lineCount = int(lineStarts.size());
+    const int lineCount = int(clamp->lines.size());
     if (lineCount <= maxLines && !tooWide) {
         clamp->shown = text;
         clamp->bodyLines = lineCount;
         clamp->height = int(std::ceil(top));
         clamp->shownWhole = direction == Qt::LeftToRight;
         clamp->wrapped = wrapped;
-        clamp->laidOutWidth = width;
         clamp->reach = clamp->widest + std::max<qreal>(0, -QFontMetricsF(font).minRightBearing()) + 1;
         return clamp;
     }
     const int lastLine = std::min(maxLines, lineCount) - 1;
-    const int lastStart = lineStarts[std::size_t(lastLine)];
+    const std::size_t last = std::size_t(lastLine);
+    const int lastStart = clamp->pieces[clamp->lines[last].piece].start + clamp->lineAt(last).textStart();
     QString rest = text.mid(lastStart);
     if (clampsShownPartOnly)
         rest = elisionHead(rest, metrics, width);
     rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QString last = metrics.elidedText(rest, Qt::ElideRight, width);
+    QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
     // A rest that fits was still cut, at a line break: the ellipsis says so.
-    if (last == rest)
-        last = metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, width);
-    clamp->shown = text.left(lastStart) + last;
+    if (elided == rest)
+        elided = metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, width);
+    clamp->shown = text.left(lastStart) + elided;
     clamp->bodyLines = lastLine;
     clamp->tailStart = lastStart;
-    clamp->tailTop = layout.lineAt(lastLine).y();
-    clamp->tail = std::make_unique<QTextLayout>(last, font);
+    clamp->tailTop = clamp->lineTop(last);
+    clamp->tail = std::make_unique<QTextLayout>(elided, font);
     option.setWrapMode(QTextOption::NoWrap);
     clamp->tail->setTextOption(option);
     clamp->tail->setCacheEnabled(true);
@@ -251,18 +337,18 @@ void MetadataValueText::setText(const QString &text, int maxLines)
 {
     if (text == text_ && maxLines == maxLines_)
         return;
-    int oldHeight = -1;
+    std::shared_ptr<const Clamp> old;
     for (const auto &[at, clamp] : clamps_)
         if (at == width())
-            oldHeight = clamp->height;
+            old = clamp;
     text_ = text;
     maxLines_ = maxLines;
     anchor_ = cursor_ = 0;
     selecting_ = false;
     dropLayouts();
-    // A shown value keeps its width, so the new layout is made at it now and the row asks for a
-    // new layout pass only when the height changed.
-    if (isVisible() && clampAt(width()).height == oldHeight) {
+    // A shown value keeps its width, so the new layout is made at it now, from the old one's own
+    // lines where they stay, and the row asks for a new layout pass only when the height changed.
+    if (isVisible() && clampAt(width(), old.get()).height == (old ? old->height : -1)) {
         update();
         return;
     }
@@ -319,6 +405,11 @@ void MetadataValueText::setSharesLayoutAcrossWidths(bool on)
     sharesLayoutAcrossWidths = on;
 }
 
+void MetadataValueText::setReusesUnchangedLines(bool on)
+{
+    reusesUnchangedLines = on;
+}
+
 QSize MetadataValueText::sizeHint() const
 {
     return {fontMetrics().averageCharWidth() * 8, heightForWidth(width())};
@@ -329,7 +420,7 @@ int MetadataValueText::heightForWidth(int width) const
     return clampAt(width).height;
 }
 
-const MetadataValueText::Clamp &MetadataValueText::clampAt(int width) const
+const MetadataValueText::Clamp &MetadataValueText::clampAt(int width, const Clamp *previous) const
 {
     for (const auto &[at, clamp] : clamps_)
         if (at == width)
@@ -341,7 +432,7 @@ const MetadataValueText::Clamp &MetadataValueText::clampAt(int width) const
         if (sharesLayoutAcrossWidths && clamp->shownWhole && clamp->reach <= width && (!clamp->wrapped || width <= clamp->laidOutWidth))
             found = clamp;
     if (!found)
-        found = makeClamp(text_, font(), width, maxLines_, layoutDirection());
+        found = makeClamp(text_, font(), width, maxLines_, layoutDirection(), previous);
     if (clamps_.size() == keptWidths)
         clamps_.erase(clamps_.begin());
     clamps_.emplace_back(width, std::move(found));
@@ -358,12 +449,14 @@ int MetadataValueText::positionAt(QPointF point) const
     const Clamp &clamp = clampAt(width());
     if (clamp.tail && (clamp.bodyLines == 0 || point.y() >= clamp.tailTop))
         return clamp.tailStart + clamp.tail->lineAt(0).xToCursor(point.x());
-    if (!clamp.body || clamp.bodyLines == 0)
+    if (clamp.bodyLines == 0)
         return 0;
-    int index = 0;
-    while (index + 1 < clamp.bodyLines && point.y() >= clamp.body->lineAt(index).rect().bottom())
+    std::size_t index = 0;
+    while (int(index) + 1 < clamp.bodyLines &&
+           point.y() >= clamp.lineTop(index) + clamp.lineAt(index).height())
         ++index;
-    return std::min(clamp.body->lineAt(index).xToCursor(point.x()), int(clamp.shown.size()));
+    const int start = clamp.pieces[clamp.lines[index].piece].start;
+    return std::min(start + clamp.lineAt(index).xToCursor(point.x()), int(clamp.shown.size()));
 }
 
 void MetadataValueText::copySelection(QClipboard::Mode mode) const
@@ -405,17 +498,26 @@ void MetadataValueText::paintEvent(QPaintEvent *)
             ranges.append({first - from, last - first, selected});
         return ranges;
     };
-    if (clamp.body && clamp.bodyLines > 0) {
+    if (clamp.bodyLines > 0) {
+        // The lines of the head from the cut one on lie under the tail and are left out.
+        const QRectF above(0, 0, width(), clamp.tailTop - 0.5);
         if (clamp.tail) {
-            // The lines of the head from the cut one on lie under the tail and are left out.
-            const QRectF above(0, 0, width(), clamp.tailTop - 0.5);
             painter.save();
             painter.setClipRect(above);
-            clamp.body->draw(&painter, QPointF(0, 0), selection(0, clamp.tailStart), above);
-            painter.restore();
-        } else {
-            clamp.body->draw(&painter, QPointF(0, 0), selection(0, int(clamp.shown.size())));
         }
+        const int end = clamp.tail ? clamp.tailStart : int(clamp.shown.size());
+        for (const Clamp::Piece &piece : clamp.pieces) {
+            if (clamp.tail && piece.top >= clamp.tailTop)
+                break;
+            const int pieceEnd = std::min(end, piece.start + int(piece.layout->text().size()));
+            const QPointF at(0, piece.top);
+            if (clamp.tail)
+                piece.layout->draw(&painter, at, selection(piece.start, pieceEnd), above);
+            else
+                piece.layout->draw(&painter, at, selection(piece.start, pieceEnd));
+        }
+        if (clamp.tail)
+            painter.restore();
     }
     if (clamp.tail)
         clamp.tail->draw(&painter, QPointF(0, 0), selection(clamp.tailStart, int(clamp.shown.size())));

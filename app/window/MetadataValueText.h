@@ -44,6 +44,11 @@ public:
     // holds at (the layout asks about the widths with and without a scroll bar), instead of a
     // layout of each. Process-wide; benchmarks and tests turn it off to measure and to compare.
     static void setSharesLayoutAcrossWidths(bool on);
+    // Speed switch, on by default: a text is laid out own line by own line, and a new text of a
+    // shown value takes the layouts of the own lines it shares with the old one at the same width
+    // (the same sources and titles of another item's claims) instead of shaping them again.
+    // Process-wide; benchmarks and tests turn it off to measure and to compare.
+    static void setReusesUnchangedLines(bool on);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -62,9 +67,10 @@ protected:
 
 private:
     struct Clamp;
+    // previous: a layout of an earlier text whose own lines may serve again.
     static std::shared_ptr<const Clamp> makeClamp(const QString &text, const QFont &font, int width, int maxLines,
-                                            Qt::LayoutDirection direction);
-    const Clamp &clampAt(int width) const;
+                                                  Qt::LayoutDirection direction, const Clamp *previous = nullptr);
+    const Clamp &clampAt(int width, const Clamp *previous = nullptr) const;
     void dropLayouts();
     int positionAt(QPointF point) const;
     void copySelection(QClipboard::Mode mode) const;

@@ -165,15 +165,17 @@ BrowserItem provenanceRichItem(int index)
 // with the field rows' values laid out and elided whole (the rows' clamp switch off); 3 and 4: the
 // panel and the reused rows with their values drawn by selectable labels (the rows' value-text
 // switch off); 5: the panel with a layout made for each width its rows are asked about (the
-// value text's sharing switch off). The panel's
+// value text's sharing switch off); 6: the panel with every own line of a changed value laid out
+// again (the value text's line reuse switch off). The panel's
 // rows are made for both items before the timing, as the reference's are, and the window's events
 // run once, so that the rows have the widths a shown panel gives them.
 void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
 {
     const bool wholePanel = state.range(0) != 1 && state.range(0) != 4;
     MetadataFieldRow::setClampsShownPartOnly(state.range(0) != 2);
-    MetadataFieldRow::setDrawsValueItself(state.range(0) < 3 || state.range(0) == 5);
+    MetadataFieldRow::setDrawsValueItself(state.range(0) < 3 || state.range(0) >= 5);
     MetadataValueText::setSharesLayoutAcrossWidths(state.range(0) != 5);
+    MetadataValueText::setReusesUnchangedLines(state.range(0) != 6);
     const std::array<BrowserItem, 2> items{provenanceRichItem(1), provenanceRichItem(2)};
     constexpr int rowCount = 300;
     QWidget column;
@@ -225,14 +227,16 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
     MetadataFieldRow::setClampsShownPartOnly(true);
     MetadataFieldRow::setDrawsValueItself(true);
     MetadataValueText::setSharesLayoutAcrossWidths(true);
+    MetadataValueText::setReusesUnchangedLines(true);
     state.counters["p95_ms"] = percentile(milliseconds, 0.95);
     state.counters["median_ms"] = percentile(milliseconds, 0.5);
     static const char *labels[] = {"panel, provenance-rich item", "300 reused rows, texts alone",
                                    "panel, whole values clamped", "panel, selectable labels",
-                                   "300 reused label rows, texts alone", "panel, a layout for each width"};
+                                   "300 reused label rows, texts alone", "panel, a layout for each width",
+                                   "panel, every own line laid out again"};
     state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 // One field row of a shown column given, in turn, two values of 256 claims each (a conflict row's
 // value); argument 1: the rows' speed switch on (laid out and elided as far as the shown lines

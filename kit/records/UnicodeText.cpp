@@ -105,13 +105,26 @@ std::string trimmed(std::string_view text)
         if (!nextCodePoint(text, offset, character))
             break;
         if (!isWhitespaceOrNewline(character)) {
-            if (start == text.size())
-                start = before;
+            start = before;
             end = offset;
+            break;
         }
     }
     if (start >= end)
         return {};
+    // The end is found from the back while the bytes there are ASCII, each a whole character;
+    // behind any other byte the characters are read forwards from the start.
+    std::size_t back = text.size();
+    while (back > end && static_cast<unsigned char>(text[back - 1]) < 0x80 &&
+           isWhitespaceOrNewline(char32_t(static_cast<unsigned char>(text[back - 1]))))
+        --back;
+    if (back == end || static_cast<unsigned char>(text[back - 1]) < 0x80) {
+        end = back;
+    } else {
+        while (nextCodePoint(text, offset, character))
+            if (!isWhitespaceOrNewline(character))
+                end = offset;
+    }
     return std::string(text.substr(start, end - start));
 }
 

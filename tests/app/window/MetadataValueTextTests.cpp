@@ -199,5 +199,62 @@ TEST(MetadataValueTextTest, HeightFollowsTheWidthInLines)
     EXPECT_EQ(row.shownValue(), QStringLiteral("short"));
 }
 
+// A shown value given a new text that shares own lines with the old one shows, measures and
+// draws it as a value laid out whole would: own lines kept, wrapped, cut, empty or last, at its
+// width and then at others. Unselected: a selection's highlight may differ by a pixel where its
+// lines meet, as a line drawn from its own layout's top rounds its edges on its own.
+TEST(MetadataValueTextTest, ANewTextSharingOwnLinesShowsAsOneLaidOutAnew)
+{
+    const QString source = QStringLiteral("Current image \u00b7 PNG[12]/parameters\n");
+    const QString longLine = QStringLiteral("a heron at dawn ").repeated(60);
+    struct Case {
+        QString before;
+        QString after;
+        int maxLines;
+        int width;
+    };
+    const Case cases[] = {
+        {source + QStringLiteral("claimed value 3"), source + QStringLiteral("claimed value 4"), 4, 300},
+        {source + QStringLiteral("claimed value 3"), source + QStringLiteral("claimed value 4"), 4, 120},
+        {source + QStringLiteral("claimed value 3"), source + QStringLiteral("claimed value 4"), 1, 300},
+        {QStringLiteral("1\n2\n3\n4\n5"), QStringLiteral("1\n2\n3\n4\n6"), 4, 200},
+        {QStringLiteral("1\n2\n3\n4\n5"), QStringLiteral("1\n2\n3\n"), 4, 200},
+        {QStringLiteral("a\n\nb"), QStringLiteral("a\n\nc\n\n\n"), 4, 200},
+        {longLine + QStringLiteral("\nend"), longLine + QStringLiteral("\nfinish"), 4, 200},
+        {source + longLine, source + longLine + QStringLiteral("!"), 4, 200},
+        {source + longLine.left(300), source + longLine.left(300) + QStringLiteral("!"), 4, 200},
+        {longLine.left(300) + QStringLiteral("\nx"), longLine.left(300) + QStringLiteral("\ny"), 4, 200},
+        {QStringLiteral("x\n") + longLine.left(300), QStringLiteral("y\n") + longLine.left(300), 4, 200},
+        {source + QStringLiteral("\u05e9\u05dc\u05d5\u05dd"), source + QStringLiteral("\u05e9\u05dc"), 4, 300},
+    };
+    for (const Case &c : cases) {
+        ShownValue reused(c.before, c.maxLines, c.width);
+        reused.text->setText(c.after, c.maxLines);
+        settle();
+        MetadataValueText::setReusesUnchangedLines(false);
+        ShownValue fresh(c.after, c.maxLines, c.width);
+        MetadataValueText::setReusesUnchangedLines(true);
+        ASSERT_EQ(reused.text->width(), fresh.text->width());
+        EXPECT_EQ(reused.text->shownText(), fresh.text->shownText()) << c.after.left(20).toStdString();
+        EXPECT_EQ(reused.text->heightForWidth(c.width), fresh.text->heightForWidth(c.width))
+            << c.after.left(20).toStdString();
+        EXPECT_EQ(reused.text->grab().toImage(), fresh.text->grab().toImage()) << c.after.left(20).toStdString();
+        // Then narrower and wider.
+        for (const int width : {c.width - 15, c.width + 40}) {
+            reused.window.resize(width, 300);
+            settle();
+            MetadataValueText::setReusesUnchangedLines(false);
+            fresh.window.resize(width, 300);
+            settle();
+            const QImage expected = fresh.text->grab().toImage();
+            MetadataValueText::setReusesUnchangedLines(true);
+            ASSERT_EQ(reused.text->width(), fresh.text->width());
+            EXPECT_EQ(reused.text->shownText(), fresh.text->shownText()) << c.after.left(20).toStdString();
+            EXPECT_EQ(reused.text->height(), fresh.text->height()) << c.after.left(20).toStdString();
+            EXPECT_EQ(reused.text->grab().toImage(), expected) << c.after.left(20).toStdString() << " at " << width;
+        }
+    }
+}
+
 } // namespace
 } // namespace pondlark

@@ -185,6 +185,15 @@ TEST(UnicodeTextFolding, ASCIIShortcutGivesTheFullFolding)
     }
     EXPECT_EQ(text::folded("Élan ELAN"), "elan elan");
     EXPECT_EQ(text::trimmed("\u00a0 x \u3000"), "x");
+    // Ends of other scripts, Unicode spaces behind ASCII ones and broken bytes at either end.
+    const std::pair<std::string, std::string> ends[] = {
+        {"  a \u00B7 b  ", "a \u00B7 b"},      {"\u00B7 x \u3000 ", "\u00B7 x"},
+        {" x \u2028y\u0085\t", "x \u2028y"}, {" a\xB7 ", "a\xB7"},
+        {"a \xE2\x80", "a \xE2\x80"},        {"\xE2\x80 a", "\xE2\x80 a"},
+        {"\t\n \u00a0", ""},                {" \u00C9 ", "\u00C9"},
+    };
+    for (const auto &[text, expected] : ends)
+        EXPECT_EQ(text::trimmed(text), expected) << '"' << text << '"';
 }
 
 } // namespace
