@@ -121,7 +121,7 @@ void BrowserScans::refreshOriginalAvailability(bool includingFileSizes)
     // Only the fields the check reads are copied: a whole item is many times their size.
     struct Target {
         Uuid id;
-        std::optional<QUrl> fileURL;
+        OptionalFileURL fileURL;
         BrowserItemOriginalStatus status;
     };
     auto items = std::make_shared<std::vector<Target>>();

@@ -184,13 +184,14 @@ void BrowserSessionItems::rebuildSearchCachesIfNeeded()
     searchTextPatchesSinceBuild_.clear();
     QPointer<CatalogBrowserModel> weak(&model_);
     QThreadPool::globalInstance()->start(
-        [weak, buildID, items = model_.session().items(), labels = model_.semanticRanks().cachedSemanticLabelsByItemID()] {
+        [weak, buildID, items = model_.session().itemsCopy(),
+         labels = model_.semanticRanks().cachedSemanticLabelsByItemID()] {
             const double start = PerformanceDiagnostics::currentUptime();
             std::unordered_map<Uuid, std::string> texts;
             std::unordered_map<Uuid, std::string> pathTexts;
-            texts.reserve(items.size());
-            pathTexts.reserve(items.size());
-            for (const BrowserItem &item : items) {
+            texts.reserve(items->size());
+            pathTexts.reserve(items->size());
+            for (const BrowserItem &item : *items) {
                 const auto found = labels.find(item.id);
                 texts.emplace(item.id, foldedUTF8Text(browserSearchText(
                                            item, found == labels.end() ? QStringList() : found->second)));
@@ -199,7 +200,7 @@ void BrowserSessionItems::rebuildSearchCachesIfNeeded()
             PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
             if (diagnostics.isEnabled())
                 diagnostics.record(QStringLiteral("browser.rebuildSearchCaches"),
-                                   QString::number(items.size()) + QStringLiteral(" items"), start, 0.02);
+                                   QString::number(items->size()) + QStringLiteral(" items"), start, 0.02);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [weak, buildID, texts = std::move(texts), pathTexts = std::move(pathTexts)]() mutable {
@@ -332,12 +333,17 @@ BrowserSessionItems::DerivedCacheBuildRequest BrowserSessionItems::derivedCacheB
     request.generation = generation;
     request.catalogSetLibrary = model_.session().catalogSetLibrary();
     request.catalogFolderLibrary = model_.session().catalogFolderLibrary();
-    if (withItems) {
+    // A copy other work holds already costs nothing more; otherwise filling the few fields read
+    // costs an edit less than a whole copy would.
+    if (withItems)
+        request.items = model_.session().heldItemsCopy();
+    if (withItems && !request.items) {
         std::shared_ptr<std::vector<BrowserItem>> inputs = std::move(returnedDerivedCacheInputs_);
         if (!inputs || !reusesDerivedCacheInputs_ || inputs.use_count() != 1)
             inputs = std::make_shared<std::vector<BrowserItem>>();
         fillDerivedCacheInputs(model_.session().items(), *inputs);
-        request.items = std::move(inputs);
+        request.items = inputs;
+        request.filledInputs = std::move(inputs);
     }
     request.itemCount = static_cast<std::int64_t>(model_.session().items().size());
     request.requestedAtUptime = PerformanceDiagnostics::currentUptime();
@@ -445,13 +451,14 @@ void BrowserSessionItems::startDerivedCacheBuild(DerivedCacheBuildRequest reques
                         aiMedia = aiMediaItemIDsOf(*request.items);
                     }
                     const std::int64_t itemCount = request.itemCount;
-                    // The inputs go back with the result, read to the end, for the next full
-                    // build to fill again.
+                    // Filled inputs go back with the result, read to the end, for the next full
+                    // build to fill again; a shared copy is let go here.
+                    request.items.reset();
                     QMetaObject::invokeMethod(
                         QCoreApplication::instance(),
                         [weak, generation = request.generation, caches = std::move(caches),
                          aiMedia = std::move(aiMedia), requestedAt = request.requestedAtUptime, itemCount,
-                         incremental = request.incremental, inputs = std::move(request.items)]() mutable {
+                         incremental = request.incremental, inputs = std::move(request.filledInputs)]() mutable {
                             if (!weak)
                                 return;
                             BrowserSessionItems &sessionItems = weak->sessionItems();
@@ -557,7 +564,7 @@ void BrowserSessionItems::rebuildAIMediaCache()
     assign(requestedAIMediaCacheBuildID_, std::optional<Uuid>(buildID));
     QPointer<CatalogBrowserModel> weak(&model_);
     QThreadPool::globalInstance()->start(
-        [weak, buildID, items = std::make_shared<const std::vector<BrowserItem>>(model_.session().items()),
+        [weak, buildID, items = model_.session().itemsCopy(),
          timed = PerformanceDiagnostics::shared().isEnabled()] {
             const double start = PerformanceDiagnostics::currentUptime();
             std::unordered_set<Uuid> ids = aiMediaItemIDsOf(*items);

@@ -61,7 +61,9 @@ private:
         QStringList catalogSetLibrary;
         QStringList catalogFolderLibrary;
         // Only a full build reads the items; an incremental one has its appended items.
-        std::shared_ptr<std::vector<BrowserItem>> items;
+        std::shared_ptr<const std::vector<BrowserItem>> items;
+        // The same inputs when they were filled for this build alone, to go back for the next.
+        std::shared_ptr<std::vector<BrowserItem>> filledInputs;
         std::int64_t itemCount = 0;
         double requestedAtUptime = 0;
         bool incremental = false;
@@ -152,7 +154,8 @@ public:
     void setReleasesReplacedSearchTexts(bool releases) { releasesReplacedSearchTexts_ = releases; }
     // On, a full build of the derived lists fills the inputs the last one handed back; off, every
     // build copies the items into new memory. The kept inputs hold the shared texts of items
-    // since removed until the next build overwrites them.
+    // since removed until the next build overwrites them. A full build that finds a copy of the
+    // session's items held by other work (setSharesItemsCopies) reads that one instead.
     bool reusesDerivedCacheInputs() const { return reusesDerivedCacheInputs_; }
     void setReusesDerivedCacheInputs(bool reuses)
     {

@@ -5,6 +5,7 @@
 #include "database/CatalogRowDigest.h"
 #include "items/BrowserItem.h"
 #include "items/MetadataOverlay.h"
+#include "items/SharedItemsCopy.h"
 #include "originals/AdaptiveRelinkLearning.h"
 #include "originals/SmartOriginalObservation.h"
 #include "presentations/OriginalFolderAccessGrant.h"
@@ -17,6 +18,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,6 +40,17 @@ public:
 
     const std::vector<BrowserItem> &items() const { return items_; }
     std::int64_t itemsRevision() const { return itemsRevision_; }
+    // The items as they are now, for background work to read while the session moves on; work
+    // started before the next change shares the copy.
+    std::shared_ptr<const std::vector<BrowserItem>> itemsCopy() const
+    {
+        return itemsCopy_.of(items_, id_, itemsRevision_);
+    }
+    // The same copy only while some work holds it; none otherwise.
+    std::shared_ptr<const std::vector<BrowserItem>> heldItemsCopy() const
+    {
+        return itemsCopy_.held(id_, itemsRevision_);
+    }
     void setItems(std::vector<BrowserItem> items);
     // An in-place change of the items, announced exactly like a whole new array.
     template <class Change> void changeItems(Change &&change)
@@ -135,6 +148,7 @@ private:
     AdaptiveRelinkLearning adaptiveRelinkLearning_;
     std::int64_t itemsRevision_ = 0;
     std::vector<BrowserItem> items_;
+    mutable SharedItemsCopy itemsCopy_;
     std::optional<QUrl> savedCatalogURL_;
     QUrl storedRowsURL_;
     CatalogRowDigest storedRows_;

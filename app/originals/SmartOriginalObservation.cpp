@@ -13,7 +13,7 @@ SmartOriginalObservation SmartOriginalObservation::probe(const BrowserItem &item
     return probe(item.fileURL, item.originalStatus);
 }
 
-SmartOriginalObservation SmartOriginalObservation::probe(const std::optional<QUrl> &fileURL,
+SmartOriginalObservation SmartOriginalObservation::probe(const OptionalFileURL &fileURL,
                                                          BrowserItemOriginalStatus recordedStatus)
 {
     SmartOriginalObservation observation{fileURL, recordedStatus, BrowserItemOriginalStatus::unknown, std::nullopt};
@@ -23,7 +23,7 @@ SmartOriginalObservation SmartOriginalObservation::probe(const std::optional<QUr
         return observation;
     }
     // stat follows symbolic links, so these are the attributes of the resolved path.
-    const QString path = fileURL->toLocalFile();
+    const QString path = fileURL.toLocalFile();
     const FileStatus status = readFileStatus(path);
     if (status.error == 0) {
         // The readable-regular-file test, with the stat just made standing for its own.

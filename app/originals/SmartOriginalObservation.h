@@ -13,8 +13,9 @@
 namespace pondlark {
 
 struct SmartOriginalObservation {
-    // The item's fileURL when the check was made, also when a spelling variant was found.
-    std::optional<QUrl> url;
+    // The item's fileURL when the check was made, also when a spelling variant was found; held as
+    // the item holds it, sharing its texts, since a check keeps one for every item.
+    OptionalFileURL url;
     // The item's stored status then.
     BrowserItemOriginalStatus recordedStatus = BrowserItemOriginalStatus::unknown;
     BrowserItemOriginalStatus status = BrowserItemOriginalStatus::unknown;
@@ -25,7 +26,7 @@ struct SmartOriginalObservation {
     // cannot be examined or read is unknown. Not for the main thread.
     static SmartOriginalObservation probe(const BrowserItem &item);
     // The same from the two fields the check reads.
-    static SmartOriginalObservation probe(const std::optional<QUrl> &fileURL, BrowserItemOriginalStatus recordedStatus);
+    static SmartOriginalObservation probe(const OptionalFileURL &fileURL, BrowserItemOriginalStatus recordedStatus);
 
     // Describes the item while it still points at the same file with the same stored status.
     bool applies(const BrowserItem &item) const

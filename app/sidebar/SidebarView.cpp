@@ -184,7 +184,7 @@ private:
 };
 
 SidebarView::SidebarView(UserDefaults *defaults, QThreadPool *buildPool, QWidget *parent)
-    : QWidget(parent), defaults_(defaults ? *defaults : UserDefaults::shared()), gate_(buildPool)
+    : QWidget(parent), defaults_(defaults ? *defaults : UserDefaults::shared()), gate_(buildPool, this)
 {
     setObjectName(QStringLiteral("sidebarView"));
     auto *stack = new QVBoxLayout(this);
@@ -327,8 +327,11 @@ void SidebarView::requestSections(const SidebarSectionsCacheKey &key, const Side
     SidebarFacetBuildJob job;
     job.key = key;
     // The build works on its own copies, so later changes of the window do not reach it.
-    job.items = std::make_shared<const std::vector<BrowserItem>>(inputs.items ? *inputs.items
-                                                                              : std::vector<BrowserItem>());
+    if (inputs.itemsCopy)
+        job.items = inputs.itemsCopy();
+    else
+        job.items = std::make_shared<const std::vector<BrowserItem>>(inputs.items ? *inputs.items
+                                                                                  : std::vector<BrowserItem>());
     if (inputs.originalObservations)
         job.observations =
             std::make_shared<const std::unordered_map<Uuid, SmartOriginalObservation>>(*inputs.originalObservations);

@@ -15,6 +15,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,6 +31,9 @@ namespace pondlark {
 struct SidebarViewInputs {
     const std::vector<BrowserItem> *items = nullptr;
     std::int64_t itemsRevision = 0;
+    // The items as the copy their owner hands its background work, for a build to share; none:
+    // each build copies items.
+    std::function<std::shared_ptr<const std::vector<BrowserItem>>()> itemsCopy;
     const QStringList *catalogSetPaths = nullptr;
     const QStringList *catalogFolderPaths = nullptr;
     const std::unordered_set<Uuid> *missingOriginalItemIDs = nullptr;

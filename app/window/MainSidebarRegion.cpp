@@ -200,6 +200,7 @@ SidebarViewInputs MainSidebarRegion::currentInputs()
         session.id(), session.itemsRevision(), browser_.selection().selectedItemID(), inputs.selectedItemIDs,
         [this](const Uuid &id) { return findSessionItem(browser_, &browser_.displayed().displayedSnapshot(), id); });
     inputs.items = &session.items();
+    inputs.itemsCopy = [&session] { return session.itemsCopy(); };
     inputs.itemsRevision = session.itemsRevision();
     inputs.catalogSetPaths = &browser_.sessionItems().cachedCatalogSetPaths();
     inputs.catalogFolderPaths = &browser_.sessionItems().cachedCatalogFolderPaths();

@@ -11,9 +11,11 @@
 #include "catalog/PondlarkCatalogStore.h"
 #include "document/CatalogDocumentController.h"
 #include "grid/MediaGridCollectionView.h"
+#include "items/SharedItemsCopy.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowControllers.h"
+#include "sidebar/SidebarFacetBuildGate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -86,16 +89,25 @@ bool runUntil(const std::function<bool()> &done, int timeoutSeconds = thumbnailT
     return true;
 }
 
+// Whether a sidebar of the window still builds its sections, on a thread of its own.
+bool buildsSidebarSections(const QObject &window)
+{
+    const auto gates = window.findChildren<SidebarFacetBuildGate *>();
+    return std::any_of(gates.begin(), gates.end(),
+                       [](const SidebarFacetBuildGate *gate) { return gate->running() || gate->hasPending(); });
+}
+
 // The background work an open or a search starts, finished and handed back.
-void settle()
+void settle(const QObject &window)
 {
     for (int quietRounds = 0; quietRounds < 3;) {
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
-        runUntil([&] { return timer.elapsed() > 200; });
-        quietRounds = QThreadPool::globalInstance()->activeThreadCount() == 0 ? quietRounds + 1 : 0;
+        runUntil([&] { return timer.elapsed() > 200 && !buildsSidebarSections(window); });
+        const bool quiet = QThreadPool::globalInstance()->activeThreadCount() == 0 && !buildsSidebarSections(window);
+        quietRounds = quiet ? quietRounds + 1 : 0;
     }
 }
 
@@ -154,6 +166,7 @@ int runWindow(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments();
     browser.sessionItems().setReleasesReplacedSearchTexts(
         !arguments.contains(QStringLiteral("--keep-replaced-search-texts")));
+    setSharesItemsCopies(!arguments.contains(QStringLiteral("--copy-items-per-job")));
     bool installed = false;
     double openSeconds = 0;
     QObject::connect(&document, &CatalogDocumentController::sessionInstalled, &window, [&] {
@@ -162,6 +175,7 @@ int runWindow(int argc, char **argv)
             openSeconds = watch.clock.nsecsElapsed() / 1e9;
         }
     });
+    bench::resetPeakResident();
     watch.clock.start();
     document.opening().openCatalog(url);
     if (!runUntil([&] { return watch.firstScreenSeconds.has_value(); })) {
@@ -171,9 +185,10 @@ int runWindow(int argc, char **argv)
     print("open s", openSeconds);
     print("first thumbnail s", *watch.firstThumbnailSeconds);
     print("first screen s", *watch.firstScreenSeconds);
-    settle();
+    settle(window);
     print("resident MB after open", bench::residentBytes() / 1e6);
     print("heap MB after open", bench::heapBytesInUse() / 1e6);
+    print("peak resident MB in open", bench::peakResidentBytes() / 1e6);
 
     // Each search and sort waits until the window has taken its result.
     const auto shown = [&] {
@@ -200,7 +215,7 @@ int runWindow(int argc, char **argv)
             return 1;
     }
     print("three sorts s", sortClock.nsecsElapsed() / 1e9);
-    settle();
+    settle(window);
     print("resident MB after searches and sorts", bench::residentBytes() / 1e6);
     print("heap MB after searches and sorts", bench::heapBytesInUse() / 1e6);
     std::fflush(stdout);
@@ -227,15 +242,22 @@ std::map<std::string, double> measureWindow(const QStringList &switches)
     return figures;
 }
 
-// Second argument 0: the search texts a rebuild replaces stay with the allocator.
+// Second argument 0: the search texts a rebuild replaces stay with the allocator. Third argument
+// 0: every background job copies the session's items for itself.
 void BM_LargeCatalogWindow(benchmark::State &state)
 {
     package();
     const bool releasesSearchTexts = state.range(1) != 0;
+    const bool sharesItemsCopies = state.range(2) != 0;
     QStringList switches;
     if (!releasesSearchTexts)
         switches.append(QStringLiteral("--keep-replaced-search-texts"));
-    state.SetLabel(releasesSearchTexts ? "search texts released" : "search texts kept");
+    if (!sharesItemsCopies)
+        switches.append(QStringLiteral("--copy-items-per-job"));
+    state.SetLabel(QStringLiteral("search texts %1, item copies %2")
+                       .arg(releasesSearchTexts ? QStringLiteral("released") : QStringLiteral("kept"),
+                            sharesItemsCopies ? QStringLiteral("shared") : QStringLiteral("per job"))
+                       .toStdString());
     std::map<std::string, double> sums;
     double packageOpenSeconds = 0;
     for (auto _ : state) {
@@ -263,7 +285,9 @@ void BM_LargeCatalogWindow(benchmark::State &state)
 }
 // Repetitions alternate the rows in one run: --benchmark_repetitions=3 --benchmark_enable_random_interleaving.
 BENCHMARK(BM_LargeCatalogWindow)
-    ->ArgsProduct({{itemCount}, {1, 0}})
+    ->Args({itemCount, 1, 1})
+    ->Args({itemCount, 0, 1})
+    ->Args({itemCount, 1, 0})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
