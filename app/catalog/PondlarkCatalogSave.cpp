@@ -599,7 +599,7 @@ struct ThumbnailJobResult {
 
 namespace {
 
-std::atomic<bool> convertsItemsBesideReferences{true};
+std::atomic<bool> preparesBesideReferences{true};
 
 // Every item as stored, converted in parallel chunks.
 std::vector<CatalogItem> convertedItems(const std::vector<BrowserItem> &items)
@@ -623,34 +623,48 @@ std::vector<CatalogItem> convertedItems(const std::vector<BrowserItem> &items)
     return converted;
 }
 
-// The items' conversion, started once the package is locked, so that it runs while the package's
-// references are read and recorded: nothing of it depends on them. Waited for on every path, since
-// it reads the caller's items.
-class ItemConversion {
+// What needs none of the package's references, started once the package is locked so that it runs
+// while they are read and recorded: the items' conversion and the listing of files under save
+// names. Waited for on every path, since it reads the caller's items and the artifacts.
+class WorkBesideReferences {
 public:
-    explicit ItemConversion(const std::vector<BrowserItem> &items)
+    WorkBesideReferences(const std::vector<BrowserItem> &items, const CatalogSaveArtifacts &artifacts)
+        : artifacts_(artifacts)
     {
-        if (convertsItemsBesideReferences.load(std::memory_order_relaxed) && !items.empty())
+        if (!preparesBesideReferences.load(std::memory_order_relaxed))
+            return;
+        if (!items.empty())
             converted_ = QtConcurrent::run([&items] { return convertedItems(items); });
+        listed_ = QtConcurrent::run([&artifacts] { return artifacts.filesUnderSaveNames(); });
     }
-    ~ItemConversion()
+    ~WorkBesideReferences()
     {
         if (converted_.isValid())
             converted_.waitForFinished();
+        if (listed_.isValid())
+            listed_.waitForFinished();
     }
-    ItemConversion(const ItemConversion &) = delete;
-    ItemConversion &operator=(const ItemConversion &) = delete;
+    WorkBesideReferences(const WorkBesideReferences &) = delete;
+    WorkBesideReferences &operator=(const WorkBesideReferences &) = delete;
 
     // Empty when the items are converted as the thumbnails are prepared.
-    std::vector<CatalogItem> take()
+    std::vector<CatalogItem> takeConvertedItems()
     {
         if (!converted_.isValid())
             return {};
         return takeConcurrentResult(converted_);
     }
+    std::vector<QString> takeFilesUnderSaveNames()
+    {
+        if (!listed_.isValid())
+            return artifacts_.filesUnderSaveNames();
+        return takeConcurrentResult(listed_);
+    }
 
 private:
+    const CatalogSaveArtifacts &artifacts_;
     QFuture<std::vector<CatalogItem>> converted_;
+    QFuture<std::vector<QString>> listed_;
 };
 
 // With an early write, the items are converted, given the names they are expected to get and handed
@@ -1009,9 +1023,9 @@ PresentationAssetBuild buildPresentationAssets(const std::vector<BrowserItem> &i
 
 // ---- The save ----
 
-void setConvertsItemsBesideReferences(bool on)
+void setPreparesBesideReferences(bool on)
 {
-    convertsItemsBesideReferences.store(on, std::memory_order_relaxed);
+    preparesBesideReferences.store(on, std::memory_order_relaxed);
 }
 
 void updateModificationDate(const QUrl &packageURL)
@@ -1345,7 +1359,7 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
 {
     // finish() runs on every path, also when the save throws: the destructor calls it.
     CatalogSaveArtifacts artifacts(packageURL);
-    ItemConversion conversion(content.items);
+    WorkBesideReferences beside(content.items, artifacts);
     const auto previous = std::make_shared<PreviousSaveReferences>(readPreviousSaveReferences(packageURL));
     std::vector<QString> previousFiles;
     previousFiles.reserve(previous->thumbnails.size() + previous->assets.size());
@@ -1355,7 +1369,7 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
     for (const PresentationAssetRecord &record : previous->assets)
         previousFiles.push_back(record.fileURL(package).toLocalFile());
     artifacts.recordPreviousFiles(previousFiles);
-    artifacts.recordFilesOfUnfinishedSaves(previous->otherNamedThumbnails);
+    artifacts.recordFilesOfUnfinishedSaves(previous->otherNamedThumbnails, beside.takeFilesUnderSaveNames());
     const QString stagingThumbnails = artifacts.stagingPath() + QStringLiteral("/thumbnails");
     if (!QDir().mkdir(stagingThumbnails))
         throw CatalogSaveArtifactsError::unsafeArtifactPath(stagingThumbnails);
@@ -1377,7 +1391,7 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
                                                      options.checkpoint);
     ThumbnailPreparation preparation =
         prepareThumbnails(content.items, stagingThumbnails, previous->thumbnails, thumbnailOptions, early.get(),
-                          conversion.take());
+                          beside.takeConvertedItems());
 
     SaveOptions saveOptions;
     saveOptions.forceRebuildPresentationAssets = options.forceRebuildPresentationAssets;

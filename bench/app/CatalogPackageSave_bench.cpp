@@ -141,17 +141,17 @@ BENCHMARK(BM_EditedSaveInPlaceSwitches)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// A save in place after editing 1 % of the items with and without the items converted while the
-// package's references are read (second argument).
-void BM_OnePercentEditedSaveConversionBesideReferences(benchmark::State &state)
+// A save in place after editing 1 % of the items with and without the items converted and the
+// files under save names listed while the package's references are read (second argument).
+void BM_OnePercentEditedSaveBesideReferences(benchmark::State &state)
 {
     const bool beside = state.range(1) != 0;
-    PondlarkCatalogStore::setConvertsItemsBesideReferences(beside);
+    PondlarkCatalogStore::setPreparesBesideReferences(beside);
     saveInPlace(state, 100);
-    PondlarkCatalogStore::setConvertsItemsBesideReferences(true);
-    state.SetLabel(beside ? "converted beside the read" : "converted after the read");
+    PondlarkCatalogStore::setPreparesBesideReferences(true);
+    state.SetLabel(beside ? "beside the read" : "after the read");
 }
-BENCHMARK(BM_OnePercentEditedSaveConversionBesideReferences)
+BENCHMARK(BM_OnePercentEditedSaveBesideReferences)
     ->ArgsProduct({{100'000}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
