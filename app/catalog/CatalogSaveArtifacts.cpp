@@ -393,11 +393,9 @@ void CatalogSaveArtifacts::recordPreviousFiles(const std::vector<QString> &paths
     }
 }
 
-void CatalogSaveArtifacts::recordFilesOfUnfinishedSaves(const std::vector<QString> &namedPaths)
+std::vector<QString> CatalogSaveArtifacts::filesUnderSaveNames() const
 {
-    std::unordered_set<QString> named;
-    for (const QString &path : namedPaths)
-        named.insert(standardized(path));
+    std::vector<QString> files;
     for (const QString &folderName : artifactFolderNames) {
         const QString folder = packagePath_ + u'/' + folderName;
         if (!isSafeArtifactDirectory(folder))
@@ -407,15 +405,25 @@ void CatalogSaveArtifacts::recordFilesOfUnfinishedSaves(const std::vector<QStrin
             continue;
         for (const QString &name : *names) {
             const qsizetype stemSize = withoutExtension(name).size();
-            if (stemSize != 73 || !isArtifactFileName(name) || name.startsWith(token_))
-                continue;
-            QString path = folder + u'/' + name;
-            if (previousFiles_.contains(path) || named.contains(path))
-                continue;
-            if (const auto identity = fileIdentity(building(path))) {
-                previousFiles_.emplace(path, *identity);
-                filesOfUnfinishedSaves_.push_back(std::move(path));
-            }
+            if (stemSize == 73 && isArtifactFileName(name) && !name.startsWith(token_))
+                files.push_back(folder + u'/' + name);
+        }
+    }
+    return files;
+}
+
+void CatalogSaveArtifacts::recordFilesOfUnfinishedSaves(const std::vector<QString> &namedPaths,
+                                                        std::vector<QString> underSaveNames)
+{
+    std::unordered_set<QString> named;
+    for (const QString &path : namedPaths)
+        named.insert(standardized(path));
+    for (QString &path : underSaveNames) {
+        if (previousFiles_.contains(path) || named.contains(path))
+            continue;
+        if (const auto identity = fileIdentity(building(path))) {
+            previousFiles_.emplace(path, *identity);
+            filesOfUnfinishedSaves_.push_back(std::move(path));
         }
     }
 }

@@ -89,11 +89,15 @@ public:
 
     // Records the identity of every given file that is an artifact in an artifact folder.
     void recordPreviousFiles(const std::vector<QString> &paths);
-    // Records as previous files too the files of the artifact folders under a name only a save
-    // gives (a token and an id) that are neither recorded already nor among the named ones: what
-    // saves left that never committed, or that ended before removing what they superseded, and no
-    // catalog names. The lock shows that no save is writing them now. Call before any install.
-    void recordFilesOfUnfinishedSaves(const std::vector<QString> &namedPaths);
+    // The files of the artifact folders under a name only a save gives (a token and an id), other
+    // than this save's. Needs nothing recorded, so a save may list them on another thread while it
+    // reads what its package names; call before any install.
+    std::vector<QString> filesUnderSaveNames() const;
+    // Records as previous files too those of underSaveNames (as filesUnderSaveNames gave them)
+    // that are neither recorded already nor among the named ones: what saves left that never
+    // committed, or that ended before removing what they superseded, and no catalog names. The
+    // lock shows that no save is writing them now.
+    void recordFilesOfUnfinishedSaves(const std::vector<QString> &namedPaths, std::vector<QString> underSaveNames);
     // The files the call above recorded.
     const std::vector<QString> &filesOfUnfinishedSaves() const { return filesOfUnfinishedSaves_; }
     // Moves a staged file into an artifact folder under this save's token, or keeps an equal

@@ -48,7 +48,7 @@ namespace pondlark::PondlarkCatalogStore {
 
 namespace {
 
-// Items converted per parallel job while preparing thumbnails.
+// Items converted or examined per parallel job of a save.
 constexpr std::size_t conversionChunkSize = 2048;
 // Up to this many staged thumbnails each is synced by its worker; more are synced together by one
 // sync of the file system, which costs about what a few file syncs do.
@@ -599,11 +599,81 @@ struct ThumbnailJobResult {
 
 namespace {
 
+std::atomic<bool> preparesBesideReferences{true};
+
+// Every item as stored, converted in parallel chunks.
+std::vector<CatalogItem> convertedItems(const std::vector<BrowserItem> &items)
+{
+    std::vector<CatalogItem> converted(items.size());
+    const std::size_t chunkCount = (items.size() + conversionChunkSize - 1) / conversionChunkSize;
+    std::vector<std::size_t> chunks(chunkCount);
+    std::iota(chunks.begin(), chunks.end(), std::size_t{0});
+    std::atomic<std::size_t> finishedChunks{0};
+    const auto convertChunk = [&](std::size_t chunk) {
+        const std::size_t end = std::min(items.size(), (chunk + 1) * conversionChunkSize);
+        for (std::size_t index = chunk * conversionChunkSize; index < end; ++index)
+            converted[index] = catalogItem(items[index], static_cast<std::int64_t>(index));
+        finishedChunks.fetch_add(1, std::memory_order_release);
+    };
+    if (chunkCount <= 1)
+        std::for_each(chunks.begin(), chunks.end(), convertChunk);
+    else
+        QtConcurrent::blockingMap(chunks, convertChunk);
+    [[maybe_unused]] const std::size_t finished = finishedChunks.load(std::memory_order_acquire);
+    return converted;
+}
+
+// What needs none of the package's references, started once the package is locked so that it runs
+// while they are read and recorded: the items' conversion and the listing of files under save
+// names. Waited for on every path, since it reads the caller's items and the artifacts.
+class WorkBesideReferences {
+public:
+    WorkBesideReferences(const std::vector<BrowserItem> &items, const CatalogSaveArtifacts &artifacts)
+        : artifacts_(artifacts)
+    {
+        if (!preparesBesideReferences.load(std::memory_order_relaxed))
+            return;
+        if (!items.empty())
+            converted_ = QtConcurrent::run([&items] { return convertedItems(items); });
+        listed_ = QtConcurrent::run([&artifacts] { return artifacts.filesUnderSaveNames(); });
+    }
+    ~WorkBesideReferences()
+    {
+        if (converted_.isValid())
+            converted_.waitForFinished();
+        if (listed_.isValid())
+            listed_.waitForFinished();
+    }
+    WorkBesideReferences(const WorkBesideReferences &) = delete;
+    WorkBesideReferences &operator=(const WorkBesideReferences &) = delete;
+
+    // Empty when the items are converted as the thumbnails are prepared.
+    std::vector<CatalogItem> takeConvertedItems()
+    {
+        if (!converted_.isValid())
+            return {};
+        return takeConcurrentResult(converted_);
+    }
+    std::vector<QString> takeFilesUnderSaveNames()
+    {
+        if (!listed_.isValid())
+            return artifacts_.filesUnderSaveNames();
+        return takeConcurrentResult(listed_);
+    }
+
+private:
+    const CatalogSaveArtifacts &artifacts_;
+    QFuture<std::vector<CatalogItem>> converted_;
+    QFuture<std::vector<QString>> listed_;
+};
+
 // With an early write, the items are converted, given the names they are expected to get and handed
 // to it before any thumbnail is read; from then on an item changes only once it was set aside.
+// converted: the items as stored already, or empty to convert them here.
 ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, const QString &stagingThumbnailsFolder,
                                        const std::unordered_map<Uuid, QString> &previousThumbnails,
-                                       const ThumbnailPreparationOptions &options, EarlyDatabaseWrite *early)
+                                       const ThumbnailPreparationOptions &options, EarlyDatabaseWrite *early,
+                                       std::vector<CatalogItem> converted = {})
 {
     pass(options.checkpoint, CatalogSaveCheckpoint::preparingThumbnails);
     const auto total = static_cast<std::int64_t>(items.size());
@@ -622,11 +692,12 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
     const auto stagedName = [&](const BrowserItem &item) {
         return stagedNamePrefix + CatalogPaths::thumbnailFilename(item.id);
     };
-    // First, in parallel chunks: every item converted, and every thumbnail that stays in place
-    // found by its identity alone. Only the rest needs a worker job. For an early write, also each
-    // item's originals from the package and the name it is expected to get: whichever source a
-    // thumbnail of its own comes from, the item gets a staged file under that name.
-    preparation.catalogItems.resize(items.size());
+    // First, every item converted unless it was already; then, in parallel chunks, every thumbnail
+    // that stays in place found by its identity alone. Only the rest needs a worker job. For an
+    // early write, also each item's originals from the package and the name it is expected to get:
+    // whichever source a thumbnail of its own comes from, the item gets a staged file under that
+    // name.
+    preparation.catalogItems = converted.size() == items.size() ? std::move(converted) : convertedItems(items);
     std::vector<ThumbnailOutcome> outcomes(items.size());
     const std::size_t chunkCount = (items.size() + conversionChunkSize - 1) / conversionChunkSize;
     std::vector<std::size_t> chunks(chunkCount);
@@ -634,7 +705,7 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
     std::atomic<std::size_t> finishedChunks{0};
     std::atomic<bool> namesAreUnknown{false};
     const std::filesystem::path package = early ? fsPath(early->packagePath()) : std::filesystem::path();
-    const auto convertChunk = [&](std::size_t chunk) {
+    const auto examineChunk = [&](std::size_t chunk) {
         const std::size_t begin = chunk * conversionChunkSize;
         const std::size_t end = std::min(items.size(), (chunk + 1) * conversionChunkSize);
         std::optional<RelativePaths> relativePaths;
@@ -643,7 +714,6 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
         for (std::size_t index = begin; index < end; ++index) {
             const BrowserItem &item = items[index];
             CatalogItem &stored = preparation.catalogItems[index];
-            stored = catalogItem(item, static_cast<std::int64_t>(index));
             // Only what cannot stay in place goes on to a worker job.
             if (const auto kept = keptInPlace(item, existingFor(item)))
                 outcomes[index] = {kept->kind, kept->packagePath, kept->itemPath, kept->byteCount,
@@ -661,9 +731,9 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
         finishedChunks.fetch_add(1, std::memory_order_release);
     };
     if (chunkCount == 1)
-        convertChunk(0);
+        examineChunk(0);
     else
-        QtConcurrent::blockingMap(chunks, convertChunk);
+        QtConcurrent::blockingMap(chunks, examineChunk);
     [[maybe_unused]] const std::size_t finished = finishedChunks.load(std::memory_order_acquire);
     if (early && !namesAreUnknown.load(std::memory_order_relaxed)) {
         early->start(std::move(preparation.catalogItems));
@@ -952,6 +1022,11 @@ PresentationAssetBuild buildPresentationAssets(const std::vector<BrowserItem> &i
 }
 
 // ---- The save ----
+
+void setPreparesBesideReferences(bool on)
+{
+    preparesBesideReferences.store(on, std::memory_order_relaxed);
+}
 
 void updateModificationDate(const QUrl &packageURL)
 {
@@ -1282,8 +1357,9 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
 PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &packageURL,
                                         const PackageSaveOptions &options)
 {
-    CatalogSaveArtifacts artifacts(packageURL);
     // finish() runs on every path, also when the save throws: the destructor calls it.
+    CatalogSaveArtifacts artifacts(packageURL);
+    WorkBesideReferences beside(content.items, artifacts);
     const auto previous = std::make_shared<PreviousSaveReferences>(readPreviousSaveReferences(packageURL));
     std::vector<QString> previousFiles;
     previousFiles.reserve(previous->thumbnails.size() + previous->assets.size());
@@ -1293,7 +1369,7 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
     for (const PresentationAssetRecord &record : previous->assets)
         previousFiles.push_back(record.fileURL(package).toLocalFile());
     artifacts.recordPreviousFiles(previousFiles);
-    artifacts.recordFilesOfUnfinishedSaves(previous->otherNamedThumbnails);
+    artifacts.recordFilesOfUnfinishedSaves(previous->otherNamedThumbnails, beside.takeFilesUnderSaveNames());
     const QString stagingThumbnails = artifacts.stagingPath() + QStringLiteral("/thumbnails");
     if (!QDir().mkdir(stagingThumbnails))
         throw CatalogSaveArtifactsError::unsafeArtifactPath(stagingThumbnails);
@@ -1314,7 +1390,8 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
                                                          std::string(CatalogPackageLayout::databaseFilename),
                                                      options.checkpoint);
     ThumbnailPreparation preparation =
-        prepareThumbnails(content.items, stagingThumbnails, previous->thumbnails, thumbnailOptions, early.get());
+        prepareThumbnails(content.items, stagingThumbnails, previous->thumbnails, thumbnailOptions, early.get(),
+                          beside.takeConvertedItems());
 
     SaveOptions saveOptions;
     saveOptions.forceRebuildPresentationAssets = options.forceRebuildPresentationAssets;
