@@ -2,13 +2,12 @@
 #include "catalog/CatalogSetSnapshotMembership.h"
 
 #include "items/BrowserText.h"
+#include "items/ItemIDPositions.h"
 #include "legacy/CatalogPathCollections.h"
 
 #include <QHash>
 #include <QSet>
 
-#include <unordered_map>
-#include <unordered_set>
 
 namespace pondlark {
 namespace {
@@ -58,11 +57,7 @@ NewCatalogSetPath validateNewCatalogSetPath(const QString &name, const std::vect
 
     NewCatalogSetPath result;
     result.path = *path;
-    std::unordered_set<Uuid> seen;
-    for (const Uuid &id : recordIDs) {
-        if (seen.insert(id).second)
-            result.recordIDs.push_back(id);
-    }
+    result.recordIDs = distinctItemIDs(recordIDs);
     const QStringList parts = path->split(u'|', Qt::SkipEmptyParts);
     for (qsizetype count = 1; count <= parts.size(); ++count) {
         const QString prefix = parts.mid(0, count).join(u'|');
@@ -78,10 +73,9 @@ CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &i
 {
     CatalogSetMembershipChange change;
     std::vector<bool> idFound(itemIDs.size(), false);
-    std::unordered_map<Uuid, std::int64_t> positionByID;
-    positionByID.reserve(itemIDs.size());
+    ItemIDPositions positionByID(itemIDs.size());
     for (std::size_t position = 0; position < itemIDs.size(); ++position)
-        positionByID.emplace(itemIDs[position], static_cast<std::int64_t>(position));
+        positionByID.insert(itemIDs[position], static_cast<std::int64_t>(position));
     const QString lowercasedSet = lowercasedText(setPath);
     // Answered once per distinct text.
     QHash<QString, bool> spellsSet;
@@ -93,19 +87,19 @@ CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &i
     };
     for (std::size_t index = 0; index < items.size(); ++index) {
         BrowserItem &item = items[index];
-        const auto match = positionByID.find(item.id);
-        if (match == positionByID.end())
+        const std::optional<std::int64_t> match = positionByID.find(item.id);
+        if (!match)
             continue;
         change.positions.push_back(index);
-        if (!idFound[std::size_t(match->second)]) {
-            idFound[std::size_t(match->second)] = true;
+        if (!idFound[std::size_t(*match)]) {
+            idFound[std::size_t(*match)] = true;
             ++change.foundIDCount;
         }
         if (add) {
             const bool holds = std::ranges::any_of(item.catalogSets, isSet);
             if (!holds)
                 item.catalogSets.append(setPath);
-            item.catalogSetSortIndexes[setPath] = match->second;
+            item.catalogSetSortIndexes[setPath] = *match;
         } else {
             item.catalogSets.removeAll(setPath);
             item.catalogSetSortIndexes.erase(setPath);

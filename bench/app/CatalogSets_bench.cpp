@@ -12,6 +12,7 @@
 #include "editing/CatalogSetPaths.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/LocalItemWrites.h"
+#include "items/ItemIDPositions.h"
 #include "items/SharedStorageMemo.h"
 #include "platform/UndoManager.h"
 #include "shell/MainWindowControllers.h"
@@ -258,10 +259,13 @@ void BM_DeleteSetReference(benchmark::State &state)
     }
 }
 
-void saveResults(benchmark::State &state, bool allLists)
+// The rows with "Nodes" keep the displayed identifiers' positions in a hash map of one node per
+// identifier instead of one flat table.
+void saveResults(benchmark::State &state, bool allLists, bool nodes = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
+    setKeepsItemIDPositionsFlat(!nodes);
     w.reset();
     for (auto _ : state) {
         w.edit().saveResultsAsCatalogSet();
@@ -273,10 +277,12 @@ void saveResults(benchmark::State &state, bool allLists)
         state.ResumeTiming();
     }
     buildAllLists(w, false);
+    setKeepsItemIDPositionsFlat(true);
 }
 
 void BM_SaveResults(benchmark::State &state) { saveResults(state, false); }
 void BM_SaveResultsAllLists(benchmark::State &state) { saveResults(state, true); }
+void BM_SaveResultsNodes(benchmark::State &state) { saveResults(state, false, true); }
 
 // The set and its position written into every item.
 void BM_SaveResultsReference(benchmark::State &state)
@@ -325,6 +331,7 @@ BENCHMARK(BM_DeleteSetNormalized)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsReference)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResults)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsAllLists)->Apply(resetEachRun);
+BENCHMARK(BM_SaveResultsNodes)->Apply(resetEachRun);
 
 } // namespace
 
