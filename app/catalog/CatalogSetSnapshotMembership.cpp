@@ -80,6 +80,8 @@ CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &i
     // Answered once per distinct text.
     QHash<QString, bool> spellsSet;
     const auto isSet = [&](const QString &set) {
+        if (const std::optional<bool> equal = asciiTextsEqualLowercased(set, setPath))
+            return *equal;
         auto found = spellsSet.constFind(set);
         if (found == spellsSet.constEnd())
             found = spellsSet.insert(set, lowercasedText(set) == lowercasedSet);

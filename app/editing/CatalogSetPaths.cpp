@@ -4,14 +4,11 @@
 #include "items/BrowserText.h"
 #include "items/FolderPaths.h"
 
-#include <atomic>
 #include <limits>
 
 namespace pondlark {
 
 namespace {
-
-std::atomic<bool> testsASCIIPathsDirectly{true};
 
 bool isASCIISpace(char16_t character)
 {
@@ -125,7 +122,7 @@ bool CatalogSetTreeTest::operator()(const QString &path)
 {
     if (!lowercasedRoot_)
         return false;
-    if (testsASCIIPathsDirectly.load(std::memory_order_relaxed)) {
+    if (readsASCIISetPathsInPlace()) {
         if (const std::optional<bool> inside = asciiPathLiesInTree(path, *lowercasedRoot_))
             return *inside;
     }
@@ -135,11 +132,6 @@ bool CatalogSetTreeTest::operator()(const QString &path)
         found = answers_.insert(path, lowercased && liesInLowercasedPathTree(*lowercased, *lowercasedRoot_));
     }
     return *found;
-}
-
-void setTestsASCIISetPathsDirectly(bool on)
-{
-    testsASCIIPathsDirectly.store(on, std::memory_order_relaxed);
 }
 
 bool CatalogSetTreeTest::holdsAnyOf(const QStringList &paths)

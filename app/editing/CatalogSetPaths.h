@@ -42,11 +42,6 @@ private:
     std::optional<QString> lowercasedRoot_;
     QHash<QString, bool> answers_;
 };
-// Speed switch, on by default: the tree test reads a path of ASCII alone in place, trimming its
-// levels and lowering its letters as it compares them with the root, so that the distinct texts of
-// a catalog's items are neither normalised, lower-cased nor looked up. Process-wide; benchmarks
-// turn it off to measure what it gains.
-void setTestsASCIISetPathsDirectly(bool on);
 bool itemIsInCatalogSetTree(const BrowserItem &item, const QString &root);
 bool facetIsOutsideCatalogSetTree(const SidebarFacet &facet, const QString &root);
 SidebarFacetSet removingCatalogSetSubtreeFacets(const SidebarFacetSet &facets, const QString &root);

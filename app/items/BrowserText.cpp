@@ -4,6 +4,7 @@
 #include "records/UnicodeText.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace pondlark {
 
@@ -73,6 +74,32 @@ QString lowercasedText(const QString &text)
 {
     // Qt's case mapping ignores the user's locale, which is the root locale's mapping.
     return text.toLower();
+}
+
+namespace {
+std::atomic<bool> readsASCIIInPlace{true};
+} // namespace
+
+void setReadsASCIISetPathsInPlace(bool on)
+{
+    readsASCIIInPlace.store(on, std::memory_order_relaxed);
+}
+
+bool readsASCIISetPathsInPlace()
+{
+    return readsASCIIInPlace.load(std::memory_order_relaxed);
+}
+
+std::optional<bool> asciiTextsEqualLowercased(QStringView left, QStringView right)
+{
+    if (!readsASCIISetPathsInPlace())
+        return std::nullopt;
+    const auto isASCII = [](QStringView text) {
+        return std::ranges::all_of(text, [](QChar character) { return character.unicode() < 0x80; });
+    };
+    if (!isASCII(left) || !isASCII(right))
+        return std::nullopt;
+    return left.compare(right, Qt::CaseInsensitive) == 0;
 }
 
 int naturalCompare(const QString &left, const QString &right)

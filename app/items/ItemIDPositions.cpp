@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstring>
 
 namespace pondlark {
 
@@ -30,9 +31,14 @@ ItemIDPositions::ItemIDPositions(std::size_t expected) : flat_(keepsFlat.load(st
 
 std::size_t ItemIDPositions::slotOf(const Uuid &id) const
 {
-    // The high bits of the product depend on every bit of the hash, whichever bytes the
+    // The high bits of the product depend on every bit of both halves, whichever bytes the
     // identifiers of a catalog differ in.
-    std::size_t slot = std::size_t((std::uint64_t(std::hash<Uuid>{}(id)) * 0x9E3779B97F4A7C15ULL) >> shift_);
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::memcpy(&first, id.bytes().data(), sizeof first);
+    std::memcpy(&second, id.bytes().data() + sizeof first, sizeof second);
+    const std::uint64_t mixed = (first ^ (second * 0x9E3779B97F4A7C15ULL)) * 0xD6E8FEB86659FD93ULL;
+    std::size_t slot = std::size_t(mixed >> shift_);
     while (slots_[slot].position >= 0 && slots_[slot].id != id)
         slot = (slot + 1) & mask_;
     return slot;

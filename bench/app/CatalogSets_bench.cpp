@@ -10,6 +10,7 @@
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogSetPaths.h"
+#include "items/BrowserText.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/LocalItemWrites.h"
 #include "items/ItemIDPositions.h"
@@ -231,7 +232,7 @@ void deleteSet(benchmark::State &state, bool allLists, bool normalized = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
-    setTestsASCIISetPathsDirectly(!normalized);
+    setReadsASCIISetPathsInPlace(!normalized);
     for (auto _ : state) {
         state.PauseTiming();
         w.reset();
@@ -240,7 +241,7 @@ void deleteSet(benchmark::State &state, bool allLists, bool normalized = false)
         w.alerts->answer(alertFirstButtonReturn);
     }
     buildAllLists(w, false);
-    setTestsASCIISetPathsDirectly(true);
+    setReadsASCIISetPathsInPlace(true);
 }
 
 void BM_DeleteSet(benchmark::State &state) { deleteSet(state, false); }
@@ -260,12 +261,14 @@ void BM_DeleteSetReference(benchmark::State &state)
 }
 
 // The rows with "Nodes" keep the displayed identifiers' positions in a hash map of one node per
-// identifier instead of one flat table.
-void saveResults(benchmark::State &state, bool allLists, bool nodes = false)
+// identifier instead of one flat table; those with "Lowercased" tell the items' spellings of the
+// saved set through lower-cased texts, made once per distinct text, instead of in place.
+void saveResults(benchmark::State &state, bool allLists, bool nodes = false, bool lowercased = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
     setKeepsItemIDPositionsFlat(!nodes);
+    setReadsASCIISetPathsInPlace(!lowercased);
     w.reset();
     for (auto _ : state) {
         w.edit().saveResultsAsCatalogSet();
@@ -278,11 +281,13 @@ void saveResults(benchmark::State &state, bool allLists, bool nodes = false)
     }
     buildAllLists(w, false);
     setKeepsItemIDPositionsFlat(true);
+    setReadsASCIISetPathsInPlace(true);
 }
 
 void BM_SaveResults(benchmark::State &state) { saveResults(state, false); }
 void BM_SaveResultsAllLists(benchmark::State &state) { saveResults(state, true); }
 void BM_SaveResultsNodes(benchmark::State &state) { saveResults(state, false, true); }
+void BM_SaveResultsLowercased(benchmark::State &state) { saveResults(state, false, false, true); }
 
 // The set and its position written into every item.
 void BM_SaveResultsReference(benchmark::State &state)
@@ -332,6 +337,7 @@ BENCHMARK(BM_SaveResultsReference)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResults)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsAllLists)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsNodes)->Apply(resetEachRun);
+BENCHMARK(BM_SaveResultsLowercased)->Apply(resetEachRun);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // finding items inside catalog packages with the command's texts.
 #include "catalog/CatalogPackageItemRemoval.h"
 #include "catalog/CatalogSetSnapshotMembership.h"
+#include "items/BrowserText.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,27 @@ TEST(CatalogSetSnapshotMembershipTests, ApplyAndUndo)
     EXPECT_EQ(library, (QStringList{"Keep", "New|Other", "New"})) << "New stays: another set lies under it";
     EXPECT_FALSE(items[1].catalogSets.contains(QStringLiteral("New|Snap|Day")));
     EXPECT_FALSE(items[1].catalogSetSortIndexes.contains(QStringLiteral("New|Snap|Day")));
+}
+
+TEST(CatalogSetSnapshotMembershipTests, AHeldSpellingIsToldAsItsLowerCaseTellsIt)
+{
+    // ASCII spellings are compared in place, others through their lower case: the Kelvin sign's
+    // lower case is an ASCII k.
+    for (const bool inPlace : {true, false}) {
+        setReadsASCIISetPathsInPlace(inPlace);
+        std::vector<BrowserItem> items{itemInSets({"KEEP"}), itemInSets({"\u212Aeep"}), itemInSets({"K\u00E9ep"}),
+                                       itemInSets({"Keepx"})};
+        std::vector<Uuid> ids;
+        for (const BrowserItem &item : items)
+            ids.push_back(item.id);
+        QStringList library;
+        applyCatalogSetMembership(items, library, true, QStringLiteral("keep"), ids, {});
+        EXPECT_EQ(items[0].catalogSets, QStringList{"KEEP"}) << inPlace;
+        EXPECT_EQ(items[1].catalogSets, QStringList{"\u212Aeep"}) << inPlace;
+        EXPECT_EQ(items[2].catalogSets, (QStringList{"K\u00E9ep", "keep"})) << inPlace;
+        EXPECT_EQ(items[3].catalogSets, (QStringList{"Keepx", "keep"})) << inPlace;
+    }
+    setReadsASCIISetPathsInPlace(true);
 }
 
 TEST(CatalogPackageItemRemovalTests, FindsItemsInsidePackages)

@@ -2,6 +2,7 @@
 // prefix, rebasing, facets of a tree, the manual order's next position and the stable order of
 // removal records.
 #include "editing/CatalogSetPaths.h"
+#include "items/BrowserText.h"
 
 #include "app/items/ItemFixtures.h"
 
@@ -115,7 +116,7 @@ TEST(CatalogSetPaths, TheTreeTestAnswersEachTextAsTheRelationDoes)
         "Other|Trips|Italy", "\tTrips\n|\r Italy\v|\fRome", "Trips||Italy", "Trips|Ital", "Trips|Italy y",
         "\u00A0Trips|Italy", "Trips|Italy\u00A0|Rome", "Trips|\u00CDtaly", "\u00C9t\u00E9|Nice", "Ete|Nice"};
     for (const bool direct : {true, false}) {
-        setTestsASCIISetPathsDirectly(direct);
+        setReadsASCIISetPathsInPlace(direct);
         for (const char *root : {" Trips | Italy ", "trips", " | ", "\u00E9t\u00E9", "Trips|\u00EDtaly"}) {
             CatalogSetTreeTest inTree(QString::fromUtf8(root));
             // Asked twice: the remembered answer is the first one.
@@ -127,7 +128,7 @@ TEST(CatalogSetPaths, TheTreeTestAnswersEachTextAsTheRelationDoes)
             }
         }
     }
-    setTestsASCIISetPathsDirectly(true);
+    setReadsASCIISetPathsInPlace(true);
     CatalogSetTreeTest inTree(QStringLiteral("Trips|Italy"));
     EXPECT_TRUE(inTree.holdsAnyOf({QStringLiteral("Keep"), QStringLiteral("trips|italy|rome")}));
     EXPECT_FALSE(inTree.holdsAnyOf({QStringLiteral("Keep"), QStringLiteral("Trips|Italyx")})) << "a near-miss prefix";
