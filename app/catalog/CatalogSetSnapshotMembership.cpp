@@ -22,14 +22,17 @@ bool startsAnyBelow(const QSet<QString> &lowercasedPaths, const QString &lowerca
     return false;
 }
 
-// The lower-cased forms of every set the items hold, each distinct text lower-cased once: the
-// items of a catalog repeat a few set paths.
-QSet<QString> lowercasedItemSets(const std::vector<BrowserItem> &items)
+// The lower-cased forms of every set the items hold but those the caller takes in place, each
+// distinct text lower-cased once: the items of a catalog repeat a few set paths.
+template <class TakesInPlace>
+QSet<QString> lowercasedItemSets(const std::vector<BrowserItem> &items, const TakesInPlace &takesInPlace)
 {
     QSet<QString> seen;
     for (const BrowserItem &item : items) {
-        for (const QString &set : item.catalogSets)
-            seen.insert(set);
+        for (const QString &set : item.catalogSets) {
+            if (!takesInPlace(set))
+                seen.insert(set);
+        }
     }
     QSet<QString> lowercased;
     lowercased.reserve(seen.size());
@@ -47,21 +50,41 @@ NewCatalogSetPath validateNewCatalogSetPath(const QString &name, const std::vect
     const std::optional<QString> path = catalogSetPathComponents(name);
     if (!path)
         throw SmartCatalogSetEditing::Invalid(QStringLiteral("Enter a Catalog Set name."));
-    QSet<QString> existing = lowercasedItemSets(items);
+    const QStringList parts = path->split(u'|', Qt::SkipEmptyParts);
+    QStringList prefixes;
+    for (qsizetype count = 1; count <= parts.size(); ++count)
+        prefixes.push_back(parts.mid(0, count).join(u'|'));
+    // The items' texts of ASCII alone are compared with the name and its prefixes where they are;
+    // only the others are lower-cased and collected.
+    std::vector<bool> prefixHeld(std::size_t(prefixes.size()), false);
+    bool meetsName = false;
+    QSet<QString> existing = lowercasedItemSets(items, [&](const QString &set) {
+        const std::optional<bool> equal = asciiTextsEqualLowercased(set, *path);
+        if (!equal)
+            return false;
+        const QStringView below(set);
+        meetsName = meetsName || *equal ||
+                    (set.size() > path->size() && set[path->size()] == u'|' &&
+                     below.first(path->size()).compare(*path, Qt::CaseInsensitive) == 0);
+        for (std::size_t index = 0; index < prefixHeld.size(); ++index) {
+            if (!prefixHeld[index] && set.compare(prefixes[qsizetype(index)], Qt::CaseInsensitive) == 0)
+                prefixHeld[index] = true;
+        }
+        return true;
+    });
     for (const QString &set : catalogSetLibrary)
         existing.insert(lowercasedText(set));
     const QString lowercased = lowercasedText(*path);
-    if (existing.contains(lowercased) || startsAnyBelow(existing, lowercased))
+    if (meetsName || existing.contains(lowercased) || startsAnyBelow(existing, lowercased))
         throw SmartCatalogSetEditing::Invalid(
             QStringLiteral("Choose a new Catalog Set name; snapshots do not merge into existing sets."));
 
     NewCatalogSetPath result;
     result.path = *path;
     result.recordIDs = distinctItemIDs(recordIDs);
-    const QStringList parts = path->split(u'|', Qt::SkipEmptyParts);
-    for (qsizetype count = 1; count <= parts.size(); ++count) {
-        const QString prefix = parts.mid(0, count).join(u'|');
-        if (!existing.contains(lowercasedText(prefix)))
+    for (std::size_t index = 0; index < prefixHeld.size(); ++index) {
+        const QString &prefix = prefixes[qsizetype(index)];
+        if (!prefixHeld[index] && !existing.contains(lowercasedText(prefix)))
             result.libraryPathsToAdd.append(prefix);
     }
     return result;
@@ -117,7 +140,7 @@ CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &i
         }
         return change;
     }
-    const QSet<QString> inUse = lowercasedItemSets(items);
+    const QSet<QString> inUse = lowercasedItemSets(items, [](const QString &) { return false; });
     // Innermost first, so that a parent goes only once nothing lies under it any more.
     for (auto path = libraryPaths.crbegin(); path != libraryPaths.crend(); ++path) {
         const QString lowercased = lowercasedText(*path);
