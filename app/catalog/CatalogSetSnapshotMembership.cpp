@@ -62,12 +62,13 @@ NewCatalogSetPath validateNewCatalogSetPath(const QString &name, const std::vect
         const std::optional<bool> equal = asciiTextsEqualLowercased(set, *path);
         if (!equal)
             return false;
-        const QStringView below(set);
+        // Both hold ASCII alone from here on, and so do the name's prefixes.
         meetsName = meetsName || *equal ||
                     (set.size() > path->size() && set[path->size()] == u'|' &&
-                     below.first(path->size()).compare(*path, Qt::CaseInsensitive) == 0);
+                     QStringView(set).first(path->size()).compare(*path, Qt::CaseInsensitive) == 0);
         for (std::size_t index = 0; index < prefixHeld.size(); ++index) {
-            if (!prefixHeld[index] && set.compare(prefixes[qsizetype(index)], Qt::CaseInsensitive) == 0)
+            const QString &prefix = prefixes[qsizetype(index)];
+            if (!prefixHeld[index] && set.size() == prefix.size() && set.compare(prefix, Qt::CaseInsensitive) == 0)
                 prefixHeld[index] = true;
         }
         return true;

@@ -94,12 +94,25 @@ std::optional<bool> asciiTextsEqualLowercased(QStringView left, QStringView righ
 {
     if (!readsASCIISetPathsInPlace())
         return std::nullopt;
-    const auto isASCII = [](QStringView text) {
-        return std::ranges::all_of(text, [](QChar character) { return character.unicode() < 0x80; });
+    // One pass over both: every character is checked to be ASCII, also after a difference.
+    const auto lower = [](char16_t character) {
+        return character >= u'A' && character <= u'Z' ? char16_t(character - u'A' + u'a') : character;
     };
-    if (!isASCII(left) || !isASCII(right))
-        return std::nullopt;
-    return left.compare(right, Qt::CaseInsensitive) == 0;
+    bool equal = left.size() == right.size();
+    const qsizetype common = std::min(left.size(), right.size());
+    for (qsizetype index = 0; index < common; ++index) {
+        const char16_t first = left[index].unicode();
+        const char16_t second = right[index].unicode();
+        if ((first | second) >= 0x80)
+            return std::nullopt;
+        equal = equal && lower(first) == lower(second);
+    }
+    const QStringView longer = left.size() > common ? left : right;
+    for (qsizetype index = common; index < longer.size(); ++index) {
+        if (longer[index].unicode() >= 0x80)
+            return std::nullopt;
+    }
+    return equal;
 }
 
 int naturalCompare(const QString &left, const QString &right)
