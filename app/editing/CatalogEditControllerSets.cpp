@@ -373,15 +373,21 @@ void CatalogEditController::deleteCatalogSetNow(const QString &path)
     const double now = catalogNow();
     changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
         for (BrowserItem &item : items) {
-            if (!std::ranges::any_of(item.catalogSets, inTree) &&
-                !std::ranges::any_of(item.catalogSetSortIndexes, [&](const auto &entry) { return inTree(entry.first); }))
-                continue;
-            const qsizetype held = item.catalogSets.size();
-            item.catalogSets.removeIf(inTree);
-            item.catalogSetSortIndexes = removingCatalogSetSubtree(item.catalogSetSortIndexes, test);
-            if (item.catalogSets.size() != held) {
+            // Each set tested once: the kept ones are copied only when some set goes.
+            const auto firstGone = std::ranges::find_if(std::as_const(item.catalogSets), inTree);
+            if (firstGone != item.catalogSets.cend()) {
+                QStringList kept;
+                kept.reserve(item.catalogSets.size() - 1);
+                kept.append(item.catalogSets.cbegin(), firstGone);
+                std::copy_if(firstGone + 1, item.catalogSets.cend(), std::back_inserter(kept),
+                             [&](const QString &set) { return !inTree(set); });
+                item.catalogSets = std::move(kept);
+                item.catalogSetSortIndexes = removingCatalogSetSubtree(item.catalogSetSortIndexes, test);
                 ItemEditSnapshots::markChanged(item, now);
                 changed = true;
+            } else if (std::ranges::any_of(item.catalogSetSortIndexes,
+                                           [&](const auto &entry) { return inTree(entry.first); })) {
+                item.catalogSetSortIndexes = removingCatalogSetSubtree(item.catalogSetSortIndexes, test);
             }
         }
     });
