@@ -2,13 +2,12 @@
 #include "catalog/CatalogSetSnapshotMembership.h"
 
 #include "items/BrowserText.h"
+#include "items/ItemIDPositions.h"
 #include "legacy/CatalogPathCollections.h"
 
 #include <QHash>
 #include <QSet>
 
-#include <unordered_map>
-#include <unordered_set>
 
 namespace pondlark {
 namespace {
@@ -23,14 +22,17 @@ bool startsAnyBelow(const QSet<QString> &lowercasedPaths, const QString &lowerca
     return false;
 }
 
-// The lower-cased forms of every set the items hold, each distinct text lower-cased once: the
-// items of a catalog repeat a few set paths.
-QSet<QString> lowercasedItemSets(const std::vector<BrowserItem> &items)
+// The lower-cased forms of every set the items hold but those the caller takes in place, each
+// distinct text lower-cased once: the items of a catalog repeat a few set paths.
+template <class TakesInPlace>
+QSet<QString> lowercasedItemSets(const std::vector<BrowserItem> &items, const TakesInPlace &takesInPlace)
 {
     QSet<QString> seen;
     for (const BrowserItem &item : items) {
-        for (const QString &set : item.catalogSets)
-            seen.insert(set);
+        for (const QString &set : item.catalogSets) {
+            if (!takesInPlace(set))
+                seen.insert(set);
+        }
     }
     QSet<QString> lowercased;
     lowercased.reserve(seen.size());
@@ -48,25 +50,42 @@ NewCatalogSetPath validateNewCatalogSetPath(const QString &name, const std::vect
     const std::optional<QString> path = catalogSetPathComponents(name);
     if (!path)
         throw SmartCatalogSetEditing::Invalid(QStringLiteral("Enter a Catalog Set name."));
-    QSet<QString> existing = lowercasedItemSets(items);
+    const QStringList parts = path->split(u'|', Qt::SkipEmptyParts);
+    QStringList prefixes;
+    for (qsizetype count = 1; count <= parts.size(); ++count)
+        prefixes.push_back(parts.mid(0, count).join(u'|'));
+    // The items' texts of ASCII alone are compared with the name and its prefixes where they are;
+    // only the others are lower-cased and collected.
+    std::vector<bool> prefixHeld(std::size_t(prefixes.size()), false);
+    bool meetsName = false;
+    QSet<QString> existing = lowercasedItemSets(items, [&](const QString &set) {
+        const std::optional<bool> equal = asciiTextsEqualLowercased(set, *path);
+        if (!equal)
+            return false;
+        // Both hold ASCII alone from here on, and so do the name's prefixes.
+        meetsName = meetsName || *equal ||
+                    (set.size() > path->size() && set[path->size()] == u'|' &&
+                     QStringView(set).first(path->size()).compare(*path, Qt::CaseInsensitive) == 0);
+        for (std::size_t index = 0; index < prefixHeld.size(); ++index) {
+            const QString &prefix = prefixes[qsizetype(index)];
+            if (!prefixHeld[index] && set.size() == prefix.size() && set.compare(prefix, Qt::CaseInsensitive) == 0)
+                prefixHeld[index] = true;
+        }
+        return true;
+    });
     for (const QString &set : catalogSetLibrary)
         existing.insert(lowercasedText(set));
     const QString lowercased = lowercasedText(*path);
-    if (existing.contains(lowercased) || startsAnyBelow(existing, lowercased))
+    if (meetsName || existing.contains(lowercased) || startsAnyBelow(existing, lowercased))
         throw SmartCatalogSetEditing::Invalid(
             QStringLiteral("Choose a new Catalog Set name; snapshots do not merge into existing sets."));
 
     NewCatalogSetPath result;
     result.path = *path;
-    std::unordered_set<Uuid> seen;
-    for (const Uuid &id : recordIDs) {
-        if (seen.insert(id).second)
-            result.recordIDs.push_back(id);
-    }
-    const QStringList parts = path->split(u'|', Qt::SkipEmptyParts);
-    for (qsizetype count = 1; count <= parts.size(); ++count) {
-        const QString prefix = parts.mid(0, count).join(u'|');
-        if (!existing.contains(lowercasedText(prefix)))
+    result.recordIDs = distinctItemIDs(recordIDs);
+    for (std::size_t index = 0; index < prefixHeld.size(); ++index) {
+        const QString &prefix = prefixes[qsizetype(index)];
+        if (!prefixHeld[index] && !existing.contains(lowercasedText(prefix)))
             result.libraryPathsToAdd.append(prefix);
     }
     return result;
@@ -78,14 +97,15 @@ CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &i
 {
     CatalogSetMembershipChange change;
     std::vector<bool> idFound(itemIDs.size(), false);
-    std::unordered_map<Uuid, std::int64_t> positionByID;
-    positionByID.reserve(itemIDs.size());
+    ItemIDPositions positionByID(itemIDs.size());
     for (std::size_t position = 0; position < itemIDs.size(); ++position)
-        positionByID.emplace(itemIDs[position], static_cast<std::int64_t>(position));
+        positionByID.insert(itemIDs[position], static_cast<std::int64_t>(position));
     const QString lowercasedSet = lowercasedText(setPath);
     // Answered once per distinct text.
     QHash<QString, bool> spellsSet;
     const auto isSet = [&](const QString &set) {
+        if (const std::optional<bool> equal = asciiTextsEqualLowercased(set, setPath))
+            return *equal;
         auto found = spellsSet.constFind(set);
         if (found == spellsSet.constEnd())
             found = spellsSet.insert(set, lowercasedText(set) == lowercasedSet);
@@ -93,19 +113,19 @@ CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &i
     };
     for (std::size_t index = 0; index < items.size(); ++index) {
         BrowserItem &item = items[index];
-        const auto match = positionByID.find(item.id);
-        if (match == positionByID.end())
+        const std::optional<std::int64_t> match = positionByID.find(item.id);
+        if (!match)
             continue;
         change.positions.push_back(index);
-        if (!idFound[std::size_t(match->second)]) {
-            idFound[std::size_t(match->second)] = true;
+        if (!idFound[std::size_t(*match)]) {
+            idFound[std::size_t(*match)] = true;
             ++change.foundIDCount;
         }
         if (add) {
             const bool holds = std::ranges::any_of(item.catalogSets, isSet);
             if (!holds)
                 item.catalogSets.append(setPath);
-            item.catalogSetSortIndexes[setPath] = match->second;
+            item.catalogSetSortIndexes[setPath] = *match;
         } else {
             item.catalogSets.removeAll(setPath);
             item.catalogSetSortIndexes.erase(setPath);
@@ -121,7 +141,7 @@ CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &i
         }
         return change;
     }
-    const QSet<QString> inUse = lowercasedItemSets(items);
+    const QSet<QString> inUse = lowercasedItemSets(items, [](const QString &) { return false; });
     // Innermost first, so that a parent goes only once nothing lies under it any more.
     for (auto path = libraryPaths.crbegin(); path != libraryPaths.crend(); ++path) {
         const QString lowercased = lowercasedText(*path);

@@ -12,6 +12,7 @@
 #include "items/BrowserItem.h"
 #include "items/BrowserText.h"
 #include "items/FolderPaths.h"
+#include "items/SharedStorageMemo.h"
 #include "legacy/CatalogPathCollections.h"
 #include "platform/Alert.h"
 #include "records/CatalogTime.h"
@@ -49,14 +50,20 @@ public:
 
     const std::optional<QString> &operator()(const QString &path)
     {
+        if (const std::optional<QString> *known = pathsByStorage_.find(path))
+            return *known;
         auto found = paths_.find(path);
-        if (found == paths_.end())
+        if (found == paths_.end()) {
             found = paths_.insert(path, rebasedCatalogSetPath(path, from_, to_));
+            pathsByStorage_.remember(path, *found);
+        }
         return *found;
     }
 
     QStringList list(const QStringList &paths)
     {
+        if (const QStringList *known = listsByStorage_.find(paths))
+            return *known;
         auto found = lists_.find(paths);
         if (found != lists_.end())
             return *found;
@@ -66,7 +73,9 @@ public:
             if (const std::optional<QString> &rebased = (*this)(path))
                 mapped.push_back(*rebased);
         }
-        return *lists_.insert(paths, preparedSetList(std::move(mapped)));
+        const QStringList &prepared = *lists_.insert(paths, preparedSetList(std::move(mapped)));
+        listsByStorage_.remember(paths, prepared);
+        return prepared;
     }
 
 private:
@@ -74,6 +83,8 @@ private:
     QString to_;
     QHash<QString, std::optional<QString>> paths_;
     QHash<QStringList, QStringList> lists_;
+    SharedStorageMemo<QString, std::optional<QString>> pathsByStorage_;
+    SharedStorageMemo<QStringList, QStringList> listsByStorage_;
 };
 
 // Changes the catalog sets (and their manual order) of the items the test picks in one write and
@@ -362,15 +373,21 @@ void CatalogEditController::deleteCatalogSetNow(const QString &path)
     const double now = catalogNow();
     changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
         for (BrowserItem &item : items) {
-            if (!std::ranges::any_of(item.catalogSets, inTree) &&
-                !std::ranges::any_of(item.catalogSetSortIndexes, [&](const auto &entry) { return inTree(entry.first); }))
-                continue;
-            const qsizetype held = item.catalogSets.size();
-            item.catalogSets.removeIf(inTree);
-            item.catalogSetSortIndexes = removingCatalogSetSubtree(item.catalogSetSortIndexes, test);
-            if (item.catalogSets.size() != held) {
+            // Each set tested once: the kept ones are copied only when some set goes.
+            const auto firstGone = std::ranges::find_if(std::as_const(item.catalogSets), inTree);
+            if (firstGone != item.catalogSets.cend()) {
+                QStringList kept;
+                kept.reserve(item.catalogSets.size() - 1);
+                kept.append(item.catalogSets.cbegin(), firstGone);
+                std::copy_if(firstGone + 1, item.catalogSets.cend(), std::back_inserter(kept),
+                             [&](const QString &set) { return !inTree(set); });
+                item.catalogSets = std::move(kept);
+                item.catalogSetSortIndexes = removingCatalogSetSubtree(item.catalogSetSortIndexes, test);
                 ItemEditSnapshots::markChanged(item, now);
                 changed = true;
+            } else if (std::ranges::any_of(item.catalogSetSortIndexes,
+                                           [&](const auto &entry) { return inTree(entry.first); })) {
+                item.catalogSetSortIndexes = removingCatalogSetSubtree(item.catalogSetSortIndexes, test);
             }
         }
     });

@@ -11,11 +11,10 @@
 #include "editing/LocalItemWrites.h"
 #include "items/BrowserItem.h"
 #include "items/BrowserText.h"
+#include "items/ItemIDPositions.h"
 #include "platform/Alert.h"
 
 #include <QPointer>
-
-#include <unordered_set>
 
 namespace pondlark {
 
@@ -117,17 +116,7 @@ void CatalogEditController::saveResultsAsCatalogSet()
     const Uuid sessionID = session->id();
     browser.scheduleSmartEvaluationIfNeeded();
     // Ids, never positions, cross the prompt: the display may change before it is answered.
-    std::vector<Uuid> frozen;
-    {
-        const std::vector<Uuid> &shown = browser.displayed().displayedSnapshot().itemIDs;
-        std::unordered_set<Uuid> seen;
-        seen.reserve(shown.size());
-        frozen.reserve(shown.size());
-        for (const Uuid &id : shown) {
-            if (seen.insert(id).second)
-                frozen.push_back(id);
-        }
-    }
+    std::vector<Uuid> frozen = distinctItemIDs(browser.displayed().displayedSnapshot().itemIDs);
     AlertContent content;
     content.style = AlertStyle::informational;
     content.messageText = QStringLiteral("Save Results as Catalog Set");

@@ -4,6 +4,7 @@
 #include "records/UnicodeText.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace pondlark {
 
@@ -73,6 +74,45 @@ QString lowercasedText(const QString &text)
 {
     // Qt's case mapping ignores the user's locale, which is the root locale's mapping.
     return text.toLower();
+}
+
+namespace {
+std::atomic<bool> readsASCIIInPlace{true};
+} // namespace
+
+void setReadsASCIISetPathsInPlace(bool on)
+{
+    readsASCIIInPlace.store(on, std::memory_order_relaxed);
+}
+
+bool readsASCIISetPathsInPlace()
+{
+    return readsASCIIInPlace.load(std::memory_order_relaxed);
+}
+
+std::optional<bool> asciiTextsEqualLowercased(QStringView left, QStringView right)
+{
+    if (!readsASCIISetPathsInPlace())
+        return std::nullopt;
+    // One pass over both: every character is checked to be ASCII, also after a difference.
+    const auto lower = [](char16_t character) {
+        return character >= u'A' && character <= u'Z' ? char16_t(character - u'A' + u'a') : character;
+    };
+    bool equal = left.size() == right.size();
+    const qsizetype common = std::min(left.size(), right.size());
+    for (qsizetype index = 0; index < common; ++index) {
+        const char16_t first = left[index].unicode();
+        const char16_t second = right[index].unicode();
+        if ((first | second) >= 0x80)
+            return std::nullopt;
+        equal = equal && lower(first) == lower(second);
+    }
+    const QStringView longer = left.size() > common ? left : right;
+    for (qsizetype index = common; index < longer.size(); ++index) {
+        if (longer[index].unicode() >= 0x80)
+            return std::nullopt;
+    }
+    return equal;
 }
 
 int naturalCompare(const QString &left, const QString &right)

@@ -9,8 +9,12 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogSetPaths.h"
+#include "items/BrowserText.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/LocalItemWrites.h"
+#include "items/ItemIDPositions.h"
+#include "items/SharedStorageMemo.h"
 #include "platform/UndoManager.h"
 #include "shell/MainWindowControllers.h"
 #include "support/RecordingAlertPresenter.h"
@@ -186,10 +190,13 @@ void buildAllLists(Window &w, bool all)
     w.browser().sessionItems().setRebuildsCatalogSetListAlone(!all);
 }
 
-void renameSet(benchmark::State &state, bool allLists)
+// The rows with "ByText" find every set text and list by its text alone, hashed and compared for
+// each item, instead of first by the storage the items' copies share.
+void renameSet(benchmark::State &state, bool allLists, bool byText = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
+    setRemembersBySharedStorage(!byText);
     w.reset();
     bool there = false;
     for (auto _ : state) {
@@ -202,10 +209,12 @@ void renameSet(benchmark::State &state, bool allLists)
         state.ResumeTiming();
     }
     buildAllLists(w, false);
+    setRemembersBySharedStorage(true);
 }
 
 void BM_RenameSet(benchmark::State &state) { renameSet(state, false); }
 void BM_RenameSetAllLists(benchmark::State &state) { renameSet(state, true); }
+void BM_RenameSetByText(benchmark::State &state) { renameSet(state, false, true); }
 
 // Every item's set list replaced by a list made before.
 void BM_RenameSetReference(benchmark::State &state)
@@ -217,10 +226,13 @@ void BM_RenameSetReference(benchmark::State &state)
         w.barePass([&](BrowserItem &item) { item.catalogSets = renamed; });
 }
 
-void deleteSet(benchmark::State &state, bool allLists)
+// The rows with "Normalized" test each set text against the deleted tree through its normal,
+// lower-cased form, made once per distinct text, instead of reading a text of ASCII in place.
+void deleteSet(benchmark::State &state, bool allLists, bool normalized = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
+    setReadsASCIISetPathsInPlace(!normalized);
     for (auto _ : state) {
         state.PauseTiming();
         w.reset();
@@ -229,10 +241,12 @@ void deleteSet(benchmark::State &state, bool allLists)
         w.alerts->answer(alertFirstButtonReturn);
     }
     buildAllLists(w, false);
+    setReadsASCIISetPathsInPlace(true);
 }
 
 void BM_DeleteSet(benchmark::State &state) { deleteSet(state, false); }
 void BM_DeleteSetAllLists(benchmark::State &state) { deleteSet(state, true); }
+void BM_DeleteSetNormalized(benchmark::State &state) { deleteSet(state, false, true); }
 
 void BM_DeleteSetReference(benchmark::State &state)
 {
@@ -246,10 +260,15 @@ void BM_DeleteSetReference(benchmark::State &state)
     }
 }
 
-void saveResults(benchmark::State &state, bool allLists)
+// The rows with "Nodes" keep the displayed identifiers' positions in a hash map of one node per
+// identifier instead of one flat table; those with "Lowercased" tell the items' spellings of the
+// saved set through lower-cased texts, made once per distinct text, instead of in place.
+void saveResults(benchmark::State &state, bool allLists, bool nodes = false, bool lowercased = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
+    setKeepsItemIDPositionsFlat(!nodes);
+    setReadsASCIISetPathsInPlace(!lowercased);
     w.reset();
     for (auto _ : state) {
         w.edit().saveResultsAsCatalogSet();
@@ -261,10 +280,14 @@ void saveResults(benchmark::State &state, bool allLists)
         state.ResumeTiming();
     }
     buildAllLists(w, false);
+    setKeepsItemIDPositionsFlat(true);
+    setReadsASCIISetPathsInPlace(true);
 }
 
 void BM_SaveResults(benchmark::State &state) { saveResults(state, false); }
 void BM_SaveResultsAllLists(benchmark::State &state) { saveResults(state, true); }
+void BM_SaveResultsNodes(benchmark::State &state) { saveResults(state, false, true); }
+void BM_SaveResultsLowercased(benchmark::State &state) { saveResults(state, false, false, true); }
 
 // The set and its position written into every item.
 void BM_SaveResultsReference(benchmark::State &state)
@@ -305,12 +328,16 @@ BENCHMARK(BM_RestoreItemsFreshInputs)->Apply(options);
 BENCHMARK(BM_RenameSetReference)->Apply(options);
 BENCHMARK(BM_RenameSet)->Apply(options);
 BENCHMARK(BM_RenameSetAllLists)->Apply(options);
+BENCHMARK(BM_RenameSetByText)->Apply(options);
 BENCHMARK(BM_DeleteSetReference)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSet)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSetAllLists)->Apply(resetEachRun);
+BENCHMARK(BM_DeleteSetNormalized)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsReference)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResults)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsAllLists)->Apply(resetEachRun);
+BENCHMARK(BM_SaveResultsNodes)->Apply(resetEachRun);
+BENCHMARK(BM_SaveResultsLowercased)->Apply(resetEachRun);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // prefix, rebasing, facets of a tree, the manual order's next position and the stable order of
 // removal records.
 #include "editing/CatalogSetPaths.h"
+#include "items/BrowserText.h"
 
 #include "app/items/ItemFixtures.h"
 
@@ -108,18 +109,26 @@ TEST(CatalogSetPaths, FacetsAndManualOrderOfATree)
 
 TEST(CatalogSetPaths, TheTreeTestAnswersEachTextAsTheRelationDoes)
 {
-    const std::initializer_list<const char *> paths{"trips|italy", " Trips | Italy | Rome ", "Trips|Italyx", "Trips",
-                                                    " | ", "", "TRIPS|ITALY|", "Other|Trips|Italy"};
-    for (const char *root : {" Trips | Italy ", "trips", " | "}) {
-        CatalogSetTreeTest inTree(QString::fromUtf8(root));
-        // Asked twice: the remembered answer is the first one.
-        for (int round = 0; round < 2; ++round) {
-            for (const char *path : paths)
-                EXPECT_EQ(inTree(QString::fromUtf8(path)),
-                          isSameOrDescendantCatalogSetPath(QString::fromUtf8(path), QString::fromUtf8(root)))
-                    << path << " in " << root;
+    // ASCII texts are read in place, others through their normal form: both ways answer alike,
+    // white space other than spaces and letters outside ASCII included.
+    const std::initializer_list<const char *> paths{
+        "trips|italy", " Trips | Italy | Rome ", "Trips|Italyx", "Trips", " | ", "", "TRIPS|ITALY|",
+        "Other|Trips|Italy", "\tTrips\n|\r Italy\v|\fRome", "Trips||Italy", "Trips|Ital", "Trips|Italy y",
+        "\u00A0Trips|Italy", "Trips|Italy\u00A0|Rome", "Trips|\u00CDtaly", "\u00C9t\u00E9|Nice", "Ete|Nice"};
+    for (const bool direct : {true, false}) {
+        setReadsASCIISetPathsInPlace(direct);
+        for (const char *root : {" Trips | Italy ", "trips", " | ", "\u00E9t\u00E9", "Trips|\u00EDtaly"}) {
+            CatalogSetTreeTest inTree(QString::fromUtf8(root));
+            // Asked twice: the remembered answer is the first one.
+            for (int round = 0; round < 2; ++round) {
+                for (const char *path : paths)
+                    EXPECT_EQ(inTree(QString::fromUtf8(path)),
+                              isSameOrDescendantCatalogSetPath(QString::fromUtf8(path), QString::fromUtf8(root)))
+                        << path << " in " << root << (direct ? " read in place" : "");
+            }
         }
     }
+    setReadsASCIISetPathsInPlace(true);
     CatalogSetTreeTest inTree(QStringLiteral("Trips|Italy"));
     EXPECT_TRUE(inTree.holdsAnyOf({QStringLiteral("Keep"), QStringLiteral("trips|italy|rome")}));
     EXPECT_FALSE(inTree.holdsAnyOf({QStringLiteral("Keep"), QStringLiteral("Trips|Italyx")})) << "a near-miss prefix";
