@@ -14,6 +14,13 @@
 
 namespace pondlark {
 
+// A local path as its folder and name, the path being folder + "/" + name; the views read the
+// texts of the URL they came from.
+struct LocalPathParts {
+    QStringView folder;
+    QStringView name;
+};
+
 #if PONDLARK_COMPACT_ITEM_FIELDS
 
 // An optional file URL that reads like std::optional<QUrl>: `*url` and `value()` give the very URL
@@ -74,6 +81,15 @@ public:
         return url().toString(options);
     }
 
+    // The path toLocalFile() gives, in the parts it is held as, so that a reader of many paths
+    // need not make each one; none when the URL is held whole.
+    std::optional<LocalPathParts> localPathParts() const
+    {
+        if (!isCompact())
+            return std::nullopt;
+        return LocalPathParts{folder_.view(), name_.view()};
+    }
+
     // Lets a table of shared texts replace the folder and name by equal texts it already holds.
     template <class Share> void shareTexts(Share &&share)
     {
@@ -114,6 +130,7 @@ public:
         return QUrl::fromLocalFile(folder.view().toString() + u'/' + name);
     }
     template <class Share> void shareTexts(Share &&) {}
+    std::optional<LocalPathParts> localPathParts() const { return std::nullopt; }
     QString toLocalFile() const { return value_or(QUrl()).toLocalFile(); }
     QString path() const { return value_or(QUrl()).path(); }
     QString fileName() const { return value_or(QUrl()).fileName(); }

@@ -8,10 +8,53 @@ namespace pondlark::OriginalFolderPathReset {
 
 namespace {
 
+bool existsAsNonFolder(const FileStatus &status)
+{
+    return status.error == 0 && !status.isDirectory;
+}
+
 bool existsAsNonFolder(const QString &path)
 {
-    const FileStatus status = readFileStatus(path);
-    return status.error == 0 && !status.isDirectory;
+    return existsAsNonFolder(readFileStatus(path));
+}
+
+// Segments between "/"s that standardizing keeps as they are (none empty, "." or ".."), of
+// characters other than NUL and the surrogates, which encode one way only.
+bool isPlainPathTail(QStringView text)
+{
+    qsizetype segmentStart = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        if (at == text.size() || text[at] == u'/') {
+            const QStringView segment = text.sliced(segmentStart, at - segmentStart);
+            if (segment.isEmpty() || segment == u"." || segment == u"..")
+                return false;
+            segmentStart = at + 1;
+            continue;
+        }
+        const char16_t c = text[at].unicode();
+        if (c == 0 || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+// Appends text as UTF-8, as the file system's encoding of a path gives it; text holds no
+// surrogates.
+void appendUtf8(QByteArray &bytes, QStringView text)
+{
+    for (const QChar character : text) {
+        const char16_t c = character.unicode();
+        if (c < 0x80) {
+            bytes.append(char(c));
+        } else if (c < 0x800) {
+            bytes.append(char(0xC0 | (c >> 6)));
+            bytes.append(char(0x80 | (c & 0x3F)));
+        } else {
+            bytes.append(char(0xE0 | (c >> 12)));
+            bytes.append(char(0x80 | ((c >> 6) & 0x3F)));
+            bytes.append(char(0x80 | (c & 0x3F)));
+        }
+    }
 }
 
 // tif <-> tiff and jpg <-> jpeg of a path, lower-case; empty otherwise.
@@ -76,6 +119,24 @@ std::vector<QUrl> equivalentExtensionURLs(const QUrl &fileURL)
     if (variant.isEmpty())
         return {};
     return {QUrl::fromLocalFile(variant)};
+}
+
+bool PlainPathTest::existsAsGiven(QStringView folder, QStringView name)
+{
+    if (folder != folder_ || path_.isEmpty()) {
+        folder_ = folder.toString();
+        // An empty folder is the root's: the path is "/" + name.
+        folderIsPlain_ = folder.isEmpty() || (folder.front() == u'/' && isPlainPathTail(folder.sliced(1)));
+        path_.clear();
+        appendUtf8(path_, folder);
+        path_.append('/');
+        folderBytes_ = path_.size();
+    }
+    if (!folderIsPlain_ || !isPlainPathTail(name))
+        return false;
+    path_.truncate(folderBytes_);
+    appendUtf8(path_, name);
+    return existsAsNonFolder(readFileStatus(path_.constData()));
 }
 
 } // namespace pondlark::OriginalFolderPathReset

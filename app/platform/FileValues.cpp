@@ -91,9 +91,13 @@ FileValues readFileValues(const QString &path)
 
 FileStatus readFileStatus(const QString &path)
 {
+    return readFileStatus(QFile::encodeName(path).constData());
+}
+
+FileStatus readFileStatus(const char *encodedPath)
+{
     struct statx status {};
-    const QByteArray encodedPath = QFile::encodeName(path);
-    if (statx(AT_FDCWD, encodedPath.constData(), 0, STATX_TYPE | STATX_SIZE, &status) != 0)
+    if (statx(AT_FDCWD, encodedPath, 0, STATX_TYPE | STATX_SIZE, &status) != 0)
         return {errno != 0 ? errno : EIO, false, false, std::nullopt};
     FileStatus result;
     if (status.stx_mask & STATX_TYPE) {

@@ -47,6 +47,8 @@ struct FileStatus {
     std::optional<std::int64_t> sizeBytes;
 };
 FileStatus readFileStatus(const QString &path);
+// The same for a path already in the file system's encoding.
+FileStatus readFileStatus(const char *encodedPath);
 // Whether the file opens for reading; it is closed again at once.
 bool opensForReading(const QString &path);
 

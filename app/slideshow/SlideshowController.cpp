@@ -103,8 +103,8 @@ SlideshowController::SlideshowController(Start start, QObject *parent)
                  start.randomIndex ? std::move(start.randomIndex) : systemSlideshowRandomIndex()),
       annotationKeysEnabled_(start.annotationKeysEnabled)
 {
-    for (std::size_t index = 0; index < items_.size(); ++index)
-        itemIndexByID_.try_emplace(items_[index].id, std::int64_t(index));
+    for (std::size_t index = 0; index < items().size(); ++index)
+        itemIndexByID_.try_emplace(items()[index].id, std::int64_t(index));
     for (const MatrixNavigationCell &cell : start.matrixCells) {
         if (!itemIndexByID_.contains(cell.itemID) || matrixCellByItemID_.contains(cell.itemID))
             continue;
@@ -380,7 +380,7 @@ bool SlideshowController::annotate(const SlideshowAnnotationAction &action)
     const BrowserItem *current = currentItem();
     if (!current)
         return false;
-    std::vector<BrowserItem> changed = items_;
+    std::vector<BrowserItem> changed = items();
     const std::optional<SlideshowAnnotationOutcome> outcome = applySlideshowAnnotation(action, current, changed);
     if (!outcome)
         return false;
@@ -398,7 +398,7 @@ void SlideshowController::changeOrientation(const std::function<void(BrowserItem
     if (!current)
         return;
     const Uuid identity = catalogIdentity(*current);
-    for (BrowserItem &item : items_) {
+    for (BrowserItem &item : items_.edit()) {
         if (catalogIdentity(item) == identity)
             change(item);
     }

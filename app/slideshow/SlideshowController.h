@@ -1,7 +1,8 @@
-// The model of one running show: its own copy of the items and settings, the slide on screen,
-// the order in which slides follow, the matrix cells, autoplay, and the requests that warm the
-// thumbnail loader for the slides around the current one. It never writes the catalog: every
-// change goes to its copies and out through the owner's callbacks. Main thread only.
+// The model of one running show: its items (shared with the list they came from until it changes
+// one) and its copy of the settings, the slide on screen, the order in which slides follow, the
+// matrix cells, autoplay, and the requests that warm the thumbnail loader for the slides around
+// the current one. It never writes the catalog: every change goes to its own items and out
+// through the owner's callbacks. Main thread only.
 #pragma once
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
@@ -11,6 +12,7 @@
 #include "presentations/SavedSlideshow.h"
 #include "slideshow/SlideshowAnnotationAction.h"
 #include "slideshow/SlideshowAnnotationKeys.h"
+#include "slideshow/SlideshowItems.h"
 #include "slideshow/SlideshowKeyCommand.h"
 #include "slideshow/SlideshowSequencer.h"
 #include "thumbnails/ThumbnailImageRequest.h"
@@ -73,7 +75,7 @@ class SlideshowController : public QObject {
 
 public:
     struct Start {
-        std::vector<BrowserItem> items;
+        SlideshowItems items;
         std::int64_t startIndex = 0;
         QString title;
         SlideshowSettings settings;
@@ -101,7 +103,7 @@ public:
     explicit SlideshowController(Start start, QObject *parent = nullptr);
     ~SlideshowController() override;
 
-    const std::vector<BrowserItem> &items() const { return items_; }
+    const std::vector<BrowserItem> &items() const { return items_.list(); }
     const SlideshowSettings &settings() const { return settings_; }
     bool isPlaying() const { return isPlaying_; }
     bool isOverlayVisible() const { return isOverlayVisible_; }
@@ -195,7 +197,8 @@ private:
     // Applies change to every item with the current item's catalog identity.
     void changeOrientation(const std::function<void(BrowserItem &)> &change);
 
-    std::vector<BrowserItem> items_;
+    // Read through items(): a change copies a shared list first.
+    SlideshowItems items_;
     SlideshowSettings settings_;
     bool isPlaying_ = false;
     bool isOverlayVisible_ = true;

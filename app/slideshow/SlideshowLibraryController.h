@@ -55,6 +55,12 @@ public:
     // A speed switch, on by default: a playback's slides are copied on the workers that check
     // their originals, and the set of readable ones is filled beside them.
     bool prepareSlidesInParallel = true;
+    // A speed and memory switch, on by default: a run's slides share the displayed items instead
+    // of copying them.
+    bool shareRunSlides = true;
+    // A speed switch, on by default: an original recorded at a path with nothing to standardize
+    // is checked with one stat of that path's bytes, made from its folder and name.
+    bool checkOriginalsFromPathParts = true;
 
     std::function<void(const Uuid &itemID, int rotationDegrees, bool flippedHorizontally, bool flippedVertically)>
         updateItemOrientationHandler = [](const Uuid &, int, bool, bool) {};

@@ -18,34 +18,104 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace pondlark {
 
 namespace {
 
-// Copies of the given items, each pointed at its original as it exists now, and beside each slide
+// The given items as slides, each pointed at its original as it exists now, and beside each slide
 // whether that original can be read.
 struct SlidesWithOriginals {
-    std::vector<BrowserItem> slides;
+    SlideshowItems slides;
     std::vector<char> readable;
 };
 
+// The controller's speed switches for making slides.
+struct SlidePreparation {
+    bool copiesInParallel = true;
+    bool checksFromPathParts = true;
+};
+
+// Per slice of slides, those whose original was found at another path, and that path.
+using OriginalMoves = std::vector<std::vector<std::pair<std::size_t, QString>>>;
+
 // A large run checks thousands of files, so the checks share the machine's cores, in slices that
 // a worker takes when it is free, so that one core slowed by other work holds back only its own
-// slice. The checks read the given items, so the slides are made beside them on a pool thread:
-// in parallel (a speed switch) that thread makes only the empty slides, which cost as much as a
-// slice of checks, and the copies are made on the workers afterwards; else it copies every item
-// one at a time. Each worker marks its own slides' flags, so nothing is gathered on this thread
+// slice. Each worker marks its own slides' flags, so nothing is gathered on this thread
 // afterwards. The paths are read from the items without making their URLs, and a URL is made
-// only for a slide whose original moved. adjust(slide, index) finishes a copy where it is made.
-template <class Item, class Adjust>
-SlidesWithOriginals slidesWithOriginals(std::size_t count, const Item &itemAt, const Adjust &adjust, bool inParallel)
+// only later, for a slide whose original moved.
+template <class Item>
+OriginalMoves checkOriginals(std::size_t count, const Item &itemAt, unsigned workers, bool fromPathParts,
+                             std::vector<char> &readable)
 {
+    readable.assign(count, 0);
+    constexpr std::size_t slice = 1'000;
+    std::size_t next = 0;
+    return parallelTransform(
+        workers,
+        [&]() -> std::optional<std::size_t> {
+            if (next >= count)
+                return std::nullopt;
+            return std::exchange(next, std::min(count, next + slice));
+        },
+        [&](std::size_t begin) {
+            std::vector<std::pair<std::size_t, QString>> moved;
+            OriginalFolderPathReset::PlainPathTest plain;
+            for (std::size_t index = begin; index < std::min(count, begin + slice); ++index) {
+                const BrowserItem &item = itemAt(index);
+                if (!item.fileURL || item.originalStatus != BrowserItemOriginalStatus::available ||
+                    !item.fileURL->isLocalFile())
+                    continue;
+                // Most originals are where they were recorded, at a path with nothing to
+                // standardize: one stat of its bytes tells, without the path made as a text.
+                if (fromPathParts) {
+                    const std::optional<LocalPathParts> parts = item.fileURL.localPathParts();
+                    if (parts && plain.existsAsGiven(parts->folder, parts->name)) {
+                        readable[index] = 1;
+                        continue;
+                    }
+                }
+                const QString recorded = item.fileURL->toLocalFile();
+                std::optional<QString> found = OriginalFolderPathReset::existingFilePath(recorded);
+                if (!found)
+                    continue;
+                readable[index] = 1;
+                // The path found is standardized: equal to the recorded one, that was standardized too.
+                if (*found != recorded && *found != standardizedPath(recorded))
+                    moved.emplace_back(index, std::move(*found));
+            }
+            return moved;
+        });
+}
+
+void pointAtMovedOriginals(SlideshowItems &slides, const OriginalMoves &moves)
+{
+    for (const auto &moved : moves) {
+        for (const auto &[index, path] : moved)
+            slides[index].fileURL = OptionalFileURL::fromLocalFile(path);
+    }
+}
+
+unsigned checkWorkers()
+{
+    return unsigned(std::max(1, QThread::idealThreadCount()));
+}
+
+// Copies of the given items as slides. The checks read the given items, so the slides are made
+// beside them on a pool thread: in parallel (a speed switch) that thread makes only the empty
+// slides, which cost as much as a slice of checks, and the copies are made on the workers
+// afterwards; else it copies every item one at a time. adjust(slide, index) finishes a copy where
+// it is made.
+template <class Item, class Adjust>
+SlidesWithOriginals slidesWithOriginals(std::size_t count, const Item &itemAt, const Adjust &adjust,
+                                        const SlidePreparation &preparation)
+{
+    const bool inParallel = preparation.copiesInParallel;
     SlidesWithOriginals made;
-    std::vector<BrowserItem> &slides = made.slides;
-    made.readable.assign(count, 0);
-    const unsigned workers = unsigned(std::max(1, QThread::idealThreadCount()));
+    std::vector<BrowserItem> slides;
+    const unsigned workers = checkWorkers();
     QFuture<void> making = QtConcurrent::run([&] {
         slides.reserve(count);
         if (inParallel) {
@@ -61,36 +131,7 @@ SlidesWithOriginals slidesWithOriginals(std::size_t count, const Item &itemAt, c
     // The task reads the caller's items and fills the slides: it ends before either goes, however
     // this ends.
     const auto waitForSlides = qScopeGuard([&] { making.waitForFinished(); });
-
-    // Per slice, the slides whose original was found at another path, and that path.
-    using Moves = std::vector<std::pair<std::size_t, QString>>;
-    constexpr std::size_t slice = 1'000;
-    std::size_t next = 0;
-    const std::vector<Moves> moves = parallelTransform(
-        workers,
-        [&]() -> std::optional<std::size_t> {
-            if (next >= count)
-                return std::nullopt;
-            return std::exchange(next, std::min(count, next + slice));
-        },
-        [&](std::size_t begin) {
-            Moves moved;
-            for (std::size_t index = begin; index < std::min(count, begin + slice); ++index) {
-                const BrowserItem &item = itemAt(index);
-                if (!item.fileURL || item.originalStatus != BrowserItemOriginalStatus::available ||
-                    !item.fileURL->isLocalFile())
-                    continue;
-                const QString recorded = item.fileURL->toLocalFile();
-                std::optional<QString> found = OriginalFolderPathReset::existingFilePath(recorded);
-                if (!found)
-                    continue;
-                made.readable[index] = 1;
-                // The path found is standardized: equal to the recorded one, that was standardized too.
-                if (*found != recorded && *found != standardizedPath(recorded))
-                    moved.emplace_back(index, std::move(*found));
-            }
-            return moved;
-        });
+    const OriginalMoves moves = checkOriginals(count, itemAt, workers, preparation.checksFromPathParts, made.readable);
     making.waitForFinished();
     if (inParallel) {
         parallelFor(count, workers, [&](std::size_t index) {
@@ -98,10 +139,22 @@ SlidesWithOriginals slidesWithOriginals(std::size_t count, const Item &itemAt, c
             adjust(slides[index], index);
         });
     }
-    for (const Moves &moved : moves) {
-        for (const auto &[index, path] : moved)
-            slides[index].fileURL = OptionalFileURL::fromLocalFile(path);
-    }
+    made.slides = std::move(slides);
+    pointAtMovedOriginals(made.slides, moves);
+    return made;
+}
+
+// The slides of items kept unchanged elsewhere, shared with them rather than copied: only a slide
+// whose original moved makes the slides a copy of their own.
+SlidesWithOriginals sharedSlidesWithOriginals(std::shared_ptr<const std::vector<BrowserItem>> items,
+                                              const SlidePreparation &preparation)
+{
+    SlidesWithOriginals made;
+    const OriginalMoves moves = checkOriginals(
+        items->size(), [&](std::size_t index) -> const BrowserItem & { return (*items)[index]; }, checkWorkers(),
+        preparation.checksFromPathParts, made.readable);
+    made.slides = SlideshowItems(std::move(items));
+    pointAtMovedOriginals(made.slides, moves);
     return made;
 }
 
@@ -160,7 +213,9 @@ void SlideshowLibraryController::runPresentation()
         browser.filters().setActiveSavedSlideshowID(std::nullopt);
     }
     browser.scheduleSmartEvaluationIfNeeded();
-    const std::vector<BrowserItem> &shown = browser.displayed().displayedSnapshot().items;
+    // Kept by the slides, so that a show shares the displayed items instead of copying them.
+    const std::shared_ptr<const BrowserDisplayedItemsSnapshot> snapshot = browser.displayed().sharedDisplayedSnapshot();
+    const std::vector<BrowserItem> &shown = snapshot->items;
     if (shown.empty()) {
         status.setStatusText(QStringLiteral("Add images or open an iView catalog before running a presentation"));
         return;
@@ -170,9 +225,13 @@ void SlideshowLibraryController::runPresentation()
     slideshowIndex = at == shown.end() ? 0 : std::int64_t(at - shown.begin());
 
     SlideshowPresentation presentation = presentationCallbacks();
-    SlidesWithOriginals made = slidesWithOriginals(
-        shown.size(), [&](std::size_t index) -> const BrowserItem & { return shown[index]; },
-        [](BrowserItem &, std::size_t) {}, prepareSlidesInParallel);
+    const SlidePreparation preparation{prepareSlidesInParallel, checkOriginalsFromPathParts};
+    SlidesWithOriginals made =
+        shareRunSlides
+            ? sharedSlidesWithOriginals(std::shared_ptr<const std::vector<BrowserItem>>(snapshot, &shown), preparation)
+            : slidesWithOriginals(
+                  shown.size(), [&](std::size_t index) -> const BrowserItem & { return shown[index]; },
+                  [](BrowserItem &, std::size_t) {}, preparation);
     presentation.readableSlides = std::move(made.readable);
     presentation.slides = std::move(made.slides);
     presentation.startIndex = slideshowIndex;
@@ -221,7 +280,7 @@ void SlideshowLibraryController::playSavedPresentation(const Uuid &id)
                 slide.representedCatalogItemID = slide.id;
             slide.id = rows.rows[index].id();
         },
-        prepareSlidesInParallel);
+        SlidePreparation{prepareSlidesInParallel, checkOriginalsFromPathParts});
     SlideshowPresentation presentation = presentationCallbacks();
     presentation.readableSlides = std::move(made.readable);
     presentation.slides = std::move(made.slides);

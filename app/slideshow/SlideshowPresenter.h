@@ -8,6 +8,7 @@
 #include "items/BrowserItem.h"
 #include "presentations/SavedSlideshow.h"
 #include "slideshow/SlideshowAnnotationAction.h"
+#include "slideshow/SlideshowItems.h"
 #endif
 #include "slideshow/PresenterDisplay.h"
 
@@ -39,7 +40,7 @@ enum class PresenterSlideKind { catalogItems, presentationEntries };
 
 // One playback as its caller hands it over.
 struct SlideshowPresentation {
-    std::vector<BrowserItem> slides;
+    SlideshowItems slides;
     std::int64_t startIndex = 0;
     QString title;
     SlideshowSettings settings;

@@ -5,8 +5,9 @@
 // move of 10,000 entries with and without the window settled; a catalog set filled from 1,000
 // entries beside one write of its end state; an order list of 10,000 entries exported beside a
 // bare save of its bytes; a run of 100,000 displayed items whose originals are files on the local
-// disk (with and without its slides prepared in parallel), beside a parallel stat of the same
-// files on the index-worker pool; and one million
+// disk (its slides sharing the displayed items, and copying them with and without the copies
+// prepared in parallel; its originals checked from their paths' parts and from the paths made),
+// beside a parallel stat of the same files on the index-worker pool; and one million
 // sequencer steps over 10,000 slides in random looping order.
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
@@ -323,14 +324,18 @@ RunWindow &runWindow()
 void BM_RunDisplayedItems(benchmark::State &state)
 {
     RunWindow &w = runWindow();
-    w.controllers.slideshow().prepareSlidesInParallel = state.range(0) == 1;
+    w.controllers.slideshow().shareRunSlides = state.range(0) == 1;
+    w.controllers.slideshow().prepareSlidesInParallel = state.range(1) == 1;
+    w.controllers.slideshow().checkOriginalsFromPathParts = state.range(2) == 1;
     for (auto _ : state) {
         state.PauseTiming();
         w.played.reset();
         state.ResumeTiming();
         w.controllers.slideshow().runPresentation();
     }
+    w.controllers.slideshow().shareRunSlides = true;
     w.controllers.slideshow().prepareSlidesInParallel = true;
+    w.controllers.slideshow().checkOriginalsFromPathParts = true;
     if (!w.played || std::ranges::count(w.played->readableSlides, 1) != std::ptrdiff_t(w.paths.size()))
         state.SkipWithError("a run did not find every original readable");
 }
@@ -398,7 +403,13 @@ BENCHMARK(BM_MakeCatalogSetFromEntries)->Apply(resetEachRun);
 BENCHMARK(BM_SetItemsOfTheSameEndState)->Apply(resetEachRun);
 BENCHMARK(BM_ExportOrderList)->Apply(options);
 BENCHMARK(BM_SaveFileOfTheSameBytes)->Apply(options);
-BENCHMARK(BM_RunDisplayedItems)->Apply(options)->ArgName("parallel_preparation")->Arg(1)->Arg(0);
+BENCHMARK(BM_RunDisplayedItems)
+    ->Apply(options)
+    ->ArgNames({"shared_slides", "parallel_preparation", "path_parts"})
+    ->Args({1, 1, 1})
+    ->Args({1, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({0, 0, 1});
 BENCHMARK(BM_ParallelStatReference)->Apply(options);
 BENCHMARK(BM_SequencerSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -124,6 +124,50 @@ TEST_F(OriginalObservationTest, EquivalentExtensionsAndExistingFiles)
     EXPECT_FALSE(OriginalFolderPathReset::existingFileURL(QUrl::fromLocalFile(pathOf("other.tif"))));
 }
 
+TEST_F(OriginalObservationTest, APlainPathTestAnswersOnlyWhereTheFullTestGivesThePathItself)
+{
+    write("IMG.jpg", "j");
+    write("Ünïcode 写真.jpg", "j");
+    write("\xF0\x9F\x98\x80.jpg", "j");
+    std::filesystem::create_directory(directory / "sub");
+    write("sub/inner.jpg", "j");
+    const QString folder = pathOf("").chopped(1);
+    const QString sub = pathOf("sub");
+    struct Case {
+        QString folder;
+        QString name;
+        bool fast;
+    };
+    // One test for the whole table, so that its folder changes and comes back.
+    const std::vector<Case> cases{
+        {folder, QStringLiteral("IMG.jpg"), true},
+        {folder, QStringLiteral("Ünïcode 写真.jpg"), true},
+        {folder, QStringLiteral("missing.jpg"), false},
+        {folder, QStringLiteral("sub"), false},
+        {folder, QStringLiteral("IMG.jpeg"), false},
+        {folder, QStringLiteral("\U0001F600.jpg"), false},
+        {folder, QStringLiteral("."), false},
+        {sub, QStringLiteral("inner.jpg"), true},
+        {sub + QStringLiteral("/.."), QStringLiteral("IMG.jpg"), false},
+        {folder + QStringLiteral("/."), QStringLiteral("IMG.jpg"), false},
+        {folder + QStringLiteral("/"), QStringLiteral("IMG.jpg"), false},
+        {folder, QStringLiteral("IMG.jpg"), true},
+        {QString(), QStringLiteral("no such original.jpg"), false},
+    };
+    OriginalFolderPathReset::PlainPathTest plain;
+    for (const Case &c : cases) {
+        const QString path = c.folder + u'/' + c.name;
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(plain.existsAsGiven(c.folder, c.name), c.fast);
+        if (c.fast) {
+            EXPECT_EQ(OriginalFolderPathReset::existingFilePath(path), path);
+        }
+    }
+    // What the table leaves to the full test, it finds.
+    EXPECT_TRUE(OriginalFolderPathReset::existingFilePath(folder + QStringLiteral("/\U0001F600.jpg")));
+    EXPECT_EQ(OriginalFolderPathReset::existingFilePath(sub + QStringLiteral("/../IMG.jpg")), pathOf("IMG.jpg"));
+}
+
 TEST_F(OriginalObservationTest, TheViewerGetsTheSpellingOnDiskWhileTheCatalogKeepsItsOwn)
 {
     write("Holiday.jpeg", "j");

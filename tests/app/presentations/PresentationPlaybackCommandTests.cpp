@@ -46,6 +46,27 @@ public:
     std::vector<SlideshowPresentation> played;
 };
 
+// The controller's ways of making slides, each of which gives the same slides and flags.
+struct SlidePreparation {
+    const char *name;
+    bool shared;
+    bool inParallel;
+    bool fromPathParts;
+
+    void applyTo(SlideshowLibraryController &library) const
+    {
+        library.shareRunSlides = shared;
+        library.prepareSlidesInParallel = inParallel;
+        library.checkOriginalsFromPathParts = fromPathParts;
+    }
+};
+const SlidePreparation slidePreparations[] = {
+    {"shared, checked from path parts", true, true, true},
+    {"shared, checked from paths", true, true, false},
+    {"copied on the workers", false, true, true},
+    {"copied on one thread", false, false, false},
+};
+
 // The ids of the slides flagged readable; the flags are one a slide.
 std::unordered_set<Uuid> readableSlideIDs(const SlideshowPresentation &played)
 {
@@ -141,11 +162,10 @@ TEST(PresentationPlayback, ReadableOriginalsIncludeEquivalentExtensions)
     testing::TemporaryDirectory folder;
     std::ofstream(folder / "present.jpg") << "x";
     std::ofstream(folder / "variant.jpeg") << "x";
-    // Slides prepared on the workers and on this thread alike.
-    for (const bool inParallel : {true, false}) {
-        SCOPED_TRACE(inParallel);
+    for (const SlidePreparation &preparation : slidePreparations) {
+        SCOPED_TRACE(preparation.name);
         PlaybackWindow window(0);
-        window.library().prepareSlidesInParallel = inParallel;
+        preparation.applyTo(window.library());
         const auto at = [&](const std::string &name, BrowserItemOriginalStatus originalStatus) {
             BrowserItem item = testing::itemAt(QString::fromStdString((folder / name).string()));
             item.originalStatus = originalStatus;
@@ -154,16 +174,20 @@ TEST(PresentationPlayback, ReadableOriginalsIncludeEquivalentExtensions)
         window.session().setItems({at("present.jpg", BrowserItemOriginalStatus::available),
                                     at("variant.jpg", BrowserItemOriginalStatus::available),
                                     at("missing.jpg", BrowserItemOriginalStatus::available),
-                                    at("present.jpg", BrowserItemOriginalStatus::offline)});
+                                    at("present.jpg", BrowserItemOriginalStatus::offline),
+                                    at("./present.jpg", BrowserItemOriginalStatus::available)});
         window.library().runPresentation();
         ASSERT_EQ(window.played.size(), 1u);
         const SlideshowPresentation &played = window.played[0];
-        EXPECT_EQ(readableSlideIDs(played), (std::unordered_set{window.item(0).id, window.item(1).id}));
+        EXPECT_EQ(readableSlideIDs(played),
+                  (std::unordered_set{window.item(0).id, window.item(1).id, window.item(4).id}));
         const auto slideOf = [&](const Uuid &id) {
             return *std::ranges::find(played.slides, id, &BrowserItem::id);
         };
         EXPECT_EQ((*slideOf(window.item(1).id).fileURL).fileName(), QStringLiteral("variant.jpeg"));
         EXPECT_EQ(*slideOf(window.item(0).id).fileURL, *window.item(0).fileURL);
+        // A recorded path found once standardized is where the slide stays.
+        EXPECT_EQ(*slideOf(window.item(4).id).fileURL, *window.item(4).fileURL);
         EXPECT_EQ((*window.item(1).fileURL).fileName(), QStringLiteral("variant.jpg"));
     }
 }
@@ -184,10 +208,10 @@ TEST(PresentationPlayback, ReadableFlagsStayWithTheirSlidesAcrossTheWorkersSlice
         items.push_back(testing::itemAt(QString::fromStdString((folder / name).string())));
         items.back().originalStatus = BrowserItemOriginalStatus::available;
     }
-    for (const bool inParallel : {true, false}) {
-        SCOPED_TRACE(inParallel);
+    for (const SlidePreparation &preparation : slidePreparations) {
+        SCOPED_TRACE(preparation.name);
         PlaybackWindow window(0);
-        window.library().prepareSlidesInParallel = inParallel;
+        preparation.applyTo(window.library());
         window.session().setItems(items);
         SavedSlideshow slideshow;
         slideshow.id = Uuid::random();
