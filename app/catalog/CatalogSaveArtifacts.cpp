@@ -6,6 +6,7 @@
 #include "database/CatalogPackageLayout.h"
 #include "database/ParallelFor.h"
 #include "items/FolderPaths.h"
+#include "platform/ConcurrentChunks.h"
 #include "platform/FileMoves.h"
 #include "platform/RegularFile.h"
 #include "platform/SHA256.h"
@@ -14,11 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -349,25 +348,15 @@ void CatalogSaveArtifacts::recordPreviousFiles(const std::vector<QString> &paths
     std::vector<QString> files(paths.size());
     std::vector<std::optional<Identity>> identities(paths.size());
     constexpr std::size_t chunk = 4096;
-    std::vector<std::size_t> starts;
-    for (std::size_t start = 0; start < paths.size(); start += chunk)
-        starts.push_back(start);
-    std::atomic<std::size_t> done{0};
-    const auto identify = [&](std::size_t start) {
-        for (std::size_t index = start; index < std::min(paths.size(), start + chunk); ++index) {
+    forEachChunkOnPool(paths.size(), chunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
             const QString &path = paths[index];
             if (!isArtifactFileName(lastComponent(path)))
                 continue;
             files[index] = standardized(path);
             identities[index] = fileIdentity(files[index]);
         }
-        done.fetch_add(1, std::memory_order_release);
-    };
-    if (starts.size() <= 1)
-        std::for_each(starts.begin(), starts.end(), identify);
-    else
-        QtConcurrent::blockingMap(starts, identify);
-    [[maybe_unused]] const std::size_t finished = done.load(std::memory_order_acquire);
+    });
     // Folders are checked once per call: a package has three artifact folders and many files,
     // which mostly come folder by folder.
     std::unordered_map<QString, bool> safeFolders;

@@ -18,6 +18,7 @@
 #include "items/CatalogRecordConversions.h"
 #include "items/FolderPaths.h"
 #include "platform/CancellationError.h"
+#include "platform/ConcurrentChunks.h"
 #include "platform/ConcurrentResult.h"
 #include "platform/FileMoves.h"
 #include "platform/ImageThumbnailSource.h"
@@ -39,7 +40,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
-#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -605,21 +605,10 @@ std::atomic<bool> preparesBesideReferences{true};
 std::vector<CatalogItem> convertedItems(const std::vector<BrowserItem> &items)
 {
     std::vector<CatalogItem> converted(items.size());
-    const std::size_t chunkCount = (items.size() + conversionChunkSize - 1) / conversionChunkSize;
-    std::vector<std::size_t> chunks(chunkCount);
-    std::iota(chunks.begin(), chunks.end(), std::size_t{0});
-    std::atomic<std::size_t> finishedChunks{0};
-    const auto convertChunk = [&](std::size_t chunk) {
-        const std::size_t end = std::min(items.size(), (chunk + 1) * conversionChunkSize);
-        for (std::size_t index = chunk * conversionChunkSize; index < end; ++index)
+    forEachChunkOnPool(items.size(), conversionChunkSize, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index)
             converted[index] = catalogItem(items[index], static_cast<std::int64_t>(index));
-        finishedChunks.fetch_add(1, std::memory_order_release);
-    };
-    if (chunkCount <= 1)
-        std::for_each(chunks.begin(), chunks.end(), convertChunk);
-    else
-        QtConcurrent::blockingMap(chunks, convertChunk);
-    [[maybe_unused]] const std::size_t finished = finishedChunks.load(std::memory_order_acquire);
+    });
     return converted;
 }
 
@@ -699,15 +688,9 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
     // name.
     preparation.catalogItems = converted.size() == items.size() ? std::move(converted) : convertedItems(items);
     std::vector<ThumbnailOutcome> outcomes(items.size());
-    const std::size_t chunkCount = (items.size() + conversionChunkSize - 1) / conversionChunkSize;
-    std::vector<std::size_t> chunks(chunkCount);
-    std::iota(chunks.begin(), chunks.end(), std::size_t{0});
-    std::atomic<std::size_t> finishedChunks{0};
     std::atomic<bool> namesAreUnknown{false};
     const std::filesystem::path package = early ? fsPath(early->packagePath()) : std::filesystem::path();
-    const auto examineChunk = [&](std::size_t chunk) {
-        const std::size_t begin = chunk * conversionChunkSize;
-        const std::size_t end = std::min(items.size(), (chunk + 1) * conversionChunkSize);
+    forEachChunkOnPool(items.size(), conversionChunkSize, [&](std::size_t begin, std::size_t end) {
         std::optional<RelativePaths> relativePaths;
         if (early)
             relativePaths.emplace(package);
@@ -728,13 +711,7 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
             else
                 namesAreUnknown.store(true, std::memory_order_relaxed);
         }
-        finishedChunks.fetch_add(1, std::memory_order_release);
-    };
-    if (chunkCount == 1)
-        examineChunk(0);
-    else
-        QtConcurrent::blockingMap(chunks, examineChunk);
-    [[maybe_unused]] const std::size_t finished = finishedChunks.load(std::memory_order_acquire);
+    });
     if (early && !namesAreUnknown.load(std::memory_order_relaxed)) {
         early->start(std::move(preparation.catalogItems));
         preparation.catalogItems.clear();

@@ -14,6 +14,7 @@
 #include "diagnostics/ApplicationLog.h"
 #include "items/BrowserText.h"
 #include "items/CatalogRecordConversions.h"
+#include "platform/ConcurrentChunks.h"
 #include "platform/ConcurrentResult.h"
 #include "platform/PackageDirectoryListing.h"
 #include "presentations/PresentationRecordConversions.h"
@@ -28,7 +29,6 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
-#include <numeric>
 #include <utility>
 
 namespace pondlark::PondlarkCatalogStore {
@@ -332,20 +332,11 @@ PreparedItems prepareItems(std::vector<CatalogItem> &items, const ItemPreparatio
     PreparedItems merged;
     merged.items.resize(items.size());
     std::vector<ItemPreparationStats> chunkStats(chunkCount);
-    std::vector<std::size_t> chunks(chunkCount);
-    std::iota(chunks.begin(), chunks.end(), std::size_t{0});
-    // The pool's own hand-back is invisible to the race checker, which is not built into Qt; this
-    // count states the same order in a form it can follow.
-    std::atomic<std::size_t> finishedChunks{0};
-    QtConcurrent::blockingMap(chunks, [&](std::size_t chunk) {
-        const std::size_t begin = chunk * itemPreparationChunkSize;
-        const std::size_t count = std::min(itemPreparationChunkSize, items.size() - begin);
-        prepareItemsInto(std::span(items).subspan(begin, count), context,
-                         std::span(merged.items).subspan(begin, count), chunkStats[chunk]);
-        finishedChunks.fetch_add(1, std::memory_order_release);
+    forEachChunkOnPool(items.size(), itemPreparationChunkSize, [&](std::size_t begin, std::size_t end) {
+        prepareItemsInto(std::span(items).subspan(begin, end - begin), context,
+                         std::span(merged.items).subspan(begin, end - begin),
+                         chunkStats[begin / itemPreparationChunkSize]);
     });
-    [[maybe_unused]] const std::size_t finished = finishedChunks.load(std::memory_order_acquire);
-    Q_ASSERT(finished == chunkCount);
     std::size_t thumbnailNameCount = 0;
     for (const ItemPreparationStats &stats : chunkStats)
         thumbnailNameCount += stats.referencedListedThumbnails.size();
