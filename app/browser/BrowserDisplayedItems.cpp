@@ -6,6 +6,7 @@
 #include "browser/SidebarFacetMatching.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "catalog/PondlarkCatalogStore.h"
 #include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
@@ -395,6 +396,12 @@ std::vector<std::size_t> BrowserDisplayedItems::sortedPositions(std::span<const 
         }
     } else {
         positions = sorter.sortedPositions(items);
+        // Texts collated for a text key no longer sorted by are as large as the items' names:
+        // a later sort by that key collates them again, as its first one did.
+        if (sessionSortTexts_ && !sorter.sortsByText()) {
+            PondlarkCatalogStore::releaseInBackground(std::make_shared<SessionSortTexts>(std::move(*sessionSortTexts_)));
+            sessionSortTexts_.reset();
+        }
     }
     if (timed) {
         const std::string_view key = storedText(sortKey_);

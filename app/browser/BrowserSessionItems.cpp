@@ -11,6 +11,7 @@
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "items/BrowserText.h"
+#include "metadata/HeuristicAIOriginAssessment.h"
 #include "platform/UserDefaults.h"
 #include "presentations/PresentationRecordConversions.h"
 #include "search/BrowserSearchPlan.h"
@@ -30,11 +31,11 @@
 namespace pondlark {
 
 namespace {
-std::unordered_set<Uuid> aiMediaItemIDsOf(const std::vector<BrowserItem> &items,
-                                          std::unordered_set<Uuid> ids = {})
+template <class Item>
+std::unordered_set<Uuid> aiMediaItemIDsOf(const std::vector<Item> &items, std::unordered_set<Uuid> ids = {})
 {
-    for (const BrowserItem &item : items) {
-        if (itemCountsAsAIMedia(item))
+    for (const Item &item : items) {
+        if (item.metadata && countsAsAIMedia(*item.metadata))
             ids.insert(item.id);
     }
     return ids;
@@ -55,14 +56,14 @@ bool listsInStorageOrder(const std::vector<Uuid> &ids, const std::vector<Browser
 // Of each item, only the fields the derived lists, the folder index and the AI-media set are made
 // from: a full build runs after every set, label or membership edit, and whole copies of a large
 // catalog's items would cost such an edit more than the build itself.
-// Into the inputs given: items already there are overwritten field by field, so that a buffer
+// Into the inputs given: entries already there are overwritten field by field, so that a buffer
 // kept from the last build spares the fresh pages and the constructions of a new one.
-void fillDerivedCacheInputs(const std::vector<BrowserItem> &items, std::vector<BrowserItem> &inputs)
+void fillDerivedCacheInputs(const std::vector<BrowserItem> &items, std::vector<DerivedItemFields> &inputs)
 {
     inputs.resize(items.size());
     for (std::size_t index = 0; index < items.size(); ++index) {
         const BrowserItem &item = items[index];
-        BrowserItem &input = inputs[index];
+        DerivedItemFields &input = inputs[index];
         input.id = item.id;
         input.fileURL = item.fileURL;
         input.catalogSets = item.catalogSets;
@@ -338,11 +339,10 @@ BrowserSessionItems::DerivedCacheBuildRequest BrowserSessionItems::derivedCacheB
     if (withItems)
         request.items = model_.session().heldItemsCopy();
     if (withItems && !request.items) {
-        std::shared_ptr<std::vector<BrowserItem>> inputs = std::move(returnedDerivedCacheInputs_);
+        std::shared_ptr<std::vector<DerivedItemFields>> inputs = std::move(returnedDerivedCacheInputs_);
         if (!inputs || !reusesDerivedCacheInputs_ || inputs.use_count() != 1)
-            inputs = std::make_shared<std::vector<BrowserItem>>();
+            inputs = std::make_shared<std::vector<DerivedItemFields>>();
         fillDerivedCacheInputs(model_.session().items(), *inputs);
-        request.items = inputs;
         request.filledInputs = std::move(inputs);
     }
     request.itemCount = static_cast<std::int64_t>(model_.session().items().size());
@@ -447,8 +447,14 @@ void BrowserSessionItems::startDerivedCacheBuild(DerivedCacheBuildRequest reques
                         aiMedia = aiMediaItemIDsOf(request.appendedItems, std::move(request.previousAIMediaItemIDs));
                     } else {
                         caches.addSavedPaths(request.catalogSetLibrary, request.catalogFolderLibrary);
-                        caches.addItems(*request.items);
-                        aiMedia = aiMediaItemIDsOf(*request.items);
+                        const auto build = [&](const auto &items) {
+                            caches.addItems(items);
+                            aiMedia = aiMediaItemIDsOf(items);
+                        };
+                        if (request.items)
+                            build(*request.items);
+                        else
+                            build(*request.filledInputs);
                     }
                     const std::int64_t itemCount = request.itemCount;
                     // Filled inputs go back with the result, read to the end, for the next full

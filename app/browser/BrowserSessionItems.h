@@ -60,10 +60,11 @@ private:
         std::unordered_set<Uuid> previousAIMediaItemIDs;
         QStringList catalogSetLibrary;
         QStringList catalogFolderLibrary;
-        // Only a full build reads the items; an incremental one has its appended items.
+        // Only a full build reads the items, from a copy other work holds or else from the
+        // fields filled for this build alone, which go back for the next; an incremental build
+        // has its appended items.
         std::shared_ptr<const std::vector<BrowserItem>> items;
-        // The same inputs when they were filled for this build alone, to go back for the next.
-        std::shared_ptr<std::vector<BrowserItem>> filledInputs;
+        std::shared_ptr<std::vector<DerivedItemFields>> filledInputs;
         std::int64_t itemCount = 0;
         double requestedAtUptime = 0;
         bool incremental = false;
@@ -153,7 +154,7 @@ public:
     bool releasesReplacedSearchTexts() const { return releasesReplacedSearchTexts_; }
     void setReleasesReplacedSearchTexts(bool releases) { releasesReplacedSearchTexts_ = releases; }
     // On, a full build of the derived lists fills the inputs the last one handed back; off, every
-    // build copies the items into new memory. The kept inputs hold the shared texts of items
+    // build copies the fields it reads into new memory. The kept inputs hold the shared texts of items
     // since removed until the next build overwrites them. A full build that finds a copy of the
     // session's items held by other work (setSharesItemsCopies) reads that one instead.
     bool reusesDerivedCacheInputs() const { return reusesDerivedCacheInputs_; }
@@ -200,7 +201,7 @@ private:
     bool rebuildsCatalogSetListAlone_ = true;
     std::size_t parallelSearchTextMinimum_ = 2'000;
     // The inputs of the last full build, back from it and owned by nothing else.
-    std::shared_ptr<std::vector<BrowserItem>> returnedDerivedCacheInputs_;
+    std::shared_ptr<std::vector<DerivedItemFields>> returnedDerivedCacheInputs_;
     DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation, bool withItems = true);
     void startDerivedCacheBuild(DerivedCacheBuildRequest request);
     void applyDerivedCacheBuild(std::int64_t generation, DerivedItemCaches caches,

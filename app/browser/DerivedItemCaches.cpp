@@ -46,6 +46,31 @@ void addItemCatalogSets(std::unordered_map<QString, QString> &map, std::unordere
     }
 }
 
+template <class Item> void addItemsTo(DerivedItemCaches &caches, const std::vector<Item> &items)
+{
+    std::unordered_set<QString> foldersSeen;
+    std::unordered_set<QString> setsSeen;
+    for (const Item &item : items) {
+        addItemCatalogSets(caches.catalogSetByKey, setsSeen, item.catalogSets);
+        if (item.fileURL) {
+            const QString folder = folderPathOfFile(*item.fileURL);
+            if (foldersSeen.insert(folder).second) {
+                if (auto standardized = standardizedFolderPath(folder))
+                    addUnderKey(caches.catalogFolderByKey, *standardized);
+            }
+        }
+        QString label;
+        if (item.labelText)
+            label = *item.labelText;
+        else if (item.colorLabel)
+            label = displayName(*item.colorLabel);
+        if (!label.isEmpty() && label != u"-")
+            addUnderKey(caches.labelByKey, label);
+    }
+    caches.folderItemIndex.addItems(items);
+    caches.sortLists();
+}
+
 } // namespace
 
 void DerivedItemCaches::replaceCatalogSets(const QStringList &catalogSetLibrary,
@@ -71,27 +96,12 @@ void DerivedItemCaches::addSavedPaths(const QStringList &setPaths, const QString
 
 void DerivedItemCaches::addItems(const std::vector<BrowserItem> &items)
 {
-    std::unordered_set<QString> foldersSeen;
-    std::unordered_set<QString> setsSeen;
-    for (const BrowserItem &item : items) {
-        addItemCatalogSets(catalogSetByKey, setsSeen, item.catalogSets);
-        if (item.fileURL) {
-            const QString folder = folderPathOfFile(*item.fileURL);
-            if (foldersSeen.insert(folder).second) {
-                if (auto standardized = standardizedFolderPath(folder))
-                    addUnderKey(catalogFolderByKey, *standardized);
-            }
-        }
-        QString label;
-        if (item.labelText)
-            label = *item.labelText;
-        else if (item.colorLabel)
-            label = displayName(*item.colorLabel);
-        if (!label.isEmpty() && label != u"-")
-            addUnderKey(labelByKey, label);
-    }
-    folderItemIndex.addItems(items);
-    sortLists();
+    addItemsTo(*this, items);
+}
+
+void DerivedItemCaches::addItems(const std::vector<DerivedItemFields> &items)
+{
+    addItemsTo(*this, items);
 }
 
 void DerivedItemCaches::sortLists()

@@ -2,6 +2,7 @@
 // catalog-set, folder and label lists with their one shown spelling, and the folder index.
 #pragma once
 
+#include "browser/DerivedItemFields.h"
 #include "browser/FolderItemIndex.h"
 #include "items/BrowserItem.h"
 #include "items/FolderPaths.h"
@@ -27,6 +28,7 @@ struct DerivedItemCaches {
 
     void addSavedPaths(const QStringList &catalogSetPaths, const QStringList &folderPaths);
     void addItems(const std::vector<BrowserItem> &items);
+    void addItems(const std::vector<DerivedItemFields> &items);
     // The set list alone made again from the set library and each item's sets in item order, as a
     // full build over the same items makes it; the folder and label parts stay as they are.
     void replaceCatalogSets(const QStringList &catalogSetLibrary, const std::vector<QStringList> &itemSets);

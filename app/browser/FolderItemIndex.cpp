@@ -1,22 +1,38 @@
 // The folder index of a catalog's items.
 #include "browser/FolderItemIndex.h"
 
+#include "browser/DerivedItemFields.h"
 #include "items/BrowserItem.h"
 
 namespace pondlark {
 
-void FolderItemIndex::addItems(const std::vector<BrowserItem> &items)
+namespace {
+
+template <class Item> void addToIndex(FolderItemIndex &index, const std::vector<Item> &items)
 {
-    for (const BrowserItem &item : items) {
+    auto &folderKeyByFolderPath = index.folderKeyByFolderPath;
+    for (const Item &item : items) {
         if (!item.fileURL)
             continue;
         const QString folder = folderPathOfFile(*item.fileURL);
         auto found = folderKeyByFolderPath.find(folder);
         if (found == folderKeyByFolderPath.end())
             found = folderKeyByFolderPath.emplace(folder, folderKey(folder)).first;
-        itemIDsByFolderKey[found->second].push_back(item.id);
-        ++indexedItemCount;
+        index.itemIDsByFolderKey[found->second].push_back(item.id);
+        ++index.indexedItemCount;
     }
+}
+
+} // namespace
+
+void FolderItemIndex::addItems(const std::vector<BrowserItem> &items)
+{
+    addToIndex(*this, items);
+}
+
+void FolderItemIndex::addItems(const std::vector<DerivedItemFields> &items)
+{
+    addToIndex(*this, items);
 }
 
 std::unordered_set<Uuid> FolderItemIndex::itemIDs(const QString &folderPath, bool recursive) const

@@ -15,6 +15,7 @@
 namespace pondlark {
 
 struct BrowserItem;
+struct DerivedItemFields;
 
 struct FolderItemIndex {
     std::unordered_map<QString, std::vector<Uuid>> itemIDsByFolderKey;
@@ -24,6 +25,7 @@ struct FolderItemIndex {
 
     // Items without a file location are neither indexed nor counted.
     void addItems(const std::vector<BrowserItem> &items);
+    void addItems(const std::vector<DerivedItemFields> &items);
     // The items directly in the folder, or, when recursive, also in every folder below it; the
     // path is compared by its folder key, so /a takes /a/b but never /ab.
     std::unordered_set<Uuid> itemIDs(const QString &folderPath, bool recursive) const;

@@ -517,6 +517,15 @@ TEST_F(BrowserModelTest, RepeatedSortsAndSearchesFollowEveryChangeOfTheirInputs)
     model->filters().setQuickFilter(CatalogQuickFilter::rated);
     EXPECT_EQ(shownTitles(), (QStringList{"Seahorse", "Zebra"}));
     model->filters().setQuickFilter(std::nullopt);
+    // A sort by another kind of key lets the collated names go; a rename meanwhile and the next
+    // sort by name find them made again.
+    model->displayed().setSortKey(BrowserSortKey::rating);
+    EXPECT_EQ(shownTitles().size(), 4);
+    session.changeItems([](std::vector<BrowserItem> &all) { all[1].title = QStringLiteral("Alp"); });
+    EXPECT_EQ(shownTitles().size(), 4);
+    model->displayed().setSortKey(BrowserSortKey::fileName);
+    EXPECT_EQ(shownTitles(), (QStringList{"Alp", "Clip", "Seahorse", "Zebra"}));
+    session.changeItems([](std::vector<BrowserItem> &all) { all[1].title = QStringLiteral("Hill"); });
 
     // The search texts are the cached ones until they are patched or rebuilt, whatever the
     // items revision: the first item still holds its old keyword text.
