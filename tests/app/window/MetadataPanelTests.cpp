@@ -241,7 +241,8 @@ TEST(MetadataFieldRowTest, CopyOnlyRealValuesAndCopyThemWhole)
 
 // Laying out and eliding only what the shown lines reach gives the text the whole value gives:
 // own line breaks at and after the last shown line, empty lines, long paragraphs with and without
-// spaces, before and after own line breaks, a long list of claims, right-to-left text, and
+// spaces, before and after own line breaks, a long list of claims, right-to-left text, characters
+// far narrower (combining marks) and wider (ideographs) per code unit than the font's average, and
 // direction marks in the cut tail, which elision keeps.
 TEST(MetadataFieldRowTest, ClampingTheShownPartAloneGivesTheWholeValuesText)
 {
@@ -258,6 +259,7 @@ TEST(MetadataFieldRowTest, ClampingTheShownPartAloneGivesTheWholeValuesText)
         paragraph,                      arabic.repeated(300),            QStringLiteral("1\n2\n3\n") + marks,
         marks,                          QStringLiteral("x").repeated(5000), paragraph + QLatin1Char('\n') + claims,
         QStringLiteral("short\n") + paragraph.repeated(4),
+        QStringLiteral("e\u0301\u0302 ").repeated(1500), QString(QChar(0x6C34)).repeated(2000),
     };
     MetadataFieldRow row;
     const QFont font = part<QWidget>(row, MetadataFieldRow::valueName)->font();
