@@ -16,6 +16,7 @@
 #include "window/MetadataFieldRow.h"
 #include "window/MetadataNotesEditor.h"
 #include "window/MetadataPreviewArea.h"
+#include "window/MetadataRatingAndLabels.h"
 #include "window/MetadataRowsSection.h"
 #include "window/MetadataSectionHeader.h"
 #include "window/MetadataValueText.h"
@@ -51,6 +52,18 @@ QString rowValue(QWidget &root, const QString &name)
 {
     auto *row = part<MetadataFieldRow>(root, name);
     return row ? row->value() : QStringLiteral("<none>");
+}
+
+// The inputs of a panel of its own showing one item of a catalog of one.
+MetadataPanelInputs singleItemInputs(const BrowserItem &item)
+{
+    MetadataPanelInputs inputs;
+    inputs.itemCount = 1;
+    inputs.selectedItemCount = 1;
+    inputs.previewWidth = 300;
+    inputs.foldState = &MetadataPanelFoldState::shared();
+    inputs.item = item;
+    return inputs;
 }
 
 // The folding is one for the process: every test starts unfolded and without the preset.
@@ -398,6 +411,45 @@ TEST_F(MetadataPanelTest, RatingButtonsAndLabelControl)
     EXPECT_TRUE(w.calls.isEmpty());
 }
 
+// The rating's buttons hold the widths their symbols ask for as fixed ones: they take the places
+// they take when free, at a roomy and at a too narrow width, before and after other stars.
+TEST_F(MetadataPanelTest, HeldRatingButtonWidthsKeepTheirPlaces)
+{
+    const auto places = [](bool held) {
+        MetadataRatingAndLabels::setHoldsSymbolWidths(held);
+        MetadataPanel panel;
+        MetadataPanelInputs inputs = singleItemInputs(regionItem("a.jpg", 3));
+        panel.show();
+        QStringList found;
+        for (const int width : {300, 90}) {
+            panel.resize(width, 1400);
+            for (const int rating : {3, 1}) {
+                inputs.item->rating = rating;
+                panel.show(inputs, {});
+                settle();
+                QStringList names{QStringLiteral("metadata.rating.clear")};
+                for (int star = 1; star <= 5; ++star)
+                    names << QStringLiteral("metadata.rating.star%1").arg(star);
+                for (const QString &name : names) {
+                    auto *button = part<QToolButton>(panel, name);
+                    const QRect place(button->mapTo(&panel, QPoint()), button->size());
+                    found << QStringLiteral("%1 at %2: %3,%4 %5x%6")
+                                 .arg(name)
+                                 .arg(width)
+                                 .arg(place.x())
+                                 .arg(place.y())
+                                 .arg(place.width())
+                                 .arg(place.height());
+                }
+            }
+        }
+        MetadataRatingAndLabels::setHoldsSymbolWidths(true);
+        return found;
+    };
+    const QStringList free = places(false);
+    EXPECT_EQ(places(true), free);
+}
+
 TEST_F(MetadataPanelTest, LabelMenuOffersTheCatalogsTexts)
 {
     BrowserItem custom = regionItem("a.jpg");
@@ -736,12 +788,7 @@ QStringList shownRowTexts(bool drawsValueItself)
     item.metadata = metadata;
     MetadataFieldRow::setDrawsValueItself(drawsValueItself);
     MetadataPanel panel;
-    MetadataPanelInputs inputs;
-    inputs.itemCount = 1;
-    inputs.selectedItemCount = 1;
-    inputs.previewWidth = 300;
-    inputs.foldState = &MetadataPanelFoldState::shared();
-    inputs.item = item;
+    const MetadataPanelInputs inputs = singleItemInputs(item);
     // Tall enough for every row, so that no scroll bar takes from the width.
     panel.resize(300, 6000);
     panel.show();
