@@ -159,20 +159,36 @@ QString basisText(AIProvenanceImport::Basis basis)
 Row provenanceConflictRow(AIProvenanceImport::Field field,
                           const std::vector<AIProvenanceImport::Observation> &observations)
 {
-    QStringList lines;
+    // Joined as the stored UTF-8 and converted once: a conflict holds as many lines as claims.
+    std::size_t length = 0;
     for (const AIProvenanceImport::Observation &observation : observations)
-        lines.push_back(QString::fromStdString(observation.source) + QStringLiteral(": ") +
-                        QString::fromStdString(observation.value));
-    return line(QStringLiteral("Conflicting ") + fieldName(field), lines.join(u'\n'), true, Tone::conflict);
+        length += observation.source.size() + observation.value.size() + 3;
+    std::string value;
+    value.reserve(length);
+    for (const AIProvenanceImport::Observation &observation : observations) {
+        if (&observation != &observations.front())
+            value += '\n';
+        value += observation.source;
+        value += ": ";
+        value += observation.value;
+    }
+    return line(QStringLiteral("Conflicting ") + fieldName(field), QString::fromStdString(value), true,
+                Tone::conflict);
 }
 
 Row provenanceObservationRow(const AIProvenanceImport::Observation &observation)
 {
-    // Built in one piece: a panel shows hundreds of these.
+    // Built in one piece and converted once: a panel shows hundreds of these.
+    std::string value;
+    const std::string_view scope = scopeTitle(observation.scope);
+    value.reserve(scope.size() + observation.source.size() + observation.value.size() + 5);
+    value += scope;
+    value += " \u00B7 ";
+    value += observation.source;
+    value += '\n';
+    value += observation.value;
     Row row = line(fieldName(observation.field) % separator % basisText(observation.basis),
-                   QString::fromUtf8(scopeTitle(observation.scope)) % separator %
-                       QString::fromStdString(observation.source) % u'\n' % QString::fromStdString(observation.value),
-                   true);
+                   QString::fromStdString(value), true);
     row.copyable = true;
     return row;
 }

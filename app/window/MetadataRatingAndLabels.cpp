@@ -24,6 +24,7 @@ namespace Rules = MetadataPanelRules;
 namespace {
 
 constexpr int symbolSide = 13;
+bool holdsSymbolWidths = true;
 
 QIcon swatch(ColorLabel label)
 {
@@ -160,11 +161,29 @@ void MetadataRatingAndLabels::chooseTag(int index)
         callbacks_.onLabelChange(change->label, change->text);
 }
 
+void MetadataRatingAndLabels::setHoldsSymbolWidths(bool on)
+{
+    holdsSymbolWidths = on;
+}
+
 void MetadataRatingAndLabels::applySymbols()
 {
     setSymbol(*clear_, QStringLiteral("xmark.circle"), symbolSide, ColorRole::secondary);
     for (int star = 1; star <= 5; ++star)
         setSymbol(*stars_[std::size_t(star - 1)], Rules::starSymbol(star, rating_), symbolSide, ColorRole::primary);
+    holdSymbolWidths();
+}
+
+void MetadataRatingAndLabels::holdSymbolWidths()
+{
+    if (!holdsSymbolWidths)
+        return;
+    // A new icon asks the layouts above a button for a new pass unless the button's size is
+    // fixed, and that pass measures every row of the panel again; the width is the one the
+    // button asks for, which the row gives it anyway.
+    clear_->setFixedWidth(clear_->sizeHint().width());
+    for (QToolButton *star : stars_)
+        star->setFixedWidth(star->sizeHint().width());
 }
 
 bool MetadataRatingAndLabels::eventFilter(QObject *watched, QEvent *event)
@@ -179,6 +198,8 @@ void MetadataRatingAndLabels::changeEvent(QEvent *event)
     MetadataSectionBody::changeEvent(event);
     if (isPaletteChange(*event))
         applySymbols();
+    else if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        holdSymbolWidths();
 }
 
 } // namespace pondlark

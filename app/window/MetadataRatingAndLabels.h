@@ -23,6 +23,11 @@ public:
     explicit MetadataRatingAndLabels(const MetadataPanelCallbacks &callbacks, QWidget *parent = nullptr);
 
     void refresh(const MetadataPanelInputs &inputs, const BrowserItem &item) override;
+    // Speed switch, on by default: the clear and star buttons keep the widths their symbols ask
+    // for as fixed widths, so that a rating shown with other stars changes their icons without a
+    // layout pass of the whole panel. Process-wide, read when the symbols are set; benchmarks
+    // and tests turn it off to measure and to compare.
+    static void setHoldsSymbolWidths(bool on);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -31,6 +36,7 @@ protected:
 private:
     void rebuildMenu(const QStringList &customNames);
     void applySymbols();
+    void holdSymbolWidths();
     void chooseTag(int index);
     QString storedLabelText() const;
 

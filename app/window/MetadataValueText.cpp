@@ -47,12 +47,22 @@ bool holdsDirectionControls(QStringView text)
     });
 }
 
+// Characters of about the font's average width that fill lines of a width lines times over,
+// and a quarter more; a guess at a head's length, whose measure then decides.
+qsizetype charactersFilling(const QFontMetrics &metrics, int width, int lines)
+{
+    const int average = std::max(1, metrics.averageCharWidth());
+    return qsizetype(lines) * width / average * 5 / 4 + 1;
+}
+
 // A head of the rest twice as wide as the line at least, which elides to the same text as the
 // whole rest: elision keeps what fits from the start and, of the cut part, only direction
-// controls, so a tail without them is never shaped.
+// controls, so a tail without them is never shaped. The first head tried is as long as the width
+// asks, so that one measure mostly does, and no more of the rest is shaped than needed.
 QString elisionHead(const QString &rest, const QFontMetrics &metrics, int width)
 {
-    for (qsizetype length = 64; length < rest.size(); length *= 2) {
+    for (qsizetype length = std::max<qsizetype>(16, charactersFilling(metrics, width, 2)); length < rest.size();
+         length *= 2) {
         const QString head = rest.left(length);
         if (metrics.horizontalAdvance(head) > 2 * width)
             return holdsDirectionControls(QStringView(rest).mid(length)) ? rest : head;
@@ -80,7 +90,7 @@ bool holdsRightToLeft(QStringView text)
     });
 }
 
-// Enough for the shown lines of a panel's width; longer heads are tried as the lines ask.
+// The most a first head of a long own line holds; longer heads are tried as the lines ask.
 constexpr qsizetype firstHeadLength = 512;
 
 bool isWordCharacter(QChar c)
@@ -186,6 +196,8 @@ std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(con
     const bool byOwnLine = reusesUnchangedLines && !holdsRightToLeft(head);
     const bool reuses = previous && previous->font == font && previous->wraps == clamp->wraps &&
                         previous->direction == direction && previous->laidOutWidth == width;
+    const qsizetype headLength =
+        std::clamp<qsizetype>(charactersFilling(metrics, width, maxLines + 2), 64, firstHeadLength);
     bool tooWide = false;
     bool wrapped = false;
     qreal top = 0;
@@ -199,11 +211,12 @@ std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(con
         // Of a long own line, a head is laid out, four times longer each time, until the lines
         // show that the shown ones are decided: two lines after them begun, or one line already
         // too wide. Right-to-left text is laid out whole: its direction runs can reach past any
-        // head.
+        // head. The first head holds about the lines it has to decide at this width, as every
+        // character of it is shaped.
         qsizetype length = partLength;
-        if (clampsShownPartOnly && partLength > firstHeadLength &&
+        if (clampsShownPartOnly && partLength > headLength &&
             !holdsRightToLeft(QStringView(text).mid(start, partLength)))
-            length = firstHeadLength;
+            length = headLength;
         const std::size_t linesBefore = clamp->lines.size();
         for (;;) {
             QString laidOut = text.mid(start, length);

@@ -20,6 +20,7 @@
 #include "shell/MainWindowControllers.h"
 #include "window/MetadataFieldRow.h"
 #include "window/MetadataPanel.h"
+#include "window/MetadataRatingAndLabels.h"
 #include "window/MetadataValueText.h"
 
 #include <QApplication>
@@ -166,7 +167,8 @@ BrowserItem provenanceRichItem(int index)
 // panel and the reused rows with their values drawn by selectable labels (the rows' value-text
 // switch off); 5: the panel with a layout made for each width its rows are asked about (the
 // value text's sharing switch off); 6: the panel with every own line of a changed value laid out
-// again (the value text's line reuse switch off). The panel's
+// again (the value text's line reuse switch off); 7: the panel with the rating's buttons free to
+// take other widths, so that other stars ask for a layout pass (the rating's width switch off). The panel's
 // rows are made for both items before the timing, as the reference's are, and the window's events
 // run once, so that the rows have the widths a shown panel gives them.
 void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
@@ -176,6 +178,7 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
     MetadataFieldRow::setDrawsValueItself(state.range(0) < 3 || state.range(0) >= 5);
     MetadataValueText::setSharesLayoutAcrossWidths(state.range(0) != 5);
     MetadataValueText::setReusesUnchangedLines(state.range(0) != 6);
+    MetadataRatingAndLabels::setHoldsSymbolWidths(state.range(0) != 7);
     const std::array<BrowserItem, 2> items{provenanceRichItem(1), provenanceRichItem(2)};
     constexpr int rowCount = 300;
     QWidget column;
@@ -228,15 +231,17 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
     MetadataFieldRow::setDrawsValueItself(true);
     MetadataValueText::setSharesLayoutAcrossWidths(true);
     MetadataValueText::setReusesUnchangedLines(true);
+    MetadataRatingAndLabels::setHoldsSymbolWidths(true);
     state.counters["p95_ms"] = percentile(milliseconds, 0.95);
     state.counters["median_ms"] = percentile(milliseconds, 0.5);
     static const char *labels[] = {"panel, provenance-rich item", "300 reused rows, texts alone",
                                    "panel, whole values clamped", "panel, selectable labels",
                                    "300 reused label rows, texts alone", "panel, a layout for each width",
-                                   "panel, every own line laid out again"};
+                                   "panel, every own line laid out again",
+                                   "panel, rating buttons' widths free"};
     state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 // One field row of a shown column given, in turn, two values of 256 claims each (a conflict row's
 // value); argument 1: the rows' speed switch on (laid out and elided as far as the shown lines

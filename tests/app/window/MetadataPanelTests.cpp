@@ -16,6 +16,7 @@
 #include "window/MetadataFieldRow.h"
 #include "window/MetadataNotesEditor.h"
 #include "window/MetadataPreviewArea.h"
+#include "window/MetadataRatingAndLabels.h"
 #include "window/MetadataRowsSection.h"
 #include "window/MetadataSectionHeader.h"
 #include "window/MetadataValueText.h"
@@ -51,6 +52,18 @@ QString rowValue(QWidget &root, const QString &name)
 {
     auto *row = part<MetadataFieldRow>(root, name);
     return row ? row->value() : QStringLiteral("<none>");
+}
+
+// The inputs of a panel of its own showing one item of a catalog of one.
+MetadataPanelInputs singleItemInputs(const BrowserItem &item)
+{
+    MetadataPanelInputs inputs;
+    inputs.itemCount = 1;
+    inputs.selectedItemCount = 1;
+    inputs.previewWidth = 300;
+    inputs.foldState = &MetadataPanelFoldState::shared();
+    inputs.item = item;
+    return inputs;
 }
 
 // The folding is one for the process: every test starts unfolded and without the preset.
@@ -241,7 +254,8 @@ TEST(MetadataFieldRowTest, CopyOnlyRealValuesAndCopyThemWhole)
 
 // Laying out and eliding only what the shown lines reach gives the text the whole value gives:
 // own line breaks at and after the last shown line, empty lines, long paragraphs with and without
-// spaces, before and after own line breaks, a long list of claims, right-to-left text, and
+// spaces, before and after own line breaks, a long list of claims, right-to-left text, characters
+// far narrower (combining marks) and wider (ideographs) per code unit than the font's average, and
 // direction marks in the cut tail, which elision keeps.
 TEST(MetadataFieldRowTest, ClampingTheShownPartAloneGivesTheWholeValuesText)
 {
@@ -258,6 +272,7 @@ TEST(MetadataFieldRowTest, ClampingTheShownPartAloneGivesTheWholeValuesText)
         paragraph,                      arabic.repeated(300),            QStringLiteral("1\n2\n3\n") + marks,
         marks,                          QStringLiteral("x").repeated(5000), paragraph + QLatin1Char('\n') + claims,
         QStringLiteral("short\n") + paragraph.repeated(4),
+        QStringLiteral("e\u0301\u0302 ").repeated(1500), QString(QChar(0x6C34)).repeated(2000),
     };
     MetadataFieldRow row;
     const QFont font = part<QWidget>(row, MetadataFieldRow::valueName)->font();
@@ -394,6 +409,45 @@ TEST_F(MetadataPanelTest, RatingButtonsAndLabelControl)
     w.calls.clear();
     w.region->evaluateNow();
     EXPECT_TRUE(w.calls.isEmpty());
+}
+
+// The rating's buttons hold the widths their symbols ask for as fixed ones: they take the places
+// they take when free, at a roomy and at a too narrow width, before and after other stars.
+TEST_F(MetadataPanelTest, HeldRatingButtonWidthsKeepTheirPlaces)
+{
+    const auto places = [](bool held) {
+        MetadataRatingAndLabels::setHoldsSymbolWidths(held);
+        MetadataPanel panel;
+        MetadataPanelInputs inputs = singleItemInputs(regionItem("a.jpg", 3));
+        panel.show();
+        QStringList found;
+        for (const int width : {300, 90}) {
+            panel.resize(width, 1400);
+            for (const int rating : {3, 1}) {
+                inputs.item->rating = rating;
+                panel.show(inputs, {});
+                settle();
+                QStringList names{QStringLiteral("metadata.rating.clear")};
+                for (int star = 1; star <= 5; ++star)
+                    names << QStringLiteral("metadata.rating.star%1").arg(star);
+                for (const QString &name : names) {
+                    auto *button = part<QToolButton>(panel, name);
+                    const QRect place(button->mapTo(&panel, QPoint()), button->size());
+                    found << QStringLiteral("%1 at %2: %3,%4 %5x%6")
+                                 .arg(name)
+                                 .arg(width)
+                                 .arg(place.x())
+                                 .arg(place.y())
+                                 .arg(place.width())
+                                 .arg(place.height());
+                }
+            }
+        }
+        MetadataRatingAndLabels::setHoldsSymbolWidths(true);
+        return found;
+    };
+    const QStringList free = places(false);
+    EXPECT_EQ(places(true), free);
 }
 
 TEST_F(MetadataPanelTest, LabelMenuOffersTheCatalogsTexts)
@@ -734,12 +788,7 @@ QStringList shownRowTexts(bool drawsValueItself)
     item.metadata = metadata;
     MetadataFieldRow::setDrawsValueItself(drawsValueItself);
     MetadataPanel panel;
-    MetadataPanelInputs inputs;
-    inputs.itemCount = 1;
-    inputs.selectedItemCount = 1;
-    inputs.previewWidth = 300;
-    inputs.foldState = &MetadataPanelFoldState::shared();
-    inputs.item = item;
+    const MetadataPanelInputs inputs = singleItemInputs(item);
     // Tall enough for every row, so that no scroll bar takes from the width.
     panel.resize(300, 6000);
     panel.show();
