@@ -90,6 +90,17 @@ MetadataPanelFoldState &foldState()
     return state;
 }
 
+// Inputs for one selected item of a large catalog, shown at the panel's width.
+MetadataPanelInputs singleItemInputs()
+{
+    MetadataPanelInputs inputs;
+    inputs.itemCount = catalogSize;
+    inputs.selectedItemCount = 1;
+    inputs.previewWidth = 300;
+    inputs.foldState = &foldState();
+    return inputs;
+}
+
 // Arguments: the provenance observations of the items shown (0: plain items), and 1: the field
 // rows' values drawn by their own widget, 0: by selectable labels (the rows' switch off). The
 // panel's rows are made for both items before the timing and the window's events run once, so
@@ -102,12 +113,8 @@ void BM_PanelUpdateForAnotherItem(benchmark::State &state)
     MetadataPanel panel;
     panel.resize(300, 1200);
     panel.show();
-    MetadataPanelInputs inputs;
-    inputs.itemCount = catalogSize;
-    inputs.selectedItemCount = 1;
+    MetadataPanelInputs inputs = singleItemInputs();
     inputs.labelNames = {QStringLiteral("Client 0"), QStringLiteral("Client 1"), QStringLiteral("Client 2")};
-    inputs.previewWidth = 300;
-    inputs.foldState = &foldState();
     const MetadataPanelCallbacks callbacks;
     for (const BrowserItem &item : items) {
         inputs.item = item;
@@ -185,11 +192,7 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
     std::vector<MetadataFieldRow *> rows;
     MetadataPanel panel;
     panel.resize(300, 1200);
-    MetadataPanelInputs inputs;
-    inputs.itemCount = catalogSize;
-    inputs.selectedItemCount = 1;
-    inputs.previewWidth = 300;
-    inputs.foldState = &foldState();
+    MetadataPanelInputs inputs = singleItemInputs();
     const MetadataPanelCallbacks callbacks;
     if (wholePanel) {
         panel.show();
@@ -242,6 +245,33 @@ void BM_ProvenanceRichUpdateAgainstLabelTexts(benchmark::State &state)
     state.SetLabel(labels[state.range(0)]);
 }
 BENCHMARK(BM_ProvenanceRichUpdateAgainstLabelTexts)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+
+// The panel shown for the provenance-rich item dragged wider a pixel at a time, each width new to
+// its rows, as a user resizing the window gives them; argument 1: a value that fits a width it was
+// laid out for shares that layout (the value text's sharing switch on), 0: a layout for each width.
+void BM_PanelDraggedWider(benchmark::State &state)
+{
+    MetadataValueText::setSharesLayoutAcrossWidths(state.range(0) != 0);
+    MetadataPanel panel;
+    panel.resize(300, 1200);
+    MetadataPanelInputs inputs = singleItemInputs();
+    inputs.item = provenanceRichItem(1);
+    panel.show();
+    panel.show(inputs, MetadataPanelCallbacks{});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    bench::settleEvents();
+    int width = 300;
+    for (auto _ : state) {
+        // Back to widths whose layouts the rows no longer keep.
+        if (++width > 700)
+            width = 300;
+        panel.resize(width, 1200);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    MetadataValueText::setSharesLayoutAcrossWidths(true);
+    state.SetLabel(state.range(0) != 0 ? "layouts shared across widths" : "a layout for each width");
+}
+BENCHMARK(BM_PanelDraggedWider)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // One field row of a shown column given, in turn, two values of 256 claims each (a conflict row's
 // value); argument 1: the rows' speed switch on (laid out and elided as far as the shown lines
