@@ -308,7 +308,7 @@ std::vector<const BrowserItem *> BrowserDisplayedItems::computeDisplayedItems(QS
             continue;
         if (pathFilter) {
             const std::string *cached = searchTexts->pathTexts[positionOf(item)];
-            const std::string computed = cached ? std::string() : foldedUTF8Text(browserPathSearchText(item));
+            const std::string computed = cached ? std::string() : foldedBrowserPathSearchText(item);
             if ((cached ? *cached : computed).find(*pathFilter) == std::string::npos)
                 continue;
         }

@@ -10,7 +10,6 @@
 #include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
-#include "items/BrowserText.h"
 #include "metadata/HeuristicAIOriginAssessment.h"
 #include "platform/UserDefaults.h"
 #include "presentations/PresentationRecordConversions.h"
@@ -194,9 +193,9 @@ void BrowserSessionItems::rebuildSearchCachesIfNeeded()
             pathTexts.reserve(items->size());
             for (const BrowserItem &item : *items) {
                 const auto found = labels.find(item.id);
-                texts.emplace(item.id, foldedUTF8Text(browserSearchText(
-                                           item, found == labels.end() ? QStringList() : found->second)));
-                pathTexts.emplace(item.id, foldedUTF8Text(browserPathSearchText(item)));
+                texts.emplace(item.id,
+                              foldedBrowserSearchText(item, found == labels.end() ? QStringList() : found->second));
+                pathTexts.emplace(item.id, foldedBrowserPathSearchText(item));
             }
             PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
             if (diagnostics.isEnabled())
@@ -241,9 +240,9 @@ void BrowserSessionItems::applySearchCacheBuild(const Uuid &buildID, std::unorde
 void BrowserSessionItems::patchSearchTexts(const BrowserItem &item)
 {
     const bool countsAsAIMedia = itemCountsAsAIMedia(item);
-    std::string text = foldedUTF8Text(
-        browserSearchText(item, model_.semanticRanks().cachedSemanticLabels(item.id), countsAsAIMedia));
-    std::string pathText = foldedUTF8Text(browserPathSearchText(item));
+    std::string text =
+        foldedBrowserSearchText(item, model_.semanticRanks().cachedSemanticLabels(item.id), countsAsAIMedia);
+    std::string pathText = foldedBrowserPathSearchText(item);
     willChange();
     installSearchTexts(item, std::move(text), std::move(pathText), countsAsAIMedia);
 }
@@ -270,7 +269,7 @@ void BrowserSessionItems::installSearchTexts(const BrowserItem &item, std::strin
         // one cached, or made now when none is.
         if (!pathText) {
             const std::string *cached = cachedPathSearchText(item.id);
-            pathText = cached ? *cached : foldedUTF8Text(browserPathSearchText(item));
+            pathText = cached ? *cached : foldedBrowserPathSearchText(item);
         }
         searchTextPatchesSinceBuild_[item.id] = {std::move(text), std::move(*pathText)};
     }
@@ -313,10 +312,10 @@ void BrowserSessionItems::updateSearchTextCaches(const std::vector<std::size_t> 
         const BrowserItem &item = items[sessionPositions[slot]];
         // Decided once for the word text and the AI-media set alike.
         made[slot].countsAsAIMedia = itemCountsAsAIMedia(item);
-        made[slot].text = foldedUTF8Text(browserSearchText(
-            item, model_.semanticRanks().cachedSemanticLabels(item.id), made[slot].countsAsAIMedia));
+        made[slot].text = foldedBrowserSearchText(item, model_.semanticRanks().cachedSemanticLabels(item.id),
+                                                  made[slot].countsAsAIMedia);
         if (pathsChanged)
-            made[slot].pathText = foldedUTF8Text(browserPathSearchText(item));
+            made[slot].pathText = foldedBrowserPathSearchText(item);
     });
     if (made.empty())
         return;

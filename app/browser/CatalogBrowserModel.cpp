@@ -108,7 +108,8 @@ void CatalogBrowserModel::subscribeToSession()
     });
     add(&CatalogDocumentSession::smartSetsDidCommit, [this] { evaluateSmartSets(); });
     add(&CatalogDocumentSession::itemsDidCommit, [this] {
-        applyOriginalObservations();
+        if (!keepsAppliedOriginalObservations())
+            applyOriginalObservations();
         evaluateSmartSets();
         refreshLastImportPresence();
     });

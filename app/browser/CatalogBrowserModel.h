@@ -80,6 +80,11 @@ public:
     void setPerformingLocalMutation(bool performing) { isPerformingLocalMutation_ = performing; }
     bool isBulkImporting() const { return isBulkImporting_; }
     void setBulkImporting(bool importing) { isBulkImporting_ = importing; }
+    // Said during a write of the session's items, before it commits: the write leaves the number
+    // of items and every item's identifier, file and stored original status as they were, which
+    // is all the originals' missing set and sizes are made from. Its commit then keeps the ones
+    // made before it instead of passing over every item again.
+    void noteItemsWriteKeepsOriginals();
     // Smart sets.
     std::int64_t smartMembershipRevision() const { return smartMembershipRevision_; }
     bool smartEvaluationPending() const { return smartEvaluationPending_; }
@@ -169,12 +174,27 @@ private:
     // The steps of every catalog-changed hook, with the derived caches refreshed as given.
     void noteCatalogChangedRefreshing(const std::function<void()> &refreshDerivedCaches);
     void applyOriginalObservations();
+    // Whether the commit under way is a write noted as keeping the originals, right after the
+    // observations were applied to the items as they were before it; it then takes them over.
+    bool keepsAppliedOriginalObservations();
     void noteLastImportChanged();
     void refreshLastImportPresence();
     WindowStatusModel *status_;
     CatalogDocumentSession *session_;
     UserDefaults &defaults_;
     bool isPerformingLocalMutation_ = false;
+    // What the originals' missing set and sizes were last made from.
+    struct OriginalObservationsSource {
+        Uuid sessionID;
+        std::int64_t itemsRevision = 0;
+        std::int64_t availabilityRevision = 0;
+        std::int64_t missingOriginalRevision = 0;
+        std::int64_t originalFileSizeRevision = 0;
+        friend bool operator==(const OriginalObservationsSource &, const OriginalObservationsSource &) = default;
+    };
+    std::optional<OriginalObservationsSource> originalObservationsSource_;
+    // The items revision whose commit comes from a write that keeps the originals.
+    std::optional<std::int64_t> itemsRevisionKeepingOriginals_;
     std::vector<QMetaObject::Connection> sessionSyncConnections_;
     std::int64_t smartMembershipRevision_ = 0;
     bool smartEvaluationPending_ = false;
@@ -205,5 +225,11 @@ private:
     BrowserScans scans_{*this};
     BrowserSemanticRanks semanticRanks_{*this};
 };
+
+// Speed switch, on by default: a commit of a write that kept the originals (an edit of metadata,
+// ratings, labels and the like) keeps the originals' missing set and sizes made before it instead
+// of making them again from every item. Process-wide; benchmarks turn it off to measure what it
+// gains.
+void setKeepsOriginalObservationsOverEdits(bool on);
 
 } // namespace pondlark

@@ -9,9 +9,14 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <atomic>
+#include <utility>
+
 namespace pondlark {
 
 namespace {
+std::atomic<bool> keepsOriginalObservations{true};
+
 const CatalogSmartSet *smartSetWithID(const std::vector<CatalogSmartSet> &sets, const Uuid &id)
 {
     for (const CatalogSmartSet &set : sets) {
@@ -142,6 +147,35 @@ void CatalogBrowserModel::applyOriginalObservations()
     scans_.setOriginalFileSizeByItemID(std::move(sizes));
     scans_.setOriginalFileSizeRevision(scans_.originalFileSizeRevision() + 1);
     assign(sessionItems_.sidebarRevision_, sessionItems_.sidebarRevision() + 1);
+    originalObservationsSource_ = OriginalObservationsSource{
+        session_->id(), session_->itemsRevision(), session_->availabilityRevision(),
+        scans_.missingOriginalRevision(), scans_.originalFileSizeRevision()};
+}
+
+void CatalogBrowserModel::noteItemsWriteKeepsOriginals()
+{
+    // The write raises the revision once it is whole, just before its commit.
+    itemsRevisionKeepingOriginals_ = session_->itemsRevision() + 1;
+}
+
+bool CatalogBrowserModel::keepsAppliedOriginalObservations()
+{
+    const std::optional<std::int64_t> keeping = std::exchange(itemsRevisionKeepingOriginals_, std::nullopt);
+    const std::int64_t revision = session_->itemsRevision();
+    // Any other write since the last application (one whose commit was held back, say), another
+    // session, new observations or missing sets and sizes set from elsewhere make them again.
+    if (!keepsOriginalObservations.load(std::memory_order_relaxed) || keeping != revision ||
+        originalObservationsSource_ !=
+            OriginalObservationsSource{session_->id(), revision - 1, session_->availabilityRevision(),
+                                       scans_.missingOriginalRevision(), scans_.originalFileSizeRevision()})
+        return false;
+    originalObservationsSource_->itemsRevision = revision;
+    return true;
+}
+
+void setKeepsOriginalObservationsOverEdits(bool on)
+{
+    keepsOriginalObservations.store(on, std::memory_order_relaxed);
 }
 
 void CatalogBrowserModel::showFacetWithFiltersCleared(SidebarFacet facet)

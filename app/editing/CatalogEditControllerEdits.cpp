@@ -61,13 +61,22 @@ std::int64_t CatalogEditController::editItems(const std::vector<std::size_t> &in
     auto snapshots = std::make_shared<ItemEditSnapshots>(positions.size());
     const double now = catalogNow();
     changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+        // A change may write any field: the originals stay only where it left them alone.
+        bool keepsOriginals = true;
         for (const std::size_t index : positions) {
             snapshots->record(items[index], [&](BrowserItem &item) {
+                const Uuid id = item.id;
+                const OptionalFileURL fileURL = item.fileURL;
+                const BrowserItemOriginalStatus originalStatus = item.originalStatus;
                 change(item);
                 if (marksChanged)
                     ItemEditSnapshots::markChanged(item, now);
+                keepsOriginals = keepsOriginals && item.id == id && item.originalStatus == originalStatus &&
+                                 item.fileURL == fileURL;
             });
         }
+        if (keepsOriginals)
+            browser.noteItemsWriteKeepsOriginals();
     });
     refreshSearchTexts(*snapshots, positions);
     const auto edited = std::int64_t(snapshots->size());
@@ -109,6 +118,8 @@ void CatalogEditController::restoreItemSnapshots(const std::shared_ptr<const Ite
     std::vector<std::size_t> restoredPositions;
     changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
         *inverse = snapshots->restore(items, catalogNow(), restoredPositions);
+        // The snapshots hold none of the fields the originals are read from.
+        browser.noteItemsWriteKeepsOriginals();
     });
     if (inverse->empty())
         return;

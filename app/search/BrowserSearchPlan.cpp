@@ -7,14 +7,35 @@
 #include "search/SearchRequest.h"
 #include "search/SemanticQueryRanker.h"
 
+#include <atomic>
+
 namespace pondlark {
 
 namespace {
 
 // Pieces joined by single spaces, empty ones included, as QStringList::join gives them: built in
 // one text, without a list of copies that grows and is joined afterwards.
-class SpaceJoinedText {
+// What every way of joining the pieces shares: a list piece by piece, an absent text left out.
+template <class Joined> class JoinedPieces {
 public:
+    void add(const QStringList &pieces)
+    {
+        for (const QString &piece : pieces)
+            joined().add(QStringView(piece));
+    }
+    void addPresent(const OptionalText &text)
+    {
+        if (text)
+            joined().add(text.view());
+    }
+
+private:
+    Joined &joined() { return static_cast<Joined &>(*this); }
+};
+
+class SpaceJoinedText : public JoinedPieces<SpaceJoinedText> {
+public:
+    using JoinedPieces::add;
     // Room for most items' texts at once, so that the appends seldom grow it.
     SpaceJoinedText() { text_.reserve(512); }
     void add(QStringView piece)
@@ -24,21 +45,80 @@ public:
         first_ = false;
         text_.append(piece);
     }
-    void add(const QStringList &pieces)
+    void add(const LocalPathParts &path)
     {
-        for (const QString &piece : pieces)
-            add(piece);
-    }
-    void addPresent(const OptionalText &text)
-    {
-        if (text)
-            add(text.view());
+        add(path.folder);
+        text_.append(u'/').append(path.name);
     }
     QString take() { return std::move(text_); }
 
 private:
     QString text_;
     bool first_ = true;
+};
+
+std::atomic<bool> foldsSearchTextsDirectly{true};
+
+// The same pieces joined straight into UTF-8 with their capitals lowered, for as long as they hold
+// ASCII alone: their folded text is then exactly that. The first other character gives up, and the
+// text is folded as a whole instead. The pieces gather in a buffer the thread keeps, so that the
+// text costs one allocation of its own length.
+class FoldedASCIIText : public JoinedPieces<FoldedASCIIText> {
+public:
+    using JoinedPieces::add;
+    FoldedASCIIText() : text_(scratch()) { text_.clear(); }
+    void add(QStringView piece)
+    {
+        if (gaveUp_)
+            return;
+        if (!first_)
+            text_.push_back(' ');
+        first_ = false;
+        append(piece);
+    }
+    void add(const LocalPathParts &path)
+    {
+        add(path.folder);
+        if (gaveUp_)
+            return;
+        text_.push_back('/');
+        append(path.name);
+    }
+    std::optional<std::string> take() const
+    {
+        return gaveUp_ ? std::nullopt : std::optional<std::string>(std::in_place, text_);
+    }
+
+private:
+    void append(QStringView piece)
+    {
+        // A test of the whole piece, then a plain store per character: two loops without an exit
+        // on the way, which the compiler runs several characters at a time.
+        const char16_t *units = piece.utf16();
+        const auto count = std::size_t(piece.size());
+        char16_t seen = 0;
+        for (std::size_t index = 0; index < count; ++index)
+            seen |= units[index];
+        if (seen >= 0x80) {
+            gaveUp_ = true;
+            return;
+        }
+        const std::size_t start = text_.size();
+        text_.resize(start + count);
+        char *out = text_.data() + start;
+        for (std::size_t index = 0; index < count; ++index) {
+            const char16_t unit = units[index];
+            out[index] = char(char16_t(unit - u'A') < 26 ? unit + (u'a' - u'A') : unit);
+        }
+    }
+    static std::string &scratch()
+    {
+        thread_local std::string buffer;
+        return buffer;
+    }
+    std::string &text_;
+    bool first_ = true;
+    bool gaveUp_ = false;
 };
 
 // The code point of the UTF-8 sequence that starts at start. A code point beyond the basic plane
@@ -106,8 +186,8 @@ bool BrowserSearchPlan::matches(const BrowserItem &item, const std::string *cach
     const std::string *itemText = cachedText;
     if (!itemText) {
         const auto labels = semanticLabelsByItemID.find(item.id);
-        computedText = foldedUTF8Text(
-            browserSearchText(item, labels == semanticLabelsByItemID.end() ? QStringList() : labels->second));
+        computedText =
+            foldedBrowserSearchText(item, labels == semanticLabelsByItemID.end() ? QStringList() : labels->second);
         itemText = &computedText;
     }
     std::string computedSets;
@@ -121,7 +201,7 @@ bool BrowserSearchPlan::matches(const BrowserItem &item, const std::string *cach
     if (includesPaths) {
         pathText = cachedPathText;
         if (!pathText) {
-            computedPath = foldedUTF8Text(browserPathSearchText(item));
+            computedPath = foldedBrowserPathSearchText(item);
             pathText = &computedPath;
         }
     }
@@ -194,9 +274,12 @@ QString browserSearchText(const BrowserItem &item, const QStringList &classifica
     return browserSearchText(item, classificationLabels, itemCountsAsAIMedia(item));
 }
 
-QString browserSearchText(const BrowserItem &item, const QStringList &classificationLabels, bool countsAsAIMedia)
+namespace {
+
+template <class Pieces>
+void addSearchPieces(Pieces &pieces, const BrowserItem &item, const QStringList &classificationLabels,
+                     bool countsAsAIMedia)
 {
-    SpaceJoinedText pieces;
     pieces.add(item.title);
     pieces.add(item.colorLabelDisplayName());
     if (item.rating >= 1)
@@ -240,7 +323,60 @@ QString browserSearchText(const BrowserItem &item, const QStringList &classifica
             pieces.addPresent(*text);
         pieces.add(metadata.keywords);
     }
+}
+
+template <class Pieces> void addPathPieces(Pieces &pieces, const BrowserItem &item)
+{
+    pieces.add(item.title);
+    pieces.add(item.subtitle);
+    const OptionalText noSourcePath;
+    const OptionalText &sourcePath = item.metadata ? item.metadata->sourcePath : noSourcePath;
+    if (const std::optional<LocalPathParts> parts = item.fileURL.localPathParts()) {
+        // Twice, as the text has always held it; the parts are the path, without making it.
+        pieces.add(*parts);
+        pieces.add(*parts);
+    } else if (item.fileURL) {
+        const QString path = item.fileURL->path();
+        pieces.add(path);
+        pieces.add(path);
+    } else {
+        pieces.add(sourcePath ? sourcePath.view() : QStringView(item.subtitle));
+    }
+    pieces.addPresent(sourcePath);
+    pieces.addPresent(item.sidecarPath);
+    pieces.addPresent(item.volumeName);
+}
+
+template <class AddPieces> std::optional<std::string> foldedDirectly(AddPieces &&addPieces)
+{
+    if (!foldsSearchTextsDirectly.load(std::memory_order_relaxed))
+        return std::nullopt;
+    FoldedASCIIText pieces;
+    addPieces(pieces);
     return pieces.take();
+}
+
+} // namespace
+
+QString browserSearchText(const BrowserItem &item, const QStringList &classificationLabels, bool countsAsAIMedia)
+{
+    SpaceJoinedText pieces;
+    addSearchPieces(pieces, item, classificationLabels, countsAsAIMedia);
+    return pieces.take();
+}
+
+std::string foldedBrowserSearchText(const BrowserItem &item, const QStringList &classificationLabels,
+                                    bool countsAsAIMedia)
+{
+    if (std::optional<std::string> text = foldedDirectly(
+            [&](FoldedASCIIText &pieces) { addSearchPieces(pieces, item, classificationLabels, countsAsAIMedia); }))
+        return std::move(*text);
+    return foldedUTF8Text(browserSearchText(item, classificationLabels, countsAsAIMedia));
+}
+
+std::string foldedBrowserSearchText(const BrowserItem &item, const QStringList &classificationLabels)
+{
+    return foldedBrowserSearchText(item, classificationLabels, itemCountsAsAIMedia(item));
 }
 
 std::string foldedCatalogSetSearchText(const QStringList &catalogSets)
@@ -251,22 +387,20 @@ std::string foldedCatalogSetSearchText(const QStringList &catalogSets)
 QString browserPathSearchText(const BrowserItem &item)
 {
     SpaceJoinedText pieces;
-    pieces.add(item.title);
-    pieces.add(item.subtitle);
-    const OptionalText noSourcePath;
-    const OptionalText &sourcePath = item.metadata ? item.metadata->sourcePath : noSourcePath;
-    if (item.fileURL) {
-        // Twice, as the text has always held it.
-        const QString path = item.fileURL->path();
-        pieces.add(path);
-        pieces.add(path);
-    } else {
-        pieces.add(sourcePath ? sourcePath.view() : QStringView(item.subtitle));
-    }
-    pieces.addPresent(sourcePath);
-    pieces.addPresent(item.sidecarPath);
-    pieces.addPresent(item.volumeName);
+    addPathPieces(pieces, item);
     return pieces.take();
+}
+
+std::string foldedBrowserPathSearchText(const BrowserItem &item)
+{
+    if (std::optional<std::string> text = foldedDirectly([&](FoldedASCIIText &pieces) { addPathPieces(pieces, item); }))
+        return std::move(*text);
+    return foldedUTF8Text(browserPathSearchText(item));
+}
+
+void setFoldsSearchTextsDirectly(bool on)
+{
+    foldsSearchTextsDirectly.store(on, std::memory_order_relaxed);
 }
 
 } // namespace pondlark

@@ -56,5 +56,15 @@ QString browserSearchText(const BrowserItem &item, const QStringList &classifica
 std::string foldedCatalogSetSearchText(const QStringList &catalogSets);
 // Unfolded: title, subtitle, location, file path, source path, sidecar path, volume.
 QString browserPathSearchText(const BrowserItem &item);
+// The two texts folded as the search caches hold them: foldedUTF8Text of the texts above.
+std::string foldedBrowserSearchText(const BrowserItem &item, const QStringList &classificationLabels);
+std::string foldedBrowserSearchText(const BrowserItem &item, const QStringList &classificationLabels,
+                                    bool countsAsAIMedia);
+std::string foldedBrowserPathSearchText(const BrowserItem &item);
+
+// Speed switch, on by default: texts of ASCII alone are joined and lowered straight into UTF-8,
+// instead of being joined as a QString, converted and then folded. Process-wide; benchmarks turn
+// it off to measure what it gains.
+void setFoldsSearchTextsDirectly(bool on);
 
 } // namespace pondlark

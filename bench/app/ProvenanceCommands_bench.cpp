@@ -6,6 +6,7 @@
 #include "QtBenchmarkMain.h"
 
 #include "browser/BrowserSessionItems.h"
+#include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
@@ -17,6 +18,7 @@
 #include "metadata/HeuristicAIOriginAssessment.h"
 #include "platform/UndoManager.h"
 #include "records/UnicodeText.h"
+#include "search/BrowserSearchPlan.h"
 #include "shell/MainWindowControllers.h"
 
 #include <QApplication>
@@ -96,13 +98,17 @@ struct Catalog {
 
 // Arguments: the item lookup's bit table on or off, ASCII text handled without ICU on or off, the
 // fewest changed items whose search texts are made on several threads, the results' position
-// hints tried or not, the AI-media decision read from the import's kind or from a whole verdict.
+// hints tried or not, the AI-media decision read from the import's kind or from a whole verdict,
+// the search texts of ASCII joined and lowered straight into UTF-8 or made as a QString and folded,
+// the originals' missing set and sizes kept over the edit's commit or made again from every item.
 void BM_ImportProvenance(benchmark::State &state)
 {
     setFiltersItemLookups(state.range(0) != 0);
     text::setFoldsASCIIDirectly(state.range(1) != 0);
     setTriesPositionHints(state.range(3) != 0);
     setDecidesAIMediaDirectly(state.range(4) != 0);
+    setFoldsSearchTextsDirectly(state.range(5) != 0);
+    setKeepsOriginalObservationsOverEdits(state.range(6) != 0);
     Catalog catalog;
     catalog.controllers.browser().sessionItems().setParallelSearchTextMinimum(std::size_t(state.range(2)));
     const Uuid sessionID = catalog.session().id();
@@ -118,6 +124,8 @@ void BM_ImportProvenance(benchmark::State &state)
     text::setFoldsASCIIDirectly(true);
     setTriesPositionHints(true);
     setDecidesAIMediaDirectly(true);
+    setFoldsSearchTextsDirectly(true);
+    setKeepsOriginalObservationsOverEdits(true);
 }
 
 void BM_ImportProvenanceReference(benchmark::State &state)
@@ -190,15 +198,17 @@ void BM_VerifyC2PAReference(benchmark::State &state)
 
 BENCHMARK(BM_ImportProvenanceReference)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ImportProvenance)
-    ->ArgNames({"filter", "ascii", "parallelFrom", "hints", "direct"})
-    ->Args({1, 1, 2'000, 1, 1})
-    ->Args({1, 1, 2'000, 0, 1})
-    ->Args({1, 1, 2'000, 1, 0})
-    ->Args({1, 1, 2'000, 0, 0})
-    ->Args({0, 1, 2'000, 0, 1})
-    ->Args({1, 0, 2'000, 1, 1})
-    ->Args({1, 1, 500, 1, 1})
-    ->Args({1, 1, 100, 1, 1})
+    ->ArgNames({"filter", "ascii", "parallelFrom", "hints", "direct", "foldDirect", "keepOriginals"})
+    ->Args({1, 1, 2'000, 1, 1, 1, 1})
+    ->Args({1, 1, 2'000, 1, 1, 0, 1})
+    ->Args({1, 1, 2'000, 1, 1, 1, 0})
+    ->Args({1, 1, 2'000, 0, 1, 1, 1})
+    ->Args({1, 1, 2'000, 1, 0, 1, 1})
+    ->Args({1, 1, 2'000, 0, 0, 1, 1})
+    ->Args({0, 1, 2'000, 0, 1, 1, 1})
+    ->Args({1, 0, 2'000, 1, 1, 1, 1})
+    ->Args({1, 1, 500, 1, 1, 1, 1})
+    ->Args({1, 1, 100, 1, 1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
 BENCHMARK(BM_VerifyC2PAReference)->Unit(benchmark::kMillisecond)->Iterations(1);

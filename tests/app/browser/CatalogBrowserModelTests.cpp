@@ -5,6 +5,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "import/ImportableFileExtensions.h"
+#include "items/BrowserText.h"
 #include "platform/UserDefaults.h"
 #include "search/BrowserSearchPlan.h"
 #include "support/TemporaryDirectory.h"
@@ -556,6 +557,55 @@ TEST(BrowserItemTexts, SearchAndPathTextsHoldTheirPieces)
     EXPECT_EQ(browserSearchText(item, {QStringLiteral("dog")}), QStringLiteral("Title - 1 stars dog"));
     EXPECT_EQ(browserPathSearchText(item), QStringLiteral("Title Title /a/b.jpg /a/b.jpg /a/b.xmp"));
     EXPECT_EQ(tokenizeSearchQuery(QStringLiteral("  a\tb  c ")), (QStringList{"a", "b", "c"}));
+}
+
+// The folded texts the caches hold are the unfolded texts folded, whichever way they are made:
+// capitals at the edges of the ASCII letters, a character beyond ASCII in the first piece, in a
+// late one or in the metadata, a URL held whole, no URL at all and an item of empty pieces.
+TEST(BrowserItemTexts, FoldedTextsAreTheTextsFoldedEitherWay)
+{
+    std::vector<BrowserItem> items;
+    BrowserItem edges = makeItem(QStringLiteral("@AZ[`az{\x7f Lake"), QStringLiteral("/Photos/IMG_1.JPG"));
+    edges.rating = 3;
+    edges.keywords = {QStringLiteral("Dawn"), QString()};
+    edges.sidecarPath = QStringLiteral("/Photos/IMG_1.XMP");
+    BrowserItemMetadata metadata;
+    metadata.sourcePath = QStringLiteral("/Volumes/Card/IMG_1.JPG");
+    metadata.aiPrompt = QStringLiteral("A Lake AT Dawn");
+    edges.metadata = metadata;
+    items.push_back(edges);
+    BrowserItem accented = edges;
+    accented.title = QStringLiteral("\u00C5ngstr\u00F6m Caf\u00C9");
+    items.push_back(accented);
+    BrowserItem lateAccent = edges;
+    lateAccent.volumeName = QStringLiteral("\u00DCber");
+    metadata.caption = QStringLiteral("\u03A3\u039F\u03A3 na\u00EFve");
+    lateAccent.metadata = metadata;
+    items.push_back(lateAccent);
+    BrowserItem remote = edges;
+    remote.fileURL = QUrl(QStringLiteral("file://Server/Share/IMG_2.JPG"));
+    items.push_back(remote);
+    BrowserItem unplaced = edges;
+    unplaced.fileURL.reset();
+    items.push_back(unplaced);
+    items.push_back(BrowserItem{});
+    const QStringList labels{QStringLiteral("Dog"), QStringLiteral("Gr\u00FCn")};
+    for (const bool direct : {true, false}) {
+        setFoldsSearchTextsDirectly(direct);
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            const BrowserItem &item = items[index];
+            EXPECT_EQ(foldedBrowserSearchText(item, {}), foldedUTF8Text(browserSearchText(item, {})))
+                << index << ", direct: " << direct;
+            EXPECT_EQ(foldedBrowserSearchText(item, labels), foldedUTF8Text(browserSearchText(item, labels)))
+                << index << ", direct: " << direct;
+            EXPECT_EQ(foldedBrowserPathSearchText(item), foldedUTF8Text(browserPathSearchText(item)))
+                << index << ", direct: " << direct;
+        }
+        EXPECT_EQ(foldedBrowserPathSearchText(edges),
+                  "@az[`az{\x7f lake @az[`az{\x7f lake /photos/img_1.jpg /photos/img_1.jpg /volumes/card/img_1.jpg "
+                  "/photos/img_1.xmp");
+    }
+    setFoldsSearchTextsDirectly(true);
 }
 
 TEST(QuickFilterTexts, CountsTakeTheirNouns)

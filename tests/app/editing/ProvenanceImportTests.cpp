@@ -9,6 +9,7 @@
 #include "editing/ProvenanceEdits.h"
 #include "families/ImageFamilyReviewValidator.h"
 #include "metadata/ImageProvenanceRefreshModel.h"
+#include "search/BrowserSearchPlan.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -213,6 +214,52 @@ TEST_F(ProvenanceImport, ResultsFindTheirItemsInALargeCatalogWithAndWithoutTheBi
     }
     setFiltersItemLookups(true);
     setTriesPositionHints(true);
+}
+
+// A search straight after an import finds the words it brought, in any case and with accents or
+// without, and no longer finds the words it replaced, whichever way the texts are folded.
+TEST_F(ProvenanceImport, ASearchStraightAfterTheImportFindsWhatItBrought)
+{
+    for (const bool direct : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "direct " << direct);
+        setFoldsSearchTextsDirectly(direct);
+        std::vector<BrowserItem> items;
+        for (int index = 0; index < 3; ++index) {
+            BrowserItem item = testing::itemAt(QStringLiteral("/photos/IMG_%1.PNG").arg(index));
+            BrowserItemMetadata before;
+            before.caption = QStringLiteral("Tundra");
+            item.metadata = before;
+            items.push_back(std::move(item));
+        }
+        window.session().setItems(items);
+        BrowserSessionItems &caches = window.browser().sessionItems();
+        ASSERT_TRUE(testing::waitUntil([&] {
+            return !caches.requestedSearchCacheBuildID() && caches.cachedSearchTextByItemID().size() == items.size();
+        }));
+        std::vector<ImageProvenanceRefreshResult> results;
+        for (const auto &[index, caption] : {std::pair{0, "A Lake AT Dawn"}, {1, "Caf\u00E9 \u00C5ngstr\u00F6m"}}) {
+            BrowserItemMetadata read;
+            read.caption = QString::fromUtf8(caption);
+            const BrowserItem &item = items[std::size_t(index)];
+            results.push_back(
+                {{item.id, item.fileURL, *item.metadata, std::size_t(index)}, read, std::nullopt});
+        }
+        ASSERT_EQ(importProvenance(window.edit(), results, window.session().id()), 2);
+
+        const auto shown = [&](const QString &query) {
+            window.browser().filters().setSearchQuery(query);
+            std::vector<Uuid> ids;
+            for (const BrowserItem &item : window.browser().displayed().displayedSnapshot().items)
+                ids.push_back(item.id);
+            return ids;
+        };
+        EXPECT_EQ(shown(QStringLiteral("lake dawn")), std::vector<Uuid>{items[0].id});
+        EXPECT_EQ(shown(QStringLiteral("angstrom")), std::vector<Uuid>{items[1].id});
+        EXPECT_EQ(shown(QStringLiteral("CAF\u00C9")), std::vector<Uuid>{items[1].id});
+        EXPECT_EQ(shown(QStringLiteral("tundra")), std::vector<Uuid>{items[2].id});
+        window.browser().filters().setSearchQuery(QString());
+    }
+    setFoldsSearchTextsDirectly(true);
 }
 
 TEST_F(ProvenanceImport, IssuesAreListedByFileAndCappedAndLongDetailsCut)

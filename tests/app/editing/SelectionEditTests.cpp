@@ -6,6 +6,7 @@
 
 #include "items/BrowserItemMetadata.h"
 #include "items/FolderPaths.h"
+#include "originals/SmartOriginalObservation.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -242,6 +243,56 @@ TEST(SelectionEdit, OnlyEditsOfSetsLabelsOrMetadataRebuildTheCatalogsDerivedList
     window.undo.undo();
     ASSERT_TRUE(settled());
     EXPECT_FALSE(lists.cachedLabelNames().contains(QStringLiteral("Client pick")));
+}
+
+// The originals' missing set and sizes survive an edit's commit only while the edit leaves every
+// item's file and stored status: an edit that moves an original, a write whose commit was held
+// back and new observations each make them again; kept or made again, they are the same.
+TEST(SelectionEdit, EditsKeepTheOriginalsMissingSetAndSizesOnlyWhileTheyLeaveTheFiles)
+{
+    using Status = BrowserItemOriginalStatus;
+    for (const bool keeps : {true, false}) {
+        setKeepsOriginalObservationsOverEdits(keeps);
+        EditFixture window(3);
+        const BrowserScans &scans = window.browser().scans();
+        const Uuid first = window.item(0).id;
+        const Uuid second = window.item(1).id;
+        const Uuid third = window.item(2).id;
+        const auto observed = [&](std::size_t index, Status status, std::optional<std::int64_t> size) {
+            const BrowserItem &item = window.item(index);
+            return std::pair{item.id, SmartOriginalObservation{item.fileURL, item.originalStatus, status, size}};
+        };
+        const auto expectOriginals = [&](const std::unordered_set<Uuid> &missing,
+                                         const std::unordered_map<Uuid, std::int64_t> &sizes, const char *after) {
+            EXPECT_EQ(scans.missingOriginalFileItemIDs(), missing) << after << ", kept: " << keeps;
+            EXPECT_EQ(scans.originalFileSizeByItemID(), sizes) << after << ", kept: " << keeps;
+        };
+        window.session().commitOriginalObservations(
+            {observed(0, Status::offline, std::nullopt), observed(1, Status::available, 42)});
+        expectOriginals({first}, {{second, 42}}, "observations");
+
+        window.select({0, 1, 2});
+        window.edit().setRating(4);
+        window.undo.undo();
+        window.edit().setKeywords({QStringLiteral("dune")});
+        expectOriginals({first}, {{second, 42}}, "field edits and an undo");
+
+        window.edit().editItems(
+            {0}, [](BrowserItem &item) { item.fileURL = QUrl::fromLocalFile(QStringLiteral("/Photos/moved.jpg")); },
+            QStringLiteral("Move"), false);
+        expectOriginals({}, {{second, 42}}, "an edit that moves an original");
+
+        window.session().setSuppressesItemsCommit(true);
+        window.changeWithoutUndo(1, [](BrowserItem &item) { item.originalStatus = Status::offline; });
+        window.session().setSuppressesItemsCommit(false);
+        window.edit().editItems({2}, [](BrowserItem &item) { item.rating = 1; }, QStringLiteral("Set Rating"), true);
+        expectOriginals({second}, {}, "a write whose commit was held back");
+
+        window.session().commitOriginalObservations({observed(2, Status::offline, std::nullopt)});
+        window.edit().setRating(2);
+        expectOriginals({second, third}, {}, "new observations");
+    }
+    setKeepsOriginalObservationsOverEdits(true);
 }
 
 TEST(SelectionEdit, WithoutAnUndoManagerTheEditStillAppliesAndCallsTheHook)
