@@ -80,7 +80,8 @@ QString exportInto(const QString &destination, const std::vector<BrowserItem> &i
 
 // The argument 0 exports a folder, 1 a ZIP archive reading the originals into it, 2 a ZIP archive
 // of copies made aside first, 3 the same as 1 with the archive's writeback left to the final sync,
-// 4 the same as 1 with the archive written by the thread that reads and checksums.
+// 4 the same as 1 with the archive written by the thread that reads and checksums, 5 the same as 1
+// with the stored data passing through minizip's buffer.
 void BM_Export(benchmark::State &state)
 {
     media();
@@ -88,6 +89,7 @@ void BM_Export(benchmark::State &state)
     mechanisms.streamsOriginalsIntoArchive = state.range(0) != 2;
     CollectionArchiveWriter::setStartsWritebackEarly(state.range(0) != 3);
     CollectionArchiveWriter::setWritesOnOwnThread(state.range(0) != 4);
+    CollectionArchiveWriter::setWritesStoredDataItself(state.range(0) != 5);
     for (auto _ : state) {
         QTemporaryDir out;
         benchmark::DoNotOptimize(exportInto(out.path(), media().items, state.range(0) != 0, mechanisms));
@@ -213,6 +215,7 @@ BENCHMARK(BM_Export)
     ->Arg(2)
     ->Arg(3)
     ->Arg(4)
+    ->Arg(5)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)
