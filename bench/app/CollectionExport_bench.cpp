@@ -176,12 +176,14 @@ Originals &many()
     return originals;
 }
 
-// Argument 1 with the preflight's parallel lookups, 0 without.
+// Argument 1 with the preflight's parallel lookups and its naming beside the checks, 0 without the
+// parallel lookups, 2 naming after the checks.
 void BM_Preflight20000(benchmark::State &state)
 {
     many();
     CollectionExportMechanisms mechanisms;
-    mechanisms.parallelLookups = state.range(0) == 1;
+    mechanisms.parallelLookups = state.range(0) != 0;
+    mechanisms.namesBesideChecks = state.range(0) != 2;
     QTemporaryDir out;
     CollectionExportRequest request;
     request.source.items = many().items;
@@ -225,7 +227,7 @@ BENCHMARK(BM_CpRecursiveSynced)->Unit(benchmark::kMillisecond)->Iterations(1)->R
 BENCHMARK(BM_ZipStored)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_DiskRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_DiskWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_Preflight20000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Preflight20000)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_RealpathAndOpen20000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 
 } // namespace
