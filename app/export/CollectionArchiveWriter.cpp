@@ -406,6 +406,8 @@ void CollectionArchiveWriter::writeStoredSizes(std::uint64_t directoryStart)
         }
         at += 46 + littleEndian(directory.data(), at + 28, 2) + littleEndian(directory.data(), at + 30, 2) +
               littleEndian(directory.data(), at + 32, 2);
+        if (at > directory.size())
+            throw ArchiveFailure{};
     }
     if (stored != storedData_.end())
         throw ArchiveFailure{};

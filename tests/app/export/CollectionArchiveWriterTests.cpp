@@ -292,15 +292,18 @@ TEST_F(CollectionArchive, AStopRemovesThePartialArchive)
 // Slow: registered apart under the CTest label "slow" (tests/CMakeLists.txt).
 TEST_F(CollectionArchive, DISABLED_SlowSparseFileAboveFourGiBTakesZip64)
 {
-    const std::filesystem::path big = trip / "Images" / "sparse.bin";
-    const int descriptor = ::open(big.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    ASSERT_GE(descriptor, 0);
-    constexpr off_t size = (off_t(4) << 30) + (off_t(300) << 20);
-    ASSERT_EQ(::pwrite(descriptor, "end", 3, size - 3), 3);
-    ::close(descriptor);
+    const auto sparseFile = [](const std::filesystem::path &path, off_t size) {
+        const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(::pwrite(descriptor, "end", 3, size - 3), 3);
+        ::close(descriptor);
+    };
+    sparseFile(trip / "Images" / "sparse.bin", (off_t(4) << 30) + (off_t(300) << 20));
     writeFile(trip / "Images" / "after.txt", "after the big one", 0644, 0);
-    // Stored beyond 4 GiB, where its central record takes a ZIP64 offset.
-    writeFile(trip / "Images" / "after.jpg", "stored after the big one", 0644, 0);
+    // Stored, so that what follows it starts beyond 4 GiB: the central record of the small stored
+    // file after it takes a ZIP64 offset.
+    sparseFile(trip / "Images" / "sparse.mov", (off_t(4) << 30) + (off_t(1) << 20));
+    writeFile(trip / "Images" / "tail.jpg", "stored after the big ones", 0644, 0);
 
     CollectionArchiveWriter::archiveFolder(qPath(trip), archive);
     testing::expectZipToolsAccept(archive);
