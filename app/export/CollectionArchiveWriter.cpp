@@ -28,6 +28,7 @@ namespace {
 
 std::atomic<bool> startsWritebackEarly{true};
 std::atomic<bool> writesOnOwnThread{true};
+std::atomic<bool> writesStoredDataItself{true};
 
 // Unix in the upper byte (so readers take the mode from the external attributes), the ZIP64
 // version of the format in the lower one.
@@ -64,12 +65,38 @@ QByteArray extendedTimestamp(std::time_t seconds)
     return field;
 }
 
-std::uint64_t littleEndian(const unsigned char *bytes, int at, int count)
+std::uint64_t littleEndian(const unsigned char *bytes, std::size_t at, int count)
 {
     std::uint64_t value = 0;
     for (int index = count - 1; index >= 0; --index)
         value = value << 8 | bytes[at + index];
     return value;
+}
+
+// Reads the file to its end in pieces of up to readPieceBytes, each into where() (null fails) and
+// then handed to take(bytes, count) (false fails), asking shouldStop before each piece; returns
+// how many bytes were read.
+template <typename Where, typename Take>
+std::uint64_t readInPieces(int descriptor, const std::function<bool()> &shouldStop, Where where, Take take)
+{
+    std::uint64_t total = 0;
+    for (;;) {
+        if (shouldStop && shouldStop())
+            throw CancellationError();
+        char *into = where();
+        if (!into)
+            throw ArchiveFailure{};
+        const ssize_t count = ::read(descriptor, into, std::size_t(readPieceBytes));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw ArchiveFailure{};
+        if (count == 0)
+            return total;
+        if (!take(static_cast<const char *>(into), std::size_t(count)))
+            throw ArchiveFailure{};
+        total += std::uint64_t(count);
+    }
 }
 
 bool isValidEntryName(const QByteArray &name)
@@ -130,6 +157,11 @@ void CollectionArchiveWriter::setWritesOnOwnThread(bool writes)
     writesOnOwnThread.store(writes, std::memory_order_relaxed);
 }
 
+void CollectionArchiveWriter::setWritesStoredDataItself(bool writes)
+{
+    writesStoredDataItself.store(writes, std::memory_order_relaxed);
+}
+
 CollectionArchiveWriter::CollectionArchiveWriter(const QString &path)
     : output_(std::make_unique<ZipDescriptorOutput>()), buffer_(readPieceBytes, Qt::Uninitialized)
 {
@@ -162,7 +194,7 @@ CollectionArchiveWriter::~CollectionArchiveWriter()
 }
 
 void CollectionArchiveWriter::openEntry(const QByteArray &entryName, const struct stat &status, bool deflate,
-                                        bool zip64)
+                                        bool zip64, bool raw)
 {
     if (!isValidEntryName(entryName))
         throw ArchiveFailure{};
@@ -172,7 +204,7 @@ void CollectionArchiveWriter::openEntry(const QByteArray &entryName, const struc
     const QByteArray timestamp = extendedTimestamp(status.st_mtim.tv_sec);
     if (zipOpenNewFileInZip4_64(output_->zip, entryName.constData(), &info, timestamp.constData(),
                                 uInt(timestamp.size()), timestamp.constData(), uInt(timestamp.size()), nullptr,
-                                deflate ? Z_DEFLATED : 0, deflate ? Z_DEFAULT_COMPRESSION : 0, 0, -MAX_WBITS,
+                                deflate ? Z_DEFLATED : 0, deflate ? Z_DEFAULT_COMPRESSION : 0, raw ? 1 : 0, -MAX_WBITS,
                                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, versionMadeBy, utf8NameFlag,
                                 zip64 ? 1 : 0) != ZIP_OK)
         throw ArchiveFailure{};
@@ -181,7 +213,7 @@ void CollectionArchiveWriter::openEntry(const QByteArray &entryName, const struc
 
 void CollectionArchiveWriter::addDirectory(const QByteArray &entryName, const struct stat &status)
 {
-    openEntry(entryName, status, false, false);
+    openEntry(entryName, status, false, false, false);
     if (zipCloseFileInZip(output_->zip) != ZIP_OK)
         throw ArchiveFailure{};
 }
@@ -190,25 +222,48 @@ void CollectionArchiveWriter::addFile(const QByteArray &entryName, int descripto
                                       const std::function<bool()> &shouldStop)
 {
     const auto size = std::uint64_t(status.st_size);
-    openEntry(entryName, status, !storesUncompressed(QString::fromUtf8(entryName)), size >= zip64EntryThreshold);
-    std::uint64_t total = 0;
-    for (;;) {
-        if (shouldStop && shouldStop())
-            throw CancellationError();
-        const ssize_t count = ::read(descriptor, buffer_.data(), std::size_t(buffer_.size()));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw ArchiveFailure{};
-        if (count == 0)
-            break;
-        if (zipWriteInFileInZip(output_->zip, buffer_.constData(), unsigned(count)) != ZIP_OK)
-            throw ArchiveFailure{};
-        total += std::uint64_t(count);
+    const bool deflate = !storesUncompressed(QString::fromUtf8(entryName));
+    const bool zip64 = size >= zip64EntryThreshold;
+    if (!deflate && !zip64 && writesStoredDataItself.load(std::memory_order_relaxed)) {
+        addStoredData(entryName, descriptor, status, shouldStop);
+        return;
     }
+    openEntry(entryName, status, deflate, zip64, false);
+    const std::uint64_t total = readInPieces(
+        descriptor, shouldStop, [this] { return buffer_.data(); },
+        [this](const char *bytes, std::size_t count) {
+            return zipWriteInFileInZip(output_->zip, bytes, unsigned(count)) == ZIP_OK;
+        });
     // A file that changed while it was read would be archived as neither its old nor its new self.
     if (total != size || zipCloseFileInZip(output_->zip) != ZIP_OK)
         throw ArchiveFailure{};
+}
+
+// minizip copies stored data byte by byte into a buffer of its own and checksums it, which costs
+// more than reading it; so minizip writes only the headers of a raw entry, and the data is read
+// straight into the output's pieces and checksummed here. minizip takes the size and checksum at
+// the close but counts as written only what passed through it, so the entry's compressed size (for
+// stored data, the same size) is left at 0 in both headers and put right once the archive is
+// closed. Only entries below the ZIP64 sizes come here: their headers have 32-bit size fields,
+// which stay where they are.
+void CollectionArchiveWriter::addStoredData(const QByteArray &entryName, int descriptor, const struct stat &status,
+                                            const std::function<bool()> &shouldStop)
+{
+    const auto size = std::uint64_t(status.st_size);
+    const ZPOS64_T localHeader = ZipDescriptorOutput::tell(output_.get(), nullptr);
+    if (localHeader == ZPOS64_T(-1))
+        throw ArchiveFailure{};
+    openEntry(entryName, status, false, false, true);
+    uLong crc = ::crc32_z(0, nullptr, 0);
+    const std::uint64_t total = readInPieces(
+        descriptor, shouldStop, [this] { return output_->reserve(std::size_t(readPieceBytes)); },
+        [this, &crc](const char *bytes, std::size_t count) {
+            crc = ::crc32_z(crc, reinterpret_cast<const Bytef *>(bytes), count);
+            return output_->commit(count);
+        });
+    if (total != size || zipCloseFileInZipRaw64(output_->zip, size, crc) != ZIP_OK)
+        throw ArchiveFailure{};
+    storedData_.push_back({entryCount_ - 1, std::uint64_t(localHeader), std::uint32_t(size)});
 }
 
 // Archives the open file and closes it, whatever happens.
@@ -290,6 +345,9 @@ void CollectionArchiveWriter::addTree(const QByteArray &path, const QByteArray &
 void CollectionArchiveWriter::finish()
 {
     output_->lastError = 0;
+    const ZPOS64_T directoryStart = ZipDescriptorOutput::tell(output_.get(), nullptr);
+    if (directoryStart == ZPOS64_T(-1))
+        throw ArchiveFailure{};
     const int closed = zipClose(output_->zip, nullptr);
     output_->zip = nullptr;
     if (closed != ZIP_OK || output_->lastError != 0)
@@ -300,11 +358,60 @@ void CollectionArchiveWriter::finish()
         if (failure != 0)
             throw ArchiveFailure{};
     }
+    writeStoredSizes(directoryStart);
     writeZip64EndRecords();
     const int descriptor = std::exchange(output_->descriptor, -1);
     // The archive is moved into place next; it should be on disk before it is.
     const bool synced = ::fsync(descriptor) == 0;
     if (::close(descriptor) != 0 || !synced)
+        throw ArchiveFailure{};
+}
+
+// The compressed sizes of the entries whose data passed beside minizip, in their local headers and
+// in the central directory (read back whole: some 100 bytes an entry), whose records follow the
+// order of the entries.
+void CollectionArchiveWriter::writeStoredSizes(std::uint64_t directoryStart)
+{
+    if (storedData_.empty())
+        return;
+    const int descriptor = output_->descriptor;
+    const auto putSize = [](unsigned char *field, std::uint32_t bytes) {
+        for (int index = 0; index < 4; ++index)
+            field[index] = (unsigned char)((bytes >> (8 * index)) & 0xFF);
+    };
+    for (const StoredData &entry : storedData_) {
+        unsigned char field[4];
+        putSize(field, entry.bytes);
+        if (::pwrite(descriptor, field, 4, off_t(entry.localHeader + 18)) != 4)
+            throw ArchiveFailure{};
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || std::uint64_t(status.st_size) < directoryStart)
+        throw ArchiveFailure{};
+    std::vector<unsigned char> directory(std::size_t(std::uint64_t(status.st_size) - directoryStart));
+    if (::pread(descriptor, directory.data(), directory.size(), off_t(directoryStart)) != off_t(directory.size()))
+        throw ArchiveFailure{};
+    std::size_t at = 0;
+    auto stored = storedData_.begin();
+    for (std::uint64_t index = 0; index < entryCount_ && stored != storedData_.end(); ++index) {
+        if (at + 46 > directory.size() || littleEndian(directory.data(), at, 4) != 0x02014B50)
+            throw ArchiveFailure{};
+        if (index == stored->index) {
+            // What minizip counted and what it was told.
+            if (littleEndian(directory.data(), at + 20, 4) != 0 ||
+                littleEndian(directory.data(), at + 24, 4) != stored->bytes)
+                throw ArchiveFailure{};
+            putSize(directory.data() + at + 20, stored->bytes);
+            ++stored;
+        }
+        at += 46 + littleEndian(directory.data(), at + 28, 2) + littleEndian(directory.data(), at + 30, 2) +
+              littleEndian(directory.data(), at + 32, 2);
+        if (at > directory.size())
+            throw ArchiveFailure{};
+    }
+    if (stored != storedData_.end())
+        throw ArchiveFailure{};
+    if (::pwrite(descriptor, directory.data(), at, off_t(directoryStart)) != off_t(at))
         throw ArchiveFailure{};
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 struct stat;
 
@@ -54,6 +55,10 @@ public:
     // reading, checksumming and copying go on while the disk is busy. A switch for the benchmarks,
     // on.
     static void setWritesOnOwnThread(bool writes);
+    // Stored data is read straight into the output and checksummed here, minizip writing only its
+    // entry's headers, instead of passing through minizip's own buffer. A switch for the
+    // benchmarks, on.
+    static void setWritesStoredDataItself(bool writes);
 
     static void archiveFolder(const QString &folder, const QString &archivePath,
                               const std::function<bool()> &shouldStop = {},
@@ -81,8 +86,11 @@ private:
     void addDirectory(const QByteArray &entryName, const struct stat &status);
     void addFile(const QByteArray &entryName, int descriptor, const struct stat &status,
                  const std::function<bool()> &shouldStop);
-    void openEntry(const QByteArray &entryName, const struct stat &status, bool deflate, bool zip64);
+    void addStoredData(const QByteArray &entryName, int descriptor, const struct stat &status,
+                       const std::function<bool()> &shouldStop);
+    void openEntry(const QByteArray &entryName, const struct stat &status, bool deflate, bool zip64, bool raw);
     void finish();
+    void writeStoredSizes(std::uint64_t directoryStart);
     void writeZip64EndRecords();
     void closeQuietly() noexcept;
 
@@ -90,6 +98,13 @@ private:
     QByteArray buffer_;
     std::uint64_t entryCount_ = 0;
     std::size_t linkedSourcesArchived_ = 0;
+    // The entries whose data passed beside minizip, in the order they were archived.
+    struct StoredData {
+        std::uint64_t index = 0;
+        std::uint64_t localHeader = 0;
+        std::uint32_t bytes = 0;
+    };
+    std::vector<StoredData> storedData_;
 };
 
 } // namespace pondlark

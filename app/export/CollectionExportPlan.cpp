@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -129,7 +130,12 @@ QString candidateName(const QString &stem, const QString &extension, std::int64_
 
 bool containsControlCharacter(const QString &text)
 {
-    for (const char32_t scalar : text.toUcs4()) {
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        char32_t scalar = text[index].unicode();
+        if (text[index].isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate()) {
+            scalar = QChar::surrogateToUcs4(text[index], text[index + 1]);
+            ++index;
+        }
         const QChar::Category category = QChar::category(scalar);
         if (category == QChar::Other_Control || category == QChar::Other_Format)
             return true;
@@ -163,17 +169,14 @@ void CollectionExportFile::plan(const BrowserItem &first, std::unordered_set<Uui
     }
     validateCollectionExportName(stem);
     QString candidate = candidateName(stem, extension, 1);
-    QString key = MediaExportNaming::comparisonKey(candidate);
-    for (std::int64_t suffix = 2; usedKeys.contains(key); ++suffix) {
+    // Taken as it is tried: a name that then proves invalid fails the whole plan.
+    for (std::int64_t suffix = 2; !usedKeys.insert(MediaExportNaming::comparisonKey(candidate)).second; ++suffix)
         candidate = candidateName(stem, extension, suffix);
-        key = MediaExportNaming::comparisonKey(candidate);
-    }
     validateCollectionExportName(candidate);
-    usedKeys.insert(key);
 
     CollectionExportFile file;
     file.id = first.id;
-    file.sourceURL = first.fileURL ? std::optional<QUrl>(*first.fileURL) : std::nullopt;
+    file.sourceURL = first.fileURL;
     file.originalName = originalName;
     file.exportedName = candidate;
     file.itemIDs = std::move(groupItemIDs);
@@ -285,32 +288,53 @@ CollectionExportPreflight validateCollectionExport(const CollectionExportRequest
         groups[found->second].itemIDs.insert(items[index].id);
     }
 
-    CollectionExportPreflight preflight{request, {}};
-    preflight.files.reserve(groups.size());
-    std::unordered_set<QString> usedKeys;
-    usedKeys.reserve(groups.size());
-    for (std::size_t index = 0; index < groups.size(); ++index) {
-        if (stop.stop_requested())
-            throw CancellationError();
-        CollectionExportFile::plan(*groups[index].first, std::move(groups[index].itemIDs), request,
-                                   std::int64_t(index), usedKeys, preflight.files);
-    }
-    std::vector<CollectionExportFile> &files = preflight.files;
-    if (!parallelForUnlessStopped(
-            files.size(), 256, isStopped,
-            [&](std::size_t index) {
-                CollectionExportFile &file = files[index];
-                if (file.issue)
-                    return;
-                OriginalCheck check = checkOriginal(groups[index].first->fileURL.toLocalFile(), request.conversion);
-                file.bytes = check.bytes;
-                file.issue = std::move(check.issue);
-                file.resolvedPath = groups[index].resolvedPath;
-                file.device = check.device;
-                file.inode = check.inode;
-            },
-            parallelFrom))
+    // The checks of the originals need only the groups, so the naming of the copies, which has to
+    // go in order, runs beside them rather than before them.
+    CollectionExportPreflight preflight;
+    std::vector<OriginalCheck> checks(groups.size());
+    std::atomic<bool> abandoned = false;
+    bool checked = false;
+    parallelFor(2, mechanisms.namesBesideChecks ? 2U : 1U, [&](std::size_t job) {
+        if (job == 1) {
+            checked = parallelForUnlessStopped(
+                groups.size(), 256, [&] { return abandoned.load() || stop.stop_requested(); },
+                [&](std::size_t index) {
+                    if (groups[index].first->fileURL)
+                        checks[index] = checkOriginal(groups[index].first->fileURL.toLocalFile(), request.conversion);
+                },
+                parallelFrom);
+            return;
+        }
+        try {
+            preflight.request = request;
+            preflight.files.reserve(groups.size());
+            std::unordered_set<QString> usedKeys;
+            usedKeys.reserve(groups.size());
+            for (std::size_t index = 0; index < groups.size(); ++index) {
+                if (stop.stop_requested())
+                    throw CancellationError();
+                CollectionExportFile::plan(*groups[index].first, std::move(groups[index].itemIDs), request,
+                                           std::int64_t(index), usedKeys, preflight.files);
+            }
+        } catch (...) {
+            // The plan fails whatever the checks find.
+            abandoned = true;
+            throw;
+        }
+    });
+    if (!checked)
         throw CancellationError();
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        CollectionExportFile &file = preflight.files[index];
+        if (file.issue)
+            continue;
+        OriginalCheck &check = checks[index];
+        file.bytes = check.bytes;
+        file.issue = std::move(check.issue);
+        file.resolvedPath = std::move(groups[index].resolvedPath);
+        file.device = check.device;
+        file.inode = check.inode;
+    }
     return preflight;
 }
 

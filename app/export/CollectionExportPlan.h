@@ -37,7 +37,7 @@ struct CollectionExportFile {
     // The first source item of the group.
     Uuid id;
     // That item's file location as stored, not resolved.
-    std::optional<QUrl> sourceURL;
+    OptionalFileURL sourceURL;
     QString originalName;
     // The copy's name inside the export's "Images" folder.
     QString exportedName;
@@ -86,6 +86,8 @@ QString collectionExportFinalPath(const CollectionExportRequest &request);
 struct CollectionExportMechanisms {
     // The originals of a long list are resolved and examined by several workers at once.
     bool parallelLookups = true;
+    // The copies are named while the originals are examined instead of after.
+    bool namesBesideChecks = true;
     // A ZIP export reads each original straight into the archive instead of copying it aside first
     // (where the destination can hold symbolic links, which stand for the originals meanwhile).
     bool streamsOriginalsIntoArchive = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,25 +19,44 @@ constexpr std::size_t queuedPieces = 4;
 ZipWriteThread::ZipWriteThread(ZipDescriptorOutput &output)
     : output_(output), thread_([this](std::stop_token stop) { run(std::move(stop)); })
 {
-    current_.bytes.reserve(pieceBytes);
+    current_.bytes = std::make_unique<char[]>(pieceBytes);
 }
 
 ZipWriteThread::~ZipWriteThread() = default;
 
 bool ZipWriteThread::append(unsigned long long offset, const void *bytes, std::size_t size)
 {
-    if (failure() != 0)
-        return false;
-    if (!current_.bytes.empty() &&
-        (offset != current_.offset + current_.bytes.size() || current_.bytes.size() + size > pieceBytes))
-        submit();
-    if (current_.bytes.empty())
-        current_.offset = offset;
     const auto *first = static_cast<const char *>(bytes);
-    current_.bytes.insert(current_.bytes.end(), first, first + size);
-    if (current_.bytes.size() >= pieceBytes)
-        submit();
+    while (size > 0) {
+        const std::size_t part = std::min(size, pieceBytes);
+        char *into = reserve(offset, part);
+        if (!into)
+            return false;
+        std::memcpy(into, first, part);
+        commit(part);
+        offset += part;
+        first += part;
+        size -= part;
+    }
     return true;
+}
+
+char *ZipWriteThread::reserve(unsigned long long offset, std::size_t size)
+{
+    if (failure() != 0 || size > pieceBytes)
+        return nullptr;
+    if (current_.size != 0 && (offset != current_.offset + current_.size || current_.size + size > pieceBytes))
+        submit();
+    if (current_.size == 0)
+        current_.offset = offset;
+    return current_.bytes.get() + current_.size;
+}
+
+void ZipWriteThread::commit(std::size_t count)
+{
+    current_.size += count;
+    if (current_.size >= pieceBytes)
+        submit();
 }
 
 void ZipWriteThread::submit()
@@ -48,16 +68,16 @@ void ZipWriteThread::submit()
     if (!spare_.empty()) {
         current_.bytes = std::move(spare_.back());
         spare_.pop_back();
-    } else {
-        current_.bytes.reserve(pieceBytes);
     }
     lock.unlock();
     changed_.notify_all();
+    if (!current_.bytes)
+        current_.bytes = std::make_unique<char[]>(pieceBytes);
 }
 
 int ZipWriteThread::finish()
 {
-    if (!current_.bytes.empty())
+    if (current_.size != 0)
         submit();
     {
         const std::lock_guard lock(mutex_);
@@ -82,10 +102,9 @@ void ZipWriteThread::run(std::stop_token stop)
         if (failure() == 0) {
             std::size_t written = 0;
             if (const int error =
-                    output_.writeOut(piece.bytes.data(), piece.bytes.size(), static_cast<long long>(piece.offset), written))
+                    output_.writeOut(piece.bytes.get(), piece.size, static_cast<long long>(piece.offset), written))
                 failure_.store(error, std::memory_order_relaxed);
         }
-        piece.bytes.clear();
         lock.lock();
         spare_.push_back(std::move(piece.bytes));
     }
@@ -139,6 +158,35 @@ int ZipDescriptorOutput::writeOut(const char *bytes, std::size_t size, long long
         ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     return failure;
+}
+
+char *ZipDescriptorOutput::reserve(std::size_t size)
+{
+    if (writeThread) {
+        char *into = writeThread->reserve(position, size);
+        if (!into)
+            lastError = writeThread->failure() != 0 ? writeThread->failure() : EINVAL;
+        return into;
+    }
+    if (room.size() < size)
+        room.resize(size);
+    return room.data();
+}
+
+bool ZipDescriptorOutput::commit(std::size_t count)
+{
+    if (writeThread) {
+        writeThread->commit(count);
+        position += count;
+        end = std::max(end, position);
+        return true;
+    }
+    std::size_t written = 0;
+    if (const int failure = writeOut(room.data(), count, -1, written)) {
+        lastError = failure;
+        return false;
+    }
+    return true;
 }
 
 uLong ZCALLBACK ZipDescriptorOutput::write(voidpf opaque, voidpf, const void *buffer, uLong size)

@@ -33,6 +33,11 @@ public:
 
     // Queues the bytes for the offset; false once an earlier write failed.
     bool append(unsigned long long offset, const void *bytes, std::size_t size);
+    // Room for size bytes (at most a piece) at the offset, inside the piece being gathered, for
+    // the caller to fill and hand over with commit; null once an earlier write failed.
+    char *reserve(unsigned long long offset, std::size_t size);
+    // Queues count bytes of the room reserve gave.
+    void commit(std::size_t count);
     // Writes everything queued and ends the thread: 0, or the error of the first write that failed.
     int finish();
     int failure() const { return failure_.load(std::memory_order_relaxed); }
@@ -40,7 +45,9 @@ public:
 private:
     struct Piece {
         unsigned long long offset = 0;
-        std::vector<char> bytes;
+        // Always a whole piece's room, of which size bytes are taken.
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
     };
     void submit();
     void run(std::stop_token stop);
@@ -50,7 +57,7 @@ private:
     std::mutex mutex_;
     std::condition_variable_any changed_;
     std::deque<Piece> queued_;
-    std::vector<std::vector<char>> spare_;
+    std::vector<std::unique_ptr<char[]>> spare_;
     bool finishing_ = false;
     std::atomic<int> failure_{0};
     // A thread of its own for the archive's lifetime rather than a pool job: the archive is made
@@ -74,9 +81,18 @@ struct ZipDescriptorOutput {
     std::unique_ptr<ZipWriteThread> writeThread;
     unsigned long long position = 0;
     unsigned long long end = 0;
+    // The room reserve gives without the writing thread.
+    std::vector<char> room;
 
     // Fills functions with the callbacks below over this object.
     void install();
+    // Room for size bytes at the current position, for bytes that do not pass through minizip:
+    // the caller fills it and hands it on with commit, so that with the writing thread they go
+    // straight into its pieces. Null once a write failed (lastError tells why).
+    char *reserve(std::size_t size);
+    // Writes or queues count bytes of that room and moves the position past them; false on a
+    // failure, kept in lastError.
+    bool commit(std::size_t count);
     // Writes all of the bytes at offset, or where the descriptor stands when offset is negative,
     // and starts writeback as set above: 0, or the error that stopped it, with written the bytes
     // that made it.

@@ -80,7 +80,8 @@ QString exportInto(const QString &destination, const std::vector<BrowserItem> &i
 
 // The argument 0 exports a folder, 1 a ZIP archive reading the originals into it, 2 a ZIP archive
 // of copies made aside first, 3 the same as 1 with the archive's writeback left to the final sync,
-// 4 the same as 1 with the archive written by the thread that reads and checksums.
+// 4 the same as 1 with the archive written by the thread that reads and checksums, 5 the same as 1
+// with the stored data passing through minizip's buffer.
 void BM_Export(benchmark::State &state)
 {
     media();
@@ -88,6 +89,7 @@ void BM_Export(benchmark::State &state)
     mechanisms.streamsOriginalsIntoArchive = state.range(0) != 2;
     CollectionArchiveWriter::setStartsWritebackEarly(state.range(0) != 3);
     CollectionArchiveWriter::setWritesOnOwnThread(state.range(0) != 4);
+    CollectionArchiveWriter::setWritesStoredDataItself(state.range(0) != 5);
     for (auto _ : state) {
         QTemporaryDir out;
         benchmark::DoNotOptimize(exportInto(out.path(), media().items, state.range(0) != 0, mechanisms));
@@ -174,12 +176,14 @@ Originals &many()
     return originals;
 }
 
-// Argument 1 with the preflight's parallel lookups, 0 without.
+// Argument 1 with the preflight's parallel lookups and its naming beside the checks, 0 without the
+// parallel lookups, 2 naming after the checks.
 void BM_Preflight20000(benchmark::State &state)
 {
     many();
     CollectionExportMechanisms mechanisms;
-    mechanisms.parallelLookups = state.range(0) == 1;
+    mechanisms.parallelLookups = state.range(0) != 0;
+    mechanisms.namesBesideChecks = state.range(0) != 2;
     QTemporaryDir out;
     CollectionExportRequest request;
     request.source.items = many().items;
@@ -213,6 +217,7 @@ BENCHMARK(BM_Export)
     ->Arg(2)
     ->Arg(3)
     ->Arg(4)
+    ->Arg(5)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)
@@ -222,7 +227,7 @@ BENCHMARK(BM_CpRecursiveSynced)->Unit(benchmark::kMillisecond)->Iterations(1)->R
 BENCHMARK(BM_ZipStored)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_DiskRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_DiskWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_Preflight20000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Preflight20000)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_RealpathAndOpen20000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 
 } // namespace

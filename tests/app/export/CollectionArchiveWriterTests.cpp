@@ -76,19 +76,31 @@ TEST_F(CollectionArchive, HoldsTheTopFolderWithModesTimesAndStoredMedia)
     EXPECT_TRUE(std::filesystem::is_directory(unpacked / "Trip" / "Trip.plk" / "thumbnails"));
 }
 
-// The writes on the reading thread or on a thread of their own, for the life of a test's scope.
-struct WritesOnOwnThread {
-    explicit WritesOnOwnThread(bool writes) { CollectionArchiveWriter::setWritesOnOwnThread(writes); }
-    ~WritesOnOwnThread() { CollectionArchiveWriter::setWritesOnOwnThread(true); }
+// A switch of the writer, set for the life of a test's scope and on again after it.
+template <void (*set)(bool)>
+struct WriterSwitch {
+    explicit WriterSwitch(bool on) { set(on); }
+    ~WriterSwitch() { set(true); }
 };
+// The writes on the reading thread or on a thread of their own.
+using WritesOnOwnThread = WriterSwitch<&CollectionArchiveWriter::setWritesOnOwnThread>;
+// Stored data through minizip or read straight into the output.
+using WritesStoredDataItself = WriterSwitch<&CollectionArchiveWriter::setWritesStoredDataItself>;
+
+// Bytes that neither repeat nor compress, like the media they stand for.
+std::string mediaBytes(std::size_t size)
+{
+    std::string media(size, '\0');
+    for (std::size_t index = 0; index < media.size(); ++index)
+        media[index] = char((index * 2'654'435'761U) >> 13);
+    return media;
+}
 
 TEST_F(CollectionArchive, WritingOnItsOwnThreadGivesTheSameBytes)
 {
     // Larger than the pieces the thread writes, and not a multiple of them, so that pieces end in
     // the middle of an entry and each entry's header is amended after its data went ahead.
-    std::string media((9 << 20) + 12'345, '\0');
-    for (std::size_t index = 0; index < media.size(); ++index)
-        media[index] = char((index * 2'654'435'761U) >> 13);
+    const std::string media = mediaBytes((9 << 20) + 12'345);
     writeFile(trip / "Images" / "a.MOV", media, 0644, 1'600'000'000);
     writeFile(trip / "Images" / "b.txt", std::string(5 << 20, 't'), 0600, 1'600'000'000);
     writeFile(trip / "Images" / "c.jpg", "small", 0644, 1'600'000'000);
@@ -110,6 +122,39 @@ TEST_F(CollectionArchive, WritingOnItsOwnThreadGivesTheSameBytes)
     ASSERT_EQ(entries.size(), 5u);
     EXPECT_TRUE(entries[2].data == QByteArray::fromStdString(media));
     testing::expectZipToolsAccept(threaded);
+}
+
+TEST_F(CollectionArchive, StoredDataWrittenBesideMinizipGivesTheSameBytes)
+{
+    // Stored entries empty, small, and across several of the writing thread's pieces, with a
+    // deflated one and a folder between them, so that the sizes put right afterwards are those of
+    // the right entries in both headers.
+    const std::string media = mediaBytes((9 << 20) + 12'345);
+    writeFile(trip / "Images" / "a.MOV", media, 0644, 1'600'000'000);
+    writeFile(trip / "Images" / "b.txt", std::string(70'000, 't'), 0600, 1'600'000'000);
+    writeFile(trip / "Images" / "c.jpg", "small", 0644, 1'600'000'000);
+    writeFile(trip / "Images" / "d.png", "", 0644, 1'600'000'000);
+    std::filesystem::create_directories(trip / "Images" / "e");
+    writeFile(trip / "Images" / "e" / "f.heic", media.substr(0, 3 << 20), 0644, 1'600'000'000);
+
+    const QString throughMinizip = qPath(folder.path() / "minizip.zip");
+    {
+        const WritesStoredDataItself stored(false);
+        CollectionArchiveWriter::archiveFolder(qPath(trip), throughMinizip);
+    }
+    const QByteArray expected = testing::readFile(throughMinizip);
+    for (const bool ownThread : {true, false}) {
+        const WritesOnOwnThread writes(ownThread);
+        const QString beside = qPath(folder.path() / (ownThread ? "threaded.zip" : "direct.zip"));
+        CollectionArchiveWriter::archiveFolder(qPath(trip), beside);
+        EXPECT_TRUE(testing::readFile(beside) == expected) << ownThread;
+        const std::vector<testing::ZipEntry> entries = testing::readZipEntries(beside);
+        ASSERT_EQ(entries.size(), 8u) << ownThread;
+        EXPECT_TRUE(entries[2].data == QByteArray::fromStdString(media)) << ownThread;
+        EXPECT_EQ(entries[4].data, QByteArray("small")) << ownThread;
+        EXPECT_TRUE(entries[7].data == QByteArray::fromStdString(media.substr(0, 3 << 20))) << ownThread;
+        testing::expectZipToolsAccept(beside);
+    }
 }
 
 // As a full disk would, a limit on the size of files makes a write fail partway.
@@ -247,13 +292,18 @@ TEST_F(CollectionArchive, AStopRemovesThePartialArchive)
 // Slow: registered apart under the CTest label "slow" (tests/CMakeLists.txt).
 TEST_F(CollectionArchive, DISABLED_SlowSparseFileAboveFourGiBTakesZip64)
 {
-    const std::filesystem::path big = trip / "Images" / "sparse.bin";
-    const int descriptor = ::open(big.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    ASSERT_GE(descriptor, 0);
-    constexpr off_t size = (off_t(4) << 30) + (off_t(300) << 20);
-    ASSERT_EQ(::pwrite(descriptor, "end", 3, size - 3), 3);
-    ::close(descriptor);
+    const auto sparseFile = [](const std::filesystem::path &path, off_t size) {
+        const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(::pwrite(descriptor, "end", 3, size - 3), 3);
+        ::close(descriptor);
+    };
+    sparseFile(trip / "Images" / "sparse.bin", (off_t(4) << 30) + (off_t(300) << 20));
     writeFile(trip / "Images" / "after.txt", "after the big one", 0644, 0);
+    // Stored, so that what follows it starts beyond 4 GiB: the central record of the small stored
+    // file after it takes a ZIP64 offset.
+    sparseFile(trip / "Images" / "sparse.mov", (off_t(4) << 30) + (off_t(1) << 20));
+    writeFile(trip / "Images" / "tail.jpg", "stored after the big ones", 0644, 0);
 
     CollectionArchiveWriter::archiveFolder(qPath(trip), archive);
     testing::expectZipToolsAccept(archive);

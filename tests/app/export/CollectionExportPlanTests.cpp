@@ -260,6 +260,57 @@ TEST_F(CollectionExportPlanning, IssuesBlockAFileAndKeepItsName)
     EXPECT_EQ(preflight.files[2].exportedName, QStringLiteral("003.jpg"));
 }
 
+// A list long enough for the workers, planned every way the preflight can go: the same files,
+// names, groups and issues in the same order. Names repeat across folders, some originals are
+// missing or named twice, and some items have no file.
+TEST_F(CollectionExportPlanning, EveryWayOfPlanningGivesTheSamePlan)
+{
+    std::vector<BrowserItem> items;
+    for (int index = 0; index < 4'400; ++index) {
+        const std::string name = "f" + std::to_string(index % 7) + "/IMG_" + std::to_string(index % 150) + ".jpg";
+        if (index % 11 == 0) {
+            BrowserItem noFile;
+            noFile.id = Uuid::random();
+            noFile.title = QStringLiteral("Scan");
+            items.push_back(noFile);
+        } else if (index % 13 == 0 && index > 1'000) {
+            BrowserItem again = items[std::size_t(index - 1'000)];
+            again.id = Uuid::random();
+            items.push_back(again);
+        } else if (index % 10 == 0) {
+            items.push_back(item(std::to_string(index / 1'000) + "/" + name, QStringLiteral("T")));
+        } else {
+            items.push_back(itemAt(originals / "gone" / ("IMG_" + std::to_string(index) + ".jpg"), QStringLiteral("T"), ""));
+        }
+    }
+    CollectionExportRequest r = request(items);
+    r.templateText = QStringLiteral("{original}");
+    const auto planned = [&](bool parallelLookups, bool namesBesideChecks) {
+        CollectionExportMechanisms mechanisms;
+        mechanisms.parallelLookups = parallelLookups;
+        mechanisms.namesBesideChecks = namesBesideChecks;
+        return validateCollectionExport(r, {}, mechanisms).files;
+    };
+    const std::vector<CollectionExportFile> expected = planned(false, false);
+    ASSERT_GE(expected.size(), 4'096u); // enough for the workers to take the checks too
+    EXPECT_EQ(expected[10].exportedName, QStringLiteral("IMG_10.jpg"));
+    EXPECT_EQ(expected[10].bytes, 5);
+    for (const auto &[parallelLookups, namesBesideChecks] : {std::pair{true, true}, {true, false}, {false, true}}) {
+        const std::vector<CollectionExportFile> files = planned(parallelLookups, namesBesideChecks);
+        ASSERT_EQ(files.size(), expected.size());
+        for (std::size_t index = 0; index < files.size(); ++index) {
+            const CollectionExportFile &file = files[index];
+            const CollectionExportFile &wanted = expected[index];
+            ASSERT_TRUE(file.id == wanted.id && file.sourceURL == wanted.sourceURL &&
+                        file.originalName == wanted.originalName && file.exportedName == wanted.exportedName &&
+                        file.itemIDs == wanted.itemIDs && file.bytes == wanted.bytes &&
+                        file.resolvedPath == wanted.resolvedPath && file.device == wanted.device &&
+                        file.inode == wanted.inode && file.issue == wanted.issue)
+                << parallelLookups << namesBesideChecks << " at " << index;
+        }
+    }
+}
+
 TEST_F(CollectionExportPlanning, EmptySourceAndCancellation)
 {
     const CollectionExportPreflight empty = validateCollectionExport(request({}));

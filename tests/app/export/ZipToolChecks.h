@@ -29,9 +29,13 @@ inline std::string zipToolComplaint(const QString &program, const QStringList &a
 inline void expectZipToolsAccept(const QString &archive)
 {
     EXPECT_EQ(zipToolComplaint(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}), std::string());
-    EXPECT_EQ(zipToolComplaint(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("zipfile"),
-                                                           QStringLiteral("-t"), archive}),
-              std::string());
+    // zipfile names a corrupted entry but still exits with 0, so its words are read as well.
+    QProcess python;
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("zipfile"), QStringLiteral("-t"), archive});
+    ASSERT_TRUE(python.waitForStarted() && python.waitForFinished(-1));
+    EXPECT_EQ(python.exitCode(), 0);
+    EXPECT_EQ(python.readAll().trimmed().toStdString(), "Done testing");
 }
 
 // Unpacks with unzip, which sets the modes and times the archive records.
