@@ -483,7 +483,7 @@ bool BrowserDisplayedItems::itemMatchesFacet(const SidebarFacet &facet, const Br
         if (model_.filters().includesItemsInSubfolders())
             return item.isInFolderTree(facet.text());
         return item.fileURL &&
-               folderNormalized(folderPathOfFile(*item.fileURL)) == folderNormalized(facet.text());
+               folderNormalized(folderPathOfFile(item.fileURL)) == folderNormalized(facet.text());
     case Kind::smartCatalogSet:
         return model_.smartEvaluationKey() == model_.currentSmartEvaluationKey() && !model_.smartEvaluationPending() &&
                model_.smartMembershipIDs().contains(item.id);

@@ -76,7 +76,7 @@ void DerivedItemCaches::addItems(const std::vector<BrowserItem> &items)
     for (const BrowserItem &item : items) {
         addItemCatalogSets(catalogSetByKey, setsSeen, item.catalogSets);
         if (item.fileURL) {
-            const QString folder = folderPathOfFile(*item.fileURL);
+            const QString folder = folderPathOfFile(item.fileURL);
             if (foldersSeen.insert(folder).second) {
                 if (auto standardized = standardizedFolderPath(folder))
                     addUnderKey(catalogFolderByKey, *standardized);

@@ -10,7 +10,7 @@ void FolderItemIndex::addItems(const std::vector<BrowserItem> &items)
     for (const BrowserItem &item : items) {
         if (!item.fileURL)
             continue;
-        const QString folder = folderPathOfFile(*item.fileURL);
+        const QString folder = folderPathOfFile(item.fileURL);
         auto found = folderKeyByFolderPath.find(folder);
         if (found == folderKeyByFolderPath.end())
             found = folderKeyByFolderPath.emplace(folder, folderKey(folder)).first;
