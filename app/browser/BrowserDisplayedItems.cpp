@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace pondlark {
 
@@ -148,9 +149,9 @@ const BrowserDisplayedItemsSnapshot &BrowserDisplayedItems::displayedSnapshot()
     return displayedItemsCache_.snapshot(displayedItemsSourceKey(), *this);
 }
 
-bool BrowserDisplayedItems::installPreparedDisplayedSnapshot(const BrowserDisplayedItemsSnapshot &snapshot,
-                                                           const BrowserItemSorter &sorter,
-                                                           std::int64_t expectedFileSizeRevision)
+bool BrowserDisplayedItems::acceptsPreparedDisplayedSnapshot(const BrowserDisplayedItemsSnapshot &snapshot,
+                                                            const BrowserItemSorter &sorter,
+                                                            std::int64_t expectedFileSizeRevision) const
 {
     if (model_.isBulkImporting() || !model_.filters().isUnfilteredCatalogView())
         return false;
@@ -159,7 +160,14 @@ bool BrowserDisplayedItems::installPreparedDisplayedSnapshot(const BrowserDispla
         return false;
     if (expectedFileSizeRevision != model_.scans().originalFileSizeRevision())
         return false;
-    if (snapshot.items.size() != model_.session().items().size())
+    return snapshot.items.size() == model_.session().items().size();
+}
+
+bool BrowserDisplayedItems::installPreparedDisplayedSnapshot(const BrowserDisplayedItemsSnapshot &snapshot,
+                                                           const BrowserItemSorter &sorter,
+                                                           std::int64_t expectedFileSizeRevision)
+{
+    if (!acceptsPreparedDisplayedSnapshot(snapshot, sorter, expectedFileSizeRevision))
         return false;
     // Copied into storage with headroom, so that the next import's append moves nothing.
     std::vector<BrowserItem> items;
@@ -167,6 +175,19 @@ bool BrowserDisplayedItems::installPreparedDisplayedSnapshot(const BrowserDispla
     items.assign(snapshot.items.begin(), snapshot.items.end());
     displayedItemsCache_.store(displayedItemsSourceKey(), std::move(items), snapshot.itemIDs,
                                snapshot.indexByItemID);
+    return true;
+}
+
+bool BrowserDisplayedItems::installPreparedDisplayedSnapshot(BrowserDisplayedItemsSnapshot &&snapshot,
+                                                           const BrowserItemSorter &sorter,
+                                                           std::int64_t expectedFileSizeRevision)
+{
+    if (snapshot.items.capacity() < browserItemCapacityWithHeadroom(snapshot.items.size()))
+        return installPreparedDisplayedSnapshot(std::as_const(snapshot), sorter, expectedFileSizeRevision);
+    if (!acceptsPreparedDisplayedSnapshot(snapshot, sorter, expectedFileSizeRevision))
+        return false;
+    displayedItemsCache_.store(displayedItemsSourceKey(), std::move(snapshot.items), std::move(snapshot.itemIDs),
+                               std::move(snapshot.indexByItemID));
     return true;
 }
 
