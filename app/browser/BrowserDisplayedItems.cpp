@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace pondlark {
 
@@ -149,9 +150,9 @@ const BrowserDisplayedItemsSnapshot &BrowserDisplayedItems::displayedSnapshot()
     return displayedItemsCache_.snapshot(displayedItemsSourceKey(), *this);
 }
 
-bool BrowserDisplayedItems::installPreparedDisplayedSnapshot(const BrowserDisplayedItemsSnapshot &snapshot,
-                                                           const BrowserItemSorter &sorter,
-                                                           std::int64_t expectedFileSizeRevision)
+bool BrowserDisplayedItems::acceptsPreparedDisplayedSnapshot(const BrowserDisplayedItemsSnapshot &snapshot,
+                                                            const BrowserItemSorter &sorter,
+                                                            std::int64_t expectedFileSizeRevision) const
 {
     if (model_.isBulkImporting() || !model_.filters().isUnfilteredCatalogView())
         return false;
@@ -160,7 +161,14 @@ bool BrowserDisplayedItems::installPreparedDisplayedSnapshot(const BrowserDispla
         return false;
     if (expectedFileSizeRevision != model_.scans().originalFileSizeRevision())
         return false;
-    if (snapshot.items.size() != model_.session().items().size())
+    return snapshot.items.size() == model_.session().items().size();
+}
+
+bool BrowserDisplayedItems::installPreparedDisplayedSnapshot(const BrowserDisplayedItemsSnapshot &snapshot,
+                                                           const BrowserItemSorter &sorter,
+                                                           std::int64_t expectedFileSizeRevision)
+{
+    if (!acceptsPreparedDisplayedSnapshot(snapshot, sorter, expectedFileSizeRevision))
         return false;
     // Copied into storage with headroom, so that the next import's append moves nothing.
     std::vector<BrowserItem> items;
@@ -168,6 +176,19 @@ bool BrowserDisplayedItems::installPreparedDisplayedSnapshot(const BrowserDispla
     items.assign(snapshot.items.begin(), snapshot.items.end());
     displayedItemsCache_.store(displayedItemsSourceKey(), std::move(items), snapshot.itemIDs,
                                snapshot.indexByItemID);
+    return true;
+}
+
+bool BrowserDisplayedItems::installPreparedDisplayedSnapshot(BrowserDisplayedItemsSnapshot &&snapshot,
+                                                           const BrowserItemSorter &sorter,
+                                                           std::int64_t expectedFileSizeRevision)
+{
+    if (snapshot.items.capacity() < browserItemCapacityWithHeadroom(snapshot.items.size()))
+        return installPreparedDisplayedSnapshot(std::as_const(snapshot), sorter, expectedFileSizeRevision);
+    if (!acceptsPreparedDisplayedSnapshot(snapshot, sorter, expectedFileSizeRevision))
+        return false;
+    displayedItemsCache_.store(displayedItemsSourceKey(), std::move(snapshot.items), std::move(snapshot.itemIDs),
+                               std::move(snapshot.indexByItemID));
     return true;
 }
 
@@ -490,7 +511,7 @@ bool BrowserDisplayedItems::itemMatchesFacet(const SidebarFacet &facet, const Br
         if (model_.filters().includesItemsInSubfolders())
             return item.isInFolderTree(facet.text());
         return item.fileURL &&
-               folderNormalized(folderPathOfFile(*item.fileURL)) == folderNormalized(facet.text());
+               folderNormalized(folderPathOfFile(item.fileURL)) == folderNormalized(facet.text());
     case Kind::smartCatalogSet:
         return model_.smartEvaluationKey() == model_.currentSmartEvaluationKey() && !model_.smartEvaluationPending() &&
                model_.smartMembershipIDs().contains(item.id);

@@ -73,6 +73,10 @@ public:
     bool installPreparedDisplayedSnapshot(const BrowserDisplayedItemsSnapshot &snapshot,
                                           const BrowserItemSorter &sorter,
                                           std::int64_t expectedFileSizeRevision);
+    // The same, taking the snapshot's lists; its items are moved when their storage has the
+    // headroom a displayed list keeps, and copied otherwise.
+    bool installPreparedDisplayedSnapshot(BrowserDisplayedItemsSnapshot &&snapshot, const BrowserItemSorter &sorter,
+                                          std::int64_t expectedFileSizeRevision);
     // What the window shows now, computed anew, not cached. previous: a snapshot whose memory the
     // result takes over, so that a recomputation need not map fresh memory for a large list.
     BrowserDisplayedItemsSnapshot computeDisplayedSnapshot(BrowserDisplayedItemsSnapshot previous);
@@ -102,6 +106,9 @@ public:
 
 private:
     void logDisplayedItemsBuild(double startUptime, const QString &folderIndexState) const;
+    // Whether a list an open prepared still matches the view it would be installed in.
+    bool acceptsPreparedDisplayedSnapshot(const BrowserDisplayedItemsSnapshot &snapshot, const BrowserItemSorter &sorter,
+                                          std::int64_t expectedFileSizeRevision) const;
     // The displayed order as positions into items; texts collated for the session's items are
     // reused when the items are the session's own.
     std::vector<std::size_t> sortedPositions(std::span<const BrowserItem *const> items) const;

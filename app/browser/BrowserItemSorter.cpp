@@ -559,10 +559,17 @@ void applyPositions(std::vector<BrowserItem> &items, const std::vector<std::size
 
 std::vector<BrowserItem> BrowserItemSorter::sorted(const std::vector<BrowserItem> &items) const
 {
+    return sorted(items, items.size());
+}
+
+std::vector<BrowserItem> BrowserItemSorter::sorted(const std::vector<BrowserItem> &items, std::size_t capacity) const
+{
     // Copying in input order reads the items and the texts they share front to back; the moves
     // that then put them in place touch no shared text. Copying in sorted order instead jumps
     // across memory for every field and costs most of the sort.
-    std::vector<BrowserItem> result = items;
+    std::vector<BrowserItem> result;
+    result.reserve(std::max(capacity, items.size()));
+    result.assign(items.begin(), items.end());
     applyPositions(result, sortedPositions(items));
     return result;
 }

@@ -48,6 +48,8 @@ struct BrowserItemSorter {
     std::optional<std::unordered_map<Uuid, QString>> duplicateGroupKeyByItemID;
 
     std::vector<BrowserItem> sorted(const std::vector<BrowserItem> &items) const;
+    // The same in storage of at least the given capacity.
+    std::vector<BrowserItem> sorted(const std::vector<BrowserItem> &items, std::size_t capacity) const;
     // The positions of the items in displayed order; sorted() is this applied to the items.
     std::vector<std::size_t> sortedPositions(const std::vector<BrowserItem> &items) const;
     // The same over items held elsewhere. For a text key, texts (when not empty) hold each item's

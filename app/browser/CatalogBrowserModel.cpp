@@ -179,10 +179,14 @@ void CatalogBrowserModel::installSession(BrowserSessionInstall install)
     selection_.loadSelectedItemMetadata();
     // What this installation raised itself does not count as file sizes reaching the browser
     // after the list was sorted.
+    const std::int64_t expectedFileSizeRevision =
+        install.fileSizeRevision + scans_.originalFileSizeRevision() - fileSizeRevisionBefore;
     if (install.preparedDisplayed && install.preparedSorter)
         displayed_.installPreparedDisplayedSnapshot(*install.preparedDisplayed, *install.preparedSorter,
-                                         install.fileSizeRevision + scans_.originalFileSizeRevision() -
-                                             fileSizeRevisionBefore);
+                                                    expectedFileSizeRevision);
+    else if (install.handedOverDisplayed && install.preparedSorter)
+        displayed_.installPreparedDisplayedSnapshot(std::move(*install.handedOverDisplayed),
+                                                    *install.preparedSorter, expectedFileSizeRevision);
 }
 
 void CatalogBrowserModel::noteLastImportChanged()

@@ -53,7 +53,7 @@ template <class Item> void addItemsTo(DerivedItemCaches &caches, const std::vect
     for (const Item &item : items) {
         addItemCatalogSets(caches.catalogSetByKey, setsSeen, item.catalogSets);
         if (item.fileURL) {
-            const QString folder = folderPathOfFile(*item.fileURL);
+            const QString folder = folderPathOfFile(item.fileURL);
             if (foldersSeen.insert(folder).second) {
                 if (auto standardized = standardizedFolderPath(folder))
                     addUnderKey(caches.catalogFolderByKey, *standardized);

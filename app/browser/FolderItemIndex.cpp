@@ -14,7 +14,7 @@ template <class Item> void addToIndex(FolderItemIndex &index, const std::vector<
     for (const Item &item : items) {
         if (!item.fileURL)
             continue;
-        const QString folder = folderPathOfFile(*item.fileURL);
+        const QString folder = folderPathOfFile(item.fileURL);
         auto found = folderKeyByFolderPath.find(folder);
         if (found == folderKeyByFolderPath.end())
             found = folderKeyByFolderPath.emplace(folder, folderKey(folder)).first;

@@ -40,7 +40,7 @@ bool matches(const SidebarFacet &facet, const BrowserItem &item)
     switch (facet.kind) {
     case Kind::folder:
         return item.fileURL &&
-               folderKeyIsWithin(folderKey(folderPathOfFile(*item.fileURL)), folderKey(payload));
+               folderKeyIsWithin(folderKey(folderPathOfFile(item.fileURL)), folderKey(payload));
     case Kind::label:
         return item.colorLabelDisplayName().compare(payload, Qt::CaseInsensitive) == 0;
     case Kind::rating:

@@ -24,6 +24,8 @@ struct CatalogDocumentOpening::PackageLoad {
     std::chrono::steady_clock::time_point startedAt;
     BrowserItemSorter sorter;
     std::int64_t fileSizeRevision = 0;
+    // Read on the main thread when the load starts, as the preparation runs on another.
+    bool collectsReferencesByItemID = false;
     PondlarkCatalogDocument document;
     std::optional<CatalogOpenPreparation> preparation;
     double readMilliseconds = 0;

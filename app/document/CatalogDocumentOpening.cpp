@@ -235,6 +235,7 @@ CatalogDocumentOpening::newPackageLoad(const Ticket &ticket)
     load->sorter.sortAscending = browser_.displayed().sortAscending();
     load->sorter.randomSeed = browser_.displayed().randomSortSeed();
     load->fileSizeRevision = browser_.scans().originalFileSizeRevision();
+    load->collectsReferencesByItemID = static_cast<bool>(renameRecovery_);
     return load;
 }
 
@@ -298,7 +299,8 @@ void CatalogDocumentOpening::loadPackageInBackground(std::shared_ptr<PackageLoad
         post(QStringLiteral("Sorting"), itemCount);
         const auto prepareStart = Clock::now();
         load->preparation = CatalogOpenPreparation::make(load->document.items, load->document.catalogSetPaths,
-                                                         load->document.catalogFolderPaths, load->sorter);
+                                                         load->document.catalogFolderPaths, load->sorter,
+                                                         load->collectsReferencesByItemID);
         load->prepareMilliseconds = millisecondsSince(prepareStart);
         postToMainThread(weak, [load](CatalogDocumentOpening &controller) {
             if (!controller.acceptOpenResult(load->ticket))
@@ -379,7 +381,7 @@ void CatalogDocumentOpening::installLoadedCatalog(PondlarkCatalogDocument docume
     owner_.installSession(session);
     BrowserSessionInstall install;
     if (preparation && preparation->displayed) {
-        install.preparedDisplayed = &*preparation->displayed;
+        install.handedOverDisplayed = &*preparation->displayed;
         install.preparedSorter = sorter;
         install.fileSizeRevision =
             fileSizeRevision + browser_.scans().originalFileSizeRevision() - revisionBefore;

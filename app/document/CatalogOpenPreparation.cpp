@@ -1,6 +1,7 @@
 // The background half of an open and the fixed order in which a new session is filled.
 #include "document/CatalogOpenPreparation.h"
 
+#include "browser/BrowserItemsAppend.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "legacy/CatalogPathCollections.h"
 
@@ -9,7 +10,8 @@ namespace pondlark {
 CatalogOpenPreparation CatalogOpenPreparation::make(const std::vector<BrowserItem> &items,
                                                     const QStringList &catalogSetPaths,
                                                     const QStringList &catalogFolderPaths,
-                                                    const std::optional<BrowserItemSorter> &sorter)
+                                                    const std::optional<BrowserItemSorter> &sorter,
+                                                    bool collectsReferencesByItemID)
 {
     CatalogOpenPreparation preparation;
     preparation.itemIDs.reserve(items.size());
@@ -17,14 +19,18 @@ CatalogOpenPreparation CatalogOpenPreparation::make(const std::vector<BrowserIte
         preparation.itemIDs.push_back(item.id);
         if (!item.fileURL)
             continue;
-        preparation.referencesByItemID.insert_or_assign(item.id, *item.fileURL);
+        if (collectsReferencesByItemID)
+            preparation.referencesByItemID.insert_or_assign(item.id, *item.fileURL);
         if (!item.thumbnailData && !item.thumbnailFileURL)
             preparation.missingPreviewItems.push_back(item);
     }
     preparation.catalogSetLibrary = collectCatalogSetPaths(items, catalogSetPaths);
     preparation.catalogFolderLibrary = collectCatalogFolderPaths(items, catalogFolderPaths);
     if (sorter)
-        preparation.displayed = BrowserDisplayedItemsSnapshot::fromItems(sorter->sorted(items));
+        // With the headroom the displayed list keeps, so that the installation takes the items
+        // rather than copying them.
+        preparation.displayed = BrowserDisplayedItemsSnapshot::fromItems(
+            sorter->sorted(items, browserItemCapacityWithHeadroom(items.size())));
     return preparation;
 }
 

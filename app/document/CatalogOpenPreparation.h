@@ -26,11 +26,14 @@ struct CatalogOpenPreparation {
     std::vector<Uuid> itemIDs;
     std::unordered_map<Uuid, QUrl> referencesByItemID;
 
-    // Pure; runs on any thread. Without a sorter the browser sorts on first display.
+    // Pure; runs on any thread. Without a sorter the browser sorts on first display. The
+    // originals by item are made only when asked for: nothing but a rename recovery reads them,
+    // and making a URL for every item of a large catalog holds up its first screen.
     static CatalogOpenPreparation make(const std::vector<BrowserItem> &items,
                                        const QStringList &catalogSetPaths,
                                        const QStringList &catalogFolderPaths,
-                                       const std::optional<BrowserItemSorter> &sorter);
+                                       const std::optional<BrowserItemSorter> &sorter,
+                                       bool collectsReferencesByItemID = true);
 };
 
 // Fills a freshly made session from a load, in the order its observers rely on: items, smart

@@ -232,7 +232,7 @@ std::vector<std::size_t> itemIndicesInFolder(const CatalogEditController &edit, 
         return indexes;
     const std::vector<BrowserItem> &items = edit.session->items();
     for (std::size_t index = 0; index < items.size(); ++index) {
-        if (items[index].fileURL && isSameOrDescendantPath(folderPathOfFile(*items[index].fileURL), path))
+        if (items[index].fileURL && isSameOrDescendantPath(folderPathOfFile(items[index].fileURL), path))
             indexes.push_back(index);
     }
     return indexes;

@@ -160,7 +160,8 @@ void BrowserRowContentView::apply(const ContentItemViewInputs &in, const Content
     state.showsFileNames = in.showsFileNames;
     state.visibleMetadataFields = in.visibleMetadataFields;
     state.metadataDateFormat = in.metadataDateFormat;
-    state.originalAccessibleItemIDs = copyOf(in.originalAccessibleItemIDs);
+    // The window's set of a large catalog's reachable originals is shared, not copied, on every apply.
+    state.originalAccessibleItemIDs = MediaGridItemIDSet(in.originalAccessibleItemIDs);
     state.missingOriginalItemIDs = copyOf(in.missingOriginalItemIDs);
     state.originalsChecked = in.originalsChecked;
     state.catalogSetPaths = copyOf(in.catalogSetPaths);

@@ -73,7 +73,7 @@ QString pathText(const BrowserItem &item, bool showsFileNames)
     if (showsFileNames)
         return item.pathText();
     if (item.fileURL)
-        return folderPathOfFile(*item.fileURL);
+        return folderPathOfFile(item.fileURL);
     if (item.metadata && item.metadata->sourcePath)
         return folderPathOfFile(QUrl::fromLocalFile(*item.metadata->sourcePath));
     return item.subtitle;

@@ -30,7 +30,7 @@ QStringList grantFolderPaths(const std::vector<BrowserItem> &items)
     for (const BrowserItem &item : items) {
         if (!item.fileURL)
             continue;
-        const QString folder = folderPathOfFile(*item.fileURL);
+        const QString folder = folderPathOfFile(item.fileURL);
         if ((hasPrevious && folder == previous) || seen.contains(folder)) {
             previous = folder;
             continue;

@@ -305,7 +305,7 @@ bool BrowserItem::isInFolderTree(const QString &folderPath) const
 {
     if (!fileURL)
         return false;
-    return folderKeyIsWithin(folderKey(folderPathOfFile(*fileURL)), folderKey(folderPath));
+    return folderKeyIsWithin(folderKey(folderPathOfFile(fileURL)), folderKey(folderPath));
 }
 
 QString BrowserItem::pathText() const
@@ -351,6 +351,15 @@ QString folderPathOfFile(const QUrl &fileURL)
         return QStringLiteral("/");
     path.truncate(slash);
     return path;
+}
+
+QString folderPathOfFile(const OptionalFileURL &fileURL)
+{
+    // The path is folder + "/" + name, and a name holds no "/": a name that is not empty ends
+    // the path, so the folder is what the path's last "/" leaves before it.
+    if (const std::optional<LocalPathParts> parts = fileURL.localPathParts(); parts && !parts->name.isEmpty())
+        return parts->folder.isEmpty() ? QStringLiteral("/") : parts->folder.toString();
+    return folderPathOfFile(*fileURL);
 }
 
 QString folderKey(const QString &folderPath)

@@ -183,6 +183,9 @@ struct BrowserItem {
 
 // The path of the folder that holds a file ("/" for a file at the root).
 QString folderPathOfFile(const QUrl &fileURL);
+// The same for a URL that is present, read from the parts it is held in where it can be: a walk of
+// a large catalog's folders then makes no URL for each item.
+QString folderPathOfFile(const OptionalFileURL &fileURL);
 // Folded in the root locale, lower case, trailing "/" removed while longer than one character:
 // the key by which folders match.
 QString folderKey(const QString &folderPath);

@@ -21,6 +21,12 @@ public:
         if (!value.empty())
             value_ = std::make_shared<const T>(std::move(value));
     }
+    // Holds a value someone else already shares, without copying it.
+    explicit ImplicitlyShared(std::shared_ptr<const T> value)
+    {
+        if (value && !value->empty())
+            value_ = std::move(value);
+    }
 
     const T &get() const { return value_ ? *value_ : emptyValue(); }
     operator const T &() const { return get(); }
@@ -65,6 +71,7 @@ template <class T> class ImplicitlyShared {
 public:
     ImplicitlyShared() = default;
     ImplicitlyShared(T value) : value_(std::move(value)) {}
+    explicit ImplicitlyShared(const std::shared_ptr<const T> &value) : value_(value ? *value : T{}) {}
 
     const T &get() const { return value_; }
     operator const T &() const { return value_; }

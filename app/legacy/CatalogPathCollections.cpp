@@ -49,7 +49,7 @@ QStringList collectCatalogFolderPaths(const std::vector<BrowserItem> &items, con
     };
     for (const BrowserItem &item : items) {
         if (item.fileURL)
-            add(folderPathOfFile(*item.fileURL));
+            add(folderPathOfFile(item.fileURL));
     }
     for (const QString &path : storedPaths)
         add(path);

@@ -178,7 +178,7 @@ SidebarFolderCountCache::value(const SidebarFolderCountKey &key, const std::vect
             if (!item.fileURL)
                 continue;
             const auto [found, added] =
-                folderIDs.try_emplace(folderPathOfFile(*item.fileURL), static_cast<std::uint32_t>(folders_.size()));
+                folderIDs.try_emplace(folderPathOfFile(item.fileURL), static_cast<std::uint32_t>(folders_.size()));
             if (added)
                 folders_.push_back(found->first);
             folderOfItem_.try_emplace(item.id, found->second);

@@ -393,7 +393,7 @@ SidebarFacetItem SidebarFacetItem::from(const BrowserItem &item, const SmartOrig
         observation && observation->applies(item) ? observation->status : item.originalStatus;
     summary.isOffline = status == BrowserItemOriginalStatus::offline;
     if (item.fileURL)
-        summary.folderPath = folderPathOfFile(*item.fileURL);
+        summary.folderPath = folderPathOfFile(item.fileURL);
     summary.colorLabelDisplay = item.colorLabelDisplayName();
     summary.colorLabel = item.colorLabel;
     summary.rating = item.rating;

@@ -1,5 +1,6 @@
 // The browser model over a session made here: what each filter, search word and sort shows, the
 // displayed-items cache and its key, the setters' counters and the search-text caches.
+#include "browser/BrowserItemsAppend.h"
 #include "browser/BrowserLocalWrite.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -355,6 +356,27 @@ TEST_F(BrowserModelTest, ExtendAndPreparedSnapshotsAreChecked)
     ASSERT_TRUE(model->displayed().installPreparedDisplayedSnapshot(prepared, model->displayed().makeItemSorter(), 0));
     EXPECT_EQ(model->displayed().displayedSnapshot().revision, rebuilds + 1);
     EXPECT_EQ(cache.rebuildCount(), rebuilds + 1);
+}
+
+TEST_F(BrowserModelTest, AHandedOverPreparedListIsTakenOnlyWhereItsStorageHasHeadroom)
+{
+    for (const bool withHeadroom : {true, false}) {
+        SCOPED_TRACE(withHeadroom);
+        std::vector<BrowserItem> sorted;
+        if (withHeadroom)
+            sorted.reserve(browserItemCapacityWithHeadroom(session.items().size()));
+        sorted.assign(session.items().begin(), session.items().end());
+        BrowserDisplayedItemsSnapshot prepared = BrowserDisplayedItemsSnapshot::fromItems(std::move(sorted));
+        const std::vector<Uuid> ids = prepared.itemIDs;
+        const BrowserItem *storage = prepared.items.data();
+        ASSERT_TRUE(model->displayed().installPreparedDisplayedSnapshot(
+            std::move(prepared), model->displayed().makeItemSorter(), model->scans().originalFileSizeRevision()));
+        const BrowserDisplayedItemsSnapshot &shown = model->displayed().displayedSnapshot();
+        EXPECT_EQ(shown.items.data() == storage, withHeadroom);
+        EXPECT_EQ(shown.itemIDs, ids);
+        EXPECT_EQ(shown.items, session.items());
+        EXPECT_GE(shown.items.capacity(), browserItemCapacityWithHeadroom(shown.items.size()));
+    }
 }
 
 TEST_F(BrowserModelTest, InstallingASessionStartsFromTheWholeCatalog)

@@ -118,6 +118,14 @@ TEST(CatalogOpenPreparationTests, PreviewsReferencesAndLibraries)
     EXPECT_EQ(preparation.catalogFolderLibrary, (QStringList{"/p/b"}));
     ASSERT_TRUE(preparation.displayed);
     EXPECT_EQ(preparation.displayed->items.size(), 3U);
+    // Without a reader of the originals by item, they are not made; the rest is the same.
+    const auto withoutReferences = CatalogOpenPreparation::make(
+        {withThumbnailData, bare, noFile}, {"Trips|Rome", "Zoo"}, {"/p/b/./"}, BrowserItemSorter{}, false);
+    EXPECT_TRUE(withoutReferences.referencesByItemID.empty());
+    EXPECT_EQ(withoutReferences.itemIDs, preparation.itemIDs);
+    EXPECT_EQ(withoutReferences.catalogFolderLibrary, preparation.catalogFolderLibrary);
+    ASSERT_TRUE(withoutReferences.displayed);
+    EXPECT_EQ(withoutReferences.displayed->itemIDs, preparation.displayed->itemIDs);
 }
 
 TEST(CatalogOpenPreparationTests, FillsTheSessionInItsFixedOrder)

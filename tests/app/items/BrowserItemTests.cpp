@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace pondlark {
 namespace {
 
@@ -154,6 +157,30 @@ TEST(BrowserItemTests, FolderTreeNeedsTheSeparatorAndFoldsCaseAndAccents)
     EXPECT_TRUE(itemAt(QStringLiteral("/a.jpg")).isInFolderTree(QStringLiteral("/")));
     BrowserItem noFile;
     EXPECT_FALSE(noFile.isInFolderTree(QStringLiteral("/")));
+}
+
+TEST(BrowserItemTests, TheFolderOfAFileReadsTheSameFromEveryFormOfItsURL)
+{
+    // Folder and name as a compact URL holds them, including an empty folder, a folder ending in
+    // "/" and an empty name, whose path then ends in "/".
+    const std::vector<std::pair<QString, QString>> parts = {
+        {QStringLiteral("/Photos/2024"), QStringLiteral("a.jpg")}, {QString(), QStringLiteral("a.jpg")},
+        {QStringLiteral("/"), QStringLiteral("a.jpg")},          {QStringLiteral("/a/"), QStringLiteral("b.jpg")},
+        {QStringLiteral("/a//"), QStringLiteral("b.jpg")},       {QStringLiteral("/a/b"), QString()},
+        {QStringLiteral("relative"), QStringLiteral("x.jpg")},  {QStringLiteral("/a b/c#d?e"), QStringLiteral("f.jpg")},
+    };
+    for (const auto &[folder, name] : parts) {
+        const QString path = folder + u'/' + name;
+        SCOPED_TRACE(path.toStdString());
+        const QUrl url = QUrl::fromLocalFile(path);
+        EXPECT_EQ(folderPathOfFile(OptionalFileURL::fromLocalFile(folder, name)), folderPathOfFile(url));
+        EXPECT_EQ(folderPathOfFile(OptionalFileURL::fromLocalFile(path)), folderPathOfFile(url));
+    }
+    for (const QUrl &url : {QUrl::fromLocalFile(QStringLiteral("/")), QUrl::fromLocalFile(QStringLiteral("/a.jpg")),
+                            QUrl(QStringLiteral("file://host/a/b.jpg")), QUrl(QStringLiteral("https://example.com/a/b.jpg"))}) {
+        SCOPED_TRACE(url.toString().toStdString());
+        EXPECT_EQ(folderPathOfFile(OptionalFileURL(url)), folderPathOfFile(url));
+    }
 }
 
 TEST(BrowserItemTests, EqualityIgnoresRelativePathAndUnshownMetadata)

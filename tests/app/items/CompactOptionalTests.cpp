@@ -2,6 +2,7 @@
 // absent one, copies stay independent, and stored records convert both ways exactly as before.
 #include "items/CatalogRecordConversions.h"
 #include "items/CompactOptional.h"
+#include "items/ImplicitlyShared.h"
 
 #include "records/CatalogJSON.h"
 
@@ -15,6 +16,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace pondlark {
@@ -247,6 +249,23 @@ TEST(CompactOptionalTests, StoredMetadataConvertsBothWaysUnchanged)
         EXPECT_EQ(BrowserItemMetadata::fromJSONText(stored.jsonText()), converted) << name;
         const BrowserItemMetadata copy = converted;
         EXPECT_EQ(copy, converted) << name;
+    }
+}
+
+TEST(ImplicitlySharedTests, AValueSharedElsewhereIsHeldWithoutACopyAndEmptyStaysTheEmptyValue)
+{
+    using Set = std::unordered_set<int>;
+    const auto shared = std::make_shared<const Set>(Set{1, 2, 3});
+    const ImplicitlyShared<Set> held(shared);
+    EXPECT_EQ(held.get(), *shared);
+    EXPECT_EQ(held, ImplicitlyShared<Set>(Set{3, 2, 1}));
+#if PONDLARK_COMPACT_ITEM_FIELDS
+    EXPECT_EQ(&held.get(), shared.get());
+#endif
+    for (const std::shared_ptr<const Set> &empty : {std::shared_ptr<const Set>(), std::make_shared<const Set>()}) {
+        const ImplicitlyShared<Set> none(empty);
+        EXPECT_TRUE(none.empty());
+        EXPECT_EQ(none, ImplicitlyShared<Set>());
     }
 }
 
