@@ -60,9 +60,14 @@ public:
         return *found;
     }
 
-    QStringList list(const QStringList &paths)
+    // A list rebased, and whether that changed it: asked for every item, answered once per list.
+    struct List {
+        QStringList paths;
+        bool changed = false;
+    };
+    List list(const QStringList &paths)
     {
-        if (const QStringList *known = listsByStorage_.find(paths))
+        if (const List *known = listsByStorage_.find(paths))
             return *known;
         auto found = lists_.find(paths);
         if (found != lists_.end())
@@ -73,7 +78,9 @@ public:
             if (const std::optional<QString> &rebased = (*this)(path))
                 mapped.push_back(*rebased);
         }
-        const QStringList &prepared = *lists_.insert(paths, preparedSetList(std::move(mapped)));
+        mapped = preparedSetList(std::move(mapped));
+        const bool changed = mapped != paths;
+        const List &prepared = *lists_.insert(paths, List{std::move(mapped), changed});
         listsByStorage_.remember(paths, prepared);
         return prepared;
     }
@@ -82,9 +89,9 @@ private:
     QString from_;
     QString to_;
     QHash<QString, std::optional<QString>> paths_;
-    QHash<QStringList, QStringList> lists_;
+    QHash<QStringList, List> lists_;
     SharedStorageMemo<QString, std::optional<QString>> pathsByStorage_;
-    SharedStorageMemo<QStringList, QStringList> listsByStorage_;
+    SharedStorageMemo<QStringList, List> listsByStorage_;
 };
 
 // Changes the catalog sets (and their manual order) of the items the test picks in one write and
@@ -281,7 +288,7 @@ void CatalogEditController::applyCatalogSetPathChange(const QString &oldPath, co
     const bool listsWereCurrent = browser.sessionItems().derivedItemCachesAreCurrent();
     SetPathRebase rebase(oldPath, newPath);
     const QStringList before = session->catalogSetLibrary();
-    commitLibrary(browser, *session, rebase.list(before));
+    commitLibrary(browser, *session, rebase.list(before).paths);
     addCatalogSetLibraryPath(newPath);
     const bool libraryChanged = session->catalogSetLibrary() != before;
 
@@ -289,17 +296,12 @@ void CatalogEditController::applyCatalogSetPathChange(const QString &oldPath, co
     const double now = catalogNow();
     changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
         for (BrowserItem &item : items) {
-            QStringList sets = rebase.list(item.catalogSets);
-            if (sets == item.catalogSets)
+            SetPathRebase::List sets = rebase.list(item.catalogSets);
+            if (!sets.changed)
                 continue;
-            item.catalogSets = std::move(sets);
-            CatalogSetSortIndexes positions;
+            item.catalogSets = std::move(sets.paths);
             // Keys that land on one path keep the first one's position.
-            for (const auto &[key, position] : item.catalogSetSortIndexes) {
-                if (const std::optional<QString> &rebased = rebase(key))
-                    positions.emplace(*rebased, position);
-            }
-            item.catalogSetSortIndexes = std::move(positions);
+            rekeyMap(item.catalogSetSortIndexes, rebase);
             ItemEditSnapshots::markChanged(item, now);
             changed = true;
         }
@@ -382,12 +384,11 @@ void CatalogEditController::deleteCatalogSetNow(const QString &path)
                 std::copy_if(firstGone + 1, item.catalogSets.cend(), std::back_inserter(kept),
                              [&](const QString &set) { return !inTree(set); });
                 item.catalogSets = std::move(kept);
-                item.catalogSetSortIndexes = removingCatalogSetSubtree(item.catalogSetSortIndexes, test);
+                removeCatalogSetSubtree(item.catalogSetSortIndexes, test);
                 ItemEditSnapshots::markChanged(item, now);
                 changed = true;
-            } else if (std::ranges::any_of(item.catalogSetSortIndexes,
-                                           [&](const auto &entry) { return inTree(entry.first); })) {
-                item.catalogSetSortIndexes = removingCatalogSetSubtree(item.catalogSetSortIndexes, test);
+            } else {
+                removeCatalogSetSubtree(item.catalogSetSortIndexes, test);
             }
         }
     });

@@ -160,20 +160,16 @@ SidebarFacetSet removingCatalogSetSubtreeFacets(const SidebarFacetSet &facets, c
     return kept;
 }
 
-CatalogSetSortIndexes removingCatalogSetSubtree(const CatalogSetSortIndexes &sortIndexes, const QString &root)
+CatalogSetSortIndexes removingCatalogSetSubtree(CatalogSetSortIndexes sortIndexes, const QString &root)
 {
     CatalogSetTreeTest inTree(root);
-    return removingCatalogSetSubtree(sortIndexes, inTree);
+    removeCatalogSetSubtree(sortIndexes, inTree);
+    return sortIndexes;
 }
 
-CatalogSetSortIndexes removingCatalogSetSubtree(const CatalogSetSortIndexes &sortIndexes, CatalogSetTreeTest &inTree)
+void removeCatalogSetSubtree(CatalogSetSortIndexes &sortIndexes, CatalogSetTreeTest &inTree)
 {
-    CatalogSetSortIndexes kept;
-    for (const auto &[key, position] : sortIndexes) {
-        if (!inTree(key))
-            kept.emplace(key, position);
-    }
-    return kept;
+    rekeyMap(sortIndexes, [&](const QString &key) { return inTree(key) ? nullptr : &key; });
 }
 
 std::int64_t nextCatalogSetSortIndex(const QString &path, const std::vector<BrowserItem> &items)

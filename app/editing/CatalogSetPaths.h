@@ -47,8 +47,8 @@ bool facetIsOutsideCatalogSetTree(const SidebarFacet &facet, const QString &root
 SidebarFacetSet removingCatalogSetSubtreeFacets(const SidebarFacetSet &facets, const QString &root);
 using CatalogSetSortIndexes = decltype(BrowserItem::catalogSetSortIndexes);
 // The manual-order entries without those of the root's tree.
-CatalogSetSortIndexes removingCatalogSetSubtree(const CatalogSetSortIndexes &sortIndexes, const QString &root);
-CatalogSetSortIndexes removingCatalogSetSubtree(const CatalogSetSortIndexes &sortIndexes, CatalogSetTreeTest &inTree);
+CatalogSetSortIndexes removingCatalogSetSubtree(CatalogSetSortIndexes sortIndexes, const QString &root);
+void removeCatalogSetSubtree(CatalogSetSortIndexes &sortIndexes, CatalogSetTreeTest &inTree);
 // One past the largest position in the set's tree, each item counting with its smallest position
 // there; 0 for a set nobody has a position in.
 std::int64_t nextCatalogSetSortIndex(const QString &path, const std::vector<BrowserItem> &items);

@@ -478,6 +478,27 @@ public:
 
     friend bool operator==(const FlatMap &, const FlatMap &) = default;
 
+    // Every key replaced by what rekey gives for it, none dropping its entry, without new memory;
+    // of keys that land on one, the first in the old order keeps its value.
+    template <class Rekey> void rekey(Rekey &&rekey)
+    {
+        auto kept = entries_.begin();
+        for (value_type &entry : entries_) {
+            decltype(auto) key = rekey(std::as_const(entry.first));
+            if (!key)
+                continue;
+            kept->first = *key;
+            kept->second = std::move(entry.second);
+            ++kept;
+        }
+        entries_.erase(kept, entries_.end());
+        const auto byKey = [](const value_type &a, const value_type &b) { return a.first < b.first; };
+        if (!std::ranges::is_sorted(entries_, byKey))
+            std::ranges::stable_sort(entries_, byKey);
+        const auto sameKey = [](const value_type &a, const value_type &b) { return !(a.first < b.first); };
+        entries_.erase(std::unique(entries_.begin(), entries_.end(), sameKey), entries_.end());
+    }
+
 private:
     template <class K> iterator lowerBound(const K &key)
     {
@@ -522,5 +543,20 @@ template <class T> using OutOfLineOptional = std::optional<T>;
 template <class Key, class Value> using FlatMap = std::map<Key, Value>;
 
 #endif
+
+// FlatMap::rekey for either form of the map.
+template <class Key, class Value, class Rekey> void rekeyMap(FlatMap<Key, Value> &map, Rekey &&rekey)
+{
+#if PONDLARK_COMPACT_ITEM_FIELDS
+    map.rekey(std::forward<Rekey>(rekey));
+#else
+    FlatMap<Key, Value> rekeyed;
+    for (auto &[key, value] : map) {
+        if (decltype(auto) newKey = rekey(std::as_const(key)))
+            rekeyed.emplace(*newKey, std::move(value));
+    }
+    map = std::move(rekeyed);
+#endif
+}
 
 } // namespace pondlark

@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -204,6 +205,34 @@ TEST(CompactOptionalTests, FlatMapChangesAndReadsAsAnOrderedMap)
     EXPECT_EQ(copy, flat);
     const FlatMap<QString, std::int64_t> empty;
     EXPECT_THROW((void)empty.at(keys[0]), std::out_of_range);
+}
+
+// Rewriting keys in place leaves the entries a std::map built again from the old entries in order
+// would hold: dropped keys gone, merged keys keeping the first old entry's value, order restored.
+TEST(CompactOptionalTests, FlatMapRekeyMatchesAMapBuiltAgain)
+{
+    const std::vector<QString> keys{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                    QStringLiteral("d"), QStringLiteral("e")};
+    std::mt19937 random(11);
+    for (int run = 0; run < 200; ++run) {
+        FlatMap<QString, std::int64_t> flat;
+        for (const QString &key : keys) {
+            if (random() % 2)
+                flat.emplace(key, static_cast<std::int64_t>(random() % 100));
+        }
+        // Each old key goes to one of the keys or to none.
+        std::map<QString, std::optional<QString>> mapping;
+        for (const QString &key : keys)
+            mapping[key] = random() % 4 == 0 ? std::nullopt : std::optional(keys[random() % keys.size()]);
+        std::map<QString, std::int64_t> expected;
+        for (const auto &[key, value] : flat) {
+            if (const std::optional<QString> &target = mapping.at(key))
+                expected.emplace(*target, value);
+        }
+        rekeyMap(flat, [&](const QString &key) -> const std::optional<QString> & { return mapping.at(key); });
+        ASSERT_EQ(std::vector(flat.begin(), flat.end()),
+                  (std::vector<std::pair<QString, std::int64_t>>(expected.begin(), expected.end())));
+    }
 }
 
 // Stored metadata goes to the window's record and back unchanged, with texts absent, empty and
