@@ -112,7 +112,8 @@ void settle(const QObject &window)
 }
 
 // Watches every paint of a grid: the first with an image in one tile, and the first with an image
-// in every tile on screen.
+// in every tile on screen. The tiles are looked at once the paint has run, since a paint lays out
+// the cells it shows, and those may find their images in memory then.
 class PaintWatch : public QObject {
 public:
     QElapsedTimer clock;
@@ -121,11 +122,14 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Paint || firstScreenSeconds)
+        if (event->type() != QEvent::Paint || firstScreenSeconds || painting_)
             return false;
         auto *grid = watched->parent() ? qobject_cast<MediaGridCollectionView *>(watched->parent()) : nullptr;
         if (!grid || grid->viewport() != watched)
             return false;
+        painting_ = true;
+        QCoreApplication::sendEvent(watched, event);
+        painting_ = false;
         const auto cells = grid->visibleItems();
         std::size_t withImage = 0;
         for (const MediaGridCollectionItem *cell : cells)
@@ -135,8 +139,12 @@ public:
             firstThumbnailSeconds = now;
         if (!cells.empty() && withImage == cells.size())
             firstScreenSeconds = now;
-        return false;
+        // Painted already.
+        return true;
     }
+
+private:
+    bool painting_ = false;
 };
 
 void print(const char *name, double value)
