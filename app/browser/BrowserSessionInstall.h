@@ -13,12 +13,10 @@ namespace pondlark {
 
 struct BrowserSessionInstall {
     // The first sorted list an open computed, with the sorter it sorted by; installed only when it
-    // still matches the view.
-    const BrowserDisplayedItemsSnapshot *preparedDisplayed = nullptr;
-    // The same list handed over: its items are taken rather than copied where their storage has
-    // the headroom the displayed list keeps, which spares a large catalog's open a copy and a
-    // release of every item on the main thread. Read when preparedDisplayed is not set.
-    BrowserDisplayedItemsSnapshot *handedOverDisplayed = nullptr;
+    // still matches the view. Its items are taken rather than copied where their storage has the
+    // headroom the displayed list keeps, which spares a large catalog's open a copy and a release
+    // of every item on the main thread.
+    std::optional<BrowserDisplayedItemsSnapshot> preparedDisplayed;
     std::optional<BrowserItemSorter> preparedSorter;
     // The file-size revision the prepared list was sorted under, as of the installation.
     std::int64_t fileSizeRevision = 0;

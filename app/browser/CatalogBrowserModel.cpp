@@ -182,11 +182,8 @@ void CatalogBrowserModel::installSession(BrowserSessionInstall install)
     const std::int64_t expectedFileSizeRevision =
         install.fileSizeRevision + scans_.originalFileSizeRevision() - fileSizeRevisionBefore;
     if (install.preparedDisplayed && install.preparedSorter)
-        displayed_.installPreparedDisplayedSnapshot(*install.preparedDisplayed, *install.preparedSorter,
+        displayed_.installPreparedDisplayedSnapshot(std::move(*install.preparedDisplayed), *install.preparedSorter,
                                                     expectedFileSizeRevision);
-    else if (install.handedOverDisplayed && install.preparedSorter)
-        displayed_.installPreparedDisplayedSnapshot(std::move(*install.handedOverDisplayed),
-                                                    *install.preparedSorter, expectedFileSizeRevision);
 }
 
 void CatalogBrowserModel::noteLastImportChanged()

@@ -381,7 +381,7 @@ void CatalogDocumentOpening::installLoadedCatalog(PondlarkCatalogDocument docume
     owner_.installSession(session);
     BrowserSessionInstall install;
     if (preparation && preparation->displayed) {
-        install.handedOverDisplayed = &*preparation->displayed;
+        install.preparedDisplayed = std::move(preparation->displayed);
         install.preparedSorter = sorter;
         install.fileSizeRevision =
             fileSizeRevision + browser_.scans().originalFileSizeRevision() - revisionBefore;

@@ -398,7 +398,7 @@ TEST_F(BrowserModelTest, InstallingASessionStartsFromTheWholeCatalog)
         std::vector<BrowserItem> reversed(items.rbegin(), items.rend());
         const BrowserDisplayedItemsSnapshot prepared = BrowserDisplayedItemsSnapshot::fromItems(reversed);
         BrowserSessionInstall install;
-        install.preparedDisplayed = &prepared;
+        install.preparedDisplayed = prepared;
         install.preparedSorter = model->displayed().makeItemSorter();
         install.fileSizeRevision = model->scans().originalFileSizeRevision() - (preparedIsCurrent ? 0 : 1);
         install.missingOriginals = {items[3].id};
