@@ -2,6 +2,7 @@
 #include "shell/PondlarkApplication.h"
 
 #include "commands/PondlarkAppCommands.h"
+#include "database/ReleaseFreedMemory.h"
 #include "diagnostics/ApplicationLog.h"
 #include "platform/BundleResources.h"
 #include "platform/UserDefaults.h"
@@ -66,6 +67,7 @@ void PondlarkApplication::aboutToQuit()
 
 int runPondlark(int argc, char **argv)
 {
+    returnFreedMemoryPromptly();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quelbrook"));
     QApplication::setApplicationName(QStringLiteral("Pondlark"));

@@ -2,6 +2,7 @@
 #include "sidebar/SidebarFacetBuildGate.h"
 
 #include "database/ParallelFor.h"
+#include "database/ReleaseFreedMemory.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/Elapsed.h"
 #include "platform/MainThread.h"
@@ -75,6 +76,9 @@ void SidebarFacetBuildGate::start(SidebarFacetBuildJob job)
     pool_->start([gate = QPointer<SidebarFacetBuildGate>(this), job = std::move(job)]() mutable {
         ThreadPriority::lowerCurrentThread(QThread::LowPriority);
         std::vector<SidebarFacetSection> sections = job.run();
+        // A build over a large catalog frees tens of megabytes of small summaries in this
+        // thread's heap.
+        releaseFreedMemoryAfterBackgroundWork();
         postToMainThread(gate,
                          [job = std::move(job), sections = std::move(sections)](
                              SidebarFacetBuildGate &self) mutable { self.finish(job, std::move(sections)); });

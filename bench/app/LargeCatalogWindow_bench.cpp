@@ -9,6 +9,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "catalog/PondlarkCatalogStore.h"
+#include "database/ReleaseFreedMemory.h"
 #include "document/CatalogDocumentController.h"
 #include "grid/MediaGridCollectionView.h"
 #include "items/SharedItemsCopy.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace pondlark {
 namespace {
@@ -154,6 +156,12 @@ void print(const char *name, double value)
 
 int runWindow(int argc, char **argv)
 {
+    // As the program does first, unless the row measures the allocator's defaults.
+    bool allocatorDefaults = false;
+    for (int index = 0; index < argc; ++index)
+        allocatorDefaults = allocatorDefaults || std::string_view(argv[index]) == "--allocator-defaults";
+    if (!allocatorDefaults)
+        returnFreedMemoryPromptly();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PONDLARK_TEST_HOST", "1");
     QApplication application(argc, argv);
@@ -251,20 +259,25 @@ std::map<std::string, double> measureWindow(const QStringList &switches)
 }
 
 // Second argument 0: the search texts a rebuild replaces stay with the allocator. Third argument
-// 0: every background job copies the session's items for itself.
+// 0: every background job copies the session's items for itself. Fourth argument 0: freed memory
+// goes back to the system as the allocator's defaults have it, not promptly.
 void BM_LargeCatalogWindow(benchmark::State &state)
 {
     package();
     const bool releasesSearchTexts = state.range(1) != 0;
     const bool sharesItemsCopies = state.range(2) != 0;
+    const bool returnsPromptly = state.range(3) != 0;
     QStringList switches;
+    if (!returnsPromptly)
+        switches.append(QStringLiteral("--allocator-defaults"));
     if (!releasesSearchTexts)
         switches.append(QStringLiteral("--keep-replaced-search-texts"));
     if (!sharesItemsCopies)
         switches.append(QStringLiteral("--copy-items-per-job"));
-    state.SetLabel(QStringLiteral("search texts %1, item copies %2")
+    state.SetLabel(QStringLiteral("search texts %1, item copies %2, heap return %3")
                        .arg(releasesSearchTexts ? QStringLiteral("released") : QStringLiteral("kept"),
-                            sharesItemsCopies ? QStringLiteral("shared") : QStringLiteral("per job"))
+                            sharesItemsCopies ? QStringLiteral("shared") : QStringLiteral("per job"),
+                            returnsPromptly ? QStringLiteral("prompt") : QStringLiteral("default"))
                        .toStdString());
     std::map<std::string, double> sums;
     double packageOpenSeconds = 0;
@@ -293,9 +306,10 @@ void BM_LargeCatalogWindow(benchmark::State &state)
 }
 // Repetitions alternate the rows in one run: --benchmark_repetitions=3 --benchmark_enable_random_interleaving.
 BENCHMARK(BM_LargeCatalogWindow)
-    ->Args({itemCount, 1, 1})
-    ->Args({itemCount, 0, 1})
-    ->Args({itemCount, 1, 0})
+    ->Args({itemCount, 1, 1, 1})
+    ->Args({itemCount, 0, 1, 1})
+    ->Args({itemCount, 1, 0, 1})
+    ->Args({itemCount, 1, 1, 0})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -1,5 +1,9 @@
-// Hands memory the allocator keeps after a large read or save back to the system.
+// Hands memory the allocator keeps after a large read or save back to the system, and keeps it
+// from holding on to freed memory in the first place.
 #pragma once
+
+#include <atomic>
+#include <cstddef>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -24,6 +28,37 @@ inline void releaseFreedMemory()
 #if defined(__GLIBC__) && !defined(PONDLARK_SANITIZED_ALLOCATOR)
     malloc_trim(0);
 #endif
+}
+
+// Blocks from this size up are mapped on their own and unmapped when freed.
+inline constexpr std::size_t ownMappingBytes = std::size_t(4) << 20;
+
+namespace detail {
+inline std::atomic<bool> returnsFreedMemoryPromptly{false};
+}
+
+// glibc raises the size above which it maps a block on its own, and twice that the free space it
+// keeps at the top of a heap, to the largest block it has freed (up to 32 and 64 MiB): a decoded
+// thumbnail or a large list freed once is enough, and every pool thread has a heap of its own, so a
+// window on a large catalog held on to a hundred megabytes and more it no longer used. Setting the
+// size fixes both, and a heap's free top goes back beyond glibc's default 128 KiB. Background work
+// that frees much between blocks that stay then hands its pages back too (below). For the whole
+// process, once, as early as it can be: what a heap keeps already stays until it is freed again.
+inline void returnFreedMemoryPromptly()
+{
+#if defined(__GLIBC__) && !defined(PONDLARK_SANITIZED_ALLOCATOR)
+    (void)mallopt(M_MMAP_THRESHOLD, static_cast<int>(ownMappingBytes));
+#endif
+    detail::returnsFreedMemoryPromptly.store(true, std::memory_order_relaxed);
+}
+
+// After background work whose temporaries are large but each below the size mapped on its own
+// (a build over every item's lists), on the thread that did it; nothing unless the process
+// returns freed memory promptly.
+inline void releaseFreedMemoryAfterBackgroundWork()
+{
+    if (detail::returnsFreedMemoryPromptly.load(std::memory_order_relaxed))
+        releaseFreedMemory();
 }
 
 } // namespace pondlark

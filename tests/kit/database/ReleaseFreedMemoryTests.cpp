@@ -1,0 +1,40 @@
+// Freed memory goes back to the system even after a large block was freed, which by default lets
+// glibc keep as much again at a heap's top.
+#include "database/ReleaseFreedMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace pondlark {
+namespace {
+
+volatile unsigned char sink = 0;
+
+void *touched(std::size_t bytes)
+{
+    auto *block = static_cast<unsigned char *>(std::malloc(bytes));
+    for (std::size_t offset = 0; offset < bytes; offset += 4096)
+        block[offset] = 1;
+    sink = sink + block[bytes - 1];
+    return block;
+}
+
+TEST(ReleaseFreedMemory, AHeapKeepsLittleOfWhatIsFreedAtItsTopAfterALargeBlock)
+{
+    returnFreedMemoryPromptly();
+    std::free(touched(std::size_t(16) << 20));
+    std::vector<void *> blocks;
+    for (int index = 0; index < 64; ++index)
+        blocks.push_back(touched(std::size_t(256) << 10));
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
+        std::free(*block);
+#if defined(__GLIBC__) && !defined(PONDLARK_SANITIZED_ALLOCATOR)
+    // Without the fixed thresholds the 16 MiB of small blocks stay at the top.
+    EXPECT_LT(mallinfo2().keepcost, std::size_t(4) << 20);
+#endif
+}
+
+} // namespace
+} // namespace pondlark
