@@ -99,7 +99,7 @@ void BrowserScans::setOriginalFileSizeRevision(std::int64_t revision)
 
 void BrowserScans::setMissingOriginalFileItemIDs(std::unordered_set<Uuid> ids)
 {
-    assign(missingOriginalFileItemIDs_, std::move(ids));
+    assign(missingOriginalFileItemIDs_, std::make_shared<const std::unordered_set<Uuid>>(std::move(ids)));
     ++missingOriginalRevision_;
 }
 

@@ -80,7 +80,12 @@ public:
     void setOriginalFileSizeByItemID(std::unordered_map<Uuid, std::int64_t> sizes);
     std::int64_t originalFileSizeRevision() const { return originalFileSizeRevision_; }
     void setOriginalFileSizeRevision(std::int64_t revision);
-    const std::unordered_set<Uuid> &missingOriginalFileItemIDs() const { return missingOriginalFileItemIDs_; }
+    const std::unordered_set<Uuid> &missingOriginalFileItemIDs() const { return *missingOriginalFileItemIDs_; }
+    // The same set for a view to hold: with a disk away it is every item, and one copy serves all.
+    const std::shared_ptr<const std::unordered_set<Uuid>> &sharedMissingOriginalFileItemIDs() const
+    {
+        return missingOriginalFileItemIDs_;
+    }
     // Always raises missingOriginalRevision.
     void setMissingOriginalFileItemIDs(std::unordered_set<Uuid> ids);
     std::int64_t missingOriginalRevision() const { return missingOriginalRevision_; }
@@ -126,7 +131,8 @@ public:
 
 private:
     std::unordered_map<Uuid, std::int64_t> originalFileSizeByItemID_;
-    std::unordered_set<Uuid> missingOriginalFileItemIDs_;
+    std::shared_ptr<const std::unordered_set<Uuid>> missingOriginalFileItemIDs_ =
+        std::make_shared<const std::unordered_set<Uuid>>();
     std::int64_t missingOriginalRevision_ = 0;
     std::int64_t originalFileSizeRevision_ = 0;
     std::int64_t availabilityGeneration_ = 0;

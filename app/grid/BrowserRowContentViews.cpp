@@ -162,7 +162,7 @@ void BrowserRowContentView::apply(const ContentItemViewInputs &in, const Content
     state.metadataDateFormat = in.metadataDateFormat;
     // The window's set of a large catalog's reachable originals is shared, not copied, on every apply.
     state.originalAccessibleItemIDs = MediaGridItemIDSet(in.originalAccessibleItemIDs);
-    state.missingOriginalItemIDs = copyOf(in.missingOriginalItemIDs);
+    state.missingOriginalItemIDs = MediaGridItemIDSet(in.missingOriginalItemIDs);
     state.originalsChecked = in.originalsChecked;
     state.catalogSetPaths = copyOf(in.catalogSetPaths);
     state.savedSlideshows = copyOf(in.savedSlideshows);

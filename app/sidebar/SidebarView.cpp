@@ -267,11 +267,8 @@ void SidebarView::show(const SidebarViewInputs &inputs, const SidebarViewActions
     inputs_.disabledFileTypes = inputs.disabledFileTypes;
     inputs_.excludedFacets = inputs.excludedFacets ? *inputs.excludedFacets : SidebarFacetSet();
     inputs_.collapsedSectionsPayload = inputs.collapsedSectionsPayload;
-    // The missing originals are few and rarely change: the held value is replaced only when they do.
-    static const std::unordered_set<Uuid> noItems;
-    const std::unordered_set<Uuid> &missing = inputs.missingOriginalItemIDs ? *inputs.missingOriginalItemIDs : noItems;
-    if (missingOriginalItemIDs_.get() != missing)
-        missingOriginalItemIDs_ = ImplicitlyShared<std::unordered_set<Uuid>>(missing);
+    // Held as the window shares it: with a disk away it is every item.
+    missingOriginalItemIDs_ = ImplicitlyShared<std::unordered_set<Uuid>>(inputs.missingOriginalItemIDs);
     static const std::vector<SavedSlideshow> noPresentations;
     const std::vector<SavedSlideshow> &presentations = inputs.savedSlideshows ? *inputs.savedSlideshows : noPresentations;
     // Normalising and sorting only when they changed; comparing costs less than either.

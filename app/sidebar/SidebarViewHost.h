@@ -36,7 +36,7 @@ struct SidebarViewInputs {
     std::function<std::shared_ptr<const std::vector<BrowserItem>>()> itemsCopy;
     const QStringList *catalogSetPaths = nullptr;
     const QStringList *catalogFolderPaths = nullptr;
-    const std::unordered_set<Uuid> *missingOriginalItemIDs = nullptr;
+    std::shared_ptr<const std::unordered_set<Uuid>> missingOriginalItemIDs;
     const std::unordered_map<Uuid, SmartOriginalObservation> *originalObservations = nullptr;
     std::int64_t availabilityRevision = 0;
     const std::vector<SavedSlideshow> *savedSlideshows = nullptr;

@@ -434,7 +434,7 @@ ContentItemViewInputs MainBrowserContentRegion::itemViewInputs(ContentChildKind 
         in.canSort = !browser.filters().activeSavedSlideshowID().has_value();
     } else {
         in.thumbnailSize = double(settings_.thumbnailSize);
-        in.missingOriginalItemIDs = &browser.scans().missingOriginalFileItemIDs();
+        in.missingOriginalItemIDs = browser.scans().sharedMissingOriginalFileItemIDs();
         in.originalsChecked = controllers_.document().session()->availabilityRevision() > 0;
     }
     in.showsFileNames = settings_.showsFileNames;

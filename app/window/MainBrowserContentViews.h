@@ -105,7 +105,7 @@ struct ContentItemViewInputs {
     BrowserMetadataDateFormat metadataDateFormat;
     std::vector<HelperApplication> helperApps;
     std::shared_ptr<const std::unordered_set<Uuid>> originalAccessibleItemIDs;
-    const std::unordered_set<Uuid> *missingOriginalItemIDs = nullptr;
+    std::shared_ptr<const std::unordered_set<Uuid>> missingOriginalItemIDs;
     // As MediaGridState::originalsChecked.
     bool originalsChecked = false;
     const QStringList *catalogSetPaths = nullptr;

@@ -204,7 +204,7 @@ SidebarViewInputs MainSidebarRegion::currentInputs()
     inputs.itemsRevision = session.itemsRevision();
     inputs.catalogSetPaths = &browser_.sessionItems().cachedCatalogSetPaths();
     inputs.catalogFolderPaths = &browser_.sessionItems().cachedCatalogFolderPaths();
-    inputs.missingOriginalItemIDs = &browser_.scans().missingOriginalFileItemIDs();
+    inputs.missingOriginalItemIDs = browser_.scans().sharedMissingOriginalFileItemIDs();
     inputs.originalObservations = &session.originalObservations();
     inputs.availabilityRevision = session.availabilityRevision();
     inputs.savedSlideshows = &session.savedSlideshows();

@@ -35,7 +35,7 @@ struct Catalog {
     std::vector<BrowserItem> items;
     QStringList folderPaths;
     QStringList setPaths;
-    std::unordered_set<Uuid> missing;
+    std::shared_ptr<const std::unordered_set<Uuid>> missing = std::make_shared<const std::unordered_set<Uuid>>();
     SidebarFacetSet excluded;
     Uuid session = Uuid::random();
     std::vector<SidebarFacetSection> sections;
@@ -65,7 +65,7 @@ struct Catalog {
         in.items = &items;
         in.catalogSetPaths = &setPaths;
         in.catalogFolderPaths = &folderPaths;
-        in.missingOriginalItemIDs = &missing;
+        in.missingOriginalItemIDs = missing;
         in.sidebarRevision = 1;
         in.catalogSessionID = session;
         in.selectedItemIDs = selected;

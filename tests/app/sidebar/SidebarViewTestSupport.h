@@ -176,7 +176,7 @@ protected:
         in.items = &items;
         in.catalogSetPaths = &setPaths;
         in.catalogFolderPaths = &folderPaths;
-        in.missingOriginalItemIDs = &missing;
+        in.missingOriginalItemIDs = missing;
         in.sidebarRevision = revision;
         in.catalogSessionID = session;
         in.catalogIdentityKey = identity;
@@ -300,7 +300,7 @@ protected:
     std::vector<BrowserItem> items;
     QStringList setPaths;
     QStringList folderPaths;
-    std::unordered_set<Uuid> missing;
+    std::shared_ptr<const std::unordered_set<Uuid>> missing = std::make_shared<const std::unordered_set<Uuid>>();
     std::int64_t revision = 1;
     Uuid session = Uuid::random();
     std::optional<QString> identity;
