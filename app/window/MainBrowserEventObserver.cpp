@@ -56,7 +56,8 @@ void MainBrowserEventObserver::evaluate(CatalogBrowserModel &browser, const Brow
     if (!hasAppeared_) {
         hasAppeared_ = true;
         showVisibleItems(browser, snapshot);
-    } else if (snapshot.revision != seenSnapshotRevision_ && snapshot.itemIDs != seenItemIDs_) {
+    } else if (snapshot.revision != seenSnapshotRevision_ &&
+               snapshot.itemIDs != browser.selection().visibleNavigationItemIDs()) {
         showVisibleItems(browser, snapshot);
     }
     seenSnapshotRevision_ = snapshot.revision;
@@ -89,7 +90,6 @@ void MainBrowserEventObserver::evaluate(CatalogBrowserModel &browser, const Brow
 void MainBrowserEventObserver::showVisibleItems(CatalogBrowserModel &browser,
                                                 const BrowserDisplayedItemsSnapshot &snapshot)
 {
-    seenItemIDs_ = snapshot.itemIDs;
     browser.selection().setVisibleNavigationItems(snapshot.itemIDs, snapshot.indexByItemID);
 }
 

@@ -57,7 +57,6 @@ private:
     bool hasAppeared_ = false;
     WatchedValue<BrowserViewMode> viewMode_;
     std::int64_t seenSnapshotRevision_ = -1;
-    std::vector<Uuid> seenItemIDs_;
     WatchedValue<std::optional<Uuid>> previewItemID_;
     SemanticSearchScopeObserver semanticScope_;
     WatchedValue<QString> searchQuery_;
