@@ -80,16 +80,13 @@ std::optional<std::int64_t> ItemIDPositions::find(const Uuid &id) const
     return slot.position >= 0 ? std::optional(slot.position) : std::nullopt;
 }
 
-std::vector<Uuid> distinctItemIDs(const std::vector<Uuid> &ids)
+DistinctItemIDs::DistinctItemIDs(const std::vector<Uuid> &ids) : positions_(ids.size())
 {
-    ItemIDPositions seen(ids.size());
-    std::vector<Uuid> distinct;
-    distinct.reserve(ids.size());
+    ids_.reserve(ids.size());
     for (const Uuid &id : ids) {
-        if (seen.insert(id, 0))
-            distinct.push_back(id);
+        if (positions_.insert(id, std::int64_t(ids_.size())))
+            ids_.push_back(id);
     }
-    return distinct;
 }
 
 } // namespace pondlark

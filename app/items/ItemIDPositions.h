@@ -40,7 +40,19 @@ private:
     std::unordered_map<Uuid, std::int64_t> nodes_;
 };
 
-// The identifiers without repeats, each where it first appears.
-std::vector<Uuid> distinctItemIDs(const std::vector<Uuid> &ids);
+// The identifiers without repeats, each where it first appears, and the position of each among
+// them: the table that finds the repeats is the one a command then looks items up in, so a list
+// as long as the catalog is hashed once.
+class DistinctItemIDs {
+public:
+    explicit DistinctItemIDs(const std::vector<Uuid> &ids);
+    const std::vector<Uuid> &ids() const { return ids_; }
+    std::size_t size() const { return ids_.size(); }
+    const ItemIDPositions &positions() const { return positions_; }
+
+private:
+    std::vector<Uuid> ids_;
+    ItemIDPositions positions_;
+};
 
 } // namespace pondlark
