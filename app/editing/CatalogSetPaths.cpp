@@ -169,7 +169,8 @@ CatalogSetSortIndexes removingCatalogSetSubtree(CatalogSetSortIndexes sortIndexe
 
 void removeCatalogSetSubtree(CatalogSetSortIndexes &sortIndexes, CatalogSetTreeTest &inTree)
 {
-    rekeyMap(sortIndexes, [&](const QString &key) { return inTree(key) ? nullptr : &key; });
+    // Found by argument-dependent lookup for either form of the map.
+    erase_if(sortIndexes, [&](const auto &entry) { return inTree(entry.first); });
 }
 
 std::int64_t nextCatalogSetSortIndex(const QString &path, const std::vector<BrowserItem> &items)
