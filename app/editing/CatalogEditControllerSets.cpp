@@ -105,7 +105,7 @@ std::int64_t changePickedItems(CatalogBrowserModel &browser, CatalogDocumentSess
         return 0;
     std::int64_t changed = 0;
     const double now = catalogNow();
-    changeItemsLocally(browser, session, [&](std::vector<BrowserItem> &items) {
+    changeItemSetsLocally(browser, session, [&](std::vector<BrowserItem> &items) {
         for (BrowserItem &item : items) {
             if (!picks(item))
                 continue;
@@ -294,7 +294,7 @@ void CatalogEditController::applyCatalogSetPathChange(const QString &oldPath, co
 
     bool changed = false;
     const double now = catalogNow();
-    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+    changeItemSetsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
         for (BrowserItem &item : items) {
             SetPathRebase::List sets = rebase.list(item.catalogSets);
             if (!sets.changed)
@@ -373,7 +373,7 @@ void CatalogEditController::deleteCatalogSetNow(const QString &path)
 
     bool changed = false;
     const double now = catalogNow();
-    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+    changeItemSetsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
         for (BrowserItem &item : items) {
             // Each set tested once: the kept ones are copied only when some set goes.
             const auto firstGone = std::ranges::find_if(std::as_const(item.catalogSets), inTree);

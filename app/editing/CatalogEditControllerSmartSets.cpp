@@ -178,7 +178,7 @@ std::size_t CatalogEditController::writeSavedResultsSet(const QString &path, con
     QStringList library = session->catalogSetLibrary();
     CatalogSetMembershipChange change;
     // The items keep their change marks: a frozen view is the catalog's own grouping, not metadata.
-    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+    changeItemSetsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
         change = applyCatalogSetMembership(items, library, adds, path, itemIDs, newPaths);
     });
     session->commitCatalogSetLibrary(std::move(library));
