@@ -4,11 +4,14 @@
 #include "items/BrowserText.h"
 #include "items/FolderPaths.h"
 
+#include <atomic>
 #include <limits>
 
 namespace pondlark {
 
 namespace {
+
+std::atomic<bool> sharesKeptLists{true};
 
 bool isASCIISpace(char16_t character)
 {
@@ -171,6 +174,16 @@ void removeCatalogSetSubtree(CatalogSetSortIndexes &sortIndexes, CatalogSetTreeT
 {
     // Found by argument-dependent lookup for either form of the map.
     erase_if(sortIndexes, [&](const auto &entry) { return inTree(entry.first); });
+}
+
+void setSharesKeptCatalogSetLists(bool on)
+{
+    sharesKeptLists.store(on, std::memory_order_relaxed);
+}
+
+bool sharesKeptCatalogSetLists()
+{
+    return sharesKeptLists.load(std::memory_order_relaxed);
 }
 
 std::int64_t nextCatalogSetSortIndex(const QString &path, const std::vector<BrowserItem> &items)

@@ -228,11 +228,14 @@ void BM_RenameSetReference(benchmark::State &state)
 
 // The rows with "Normalized" test each set text against the deleted tree through its normal,
 // lower-cased form, made once per distinct text, instead of reading a text of ASCII in place.
-void deleteSet(benchmark::State &state, bool allLists, bool normalized = false)
+// Those with "EachList" make the kept sets of every item in a list of its own instead of sharing
+// one per distinct list.
+void deleteSet(benchmark::State &state, bool allLists, bool normalized = false, bool eachList = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
     setReadsASCIISetPathsInPlace(!normalized);
+    setSharesKeptCatalogSetLists(!eachList);
     for (auto _ : state) {
         state.PauseTiming();
         w.reset();
@@ -242,11 +245,13 @@ void deleteSet(benchmark::State &state, bool allLists, bool normalized = false)
     }
     buildAllLists(w, false);
     setReadsASCIISetPathsInPlace(true);
+    setSharesKeptCatalogSetLists(true);
 }
 
 void BM_DeleteSet(benchmark::State &state) { deleteSet(state, false); }
 void BM_DeleteSetAllLists(benchmark::State &state) { deleteSet(state, true); }
 void BM_DeleteSetNormalized(benchmark::State &state) { deleteSet(state, false, true); }
+void BM_DeleteSetEachList(benchmark::State &state) { deleteSet(state, false, false, true); }
 
 void BM_DeleteSetReference(benchmark::State &state)
 {
@@ -338,6 +343,7 @@ BENCHMARK(BM_DeleteSetReference)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSet)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSetAllLists)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSetNormalized)->Apply(resetEachRun);
+BENCHMARK(BM_DeleteSetEachList)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsReference)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResults)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsAllLists)->Apply(resetEachRun);
