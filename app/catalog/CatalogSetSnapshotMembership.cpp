@@ -2,7 +2,6 @@
 #include "catalog/CatalogSetSnapshotMembership.h"
 
 #include "items/BrowserText.h"
-#include "items/ItemIDPositions.h"
 #include "legacy/CatalogPathCollections.h"
 
 #include <QHash>
@@ -43,8 +42,7 @@ QSet<QString> lowercasedItemSets(const std::vector<BrowserItem> &items, const Ta
 
 } // namespace
 
-NewCatalogSetPath validateNewCatalogSetPath(const QString &name, const std::vector<Uuid> &recordIDs,
-                                            const QStringList &catalogSetLibrary,
+NewCatalogSetPath validateNewCatalogSetPath(const QString &name, const QStringList &catalogSetLibrary,
                                             const std::vector<BrowserItem> &items)
 {
     const std::optional<QString> path = catalogSetPathComponents(name);
@@ -82,7 +80,6 @@ NewCatalogSetPath validateNewCatalogSetPath(const QString &name, const std::vect
 
     NewCatalogSetPath result;
     result.path = *path;
-    result.recordIDs = distinctItemIDs(recordIDs);
     for (std::size_t index = 0; index < prefixHeld.size(); ++index) {
         const QString &prefix = prefixes[qsizetype(index)];
         if (!prefixHeld[index] && !existing.contains(lowercasedText(prefix)))
@@ -92,14 +89,12 @@ NewCatalogSetPath validateNewCatalogSetPath(const QString &name, const std::vect
 }
 
 CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &items, QStringList &catalogSetLibrary,
-                                                     bool add, const QString &setPath, const std::vector<Uuid> &itemIDs,
+                                                     bool add, const QString &setPath, const DistinctItemIDs &itemIDs,
                                                      const QStringList &libraryPaths)
 {
     CatalogSetMembershipChange change;
     std::vector<bool> idFound(itemIDs.size(), false);
-    ItemIDPositions positionByID(itemIDs.size());
-    for (std::size_t position = 0; position < itemIDs.size(); ++position)
-        positionByID.insert(itemIDs[position], static_cast<std::int64_t>(position));
+    const ItemIDPositions &positionByID = itemIDs.positions();
     const QString lowercasedSet = lowercasedText(setPath);
     // Answered once per distinct text.
     QHash<QString, bool> spellsSet;
@@ -112,6 +107,8 @@ CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &i
         return *found;
     };
     for (std::size_t index = 0; index < items.size(); ++index) {
+        if (index + ItemIDPositions::prefetchDistance < items.size())
+            positionByID.prefetch(items[index + ItemIDPositions::prefetchDistance].id);
         BrowserItem &item = items[index];
         const std::optional<std::int64_t> match = positionByID.find(item.id);
         if (!match)

@@ -31,6 +31,7 @@ struct BrowserItem;
 class CatalogBrowserModel;
 class ItemClipboardCommands;
 class ItemEditSnapshots;
+class DistinctItemIDs;
 class CatalogDocumentSession;
 class CatalogUndoCoordinator;
 class WindowStatusModel;
@@ -252,8 +253,8 @@ public:
     void saveResultsAsCatalogSet();
     // Adds the frozen set (or takes it away) with the opposite registered for undo; returns how
     // many of the items are in the catalog.
-    std::size_t applySavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs, const QStringList &newPaths,
-                              bool adds, const Uuid &sessionID);
+    std::size_t applySavedResultsSet(const QString &path, std::shared_ptr<const DistinctItemIDs> itemIDs,
+                                     const QStringList &newPaths, bool adds, const Uuid &sessionID);
 
 Q_SIGNALS:
     // Before a change of the state the window's commands read.
@@ -290,9 +291,9 @@ private:
     // The normal form of a known set; otherwise none, having said that the set no longer exists
     // (silent for a path that names no set).
     std::optional<QString> existingCatalogSet(const QString &path);
-    std::size_t writeSavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs, const QStringList &newPaths,
-                              bool adds);
-    void saveResultsNamed(const QString &typed, const std::vector<Uuid> &frozen, std::size_t displayedCount);
+    std::size_t writeSavedResultsSet(const QString &path, const DistinctItemIDs &itemIDs, const QStringList &newPaths,
+                                     bool adds);
+    void saveResultsNamed(const QString &typed, std::shared_ptr<const DistinctItemIDs> frozen);
 
     std::optional<CatalogSmartSet> smartEditorDraft_;
     Uuid smartEditorSessionID_;

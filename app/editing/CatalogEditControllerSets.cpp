@@ -105,7 +105,7 @@ std::int64_t changePickedItems(CatalogBrowserModel &browser, CatalogDocumentSess
         return 0;
     std::int64_t changed = 0;
     const double now = catalogNow();
-    changeItemsLocally(browser, session, [&](std::vector<BrowserItem> &items) {
+    changeItemSetsLocally(browser, session, [&](std::vector<BrowserItem> &items) {
         for (BrowserItem &item : items) {
             if (!picks(item))
                 continue;
@@ -294,7 +294,7 @@ void CatalogEditController::applyCatalogSetPathChange(const QString &oldPath, co
 
     bool changed = false;
     const double now = catalogNow();
-    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+    changeItemSetsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
         for (BrowserItem &item : items) {
             SetPathRebase::List sets = rebase.list(item.catalogSets);
             if (!sets.changed)
@@ -373,17 +373,29 @@ void CatalogEditController::deleteCatalogSetNow(const QString &path)
 
     bool changed = false;
     const double now = catalogNow();
-    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+    const bool sharesKept = sharesKeptCatalogSetLists();
+    QHash<QStringList, QStringList> keptLists;
+    changeItemSetsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
         for (BrowserItem &item : items) {
             // Each set tested once: the kept ones are copied only when some set goes.
             const auto firstGone = std::ranges::find_if(std::as_const(item.catalogSets), inTree);
             if (firstGone != item.catalogSets.cend()) {
-                QStringList kept;
-                kept.reserve(item.catalogSets.size() - 1);
-                kept.append(item.catalogSets.cbegin(), firstGone);
-                std::copy_if(firstGone + 1, item.catalogSets.cend(), std::back_inserter(kept),
-                             [&](const QString &set) { return !inTree(set); });
-                item.catalogSets = std::move(kept);
+                const auto keptOf = [&](const QStringList &sets, QStringList::const_iterator gone) {
+                    QStringList kept;
+                    kept.reserve(sets.size() - 1);
+                    kept.append(sets.cbegin(), gone);
+                    std::copy_if(gone + 1, sets.cend(), std::back_inserter(kept),
+                                 [&](const QString &set) { return !inTree(set); });
+                    return kept;
+                };
+                if (sharesKept) {
+                    auto found = keptLists.constFind(item.catalogSets);
+                    if (found == keptLists.constEnd())
+                        found = keptLists.insert(item.catalogSets, keptOf(item.catalogSets, firstGone));
+                    item.catalogSets = *found;
+                } else {
+                    item.catalogSets = keptOf(item.catalogSets, firstGone);
+                }
                 removeCatalogSetSubtree(item.catalogSetSortIndexes, test);
                 ItemEditSnapshots::markChanged(item, now);
                 changed = true;

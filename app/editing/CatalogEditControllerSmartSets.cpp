@@ -116,70 +116,69 @@ void CatalogEditController::saveResultsAsCatalogSet()
     const Uuid sessionID = session->id();
     browser.scheduleSmartEvaluationIfNeeded();
     // Ids, never positions, cross the prompt: the display may change before it is answered.
-    std::vector<Uuid> frozen = distinctItemIDs(browser.displayed().displayedSnapshot().itemIDs);
+    auto frozen = std::make_shared<const DistinctItemIDs>(browser.displayed().displayedSnapshot().itemIDs);
     AlertContent content;
     content.style = AlertStyle::informational;
     content.messageText = QStringLiteral("Save Results as Catalog Set");
     content.informativeText =
         QStringLiteral("Freeze these %1 displayed records in their current order. This static set will not follow "
                        "later rule or availability changes. Use | for nested paths.")
-            .arg(frozen.size());
+            .arg(frozen->size());
     content.buttonTitles = {QStringLiteral("Save"), QStringLiteral("Cancel")};
     const bool lastImport = browser.filters().activeSidebarFacet() == SidebarFacet::of(SidebarFacet::Kind::lastImport);
     content.textField = AlertTextField{
         lastImport ? browser.lastImportMembership().suggestedCatalogSetName() : QString(), {}, 320};
     QPointer<CatalogEditController> self(this);
-    auto ids = std::make_shared<const std::vector<Uuid>>(std::move(frozen));
-    Alert::prompt(content, nullptr, [self, sessionID, ids](int response, const QString &typed) {
+    Alert::prompt(content, nullptr, [self, sessionID, frozen](int response, const QString &typed) {
         if (response != alertFirstButtonReturn || !self || !self->session || self->session->id() != sessionID)
             return;
-        self->saveResultsNamed(typed, *ids, ids->size());
+        self->saveResultsNamed(typed, frozen);
     });
 }
 
-void CatalogEditController::saveResultsNamed(const QString &typed, const std::vector<Uuid> &frozen,
-                                             std::size_t displayedCount)
+void CatalogEditController::saveResultsNamed(const QString &typed, std::shared_ptr<const DistinctItemIDs> frozen)
 {
     NewCatalogSetPath checked;
     try {
-        checked = validateNewCatalogSetPath(typed, frozen, session->catalogSetLibrary(), session->items());
+        checked = validateNewCatalogSetPath(typed, session->catalogSetLibrary(), session->items());
     } catch (const SmartCatalogSetEditing::Invalid &invalid) {
         status.setStatusText(invalid.message());
         return;
     }
     // The IDs are distinct: those no item has are the ones removed meanwhile.
+    const std::size_t displayedCount = frozen->size();
     const std::size_t skipped =
-        checked.recordIDs.size() -
-        applySavedResultsSet(checked.path, checked.recordIDs, checked.libraryPathsToAdd, true, session->id());
+        displayedCount - applySavedResultsSet(checked.path, std::move(frozen), checked.libraryPathsToAdd, true,
+                                              session->id());
     status.setStatusText(QStringLiteral("Saved %1 records as %2; %3 removed records skipped")
                              .arg(displayedCount - skipped)
                              .arg(checked.path)
                              .arg(skipped));
 }
 
-std::size_t CatalogEditController::applySavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs,
+std::size_t CatalogEditController::applySavedResultsSet(const QString &path,
+                                                        std::shared_ptr<const DistinctItemIDs> itemIDs,
                                                         const QStringList &newPaths, bool adds, const Uuid &sessionID)
 {
     if (!session || session->id() != sessionID)
         return 0;
-    auto kept = std::make_shared<const std::vector<Uuid>>(itemIDs);
     registerUndoForCatalog(QStringLiteral("Save Results as Catalog Set"),
-                           [path, kept, newPaths, adds, sessionID](CatalogEditController &edit) {
-                               edit.applySavedResultsSet(path, *kept, newPaths, !adds, sessionID);
+                           [path, itemIDs, newPaths, adds, sessionID](CatalogEditController &edit) {
+                               edit.applySavedResultsSet(path, itemIDs, newPaths, !adds, sessionID);
                            });
     std::size_t found = 0;
-    writeLocally(browser, [&] { found = writeSavedResultsSet(path, itemIDs, newPaths, adds); });
+    writeLocally(browser, [&] { found = writeSavedResultsSet(path, *itemIDs, newPaths, adds); });
     return found;
 }
 
-std::size_t CatalogEditController::writeSavedResultsSet(const QString &path, const std::vector<Uuid> &itemIDs,
+std::size_t CatalogEditController::writeSavedResultsSet(const QString &path, const DistinctItemIDs &itemIDs,
                                                         const QStringList &newPaths, bool adds)
 {
     const bool listsWereCurrent = browser.sessionItems().derivedItemCachesAreCurrent();
     QStringList library = session->catalogSetLibrary();
     CatalogSetMembershipChange change;
     // The items keep their change marks: a frozen view is the catalog's own grouping, not metadata.
-    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+    changeItemSetsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
         change = applyCatalogSetMembership(items, library, adds, path, itemIDs, newPaths);
     });
     session->commitCatalogSetLibrary(std::move(library));

@@ -4,11 +4,14 @@
 #include "items/BrowserText.h"
 #include "items/FolderPaths.h"
 
+#include <atomic>
 #include <limits>
 
 namespace pondlark {
 
 namespace {
+
+std::atomic<bool> sharesKeptLists{true};
 
 bool isASCIISpace(char16_t character)
 {
@@ -169,7 +172,18 @@ CatalogSetSortIndexes removingCatalogSetSubtree(CatalogSetSortIndexes sortIndexe
 
 void removeCatalogSetSubtree(CatalogSetSortIndexes &sortIndexes, CatalogSetTreeTest &inTree)
 {
-    rekeyMap(sortIndexes, [&](const QString &key) { return inTree(key) ? nullptr : &key; });
+    // Found by argument-dependent lookup for either form of the map.
+    erase_if(sortIndexes, [&](const auto &entry) { return inTree(entry.first); });
+}
+
+void setSharesKeptCatalogSetLists(bool on)
+{
+    sharesKeptLists.store(on, std::memory_order_relaxed);
+}
+
+bool sharesKeptCatalogSetLists()
+{
+    return sharesKeptLists.load(std::memory_order_relaxed);
 }
 
 std::int64_t nextCatalogSetSortIndex(const QString &path, const std::vector<BrowserItem> &items)

@@ -21,6 +21,17 @@ void changeItemsLocally(CatalogBrowserModel &browser, CatalogDocumentSession &se
     writeLocally(browser, [&] { session.changeItems(std::forward<Change>(change)); });
 }
 
+// A write of the items' catalog sets alone (with their manual order and change marks): the
+// originals' observations read none of these, so they are not applied over every item again.
+template <class Change>
+void changeItemSetsLocally(CatalogBrowserModel &browser, CatalogDocumentSession &session, Change &&change)
+{
+    changeItemsLocally(browser, session, [&](std::vector<BrowserItem> &items) {
+        std::forward<Change>(change)(items);
+        browser.noteItemsWriteKeepsOriginals();
+    });
+}
+
 // After items were written outside the edit snapshots: their search texts are made again, the
 // catalog-changed hook runs and the selected item's loaded metadata is read again.
 inline void noteItemsEdited(CatalogBrowserModel &browser, const std::unordered_set<Uuid> &ids,

@@ -94,25 +94,26 @@ std::optional<bool> asciiTextsEqualLowercased(QStringView left, QStringView righ
 {
     if (!readsASCIISetPathsInPlace())
         return std::nullopt;
-    // One pass over both: every character is checked to be ASCII, also after a difference.
+    // Every character is checked to be ASCII first, in a pass that only gathers bits, so that the
+    // texts of other lengths (most of those a set is compared with) are never compared at all.
+    const auto isASCII = [](QStringView text) {
+        char16_t bits = 0;
+        for (const QChar character : text)
+            bits |= character.unicode();
+        return bits < 0x80;
+    };
+    if (!isASCII(left) || !isASCII(right))
+        return std::nullopt;
+    if (left.size() != right.size())
+        return false;
     const auto lower = [](char16_t character) {
         return character >= u'A' && character <= u'Z' ? char16_t(character - u'A' + u'a') : character;
     };
-    bool equal = left.size() == right.size();
-    const qsizetype common = std::min(left.size(), right.size());
-    for (qsizetype index = 0; index < common; ++index) {
-        const char16_t first = left[index].unicode();
-        const char16_t second = right[index].unicode();
-        if ((first | second) >= 0x80)
-            return std::nullopt;
-        equal = equal && lower(first) == lower(second);
+    for (qsizetype index = 0; index < left.size(); ++index) {
+        if (lower(left[index].unicode()) != lower(right[index].unicode()))
+            return false;
     }
-    const QStringView longer = left.size() > common ? left : right;
-    for (qsizetype index = common; index < longer.size(); ++index) {
-        if (longer[index].unicode() >= 0x80)
-            return std::nullopt;
-    }
-    return equal;
+    return true;
 }
 
 int naturalCompare(const QString &left, const QString &right)

@@ -477,6 +477,11 @@ public:
     }
 
     friend bool operator==(const FlatMap &, const FlatMap &) = default;
+    // As std::erase_if does for std::map: the others keep their order, so nothing is sorted again.
+    template <class Predicate> friend std::size_t erase_if(FlatMap &map, Predicate predicate)
+    {
+        return std::erase_if(map.entries_, predicate);
+    }
 
     // Every key replaced by what rekey gives for it, none dropping its entry, without new memory;
     // of keys that land on one, the first in the old order keeps its value.

@@ -9,6 +9,7 @@ namespace pondlark {
 
 namespace {
 std::atomic<bool> keepsFlat{true};
+std::atomic<bool> prefetchesSlots{true};
 } // namespace
 
 void setKeepsItemIDPositionsFlat(bool on)
@@ -16,7 +17,13 @@ void setKeepsItemIDPositionsFlat(bool on)
     keepsFlat.store(on, std::memory_order_relaxed);
 }
 
-ItemIDPositions::ItemIDPositions(std::size_t expected) : flat_(keepsFlat.load(std::memory_order_relaxed))
+void setPrefetchesItemIDPositions(bool on)
+{
+    prefetchesSlots.store(on, std::memory_order_relaxed);
+}
+
+ItemIDPositions::ItemIDPositions(std::size_t expected)
+    : flat_(keepsFlat.load(std::memory_order_relaxed)), prefetches_(prefetchesSlots.load(std::memory_order_relaxed))
 {
     if (!flat_) {
         nodes_.reserve(expected);
@@ -29,7 +36,7 @@ ItemIDPositions::ItemIDPositions(std::size_t expected) : flat_(keepsFlat.load(st
     shift_ = 64 - std::countr_zero(size);
 }
 
-std::size_t ItemIDPositions::slotOf(const Uuid &id) const
+std::size_t ItemIDPositions::homeSlotOf(const Uuid &id) const
 {
     // The high bits of the product depend on every bit of both halves, whichever bytes the
     // identifiers of a catalog differ in.
@@ -38,7 +45,12 @@ std::size_t ItemIDPositions::slotOf(const Uuid &id) const
     std::memcpy(&first, id.bytes().data(), sizeof first);
     std::memcpy(&second, id.bytes().data() + sizeof first, sizeof second);
     const std::uint64_t mixed = (first ^ (second * 0x9E3779B97F4A7C15ULL)) * 0xD6E8FEB86659FD93ULL;
-    std::size_t slot = std::size_t(mixed >> shift_);
+    return std::size_t(mixed >> shift_);
+}
+
+std::size_t ItemIDPositions::slotOf(const Uuid &id) const
+{
+    std::size_t slot = homeSlotOf(id);
     while (slots_[slot].position >= 0 && slots_[slot].id != id)
         slot = (slot + 1) & mask_;
     return slot;
@@ -80,16 +92,21 @@ std::optional<std::int64_t> ItemIDPositions::find(const Uuid &id) const
     return slot.position >= 0 ? std::optional(slot.position) : std::nullopt;
 }
 
-std::vector<Uuid> distinctItemIDs(const std::vector<Uuid> &ids)
+void ItemIDPositions::prefetch(const Uuid &id) const
 {
-    ItemIDPositions seen(ids.size());
-    std::vector<Uuid> distinct;
-    distinct.reserve(ids.size());
-    for (const Uuid &id : ids) {
-        if (seen.insert(id, 0))
-            distinct.push_back(id);
+    if (flat_ && prefetches_)
+        __builtin_prefetch(&slots_[homeSlotOf(id)]);
+}
+
+DistinctItemIDs::DistinctItemIDs(const std::vector<Uuid> &ids) : positions_(ids.size())
+{
+    ids_.reserve(ids.size());
+    for (std::size_t index = 0; index < ids.size(); ++index) {
+        if (index + ItemIDPositions::prefetchDistance < ids.size())
+            positions_.prefetch(ids[index + ItemIDPositions::prefetchDistance]);
+        if (positions_.insert(ids[index], std::int64_t(ids_.size())))
+            ids_.push_back(ids[index]);
     }
-    return distinct;
 }
 
 } // namespace pondlark

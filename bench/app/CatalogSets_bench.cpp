@@ -228,11 +228,14 @@ void BM_RenameSetReference(benchmark::State &state)
 
 // The rows with "Normalized" test each set text against the deleted tree through its normal,
 // lower-cased form, made once per distinct text, instead of reading a text of ASCII in place.
-void deleteSet(benchmark::State &state, bool allLists, bool normalized = false)
+// Those with "EachList" make the kept sets of every item in a list of its own instead of sharing
+// one per distinct list.
+void deleteSet(benchmark::State &state, bool allLists, bool normalized = false, bool eachList = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
     setReadsASCIISetPathsInPlace(!normalized);
+    setSharesKeptCatalogSetLists(!eachList);
     for (auto _ : state) {
         state.PauseTiming();
         w.reset();
@@ -242,11 +245,13 @@ void deleteSet(benchmark::State &state, bool allLists, bool normalized = false)
     }
     buildAllLists(w, false);
     setReadsASCIISetPathsInPlace(true);
+    setSharesKeptCatalogSetLists(true);
 }
 
 void BM_DeleteSet(benchmark::State &state) { deleteSet(state, false); }
 void BM_DeleteSetAllLists(benchmark::State &state) { deleteSet(state, true); }
 void BM_DeleteSetNormalized(benchmark::State &state) { deleteSet(state, false, true); }
+void BM_DeleteSetEachList(benchmark::State &state) { deleteSet(state, false, false, true); }
 
 void BM_DeleteSetReference(benchmark::State &state)
 {
@@ -262,12 +267,15 @@ void BM_DeleteSetReference(benchmark::State &state)
 
 // The rows with "Nodes" keep the displayed identifiers' positions in a hash map of one node per
 // identifier instead of one flat table; those with "Lowercased" tell the items' spellings of the
-// saved set through lower-cased texts, made once per distinct text, instead of in place.
-void saveResults(benchmark::State &state, bool allLists, bool nodes = false, bool lowercased = false)
+// saved set through lower-cased texts, made once per distinct text, instead of in place; those with
+// "NoPrefetch" probe the flat table without asking for the slots ahead.
+void saveResults(benchmark::State &state, bool allLists, bool nodes = false, bool lowercased = false,
+                 bool noPrefetch = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
     setKeepsItemIDPositionsFlat(!nodes);
+    setPrefetchesItemIDPositions(!noPrefetch);
     setReadsASCIISetPathsInPlace(!lowercased);
     w.reset();
     for (auto _ : state) {
@@ -281,6 +289,7 @@ void saveResults(benchmark::State &state, bool allLists, bool nodes = false, boo
     }
     buildAllLists(w, false);
     setKeepsItemIDPositionsFlat(true);
+    setPrefetchesItemIDPositions(true);
     setReadsASCIISetPathsInPlace(true);
 }
 
@@ -288,6 +297,7 @@ void BM_SaveResults(benchmark::State &state) { saveResults(state, false); }
 void BM_SaveResultsAllLists(benchmark::State &state) { saveResults(state, true); }
 void BM_SaveResultsNodes(benchmark::State &state) { saveResults(state, false, true); }
 void BM_SaveResultsLowercased(benchmark::State &state) { saveResults(state, false, false, true); }
+void BM_SaveResultsNoPrefetch(benchmark::State &state) { saveResults(state, false, false, false, true); }
 
 // The set and its position written into every item.
 void BM_SaveResultsReference(benchmark::State &state)
@@ -333,11 +343,13 @@ BENCHMARK(BM_DeleteSetReference)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSet)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSetAllLists)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSetNormalized)->Apply(resetEachRun);
+BENCHMARK(BM_DeleteSetEachList)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsReference)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResults)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsAllLists)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsNodes)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsLowercased)->Apply(resetEachRun);
+BENCHMARK(BM_SaveResultsNoPrefetch)->Apply(resetEachRun);
 
 } // namespace
 

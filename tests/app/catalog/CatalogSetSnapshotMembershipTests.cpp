@@ -20,7 +20,7 @@ BrowserItem itemInSets(QStringList sets)
 QString invalidMessage(const QString &name, const QStringList &library, const std::vector<BrowserItem> &items)
 {
     try {
-        validateNewCatalogSetPath(name, {}, library, items);
+        validateNewCatalogSetPath(name, library, items);
     } catch (const SmartCatalogSetEditing::Invalid &invalid) {
         return invalid.message();
     }
@@ -44,15 +44,13 @@ TEST(CatalogSetSnapshotMembershipTests, NameCheck)
         EXPECT_EQ(invalidMessage(QStringLiteral("\u00E9t\u00E9"), {}, items), refusal) << "outside ASCII";
         EXPECT_EQ(invalidMessage(QStringLiteral("Trips|2024|Ro"), {}, items), QString()) << "a near-miss prefix";
 
-        const Uuid a = Uuid::random(), b = Uuid::random();
-        const NewCatalogSetPath sibling = validateNewCatalogSetPath(QStringLiteral("|  Trips ||2024| Paris |"),
-                                                                    {a, b, a}, {"Trips", "trips|2024"}, items);
+        const NewCatalogSetPath sibling =
+            validateNewCatalogSetPath(QStringLiteral("|  Trips ||2024| Paris |"), {"Trips", "trips|2024"}, items);
         EXPECT_EQ(sibling.path, QStringLiteral("Trips|2024|Paris"));
-        EXPECT_EQ(sibling.recordIDs, (std::vector{a, b}));
         EXPECT_EQ(sibling.libraryPathsToAdd, QStringList{"Trips|2024|Paris"});
-        EXPECT_EQ(validateNewCatalogSetPath(QStringLiteral("New|Deep"), {}, {}, items).libraryPathsToAdd,
+        EXPECT_EQ(validateNewCatalogSetPath(QStringLiteral("New|Deep"), {}, items).libraryPathsToAdd,
                   (QStringList{"New", "New|Deep"}));
-        EXPECT_EQ(validateNewCatalogSetPath(QStringLiteral("TRIPS|2024x"), {}, {}, {itemInSets({"trips"})})
+        EXPECT_EQ(validateNewCatalogSetPath(QStringLiteral("TRIPS|2024x"), {}, {itemInSets({"trips"})})
                       .libraryPathsToAdd,
                   QStringList{"TRIPS|2024x"})
             << "a prefix an item holds in another letter case is not listed again";
@@ -67,10 +65,10 @@ TEST(CatalogSetSnapshotMembershipTests, ApplyAndUndo)
     BrowserItem other = itemInSets({"New|Other"});
     std::vector<BrowserItem> items{first, second, other};
     QStringList library{"Keep", "New|Other"};
-    const std::vector<Uuid> ids{second.id, first.id};
+    const DistinctItemIDs ids(std::vector<Uuid>{second.id, first.id});
 
-    const CatalogSetMembershipChange best =
-        applyCatalogSetMembership(items, library, true, QStringLiteral("Best"), {second.id, Uuid::random(), first.id}, {});
+    const CatalogSetMembershipChange best = applyCatalogSetMembership(
+        items, library, true, QStringLiteral("Best"), DistinctItemIDs({second.id, Uuid::random(), first.id}), {});
     EXPECT_EQ(best.positions, (std::vector<std::size_t>{0, 1})) << "in item order";
     EXPECT_EQ(best.foundIDCount, 2) << "an ID no item has is not found";
     EXPECT_EQ(items[0].catalogSets, QStringList{"best"}) << "already held in another letter case";
@@ -78,15 +76,13 @@ TEST(CatalogSetSnapshotMembershipTests, ApplyAndUndo)
     EXPECT_EQ(items[1].catalogSetSortIndexes.at(QStringLiteral("Best")), 0);
 
     const NewCatalogSetPath snapshot =
-        validateNewCatalogSetPath(QStringLiteral("New|Snap|Day"), ids, library, items);
+        validateNewCatalogSetPath(QStringLiteral("New|Snap|Day"), library, items);
     EXPECT_EQ(snapshot.libraryPathsToAdd, (QStringList{"New", "New|Snap", "New|Snap|Day"}));
-    applyCatalogSetMembership(items, library, true, snapshot.path, snapshot.recordIDs,
-                              snapshot.libraryPathsToAdd);
+    applyCatalogSetMembership(items, library, true, snapshot.path, ids, snapshot.libraryPathsToAdd);
     EXPECT_EQ(library, (QStringList{"Keep", "New|Other", "New", "New|Snap", "New|Snap|Day"}));
     EXPECT_TRUE(items[1].catalogSets.contains(QStringLiteral("New|Snap|Day")));
 
-    applyCatalogSetMembership(items, library, false, snapshot.path, snapshot.recordIDs,
-                              snapshot.libraryPathsToAdd);
+    applyCatalogSetMembership(items, library, false, snapshot.path, ids, snapshot.libraryPathsToAdd);
     EXPECT_EQ(library, (QStringList{"Keep", "New|Other", "New"})) << "New stays: another set lies under it";
     EXPECT_FALSE(items[1].catalogSets.contains(QStringLiteral("New|Snap|Day")));
     EXPECT_FALSE(items[1].catalogSetSortIndexes.contains(QStringLiteral("New|Snap|Day")));
@@ -104,7 +100,7 @@ TEST(CatalogSetSnapshotMembershipTests, AHeldSpellingIsToldAsItsLowerCaseTellsIt
         for (const BrowserItem &item : items)
             ids.push_back(item.id);
         QStringList library;
-        applyCatalogSetMembership(items, library, true, QStringLiteral("keep"), ids, {});
+        applyCatalogSetMembership(items, library, true, QStringLiteral("keep"), DistinctItemIDs(ids), {});
         EXPECT_EQ(items[0].catalogSets, QStringList{"KEEP"}) << inPlace;
         EXPECT_EQ(items[1].catalogSets, QStringList{"\u212Aeep"}) << inPlace;
         EXPECT_EQ(items[2].catalogSets, (QStringList{"K\u00E9ep", "keep"})) << inPlace;

@@ -110,14 +110,17 @@ TEST(CatalogSetPaths, FacetsAndManualOrderOfATree)
 TEST(CatalogSetPaths, TheTreeTestAnswersEachTextAsTheRelationDoes)
 {
     // ASCII texts are read in place, others through their normal form: both ways answer alike,
-    // white space other than spaces and letters outside ASCII included.
+    // white space other than spaces and letters outside ASCII included (the Kelvin sign's lower case
+    // is an ASCII k).
     const std::initializer_list<const char *> paths{
         "trips|italy", " Trips | Italy | Rome ", "Trips|Italyx", "Trips", " | ", "", "TRIPS|ITALY|",
         "Other|Trips|Italy", "\tTrips\n|\r Italy\v|\fRome", "Trips||Italy", "Trips|Ital", "Trips|Italy y",
-        "\u00A0Trips|Italy", "Trips|Italy\u00A0|Rome", "Trips|\u00CDtaly", "\u00C9t\u00E9|Nice", "Ete|Nice"};
+        "\u00A0Trips|Italy", "Trips|Italy\u00A0|Rome", "Trips|\u00CDtaly", "\u00C9t\u00E9|Nice", "Ete|Nice",
+        "Keep|Day", "\u212Aeep", "|Trips"};
     for (const bool direct : {true, false}) {
         setReadsASCIISetPathsInPlace(direct);
-        for (const char *root : {" Trips | Italy ", "trips", " | ", "\u00E9t\u00E9", "Trips|\u00EDtaly"}) {
+        for (const char *root :
+             {" Trips | Italy ", "trips", " | ", "\u00E9t\u00E9", "Trips|\u00EDtaly", "\u212Aeep"}) {
             CatalogSetTreeTest inTree(QString::fromUtf8(root));
             // Asked twice: the remembered answer is the first one.
             for (int round = 0; round < 2; ++round) {

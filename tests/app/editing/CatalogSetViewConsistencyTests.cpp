@@ -5,6 +5,7 @@
 #include "EditFixture.h"
 
 #include "browser/DerivedItemCaches.h"
+#include "items/ItemIDPositions.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/WaitUntil.h"
 
@@ -139,7 +140,7 @@ const SetChange changes[] = {
          w.edit().insertItemsIntoCatalogSet(w.idsOf({3}), QStringLiteral("Voyages|Italy"));
      }},
     {"save results, undo, redo", [](EditFixture &w, RecordingAlerts &) {
-         const std::vector<Uuid> shown{w.item(4).id, w.item(1).id};
+         const auto shown = std::make_shared<const DistinctItemIDs>(std::vector<Uuid>{w.item(4).id, w.item(1).id});
          w.edit().applySavedResultsSet(QStringLiteral("Frozen|All"), shown,
                                        {QStringLiteral("Frozen"), QStringLiteral("Frozen|All")}, true, w.session().id());
          expectSameAsAFreshWindow(w, "saved");

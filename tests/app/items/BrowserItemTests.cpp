@@ -1,12 +1,14 @@
 // The browser item: kind tests, display texts, status parsers, folder trees, equality, labels.
 #include "items/BrowserItem.h"
 
+#include "items/BrowserText.h"
 #include "records/CatalogJSON.h"
 
 #include "EditMetadata.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -220,6 +222,27 @@ TEST(ColorLabelTests, RawTextsNamesAndLenientReading)
               ColorLabel::purple);
     EXPECT_THROW(json::decodeEnumeration<ColorLabel>(CatalogJSONValue::string("Gray"), {}, "ColorLabel"),
                  CatalogDecodingError);
+}
+
+TEST(BrowserTextTests, ASCIITextsAreToldEqualIgnoringCaseOnlyWhileBothHoldASCII)
+{
+    // Outside ASCII lower case may change a length (or make an ASCII letter), so no answer then,
+    // wherever the character stands and whatever the lengths.
+    const struct {
+        const char16_t *left;
+        const char16_t *right;
+        std::optional<bool> equal;
+    } cases[] = {
+        {u"Trips|Italy", u"tRIPS|italy", true}, {u"Trips", u"Trip", false},     {u"Trips", u"Tripz", false},
+        {u"", u"", true},                       {u"Trips", u"Tripé", std::nullopt},
+        {u"Xripsé", u"Trips", std::nullopt}, {u"Tripsx", u"TripsK", std::nullopt},
+        {u"Keep", u"Keep|Day", std::nullopt},
+    };
+    for (const auto &example : cases) {
+        EXPECT_EQ(asciiTextsEqualLowercased(QStringView(example.left), QStringView(example.right)), example.equal)
+            << QString::fromUtf16(example.left).toStdString();
+        EXPECT_EQ(asciiTextsEqualLowercased(QStringView(example.right), QStringView(example.left)), example.equal);
+    }
 }
 
 } // namespace

@@ -31,8 +31,12 @@ TEST(ItemIDPositions, KeepsTheFirstPositionOfEachIdentifierEitherWay)
         EXPECT_EQ(positions.find(idWithByte(8, 1)), std::nullopt);
 
         const std::vector<Uuid> repeated{ids[3], ids[1], ids[3], ids[0], ids[1]};
-        EXPECT_EQ(distinctItemIDs(repeated), (std::vector<Uuid>{ids[3], ids[1], ids[0]})) << flat;
-        EXPECT_TRUE(distinctItemIDs({}).empty());
+        const DistinctItemIDs distinct(repeated);
+        EXPECT_EQ(distinct.ids(), (std::vector<Uuid>{ids[3], ids[1], ids[0]})) << flat;
+        for (std::size_t index = 0; index < distinct.size(); ++index)
+            EXPECT_EQ(distinct.positions().find(distinct.ids()[index]), std::optional(std::int64_t(index))) << flat;
+        EXPECT_EQ(distinct.positions().find(ids[2]), std::nullopt) << flat;
+        EXPECT_TRUE(DistinctItemIDs({}).ids().empty());
     }
     setKeepsItemIDPositionsFlat(true);
 }
