@@ -328,9 +328,9 @@ std::vector<const BrowserItem *> BrowserDisplayedItems::computeDisplayedItems(QS
         if (plan && plan->aiRequirement && !itemMeetsAIRequirement(item, *plan->aiRequirement))
             continue;
         if (pathFilter) {
-            const std::string *cached = searchTexts->pathTexts[positionOf(item)];
+            const std::optional<std::string_view> cached = searchTexts->pathText(positionOf(item));
             const std::string computed = cached ? std::string() : foldedBrowserPathSearchText(item);
-            if ((cached ? *cached : computed).find(*pathFilter) == std::string::npos)
+            if ((cached ? *cached : std::string_view(computed)).find(*pathFilter) == std::string_view::npos)
                 continue;
         }
         kept.push_back(&item);
@@ -340,8 +340,8 @@ std::vector<const BrowserItem *> BrowserDisplayedItems::computeDisplayedItems(QS
         if (!plan->tokens.isEmpty())
             std::erase_if(kept, [&](const BrowserItem *item) {
                 const std::size_t position = positionOf(*item);
-                return !plan->matches(*item, searchTexts->texts[position], searchTexts->catalogSetTexts[position],
-                                      searchTexts->pathTexts[position],
+                return !plan->matches(*item, searchTexts->text(position), *searchTexts->catalogSetTexts[position],
+                                      searchTexts->pathText(position),
                                       model_.semanticRanks().cachedSemanticLabelsByItemID());
             });
     };

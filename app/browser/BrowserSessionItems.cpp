@@ -127,30 +127,18 @@ bool BrowserSessionItems::derivedItemCachesAreCurrent() const
 
 // MARK: search texts
 
-const std::string *BrowserSessionItems::cachedSearchText(const Uuid &id) const
-{
-    const auto found = cachedSearchTextByItemID_.find(id);
-    return found == cachedSearchTextByItemID_.end() ? nullptr : &found->second;
-}
-
-const std::string *BrowserSessionItems::cachedPathSearchText(const Uuid &id) const
-{
-    const auto found = cachedPathSearchTextByItemID_.find(id);
-    return found == cachedPathSearchTextByItemID_.end() ? nullptr : &found->second;
-}
-
 const BrowserSessionItems::SessionSearchTexts &BrowserSessionItems::sessionSearchTexts()
 {
     const std::vector<BrowserItem> &items = model_.session().items();
     if (sessionSearchTexts_ && sessionSearchTexts_->sessionID == model_.session().id() &&
         sessionSearchTexts_->itemsRevision == model_.session().itemsRevision() &&
         sessionSearchTexts_->generation == searchTextGeneration_ &&
-        sessionSearchTexts_->texts.size() == items.size())
+        sessionSearchTexts_->entries.size() == items.size())
         return *sessionSearchTexts_;
-    SessionSearchTexts resolved{model_.session().id(), model_.session().itemsRevision(), searchTextGeneration_, {}, {}, {}};
-    resolved.texts.reserve(items.size());
+    SessionSearchTexts resolved{model_.session().id(), model_.session().itemsRevision(), searchTextGeneration_,
+                                &searchTexts_, {}, {}};
+    resolved.entries.reserve(items.size());
     resolved.catalogSetTexts.reserve(items.size());
-    resolved.pathTexts.reserve(items.size());
     // Lists no item holds any more are dropped once the table has grown past the items: the
     // texts resolved before are let go with it.
     if (foldedCatalogSetTexts_.size() > items.size() + 1024)
@@ -158,7 +146,7 @@ const BrowserSessionItems::SessionSearchTexts &BrowserSessionItems::sessionSearc
     // Neighbouring items mostly hold equal lists: the last one met is compared before hashing.
     const std::pair<const QStringList, std::string> *last = nullptr;
     for (const BrowserItem &item : items) {
-        resolved.texts.push_back(cachedSearchText(item.id));
+        resolved.entries.push_back(searchTexts_.find(item.id, resolved.entries.size()));
         if (!last || last->first != item.catalogSets) {
             auto found = foldedCatalogSetTexts_.find(item.catalogSets);
             if (found == foldedCatalogSetTexts_.end())
@@ -166,7 +154,6 @@ const BrowserSessionItems::SessionSearchTexts &BrowserSessionItems::sessionSearc
             last = &*found;
         }
         resolved.catalogSetTexts.push_back(&last->second);
-        resolved.pathTexts.push_back(cachedPathSearchText(item.id));
     }
     sessionSearchTexts_ = std::move(resolved);
     return *sessionSearchTexts_;
@@ -187,51 +174,44 @@ void BrowserSessionItems::rebuildSearchCachesIfNeeded()
         [weak, buildID, items = model_.session().itemsCopy(),
          labels = model_.semanticRanks().cachedSemanticLabelsByItemID()] {
             const double start = PerformanceDiagnostics::currentUptime();
-            std::unordered_map<Uuid, std::string> texts;
-            std::unordered_map<Uuid, std::string> pathTexts;
+            FoldedSearchTextTable texts;
             texts.reserve(items->size());
-            pathTexts.reserve(items->size());
             for (const BrowserItem &item : *items) {
                 const auto found = labels.find(item.id);
-                texts.emplace(item.id,
-                              foldedBrowserSearchText(item, found == labels.end() ? QStringList() : found->second));
-                pathTexts.emplace(item.id, foldedBrowserPathSearchText(item));
+                texts.set(item.id, foldedBrowserSearchText(item, found == labels.end() ? QStringList() : found->second),
+                          foldedBrowserPathSearchText(item));
             }
+            texts.finishBuild();
             PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
             if (diagnostics.isEnabled())
                 diagnostics.record(QStringLiteral("browser.rebuildSearchCaches"),
                                    QString::number(items->size()) + QStringLiteral(" items"), start, 0.02);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [weak, buildID, texts = std::move(texts), pathTexts = std::move(pathTexts)]() mutable {
+                [weak, buildID, texts = std::move(texts)]() mutable {
                     if (weak)
-                        weak->sessionItems().applySearchCacheBuild(buildID, std::move(texts), std::move(pathTexts));
+                        weak->sessionItems().applySearchCacheBuild(buildID, std::move(texts));
                 },
                 Qt::QueuedConnection);
         },
         -1);
 }
 
-void BrowserSessionItems::applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, std::string> texts,
-                                                std::unordered_map<Uuid, std::string> pathTexts)
+void BrowserSessionItems::applySearchCacheBuild(const Uuid &buildID, FoldedSearchTextTable texts)
 {
     if (requestedSearchCacheBuildID_ != buildID)
         return;
     // Items patched after the build captured its copies keep their fresh texts; every other item
     // takes the rebuilt ones.
-    for (auto &[id, patch] : searchTextPatchesSinceBuild_) {
-        texts[id] = patch.first;
-        pathTexts[id] = patch.second;
-    }
+    for (const auto &[id, patch] : searchTextPatchesSinceBuild_)
+        texts.set(id, patch.first, patch.second);
     searchTextPatchesSinceBuild_.clear();
     // No build is outstanding now: later patches need not be kept for one.
     requestedSearchCacheBuildID_.reset();
     // The texts replaced are as large as the catalog's own metadata: they are freed off the main
     // thread and their pages handed back, instead of staying with the allocator.
-    auto replaced = std::make_shared<std::pair<std::unordered_map<Uuid, std::string>, std::unordered_map<Uuid, std::string>>>(
-        std::move(cachedSearchTextByItemID_), std::move(cachedPathSearchTextByItemID_));
-    assign(cachedSearchTextByItemID_, std::move(texts));
-    assign(cachedPathSearchTextByItemID_, std::move(pathTexts));
+    auto replaced = std::make_shared<FoldedSearchTextTable>(std::move(searchTexts_));
+    assign(searchTexts_, std::move(texts));
     ++searchTextGeneration_;
     if (releasesReplacedSearchTexts_)
         PondlarkCatalogStore::releaseInBackground(std::move(replaced));
@@ -251,25 +231,14 @@ void BrowserSessionItems::installSearchTexts(const BrowserItem &item, std::strin
                                              std::optional<std::string> pathText, bool countsAsAIMedia)
 {
     const bool pathChanged = pathText.has_value();
-    // The texts move into the caches unless a patch over the outstanding build needs them too.
-    const bool keepsPatch = requestedSearchCacheBuildID_.has_value();
-    if (keepsPatch)
-        cachedSearchTextByItemID_[item.id] = text;
-    else
-        cachedSearchTextByItemID_[item.id] = std::move(text);
-    if (pathChanged) {
-        if (keepsPatch)
-            cachedPathSearchTextByItemID_[item.id] = *pathText;
-        else
-            cachedPathSearchTextByItemID_[item.id] = std::move(*pathText);
-    }
+    searchTexts_.set(item.id, text, pathText);
     ++searchTextGeneration_;
-    if (keepsPatch) {
+    if (requestedSearchCacheBuildID_) {
         // A patch laid over the outstanding build holds both texts; an unchanged path text is the
         // one cached, or made now when none is.
         if (!pathText) {
-            const std::string *cached = cachedPathSearchText(item.id);
-            pathText = cached ? *cached : foldedBrowserPathSearchText(item);
+            const std::optional<std::string_view> cached = cachedPathSearchText(item.id);
+            pathText = cached ? std::string(*cached) : foldedBrowserPathSearchText(item);
         }
         searchTextPatchesSinceBuild_[item.id] = {std::move(text), std::move(*pathText)};
     }

@@ -6,6 +6,7 @@
 #include "browser/BrowserModelPart.h"
 #include "browser/BrowserCacheSourceKey.h"
 #include "browser/DerivedItemCaches.h"
+#include "browser/FoldedSearchTextTable.h"
 
 #include <QObject>
 #include <QPointer>
@@ -36,18 +37,23 @@ class BrowserSessionItems : public BrowserModelPart {
     friend class CatalogBrowserModel;
 
 public:
-    // The cached search texts of the session's items, in session order (null: none cached): a
-    // search reads them by position instead of a hash lookup per item and word. Every change of
-    // the text caches raises the generation.
+    // The cached search texts of the session's items, in session order (none: none cached): a
+    // search reads them by position instead of a lookup per item and word. Every change of the
+    // text caches raises the generation, and texts read before it are not valid after.
     struct SessionSearchTexts {
         Uuid sessionID;
         std::int64_t itemsRevision = 0;
         std::int64_t generation = 0;
-        std::vector<const std::string *> texts;
+        const FoldedSearchTextTable *table = nullptr;
+        std::vector<std::uint32_t> entries;
         // The folded catalog sets, never null: made from the items' lists as they are now, so
         // that a change of sets alone leaves every cached text as it is.
         std::vector<const std::string *> catalogSetTexts;
-        std::vector<const std::string *> pathTexts;
+        std::optional<std::string_view> text(std::size_t position) const { return table->text(entries[position]); }
+        std::optional<std::string_view> pathText(std::size_t position) const
+        {
+            return table->pathText(entries[position]);
+        }
     };
 
 private:
@@ -92,16 +98,13 @@ public:
     bool derivedItemCachesAreCurrent() const;
     std::int64_t sidebarRevision() const { return sidebarRevision_; }
     // Search texts, folded, as UTF-8.
-    const std::string *cachedSearchText(const Uuid &id) const;
-    const std::string *cachedPathSearchText(const Uuid &id) const;
-    const std::unordered_map<Uuid, std::string> &cachedSearchTextByItemID() const
+    std::optional<std::string_view> cachedSearchText(const Uuid &id) const { return searchTexts_.text(id); }
+    std::optional<std::string_view> cachedPathSearchText(const Uuid &id) const
     {
-        return cachedSearchTextByItemID_;
+        return searchTexts_.pathText(id);
     }
-    const std::unordered_map<Uuid, std::string> &cachedPathSearchTextByItemID() const
-    {
-        return cachedPathSearchTextByItemID_;
-    }
+    // How many items have a cached word text.
+    std::size_t cachedSearchTextCount() const { return searchTexts_.size(); }
     const std::optional<Uuid> &requestedSearchCacheBuildID() const { return requestedSearchCacheBuildID_; }
     const std::optional<BrowserCacheSourceKey> &searchCacheSourceKey() const { return searchCacheSourceKey_; }
     void clearSearchCacheSourceKey() { searchCacheSourceKey_.reset(); }
@@ -170,16 +173,14 @@ public:
     void setParallelSearchTextMinimum(std::size_t minimum) { parallelSearchTextMinimum_ = minimum; }
 
 private:
-    void applySearchCacheBuild(const Uuid &buildID, std::unordered_map<Uuid, std::string> texts,
-                               std::unordered_map<Uuid, std::string> pathTexts);
+    void applySearchCacheBuild(const Uuid &buildID, FoldedSearchTextTable texts);
     void patchSearchTexts(const BrowserItem &item);
     void installSearchTexts(const BrowserItem &item, std::string text, std::optional<std::string> pathText,
                             bool countsAsAIMedia);
     std::unordered_set<Uuid> cachedAIMediaItemIDs_;
     bool isAIMediaCacheReady_ = false;
     std::optional<Uuid> requestedAIMediaCacheBuildID_;
-    std::unordered_map<Uuid, std::string> cachedSearchTextByItemID_;
-    std::unordered_map<Uuid, std::string> cachedPathSearchTextByItemID_;
+    FoldedSearchTextTable searchTexts_;
     std::optional<Uuid> requestedSearchCacheBuildID_;
     // Texts patched since the requested build captured the items; laid over its result.
     std::unordered_map<Uuid, std::pair<std::string, std::string>> searchTextPatchesSinceBuild_;

@@ -174,8 +174,9 @@ BrowserSearchPlan::BrowserSearchPlan(const QString &trimmedQuery, bool lastToken
     }
 }
 
-bool BrowserSearchPlan::matches(const BrowserItem &item, const std::string *cachedText,
-                                const std::string *cachedCatalogSetText, const std::string *cachedPathText,
+bool BrowserSearchPlan::matches(const BrowserItem &item, std::optional<std::string_view> cachedText,
+                                std::optional<std::string_view> cachedCatalogSetText,
+                                std::optional<std::string_view> cachedPathText,
                                 const std::unordered_map<Uuid, QStringList> &semanticLabelsByItemID) const
 {
     if (aiRequirement && !itemMeetsAIRequirement(item, *aiRequirement))
@@ -183,27 +184,22 @@ bool BrowserSearchPlan::matches(const BrowserItem &item, const std::string *cach
     if (tokens.isEmpty())
         return true;
     std::string computedText;
-    const std::string *itemText = cachedText;
-    if (!itemText) {
+    if (!cachedText) {
         const auto labels = semanticLabelsByItemID.find(item.id);
         computedText =
             foldedBrowserSearchText(item, labels == semanticLabelsByItemID.end() ? QStringList() : labels->second);
-        itemText = &computedText;
     }
+    const std::string_view itemText = cachedText ? *cachedText : computedText;
     std::string computedSets;
-    const std::string *setText = cachedCatalogSetText;
-    if (!setText) {
+    if (!cachedCatalogSetText)
         computedSets = foldedCatalogSetSearchText(item.catalogSets);
-        setText = &computedSets;
-    }
+    const std::string_view setText = cachedCatalogSetText ? *cachedCatalogSetText : computedSets;
     std::string computedPath;
-    const std::string *pathText = nullptr;
+    std::optional<std::string_view> pathText;
     if (includesPaths) {
-        pathText = cachedPathText;
-        if (!pathText) {
+        if (!cachedPathText)
             computedPath = foldedBrowserPathSearchText(item);
-            pathText = &computedPath;
-        }
+        pathText = cachedPathText ? *cachedPathText : computedPath;
     }
     // A UTF-8 needle matches only at the start of a character, so a byte search finds what a
     // search of the same texts in UTF-16 finds. A token holds no space and the texts' pieces are
@@ -213,10 +209,10 @@ bool BrowserSearchPlan::matches(const BrowserItem &item, const std::string *cach
         const std::string &token = utf8Tokens[index];
         const bool found =
             (lastTokenIsWholeWord && index == utf8Tokens.size() - 1)
-                ? containsWholeWord(token, *itemText) || containsWholeWord(token, *setText) ||
+                ? containsWholeWord(token, itemText) || containsWholeWord(token, setText) ||
                       (pathText && containsWholeWord(token, *pathText))
-                : itemText->find(token) != std::string::npos || setText->find(token) != std::string::npos ||
-                      (pathText && pathText->find(token) != std::string::npos);
+                : itemText.find(token) != std::string_view::npos || setText.find(token) != std::string_view::npos ||
+                      (pathText && pathText->find(token) != std::string_view::npos);
         if (!found)
             return false;
     }

@@ -30,10 +30,10 @@ struct BrowserSearchPlan {
     // ended in white space.
     BrowserSearchPlan(const QString &trimmedQuery, bool lastTokenIsWholeWord, bool searchByMeaningByDefault);
 
-    // With the item's cached folded texts already looked up, null where none is cached; the
+    // With the item's cached folded texts already looked up, none where none is cached; the
     // labels feed a search text that has to be made again.
-    bool matches(const BrowserItem &item, const std::string *cachedText, const std::string *cachedCatalogSetText,
-                 const std::string *cachedPathText,
+    bool matches(const BrowserItem &item, std::optional<std::string_view> cachedText,
+                 std::optional<std::string_view> cachedCatalogSetText, std::optional<std::string_view> cachedPathText,
                  const std::unordered_map<Uuid, QStringList> &semanticLabelsByItemID) const;
 };
 

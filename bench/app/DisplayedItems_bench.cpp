@@ -41,7 +41,7 @@ struct Fixture {
         model->sessionItems().rebuildSearchCachesIfNeeded();
         QElapsedTimer timer;
         timer.start();
-        while (model->sessionItems().cachedSearchTextByItemID().size() != static_cast<std::size_t>(count) &&
+        while (model->sessionItems().cachedSearchTextCount() != static_cast<std::size_t>(count) &&
                timer.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

@@ -506,7 +506,7 @@ TEST_F(BrowserModelTest, SearchDefaultsChangeIsHandledOnTheMainThread)
 TEST_F(BrowserModelTest, SearchTextRebuildSurvivesAnItemPatch)
 {
     model->sessionItems().rebuildSearchCachesIfNeeded();
-    waitFor([&] { return model->sessionItems().cachedSearchTextByItemID().size() == items.size(); });
+    waitFor([&] { return model->sessionItems().cachedSearchTextCount() == items.size(); });
 
     // Two items change; the catalog edit starts a rebuild, and one item is patched before it lands.
     session.changeItems([](std::vector<BrowserItem> &all) {
@@ -527,7 +527,7 @@ TEST_F(BrowserModelTest, SearchTextRebuildSurvivesAnItemPatch)
 TEST_F(BrowserModelTest, RepeatedSortsAndSearchesFollowEveryChangeOfTheirInputs)
 {
     model->sessionItems().rebuildSearchCachesIfNeeded();
-    waitFor([&] { return model->sessionItems().cachedSearchTextByItemID().size() == items.size(); });
+    waitFor([&] { return model->sessionItems().cachedSearchTextCount() == items.size(); });
     model->displayed().setSortKey(BrowserSortKey::fileName);
     EXPECT_EQ(shownTitles(), (QStringList{"Beach", "Clip", "Hill", "Seahorse"}));
     model->displayed().setSortAscending(false);

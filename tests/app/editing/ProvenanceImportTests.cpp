@@ -146,8 +146,8 @@ TEST_F(ProvenanceImport, AnImportAndItsUndoReachSearchAndTheAIMediaSet)
         ImageProvenanceRefreshModel::refreshBatch(inputs, false, C2PAProvenanceService{}, std::stop_token{});
     const Uuid first = window.item(0).id;
     const auto findsPrompt = [&] {
-        const std::string *text = caches.cachedSearchText(first);
-        return text && text->find("lake at dawn") != std::string::npos;
+        const std::optional<std::string_view> text = caches.cachedSearchText(first);
+        return text && text->find("lake at dawn") != std::string_view::npos;
     };
     ASSERT_FALSE(findsPrompt());
 
@@ -234,7 +234,7 @@ TEST_F(ProvenanceImport, ASearchStraightAfterTheImportFindsWhatItBrought)
         window.session().setItems(items);
         BrowserSessionItems &caches = window.browser().sessionItems();
         ASSERT_TRUE(testing::waitUntil([&] {
-            return !caches.requestedSearchCacheBuildID() && caches.cachedSearchTextByItemID().size() == items.size();
+            return !caches.requestedSearchCacheBuildID() && caches.cachedSearchTextCount() == items.size();
         }));
         std::vector<ImageProvenanceRefreshResult> results;
         for (const auto &[index, caption] : {std::pair{0, "A Lake AT Dawn"}, {1, "Caf\u00E9 \u00C5ngstr\u00F6m"}}) {
