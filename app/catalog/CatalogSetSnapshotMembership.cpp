@@ -107,8 +107,6 @@ CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &i
         return *found;
     };
     for (std::size_t index = 0; index < items.size(); ++index) {
-        if (index + ItemIDPositions::prefetchDistance < items.size())
-            positionByID.prefetch(items[index + ItemIDPositions::prefetchDistance].id);
         BrowserItem &item = items[index];
         const std::optional<std::int64_t> match = positionByID.find(item.id);
         if (!match)

@@ -9,7 +9,6 @@ namespace pondlark {
 
 namespace {
 std::atomic<bool> keepsFlat{true};
-std::atomic<bool> prefetchesSlots{true};
 } // namespace
 
 void setKeepsItemIDPositionsFlat(bool on)
@@ -17,13 +16,7 @@ void setKeepsItemIDPositionsFlat(bool on)
     keepsFlat.store(on, std::memory_order_relaxed);
 }
 
-void setPrefetchesItemIDPositions(bool on)
-{
-    prefetchesSlots.store(on, std::memory_order_relaxed);
-}
-
-ItemIDPositions::ItemIDPositions(std::size_t expected)
-    : flat_(keepsFlat.load(std::memory_order_relaxed)), prefetches_(prefetchesSlots.load(std::memory_order_relaxed))
+ItemIDPositions::ItemIDPositions(std::size_t expected) : flat_(keepsFlat.load(std::memory_order_relaxed))
 {
     if (!flat_) {
         nodes_.reserve(expected);
@@ -36,7 +29,7 @@ ItemIDPositions::ItemIDPositions(std::size_t expected)
     shift_ = 64 - std::countr_zero(size);
 }
 
-std::size_t ItemIDPositions::homeSlotOf(const Uuid &id) const
+std::size_t ItemIDPositions::slotOf(const Uuid &id) const
 {
     // The high bits of the product depend on every bit of both halves, whichever bytes the
     // identifiers of a catalog differ in.
@@ -45,12 +38,7 @@ std::size_t ItemIDPositions::homeSlotOf(const Uuid &id) const
     std::memcpy(&first, id.bytes().data(), sizeof first);
     std::memcpy(&second, id.bytes().data() + sizeof first, sizeof second);
     const std::uint64_t mixed = (first ^ (second * 0x9E3779B97F4A7C15ULL)) * 0xD6E8FEB86659FD93ULL;
-    return std::size_t(mixed >> shift_);
-}
-
-std::size_t ItemIDPositions::slotOf(const Uuid &id) const
-{
-    std::size_t slot = homeSlotOf(id);
+    std::size_t slot = std::size_t(mixed >> shift_);
     while (slots_[slot].position >= 0 && slots_[slot].id != id)
         slot = (slot + 1) & mask_;
     return slot;
@@ -92,20 +80,12 @@ std::optional<std::int64_t> ItemIDPositions::find(const Uuid &id) const
     return slot.position >= 0 ? std::optional(slot.position) : std::nullopt;
 }
 
-void ItemIDPositions::prefetch(const Uuid &id) const
-{
-    if (flat_ && prefetches_)
-        __builtin_prefetch(&slots_[homeSlotOf(id)]);
-}
-
 DistinctItemIDs::DistinctItemIDs(const std::vector<Uuid> &ids) : positions_(ids.size())
 {
     ids_.reserve(ids.size());
-    for (std::size_t index = 0; index < ids.size(); ++index) {
-        if (index + ItemIDPositions::prefetchDistance < ids.size())
-            positions_.prefetch(ids[index + ItemIDPositions::prefetchDistance]);
-        if (positions_.insert(ids[index], std::int64_t(ids_.size())))
-            ids_.push_back(ids[index]);
+    for (const Uuid &id : ids) {
+        if (positions_.insert(id, std::int64_t(ids_.size())))
+            ids_.push_back(id);
     }
 }
 

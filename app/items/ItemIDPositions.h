@@ -15,10 +15,6 @@ namespace pondlark {
 // Speed switch, on by default: the table is one flat array; off, a node-based hash map. Process-wide;
 // benchmarks turn it off to measure what it gains.
 void setKeepsItemIDPositionsFlat(bool on);
-// Speed switch, on by default: a command that looks up a run of identifiers asks for the slots of
-// those a few steps ahead, so that the flat table's memory (far larger than a cache for a catalog
-// of this size) is on its way while the current one is probed. Process-wide, as above.
-void setPrefetchesItemIDPositions(bool on);
 
 class ItemIDPositions {
 public:
@@ -27,22 +23,16 @@ public:
     // The first position given for each identifier is kept; false when it was there already.
     bool insert(const Uuid &id, std::int64_t position);
     std::optional<std::int64_t> find(const Uuid &id) const;
-    // Starts loading the slot where a later insert or find of the identifier begins; only a hint.
-    void prefetch(const Uuid &id) const;
-    // How far ahead of the current identifier a run of lookups asks for slots.
-    static constexpr std::size_t prefetchDistance = 16;
 
 private:
     struct Slot {
         Uuid id;
         std::int64_t position = -1; // none
     };
-    std::size_t homeSlotOf(const Uuid &id) const;
     std::size_t slotOf(const Uuid &id) const;
     void grow();
 
     bool flat_;
-    bool prefetches_;
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
     int shift_ = 64;

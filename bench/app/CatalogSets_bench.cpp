@@ -267,15 +267,12 @@ void BM_DeleteSetReference(benchmark::State &state)
 
 // The rows with "Nodes" keep the displayed identifiers' positions in a hash map of one node per
 // identifier instead of one flat table; those with "Lowercased" tell the items' spellings of the
-// saved set through lower-cased texts, made once per distinct text, instead of in place; those with
-// "NoPrefetch" probe the flat table without asking for the slots ahead.
-void saveResults(benchmark::State &state, bool allLists, bool nodes = false, bool lowercased = false,
-                 bool noPrefetch = false)
+// saved set through lower-cased texts, made once per distinct text, instead of in place.
+void saveResults(benchmark::State &state, bool allLists, bool nodes = false, bool lowercased = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
     setKeepsItemIDPositionsFlat(!nodes);
-    setPrefetchesItemIDPositions(!noPrefetch);
     setReadsASCIISetPathsInPlace(!lowercased);
     w.reset();
     for (auto _ : state) {
@@ -289,7 +286,6 @@ void saveResults(benchmark::State &state, bool allLists, bool nodes = false, boo
     }
     buildAllLists(w, false);
     setKeepsItemIDPositionsFlat(true);
-    setPrefetchesItemIDPositions(true);
     setReadsASCIISetPathsInPlace(true);
 }
 
@@ -297,7 +293,6 @@ void BM_SaveResults(benchmark::State &state) { saveResults(state, false); }
 void BM_SaveResultsAllLists(benchmark::State &state) { saveResults(state, true); }
 void BM_SaveResultsNodes(benchmark::State &state) { saveResults(state, false, true); }
 void BM_SaveResultsLowercased(benchmark::State &state) { saveResults(state, false, false, true); }
-void BM_SaveResultsNoPrefetch(benchmark::State &state) { saveResults(state, false, false, false, true); }
 
 // The set and its position written into every item.
 void BM_SaveResultsReference(benchmark::State &state)
@@ -349,7 +344,6 @@ BENCHMARK(BM_SaveResults)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsAllLists)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsNodes)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsLowercased)->Apply(resetEachRun);
-BENCHMARK(BM_SaveResultsNoPrefetch)->Apply(resetEachRun);
 
 } // namespace
 
