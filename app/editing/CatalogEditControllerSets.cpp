@@ -375,19 +375,19 @@ void CatalogEditController::deleteCatalogSetNow(const QString &path)
     const double now = catalogNow();
     const bool sharesKept = sharesKeptCatalogSetLists();
     QHash<QStringList, QStringList> keptLists;
+    // The sets a list keeps, its first gone one found already.
+    const auto keptOf = [&](const QStringList &sets, QStringList::const_iterator gone) {
+        QStringList kept;
+        kept.reserve(sets.size() - 1);
+        kept.append(sets.cbegin(), gone);
+        std::copy_if(gone + 1, sets.cend(), std::back_inserter(kept), [&](const QString &set) { return !inTree(set); });
+        return kept;
+    };
     changeItemSetsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
         for (BrowserItem &item : items) {
             // Each set tested once: the kept ones are copied only when some set goes.
             const auto firstGone = std::ranges::find_if(std::as_const(item.catalogSets), inTree);
             if (firstGone != item.catalogSets.cend()) {
-                const auto keptOf = [&](const QStringList &sets, QStringList::const_iterator gone) {
-                    QStringList kept;
-                    kept.reserve(sets.size() - 1);
-                    kept.append(sets.cbegin(), gone);
-                    std::copy_if(gone + 1, sets.cend(), std::back_inserter(kept),
-                                 [&](const QString &set) { return !inTree(set); });
-                    return kept;
-                };
                 if (sharesKept) {
                     auto found = keptLists.constFind(item.catalogSets);
                     if (found == keptLists.constEnd())
@@ -396,12 +396,11 @@ void CatalogEditController::deleteCatalogSetNow(const QString &path)
                 } else {
                     item.catalogSets = keptOf(item.catalogSets, firstGone);
                 }
-                removeCatalogSetSubtree(item.catalogSetSortIndexes, test);
                 ItemEditSnapshots::markChanged(item, now);
                 changed = true;
-            } else {
-                removeCatalogSetSubtree(item.catalogSetSortIndexes, test);
             }
+            // Also an item that holds none of the sets may keep a position in one.
+            removeCatalogSetSubtree(item.catalogSetSortIndexes, test);
         }
     });
 
