@@ -135,15 +135,16 @@ void BrowserSelection::navigateToItem(const Uuid &id, bool extend)
 
 std::optional<Uuid> BrowserSelection::visibleNavigationNeighbor(std::int64_t step) const
 {
-    if (visibleNavigationItemIDs_.empty())
+    const std::vector<Uuid> &ids = visibleNavigationItemIDs();
+    if (ids.empty())
         return std::nullopt;
     std::int64_t current = 0;
     if (selectedItemID_) {
-        if (const auto found = visibleNavigationIndexByItemID_.find(*selectedItemID_);
-            found != visibleNavigationIndexByItemID_.end())
+        const auto &indexByID = visibleNavigationIndexByItemID();
+        if (const auto found = indexByID.find(*selectedItemID_); found != indexByID.end())
             current = found->second;
     }
-    return visibleNavigationItemIDs_[std::size_t(clampedPosition(current + step, visibleNavigationItemIDs_.size()))];
+    return ids[std::size_t(clampedPosition(current + step, ids.size()))];
 }
 
 void BrowserSelection::moveSelection(std::int64_t step, bool extend)
@@ -570,13 +571,24 @@ void BrowserSelection::setPreviewItemID(std::optional<Uuid> id)
     assign(previewItemID_, std::move(id));
 }
 
+void BrowserSelection::setVisibleNavigationItems(std::shared_ptr<const BrowserDisplayedItemsSnapshot> shown)
+{
+    if (!shown)
+        shown = std::make_shared<const BrowserDisplayedItemsSnapshot>();
+    if (shown->itemIDs == visibleNavigation_->itemIDs) {
+        visibleNavigation_ = std::move(shown);
+        return;
+    }
+    assign(visibleNavigation_, std::move(shown));
+}
+
 void BrowserSelection::setVisibleNavigationItems(std::vector<Uuid> ids,
                                                     std::unordered_map<Uuid, std::int64_t> indexByID)
 {
-    if (ids == visibleNavigationItemIDs_)
-        return;
-    assign(visibleNavigationItemIDs_, std::move(ids));
-    assign(visibleNavigationIndexByItemID_, std::move(indexByID));
+    auto shown = std::make_shared<BrowserDisplayedItemsSnapshot>();
+    shown->itemIDs = std::move(ids);
+    shown->indexByItemID = std::move(indexByID);
+    setVisibleNavigationItems(std::shared_ptr<const BrowserDisplayedItemsSnapshot>(std::move(shown)));
 }
 
 std::optional<QString> BrowserSelection::currentViewRemovalLabel() const

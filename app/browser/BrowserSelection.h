@@ -3,6 +3,7 @@
 // loaded metadata. One part of CatalogBrowserModel, which owns it; main thread only.
 #pragma once
 
+#include "browser/BrowserDisplayedItemsSnapshot.h"
 #include "browser/BrowserModelPart.h"
 #include "browser/BrowserStateSnapshot.h"
 #include "browser/MatrixNavigationCell.h"
@@ -88,11 +89,15 @@ public:
     void requestScroll(const Uuid &id);
     // Asks for the scroll on the next turn of the event loop, once the current update is done.
     void requestScrollLater(const Uuid &id);
+    // The displayed identifiers and their positions, kept as the displayed snapshot holds them
+    // rather than copied; the newest snapshot is kept even when its identifiers are the ones held,
+    // so that an older one's items are not kept alive beside it.
+    void setVisibleNavigationItems(std::shared_ptr<const BrowserDisplayedItemsSnapshot> shown);
     void setVisibleNavigationItems(std::vector<Uuid> ids, std::unordered_map<Uuid, std::int64_t> indexByID);
-    const std::vector<Uuid> &visibleNavigationItemIDs() const { return visibleNavigationItemIDs_; }
+    const std::vector<Uuid> &visibleNavigationItemIDs() const { return visibleNavigation_->itemIDs; }
     const std::unordered_map<Uuid, std::int64_t> &visibleNavigationIndexByItemID() const
     {
-        return visibleNavigationIndexByItemID_;
+        return visibleNavigation_->indexByItemID;
     }
     std::optional<QString> currentViewRemovalLabel() const;
     const std::optional<Uuid> &browserReturnItemID() const { return browserReturnItemID_; }
@@ -143,8 +148,8 @@ private:
     // Selection, presentation entries and view modes of the browser commands.
     std::optional<Uuid> browserReturnItemID_;
     std::optional<Uuid> previewItemID_;
-    std::vector<Uuid> visibleNavigationItemIDs_;
-    std::unordered_map<Uuid, std::int64_t> visibleNavigationIndexByItemID_;
+    std::shared_ptr<const BrowserDisplayedItemsSnapshot> visibleNavigation_ =
+        std::make_shared<const BrowserDisplayedItemsSnapshot>();
     // The displayed revision and selection generation at which every selected item was displayed.
     std::optional<std::pair<std::int64_t, std::int64_t>> selectionKnownDisplayed_;
     std::optional<DisplayedListKey> prunedDisplayedList_;

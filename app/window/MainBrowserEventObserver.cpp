@@ -56,8 +56,7 @@ void MainBrowserEventObserver::evaluate(CatalogBrowserModel &browser, const Brow
     if (!hasAppeared_) {
         hasAppeared_ = true;
         showVisibleItems(browser, snapshot);
-    } else if (snapshot.revision != seenSnapshotRevision_ &&
-               snapshot.itemIDs != browser.selection().visibleNavigationItemIDs()) {
+    } else if (snapshot.revision != seenSnapshotRevision_) {
         showVisibleItems(browser, snapshot);
     }
     seenSnapshotRevision_ = snapshot.revision;
@@ -90,7 +89,13 @@ void MainBrowserEventObserver::evaluate(CatalogBrowserModel &browser, const Brow
 void MainBrowserEventObserver::showVisibleItems(CatalogBrowserModel &browser,
                                                 const BrowserDisplayedItemsSnapshot &snapshot)
 {
-    browser.selection().setVisibleNavigationItems(snapshot.itemIDs, snapshot.indexByItemID);
+    // The window's own snapshot is shared; any other is copied without its items.
+    std::shared_ptr<const BrowserDisplayedItemsSnapshot> shown = browser.displayed().displayedItemsCache().sharedSnapshot();
+    if (shown.get() != &snapshot) {
+        browser.selection().setVisibleNavigationItems(snapshot.itemIDs, snapshot.indexByItemID);
+        return;
+    }
+    browser.selection().setVisibleNavigationItems(std::move(shown));
 }
 
 void MainBrowserEventObserver::viewModeChanged(CatalogBrowserModel &browser, BrowserViewMode mode,

@@ -159,6 +159,18 @@ TEST_F(Observers, TheKeyboardSeesTheDisplayedItems)
     browser().filters().setVisibilityMode(CatalogVisibilityMode::visible);
     settle();
     EXPECT_EQ(browser().selection().visibleNavigationItemIDs().size(), 2u);
+
+    // The keyboard reads the displayed snapshot's own lists, and takes each new snapshot, also one
+    // that shows the same items in the same order, so that no older one stays alive for it.
+    const std::weak_ptr<const BrowserDisplayedItemsSnapshot> before = browser().displayed().sharedDisplayedSnapshot();
+    EXPECT_EQ(browser().selection().visibleNavigationItemIDs().data(), before.lock()->itemIDs.data());
+    browser().noteCatalogChanged();
+    settle();
+    const auto after = browser().displayed().sharedDisplayedSnapshot();
+    ASSERT_NE(after.get(), before.lock().get());
+    EXPECT_EQ(after->itemIDs.size(), 2u);
+    EXPECT_EQ(browser().selection().visibleNavigationItemIDs().data(), after->itemIDs.data());
+    EXPECT_TRUE(before.expired());
 }
 
 TEST(ContentRegionDrop, LogLinesQuoteEveryReceivedName)
