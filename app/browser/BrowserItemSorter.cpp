@@ -1,7 +1,7 @@
 // Sorting a window's items by key, similarity rank or duplicate group, always totally.
 #include "browser/BrowserItemSorter.h"
 
-#include "database/ParallelFor.h"
+#include "items/ItemSlices.h"
 #include "items/BrowserText.h"
 #include "records/UnicodeText.h"
 
@@ -447,11 +447,8 @@ BrowserItemSorter::sortTexts(std::span<const BrowserItem *const> items) const
 {
     std::vector<std::optional<BrowserSortText>> texts(items.size());
     // Collation dominates a text sort; each item's key is independent of the others'.
-    constexpr std::size_t itemsPerSlice = 4096;
-    const std::size_t slices = (items.size() + itemsPerSlice - 1) / itemsPerSlice;
-    parallelFor(slices, physicalCoreCount(), [&](std::size_t slice) {
-        const std::size_t end = std::min(items.size(), (slice + 1) * itemsPerSlice);
-        for (std::size_t i = slice * itemsPerSlice; i < end; ++i) {
+    forEachItemSlice(items.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
             if (std::optional<std::string> text = value(*items[i], sortKey).text)
                 texts[i] = keyed(std::move(*text));
         }

@@ -10,6 +10,7 @@
 #include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
+#include "items/ItemSlices.h"
 #include "metadata/HeuristicAIOriginAssessment.h"
 #include "platform/UserDefaults.h"
 #include "presentations/PresentationRecordConversions.h"
@@ -353,10 +354,11 @@ void BrowserSessionItems::refreshCatalogSetCaches(bool cachesWereCurrent)
     derivedCachesPendingGeneration_ = generation;
     const std::vector<BrowserItem> &items = model_.session().items();
     // The sets are all the build reads: shared lists, copied without their texts.
-    std::vector<QStringList> itemSets;
-    itemSets.reserve(items.size());
-    for (const BrowserItem &item : items)
-        itemSets.push_back(item.catalogSets);
+    std::vector<QStringList> itemSets(items.size());
+    forEachItemSlice(items.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index)
+            itemSets[index] = items[index].catalogSets;
+    });
     QPointer<CatalogBrowserModel> weak(&model_);
     QThreadPool::globalInstance()->start(
         [weak, generation, library = model_.session().catalogSetLibrary(), itemSets = std::move(itemSets),

@@ -2,10 +2,14 @@
 #include "catalog/CatalogSetSnapshotMembership.h"
 
 #include "items/BrowserText.h"
+#include "items/ItemSlices.h"
 #include "legacy/CatalogPathCollections.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <atomic>
 
 
 namespace pondlark {
@@ -93,39 +97,55 @@ CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &i
                                                      const QStringList &libraryPaths)
 {
     CatalogSetMembershipChange change;
-    std::vector<bool> idFound(itemIDs.size(), false);
+    // Set by whichever slice meets an ID first: an ID two items share counts once.
+    std::vector<std::atomic<bool>> idFound(itemIDs.size());
     const ItemIDPositions &positionByID = itemIDs.positions();
     const QString lowercasedSet = lowercasedText(setPath);
-    // Answered once per distinct text.
-    QHash<QString, bool> spellsSet;
-    const auto isSet = [&](const QString &set) {
-        if (const std::optional<bool> equal = asciiTextsEqualLowercased(set, setPath))
-            return *equal;
-        auto found = spellsSet.constFind(set);
-        if (found == spellsSet.constEnd())
-            found = spellsSet.insert(set, lowercasedText(set) == lowercasedSet);
-        return *found;
+    const std::size_t slices = (items.size() + itemsPerSlice - 1) / itemsPerSlice;
+    // Each slice's positions in item order; the slices in order make the whole list.
+    std::vector<std::vector<std::size_t>> slicePositions(slices);
+    std::atomic<std::size_t> foundIDCount{0};
+    const auto changeSlice = [&](std::size_t begin, std::size_t end) {
+        // Answered once per distinct text, in each slice.
+        QHash<QString, bool> spellsSet;
+        const auto isSet = [&](const QString &set) {
+            if (const std::optional<bool> equal = asciiTextsEqualLowercased(set, setPath))
+                return *equal;
+            auto found = spellsSet.constFind(set);
+            if (found == spellsSet.constEnd())
+                found = spellsSet.insert(set, lowercasedText(set) == lowercasedSet);
+            return *found;
+        };
+        std::vector<std::size_t> &positions = slicePositions[begin / itemsPerSlice];
+        std::size_t found = 0;
+        for (std::size_t index = begin; index < end; ++index) {
+            BrowserItem &item = items[index];
+            const std::optional<std::int64_t> match = positionByID.find(item.id);
+            if (!match)
+                continue;
+            positions.push_back(index);
+            if (!idFound[std::size_t(*match)].exchange(true, std::memory_order_relaxed))
+                ++found;
+            if (add) {
+                const bool holds = std::ranges::any_of(item.catalogSets, isSet);
+                if (!holds)
+                    item.catalogSets.append(setPath);
+                item.catalogSetSortIndexes[setPath] = *match;
+            } else {
+                item.catalogSets.removeAll(setPath);
+                item.catalogSetSortIndexes.erase(setPath);
+            }
+        }
+        foundIDCount.fetch_add(found, std::memory_order_relaxed);
     };
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        BrowserItem &item = items[index];
-        const std::optional<std::int64_t> match = positionByID.find(item.id);
-        if (!match)
-            continue;
-        change.positions.push_back(index);
-        if (!idFound[std::size_t(*match)]) {
-            idFound[std::size_t(*match)] = true;
-            ++change.foundIDCount;
-        }
-        if (add) {
-            const bool holds = std::ranges::any_of(item.catalogSets, isSet);
-            if (!holds)
-                item.catalogSets.append(setPath);
-            item.catalogSetSortIndexes[setPath] = *match;
-        } else {
-            item.catalogSets.removeAll(setPath);
-            item.catalogSetSortIndexes.erase(setPath);
-        }
-    }
+    forEachItemSlice(items.size(), changeSlice);
+    change.foundIDCount = foundIDCount.load();
+    std::size_t positionCount = 0;
+    for (const std::vector<std::size_t> &positions : slicePositions)
+        positionCount += positions.size();
+    change.positions.reserve(positionCount);
+    for (const std::vector<std::size_t> &positions : slicePositions)
+        change.positions.insert(change.positions.end(), positions.begin(), positions.end());
     if (add) {
         for (const QString &path : libraryPaths) {
             const QString lowercased = lowercasedText(path);

@@ -3,6 +3,7 @@
 #include "editing/CatalogEditController.h"
 
 #include "browser/CatalogBrowserModel.h"
+#include "items/ItemSlices.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/PerformanceDiagnostics.h"
@@ -18,6 +19,8 @@
 #include "records/CatalogTime.h"
 
 #include <QHash>
+
+#include <atomic>
 
 namespace pondlark {
 
@@ -292,20 +295,30 @@ void CatalogEditController::applyCatalogSetPathChange(const QString &oldPath, co
     addCatalogSetLibraryPath(newPath);
     const bool libraryChanged = session->catalogSetLibrary() != before;
 
-    bool changed = false;
+    std::atomic<bool> anyChanged{false};
     const double now = catalogNow();
     changeItemSetsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
-        for (BrowserItem &item : items) {
-            SetPathRebase::List sets = rebase.list(item.catalogSets);
-            if (!sets.changed)
-                continue;
-            item.catalogSets = std::move(sets.paths);
-            // Keys that land on one path keep the first one's position.
-            rekeyMap(item.catalogSetSortIndexes, rebase);
-            ItemEditSnapshots::markChanged(item, now);
-            changed = true;
-        }
+        forEachItemSlice(items.size(), [&](std::size_t begin, std::size_t end) {
+            // Each slice with a rebase of its own, which remembers its answers; the items are apart
+            // from one another.
+            SetPathRebase sliceRebase = rebase;
+            bool changed = false;
+            for (std::size_t index = begin; index < end; ++index) {
+                BrowserItem &item = items[index];
+                SetPathRebase::List sets = sliceRebase.list(item.catalogSets);
+                if (!sets.changed)
+                    continue;
+                item.catalogSets = std::move(sets.paths);
+                // Keys that land on one path keep the first one's position.
+                rekeyMap(item.catalogSetSortIndexes, sliceRebase);
+                ItemEditSnapshots::markChanged(item, now);
+                changed = true;
+            }
+            if (changed)
+                anyChanged.store(true, std::memory_order_relaxed);
+        });
     });
+    const bool changed = anyChanged.load();
 
     const SidebarFacet &active = browser.filters().activeSidebarFacet();
     if (active.kind == SidebarFacet::Kind::catalogSet) {
@@ -332,9 +345,17 @@ void CatalogEditController::deleteCatalogSet(const QString &givenPath)
     if (!path)
         return;
     const std::optional<Uuid> sessionID = sessionIDOf(session);
-    CatalogSetTreeTest inTree(*path);
-    const auto items = std::int64_t(
-        std::ranges::count_if(session->items(), [&](const BrowserItem &item) { return inTree.holdsAnyOf(item.catalogSets); }));
+    const CatalogSetTreeTest inTree(*path);
+    const std::vector<BrowserItem> &held = session->items();
+    std::atomic<std::int64_t> counted{0};
+    forEachItemSlice(held.size(), [&](std::size_t begin, std::size_t end) {
+        // Each slice with a test of its own: the test remembers its answers.
+        CatalogSetTreeTest sliceTest = inTree;
+        const auto inSlice = std::count_if(held.begin() + std::ptrdiff_t(begin), held.begin() + std::ptrdiff_t(end),
+                                           [&](const BrowserItem &item) { return sliceTest.holdsAnyOf(item.catalogSets); });
+        counted.fetch_add(std::int64_t(inSlice), std::memory_order_relaxed);
+    });
+    const std::int64_t items = counted.load();
     std::int64_t nested = 0;
     for (const QString &known : browser.sessionItems().cachedCatalogSetPaths()) {
         if (isSameOrDescendantCatalogSetPath(known, *path) && !equalIgnoringCase(known, *path))
@@ -371,38 +392,50 @@ void CatalogEditController::deleteCatalogSetNow(const QString &path)
     const bool libraryChanged = library.size() != listed;
     commitLibrary(browser, *session, std::move(library));
 
-    bool changed = false;
+    std::atomic<bool> anyChanged{false};
     const double now = catalogNow();
     const bool sharesKept = sharesKeptCatalogSetLists();
-    QHash<QStringList, QStringList> keptLists;
-    // The sets a list keeps, its first gone one found already.
-    const auto keptOf = [&](const QStringList &sets, QStringList::const_iterator gone) {
-        QStringList kept;
-        kept.reserve(sets.size() - 1);
-        kept.append(sets.cbegin(), gone);
-        std::copy_if(gone + 1, sets.cend(), std::back_inserter(kept), [&](const QString &set) { return !inTree(set); });
-        return kept;
-    };
     changeItemSetsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
-        for (BrowserItem &item : items) {
-            // Each set tested once: the kept ones are copied only when some set goes.
-            const auto firstGone = std::ranges::find_if(std::as_const(item.catalogSets), inTree);
-            if (firstGone != item.catalogSets.cend()) {
-                if (sharesKept) {
-                    auto found = keptLists.constFind(item.catalogSets);
-                    if (found == keptLists.constEnd())
-                        found = keptLists.insert(item.catalogSets, keptOf(item.catalogSets, firstGone));
-                    item.catalogSets = *found;
-                } else {
-                    item.catalogSets = keptOf(item.catalogSets, firstGone);
+        forEachItemSlice(items.size(), [&](std::size_t begin, std::size_t end) {
+            // Each slice with a test and kept lists of its own; the items are apart from one another
+            // (their shared texts and lists count references atomically).
+            CatalogSetTreeTest sliceTest = test;
+            const auto inSliceTree = [&](const QString &set) { return sliceTest(set); };
+            QHash<QStringList, QStringList> keptLists;
+            // The sets a list keeps, its first gone one found already.
+            const auto keptOf = [&](const QStringList &sets, QStringList::const_iterator gone) {
+                QStringList kept;
+                kept.reserve(sets.size() - 1);
+                kept.append(sets.cbegin(), gone);
+                std::copy_if(gone + 1, sets.cend(), std::back_inserter(kept),
+                             [&](const QString &set) { return !inSliceTree(set); });
+                return kept;
+            };
+            bool changed = false;
+            for (std::size_t index = begin; index < end; ++index) {
+                BrowserItem &item = items[index];
+                // Each set tested once: the kept ones are copied only when some set goes.
+                const auto firstGone = std::ranges::find_if(std::as_const(item.catalogSets), inSliceTree);
+                if (firstGone != item.catalogSets.cend()) {
+                    if (sharesKept) {
+                        auto found = keptLists.constFind(item.catalogSets);
+                        if (found == keptLists.constEnd())
+                            found = keptLists.insert(item.catalogSets, keptOf(item.catalogSets, firstGone));
+                        item.catalogSets = *found;
+                    } else {
+                        item.catalogSets = keptOf(item.catalogSets, firstGone);
+                    }
+                    ItemEditSnapshots::markChanged(item, now);
+                    changed = true;
                 }
-                ItemEditSnapshots::markChanged(item, now);
-                changed = true;
+                // Also an item that holds none of the sets may keep a position in one.
+                removeCatalogSetSubtree(item.catalogSetSortIndexes, sliceTest);
             }
-            // Also an item that holds none of the sets may keep a position in one.
-            removeCatalogSetSubtree(item.catalogSetSortIndexes, test);
-        }
+            if (changed)
+                anyChanged.store(true, std::memory_order_relaxed);
+        });
     });
+    const bool changed = anyChanged.load();
 
     const SidebarFacet &active = browser.filters().activeSidebarFacet();
     if (!facetIsOutsideCatalogSetTree(active, path))

@@ -14,6 +14,7 @@
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/LocalItemWrites.h"
 #include "items/ItemIDPositions.h"
+#include "items/ItemSlices.h"
 #include "items/SharedStorageMemo.h"
 #include "platform/UndoManager.h"
 #include "shell/MainWindowControllers.h"
@@ -65,8 +66,13 @@ struct Window {
         browser().noteCatalogChanged();
         settle();
     }
-    // The derived caches an edit starts are built before the next measurement.
-    void settle() { bench::settleEvents(); }
+    // The derived caches an edit starts are built before the next measurement, and the displayed
+    // items computed, as the window showing them does after every change.
+    void settle()
+    {
+        bench::settleEvents();
+        (void)browser().displayed().displayedSnapshot();
+    }
     std::vector<std::size_t> spreadIndexes() const
     {
         std::vector<std::size_t> indexes;
@@ -191,12 +197,14 @@ void buildAllLists(Window &w, bool all)
 }
 
 // The rows with "ByText" find every set text and list by its text alone, hashed and compared for
-// each item, instead of first by the storage the items' copies share.
-void renameSet(benchmark::State &state, bool allLists, bool byText = false)
+// each item, instead of first by the storage the items' copies share. Those with "OneCore", here
+// and below, rewrite the items on one thread instead of in slices on every core.
+void renameSet(benchmark::State &state, bool allLists, bool byText = false, bool oneCore = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
     setRemembersBySharedStorage(!byText);
+    setSpreadsItemWorkOverCores(!oneCore);
     w.reset();
     bool there = false;
     for (auto _ : state) {
@@ -210,11 +218,13 @@ void renameSet(benchmark::State &state, bool allLists, bool byText = false)
     }
     buildAllLists(w, false);
     setRemembersBySharedStorage(true);
+    setSpreadsItemWorkOverCores(true);
 }
 
 void BM_RenameSet(benchmark::State &state) { renameSet(state, false); }
 void BM_RenameSetAllLists(benchmark::State &state) { renameSet(state, true); }
 void BM_RenameSetByText(benchmark::State &state) { renameSet(state, false, true); }
+void BM_RenameSetOneCore(benchmark::State &state) { renameSet(state, false, false, true); }
 
 // Every item's set list replaced by a list made before.
 void BM_RenameSetReference(benchmark::State &state)
@@ -230,12 +240,14 @@ void BM_RenameSetReference(benchmark::State &state)
 // lower-cased form, made once per distinct text, instead of reading a text of ASCII in place.
 // Those with "EachList" make the kept sets of every item in a list of its own instead of sharing
 // one per distinct list.
-void deleteSet(benchmark::State &state, bool allLists, bool normalized = false, bool eachList = false)
+void deleteSet(benchmark::State &state, bool allLists, bool normalized = false, bool eachList = false,
+               bool oneCore = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
     setReadsASCIISetPathsInPlace(!normalized);
     setSharesKeptCatalogSetLists(!eachList);
+    setSpreadsItemWorkOverCores(!oneCore);
     for (auto _ : state) {
         state.PauseTiming();
         w.reset();
@@ -246,12 +258,14 @@ void deleteSet(benchmark::State &state, bool allLists, bool normalized = false, 
     buildAllLists(w, false);
     setReadsASCIISetPathsInPlace(true);
     setSharesKeptCatalogSetLists(true);
+    setSpreadsItemWorkOverCores(true);
 }
 
 void BM_DeleteSet(benchmark::State &state) { deleteSet(state, false); }
 void BM_DeleteSetAllLists(benchmark::State &state) { deleteSet(state, true); }
 void BM_DeleteSetNormalized(benchmark::State &state) { deleteSet(state, false, true); }
 void BM_DeleteSetEachList(benchmark::State &state) { deleteSet(state, false, false, true); }
+void BM_DeleteSetOneCore(benchmark::State &state) { deleteSet(state, false, false, false, true); }
 
 void BM_DeleteSetReference(benchmark::State &state)
 {
@@ -268,12 +282,14 @@ void BM_DeleteSetReference(benchmark::State &state)
 // The rows with "Nodes" keep the displayed identifiers' positions in a hash map of one node per
 // identifier instead of one flat table; those with "Lowercased" tell the items' spellings of the
 // saved set through lower-cased texts, made once per distinct text, instead of in place.
-void saveResults(benchmark::State &state, bool allLists, bool nodes = false, bool lowercased = false)
+void saveResults(benchmark::State &state, bool allLists, bool nodes = false, bool lowercased = false,
+                 bool oneCore = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
     setKeepsItemIDPositionsFlat(!nodes);
     setReadsASCIISetPathsInPlace(!lowercased);
+    setSpreadsItemWorkOverCores(!oneCore);
     w.reset();
     for (auto _ : state) {
         w.edit().saveResultsAsCatalogSet();
@@ -287,12 +303,14 @@ void saveResults(benchmark::State &state, bool allLists, bool nodes = false, boo
     buildAllLists(w, false);
     setKeepsItemIDPositionsFlat(true);
     setReadsASCIISetPathsInPlace(true);
+    setSpreadsItemWorkOverCores(true);
 }
 
 void BM_SaveResults(benchmark::State &state) { saveResults(state, false); }
 void BM_SaveResultsAllLists(benchmark::State &state) { saveResults(state, true); }
 void BM_SaveResultsNodes(benchmark::State &state) { saveResults(state, false, true); }
 void BM_SaveResultsLowercased(benchmark::State &state) { saveResults(state, false, false, true); }
+void BM_SaveResultsOneCore(benchmark::State &state) { saveResults(state, false, false, false, true); }
 
 // The set and its position written into every item.
 void BM_SaveResultsReference(benchmark::State &state)
@@ -334,16 +352,19 @@ BENCHMARK(BM_RenameSetReference)->Apply(options);
 BENCHMARK(BM_RenameSet)->Apply(options);
 BENCHMARK(BM_RenameSetAllLists)->Apply(options);
 BENCHMARK(BM_RenameSetByText)->Apply(options);
+BENCHMARK(BM_RenameSetOneCore)->Apply(options);
 BENCHMARK(BM_DeleteSetReference)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSet)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSetAllLists)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSetNormalized)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSetEachList)->Apply(resetEachRun);
+BENCHMARK(BM_DeleteSetOneCore)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsReference)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResults)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsAllLists)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsNodes)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsLowercased)->Apply(resetEachRun);
+BENCHMARK(BM_SaveResultsOneCore)->Apply(resetEachRun);
 
 } // namespace
 
