@@ -308,11 +308,8 @@ BrowserSessionItems::DerivedCacheBuildRequest BrowserSessionItems::derivedCacheB
     if (withItems)
         request.items = model_.session().heldItemsCopy();
     if (withItems && !request.items) {
-        std::shared_ptr<std::vector<DerivedItemFields>> inputs = std::move(returnedDerivedCacheInputs_);
-        if (!inputs || !reusesDerivedCacheInputs_ || inputs.use_count() != 1)
-            inputs = std::make_shared<std::vector<DerivedItemFields>>();
-        fillDerivedCacheInputs(model_.session().items(), *inputs);
-        request.filledInputs = std::move(inputs);
+        request.filledInputs = std::make_shared<std::vector<DerivedItemFields>>();
+        fillDerivedCacheInputs(model_.session().items(), *request.filledInputs);
     }
     request.itemCount = static_cast<std::int64_t>(model_.session().items().size());
     request.requestedAtUptime = PerformanceDiagnostics::currentUptime();
@@ -427,19 +424,17 @@ void BrowserSessionItems::startDerivedCacheBuild(DerivedCacheBuildRequest reques
                             build(*request.filledInputs);
                     }
                     const std::int64_t itemCount = request.itemCount;
-                    // Filled inputs go back with the result, read to the end, for the next full
-                    // build to fill again; a shared copy is let go here.
+                    // The inputs are let go here, on this thread, with what they share.
                     request.items.reset();
+                    request.filledInputs.reset();
                     QMetaObject::invokeMethod(
                         QCoreApplication::instance(),
                         [weak, generation = request.generation, caches = std::move(caches),
                          aiMedia = std::move(aiMedia), requestedAt = request.requestedAtUptime, itemCount,
-                         incremental = request.incremental, inputs = std::move(request.filledInputs)]() mutable {
+                         incremental = request.incremental]() mutable {
                             if (!weak)
                                 return;
                             BrowserSessionItems &sessionItems = weak->sessionItems();
-                            if (inputs && sessionItems.reusesDerivedCacheInputs_)
-                                sessionItems.returnedDerivedCacheInputs_ = std::move(inputs);
                             sessionItems.applyDerivedCacheBuild(generation, std::move(caches), std::move(aiMedia),
                                                                 requestedAt, itemCount, incremental);
                         },

@@ -67,8 +67,7 @@ private:
         QStringList catalogSetLibrary;
         QStringList catalogFolderLibrary;
         // Only a full build reads the items, from a copy other work holds or else from the
-        // fields filled for this build alone, which go back for the next; an incremental build
-        // has its appended items.
+        // fields filled for this build alone; an incremental build has its appended items.
         std::shared_ptr<const std::vector<BrowserItem>> items;
         std::shared_ptr<std::vector<DerivedItemFields>> filledInputs;
         std::int64_t itemCount = 0;
@@ -156,17 +155,6 @@ public:
     // system; off, they are freed in place and the allocator keeps their pages.
     bool releasesReplacedSearchTexts() const { return releasesReplacedSearchTexts_; }
     void setReleasesReplacedSearchTexts(bool releases) { releasesReplacedSearchTexts_ = releases; }
-    // On, a full build of the derived lists fills the inputs the last one handed back; off, every
-    // build copies the fields it reads into new memory. The kept inputs hold the shared texts of items
-    // since removed until the next build overwrites them. A full build that finds a copy of the
-    // session's items held by other work (setSharesItemsCopies) reads that one instead.
-    bool reusesDerivedCacheInputs() const { return reusesDerivedCacheInputs_; }
-    void setReusesDerivedCacheInputs(bool reuses)
-    {
-        reusesDerivedCacheInputs_ = reuses;
-        if (!reuses)
-            returnedDerivedCacheInputs_.reset();
-    }
     // The fewest changed items whose search texts are made on several threads; below it, on the
     // calling thread alone.
     std::size_t parallelSearchTextMinimum() const { return parallelSearchTextMinimum_; }
@@ -198,11 +186,9 @@ private:
     std::unordered_map<QStringList, std::string, SetListHash> foldedCatalogSetTexts_;
     std::int64_t searchTextGeneration_ = 0;
     bool releasesReplacedSearchTexts_ = true;
-    bool reusesDerivedCacheInputs_ = true;
     bool rebuildsCatalogSetListAlone_ = true;
     std::size_t parallelSearchTextMinimum_ = 2'000;
     // The inputs of the last full build, back from it and owned by nothing else.
-    std::shared_ptr<std::vector<DerivedItemFields>> returnedDerivedCacheInputs_;
     DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation, bool withItems = true);
     void startDerivedCacheBuild(DerivedCacheBuildRequest request);
     void applyDerivedCacheBuild(std::int64_t generation, DerivedItemCaches caches,

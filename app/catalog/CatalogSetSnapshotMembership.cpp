@@ -25,17 +25,14 @@ bool startsAnyBelow(const QSet<QString> &lowercasedPaths, const QString &lowerca
     return false;
 }
 
-// The lower-cased forms of every set the items hold but those the caller takes in place, each
-// distinct text lower-cased once: the items of a catalog repeat a few set paths.
-template <class TakesInPlace>
-QSet<QString> lowercasedItemSets(const std::vector<BrowserItem> &items, const TakesInPlace &takesInPlace)
+// The lower-cased forms of every set the items hold, each distinct text lower-cased once: the
+// items of a catalog repeat a few set paths.
+QSet<QString> lowercasedItemSets(const std::vector<BrowserItem> &items)
 {
     QSet<QString> seen;
     for (const BrowserItem &item : items) {
-        for (const QString &set : item.catalogSets) {
-            if (!takesInPlace(set))
-                seen.insert(set);
-        }
+        for (const QString &set : item.catalogSets)
+            seen.insert(set);
     }
     QSet<QString> lowercased;
     lowercased.reserve(seen.size());
@@ -56,37 +53,18 @@ NewCatalogSetPath validateNewCatalogSetPath(const QString &name, const QStringLi
     QStringList prefixes;
     for (qsizetype count = 1; count <= parts.size(); ++count)
         prefixes.push_back(parts.mid(0, count).join(u'|'));
-    // The items' texts of ASCII alone are compared with the name and its prefixes where they are;
-    // only the others are lower-cased and collected.
-    std::vector<bool> prefixHeld(std::size_t(prefixes.size()), false);
-    bool meetsName = false;
-    QSet<QString> existing = lowercasedItemSets(items, [&](const QString &set) {
-        const std::optional<bool> equal = asciiTextsEqualLowercased(set, *path);
-        if (!equal)
-            return false;
-        // Both hold ASCII alone from here on, and so do the name's prefixes.
-        meetsName = meetsName || *equal ||
-                    (set.size() > path->size() && set[path->size()] == u'|' &&
-                     QStringView(set).first(path->size()).compare(*path, Qt::CaseInsensitive) == 0);
-        for (std::size_t index = 0; index < prefixHeld.size(); ++index) {
-            const QString &prefix = prefixes[qsizetype(index)];
-            if (!prefixHeld[index] && set.size() == prefix.size() && set.compare(prefix, Qt::CaseInsensitive) == 0)
-                prefixHeld[index] = true;
-        }
-        return true;
-    });
+    QSet<QString> existing = lowercasedItemSets(items);
     for (const QString &set : catalogSetLibrary)
         existing.insert(lowercasedText(set));
     const QString lowercased = lowercasedText(*path);
-    if (meetsName || existing.contains(lowercased) || startsAnyBelow(existing, lowercased))
+    if (existing.contains(lowercased) || startsAnyBelow(existing, lowercased))
         throw SmartCatalogSetEditing::Invalid(
             QStringLiteral("Choose a new Catalog Set name; snapshots do not merge into existing sets."));
 
     NewCatalogSetPath result;
     result.path = *path;
-    for (std::size_t index = 0; index < prefixHeld.size(); ++index) {
-        const QString &prefix = prefixes[qsizetype(index)];
-        if (!prefixHeld[index] && !existing.contains(lowercasedText(prefix)))
+    for (const QString &prefix : prefixes) {
+        if (!existing.contains(lowercasedText(prefix)))
             result.libraryPathsToAdd.append(prefix);
     }
     return result;
@@ -109,8 +87,6 @@ CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &i
         // Answered once per distinct text, in each slice.
         QHash<QString, bool> spellsSet;
         const auto isSet = [&](const QString &set) {
-            if (const std::optional<bool> equal = asciiTextsEqualLowercased(set, setPath))
-                return *equal;
             auto found = spellsSet.constFind(set);
             if (found == spellsSet.constEnd())
                 found = spellsSet.insert(set, lowercasedText(set) == lowercasedSet);
@@ -156,7 +132,7 @@ CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &i
         }
         return change;
     }
-    const QSet<QString> inUse = lowercasedItemSets(items, [](const QString &) { return false; });
+    const QSet<QString> inUse = lowercasedItemSets(items);
     // Innermost first, so that a parent goes only once nothing lies under it any more.
     for (auto path = libraryPaths.crbegin(); path != libraryPaths.crend(); ++path) {
         const QString lowercased = lowercasedText(*path);

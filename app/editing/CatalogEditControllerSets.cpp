@@ -394,14 +394,12 @@ void CatalogEditController::deleteCatalogSetNow(const QString &path)
 
     std::atomic<bool> anyChanged{false};
     const double now = catalogNow();
-    const bool sharesKept = sharesKeptCatalogSetLists();
     changeItemSetsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
         forEachItemSlice(items.size(), [&](std::size_t begin, std::size_t end) {
-            // Each slice with a test and kept lists of its own; the items are apart from one another
-            // (their shared texts and lists count references atomically).
+            // Each slice with a test of its own; the items are apart from one another (their shared
+            // texts and lists count references atomically).
             CatalogSetTreeTest sliceTest = test;
             const auto inSliceTree = [&](const QString &set) { return sliceTest(set); };
-            QHash<QStringList, QStringList> keptLists;
             // The sets a list keeps, its first gone one found already.
             const auto keptOf = [&](const QStringList &sets, QStringList::const_iterator gone) {
                 QStringList kept;
@@ -417,14 +415,7 @@ void CatalogEditController::deleteCatalogSetNow(const QString &path)
                 // Each set tested once: the kept ones are copied only when some set goes.
                 const auto firstGone = std::ranges::find_if(std::as_const(item.catalogSets), inSliceTree);
                 if (firstGone != item.catalogSets.cend()) {
-                    if (sharesKept) {
-                        auto found = keptLists.constFind(item.catalogSets);
-                        if (found == keptLists.constEnd())
-                            found = keptLists.insert(item.catalogSets, keptOf(item.catalogSets, firstGone));
-                        item.catalogSets = *found;
-                    } else {
-                        item.catalogSets = keptOf(item.catalogSets, firstGone);
-                    }
+                    item.catalogSets = keptOf(item.catalogSets, firstGone);
                     ItemEditSnapshots::markChanged(item, now);
                     changed = true;
                 }

@@ -4,60 +4,11 @@
 #include "items/BrowserText.h"
 #include "items/FolderPaths.h"
 
-#include <atomic>
 #include <limits>
 
 namespace pondlark {
 
 namespace {
-
-std::atomic<bool> sharesKeptLists{true};
-
-bool isASCIISpace(char16_t character)
-{
-    return character == u' ' || (character >= u'\t' && character <= u'\r');
-}
-
-// The tree test of a path read in place while it holds ASCII alone, where trimming a level and
-// lower-casing change nothing but ASCII white space and letters: no normal form, no lower-cased
-// copy, no lookup. None once a character outside ASCII is met before the answer is known.
-std::optional<bool> asciiPathLiesInTree(QStringView path, QStringView lowercasedRoot)
-{
-    qsizetype matched = 0;
-    for (qsizetype start = 0; start <= path.size();) {
-        qsizetype end = start;
-        for (; end < path.size() && path[end] != u'|'; ++end) {
-            if (path[end].unicode() >= 0x80)
-                return std::nullopt;
-        }
-        qsizetype first = start;
-        qsizetype last = end;
-        while (first < last && isASCIISpace(path[first].unicode()))
-            ++first;
-        while (last > first && isASCIISpace(path[last - 1].unicode()))
-            --last;
-        if (first < last) {
-            if (matched > 0) {
-                if (lowercasedRoot[matched] != u'|')
-                    return false;
-                ++matched;
-            }
-            for (qsizetype index = first; index < last; ++index) {
-                char16_t character = path[index].unicode();
-                if (character >= u'A' && character <= u'Z')
-                    character = char16_t(character - u'A' + u'a');
-                if (matched == lowercasedRoot.size() || lowercasedRoot[matched] != character)
-                    return false;
-                ++matched;
-            }
-            // The root ends with a level: whatever follows is a deeper level.
-            if (matched == lowercasedRoot.size())
-                return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
 
 std::optional<QString> lowercasedNormalForm(const QString &path)
 {
@@ -125,10 +76,6 @@ bool CatalogSetTreeTest::operator()(const QString &path)
 {
     if (!lowercasedRoot_)
         return false;
-    if (readsASCIISetPathsInPlace()) {
-        if (const std::optional<bool> inside = asciiPathLiesInTree(path, *lowercasedRoot_))
-            return *inside;
-    }
     auto found = answers_.constFind(path);
     if (found == answers_.constEnd()) {
         const std::optional<QString> lowercased = lowercasedNormalForm(path);
@@ -176,15 +123,6 @@ void removeCatalogSetSubtree(CatalogSetSortIndexes &sortIndexes, CatalogSetTreeT
     erase_if(sortIndexes, [&](const auto &entry) { return inTree(entry.first); });
 }
 
-void setSharesKeptCatalogSetLists(bool on)
-{
-    sharesKeptLists.store(on, std::memory_order_relaxed);
-}
-
-bool sharesKeptCatalogSetLists()
-{
-    return sharesKeptLists.load(std::memory_order_relaxed);
-}
 
 std::int64_t nextCatalogSetSortIndex(const QString &path, const std::vector<BrowserItem> &items)
 {

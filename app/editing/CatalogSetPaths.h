@@ -53,12 +53,6 @@ void removeCatalogSetSubtree(CatalogSetSortIndexes &sortIndexes, CatalogSetTreeT
 // there; 0 for a set nobody has a position in.
 std::int64_t nextCatalogSetSortIndex(const QString &path, const std::vector<BrowserItem> &items);
 
-// Speed switch, on by default: deleting a set makes what each distinct set list keeps once and
-// shares it among the items holding that list, instead of a new list for every item. Process-wide;
-// benchmarks turn it off to measure what it gains.
-void setSharesKeptCatalogSetLists(bool on);
-bool sharesKeptCatalogSetLists();
-
 // Records that remember their former position (removed items, removed folder paths) in ascending
 // position, records of one position in the order given, so that putting them back in this order
 // fills every lower position first.

@@ -4,7 +4,6 @@
 #include "records/UnicodeText.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace pondlark {
 
@@ -74,46 +73,6 @@ QString lowercasedText(const QString &text)
 {
     // Qt's case mapping ignores the user's locale, which is the root locale's mapping.
     return text.toLower();
-}
-
-namespace {
-std::atomic<bool> readsASCIIInPlace{true};
-} // namespace
-
-void setReadsASCIISetPathsInPlace(bool on)
-{
-    readsASCIIInPlace.store(on, std::memory_order_relaxed);
-}
-
-bool readsASCIISetPathsInPlace()
-{
-    return readsASCIIInPlace.load(std::memory_order_relaxed);
-}
-
-std::optional<bool> asciiTextsEqualLowercased(QStringView left, QStringView right)
-{
-    if (!readsASCIISetPathsInPlace())
-        return std::nullopt;
-    // Every character is checked to be ASCII first, in a pass that only gathers bits, so that the
-    // texts of other lengths (most of those a set is compared with) are never compared at all.
-    const auto isASCII = [](QStringView text) {
-        char16_t bits = 0;
-        for (const QChar character : text)
-            bits |= character.unicode();
-        return bits < 0x80;
-    };
-    if (!isASCII(left) || !isASCII(right))
-        return std::nullopt;
-    if (left.size() != right.size())
-        return false;
-    const auto lower = [](char16_t character) {
-        return character >= u'A' && character <= u'Z' ? char16_t(character - u'A' + u'a') : character;
-    };
-    for (qsizetype index = 0; index < left.size(); ++index) {
-        if (lower(left[index].unicode()) != lower(right[index].unicode()))
-            return false;
-    }
-    return true;
 }
 
 int naturalCompare(const QString &left, const QString &right)

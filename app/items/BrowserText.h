@@ -45,17 +45,6 @@ inline bool equalIgnoringCase(const QString &left, const QString &right)
 }
 // Lower case in the root locale.
 QString lowercasedText(const QString &text);
-// Whether the texts are equal once lower-cased, answered in place while both hold ASCII alone
-// (their lower case then differs from them in ASCII letters only); none otherwise, and always none
-// while the switch below is off.
-std::optional<bool> asciiTextsEqualLowercased(QStringView left, QStringView right);
-
-// Speed switch, on by default: set paths and names of ASCII alone are compared and tested against
-// a set's tree in place, trimming levels and lowering letters as they are read, so that the
-// distinct texts of a catalog's items are neither normalised, lower-cased nor looked up.
-// Process-wide; benchmarks turn it off to measure what it gains.
-void setReadsASCIISetPathsInPlace(bool on);
-bool readsASCIISetPathsInPlace();
 
 // Natural order: case-insensitive, digit runs by value, never 0 for two different texts.
 int naturalCompare(const QString &left, const QString &right);

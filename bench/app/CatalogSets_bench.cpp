@@ -95,17 +95,9 @@ Window &window()
     return shared;
 }
 
-// The rows without "FreshInputs" fill the derived build's inputs kept from the last build; those
-// with it copy the items into new memory each time.
-void useFreshInputs(Window &w, bool fresh)
-{
-    w.browser().sessionItems().setReusesDerivedCacheInputs(!fresh);
-}
-
-void removeItems(benchmark::State &state, bool freshInputs)
+void BM_RemoveItems(benchmark::State &state)
 {
     Window &w = window();
-    useFreshInputs(w, freshInputs);
     w.reset();
     const std::vector<std::size_t> indexes = w.spreadIndexes();
     for (auto _ : state) {
@@ -116,11 +108,7 @@ void removeItems(benchmark::State &state, bool freshInputs)
         w.settle();
         state.ResumeTiming();
     }
-    useFreshInputs(w, false);
 }
-
-void BM_RemoveItems(benchmark::State &state) { removeItems(state, false); }
-void BM_RemoveItemsFreshInputs(benchmark::State &state) { removeItems(state, true); }
 
 // The same items closed up in one pass, nothing kept, no selection or hook.
 void BM_RemoveItemsReference(benchmark::State &state)
@@ -140,10 +128,9 @@ void BM_RemoveItemsReference(benchmark::State &state)
     }
 }
 
-void restoreItems(benchmark::State &state, bool freshInputs)
+void BM_RestoreItems(benchmark::State &state)
 {
     Window &w = window();
-    useFreshInputs(w, freshInputs);
     w.reset();
     const std::vector<std::size_t> indexes = w.spreadIndexes();
     for (auto _ : state) {
@@ -157,11 +144,7 @@ void restoreItems(benchmark::State &state, bool freshInputs)
         w.settle();
         state.ResumeTiming();
     }
-    useFreshInputs(w, false);
 }
-
-void BM_RestoreItems(benchmark::State &state) { restoreItems(state, false); }
-void BM_RestoreItemsFreshInputs(benchmark::State &state) { restoreItems(state, true); }
 
 // The same copies appended in one pass.
 void BM_RestoreItemsReference(benchmark::State &state)
@@ -236,17 +219,10 @@ void BM_RenameSetReference(benchmark::State &state)
         w.barePass([&](BrowserItem &item) { item.catalogSets = renamed; });
 }
 
-// The rows with "Normalized" test each set text against the deleted tree through its normal,
-// lower-cased form, made once per distinct text, instead of reading a text of ASCII in place.
-// Those with "EachList" make the kept sets of every item in a list of its own instead of sharing
-// one per distinct list.
-void deleteSet(benchmark::State &state, bool allLists, bool normalized = false, bool eachList = false,
-               bool oneCore = false)
+void deleteSet(benchmark::State &state, bool allLists, bool oneCore = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
-    setReadsASCIISetPathsInPlace(!normalized);
-    setSharesKeptCatalogSetLists(!eachList);
     setSpreadsItemWorkOverCores(!oneCore);
     for (auto _ : state) {
         state.PauseTiming();
@@ -256,16 +232,12 @@ void deleteSet(benchmark::State &state, bool allLists, bool normalized = false, 
         w.alerts->answer(alertFirstButtonReturn);
     }
     buildAllLists(w, false);
-    setReadsASCIISetPathsInPlace(true);
-    setSharesKeptCatalogSetLists(true);
     setSpreadsItemWorkOverCores(true);
 }
 
 void BM_DeleteSet(benchmark::State &state) { deleteSet(state, false); }
 void BM_DeleteSetAllLists(benchmark::State &state) { deleteSet(state, true); }
-void BM_DeleteSetNormalized(benchmark::State &state) { deleteSet(state, false, true); }
-void BM_DeleteSetEachList(benchmark::State &state) { deleteSet(state, false, false, true); }
-void BM_DeleteSetOneCore(benchmark::State &state) { deleteSet(state, false, false, false, true); }
+void BM_DeleteSetOneCore(benchmark::State &state) { deleteSet(state, false, true); }
 
 void BM_DeleteSetReference(benchmark::State &state)
 {
@@ -280,15 +252,12 @@ void BM_DeleteSetReference(benchmark::State &state)
 }
 
 // The rows with "Nodes" keep the displayed identifiers' positions in a hash map of one node per
-// identifier instead of one flat table; those with "Lowercased" tell the items' spellings of the
-// saved set through lower-cased texts, made once per distinct text, instead of in place.
-void saveResults(benchmark::State &state, bool allLists, bool nodes = false, bool lowercased = false,
-                 bool oneCore = false)
+// identifier instead of one flat table.
+void saveResults(benchmark::State &state, bool allLists, bool nodes = false, bool oneCore = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
     setKeepsItemIDPositionsFlat(!nodes);
-    setReadsASCIISetPathsInPlace(!lowercased);
     setSpreadsItemWorkOverCores(!oneCore);
     w.reset();
     for (auto _ : state) {
@@ -302,15 +271,13 @@ void saveResults(benchmark::State &state, bool allLists, bool nodes = false, boo
     }
     buildAllLists(w, false);
     setKeepsItemIDPositionsFlat(true);
-    setReadsASCIISetPathsInPlace(true);
     setSpreadsItemWorkOverCores(true);
 }
 
 void BM_SaveResults(benchmark::State &state) { saveResults(state, false); }
 void BM_SaveResultsAllLists(benchmark::State &state) { saveResults(state, true); }
 void BM_SaveResultsNodes(benchmark::State &state) { saveResults(state, false, true); }
-void BM_SaveResultsLowercased(benchmark::State &state) { saveResults(state, false, false, true); }
-void BM_SaveResultsOneCore(benchmark::State &state) { saveResults(state, false, false, false, true); }
+void BM_SaveResultsOneCore(benchmark::State &state) { saveResults(state, false, false, true); }
 
 // The set and its position written into every item.
 void BM_SaveResultsReference(benchmark::State &state)
@@ -344,10 +311,8 @@ void resetEachRun(benchmark::internal::Benchmark *benchmark)
 
 BENCHMARK(BM_RemoveItemsReference)->Apply(options);
 BENCHMARK(BM_RemoveItems)->Apply(options);
-BENCHMARK(BM_RemoveItemsFreshInputs)->Apply(options);
 BENCHMARK(BM_RestoreItemsReference)->Apply(options);
 BENCHMARK(BM_RestoreItems)->Apply(options);
-BENCHMARK(BM_RestoreItemsFreshInputs)->Apply(options);
 BENCHMARK(BM_RenameSetReference)->Apply(options);
 BENCHMARK(BM_RenameSet)->Apply(options);
 BENCHMARK(BM_RenameSetAllLists)->Apply(options);
@@ -356,14 +321,11 @@ BENCHMARK(BM_RenameSetOneCore)->Apply(options);
 BENCHMARK(BM_DeleteSetReference)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSet)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSetAllLists)->Apply(resetEachRun);
-BENCHMARK(BM_DeleteSetNormalized)->Apply(resetEachRun);
-BENCHMARK(BM_DeleteSetEachList)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSetOneCore)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsReference)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResults)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsAllLists)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsNodes)->Apply(resetEachRun);
-BENCHMARK(BM_SaveResultsLowercased)->Apply(resetEachRun);
 BENCHMARK(BM_SaveResultsOneCore)->Apply(resetEachRun);
 
 } // namespace

@@ -222,11 +222,10 @@ TEST_F(BrowserHookTest, AnEditsBuildMakesWhatTheWholeItemsMake)
     EXPECT_EQ(model->sessionItems().cachedAIMediaItemIDs(), aiMedia);
 }
 
-// A full build fills the inputs the last one handed back: a catalog that shrinks and grows again
-// must leave no entry of the items gone behind, nor miss the items added.
-TEST_F(BrowserHookTest, BuildsOverReusedInputsFollowTheCatalogDownAndUp)
+// A catalog that shrinks and grows again leaves no entry of the items gone behind in the derived
+// lists, nor misses the items added, and a build from scratch makes the same lists.
+TEST_F(BrowserHookTest, BuildsFollowTheCatalogDownAndUp)
 {
-    ASSERT_TRUE(model->sessionItems().reusesDerivedCacheInputs());
     BrowserItem beach = item(QStringLiteral("/Photos/Trips/beach.jpg"));
     beach.catalogSets = {QStringLiteral("Trips")};
     beach.labelText = QStringLiteral("Keep");
@@ -250,11 +249,10 @@ TEST_F(BrowserHookTest, BuildsOverReusedInputsFollowTheCatalogDownAndUp)
     EXPECT_EQ(model->sessionItems().cachedCatalogSetPaths(),
               (QStringList{QStringLiteral("Birds"), QStringLiteral("Trips")}));
     EXPECT_EQ(model->sessionItems().cachedLabelNames(), QStringList{QStringLiteral("Keep")});
-    const DerivedItemCaches reused = *model->sessionItems().derivedItemCaches();
-    model->sessionItems().setReusesDerivedCacheInputs(false);
+    const DerivedItemCaches grown = *model->sessionItems().derivedItemCaches();
     model->sessionItems().invalidateDerivedCaches();
     ASSERT_TRUE(waitUntil([&] { return derivedCachesIdle(); }));
-    EXPECT_EQ(*model->sessionItems().derivedItemCaches(), reused);
+    EXPECT_EQ(*model->sessionItems().derivedItemCaches(), grown);
 }
 
 TEST_F(BrowserHookTest, InvalidatingRebuildsAndAGoneModelLogsNothing)

@@ -29,33 +29,28 @@ QString invalidMessage(const QString &name, const QStringList &library, const st
 
 TEST(CatalogSetSnapshotMembershipTests, NameCheck)
 {
-    // The items' ASCII sets are compared in place, the others through their lower case.
-    for (const bool inPlace : {true, false}) {
-        setReadsASCIISetPathsInPlace(inPlace);
-        const std::vector<BrowserItem> items{itemInSets({"Trips|2024|Rome"}), itemInSets({"\u00C9t\u00E9|Nice"})};
-        EXPECT_EQ(invalidMessage(QStringLiteral(" | \n |"), {}, items),
-                  QStringLiteral("Enter a Catalog Set name."));
-        const QString refusal =
-            QStringLiteral("Choose a new Catalog Set name; snapshots do not merge into existing sets.");
-        EXPECT_EQ(invalidMessage(QStringLiteral("trips|2024"), {}, items), refusal)
-            << "would contain an existing set";
-        EXPECT_EQ(invalidMessage(QStringLiteral("Albums"), {"albums"}, items), refusal);
-        EXPECT_EQ(invalidMessage(QStringLiteral("TRIPS|2024|rome"), {}, items), refusal) << "an existing set";
-        EXPECT_EQ(invalidMessage(QStringLiteral("\u00E9t\u00E9"), {}, items), refusal) << "outside ASCII";
-        EXPECT_EQ(invalidMessage(QStringLiteral("Trips|2024|Ro"), {}, items), QString()) << "a near-miss prefix";
+    const std::vector<BrowserItem> items{itemInSets({"Trips|2024|Rome"}), itemInSets({"\u00C9t\u00E9|Nice"})};
+    EXPECT_EQ(invalidMessage(QStringLiteral(" | \n |"), {}, items),
+              QStringLiteral("Enter a Catalog Set name."));
+    const QString refusal =
+        QStringLiteral("Choose a new Catalog Set name; snapshots do not merge into existing sets.");
+    EXPECT_EQ(invalidMessage(QStringLiteral("trips|2024"), {}, items), refusal)
+        << "would contain an existing set";
+    EXPECT_EQ(invalidMessage(QStringLiteral("Albums"), {"albums"}, items), refusal);
+    EXPECT_EQ(invalidMessage(QStringLiteral("TRIPS|2024|rome"), {}, items), refusal) << "an existing set";
+    EXPECT_EQ(invalidMessage(QStringLiteral("\u00E9t\u00E9"), {}, items), refusal) << "outside ASCII";
+    EXPECT_EQ(invalidMessage(QStringLiteral("Trips|2024|Ro"), {}, items), QString()) << "a near-miss prefix";
 
-        const NewCatalogSetPath sibling =
-            validateNewCatalogSetPath(QStringLiteral("|  Trips ||2024| Paris |"), {"Trips", "trips|2024"}, items);
-        EXPECT_EQ(sibling.path, QStringLiteral("Trips|2024|Paris"));
-        EXPECT_EQ(sibling.libraryPathsToAdd, QStringList{"Trips|2024|Paris"});
-        EXPECT_EQ(validateNewCatalogSetPath(QStringLiteral("New|Deep"), {}, items).libraryPathsToAdd,
-                  (QStringList{"New", "New|Deep"}));
-        EXPECT_EQ(validateNewCatalogSetPath(QStringLiteral("TRIPS|2024x"), {}, {itemInSets({"trips"})})
-                      .libraryPathsToAdd,
-                  QStringList{"TRIPS|2024x"})
-            << "a prefix an item holds in another letter case is not listed again";
-    }
-    setReadsASCIISetPathsInPlace(true);
+    const NewCatalogSetPath sibling =
+        validateNewCatalogSetPath(QStringLiteral("|  Trips ||2024| Paris |"), {"Trips", "trips|2024"}, items);
+    EXPECT_EQ(sibling.path, QStringLiteral("Trips|2024|Paris"));
+    EXPECT_EQ(sibling.libraryPathsToAdd, QStringList{"Trips|2024|Paris"});
+    EXPECT_EQ(validateNewCatalogSetPath(QStringLiteral("New|Deep"), {}, items).libraryPathsToAdd,
+              (QStringList{"New", "New|Deep"}));
+    EXPECT_EQ(validateNewCatalogSetPath(QStringLiteral("TRIPS|2024x"), {}, {itemInSets({"trips"})})
+                  .libraryPathsToAdd,
+              QStringList{"TRIPS|2024x"})
+        << "a prefix an item holds in another letter case is not listed again";
 }
 
 TEST(CatalogSetSnapshotMembershipTests, ApplyAndUndo)
@@ -90,23 +85,18 @@ TEST(CatalogSetSnapshotMembershipTests, ApplyAndUndo)
 
 TEST(CatalogSetSnapshotMembershipTests, AHeldSpellingIsToldAsItsLowerCaseTellsIt)
 {
-    // ASCII spellings are compared in place, others through their lower case: the Kelvin sign's
-    // lower case is an ASCII k.
-    for (const bool inPlace : {true, false}) {
-        setReadsASCIISetPathsInPlace(inPlace);
-        std::vector<BrowserItem> items{itemInSets({"KEEP"}), itemInSets({"\u212Aeep"}), itemInSets({"K\u00E9ep"}),
-                                       itemInSets({"Keepx"})};
-        std::vector<Uuid> ids;
-        for (const BrowserItem &item : items)
-            ids.push_back(item.id);
-        QStringList library;
-        applyCatalogSetMembership(items, library, true, QStringLiteral("keep"), DistinctItemIDs(ids), {});
-        EXPECT_EQ(items[0].catalogSets, QStringList{"KEEP"}) << inPlace;
-        EXPECT_EQ(items[1].catalogSets, QStringList{"\u212Aeep"}) << inPlace;
-        EXPECT_EQ(items[2].catalogSets, (QStringList{"K\u00E9ep", "keep"})) << inPlace;
-        EXPECT_EQ(items[3].catalogSets, (QStringList{"Keepx", "keep"})) << inPlace;
-    }
-    setReadsASCIISetPathsInPlace(true);
+    // The Kelvin sign's lower case is an ASCII k.
+    std::vector<BrowserItem> items{itemInSets({"KEEP"}), itemInSets({"\u212Aeep"}), itemInSets({"K\u00E9ep"}),
+                                   itemInSets({"Keepx"})};
+    std::vector<Uuid> ids;
+    for (const BrowserItem &item : items)
+        ids.push_back(item.id);
+    QStringList library;
+    applyCatalogSetMembership(items, library, true, QStringLiteral("keep"), DistinctItemIDs(ids), {});
+    EXPECT_EQ(items[0].catalogSets, QStringList{"KEEP"});
+    EXPECT_EQ(items[1].catalogSets, QStringList{"\u212Aeep"});
+    EXPECT_EQ(items[2].catalogSets, (QStringList{"K\u00E9ep", "keep"}));
+    EXPECT_EQ(items[3].catalogSets, (QStringList{"Keepx", "keep"}));
 }
 
 TEST(CatalogPackageItemRemovalTests, FindsItemsInsidePackages)

@@ -109,29 +109,23 @@ TEST(CatalogSetPaths, FacetsAndManualOrderOfATree)
 
 TEST(CatalogSetPaths, TheTreeTestAnswersEachTextAsTheRelationDoes)
 {
-    // ASCII texts are read in place, others through their normal form: both ways answer alike,
-    // white space other than spaces and letters outside ASCII included (the Kelvin sign's lower case
+    // White space other than spaces and letters outside ASCII included (the Kelvin sign's lower case
     // is an ASCII k).
     const std::initializer_list<const char *> paths{
         "trips|italy", " Trips | Italy | Rome ", "Trips|Italyx", "Trips", " | ", "", "TRIPS|ITALY|",
         "Other|Trips|Italy", "\tTrips\n|\r Italy\v|\fRome", "Trips||Italy", "Trips|Ital", "Trips|Italy y",
         "\u00A0Trips|Italy", "Trips|Italy\u00A0|Rome", "Trips|\u00CDtaly", "\u00C9t\u00E9|Nice", "Ete|Nice",
         "Keep|Day", "\u212Aeep", "|Trips"};
-    for (const bool direct : {true, false}) {
-        setReadsASCIISetPathsInPlace(direct);
-        for (const char *root :
-             {" Trips | Italy ", "trips", " | ", "\u00E9t\u00E9", "Trips|\u00EDtaly", "\u212Aeep"}) {
-            CatalogSetTreeTest inTree(QString::fromUtf8(root));
-            // Asked twice: the remembered answer is the first one.
-            for (int round = 0; round < 2; ++round) {
-                for (const char *path : paths)
-                    EXPECT_EQ(inTree(QString::fromUtf8(path)),
-                              isSameOrDescendantCatalogSetPath(QString::fromUtf8(path), QString::fromUtf8(root)))
-                        << path << " in " << root << (direct ? " read in place" : "");
-            }
+    for (const char *root : {" Trips | Italy ", "trips", " | ", "\u00E9t\u00E9", "Trips|\u00EDtaly", "\u212Aeep"}) {
+        CatalogSetTreeTest inTree(QString::fromUtf8(root));
+        // Asked twice: the remembered answer is the first one.
+        for (int round = 0; round < 2; ++round) {
+            for (const char *path : paths)
+                EXPECT_EQ(inTree(QString::fromUtf8(path)),
+                          isSameOrDescendantCatalogSetPath(QString::fromUtf8(path), QString::fromUtf8(root)))
+                    << path << " in " << root;
         }
     }
-    setReadsASCIISetPathsInPlace(true);
     CatalogSetTreeTest inTree(QStringLiteral("Trips|Italy"));
     EXPECT_TRUE(inTree.holdsAnyOf({QStringLiteral("Keep"), QStringLiteral("trips|italy|rome")}));
     EXPECT_FALSE(inTree.holdsAnyOf({QStringLiteral("Keep"), QStringLiteral("Trips|Italyx")})) << "a near-miss prefix";

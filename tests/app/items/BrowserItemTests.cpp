@@ -224,26 +224,5 @@ TEST(ColorLabelTests, RawTextsNamesAndLenientReading)
                  CatalogDecodingError);
 }
 
-TEST(BrowserTextTests, ASCIITextsAreToldEqualIgnoringCaseOnlyWhileBothHoldASCII)
-{
-    // Outside ASCII lower case may change a length (or make an ASCII letter), so no answer then,
-    // wherever the character stands and whatever the lengths.
-    const struct {
-        const char16_t *left;
-        const char16_t *right;
-        std::optional<bool> equal;
-    } cases[] = {
-        {u"Trips|Italy", u"tRIPS|italy", true}, {u"Trips", u"Trip", false},     {u"Trips", u"Tripz", false},
-        {u"", u"", true},                       {u"Trips", u"Tripé", std::nullopt},
-        {u"Xripsé", u"Trips", std::nullopt}, {u"Tripsx", u"TripsK", std::nullopt},
-        {u"Keep", u"Keep|Day", std::nullopt},
-    };
-    for (const auto &example : cases) {
-        EXPECT_EQ(asciiTextsEqualLowercased(QStringView(example.left), QStringView(example.right)), example.equal)
-            << QString::fromUtf16(example.left).toStdString();
-        EXPECT_EQ(asciiTextsEqualLowercased(QStringView(example.right), QStringView(example.left)), example.equal);
-    }
-}
-
 } // namespace
 } // namespace pondlark
