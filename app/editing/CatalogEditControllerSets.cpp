@@ -3,7 +3,6 @@
 #include "editing/CatalogEditController.h"
 
 #include "browser/CatalogBrowserModel.h"
-#include "items/ItemSlices.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/PerformanceDiagnostics.h"
@@ -13,6 +12,7 @@
 #include "items/BrowserItem.h"
 #include "items/BrowserText.h"
 #include "items/FolderPaths.h"
+#include "items/ItemSlices.h"
 #include "items/SharedStorageMemo.h"
 #include "legacy/CatalogPathCollections.h"
 #include "platform/Alert.h"
