@@ -188,7 +188,6 @@ private:
     bool releasesReplacedSearchTexts_ = true;
     bool rebuildsCatalogSetListAlone_ = true;
     std::size_t parallelSearchTextMinimum_ = 2'000;
-    // The inputs of the last full build, back from it and owned by nothing else.
     DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation, bool withItems = true);
     void startDerivedCacheBuild(DerivedCacheBuildRequest request);
     void applyDerivedCacheBuild(std::int64_t generation, DerivedItemCaches caches,

@@ -79,9 +79,8 @@ CatalogSetMembershipChange applyCatalogSetMembership(std::vector<BrowserItem> &i
     std::vector<std::atomic<bool>> idFound(itemIDs.size());
     const ItemIDPositions &positionByID = itemIDs.positions();
     const QString lowercasedSet = lowercasedText(setPath);
-    const std::size_t slices = (items.size() + itemsPerSlice - 1) / itemsPerSlice;
     // Each slice's positions in item order; the slices in order make the whole list.
-    std::vector<std::vector<std::size_t>> slicePositions(slices);
+    std::vector<std::vector<std::size_t>> slicePositions(itemSliceCount(items.size()));
     std::atomic<std::size_t> foundIDCount{0};
     const auto changeSlice = [&](std::size_t begin, std::size_t end) {
         // Answered once per distinct text, in each slice.

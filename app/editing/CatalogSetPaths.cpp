@@ -123,7 +123,6 @@ void removeCatalogSetSubtree(CatalogSetSortIndexes &sortIndexes, CatalogSetTreeT
     erase_if(sortIndexes, [&](const auto &entry) { return inTree(entry.first); });
 }
 
-
 std::int64_t nextCatalogSetSortIndex(const QString &path, const std::vector<BrowserItem> &items)
 {
     const QString root = lowercasedText(path);

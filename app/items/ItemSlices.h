@@ -27,12 +27,18 @@ inline bool spreadsItemWorkOverCores()
     return detail::spreadsItemWorkOverCores.load(std::memory_order_relaxed);
 }
 
+// How many slices count items make; slice k begins at item k * itemsPerSlice.
+inline std::size_t itemSliceCount(std::size_t count)
+{
+    return (count + itemsPerSlice - 1) / itemsPerSlice;
+}
+
 // Calls work(begin, end) once for every slice of the count items, on every core when there are
 // at least two slices' worth (fewer would not pay for the threads), else on this thread alone,
 // slice after slice. work must touch only its own slice's items, or what it guards itself.
 template <class Work> void forEachItemSlice(std::size_t count, const Work &work)
 {
-    const std::size_t slices = (count + itemsPerSlice - 1) / itemsPerSlice;
+    const std::size_t slices = itemSliceCount(count);
     if (count < 2 * itemsPerSlice || !spreadsItemWorkOverCores()) {
         for (std::size_t slice = 0; slice < slices; ++slice)
             work(slice * itemsPerSlice, std::min(count, (slice + 1) * itemsPerSlice));

@@ -53,12 +53,9 @@ void MainBrowserEventObserver::evaluate(CatalogBrowserModel &browser, const Brow
     if (viewMode_.changed(browser.viewMode()))
         viewModeChanged(browser, browser.viewMode(), snapshot);
 
-    if (!hasAppeared_) {
-        hasAppeared_ = true;
+    if (!hasAppeared_ || snapshot.revision != seenSnapshotRevision_)
         showVisibleItems(browser, snapshot);
-    } else if (snapshot.revision != seenSnapshotRevision_) {
-        showVisibleItems(browser, snapshot);
-    }
+    hasAppeared_ = true;
     seenSnapshotRevision_ = snapshot.revision;
 
     if (previewItemID_.changed(browser.selection().previewItemID()))
