@@ -21,15 +21,15 @@ void SharedTexts::share(QString &text)
 
 void SharedTexts::share(OptionalText &text)
 {
-    const QStringView characters = text.view();
+    const QAnyStringView characters = text.view();
     if (characters.isEmpty())
         return;
     // The key views the characters of the text the table holds, which never change.
-    if (const auto found = optionalTexts_.constFind(characters); found != optionalTexts_.cend()) {
-        text = *found;
+    if (const auto found = optionalTexts_.find(characters); found != optionalTexts_.end()) {
+        text = found->second;
         return;
     }
-    optionalTexts_.insert(characters, text);
+    optionalTexts_.emplace(characters, text);
 }
 
 void SharedTexts::share(QStringList &texts)

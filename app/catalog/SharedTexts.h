@@ -4,6 +4,7 @@
 
 #include "items/BrowserItem.h"
 
+#include <QAnyStringView>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -35,7 +36,15 @@ public:
 
 private:
     QSet<QString> texts_;
-    QHash<QStringView, OptionalText> optionalTexts_;
+    // Texts are held in Latin-1 where they can be, so a text and its equal are held alike and
+    // hash alike.
+    struct HeldTextHash {
+        std::size_t operator()(QAnyStringView text) const
+        {
+            return readHeldText(text, [](auto view) { return qHash(view); });
+        }
+    };
+    std::unordered_map<QAnyStringView, OptionalText, HeldTextHash> optionalTexts_;
     QSet<QStringList> lists_;
     std::unordered_map<std::size_t, std::vector<ImplicitlyShared<CatalogJSONObject>>> fieldMaps_;
 };

@@ -15,24 +15,30 @@ bool isVerbatimCharacter(char16_t c)
     return (c >= 0x20 && c < 0x7F && c != u'%') || (c >= 0xA0 && (c < 0xD800 || c > 0xDFFF));
 }
 
-bool isVerbatim(QStringView text)
+// Texts are held in Latin-1 or UTF-16; either reads by index.
+template <class View> bool isVerbatim(View text)
 {
-    for (const QChar c : text) {
-        if (!isVerbatimCharacter(c.unicode()))
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (!isVerbatimCharacter(char16_t(text[at].unicode())))
             return false;
     }
     return true;
 }
 
+bool isVerbatim(QAnyStringView text)
+{
+    return readHeldText(text, [](auto view) { return isVerbatim(view); });
+}
+
 // folder + "/" + name is an absolute path that QUrl::fromLocalFile takes as a path alone (a path
 // starting "//" names a host).
-bool isPlainPathShape(QStringView folder, QStringView name)
+bool isPlainPathShape(QAnyStringView folder, QStringView name)
 {
     if (name.contains(u'/'))
         return false;
     if (folder.isEmpty())
         return true;
-    return folder.front() == u'/' && folder.size() > 1 && folder.at(1) != u'/';
+    return folder.front() == u'/' && folder.size() > 1 && readHeldText(folder, [](auto view) { return view[1].unicode() != u'/'; });
 }
 
 bool givesBackItsPath(const QString &path)
@@ -45,7 +51,7 @@ bool givesBackItsPath(const QString &path)
 
 OptionalFileURL OptionalFileURL::fromLocalFile(const OptionalText &folder, const QString &name)
 {
-    const QStringView folderText = folder.view();
+    const QAnyStringView folderText = folder.view();
     const auto path = [&] { return folderText.toString() + u'/' + name; };
     if (!isPlainPathShape(folderText, name))
         return fromLocalFile(path());
@@ -110,11 +116,14 @@ QUrl OptionalFileURL::url() const
 QString OptionalFileURL::toLocalFile() const
 {
     if (isCompact()) {
-        const QStringView folder = folder_.view();
-        const QStringView name = name_.view();
+        const QAnyStringView folder = folder_.view();
+        const QAnyStringView name = name_.view();
         QString path;
         path.reserve(folder.size() + 1 + name.size());
-        return path.append(folder).append(u'/').append(name);
+        readHeldText(folder, [&](auto view) { path.append(view); });
+        path.append(u'/');
+        readHeldText(name, [&](auto view) { path.append(view); });
+        return path;
     }
     return other_.toLocalFile();
 }
@@ -154,11 +163,11 @@ bool operator==(const OptionalFileURL &a, const QUrl &b)
     if (!b.isLocalFile())
         return false;
     const QString path = b.toLocalFile();
-    const QStringView folder = a.folder_.view();
-    const QStringView name = a.name_.view();
+    const QAnyStringView folder = a.folder_.view();
+    const QAnyStringView name = a.name_.view();
     const qsizetype folderSize = folder.size();
-    if (path.size() != folderSize + 1 + name.size() || !path.startsWith(folder) ||
-        path.at(folderSize) != u'/' || !QStringView(path).mid(folderSize + 1).startsWith(name))
+    if (path.size() != folderSize + 1 + name.size() || QStringView(path).left(folderSize) != folder ||
+        path.at(folderSize) != u'/' || QStringView(path).mid(folderSize + 1) != name)
         return false;
     return a.url() == b;
 }

@@ -6,6 +6,7 @@
 
 #include "items/CompactOptional.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <QUrl>
 
@@ -17,8 +18,8 @@ namespace pondlark {
 // A local path as its folder and name, the path being folder + "/" + name; the views read the
 // texts of the URL they came from.
 struct LocalPathParts {
-    QStringView folder;
-    QStringView name;
+    QAnyStringView folder;
+    QAnyStringView name;
 };
 
 #if PONDLARK_COMPACT_ITEM_FIELDS

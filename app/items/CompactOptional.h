@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <QAnyStringView>
+#include <QLatin1StringView>
 #include <QStringView>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <bit>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <map>
@@ -26,6 +29,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -43,21 +47,39 @@ inline QString presentText(QString text)
     return text;
 }
 
+// Calls read with the text as the QLatin1StringView or QStringView it holds (a UTF-8 text, which
+// no item field holds, as a UTF-16 copy), so that one loop over indices and units serves both.
+template <class Read> decltype(auto) readHeldText(QAnyStringView text, Read &&read)
+{
+    return text.visit([&](auto view) -> decltype(auto) {
+        if constexpr (std::is_same_v<decltype(view), QLatin1StringView> || std::is_same_v<decltype(view), QStringView>) {
+            return read(view);
+        } else {
+            const QString copy = QAnyStringView(view).toString();
+            return read(QStringView(copy));
+        }
+    });
+}
+
 #if PONDLARK_COMPACT_ITEM_FIELDS
 
 // An optional text in the size of one pointer: it points to a block of its own that holds a count
-// of references, the length and the UTF-16 characters, shared by copies and never changed (a text
-// is changed by assigning a new one). The block holds no spare room and no header beyond those
-// eight bytes. Reading gives a QString copy of the characters; view() reads them without a copy.
-// Absent and empty are apart: a present text is never null.
+// of references, the length and the characters, shared by copies and never changed (a text is
+// changed by assigning a new one). The block holds no spare room and no header beyond those eight
+// bytes. A text whose characters all lie in Latin-1 (most of a Western catalog's titles, captions,
+// paths and digests) holds one byte per character instead of two. Reading gives a QString copy of
+// the characters; view() reads them without a copy. Absent and empty are apart: a present text is
+// never null.
 class OptionalText {
 public:
     OptionalText() = default;
     OptionalText(std::nullopt_t) {}
     OptionalText(const QString &text) : bits_(make(text)) {}
     OptionalText(QStringView text) : bits_(make(text)) {}
+    OptionalText(QAnyStringView text) : bits_(makeFromAny(text)) {}
     template <class U>
     requires(std::is_constructible_v<QString, U &&> && !std::is_same_v<std::remove_cvref_t<U>, QString> &&
+             !std::is_same_v<std::remove_cvref_t<U>, QAnyStringView> &&
              !std::is_same_v<std::remove_cvref_t<U>, QStringView> &&
              !std::is_same_v<std::remove_cvref_t<U>, OptionalText> &&
              !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
@@ -108,14 +130,19 @@ public:
     // Undefined without a value, as for std::optional.
     QString operator*() const
     {
-        const QStringView characters = view();
+        const QAnyStringView characters = view();
         return characters.isEmpty() ? presentText(QString()) : characters.toString();
     }
-    // The characters without a copy; they live as long as this text is unchanged.
-    QStringView view() const
+    // The characters without a copy, in Latin-1 or UTF-16 as they are held; they live as long as
+    // this text is unchanged.
+    QAnyStringView view() const
     {
         const Block *held = block();
-        return held ? QStringView(held->characters(), held->size) : QStringView(u"", 0);
+        if (!held)
+            return QStringView(u"", 0);
+        if (held->isLatin1())
+            return QLatin1StringView(held->latin1(), held->size());
+        return QStringView(held->utf16(), held->size());
     }
     // Reads such as text->isEmpty(): the QString lives until the end of the expression.
     struct Arrow {
@@ -182,12 +209,16 @@ public:
     }
 
 private:
-    // The characters follow the header; char16_t needs no more alignment than the header has.
+    // The characters follow the header; char16_t needs no more alignment than the header has. The
+    // top bit of the length tells Latin-1 bytes from UTF-16 units.
     struct Block {
+        static constexpr std::uint32_t latin1Bit = 0x8000'0000u;
         std::atomic<std::uint32_t> refs;
-        std::uint32_t size;
-        const char16_t *characters() const { return reinterpret_cast<const char16_t *>(this + 1); }
-        char16_t *characters() { return reinterpret_cast<char16_t *>(this + 1); }
+        std::uint32_t sizeAndForm;
+        std::uint32_t size() const { return sizeAndForm & ~latin1Bit; }
+        bool isLatin1() const { return (sizeAndForm & latin1Bit) != 0; }
+        const char16_t *utf16() const { return reinterpret_cast<const char16_t *>(this + 1); }
+        const char *latin1() const { return reinterpret_cast<const char *>(this + 1); }
     };
     static_assert(alignof(Block) >= alignof(char16_t));
     static constexpr std::uintptr_t absentBits = 0;
@@ -195,17 +226,54 @@ private:
     static constexpr std::uintptr_t emptyBits = 1;
 
     Block *block() const { return bits_ > emptyBits ? reinterpret_cast<Block *>(bits_) : nullptr; }
+    static std::uint32_t checkedSize(qsizetype size)
+    {
+        if (static_cast<std::size_t>(size) >= Block::latin1Bit)
+            throw std::length_error("OptionalText: text too long");
+        return static_cast<std::uint32_t>(size);
+    }
+    // Every unit below 0x100; one loop without an exit, which the compiler runs several units at a
+    // time.
+    static bool fitsLatin1(QStringView text)
+    {
+        char16_t seen = 0;
+        for (const char16_t unit : std::u16string_view(text.utf16(), std::size_t(text.size())))
+            seen |= unit;
+        return seen < 0x100;
+    }
+    static Block *allocate(std::uint32_t size, bool latin1)
+    {
+        const std::size_t bytes = sizeof(Block) + size * (latin1 ? 1 : sizeof(char16_t));
+        return ::new (::operator new(bytes)) Block{{1}, size | (latin1 ? Block::latin1Bit : 0)};
+    }
     static std::uintptr_t make(QStringView text)
     {
         if (text.isEmpty())
             return emptyBits;
-        if (static_cast<std::size_t>(text.size()) > std::numeric_limits<std::uint32_t>::max())
-            throw std::length_error("OptionalText: text too long");
-        const auto size = static_cast<std::uint32_t>(text.size());
-        void *memory = ::operator new(sizeof(Block) + size * sizeof(char16_t));
-        Block *block = ::new (memory) Block{{1}, size};
-        std::copy_n(text.utf16(), size, block->characters());
+        const std::uint32_t size = checkedSize(text.size());
+        const bool latin1 = storesLatin1Texts().load(std::memory_order_relaxed) && fitsLatin1(text);
+        Block *block = allocate(size, latin1);
+        char *characters = reinterpret_cast<char *>(block + 1);
+        if (latin1)
+            std::transform(text.utf16(), text.utf16() + size, characters, [](char16_t c) { return char(c); });
+        else
+            std::memcpy(characters, text.utf16(), size * sizeof(char16_t));
         return reinterpret_cast<std::uintptr_t>(block);
+    }
+    static std::uintptr_t makeFromAny(QAnyStringView text)
+    {
+        return readHeldText(text, [](auto view) -> std::uintptr_t {
+            if constexpr (std::is_same_v<decltype(view), QLatin1StringView>) {
+                if (!view.isEmpty() && storesLatin1Texts().load(std::memory_order_relaxed)) {
+                    Block *block = allocate(checkedSize(view.size()), true);
+                    std::memcpy(reinterpret_cast<char *>(block + 1), view.data(), std::size_t(view.size()));
+                    return reinterpret_cast<std::uintptr_t>(block);
+                }
+                return make(QStringView(QString(view)));
+            } else {
+                return make(view);
+            }
+        });
     }
     void release()
     {
@@ -219,6 +287,15 @@ private:
     }
 
     std::uintptr_t bits_ = absentBits;
+
+public:
+    // Memory switch, on by default: texts of Latin-1 characters are held one byte each; off, every
+    // new text holds UTF-16. Process-wide; benchmarks turn it off to measure what it saves.
+    static std::atomic<bool> &storesLatin1Texts()
+    {
+        static std::atomic<bool> stores{true};
+        return stores;
+    }
 };
 
 // An optional number in the size of the number: absent is one quiet NaN bit pattern that no arithmetic
@@ -529,7 +606,7 @@ public:
     {
     }
 
-    QStringView view() const { return has_value() ? QStringView(**this) : QStringView(u"", 0); }
+    QAnyStringView view() const { return has_value() ? QStringView(**this) : QStringView(u"", 0); }
     bool sharesCharactersWith(const OptionalText &other) const
     {
         return has_value() == other.has_value() && (!has_value() || (**this).isSharedWith(*other));

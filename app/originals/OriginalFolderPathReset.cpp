@@ -1,6 +1,7 @@
 // File tests of the originals, through the platform's stat and open: nothing here writes.
 #include "originals/OriginalFolderPathReset.h"
 
+#include "items/CompactOptional.h"
 #include "items/FolderPaths.h"
 #include "platform/FileValues.h"
 
@@ -20,18 +21,20 @@ bool existsAsNonFolder(const QString &path)
 
 // Segments between "/"s that standardizing keeps as they are (none empty, "." or ".."), of
 // characters other than NUL and the surrogates, which encode one way only.
-bool isPlainPathTail(QStringView text)
+// Over Latin-1 or UTF-16 alike.
+template <class View> bool isPlainPathTail(View text)
 {
     qsizetype segmentStart = 0;
     for (qsizetype at = 0; at <= text.size(); ++at) {
-        if (at == text.size() || text[at] == u'/') {
-            const QStringView segment = text.sliced(segmentStart, at - segmentStart);
-            if (segment.isEmpty() || segment == u"." || segment == u"..")
+        if (at == text.size() || text[at].unicode() == u'/') {
+            const auto segment = text.sliced(segmentStart, at - segmentStart);
+            const auto isDot = [&](qsizetype index) { return segment[index].unicode() == u'.'; };
+            if (segment.isEmpty() || (segment.size() == 1 && isDot(0)) || (segment.size() == 2 && isDot(0) && isDot(1)))
                 return false;
             segmentStart = at + 1;
             continue;
         }
-        const char16_t c = text[at].unicode();
+        const auto c = char16_t(text[at].unicode());
         if (c == 0 || (c >= 0xD800 && c <= 0xDFFF))
             return false;
     }
@@ -40,10 +43,10 @@ bool isPlainPathTail(QStringView text)
 
 // Appends text as UTF-8, as the file system's encoding of a path gives it; text holds no
 // surrogates.
-void appendUtf8(QByteArray &bytes, QStringView text)
+template <class View> void appendUtf8(QByteArray &bytes, View text)
 {
-    for (const QChar character : text) {
-        const char16_t c = character.unicode();
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const auto c = char16_t(text[at].unicode());
         if (c < 0x80) {
             bytes.append(char(c));
         } else if (c < 0x800) {
@@ -121,21 +124,23 @@ std::vector<QUrl> equivalentExtensionURLs(const QUrl &fileURL)
     return {QUrl::fromLocalFile(variant)};
 }
 
-bool PlainPathTest::existsAsGiven(QStringView folder, QStringView name)
+bool PlainPathTest::existsAsGiven(QAnyStringView folder, QAnyStringView name)
 {
     if (folder != folder_ || path_.isEmpty()) {
         folder_ = folder.toString();
         // An empty folder is the root's: the path is "/" + name.
-        folderIsPlain_ = folder.isEmpty() || (folder.front() == u'/' && isPlainPathTail(folder.sliced(1)));
+        folderIsPlain_ = folder.isEmpty() || (folder.front() == u'/' && readHeldText(folder, [](auto view) {
+                                                 return isPlainPathTail(view.sliced(1));
+                                             }));
         path_.clear();
-        appendUtf8(path_, folder);
+        readHeldText(folder, [&](auto view) { appendUtf8(path_, view); });
         path_.append('/');
         folderBytes_ = path_.size();
     }
-    if (!folderIsPlain_ || !isPlainPathTail(name))
+    if (!folderIsPlain_ || !readHeldText(name, [](auto view) { return isPlainPathTail(view); }))
         return false;
     path_.truncate(folderBytes_);
-    appendUtf8(path_, name);
+    readHeldText(name, [&](auto view) { appendUtf8(path_, view); });
     return existsAsNonFolder(readFileStatus(path_.constData()));
 }
 

@@ -2,6 +2,7 @@
 // can be read, and the file at a location that may carry the other spelling of its extension.
 #pragma once
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -31,7 +32,7 @@ public:
     // True: existingFilePath(folder + "/" + name) gives that path itself, which standardizing
     // leaves as it is and where something other than a folder exists. False tells nothing: the
     // path may need standardizing, hold characters left to the full conversion, or be missing.
-    bool existsAsGiven(QStringView folder, QStringView name);
+    bool existsAsGiven(QAnyStringView folder, QAnyStringView name);
 
 private:
     QString folder_;

@@ -26,7 +26,7 @@ public:
     void addPresent(const OptionalText &text)
     {
         if (text)
-            joined().add(text.view());
+            readHeldText(text.view(), [&](auto view) { joined().add(view); });
     }
 
 private:
@@ -45,10 +45,18 @@ public:
         first_ = false;
         text_.append(piece);
     }
+    void add(QLatin1StringView piece)
+    {
+        if (!first_)
+            text_.append(u' ');
+        first_ = false;
+        text_.append(piece);
+    }
     void add(const LocalPathParts &path)
     {
-        add(path.folder);
-        text_.append(u'/').append(path.name);
+        readHeldText(path.folder, [&](auto view) { add(view); });
+        text_.append(u'/');
+        readHeldText(path.name, [&](auto view) { text_.append(view); });
     }
     QString take() { return std::move(text_); }
 
@@ -67,7 +75,23 @@ class FoldedASCIIText : public JoinedPieces<FoldedASCIIText> {
 public:
     using JoinedPieces::add;
     FoldedASCIIText() : text_(scratch()) { text_.clear(); }
-    void add(QStringView piece)
+    void add(QStringView piece) { addPiece(piece); }
+    void add(QLatin1StringView piece) { addPiece(piece); }
+    void add(const LocalPathParts &path)
+    {
+        readHeldText(path.folder, [&](auto view) { add(view); });
+        if (gaveUp_)
+            return;
+        text_.push_back('/');
+        readHeldText(path.name, [&](auto view) { append(view); });
+    }
+    std::optional<std::string> take() const
+    {
+        return gaveUp_ ? std::nullopt : std::optional<std::string>(std::in_place, text_);
+    }
+
+private:
+    template <class View> void addPiece(View piece)
     {
         if (gaveUp_)
             return;
@@ -76,25 +100,12 @@ public:
         first_ = false;
         append(piece);
     }
-    void add(const LocalPathParts &path)
-    {
-        add(path.folder);
-        if (gaveUp_)
-            return;
-        text_.push_back('/');
-        append(path.name);
-    }
-    std::optional<std::string> take() const
-    {
-        return gaveUp_ ? std::nullopt : std::optional<std::string>(std::in_place, text_);
-    }
-
-private:
-    void append(QStringView piece)
+    // Latin-1 or UTF-16 alike.
+    template <class View> void append(View piece)
     {
         // A test of the whole piece, then a plain store per character: two loops without an exit
         // on the way, which the compiler runs several characters at a time.
-        const char16_t *units = piece.utf16();
+        const auto *units = unitsOf(piece);
         const auto count = std::size_t(piece.size());
         char16_t seen = 0;
         for (std::size_t index = 0; index < count; ++index)
@@ -107,9 +118,14 @@ private:
         text_.resize(start + count);
         char *out = text_.data() + start;
         for (std::size_t index = 0; index < count; ++index) {
-            const char16_t unit = units[index];
+            const auto unit = char16_t(units[index]);
             out[index] = char(char16_t(unit - u'A') < 26 ? unit + (u'a' - u'A') : unit);
         }
+    }
+    static const char16_t *unitsOf(QStringView piece) { return piece.utf16(); }
+    static const unsigned char *unitsOf(QLatin1StringView piece)
+    {
+        return reinterpret_cast<const unsigned char *>(piece.data());
     }
     static std::string &scratch()
     {
@@ -336,7 +352,8 @@ template <class Pieces> void addPathPieces(Pieces &pieces, const BrowserItem &it
         pieces.add(path);
         pieces.add(path);
     } else {
-        pieces.add(sourcePath ? sourcePath.view() : QStringView(item.subtitle));
+        readHeldText(sourcePath ? sourcePath.view() : QAnyStringView(item.subtitle),
+                     [&](auto view) { pieces.add(view); });
     }
     pieces.addPresent(sourcePath);
     pieces.addPresent(item.sidecarPath);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -50,12 +52,33 @@ TEST(CompactOptionalTests, EmptyTextIsPresentAndDistinctFromAbsent)
     EXPECT_TRUE(text.has_value());
 }
 
+void checkTextsReadBack(bool latin1, bool otherLatin1);
+
+bool holdsLatin1(const OptionalText &text)
+{
+    return readHeldText(text.view(), [](auto view) { return std::is_same_v<decltype(view), QLatin1StringView>; });
+}
+
 // A text reads back as the very text it was given, however its characters were held: null, empty,
 // static, raw, a slice, with spare room, with non-Latin and NUL characters, or long. Copies share
 // the characters, a change to a read copy leaves the field alone, and texts compare and order as
-// QString does.
+// QString does, also between a text held in Latin-1 and one held in UTF-16.
 TEST(CompactOptionalTests, TextsReadBackAsGivenWhateverHoldsTheirCharacters)
 {
+    for (const bool latin1 : {true, false})
+        for (const bool otherLatin1 : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "Latin-1 " << latin1 << " against " << otherLatin1);
+            checkTextsReadBack(latin1, otherLatin1);
+        }
+}
+
+void checkTextsReadBack(bool latin1, bool otherLatin1)
+{
+    std::atomic<bool> &stores = OptionalText::storesLatin1Texts();
+    struct Restore {
+        std::atomic<bool> &stores;
+        ~Restore() { stores = true; }
+    } restore{stores};
     static const char16_t raw[] = u"raw characters";
     const QString long_(5000, QChar(u'é'));
     QString reserved = QStringLiteral("re");
@@ -74,13 +97,20 @@ TEST(CompactOptionalTests, TextsReadBackAsGivenWhateverHoldsTheirCharacters)
         QString::fromUtf8("façades ✓ \xF0\x9F\x98\x80"),
         QString(QStringLiteral("a\0b").constData(), 3),
         long_,
+        QString::fromUtf8("\xC3\xBF\xC2\x80 Conceição © 2023"),
+        QString::fromUtf8("Łódź"),
+        QString::fromUtf8("\xEF\xBF\xBF"),
     };
     for (const QString &text : texts) {
+        stores = latin1;
         const OptionalText compact = text;
         ASSERT_TRUE(compact.has_value()) << text.toStdString();
         EXPECT_EQ(*compact, text);
         EXPECT_FALSE((*compact).isNull());
         EXPECT_EQ(compact.view(), QStringView(text));
+        const bool fitsLatin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+        EXPECT_EQ(holdsLatin1(compact), latin1 && !text.isEmpty() && fitsLatin1);
+        EXPECT_EQ(OptionalText(compact.view()), compact);
         EXPECT_EQ(compact->size(), text.size());
         EXPECT_EQ(compact->utf16()[text.size()], u'\0');
         EXPECT_EQ(std::optional<QString>(compact), std::optional<QString>(text));
@@ -97,6 +127,7 @@ TEST(CompactOptionalTests, TextsReadBackAsGivenWhateverHoldsTheirCharacters)
         EXPECT_EQ(*copy, text);
 
         for (const QString &other : texts) {
+            stores = otherLatin1;
             const OptionalText compactOther = other;
             EXPECT_EQ(compact == compactOther, text == other);
             EXPECT_EQ(compact < compactOther, text < other);
@@ -104,6 +135,7 @@ TEST(CompactOptionalTests, TextsReadBackAsGivenWhateverHoldsTheirCharacters)
         }
     }
     // A copy that outlives its source still reads its text.
+    stores = latin1;
     OptionalText survivor;
     {
         const OptionalText source = QStringLiteral("sur") + QStringLiteral("vivor");
