@@ -59,17 +59,17 @@ function(pondlark_add_test)
     PROPERTIES ENVIRONMENT "PONDLARK_TEST_HOST=1;QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# pondlark_add_install_test(NAME name)
+# pondlark_add_install_test(NAME name [MIMALLOC 0|1])
 # Installs the build into a fresh prefix and starts the installed program offscreen in a test host,
-# where it quits as soon as its event loop runs.
+# where it quits as soon as its event loop runs; with MIMALLOC 1 it must run on mimalloc.
 function(pondlark_add_install_test)
-  cmake_parse_arguments(ARG "" "NAME" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;MIMALLOC" "" ${ARGN})
   if(PONDLARK_APP_AREAS)
     return()
   endif()
   add_test(NAME ${ARG_NAME}
     COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
-            "-DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-prefix"
+            "-DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-prefix" "-DMIMALLOC=${ARG_MIMALLOC}"
             -P "${PROJECT_SOURCE_DIR}/cmake/InstallAndStart.cmake")
 endfunction()
 

@@ -6,7 +6,6 @@
 #include "browser/SidebarFacetMatching.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "catalog/PondlarkCatalogStore.h"
 #include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
@@ -209,13 +208,8 @@ void BrowserSessionItems::applySearchCacheBuild(const Uuid &buildID, FoldedSearc
     searchTextPatchesSinceBuild_.clear();
     // No build is outstanding now: later patches need not be kept for one.
     requestedSearchCacheBuildID_.reset();
-    // The texts replaced are as large as the catalog's own metadata: they are freed off the main
-    // thread and their pages handed back, instead of staying with the allocator.
-    auto replaced = std::make_shared<FoldedSearchTextTable>(std::move(searchTexts_));
     assign(searchTexts_, std::move(texts));
     ++searchTextGeneration_;
-    if (releasesReplacedSearchTexts_)
-        PondlarkCatalogStore::releaseInBackground(std::move(replaced));
 }
 
 void BrowserSessionItems::patchSearchTexts(const BrowserItem &item)

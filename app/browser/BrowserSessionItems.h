@@ -151,10 +151,6 @@ public:
     void noteSidebarChanged() { assign(sidebarRevision_, sidebarRevision_ + 1); }
     void invalidateSearchCaches();
     const SessionSearchTexts &sessionSearchTexts();
-    // On, texts a rebuild replaces are freed on the pool and their pages handed back to the
-    // system; off, they are freed in place and the allocator keeps their pages.
-    bool releasesReplacedSearchTexts() const { return releasesReplacedSearchTexts_; }
-    void setReleasesReplacedSearchTexts(bool releases) { releasesReplacedSearchTexts_ = releases; }
     // The fewest changed items whose search texts are made on several threads; below it, on the
     // calling thread alone.
     std::size_t parallelSearchTextMinimum() const { return parallelSearchTextMinimum_; }
@@ -185,7 +181,6 @@ private:
     // pointing at their entries while it grows.
     std::unordered_map<QStringList, std::string, SetListHash> foldedCatalogSetTexts_;
     std::int64_t searchTextGeneration_ = 0;
-    bool releasesReplacedSearchTexts_ = true;
     bool rebuildsCatalogSetListAlone_ = true;
     std::size_t parallelSearchTextMinimum_ = 2'000;
     DerivedCacheBuildRequest derivedCacheBuildRequest(std::int64_t generation, bool withItems = true);

@@ -12,6 +12,7 @@
 #include "database/ReleaseFreedMemory.h"
 #include "document/CatalogDocumentController.h"
 #include "grid/MediaGridCollectionView.h"
+#include "items/CompactOptional.h"
 #include "items/SharedItemsCopy.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindow.h"
@@ -180,9 +181,8 @@ int runWindow(int argc, char **argv)
     CatalogDocumentController &document = window.controllers().document();
     CatalogBrowserModel &browser = window.controllers().browser();
     const QStringList arguments = QCoreApplication::arguments();
-    browser.sessionItems().setReleasesReplacedSearchTexts(
-        !arguments.contains(QStringLiteral("--keep-replaced-search-texts")));
     setSharesItemsCopies(!arguments.contains(QStringLiteral("--copy-items-per-job")));
+    OptionalText::storesLatin1Texts() = !arguments.contains(QStringLiteral("--utf16-texts"));
     bool installed = false;
     double openSeconds = 0;
     QObject::connect(&document, &CatalogDocumentController::sessionInstalled, &window, [&] {
@@ -203,7 +203,8 @@ int runWindow(int argc, char **argv)
     print("first screen s", *watch.firstScreenSeconds);
     settle(window);
     print("resident MB after open", bench::residentBytes() / 1e6);
-    print("heap MB after open", bench::heapBytesInUse() / 1e6);
+    if (!runsOnMimalloc())
+        print("heap MB after open", bench::heapBytesInUse() / 1e6);
     print("peak resident MB in open", bench::peakResidentBytes() / 1e6);
 
     // Each search and sort waits until the window has taken its result.
@@ -233,18 +234,30 @@ int runWindow(int argc, char **argv)
     print("three sorts s", sortClock.nsecsElapsed() / 1e9);
     settle(window);
     print("resident MB after searches and sorts", bench::residentBytes() / 1e6);
-    print("heap MB after searches and sorts", bench::heapBytesInUse() / 1e6);
+    if (!runsOnMimalloc())
+        print("heap MB after searches and sorts", bench::heapBytesInUse() / 1e6);
     std::fflush(stdout);
     return 0;
 }
 
 // MARK: the benchmarks
 
-// Runs one window in a child process and returns its figures by name.
-std::map<std::string, double> measureWindow(const QStringList &switches)
+// Runs one window in a child process and returns its figures by name. On mimalloc the child
+// preloads it, as the program links it; otherwise glibc serves it, as it serves this process.
+std::map<std::string, double> measureWindow(const QStringList &switches, bool onMimalloc)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_PRELOAD"));
+#if defined(PONDLARK_MIMALLOC_LIBRARY)
+    if (onMimalloc)
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PONDLARK_MIMALLOC_LIBRARY));
+#else
+    if (onMimalloc)
+        return {};
+#endif
+    child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
                 QStringList{QStringLiteral("--window"), packagePath()} + switches);
     std::map<std::string, double> figures;
@@ -258,26 +271,29 @@ std::map<std::string, double> measureWindow(const QStringList &switches)
     return figures;
 }
 
-// Second argument 0: the search texts a rebuild replaces stay with the allocator. Third argument
-// 0: every background job copies the session's items for itself. Fourth argument 0: freed memory
-// goes back to the system as the allocator's defaults have it, not promptly.
+// Second argument 0: every background job copies the session's items for itself. Third argument
+// 0: freed memory goes back to the system as the allocator's defaults have it, not promptly.
+// Fourth argument 0: glibc serves the window, not mimalloc. Fifth argument 0: item texts hold
+// UTF-16 even where their characters fit Latin-1.
 void BM_LargeCatalogWindow(benchmark::State &state)
 {
     package();
-    const bool releasesSearchTexts = state.range(1) != 0;
-    const bool sharesItemsCopies = state.range(2) != 0;
-    const bool returnsPromptly = state.range(3) != 0;
+    const bool sharesItemsCopies = state.range(1) != 0;
+    const bool returnsPromptly = state.range(2) != 0;
+    const bool onMimalloc = state.range(3) != 0;
+    const bool latin1Texts = state.range(4) != 0;
     QStringList switches;
     if (!returnsPromptly)
         switches.append(QStringLiteral("--allocator-defaults"));
-    if (!releasesSearchTexts)
-        switches.append(QStringLiteral("--keep-replaced-search-texts"));
     if (!sharesItemsCopies)
         switches.append(QStringLiteral("--copy-items-per-job"));
-    state.SetLabel(QStringLiteral("search texts %1, item copies %2, heap return %3")
-                       .arg(releasesSearchTexts ? QStringLiteral("released") : QStringLiteral("kept"),
-                            sharesItemsCopies ? QStringLiteral("shared") : QStringLiteral("per job"),
-                            returnsPromptly ? QStringLiteral("prompt") : QStringLiteral("default"))
+    if (!latin1Texts)
+        switches.append(QStringLiteral("--utf16-texts"));
+    state.SetLabel(QStringLiteral("item copies %1, heap return %2, %3, texts %4")
+                       .arg(sharesItemsCopies ? QStringLiteral("shared") : QStringLiteral("per job"),
+                            returnsPromptly ? QStringLiteral("prompt") : QStringLiteral("default"),
+                            onMimalloc ? QStringLiteral("mimalloc") : QStringLiteral("glibc"),
+                            latin1Texts ? QStringLiteral("Latin-1 where they fit") : QStringLiteral("UTF-16"))
                        .toStdString());
     std::map<std::string, double> sums;
     double packageOpenSeconds = 0;
@@ -290,7 +306,7 @@ void BM_LargeCatalogWindow(benchmark::State &state)
         packageOpenSeconds += timer.nsecsElapsed() / 1e9;
         loaded.reset();
         QThreadPool::globalInstance()->waitForDone();
-        const auto figures = measureWindow(switches);
+        const auto figures = measureWindow(switches, onMimalloc);
         if (figures.empty()) {
             state.SkipWithError("the window did not finish");
             return;
@@ -306,10 +322,11 @@ void BM_LargeCatalogWindow(benchmark::State &state)
 }
 // Repetitions alternate the rows in one run: --benchmark_repetitions=3 --benchmark_enable_random_interleaving.
 BENCHMARK(BM_LargeCatalogWindow)
-    ->Args({itemCount, 1, 1, 1})
-    ->Args({itemCount, 0, 1, 1})
-    ->Args({itemCount, 1, 0, 1})
-    ->Args({itemCount, 1, 1, 0})
+    ->Args({itemCount, 1, 1, 1, 1})
+    ->Args({itemCount, 0, 1, 1, 1})
+    ->Args({itemCount, 1, 0, 1, 1})
+    ->Args({itemCount, 1, 1, 0, 1})
+    ->Args({itemCount, 1, 1, 1, 0})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -19,7 +19,38 @@
 #endif
 #endif
 
+// The program runs on mimalloc (it links it ahead of the C library); its header gives the options'
+// names, and the process is asked at run time whether mimalloc serves it, so that what links the
+// kit alone, a sanitizer build or a benchmark's child on glibc, runs as before.
+#if !defined(PONDLARK_SANITIZED_ALLOCATOR) && defined(__has_include)
+#if __has_include(<mimalloc.h>) && __has_include(<dlfcn.h>)
+#include <dlfcn.h>
+#include <mimalloc.h>
+#define PONDLARK_KNOWS_MIMALLOC 1
+#endif
+#endif
+
 namespace pondlark {
+
+#if defined(PONDLARK_KNOWS_MIMALLOC)
+namespace detail {
+// One of mimalloc's functions where mimalloc serves this process, or null.
+template <class Function> Function *mimallocFunction(const char *name)
+{
+    return reinterpret_cast<Function *>(::dlsym(RTLD_DEFAULT, name));
+}
+} // namespace detail
+#endif
+
+// Whether mimalloc, not glibc, serves this process's allocations.
+inline bool runsOnMimalloc()
+{
+#if defined(PONDLARK_KNOWS_MIMALLOC)
+    return detail::mimallocFunction<decltype(mi_option_set)>("mi_option_set") != nullptr;
+#else
+    return false;
+#endif
+}
 
 // A whole-catalog read or save frees hundreds of megabytes of rows and texts between the blocks
 // that stay; glibc keeps those pages resident unless asked to return them.
@@ -44,10 +75,20 @@ inline std::atomic<bool> returnsFreedMemoryPromptly{false};
 // size fixes both, and a heap's free top goes back beyond glibc's default 128 KiB. Background work
 // that frees much between blocks that stay then hands its pages back too (below). For the whole
 // process, once, as early as it can be: what a heap keeps already stays until it is freed again.
+//
+// mimalloc, for its part, keeps a page whose blocks have all been freed resident until the page is
+// reused, and a freed stretch of a segment committed for a while: a large open frees a catalog's
+// rows among the texts that stay, on many threads. It is asked to hand such pages back at once.
 inline void returnFreedMemoryPromptly()
 {
 #if defined(__GLIBC__) && !defined(PONDLARK_SANITIZED_ALLOCATOR)
     (void)mallopt(M_MMAP_THRESHOLD, static_cast<int>(ownMappingBytes));
+#endif
+#if defined(PONDLARK_KNOWS_MIMALLOC) && MI_MALLOC_VERSION < 210
+    if (auto *set = detail::mimallocFunction<decltype(mi_option_set)>("mi_option_set")) {
+        set(mi_option_page_reset, 1);
+        set(mi_option_decommit_delay, 0);
+    }
 #endif
     detail::returnsFreedMemoryPromptly.store(true, std::memory_order_relaxed);
 }

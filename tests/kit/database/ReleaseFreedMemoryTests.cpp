@@ -1,5 +1,6 @@
 // Freed memory goes back to the system even after a large block was freed, which by default lets
-// glibc keep as much again at a heap's top.
+// glibc keep as much again at a heap's top; on mimalloc, which the program runs on (the tests run
+// these again with it preloaded), its pages are handed back as soon as they are free.
 #include "database/ReleaseFreedMemory.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,21 @@ TEST(ReleaseFreedMemory, AHeapKeepsLittleOfWhatIsFreedAtItsTopAfterALargeBlock)
 #if defined(__GLIBC__) && !defined(PONDLARK_SANITIZED_ALLOCATOR)
     // Without the fixed thresholds the 16 MiB of small blocks stay at the top.
     EXPECT_LT(mallinfo2().keepcost, std::size_t(4) << 20);
+#endif
+}
+
+TEST(ReleaseFreedMemory, MimallocIsAskedToHandBackFreedPagesAtOnce)
+{
+#if defined(PONDLARK_KNOWS_MIMALLOC)
+    if (!runsOnMimalloc())
+        GTEST_SKIP() << "glibc serves this run";
+    returnFreedMemoryPromptly();
+    auto *get = reinterpret_cast<decltype(mi_option_get) *>(::dlsym(RTLD_DEFAULT, "mi_option_get"));
+    ASSERT_NE(get, nullptr);
+    EXPECT_EQ(get(mi_option_page_reset), 1);
+    EXPECT_EQ(get(mi_option_decommit_delay), 0);
+#else
+    GTEST_SKIP() << "built without mimalloc's header";
 #endif
 }
 
