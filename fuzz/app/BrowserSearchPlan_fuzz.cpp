@@ -1,13 +1,19 @@
 // Whatever is typed into the search field becomes a plan, and every item's text is searched with
 // its words: any text must give a plan that keeps its own promises, a tokenizer that loses nothing
-// but white space, and a whole-word test that agrees with a plain scan of every hit.
+// but white space, and a whole-word test that agrees with a plain scan of every hit. The searched
+// text, as an item's title, caption, keyword and path, folds alike whether the item holds it in
+// Latin-1 or in UTF-16, and alike whether it is folded piece by piece or whole.
 //
 // Input: one byte of switches (whole-word flag, search-by-meaning preference, UTF-16 input), then
 // the query and, after the first U+0000, the text searched in.
+#include "items/BrowserItem.h"
+#include "items/BrowserText.h"
 #include "search/BrowserSearchPlan.h"
 
 #include <QString>
+#include <QUrl>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,6 +59,38 @@ void checkTokens(const QStringList &tokens, const QString &text)
     check(joined == withoutSpace);
 }
 
+pondlark::BrowserItem itemHolding(const QString &text)
+{
+    pondlark::BrowserItem item;
+    item.title = text;
+    item.keywords = {text};
+    item.sidecarPath = text;
+    pondlark::BrowserItemMetadata metadata;
+    metadata.caption = text;
+    item.metadata = metadata;
+    item.fileURL = QUrl::fromLocalFile(QStringLiteral("/Photos/") + text + QStringLiteral("/") + text);
+    return item;
+}
+
+void checkItemTextsFoldAlike(const QString &text)
+{
+    std::atomic<bool> &latin1 = pondlark::OptionalText::storesLatin1Texts();
+    latin1 = false;
+    const pondlark::BrowserItem utf16 = itemHolding(text);
+    latin1 = true;
+    const pondlark::BrowserItem held = itemHolding(text);
+    for (const bool direct : {true, false}) {
+        pondlark::setFoldsSearchTextsDirectly(direct);
+        const std::string folded = pondlark::foldedBrowserSearchText(held, {});
+        check(folded == pondlark::foldedBrowserSearchText(utf16, {}));
+        check(folded == pondlark::foldedUTF8Text(pondlark::browserSearchText(held, {})));
+        const std::string path = pondlark::foldedBrowserPathSearchText(held);
+        check(path == pondlark::foldedBrowserPathSearchText(utf16));
+        check(path == pondlark::foldedUTF8Text(pondlark::browserPathSearchText(held)));
+    }
+    pondlark::setFoldsSearchTextsDirectly(true);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -74,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     checkTokens(pondlark::tokenizeSearchQuery(query), query);
     checkTokens(pondlark::tokenizeSearchQuery(haystack), haystack);
+    checkItemTextsFoldAlike(input);
 
     const bool wholeWord = pondlark::containsWholeWord(query.toStdString(), haystack.toStdString());
     check(wholeWord == wholeWordByScan(query, haystack));

@@ -581,10 +581,9 @@ TEST(BrowserItemTexts, SearchAndPathTextsHoldTheirPieces)
     EXPECT_EQ(tokenizeSearchQuery(QStringLiteral("  a\tb  c ")), (QStringList{"a", "b", "c"}));
 }
 
-// The folded texts the caches hold are the unfolded texts folded, whichever way they are made:
-// capitals at the edges of the ASCII letters, a character beyond ASCII in the first piece, in a
+// Capitals at the edges of the ASCII letters, a character beyond ASCII in the first piece, in a
 // late one or in the metadata, a URL held whole, no URL at all and an item of empty pieces.
-TEST(BrowserItemTexts, FoldedTextsAreTheTextsFoldedEitherWay)
+std::vector<BrowserItem> foldingCases()
 {
     std::vector<BrowserItem> items;
     BrowserItem edges = makeItem(QStringLiteral("@AZ[`az{\x7f Lake"), QStringLiteral("/Photos/IMG_1.JPG"));
@@ -611,6 +610,18 @@ TEST(BrowserItemTexts, FoldedTextsAreTheTextsFoldedEitherWay)
     unplaced.fileURL.reset();
     items.push_back(unplaced);
     items.push_back(BrowserItem{});
+    return items;
+}
+
+// The folded texts the caches hold are the unfolded texts folded, whichever way they are made
+// and however the items hold their texts.
+TEST(BrowserItemTexts, FoldedTextsAreTheTextsFoldedEitherWay)
+{
+    // Items whose texts are held in UTF-16 fold as those held in Latin-1 where they fit.
+    OptionalText::storesLatin1Texts() = false;
+    const std::vector<BrowserItem> utf16Items = foldingCases();
+    OptionalText::storesLatin1Texts() = true;
+    const std::vector<BrowserItem> items = foldingCases();
     const QStringList labels{QStringLiteral("Dog"), QStringLiteral("Gr\u00FCn")};
     for (const bool direct : {true, false}) {
         setFoldsSearchTextsDirectly(direct);
@@ -622,8 +633,12 @@ TEST(BrowserItemTexts, FoldedTextsAreTheTextsFoldedEitherWay)
                 << index << ", direct: " << direct;
             EXPECT_EQ(foldedBrowserPathSearchText(item), foldedUTF8Text(browserPathSearchText(item)))
                 << index << ", direct: " << direct;
+            EXPECT_EQ(foldedBrowserSearchText(item, labels), foldedBrowserSearchText(utf16Items[index], labels))
+                << index << ", direct: " << direct;
+            EXPECT_EQ(foldedBrowserPathSearchText(item), foldedBrowserPathSearchText(utf16Items[index]))
+                << index << ", direct: " << direct;
         }
-        EXPECT_EQ(foldedBrowserPathSearchText(edges),
+        EXPECT_EQ(foldedBrowserPathSearchText(items.front()),
                   "@az[`az{\x7f lake @az[`az{\x7f lake /photos/img_1.jpg /photos/img_1.jpg /volumes/card/img_1.jpg "
                   "/photos/img_1.xmp");
     }
