@@ -76,19 +76,17 @@ inline std::atomic<bool> returnsFreedMemoryPromptly{false};
 // that frees much between blocks that stay then hands its pages back too (below). For the whole
 // process, once, as early as it can be: what a heap keeps already stays until it is freed again.
 //
-// mimalloc, for its part, keeps a page whose blocks have all been freed resident until the page is
-// reused, and a freed stretch of a segment committed for a while: a large open frees a catalog's
-// rows among the texts that stay, on many threads. It is asked to hand such pages back at once.
+// mimalloc, for its part, keeps the freed stretches of a segment committed for a while before it
+// hands them back: a large open frees a catalog's rows among the texts that stay, on many threads,
+// faster than that delay runs out. It is asked to hand them back at once.
 inline void returnFreedMemoryPromptly()
 {
 #if defined(__GLIBC__) && !defined(PONDLARK_SANITIZED_ALLOCATOR)
     (void)mallopt(M_MMAP_THRESHOLD, static_cast<int>(ownMappingBytes));
 #endif
 #if defined(PONDLARK_KNOWS_MIMALLOC) && MI_MALLOC_VERSION < 210
-    if (auto *set = detail::mimallocFunction<decltype(mi_option_set)>("mi_option_set")) {
-        set(mi_option_page_reset, 1);
+    if (auto *set = detail::mimallocFunction<decltype(mi_option_set)>("mi_option_set"))
         set(mi_option_decommit_delay, 0);
-    }
 #endif
     detail::returnsFreedMemoryPromptly.store(true, std::memory_order_relaxed);
 }

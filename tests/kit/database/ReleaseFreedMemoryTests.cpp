@@ -1,6 +1,6 @@
 // Freed memory goes back to the system even after a large block was freed, which by default lets
 // glibc keep as much again at a heap's top; on mimalloc, which the program runs on (the tests run
-// these again with it preloaded), its pages are handed back as soon as they are free.
+// these again with it preloaded), freed segment space is handed back without a delay.
 #include "database/ReleaseFreedMemory.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ TEST(ReleaseFreedMemory, AHeapKeepsLittleOfWhatIsFreedAtItsTopAfterALargeBlock)
 #endif
 }
 
-TEST(ReleaseFreedMemory, MimallocIsAskedToHandBackFreedPagesAtOnce)
+TEST(ReleaseFreedMemory, MimallocIsAskedToHandBackFreedSegmentSpaceAtOnce)
 {
 #if defined(PONDLARK_KNOWS_MIMALLOC)
     if (!runsOnMimalloc())
@@ -45,7 +45,6 @@ TEST(ReleaseFreedMemory, MimallocIsAskedToHandBackFreedPagesAtOnce)
     returnFreedMemoryPromptly();
     auto *get = reinterpret_cast<decltype(mi_option_get) *>(::dlsym(RTLD_DEFAULT, "mi_option_get"));
     ASSERT_NE(get, nullptr);
-    EXPECT_EQ(get(mi_option_page_reset), 1);
     EXPECT_EQ(get(mi_option_decommit_delay), 0);
 #else
     GTEST_SKIP() << "built without mimalloc's header";
