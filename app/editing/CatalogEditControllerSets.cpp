@@ -351,8 +351,9 @@ void CatalogEditController::deleteCatalogSet(const QString &givenPath)
     forEachItemSlice(held.size(), [&](std::size_t begin, std::size_t end) {
         // Each slice with a test of its own: the test remembers its answers.
         CatalogSetTreeTest sliceTest = inTree;
-        const auto inSlice = std::count_if(held.begin() + std::ptrdiff_t(begin), held.begin() + std::ptrdiff_t(end),
-                                           [&](const BrowserItem &item) { return sliceTest.holdsAnyOf(item.catalogSets); });
+        const auto inSlice =
+            std::count_if(held.begin() + std::ptrdiff_t(begin), held.begin() + std::ptrdiff_t(end),
+                          [&](const BrowserItem &item) { return sliceTest.holdsAnyOf(item.catalogSets); });
         counted.fetch_add(std::int64_t(inSlice), std::memory_order_relaxed);
     });
     const std::int64_t items = counted.load();

@@ -38,7 +38,8 @@ bool isPlainPathShape(QAnyStringView folder, QStringView name)
         return false;
     if (folder.isEmpty())
         return true;
-    return folder.front() == u'/' && folder.size() > 1 && readHeldText(folder, [](auto view) { return view[1].unicode() != u'/'; });
+    return folder.front() == u'/' && folder.size() > 1 &&
+           readHeldText(folder, [](auto view) { return view[1].unicode() != u'/'; });
 }
 
 bool givesBackItsPath(const QString &path)

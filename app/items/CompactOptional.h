@@ -52,7 +52,8 @@ inline QString presentText(QString text)
 template <class Read> decltype(auto) readHeldText(QAnyStringView text, Read &&read)
 {
     return text.visit([&](auto view) -> decltype(auto) {
-        if constexpr (std::is_same_v<decltype(view), QLatin1StringView> || std::is_same_v<decltype(view), QStringView>) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>) {
             return read(view);
         } else {
             const QString copy = QAnyStringView(view).toString();
@@ -76,10 +77,8 @@ public:
     OptionalText(std::nullopt_t) {}
     OptionalText(const QString &text) : bits_(make(text)) {}
     OptionalText(QStringView text) : bits_(make(text)) {}
-    OptionalText(QAnyStringView text) : bits_(makeFromAny(text)) {}
     template <class U>
     requires(std::is_constructible_v<QString, U &&> && !std::is_same_v<std::remove_cvref_t<U>, QString> &&
-             !std::is_same_v<std::remove_cvref_t<U>, QAnyStringView> &&
              !std::is_same_v<std::remove_cvref_t<U>, QStringView> &&
              !std::is_same_v<std::remove_cvref_t<U>, OptionalText> &&
              !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
@@ -259,21 +258,6 @@ private:
         else
             std::memcpy(characters, text.utf16(), size * sizeof(char16_t));
         return reinterpret_cast<std::uintptr_t>(block);
-    }
-    static std::uintptr_t makeFromAny(QAnyStringView text)
-    {
-        return readHeldText(text, [](auto view) -> std::uintptr_t {
-            if constexpr (std::is_same_v<decltype(view), QLatin1StringView>) {
-                if (!view.isEmpty() && storesLatin1Texts().load(std::memory_order_relaxed)) {
-                    Block *block = allocate(checkedSize(view.size()), true);
-                    std::memcpy(reinterpret_cast<char *>(block + 1), view.data(), std::size_t(view.size()));
-                    return reinterpret_cast<std::uintptr_t>(block);
-                }
-                return make(QStringView(QString(view)));
-            } else {
-                return make(view);
-            }
-        });
     }
     void release()
     {

@@ -29,7 +29,8 @@ template <class View> bool isPlainPathTail(View text)
         if (at == text.size() || text[at].unicode() == u'/') {
             const auto segment = text.sliced(segmentStart, at - segmentStart);
             const auto isDot = [&](qsizetype index) { return segment[index].unicode() == u'.'; };
-            if (segment.isEmpty() || (segment.size() == 1 && isDot(0)) || (segment.size() == 2 && isDot(0) && isDot(1)))
+            if (segment.isEmpty() || (segment.size() == 1 && isDot(0)) ||
+                (segment.size() == 2 && isDot(0) && isDot(1)))
                 return false;
             segmentStart = at + 1;
             continue;

@@ -38,20 +38,8 @@ public:
     using JoinedPieces::add;
     // Room for most items' texts at once, so that the appends seldom grow it.
     SpaceJoinedText() { text_.reserve(512); }
-    void add(QStringView piece)
-    {
-        if (!first_)
-            text_.append(u' ');
-        first_ = false;
-        text_.append(piece);
-    }
-    void add(QLatin1StringView piece)
-    {
-        if (!first_)
-            text_.append(u' ');
-        first_ = false;
-        text_.append(piece);
-    }
+    void add(QStringView piece) { addPiece(piece); }
+    void add(QLatin1StringView piece) { addPiece(piece); }
     void add(const LocalPathParts &path)
     {
         readHeldText(path.folder, [&](auto view) { add(view); });
@@ -61,6 +49,14 @@ public:
     QString take() { return std::move(text_); }
 
 private:
+    // Latin-1 or UTF-16 alike.
+    template <class View> void addPiece(View piece)
+    {
+        if (!first_)
+            text_.append(u' ');
+        first_ = false;
+        text_.append(piece);
+    }
     QString text_;
     bool first_ = true;
 };

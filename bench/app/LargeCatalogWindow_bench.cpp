@@ -253,9 +253,6 @@ std::map<std::string, double> measureWindow(const QStringList &switches, bool on
 #if defined(PONDLARK_MIMALLOC_LIBRARY)
     if (onMimalloc)
         environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PONDLARK_MIMALLOC_LIBRARY));
-#else
-    if (onMimalloc)
-        return {};
 #endif
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
@@ -282,6 +279,12 @@ void BM_LargeCatalogWindow(benchmark::State &state)
     const bool returnsPromptly = state.range(2) != 0;
     const bool onMimalloc = state.range(3) != 0;
     const bool latin1Texts = state.range(4) != 0;
+#if !defined(PONDLARK_MIMALLOC_LIBRARY)
+    if (onMimalloc) {
+        state.SkipWithError("built without mimalloc");
+        return;
+    }
+#endif
     QStringList switches;
     if (!returnsPromptly)
         switches.append(QStringLiteral("--allocator-defaults"));

@@ -110,7 +110,7 @@ void checkTextsReadBack(bool latin1, bool otherLatin1)
         EXPECT_EQ(compact.view(), QStringView(text));
         const bool fitsLatin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
         EXPECT_EQ(holdsLatin1(compact), latin1 && !text.isEmpty() && fitsLatin1);
-        EXPECT_EQ(OptionalText(compact.view()), compact);
+        EXPECT_EQ(OptionalText(compact.view().toString()), compact);
         EXPECT_EQ(compact->size(), text.size());
         EXPECT_EQ(compact->utf16()[text.size()], u'\0');
         EXPECT_EQ(std::optional<QString>(compact), std::optional<QString>(text));
