@@ -102,7 +102,31 @@ void readStableDiffusionParameters(const QString &source, const QString &text, A
     }
 }
 
-void scanMarkers(const QString &source, const QString &text, AIProvenanceImport &import)
+// The digital source type under a prefix other than the literal one that the payloads bind to the
+// IPTC extension namespace, written as an attribute or an element.
+void scanNamespacedDigitalSource(const QString &source, const QString &text,
+                                 const XMPNamespacePrefixes &iptcExtension, AIProvenanceImport &import)
+{
+    const auto &prefixes = iptcExtension.prefixes();
+    if (std::none_of(prefixes.begin(), prefixes.end(), [&](const QString &prefix) {
+            return text.contains(prefix + QLatin1String(":DigitalSource"));
+        }))
+        return;
+    // The prefix is the first group, the value the second.
+    const QRegularExpression attribute(iptcExtension.qualifiedNamePattern(u"DigitalSource") +
+                                       QStringLiteral("(?:Type|FileType)=[\"']([^\"']+)"));
+    const QRegularExpression element(QStringLiteral("<") + iptcExtension.qualifiedNamePattern(u"DigitalSourceType") +
+                                     QStringLiteral("[^>]*>([^<]+)</\\1:DigitalSourceType>"));
+    for (const QRegularExpression *pattern : {&attribute, &element}) {
+        const QRegularExpressionMatch match = pattern->match(text);
+        if (match.hasMatch())
+            appendObservation(Field::digitalSourceType, match.captured(2), source, Basis::embedded,
+                              Scope::currentImage, import);
+    }
+}
+
+void scanMarkers(const QString &source, const QString &text, const XMPNamespacePrefixes &iptcExtension,
+                 AIProvenanceImport &import)
 {
     const QLatin1String openAIMarker("OpenAI--ImageGeneration--generation-");
     if (text.contains(openAIMarker)) {
@@ -127,6 +151,7 @@ void scanMarkers(const QString &source, const QString &text, AIProvenanceImport 
             appendObservation(Field::digitalSourceType, *value, source, Basis::embedded, Scope::currentImage,
                               import);
     }
+    scanNamespacedDigitalSource(source, text, iptcExtension, import);
 
     // Lower-casing a whole payload is dear; a case-insensitive search finds every candidate first
     // (a character whose lower case holds one of these ASCII letters folds to it too), and the
@@ -196,7 +221,8 @@ void appendObservation(Field field, const QString &value, const QString &source,
         import.observations.push_back(std::move(observation));
 }
 
-void parsePayload(const QString &source, const QString &text, AIProvenanceImport &import)
+void parsePayload(const QString &source, const QString &text, AIProvenanceImport &import,
+                  const XMPNamespacePrefixes &iptcExtension)
 {
     const QString trimmedText = text.trimmed();
     const QStringList components = source.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -211,7 +237,7 @@ void parsePayload(const QString &source, const QString &text, AIProvenanceImport
     } else if (const auto field = fieldForKey(key)) {
         appendObservation(*field, trimmedText, source, Basis::embedded, Scope::currentImage, import);
     }
-    scanMarkers(source, trimmedText, import);
+    scanMarkers(source, trimmedText, iptcExtension, import);
 }
 
 void finishDiagnostics(AIProvenanceImport &import)
@@ -229,12 +255,18 @@ AIProvenanceImport parseObservations(const std::vector<Payload> &payloads,
     import.version = 1;
     qsizetype budget = payloadByteBudget;
     const std::size_t readCount = std::min(payloads.size(), std::size_t(maximumPayloads));
+    // One file's payloads together: an XMP packet cut into lines binds a prefix on one of them.
+    QStringList texts;
+    for (std::size_t index = 0; index < readCount; ++index)
+        texts.append(payloads[index].text);
+    const XMPNamespacePrefixes iptcExtension =
+        XMPNamespacePrefixes::boundIn(texts, iptcExtensionNamespace, iptcExtensionPrefix);
     for (std::size_t index = 0; index < readCount; ++index) {
         const Payload &payload = payloads[index];
         const qsizetype size = utf8Length(payload.text, maximumPayloadBytes);
         if (size <= maximumPayloadBytes && size <= budget) {
             budget -= size;
-            parsePayload(payload.source, payload.text, import);
+            parsePayload(payload.source, payload.text, import, iptcExtension);
         } else {
             addDiagnostic(import, QStringLiteral("Skipped oversized metadata: ") + payload.source);
         }

@@ -3,6 +3,7 @@
 // provenance observations, within fixed limits that it reports as diagnostics.
 #pragma once
 
+#include "metadata/XMPNamespacePrefixes.h"
 #include "records/AIProvenanceImport.h"
 
 #include <QJsonObject>
@@ -39,7 +40,10 @@ AIProvenanceImport parseObservations(const std::vector<Payload> &payloads,
 
 // The steps of a parse, open for the readers that record observations by the same rule. The
 // diagnostics gathered here are de-duplicated and sorted by parseObservations at the end.
-void parsePayload(const QString &source, const QString &text, AIProvenanceImport &import);
+// iptcExtension: the prefixes other than the literal one that the payloads bind to the IPTC
+// extension namespace.
+void parsePayload(const QString &source, const QString &text, AIProvenanceImport &import,
+                  const XMPNamespacePrefixes &iptcExtension = {});
 std::optional<AIProvenanceImport::Field> fieldForKey(const QString &lowercasedKey);
 void appendObservation(AIProvenanceImport::Field field, const QString &value, const QString &source,
                        AIProvenanceImport::Basis basis, AIProvenanceImport::Scope scope,

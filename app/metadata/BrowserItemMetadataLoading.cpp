@@ -5,6 +5,7 @@
 #include "metadata/EmbeddedProvenancePayloads.h"
 #include "metadata/ImagePropertyValues.h"
 #include "metadata/SourceAttributedAssessment.h"
+#include "metadata/XMPNamespacePrefixes.h"
 #include "platform/FileValues.h"
 #include "platform/ImageProperties.h"
 
@@ -127,10 +128,17 @@ BrowserItemMetadata scanEmbeddedMetadata(const QString &path)
     metadata.credit = textValue(property(iptc, keys::iptc::credit));
     if (!metadata.credit)
         metadata.credit = xmpAttributeValue(QStringLiteral("photoshop:Credit"), texts);
+    // Each literal look-up, then the same name under the prefixes the file binds to the namespace.
+    const XMPNamespacePrefixes iptcExtension =
+        XMPNamespacePrefixes::boundIn(texts, iptcExtensionNamespace, iptcExtensionPrefix);
     metadata.digitalSourceType = xmpAttributeValue(QStringLiteral("Iptc4xmpExt:DigitalSourceType"), texts);
+    if (!metadata.digitalSourceType)
+        metadata.digitalSourceType = xmpAttributeValue(iptcExtension, u"DigitalSourceType", texts);
     if (!metadata.digitalSourceType)
         metadata.digitalSourceType =
             xmpAttributeValue(QStringLiteral("Iptc4xmpExt:DigitalSourceFileType"), texts);
+    if (!metadata.digitalSourceType)
+        metadata.digitalSourceType = xmpAttributeValue(iptcExtension, u"DigitalSourceFileType", texts);
     if (!metadata.digitalSourceType)
         metadata.digitalSourceType = firstTextMentioning(
             texts, {"digitalsourcetype", "trainedalgorithmicmedia", "compositesynthetic"});

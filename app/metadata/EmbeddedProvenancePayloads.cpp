@@ -3,6 +3,7 @@
 #include "metadata/EmbeddedProvenancePayloads.h"
 
 #include "metadata/MetadataText.h"
+#include "metadata/XMPNamespacePrefixes.h"
 #include "platform/ImageProperties.h"
 #include "platform/RegularFile.h"
 
@@ -135,6 +136,31 @@ template <class Visit> void forEachPrintableRun(QByteArrayView bytes, int minimu
     }
 }
 
+// Whether the segment carries IPTC extension values or names that namespace, under whatever
+// prefix the file's segments bind it to.
+bool namesIPTCExtension(const QString &segment, const XMPNamespacePrefixes &prefixes)
+{
+    return segment.contains(iptcExtensionNamespace) || prefixes.qualifiesANameIn(segment);
+}
+
+std::optional<QString> firstAttributeValue(const QRegularExpression &pattern, const QStringList &texts)
+{
+    if (!pattern.isValid())
+        return std::nullopt;
+    for (const QString &text : texts) {
+        const QRegularExpressionMatch match = pattern.match(text);
+        if (!match.hasMatch())
+            continue;
+        QString value = match.captured(QStringLiteral("value")).trimmed();
+        if (value.isEmpty())
+            return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
+const QLatin1StringView quotedAttributeValue("=\"(?<value>[^\"]+)\"");
+
 QString cleanedText(const QString &text)
 {
     QString cleaned = text;
@@ -230,12 +256,15 @@ QStringList embeddedTextSegments(const QString &path)
     const QByteArray bytes = file.read(raw ? embeddedScanBytesOfRawFiles : embeddedScanBytes);
     if (file.error() != QFile::NoError)
         return {};
+    // The line of a packet that binds the IPTC extension namespace to a prefix holds no marker
+    // word, yet the lines that use the prefix are read by it.
+    const QByteArray iptcExtensionNamespaceLowercased = QByteArray(iptcExtensionNamespace.data(), iptcExtensionNamespace.size()).toLower();
     QStringList segments;
     forEachPrintableRun(bytes, embeddedMinimumRunLength, [&](QByteArrayView run) {
         const QByteArray lowercased = run.toByteArray().toLower();
         const bool marked = std::any_of(markerWords.begin(), markerWords.end(), [&](std::string_view word) {
             return lowercased.contains(QByteArrayView(word.data(), qsizetype(word.size())));
-        });
+        }) || lowercased.contains(iptcExtensionNamespaceLowercased);
         if (marked) {
             const QString segment = QString::fromLatin1(run).trimmed();
             if (!segment.isEmpty())
@@ -251,12 +280,15 @@ std::vector<Payload> assembledPayloads(const std::vector<Payload> &imageIOPayloa
 {
     std::vector<Payload> payloads = imageIOPayloads;
     payloads.insert(payloads.end(), pngPayloads.begin(), pngPayloads.end());
+    const XMPNamespacePrefixes iptcExtension =
+        XMPNamespacePrefixes::boundIn(embeddedSegments, iptcExtensionNamespace, iptcExtensionPrefix);
     std::size_t kept = 0;
     for (const QString &segment : embeddedSegments) {
         if (kept == embeddedMaximumPayloadSegments)
             break;
         if (segment.contains(QLatin1String("xmpmeta")) || segment.contains(QLatin1String("Iptc4xmpExt:")) ||
-            segment.contains(QLatin1String("OpenAI--ImageGeneration--"))) {
+            segment.contains(QLatin1String("OpenAI--ImageGeneration--")) ||
+            namesIPTCExtension(segment, iptcExtension)) {
             payloads.push_back({QStringLiteral("Embedded text scan[%1]").arg(kept), segment});
             ++kept;
         }
@@ -292,19 +324,16 @@ QStringList lookupTexts(const std::vector<Payload> &payloads, const std::vector<
 
 std::optional<QString> xmpAttributeValue(const QString &key, const QStringList &texts)
 {
-    const QRegularExpression pattern(QRegularExpression::escape(key) + QStringLiteral("=\"([^\"]+)\""));
-    if (!pattern.isValid())
+    return firstAttributeValue(QRegularExpression(QRegularExpression::escape(key) + quotedAttributeValue), texts);
+}
+
+std::optional<QString> xmpAttributeValue(const XMPNamespacePrefixes &prefixes, QStringView localName,
+                                         const QStringList &texts)
+{
+    if (prefixes.isEmpty())
         return std::nullopt;
-    for (const QString &text : texts) {
-        const QRegularExpressionMatch match = pattern.match(text);
-        if (!match.hasMatch())
-            continue;
-        QString value = match.captured(1).trimmed();
-        if (value.isEmpty())
-            return std::nullopt;
-        return value;
-    }
-    return std::nullopt;
+    return firstAttributeValue(QRegularExpression(prefixes.qualifiedNamePattern(localName) + quotedAttributeValue),
+                               texts);
 }
 
 std::optional<QString> firstTextMentioning(const QStringList &texts,

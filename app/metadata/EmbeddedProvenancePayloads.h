@@ -14,6 +14,8 @@
 
 namespace pondlark {
 
+class XMPNamespacePrefixes;
+
 struct ImageIOTextPayloadBudget {
     int nodesVisited = 0;
     qsizetype textBytes = 0;
@@ -42,12 +44,14 @@ ImageIOTextPayloads imageIOTextPayloads(const QVariantMap &properties);
 void collectImageIOTextPayloads(const QVariant &value, const QString &path, int depth,
                                 ImageIOTextPayloadBudget &budget);
 
-// The printable runs of the file's first megabytes that hold a marker word, in file order.
+// The printable runs of the file's first megabytes that hold a marker word or name the IPTC
+// extension namespace, in file order.
 QStringList embeddedTextSegments(const QString &path);
 QStringList printableASCIIRuns(QByteArrayView bytes, int minimumLength);
 
 // The parser's input: the property-tree texts, the PNG text chunks, then at most 64 embedded
-// segments that carry an XMP packet or a generation identifier.
+// segments that carry an XMP packet, IPTC extension values under any prefix the segments bind to
+// that namespace, or a generation identifier.
 std::vector<AIProvenanceParser::Payload>
 assembledPayloads(const std::vector<AIProvenanceParser::Payload> &imageIOPayloads,
                   const std::vector<AIProvenanceParser::Payload> &pngPayloads,
@@ -60,6 +64,9 @@ QStringList lookupTexts(const std::vector<AIProvenanceParser::Payload> &payloads
                         const QStringList &embeddedSegments);
 // The value of an XMP attribute written as key="value", from the first text that has one.
 std::optional<QString> xmpAttributeValue(const QString &key, const QStringList &texts);
+// The same look-up for the attribute's local name under any of the prefixes.
+std::optional<QString> xmpAttributeValue(const XMPNamespacePrefixes &prefixes, QStringView localName,
+                                         const QStringList &texts);
 // The first whole text that mentions any of the lower-case words.
 std::optional<QString> firstTextMentioning(const QStringList &texts,
                                            std::initializer_list<const char *> words);

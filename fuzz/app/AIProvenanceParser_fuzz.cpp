@@ -2,6 +2,7 @@
 // must parse within the limits, and the diagnostics must come back sorted and distinct.
 #include "metadata/AIProvenanceParser.h"
 #include "metadata/EmbeddedProvenancePayloads.h"
+#include "metadata/XMPNamespacePrefixes.h"
 
 #include <QString>
 
@@ -52,6 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QStringList texts;
     for (const auto &payload : payloads)
         texts.append(payload.text);
-    (void)xmpAttributeValue(QStringLiteral("photoshop:Credit"), lookupTexts(texts));
+    const QStringList cleaned = lookupTexts(texts);
+    (void)xmpAttributeValue(QStringLiteral("photoshop:Credit"), cleaned);
+    // Prefixes the texts bind to the IPTC extension namespace, and the look-up and the payload
+    // marking they steer.
+    const XMPNamespacePrefixes prefixes =
+        XMPNamespacePrefixes::boundIn(cleaned, iptcExtensionNamespace, iptcExtensionPrefix);
+    if (prefixes.prefixes().size() > XMPNamespacePrefixes::maximumPrefixes)
+        __builtin_trap();
+    (void)xmpAttributeValue(prefixes, u"DigitalSourceType", cleaned);
+    (void)assembledPayloads({}, {}, cleaned);
     return 0;
 }

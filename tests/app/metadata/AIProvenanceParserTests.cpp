@@ -152,6 +152,15 @@ TEST(AIProvenanceParser, KeyTableAndMarkerScans)
                                    "http://cv.iptc.org/newscodes/digitalsourcetype/trainedAlgorithmicMedia",
                                    "xmp")});
 
+    // Under a prefix that another payload of the file binds to the IPTC extension namespace; not
+    // under one bound elsewhere.
+    const QString binding = QStringLiteral("xmlns:ie=\"http://iptc.org/std/Iptc4xmpExt/2008-02-29/\"");
+    const QString element = QStringLiteral("<ie:DigitalSourceType>compositeSynthetic</ie:DigitalSourceType>");
+    EXPECT_EQ(parse({{"b", binding}, {"e", element}, {"a", "ie:DigitalSourceFileType='digitalCapture'"}}).observations,
+              (std::vector{embedded(Field::digitalSourceType, "compositeSynthetic", "e"),
+                           embedded(Field::digitalSourceType, "digitalCapture", "a")}));
+    EXPECT_TRUE(parse({{"b", QStringLiteral("xmlns:ie=\"http://example.com/\"")}, {"e", element}}).observations.empty());
+
     const AIProvenanceImport credential = parse({{"c", "Signed with C2pA content"}});
     EXPECT_EQ(credential.observations,
               (std::vector{Observation{Field::credential, "Signed with C2pA content", "c",
@@ -263,6 +272,13 @@ TEST(AIProvenanceParser, HostileTextsStayCheap)
     const AIProvenanceImport import =
         parse({{"a", openTags}, {"b", attributes}, {"c", settings}, {"d", openAI}});
     EXPECT_LE(import.observations.size(), 256u);
+    // The same under a prefix bound to the namespace.
+    const QString binding = QStringLiteral("xmlns:ie=\"http://iptc.org/std/Iptc4xmpExt/2008-02-29/\"");
+    EXPECT_LE(parse({{"n", binding},
+                     {"a", QStringLiteral("<ie:DigitalSourceType ").repeated(12'000)},
+                     {"b", QStringLiteral("ie:DigitalSourceType=\"").repeated(12'000)}})
+                  .observations.size(),
+              256u);
 
     // Nesting far beyond what any graph needs is refused by the JSON reader instead of exhausting
     // the stack.

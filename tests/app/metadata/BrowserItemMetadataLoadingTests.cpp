@@ -178,6 +178,48 @@ TEST_F(MetadataLoadingTest, EmbeddedProvenanceOfAPNGAndAnXMPPacket)
     EXPECT_EQ(jpeg.aiOriginAssessment->kind, AIOriginAssessment::Kind::generated);
 }
 
+// The IPTC extension namespace is known by its URI under any prefix. The packets are laid out one
+// attribute a line, so that the binding of a prefix and its use reach the reader as separate texts.
+TEST_F(MetadataLoadingTest, DigitalSourceTypeUnderAnyPrefixBoundToTheIPTCExtension)
+{
+    const std::string trained = "http://cv.iptc.org/newscodes/digitalsourcetype/trainedAlgorithmicMedia";
+    const auto packet = [&](const std::string &prefix, const std::string &uri) {
+        return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n <rdf:RDF "
+               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n  <rdf:Description rdf:about=\"\"\n"
+               "    xmlns:" + prefix + "=\"" + uri + "\"\n   " + prefix + ":DigitalSourceType=\"" + trained +
+               "\"/>\n </rdf:RDF>\n</x:xmpmeta>";
+    };
+    const std::string iptcExtension = "http://iptc.org/std/Iptc4xmpExt/2008-02-29/";
+    const struct {
+        const char *name;
+        Tags tags;
+        bool recognised;
+    } cases[] = {
+        // First: the metadata library keeps the prefixes of the packets it has read, process-wide.
+        {"the packet Exiv2 writes itself", {{"Xmp.iptcExt.DigitalSourceType", trained}}, true},
+        {"standard prefix", {{"XmpPacket", packet("Iptc4xmpExt", iptcExtension)}}, true},
+        {"Exiv2's prefix", {{"XmpPacket", packet("iptcExt", iptcExtension)}}, true},
+        {"arbitrary prefix", {{"XmpPacket", packet("ns7", iptcExtension)}}, true},
+        {"Exiv2's prefix bound to another namespace",
+         {{"XmpPacket", packet("iptcExt", "http://example.com/ns/iptcExt/1.0/")}}, false},
+    };
+    int index = 0;
+    for (const auto &[name, tags, recognised] : cases) {
+        SCOPED_TRACE(name);
+        const BrowserItemMetadata metadata =
+            scanEmbeddedMetadata(image(QStringLiteral("source%1.jpg").arg(index++), "JPEG", tags));
+        ASSERT_TRUE(metadata.aiOriginAssessment);
+        if (recognised) {
+            EXPECT_EQ(metadata.digitalSourceType, QString::fromStdString(trained));
+            EXPECT_EQ(metadata.aiOriginAssessment->kind, AIOriginAssessment::Kind::generated);
+        } else {
+            // Only the mention look-up finds the line, whole; no observation is made of it.
+            EXPECT_NE(metadata.digitalSourceType, QString::fromStdString(trained));
+            EXPECT_NE(metadata.aiOriginAssessment->kind, AIOriginAssessment::Kind::generated);
+        }
+    }
+}
+
 TEST_F(MetadataLoadingTest, FlaggedPNGsTakeTheSafetyFallback)
 {
     const QString path = file("damaged.png", minimalPNG(textChunk("parameters", "a fox")) + "trailing");

@@ -1,6 +1,7 @@
 // The bounded property-tree walk, the embedded text scan and the look-ups in gathered texts.
 #include "app/metadata/MediaFixtures.h"
 #include "metadata/EmbeddedProvenancePayloads.h"
+#include "metadata/XMPNamespacePrefixes.h"
 
 #include <QTemporaryDir>
 
@@ -155,6 +156,48 @@ TEST(EmbeddedTextSegments, PayloadListAndLookupTexts)
     EXPECT_EQ(texts.size(), 2 + 70 + 1);
     EXPECT_EQ(texts.last(), "software: Tool");
     EXPECT_EQ(lookupTexts(QStringList{" a\r\nb ", "a  b", "", "a  b"}), QStringList{"a  b"});
+}
+
+TEST(EmbeddedTextSegments, AttributeLookUpUnderBoundPrefixes)
+{
+    const QLatin1StringView uri = iptcExtensionNamespace;
+    const auto prefixes = [&](const QStringList &texts) {
+        return XMPNamespacePrefixes::boundIn(texts, uri, iptcExtensionPrefix);
+    };
+    // Either quote, space around the equals sign; the literal prefix is left to the literal look-up.
+    const QStringList declared{QStringLiteral("xmlns:Iptc4xmpExt=\"%1\" xmlns:a='%1'").arg(uri),
+                               QStringLiteral("xmlns:b = \"%1\" xmlns:c=\"http://example.com/\"").arg(uri),
+                               QStringLiteral("xmlns:a=\"%1\"").arg(uri)};
+    EXPECT_EQ(prefixes(declared).prefixes(), (QStringList{"a", "b"}));
+
+    const QStringList exiv2{QStringLiteral("xmlns:iptcExt=\"%1\"").arg(uri),
+                            QStringLiteral("iptcExt:DigitalSourceType=\"  \""),
+                            QStringLiteral("iptcExt:DigitalSourceType=\"later\"")};
+    // A blank value ends the look-up, as the literal one does.
+    EXPECT_FALSE(xmpAttributeValue(prefixes(exiv2), u"DigitalSourceType", exiv2));
+    EXPECT_EQ(xmpAttributeValue(prefixes(exiv2), u"DigitalSourceType", exiv2.mid(0, 1) + exiv2.mid(2)), "later");
+
+    // A bound prefix is not the tail of a longer name, nor is an unbound prefix taken.
+    const QStringList tail{QStringLiteral("xmlns:Ext=\"%1\"").arg(uri),
+                           QStringLiteral("iptcExt:DigitalSourceType=\"x\" other:DigitalSourceType=\"y\"")};
+    EXPECT_FALSE(xmpAttributeValue(prefixes(tail), u"DigitalSourceType", tail));
+    EXPECT_FALSE(prefixes(tail).qualifiesANameIn(tail[1]));
+    EXPECT_TRUE(prefixes(tail).qualifiesANameIn(QStringLiteral("<Ext:AOTitle>")));
+
+    // A bound prefix marks its segments as payloads, and so does the binding itself.
+    const QStringList segments{QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"),
+                               QStringLiteral("xmlns:iptcExt=\"%1\"").arg(uri),
+                               QStringLiteral("iptcExt:DigitalSourceType=\"v\""),
+                               QStringLiteral("foreign:DigitalSourceType=\"w\"")};
+    EXPECT_EQ(assembledPayloads({}, {}, segments).size(), 3u);
+
+    const QStringList hostile{QStringLiteral("xmlns:p=\"%1\"").arg(uri),
+                              QStringLiteral("p:DigitalSourceType=\"").repeated(20'000)};
+    EXPECT_EQ(xmpAttributeValue(prefixes(hostile), u"DigitalSourceType", hostile), "p:DigitalSourceType=");
+    QStringList many;
+    for (int index = 0; index < 100; ++index)
+        many.append(QStringLiteral("xmlns:p%1=\"%2\"").arg(index).arg(uri));
+    EXPECT_EQ(prefixes(many).prefixes().size(), XMPNamespacePrefixes::maximumPrefixes);
 }
 
 TEST(EmbeddedTextSegments, AttributeAndMentionLookUps)
