@@ -29,6 +29,7 @@ namespace {
 std::atomic<bool> startsWritebackEarly{true};
 std::atomic<bool> writesOnOwnThread{true};
 std::atomic<bool> writesStoredDataItself{true};
+std::atomic<std::uint64_t> zip64EntryThreshold{CollectionArchiveWriter::zip64EntryThreshold};
 
 // Unix in the upper byte (so readers take the mode from the external attributes), the ZIP64
 // version of the format in the lower one.
@@ -162,6 +163,11 @@ void CollectionArchiveWriter::setWritesStoredDataItself(bool writes)
     writesStoredDataItself.store(writes, std::memory_order_relaxed);
 }
 
+void CollectionArchiveWriter::setZip64EntryThresholdForTesting(std::uint64_t bytes)
+{
+    pondlark::zip64EntryThreshold.store(bytes, std::memory_order_relaxed);
+}
+
 CollectionArchiveWriter::CollectionArchiveWriter(const QString &path)
     : output_(std::make_unique<ZipDescriptorOutput>()), buffer_(readPieceBytes, Qt::Uninitialized)
 {
@@ -223,7 +229,7 @@ void CollectionArchiveWriter::addFile(const QByteArray &entryName, int descripto
 {
     const auto size = std::uint64_t(status.st_size);
     const bool deflate = !storesUncompressed(QString::fromUtf8(entryName));
-    const bool zip64 = size >= zip64EntryThreshold;
+    const bool zip64 = size >= pondlark::zip64EntryThreshold.load(std::memory_order_relaxed);
     if (!deflate && !zip64 && writesStoredDataItself.load(std::memory_order_relaxed)) {
         addStoredData(entryName, descriptor, status, shouldStop);
         return;
@@ -358,7 +364,7 @@ void CollectionArchiveWriter::finish()
         if (failure != 0)
             throw ArchiveFailure{};
     }
-    writeStoredSizes(directoryStart);
+    mendCentralDirectory(directoryStart);
     writeZip64EndRecords();
     const int descriptor = std::exchange(output_->descriptor, -1);
     // The archive is moved into place next; it should be on disk before it is.
@@ -367,21 +373,22 @@ void CollectionArchiveWriter::finish()
         throw ArchiveFailure{};
 }
 
-// The compressed sizes of the entries whose data passed beside minizip, in their local headers and
-// in the central directory (read back whole: some 100 bytes an entry), whose records follow the
-// order of the entries.
-void CollectionArchiveWriter::writeStoredSizes(std::uint64_t directoryStart)
+// The central directory (read back whole: some 100 bytes an entry), whose records follow the
+// order of the entries, is put right in two ways. minizip writes "version made by" 45, MS-DOS,
+// into the record of every entry whose sizes or header offset need ZIP64 fields, in place of the
+// Unix one it was given; readers would then ignore the entry's Unix mode, and some would read its
+// name in a DOS code page. And the entries whose data passed beside minizip get their compressed sizes,
+// in their local headers as well.
+void CollectionArchiveWriter::mendCentralDirectory(std::uint64_t directoryStart)
 {
-    if (storedData_.empty())
-        return;
     const int descriptor = output_->descriptor;
-    const auto putSize = [](unsigned char *field, std::uint32_t bytes) {
-        for (int index = 0; index < 4; ++index)
-            field[index] = (unsigned char)((bytes >> (8 * index)) & 0xFF);
+    const auto putValue = [](unsigned char *field, std::uint32_t value, int bytes) {
+        for (int index = 0; index < bytes; ++index)
+            field[index] = (unsigned char)((value >> (8 * index)) & 0xFF);
     };
     for (const StoredData &entry : storedData_) {
         unsigned char field[4];
-        putSize(field, entry.bytes);
+        putValue(field, entry.bytes, 4);
         if (::pwrite(descriptor, field, 4, off_t(entry.localHeader + 18)) != 4)
             throw ArchiveFailure{};
     }
@@ -393,15 +400,16 @@ void CollectionArchiveWriter::writeStoredSizes(std::uint64_t directoryStart)
         throw ArchiveFailure{};
     std::size_t at = 0;
     auto stored = storedData_.begin();
-    for (std::uint64_t index = 0; index < entryCount_ && stored != storedData_.end(); ++index) {
+    for (std::uint64_t index = 0; index < entryCount_; ++index) {
         if (at + 46 > directory.size() || littleEndian(directory.data(), at, 4) != 0x02014B50)
             throw ArchiveFailure{};
-        if (index == stored->index) {
+        putValue(directory.data() + at + 4, std::uint32_t(versionMadeBy), 2);
+        if (stored != storedData_.end() && index == stored->index) {
             // What minizip counted and what it was told.
             if (littleEndian(directory.data(), at + 20, 4) != 0 ||
                 littleEndian(directory.data(), at + 24, 4) != stored->bytes)
                 throw ArchiveFailure{};
-            putSize(directory.data() + at + 20, stored->bytes);
+            putValue(directory.data() + at + 20, stored->bytes, 4);
             ++stored;
         }
         at += 46 + littleEndian(directory.data(), at + 28, 2) + littleEndian(directory.data(), at + 30, 2) +

@@ -71,6 +71,8 @@ public:
     // An entry whose file is this large or larger gets the ZIP64 size fields: its deflated size
     // could pass the 32-bit limit even if the file itself does not.
     static constexpr std::uint64_t zip64EntryThreshold = 0xF000'0000ULL;
+    // For tests, which make ZIP64 entries of small files; zip64EntryThreshold again by default.
+    static void setZip64EntryThresholdForTesting(std::uint64_t bytes);
 
     ~CollectionArchiveWriter();
 
@@ -90,7 +92,7 @@ private:
                        const std::function<bool()> &shouldStop);
     void openEntry(const QByteArray &entryName, const struct stat &status, bool deflate, bool zip64, bool raw);
     void finish();
-    void writeStoredSizes(std::uint64_t directoryStart);
+    void mendCentralDirectory(std::uint64_t directoryStart);
     void writeZip64EndRecords();
     void closeQuietly() noexcept;
 

@@ -289,6 +289,79 @@ TEST_F(CollectionArchive, AStopRemovesThePartialArchive)
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Trip.zip"));
 }
 
+// unzip's listing says each entry was made on Unix ("unx"), so it takes the entry's mode from its
+// external attributes and its name as written.
+void expectListedAsMadeOnUnix(const QString &archive)
+{
+    QProcess listing;
+    listing.start(QStringLiteral("unzip"), {QStringLiteral("-Z"), archive});
+    ASSERT_TRUE(listing.waitForFinished(-1));
+    EXPECT_EQ(listing.exitCode(), 0);
+    int entries = 0;
+    for (const QByteArray &line : listing.readAllStandardOutput().split('\n')) {
+        if (line.startsWith('-') || line.startsWith('d')) {
+            ++entries;
+            EXPECT_TRUE(line.contains(" 4.5 unx ")) << line.toStdString();
+        }
+    }
+    EXPECT_GT(entries, 0);
+}
+
+// The ZIP64 threshold lowered for the life of a test's scope.
+struct Zip64Threshold {
+    explicit Zip64Threshold(std::uint64_t bytes) { CollectionArchiveWriter::setZip64EntryThresholdForTesting(bytes); }
+    ~Zip64Threshold()
+    {
+        CollectionArchiveWriter::setZip64EntryThresholdForTesting(CollectionArchiveWriter::zip64EntryThreshold);
+    }
+};
+
+TEST_F(CollectionArchive, Zip64EntriesAreMadeOnUnixLikeTheOthers)
+{
+    const Zip64Threshold threshold(1'000);
+    const std::string text(20'000, 'z');
+    writeFile(trip / "Images" / "caf\u00E9 \"notes\".txt", text, 0640, 1'600'000'000);
+    writeFile(trip / "Images" / "beach.jpg", mediaBytes(5'000), 0600, 1'600'000'000);
+    writeFile(trip / "Images" / "small.txt", "below the threshold", 0604, 1'600'000'000);
+
+    CollectionArchiveWriter::archiveFolder(qPath(trip), archive);
+
+    const std::vector<testing::ZipEntry> entries = testing::readZipEntries(archive);
+    ASSERT_EQ(entries.size(), 5u);
+    const std::map<QString, std::pair<std::uint32_t, bool>> expected{
+        {"Trip/", {040755, false}},
+        {"Trip/Images/", {040755, false}},
+        {"Trip/Images/beach.jpg", {0100600, true}},
+        {"Trip/Images/caf\u00E9 \"notes\".txt", {0100640, true}},
+        {"Trip/Images/small.txt", {0100604, false}}};
+    for (const testing::ZipEntry &entry : entries) {
+        SCOPED_TRACE(entry.name.toStdString());
+        ASSERT_TRUE(expected.contains(entry.name));
+        const auto [mode, zip64] = expected.at(entry.name);
+        EXPECT_EQ(entry.versionMadeBy, (3u << 8) | 45u);
+        if (!entry.name.endsWith(u'/')) {
+            EXPECT_EQ(entry.externalAttributes >> 16, mode);
+        }
+        // A ZIP64 entry's local header holds the ZIP64 extra field (tag 1), the others none.
+        bool hasZip64Field = false;
+        for (qsizetype at = 0; at + 4 <= entry.localExtraField.size();
+             at += 4 + testing::u16(entry.localExtraField, at + 2))
+            hasZip64Field = hasZip64Field || testing::u16(entry.localExtraField, at) == 1;
+        EXPECT_EQ(hasZip64Field, zip64);
+    }
+    EXPECT_EQ(entries[3].data, QByteArray::fromStdString(text));
+    testing::expectZipToolsAccept(archive);
+    expectListedAsMadeOnUnix(archive);
+
+    const std::filesystem::path unpacked = folder.path() / "unpacked";
+    testing::unzipInto(archive, qPath(unpacked));
+    struct stat status {};
+    ASSERT_EQ(::stat((unpacked / "Trip" / "Images" / "caf\u00E9 \"notes\".txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    ASSERT_EQ(::stat((unpacked / "Trip" / "Images" / "beach.jpg").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
 // Slow: registered apart under the CTest label "slow" (tests/CMakeLists.txt).
 TEST_F(CollectionArchive, DISABLED_SlowSparseFileAboveFourGiBTakesZip64)
 {
@@ -307,6 +380,8 @@ TEST_F(CollectionArchive, DISABLED_SlowSparseFileAboveFourGiBTakesZip64)
 
     CollectionArchiveWriter::archiveFolder(qPath(trip), archive);
     testing::expectZipToolsAccept(archive);
+    // Entries whose sizes or header offsets need ZIP64 fields included.
+    expectListedAsMadeOnUnix(archive);
 }
 
 TEST_F(CollectionArchive, DISABLED_SlowMoreThan65535EntriesTakeZip64)

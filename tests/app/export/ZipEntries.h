@@ -43,6 +43,9 @@ struct ZipEntry {
     QString name;
     QByteArray data;
     std::uint32_t method = 0;
+    std::uint32_t versionMadeBy = 0;
+    std::uint32_t externalAttributes = 0;
+    QByteArray localExtraField;
 };
 
 inline std::vector<ZipEntry> readZipEntries(const QString &path)
@@ -68,7 +71,8 @@ inline std::vector<ZipEntry> readZipEntries(const QString &path)
         const std::uint32_t uncompressed = u32(bytes, at + 24);
         const std::uint32_t nameLength = u16(bytes, at + 28);
         const qsizetype local = u32(bytes, at + 42);
-        ZipEntry entry{QString::fromUtf8(bytes.mid(at + 46, nameLength)), {}, method};
+        ZipEntry entry{QString::fromUtf8(bytes.mid(at + 46, nameLength)), {}, method, u16(bytes, at + 4),
+                       u32(bytes, at + 38), bytes.mid(local + 30 + u16(bytes, local + 26), u16(bytes, local + 28))};
         const QByteArray stored = bytes.mid(local + 30 + u16(bytes, local + 26) + u16(bytes, local + 28), compressed);
         entry.data = method == 8 ? inflateRaw(stored, uncompressed) : stored;
         entries.push_back(std::move(entry));
