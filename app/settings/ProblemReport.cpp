@@ -51,7 +51,7 @@ QString ProblemReport::subjectLine(const Identity &identity)
 }
 
 ProblemReport ProblemReport::compose(const Identity &identity, const QString &recipient,
-                                     const std::optional<QString> &attachmentPath)
+                                     const std::optional<QString> &attachmentPath, Attaching attaching)
 {
     QStringList lines{QStringLiteral("What happened:"),
                       QString(),
@@ -66,7 +66,8 @@ ProblemReport ProblemReport::compose(const Identity &identity, const QString &re
                       QStringLiteral("Machine: ") + identity.hardwareModel};
     if (attachmentPath) {
         lines.push_back(QStringLiteral("Attached: the last %1 lines of indexing.log").arg(logLineCount));
-        lines.push_back(QStringLiteral("File to attach: ") + *attachmentPath);
+        if (attaching == Attaching::byUser)
+            lines.push_back(QStringLiteral("File to attach: ") + *attachmentPath);
     }
     return {recipient, subjectLine(identity), lines.join(u'\n')};
 }

@@ -36,10 +36,13 @@ struct ProblemReport {
     static QString hardwareModel(const QString &modelFile);
 
     static QString subjectLine(const Identity &identity);
-    // The message to the address; with an attachment, the body names the file by its path so
-    // that the user can attach it.
+    // Who attaches the file: the mail program, handed it, or the user, for whom the body names
+    // the file by its path.
+    enum class Attaching { byMailProgram, byUser };
+    // The message to the address; with an attachment, the body says what is attached.
     static ProblemReport compose(const Identity &identity, const QString &recipient,
-                                 const std::optional<QString> &attachmentPath);
+                                 const std::optional<QString> &attachmentPath,
+                                 Attaching attaching = Attaching::byUser);
     // "mailto:" with the subject and body as query items, every reserved character encoded (a
     // plus sign stays a plus sign); none when no valid address results.
     std::optional<QUrl> mailtoURL() const;

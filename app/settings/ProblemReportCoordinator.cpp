@@ -3,6 +3,7 @@
 
 #include "diagnostics/ApplicationLog.h"
 #include "platform/BundleResources.h"
+#include "platform/MailComposer.h"
 #include "platform/Workspace.h"
 #include "settings/ProblemReport.h"
 #include "settings/ProductVersionName.h"
@@ -120,13 +121,21 @@ void ProblemReportCoordinator::composeMail(bool attachLog)
     const std::optional<QString> attachment = attachLog ? writeLogTail() : std::nullopt;
     const ProblemReport::Identity identity{version_, releaseLabel_, build_, QSysInfo::prettyProductName(),
                                            ProblemReport::hardwareModel(sources_.modelFile)};
-    // The desktop has no compose service that takes files: the message names the file and the
-    // file manager shows it, so that the user can attach it by hand.
-    const ProblemReport report = ProblemReport::compose(identity, sources_.recipient, attachment);
-    if (const std::optional<QUrl> url = report.mailtoURL())
-        Workspace::openURL(*url);
-    if (attachment)
-        Workspace::revealFiles({QUrl::fromLocalFile(*attachment)});
+    const ProblemReport report =
+        ProblemReport::compose(identity, sources_.recipient, attachment, ProblemReport::Attaching::byMailProgram);
+    MailComposer::compose(
+        {report.recipient, report.subject, report.body, attachment ? QStringList{*attachment} : QStringList()},
+        [identity, recipient = sources_.recipient, attachment](bool composed) {
+            if (composed)
+                return;
+            // A mailto link carries no files: the message names the file and the file manager
+            // shows it, so that the user can attach it by hand.
+            const ProblemReport byHand = ProblemReport::compose(identity, recipient, attachment);
+            if (const std::optional<QUrl> url = byHand.mailtoURL())
+                Workspace::openURL(*url);
+            if (attachment)
+                Workspace::revealFiles({QUrl::fromLocalFile(*attachment)});
+        });
 }
 
 } // namespace pondlark

@@ -1,6 +1,7 @@
 // The "Report a Problem" window and the one coordinator that shows it and prepares the new mail
 // message: nothing leaves the program but an unsent message handed to the user's mail
-// application, with the end of the log as a file the user may attach. Main thread only.
+// application, with the end of the log attached, or, where the mail application cannot be handed
+// files, as a file the user may attach. Main thread only.
 #pragma once
 
 #include "settings/SupportWindow.h"
@@ -51,7 +52,8 @@ public:
     // Opens the window, or brings it forward when it is shown.
     void show();
     void dismissSheet();
-    // Writes the log's tail (when asked and possible), opens the new message and shows the file.
+    // Writes the log's tail (when asked and possible) and opens the new message with it through
+    // xdg-email; where that is missing or fails, through a mailto link, showing the file.
     void composeMail(bool attachLog);
     // The tail file in the temporary folder's "Pondlark Problem Report", written anew; none when
     // the log cannot be read or the file cannot be written.

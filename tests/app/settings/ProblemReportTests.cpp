@@ -5,7 +5,10 @@
 
 #include "platform/BundleResources.h"
 #include "platform/Workspace.h"
+#include "support/StandInMailProgram.h"
+#include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -108,6 +111,10 @@ TEST(ProblemReport, TheMachinesModelOrUnknown)
 
 struct ReportWindow : ::testing::Test {
     QTemporaryDir folder;
+    // Spaces and quotes in the path of the log's tail, which xdg-email is handed.
+    QString temporaryFolder = folder.filePath("it's a \"temporary\" folder");
+    // Unless a test makes one, no xdg-email: the mailto link.
+    std::optional<testing::StandInMailProgram> xdgEmail{std::in_place, std::nullopt};
     QList<QUrl> opened;
     QList<QList<QUrl>> revealed;
     std::unique_ptr<ProblemReportCoordinator> coordinator;
@@ -127,13 +134,16 @@ struct ReportWindow : ::testing::Test {
         });
         coordinator = std::make_unique<ProblemReportCoordinator>(
             BundleInfo::fromJSON(R"({"CFBundleShortVersionString":"2.1","CFBundleVersion":"88"})"),
-            ProblemReportCoordinator::Sources{folder.filePath("indexing.log"), folder.path(),
+            ProblemReportCoordinator::Sources{folder.filePath("indexing.log"), temporaryFolder,
                                               folder.filePath("model"), "help@example.org"});
     }
     void TearDown() override
     {
         Workspace::setOpener(nullptr);
         Workspace::setFileManagerCall(nullptr);
+        // A test that waited for xdg-email let the closed window become the active one; it goes
+        // now, not at an event loop that these tests never run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void writeLog(const QByteArray &bytes)
     {
@@ -142,7 +152,10 @@ struct ReportWindow : ::testing::Test {
         log.write(bytes);
     }
     ProblemReportSheet *sheet() const { return coordinator->window()->findChild<ProblemReportSheet *>(); }
-    QString tailPath() const { return folder.filePath("Pondlark Problem Report/Pondlark 1.0b2 88 indexing-tail.log"); }
+    QString tailPath() const
+    {
+        return QDir(temporaryFolder).filePath("Pondlark Problem Report/Pondlark 1.0b2 88 indexing-tail.log");
+    }
     QString sentBody() const
     {
         return QUrlQuery(opened.back().query(QUrl::FullyEncoded)).queryItemValue("body", QUrl::FullyDecoded);
@@ -173,6 +186,40 @@ TEST_F(ReportWindow, OneWindowThatCancelsOrHandsTheMessageAndTheLogToTheDesktop)
     ASSERT_TRUE(tail.open(QIODevice::ReadOnly));
     EXPECT_EQ(tail.readAll(), "first\nsecond\n");
     EXPECT_TRUE(sentBody().endsWith("File to attach: " + tailPath()));
+    ASSERT_EQ(revealed.size(), 1);
+    EXPECT_EQ(revealed.back(), QList<QUrl>{QUrl::fromLocalFile(tailPath())});
+}
+
+TEST_F(ReportWindow, XdgEmailIsHandedTheMessageWithTheLogAttached)
+{
+    xdgEmail.emplace(0);
+    writeLog("first\nsecond\n");
+    coordinator->show();
+    sheet()->openInMailButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return xdgEmail->wasRun(); }));
+    const QStringList arguments = xdgEmail->arguments();
+    ASSERT_EQ(arguments.size(), 8);
+    EXPECT_EQ(arguments.mid(0, 3), (QStringList{"--utf8", "--subject", "Pondlark 2.1 (88) problem report"}));
+    EXPECT_EQ(arguments[3], "--body");
+    EXPECT_TRUE(arguments[4].startsWith("What happened:\n"));
+    EXPECT_TRUE(arguments[4].endsWith("\nAttached: the last 200 lines of indexing.log")) << "the path is not named";
+    EXPECT_EQ(arguments.mid(5), (QStringList{"--attach", tailPath(), "help@example.org"}));
+    QFile tail(arguments[6]);
+    ASSERT_TRUE(tail.open(QIODevice::ReadOnly));
+    EXPECT_EQ(tail.readAll(), "first\nsecond\n");
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(revealed.isEmpty());
+}
+
+TEST_F(ReportWindow, AFailingXdgEmailFallsBackToTheMailtoLink)
+{
+    xdgEmail.emplace(3);
+    writeLog("first\n");
+    coordinator->show();
+    sheet()->openInMailButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_TRUE(xdgEmail->wasRun());
+    EXPECT_TRUE(sentBody().endsWith("Attached: the last 200 lines of indexing.log\nFile to attach: " + tailPath()));
     ASSERT_EQ(revealed.size(), 1);
     EXPECT_EQ(revealed.back(), QList<QUrl>{QUrl::fromLocalFile(tailPath())});
 }
