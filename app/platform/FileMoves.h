@@ -1,6 +1,8 @@
 // Moves that must never replace what is at the destination.
 #pragma once
 
+#include "platform/StagingNames.h"
+
 #include <QString>
 
 #include <functional>
@@ -39,13 +41,13 @@ std::optional<MoveFailure> copyFileNoReplace(const QString &from, int folder, co
 // moveWithoutReplacing for two files' names inside the folder open at the descriptor.
 std::optional<MoveFailure> moveWithoutReplacingIn(int folder, const QString &from, const QString &to);
 
-// Copies the file at `from` to `to`, which must stay free: the bytes go to a hidden name beginning
-// with the prefix in `to`'s folder, are synced and their size compared with the source's, the
+// Copies the file at `from` to `to`, which must stay free: the bytes go to a hidden staging name of
+// that kind in `to`'s folder, are synced and their size compared with the source's, the
 // source's permissions and times are set on them, and only then does the copy take `to`, without
 // replacing anything that appeared there meanwhile. None on success; after a failure nothing of
 // the copy is left and the source is untouched.
 std::optional<MoveFailure> copyFileIntoPlace(const QString &from, const QString &to,
-                                             const QString &temporaryPrefix = QStringLiteral(".pondlark-copy-"));
+                                             StagingKind staging = StagingKind::copy);
 
 // moveWithoutReplacing, and for a file on another file system (EXDEV) a copy into place as above
 // whose source is unlinked only once the copy stands verified at `to`; a source that cannot be

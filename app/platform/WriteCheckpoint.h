@@ -1,0 +1,21 @@
+// Named steps inside writes to the disk, at which a kill test stops its child process as a crash
+// or a kill -9 would. Without a hook set, passing a step costs one load.
+#pragma once
+
+namespace pondlark {
+
+enum class WriteCheckpoint {
+    // A staging file or folder holds bytes and has not taken its final name.
+    stagingWritten,
+};
+
+namespace WriteCheckpoints {
+
+using Hook = void (*)(WriteCheckpoint);
+// Tests only; none removes it.
+void setHook(Hook hook);
+void reach(WriteCheckpoint step);
+
+} // namespace WriteCheckpoints
+
+} // namespace pondlark
