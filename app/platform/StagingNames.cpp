@@ -157,9 +157,30 @@ const Owner &current()
     return identity().owner;
 }
 
+QString ownerToken(const Owner &owner)
+{
+    return owner.host + owner.boot + u'-' + hex(owner.processID) + u'-' + hex(owner.startTime);
+}
+
+std::optional<Owner> parseOwnerToken(QStringView text)
+{
+    const qsizetype startDash = text.lastIndexOf(u'-');
+    if (startDash < 0 || !isLowerHex(text.sliced(startDash + 1), 1, 16))
+        return std::nullopt;
+    const qsizetype processDash = text.first(startDash).lastIndexOf(u'-');
+    if (processDash != 2 * hashLength || !isLowerHex(text.sliced(processDash + 1, startDash - processDash - 1), 1, 8) ||
+        !isLowerHex(text.first(processDash), 2 * hashLength, 2 * hashLength))
+        return std::nullopt;
+    Owner owner;
+    owner.host = text.first(hashLength).toString();
+    owner.boot = text.sliced(hashLength, hashLength).toString();
+    owner.processID = text.sliced(processDash + 1, startDash - processDash - 1).toULongLong(nullptr, 16);
+    owner.startTime = text.sliced(startDash + 1).toULongLong(nullptr, 16);
+    return owner;
+}
+
 QString make(StagingKind kind, QStringView targetName)
 {
-    const Owner &self = current();
     QString prefix;
     if (kind == StagingKind::replacement) {
         prefix = u'.' + targetName.toString() + replacementSuffix.toString();
@@ -169,43 +190,32 @@ QString make(StagingKind kind, QStringView targetName)
                 prefix = fixed.text.toString();
         }
     }
-    return prefix + self.host + self.boot + u'-' + hex(self.processID) + u'-' + hex(self.startTime) + u'-' +
+    return prefix + ownerToken(current()) + u'-' +
            QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), int(randomLength), 16, QChar(u'0'));
 }
 
 std::optional<Parsed> parse(QStringView name)
 {
-    // From the end: "<host><boot>-<process id>-<start time>-<random>".
+    // From the end: "<owner token>-<random>", the token holding two dashes itself.
     const qsizetype randomDash = name.lastIndexOf(u'-');
     if (randomDash < 0 || !isLowerHex(name.sliced(randomDash + 1), randomLength, randomLength))
         return std::nullopt;
     const qsizetype startDash = name.first(randomDash).lastIndexOf(u'-');
-    if (startDash < 0 || !isLowerHex(name.sliced(startDash + 1, randomDash - startDash - 1), 1, 16))
+    const qsizetype processDash = startDash < 0 ? -1 : name.first(startDash).lastIndexOf(u'-');
+    if (processDash < 2 * hashLength)
         return std::nullopt;
-    const qsizetype processDash = name.first(startDash).lastIndexOf(u'-');
-    if (processDash < 2 * hashLength || !isLowerHex(name.sliced(processDash + 1, startDash - processDash - 1), 1, 8))
+    const qsizetype tokenStart = processDash - 2 * hashLength;
+    const std::optional<Owner> owner = parseOwnerToken(name.sliced(tokenStart, randomDash - tokenStart));
+    if (!owner)
         return std::nullopt;
-    const QStringView machine = name.sliced(processDash - 2 * hashLength, 2 * hashLength);
-    if (!isLowerHex(machine, 2 * hashLength, 2 * hashLength))
-        return std::nullopt;
-    const QStringView head = name.first(processDash - 2 * hashLength);
-
-    Parsed parsed{StagingKind::replacement, {}};
-    bool known = false;
+    const QStringView head = name.first(tokenStart);
     for (const Prefix &fixed : fixedPrefixes) {
-        if (head == fixed.text) {
-            parsed.kind = fixed.kind;
-            known = true;
-        }
+        if (head == fixed.text)
+            return Parsed{fixed.kind, *owner};
     }
-    if (!known && !(head.startsWith(u'.') && head.endsWith(replacementSuffix) &&
-                    head.size() > 1 + replacementSuffix.size()))
-        return std::nullopt;
-    parsed.owner.host = machine.first(hashLength).toString();
-    parsed.owner.boot = machine.sliced(hashLength).toString();
-    parsed.owner.processID = name.sliced(processDash + 1, startDash - processDash - 1).toULongLong(nullptr, 16);
-    parsed.owner.startTime = name.sliced(startDash + 1, randomDash - startDash - 1).toULongLong(nullptr, 16);
-    return parsed;
+    if (head.startsWith(u'.') && head.endsWith(replacementSuffix) && head.size() > 1 + replacementSuffix.size())
+        return Parsed{StagingKind::replacement, *owner};
+    return std::nullopt;
 }
 
 bool isAbandoned(const Owner &owner)

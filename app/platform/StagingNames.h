@@ -39,6 +39,11 @@ struct Owner {
 // This process.
 const Owner &current();
 
+// The owner as text, "<host><boot>-<process id>-<start time>" in lower-case hexadecimal, and back;
+// none for any other text.
+QString ownerToken(const Owner &owner);
+std::optional<Owner> parseOwnerToken(QStringView text);
+
 // A fresh name of that kind; targetName is the replaced file's name for a replacement.
 QString make(StagingKind kind, QStringView targetName = {});
 

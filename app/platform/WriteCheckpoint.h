@@ -7,6 +7,8 @@ namespace pondlark {
 enum class WriteCheckpoint {
     // A staging file or folder holds bytes and has not taken its final name.
     stagingWritten,
+    // The Trash has the item's info record and is about to move the item in.
+    trashRecordWritten,
 };
 
 namespace WriteCheckpoints {

@@ -21,16 +21,10 @@ namespace {
 
 using StagingNames::Owner;
 
-QString hex(std::uint64_t value)
-{
-    return QString::number(value, 16);
-}
-
-// The name a writer of that owner would take, as "<head><host><boot>-<pid>-<start>-<random>".
+// The name a writer of that owner would take.
 QString ownedBy(const QString &head, const Owner &owner)
 {
-    return head + owner.host + owner.boot + u'-' + hex(owner.processID) + u'-' + hex(owner.startTime) +
-           QStringLiteral("-0123456789abcdef");
+    return head + StagingNames::ownerToken(owner) + QStringLiteral("-0123456789abcdef");
 }
 
 // A process id no process has: one just reaped.
