@@ -104,8 +104,12 @@ bool moveFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
             ++skipped;
             continue;
         }
-        const QString destination = uniqueDestinationPath(source, *folder);
-        if (moveAcrossFileSystemsWithoutReplacing(source, destination)) {
+        // A move to another disk cut short before its source went left its copy under the plain
+        // name: finding that copy there completes the move instead of making a second one.
+        const QString plain = (*folder == u"/" ? QString() : *folder) + source.sliced(source.lastIndexOf(u'/'));
+        const bool completed = completeInterruptedMove(source, plain);
+        const QString destination = completed ? plain : uniqueDestinationPath(source, *folder);
+        if (!completed && moveAcrossFileSystemsWithoutReplacing(source, destination)) {
             ++failed;
             continue;
         }

@@ -2,6 +2,7 @@
 // as clones (FICLONE), with copy_file_range, and read and write where the kernel cannot copy.
 #include "platform/FileMoves.h"
 
+#include "platform/SHA256.h"
 #include "platform/WriteCheckpoint.h"
 
 #include <QFile>
@@ -268,12 +269,30 @@ std::optional<MoveFailure> moveAcrossFileSystemsWithoutReplacing(const QString &
         return moved;
     if (const std::optional<MoveFailure> copied = copyFileIntoPlace(from, to, StagingKind::move))
         return copied;
+    WriteCheckpoints::reach(WriteCheckpoint::unlinkingMovedSource);
     if (::unlink(QFile::encodeName(from).constData()) != 0) {
         const int error = errno;
         ::unlink(QFile::encodeName(to).constData());
         return failure(error);
     }
     return std::nullopt;
+}
+
+bool completeInterruptedMove(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    struct stat original {};
+    struct stat copy {};
+    if (::lstat(source.constData(), &original) != 0 || ::lstat(QFile::encodeName(to).constData(), &copy) != 0 ||
+        !S_ISREG(original.st_mode) || !S_ISREG(copy.st_mode) || original.st_dev == copy.st_dev ||
+        original.st_size != copy.st_size || original.st_mtim.tv_sec != copy.st_mtim.tv_sec)
+        return false;
+    const std::optional<RegularFileDigest> sourceDigest = regularFileSHA256(from);
+    const std::optional<RegularFileDigest> copyDigest = sourceDigest ? regularFileSHA256(to) : std::nullopt;
+    if (!copyDigest || copyDigest->sizeBytes != sourceDigest->sizeBytes ||
+        copyDigest->sha256Hex != sourceDigest->sha256Hex)
+        return false;
+    return ::unlink(source.constData()) == 0;
 }
 
 } // namespace pondlark

@@ -54,6 +54,12 @@ std::optional<MoveFailure> copyFileIntoPlace(const QString &from, const QString 
 // unlinked takes its copy back, so the move fails whole. A folder is never copied across.
 std::optional<MoveFailure> moveAcrossFileSystemsWithoutReplacing(const QString &from, const QString &to);
 
+// Completes a move across file systems that was cut short after its copy took `to` and before the
+// source went: when `to`, on another file system than `from`, is a regular file of the source's
+// size, modification time (to the second) and SHA-256, the source is unlinked. True when the move
+// stands completed; anything else leaves both files as they are.
+bool completeInterruptedMove(const QString &from, const QString &to);
+
 // The system's text for an error number, as one sentence ending in a full stop.
 QString errorNumberDescription(int errorNumber);
 

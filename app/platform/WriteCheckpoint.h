@@ -7,6 +7,8 @@ namespace pondlark {
 enum class WriteCheckpoint {
     // A staging file or folder holds bytes and has not taken its final name.
     stagingWritten,
+    // A move across file systems has its copy in place and is about to unlink the source.
+    unlinkingMovedSource,
     // The Trash has the item's info record and is about to move the item in.
     trashRecordWritten,
 };

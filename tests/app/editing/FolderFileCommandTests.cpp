@@ -518,28 +518,61 @@ TEST_F(KilledFolderMove, DISABLED_MoveKilled)
     Files::moveFilesToFolder(window.edit(), {item.id}, parent + QStringLiteral("/photos/dest"));
 }
 
-TEST_F(FolderFiles, AMoveToAnotherFileSystemKilledWithItsCopyStagedLeavesNothingAfterTheNextMoveThere)
+// Killed with its copy staged, the move leaves a hidden part file; killed at the source's unlink,
+// the whole copy under the plain name and the source still in place. The next move of the item
+// into that folder finishes either way with one file under the plain name.
+TEST_F(FolderFiles, AMoveToAnotherFileSystemKilledPartWayIsFinishedByTheNextMoveThere)
 {
     const OtherFileSystem memory(temporary.path());
     if (memory.path.isEmpty())
         GTEST_SKIP() << "no second file system here";
     const QString original = memory.path + QStringLiteral("/IMG_1.jpg");
     const QByteArray bytes(300'000, 'p');
-    write(original, bytes);
     write(temporary.filePath(QStringLiteral("original")), original.toUtf8());
-    QDir().mkpath(at("dest"));
-    ASSERT_TRUE(testing::runKilledChild("KilledFolderMove.DISABLED_MoveKilled", temporary.path().toStdString(),
-                                        WriteCheckpoint::stagingWritten));
-    EXPECT_EQ(testing::stagingLeftovers(at("dest").toStdString()).size(), 1u);
-    EXPECT_EQ(read(original), bytes);
+    const QStringList finished{QStringLiteral("IMG_1.jpg")};
+    const auto destination = [&] {
+        return QDir(at("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    for (const WriteCheckpoint step : {WriteCheckpoint::stagingWritten, WriteCheckpoint::unlinkingMovedSource}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        QDir(at("dest")).removeRecursively();
+        QDir().mkpath(at("dest"));
+        write(original, bytes);
+        ASSERT_TRUE(testing::runKilledChild("KilledFolderMove.DISABLED_MoveKilled", temporary.path().toStdString(),
+                                            step));
+        EXPECT_EQ(read(original), bytes);
+        if (step == WriteCheckpoint::stagingWritten) {
+            EXPECT_EQ(testing::stagingLeftovers(at("dest").toStdString()).size(), 1u);
+        } else {
+            EXPECT_EQ(destination(), finished);
+            EXPECT_EQ(read(at("dest/IMG_1.jpg")), bytes);
+        }
 
-    BrowserItem item = testing::itemAt(original);
-    window.session().setItems({item});
-    ASSERT_TRUE(Files::moveFilesToFolder(window.edit(), {item.id}, at("dest")));
-    EXPECT_EQ(QDir(at("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("IMG_1.jpg")});
-    EXPECT_EQ(read(at("dest/IMG_1.jpg")), bytes);
-    EXPECT_FALSE(QFileInfo::exists(original));
+        BrowserItem item = testing::itemAt(original);
+        window.session().setItems({item});
+        ASSERT_TRUE(Files::moveFilesToFolder(window.edit(), {item.id}, at("dest")));
+        EXPECT_EQ(destination(), finished);
+        EXPECT_EQ(read(at("dest/IMG_1.jpg")), bytes);
+        EXPECT_FALSE(QFileInfo::exists(original));
+        EXPECT_EQ(itemWith(item.id).fileURL->toLocalFile(), at("dest/IMG_1.jpg"));
+    }
+
+    // What is not that copy stays, and the move takes a free name: other bytes of the same size,
+    // or the same bytes written at another time.
+    for (const bool sameBytes : {false, true}) {
+        QDir(at("dest")).removeRecursively();
+        write(original, bytes);
+        write(at("dest/IMG_1.jpg"), sameBytes ? bytes : QByteArray(bytes.size(), 'q'));
+        if (sameBytes) {
+            const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(at("dest/IMG_1.jpg")).constData(), times, 0), 0);
+        }
+        BrowserItem item = testing::itemAt(original);
+        window.session().setItems({item});
+        ASSERT_TRUE(Files::moveFilesToFolder(window.edit(), {item.id}, at("dest")));
+        EXPECT_EQ(destination(), (QStringList{QStringLiteral("IMG_1 2.jpg"), QStringLiteral("IMG_1.jpg")}));
+        EXPECT_EQ(read(at("dest/IMG_1 2.jpg")), bytes);
+    }
 }
 
 } // namespace
