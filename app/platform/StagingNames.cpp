@@ -106,6 +106,12 @@ bool isLowerHex(QStringView text, qsizetype minimum, qsizetype maximum)
     return true;
 }
 
+// A number as this program writes it: no leading zero, so that each owner has one token.
+bool isCanonicalHex(QStringView text, qsizetype maximum)
+{
+    return isLowerHex(text, 1, maximum) && (text.size() == 1 || text.front() != u'0');
+}
+
 QString hex(std::uint64_t value)
 {
     return QString::number(value, 16);
@@ -165,10 +171,10 @@ QString ownerToken(const Owner &owner)
 std::optional<Owner> parseOwnerToken(QStringView text)
 {
     const qsizetype startDash = text.lastIndexOf(u'-');
-    if (startDash < 0 || !isLowerHex(text.sliced(startDash + 1), 1, 16))
+    if (startDash < 0 || !isCanonicalHex(text.sliced(startDash + 1), 16))
         return std::nullopt;
     const qsizetype processDash = text.first(startDash).lastIndexOf(u'-');
-    if (processDash != 2 * hashLength || !isLowerHex(text.sliced(processDash + 1, startDash - processDash - 1), 1, 8) ||
+    if (processDash != 2 * hashLength || !isCanonicalHex(text.sliced(processDash + 1, startDash - processDash - 1), 8) ||
         !isLowerHex(text.first(processDash), 2 * hashLength, 2 * hashLength))
         return std::nullopt;
     Owner owner;

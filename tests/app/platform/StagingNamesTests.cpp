@@ -69,7 +69,8 @@ TEST(StagingNames, EachKindIsMadeAndReadBackWhileOtherNamesAreNotOurs)
           QStringLiteral(".pondlark-export-0E1D2C3B-4A59-6877-8695-A4B3C2D1E0F9"), QStringLiteral(".IMG_0.xmp.pondlark-9a8b"),
           QStringLiteral(".pondlark-") + token, QStringLiteral("..pondlark-") + token, QStringLiteral(".pondlark-copies-") + token,
           QStringLiteral("pondlark-copy-") + token, QStringLiteral(".pondlark-copy-") + token.toUpper(),
-          QStringLiteral(".pondlark-copy-") + token + u'0', QStringLiteral(".pondlark-copy-") + token + QStringLiteral(".jpg")}) {
+          QStringLiteral(".pondlark-copy-") + token + u'0', QStringLiteral(".pondlark-copy-") + token + QStringLiteral(".jpg"),
+          QStringLiteral(".pondlark-copy-1f2e3d4c5b6a7988-03e8-1-0123456789abcdef")}) {
         EXPECT_FALSE(StagingNames::parse(other)) << other.toStdString();
     }
 }
