@@ -12,6 +12,7 @@
 #include "items/FolderPaths.h"
 #include "metadata/XMPSidecarManager.h"
 #include "platform/FileMoves.h"
+#include "platform/StagingNames.h"
 #include "platform/Trash.h"
 
 #include <QClipboard>
@@ -195,6 +196,7 @@ bool copyFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
     const std::optional<QString> folder = existingTargetFolder(edit, folderPath);
     if (!folder)
         return false;
+    StagingNames::removeAbandoned(*folder);
     std::int64_t failures = 0;
     std::vector<FileCopyRecord> records;
     for (const BrowserItem &item : edit.session->items()) {
@@ -339,6 +341,7 @@ void redoFileCopy(CatalogEditController &edit, const std::vector<FileCopyRecord>
 {
     if (!edit.session)
         return;
+    StagingNames::removeAbandoned(folderPath);
     std::int64_t failures = 0;
     std::vector<FileCopyRecord> kept;
     for (const FileCopyRecord &record : records) {

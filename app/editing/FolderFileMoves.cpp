@@ -10,9 +10,11 @@
 #include "items/BrowserItem.h"
 #include "items/FolderPaths.h"
 #include "platform/FileMoves.h"
+#include "platform/StagingNames.h"
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pondlark::FolderFileCommands {
 namespace {
@@ -72,6 +74,7 @@ bool moveFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
     const std::optional<QString> folder = existingTargetFolder(edit, folderPath);
     if (!folder)
         return false;
+    StagingNames::removeAbandoned(*folder);
     QStringList folders{*folder};
     std::int64_t skipped = 0;
     std::int64_t failed = 0;
@@ -101,8 +104,12 @@ bool moveFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
             ++skipped;
             continue;
         }
-        const QString destination = uniqueDestinationPath(source, *folder);
-        if (moveAcrossFileSystemsWithoutReplacing(source, destination)) {
+        // A move to another disk cut short before its source went left its copy under the plain
+        // name: finding that copy there completes the move instead of making a second one.
+        const QString plain = (*folder == u"/" ? QString() : *folder) + source.sliced(source.lastIndexOf(u'/'));
+        const bool completed = completeInterruptedMove(source, plain);
+        const QString destination = completed ? plain : uniqueDestinationPath(source, *folder);
+        if (!completed && moveAcrossFileSystemsWithoutReplacing(source, destination)) {
             ++failed;
             continue;
         }
@@ -151,9 +158,12 @@ void applyFileMoves(CatalogEditController &edit, const std::vector<FileMoveRecor
     std::vector<FileMoveRecord> kept;
     std::unordered_map<Uuid, ItemPlacement> placements;
     std::int64_t failed = 0;
+    std::unordered_set<QString> swept;
     const auto apply = [&](const FileMoveRecord &record) {
         const QString &from = undo ? record.destinationPath : record.sourcePath;
         const QString &to = undo ? record.sourcePath : record.destinationPath;
+        if (const QString into = parentFolderPath(to); swept.insert(into).second)
+            StagingNames::removeAbandoned(into);
         // An item gone from the catalog, a file gone from its place or a taken place: this record
         // leaves the chain, and nothing is overwritten.
         if (!present.contains(record.itemID) || !fileOrLinkExists(from) || fileOrLinkExists(to) ||

@@ -18,6 +18,7 @@
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
 #include "platform/SecurityScopedBookmark.h"
+#include "platform/StagingNames.h"
 #include "records/CatalogTime.h"
 
 #include <QDir>
@@ -314,8 +315,9 @@ QString exportCollection(const CollectionExportPreflight &preflight, bool skipUn
     if (CatalogSaveArtifacts::entryExists(finalPath))
         throw CollectionExportFailure(QStringLiteral("Destination already exists."));
 
-    const QString staging = QDir(request.destination).filePath(
-        QStringLiteral(".pondlark-export-") + QString::fromStdString(Uuid::random().uuidString()).toUpper());
+    // A killed export left its copies in a hidden folder here, which no one will ever finish.
+    StagingNames::removeAbandoned(request.destination);
+    const QString staging = QDir(request.destination).filePath(StagingNames::make(StagingKind::collectionExport));
     makeFolder(staging);
     try {
         // Conversions are made aside, being new files; an original the archive reads in place

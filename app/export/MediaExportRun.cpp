@@ -8,6 +8,8 @@
 #include "diagnostics/ApplicationLog.h"
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
+#include "platform/StagingNames.h"
+#include "platform/WriteCheckpoint.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,7 +51,7 @@ QString countFields(MediaExportMode mode, int count)
 
 QString mediaExportStagingName()
 {
-    return QStringLiteral(".pondlark-media-export-") + QString::fromStdString(Uuid::random().uuidString()).toUpper();
+    return StagingNames::make(StagingKind::mediaExport);
 }
 
 namespace {
@@ -135,8 +137,10 @@ StagedFile stageFile(const MediaExportPlan &plan, const MediaExportPlannedFile &
     } catch (const std::exception &error) {
         failure = FileFailure{QString::fromLocal8Bit(error.what())};
     }
-    if (!failure)
+    if (!failure) {
+        WriteCheckpoints::reach(WriteCheckpoint::stagingWritten);
         return {Outcome::staged, stagingName, {}};
+    }
     ::unlinkat(folder, QFile::encodeName(stagingName).constData(), 0);
     return failure->cancelled ? StagedFile{Outcome::cancelled, {}, {}}
                               : StagedFile{Outcome::failed, {}, failure->text};
@@ -236,6 +240,7 @@ MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailab
     const FolderDescriptor folder(plan.destination);
     if (folder.value < 0)
         throw CollectionExportFailure(errorNumberDescription(errno));
+    StagingNames::removeAbandoned(folder.value);
     QElapsedTimer clock;
     clock.start();
     MediaExportResult result;

@@ -60,7 +60,7 @@ MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailab
 // used, or throws CollectionExportFailure.
 QString placeStagedFile(const QString &stagingPath, const QString &fileName, const QString &destination);
 
-// The staging name of one file: ".pondlark-media-export-" and a new upper-case UUID.
+// The staging name of one file: ".pondlark-media-export-", the owner token and a random part.
 QString mediaExportStagingName();
 
 QString mediaExportStartLogLine(MediaExportMode mode, int count, const QString &folderPath);

@@ -4,6 +4,8 @@
 #include "export/ExportPreviewSource.h"
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
+#include "platform/StagingNames.h"
+#include "platform/WriteCheckpoint.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -372,8 +374,8 @@ QByteArray renderPDF(const PDFExportPreflight &preflight, const StopTest &should
 void installPDF(const QByteArray &bytes, const QString &destinationPath, bool replacesExisting)
 {
     const QFileInfo destination(destinationPath);
-    const QString stagingPath = destination.dir().filePath(
-        stagingPrefix + QString::fromStdString(Uuid::random().uuidString()).toUpper());
+    StagingNames::removeAbandoned(destination.path());
+    const QString stagingPath = destination.dir().filePath(StagingNames::make(StagingKind::pdf));
     QString failure;
     {
         QFile staging(stagingPath);
@@ -384,6 +386,7 @@ void installPDF(const QByteArray &bytes, const QString &destinationPath, bool re
             failure = staging.errorString();
         staging.close();
     }
+    WriteCheckpoints::reach(WriteCheckpoint::stagingWritten);
     if (failure.isEmpty()) {
         if (replacesExisting) {
             // The user confirmed the replacement: one rename, so the old file stays whole until

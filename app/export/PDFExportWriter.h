@@ -117,9 +117,6 @@ QByteArray renderPDF(const PDFExportPreflight &preflight, const StopTest &should
 // CollectionExportFailure; after a failure nothing staged is left and the destination is as it was.
 void installPDF(const QByteArray &bytes, const QString &destinationPath, bool replacesExisting);
 
-// The staging name's prefix, beside the destination.
-inline const QString stagingPrefix = QStringLiteral(".pondlark-pdf-");
-
 } // namespace PDFExportWriter
 
 } // namespace pondlark

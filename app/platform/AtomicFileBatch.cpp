@@ -2,10 +2,11 @@
 #include "platform/AtomicFileBatch.h"
 
 #include "database/ParallelFor.h"
+#include "platform/StagingNames.h"
+#include "platform/WriteCheckpoint.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -66,6 +67,9 @@ std::optional<MoveFailure> AtomicFileBatch::stage(const QString &path, const QBy
     const QString folder = slash > 0 ? resolved.left(slash) : (slash == 0 ? QStringLiteral("/") : QStringLiteral("."));
     const QString name = resolved.mid(slash + 1);
     file.folder = QFile::encodeName(folder);
+    // What killed writes left in the folder goes before this batch first stages there.
+    if (sweptFolders_.insert(file.folder).second)
+        StagingNames::removeAbandoned(folder);
 
     mode_t mode = 0666;
     bool keepsMode = false;
@@ -80,8 +84,7 @@ std::optional<MoveFailure> AtomicFileBatch::stage(const QString &path, const QBy
         return failure(errno);
     }
     for (int attempt = 0; file.descriptor < 0; ++attempt) {
-        file.temporary = QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".pondlark-") +
-                                           QString::number(QRandomGenerator::global()->generate64(), 16));
+        file.temporary = QFile::encodeName(folder + u'/' + StagingNames::make(StagingKind::replacement, name));
         file.descriptor =
             ::open(file.temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (file.descriptor < 0 && (errno != EEXIST || attempt == 8))
@@ -94,6 +97,7 @@ std::optional<MoveFailure> AtomicFileBatch::stage(const QString &path, const QBy
         discard(file);
         return failure(error);
     }
+    WriteCheckpoints::reach(WriteCheckpoint::stagingWritten);
     if (sync_ == Sync::eachFile) {
         if (::fdatasync(file.descriptor) != 0)
             file.failure = failure(errno);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace pondlark {
@@ -55,6 +56,7 @@ private:
 
     Sync sync_;
     std::vector<Staged> staged_;
+    std::set<QByteArray> sweptFolders_;
 };
 
 } // namespace pondlark

@@ -2,9 +2,11 @@
 // as clones (FICLONE), with copy_file_range, and read and write where the kernel cannot copy.
 #include "platform/FileMoves.h"
 
+#include "platform/SHA256.h"
+#include "platform/WriteCheckpoint.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -208,7 +210,7 @@ std::optional<MoveFailure> moveWithoutReplacing(const QString &from, const QStri
     return std::nullopt;
 }
 
-std::optional<MoveFailure> copyFileIntoPlace(const QString &from, const QString &to, const QString &temporaryPrefix)
+std::optional<MoveFailure> copyFileIntoPlace(const QString &from, const QString &to, StagingKind staging)
 {
     const QByteArray source = QFile::encodeName(from);
     struct stat original {};
@@ -224,8 +226,7 @@ std::optional<MoveFailure> copyFileIntoPlace(const QString &from, const QString 
     QString temporary;
     std::optional<MoveFailure> copied;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        temporary = folder + u'/' + temporaryPrefix +
-                    QString::number(QRandomGenerator::global()->generate64(), 16);
+        temporary = folder + u'/' + StagingNames::make(staging);
         copied = copyToNewFile(from, temporary);
         if (!copied || copied->errorNumber != EEXIST)
             break;
@@ -239,6 +240,7 @@ std::optional<MoveFailure> copyFileIntoPlace(const QString &from, const QString 
     };
     if (const std::optional<MoveFailure> synced = syncToStableStorage(temporary))
         return discard(*synced);
+    WriteCheckpoints::reach(WriteCheckpoint::stagingWritten);
     struct stat landed {};
     if (::lstat(made.constData(), &landed) != 0)
         return discard(failure(errno));
@@ -265,14 +267,32 @@ std::optional<MoveFailure> moveAcrossFileSystemsWithoutReplacing(const QString &
         return failure(errno);
     if (!S_ISREG(status.st_mode))
         return moved;
-    if (const std::optional<MoveFailure> copied = copyFileIntoPlace(from, to, QStringLiteral(".pondlark-move-")))
+    if (const std::optional<MoveFailure> copied = copyFileIntoPlace(from, to, StagingKind::move))
         return copied;
+    WriteCheckpoints::reach(WriteCheckpoint::unlinkingMovedSource);
     if (::unlink(QFile::encodeName(from).constData()) != 0) {
         const int error = errno;
         ::unlink(QFile::encodeName(to).constData());
         return failure(error);
     }
     return std::nullopt;
+}
+
+bool completeInterruptedMove(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    struct stat original {};
+    struct stat copy {};
+    if (::lstat(source.constData(), &original) != 0 || ::lstat(QFile::encodeName(to).constData(), &copy) != 0 ||
+        !S_ISREG(original.st_mode) || !S_ISREG(copy.st_mode) || original.st_dev == copy.st_dev ||
+        original.st_size != copy.st_size || original.st_mtim.tv_sec != copy.st_mtim.tv_sec)
+        return false;
+    const std::optional<RegularFileDigest> sourceDigest = regularFileSHA256(from);
+    const std::optional<RegularFileDigest> copyDigest = sourceDigest ? regularFileSHA256(to) : std::nullopt;
+    if (!copyDigest || copyDigest->sizeBytes != sourceDigest->sizeBytes ||
+        copyDigest->sha256Hex != sourceDigest->sha256Hex)
+        return false;
+    return ::unlink(source.constData()) == 0;
 }
 
 } // namespace pondlark

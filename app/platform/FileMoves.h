@@ -1,6 +1,8 @@
 // Moves that must never replace what is at the destination.
 #pragma once
 
+#include "platform/StagingNames.h"
+
 #include <QString>
 
 #include <functional>
@@ -39,18 +41,24 @@ std::optional<MoveFailure> copyFileNoReplace(const QString &from, int folder, co
 // moveWithoutReplacing for two files' names inside the folder open at the descriptor.
 std::optional<MoveFailure> moveWithoutReplacingIn(int folder, const QString &from, const QString &to);
 
-// Copies the file at `from` to `to`, which must stay free: the bytes go to a hidden name beginning
-// with the prefix in `to`'s folder, are synced and their size compared with the source's, the
+// Copies the file at `from` to `to`, which must stay free: the bytes go to a hidden staging name of
+// that kind in `to`'s folder, are synced and their size compared with the source's, the
 // source's permissions and times are set on them, and only then does the copy take `to`, without
 // replacing anything that appeared there meanwhile. None on success; after a failure nothing of
 // the copy is left and the source is untouched.
 std::optional<MoveFailure> copyFileIntoPlace(const QString &from, const QString &to,
-                                             const QString &temporaryPrefix = QStringLiteral(".pondlark-copy-"));
+                                             StagingKind staging = StagingKind::copy);
 
 // moveWithoutReplacing, and for a file on another file system (EXDEV) a copy into place as above
 // whose source is unlinked only once the copy stands verified at `to`; a source that cannot be
 // unlinked takes its copy back, so the move fails whole. A folder is never copied across.
 std::optional<MoveFailure> moveAcrossFileSystemsWithoutReplacing(const QString &from, const QString &to);
+
+// Completes a move across file systems that was cut short after its copy took `to` and before the
+// source went: when `to`, on another file system than `from`, is a regular file of the source's
+// size, modification time (to the second) and SHA-256, the source is unlinked. True when the move
+// stands completed; anything else leaves both files as they are.
+bool completeInterruptedMove(const QString &from, const QString &to);
 
 // The system's text for an error number, as one sentence ending in a full stop.
 QString errorNumberDescription(int errorNumber);

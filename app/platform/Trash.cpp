@@ -1,6 +1,9 @@
 // The Trash over QFile::moveToTrash.
 #include "platform/Trash.h"
 
+#include "platform/StagingNames.h"
+#include "platform/WriteCheckpoint.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,6 +12,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +40,66 @@ bool trashFolder(const QByteArray &path, struct stat &status)
     return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// Our info records name their writer, in a key the Trash's readers pass over, so that a record whose
+// move was killed before the item came in can be told from another program's record in the making.
+constexpr QByteArrayView ownerKey = "X-Pondlark-Owner=";
+constexpr QByteArrayView infoSuffix = ".trashinfo";
+
+// Removes the info record of that name when it is ours, its writer is gone and no item is at its
+// paired name in files; true when it went.
+bool removeIfAbandonedRecord(const QString &infoFolder, const QString &filesFolder, const QByteArray &recordName)
+{
+    const QByteArray itemName = recordName.chopped(infoSuffix.size());
+    struct stat item {};
+    if (::lstat(QFile::encodeName(filesFolder + QFile::decodeName(itemName)).constData(), &item) == 0 || errno != ENOENT)
+        return false;
+    const QByteArray recordPath = QFile::encodeName(infoFolder) + recordName;
+    const int descriptor = ::open(recordPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat status {};
+    QByteArray text(4096, '\0');
+    const ssize_t length = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)
+                               ? ::read(descriptor, text.data(), std::size_t(text.size()))
+                               : -1;
+    ::close(descriptor);
+    if (length <= 0)
+        return false;
+    text.truncate(length);
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.startsWith(ownerKey))
+            continue;
+        const std::optional<StagingNames::Owner> owner =
+            StagingNames::parseOwnerToken(QString::fromLatin1(line.sliced(ownerKey.size())));
+        return owner && StagingNames::isAbandoned(*owner) && ::unlink(recordPath.constData()) == 0;
+    }
+    return false;
+}
+
+// Each Trash is looked through once a run; a record in the way of a new one is looked at then.
+void removeAbandonedRecordsOnce(const QString &infoFolder, const QString &filesFolder)
+{
+    static std::mutex guard;
+    static std::set<QString> swept;
+    {
+        const std::lock_guard lock(guard);
+        if (!swept.insert(infoFolder).second)
+            return;
+    }
+    DIR *directory = ::opendir(QFile::encodeName(infoFolder).constData());
+    if (directory == nullptr)
+        return;
+    std::vector<QByteArray> names;
+    while (const dirent *entry = ::readdir(directory)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() > infoSuffix.size() && name.endsWith(infoSuffix))
+            names.push_back(name);
+    }
+    ::closedir(directory);
+    for (const QByteArray &name : names)
+        removeIfAbandonedRecord(infoFolder, filesFolder, name);
+}
+
 // The item moved into the home Trash, a failure, or none when the item is on another file system
 // (or the home Trash cannot be made), which Qt then handles.
 std::optional<MoveOutcome> moveIntoHomeTrash(const QString &path)
@@ -53,9 +119,11 @@ std::optional<MoveOutcome> moveIntoHomeTrash(const QString &path)
         return MoveOutcome{std::nullopt, errorNumberDescription(errno)};
     if (item.st_dev != files.st_dev)
         return std::nullopt;
+    removeAbandonedRecordsOnce(infoFolder, filesFolder);
     const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(absolute, "/") + "\nDeletionDate=" +
                               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toUtf8() +
-                              "\n";
+                              "\n" + ownerKey.toByteArray() +
+                              StagingNames::ownerToken(StagingNames::current()).toLatin1() + "\n";
     const QFileInfo named(absolute);
     const QString stem = named.completeBaseName();
     const QString suffix = named.suffix().isEmpty() || stem.isEmpty() ? QString() : u'.' + named.suffix();
@@ -63,12 +131,21 @@ std::optional<MoveOutcome> moveIntoHomeTrash(const QString &path)
         const QString name = attempt == 1 ? named.fileName()
                                           : (stem.isEmpty() ? named.fileName() : stem) + u'-' +
                                                 QString::number(attempt) + suffix;
-        const QByteArray infoPath = QFile::encodeName(infoFolder + name + QStringLiteral(".trashinfo"));
-        const int descriptor = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const QByteArray recordName = QFile::encodeName(name) + infoSuffix.toByteArray();
+        const QByteArray infoPath = QFile::encodeName(infoFolder) + recordName;
+        const auto create = [&] {
+            return ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        };
+        int descriptor = create();
+        int openError = errno;
+        if (descriptor < 0 && openError == EEXIST && removeIfAbandonedRecord(infoFolder, filesFolder, recordName)) {
+            descriptor = create();
+            openError = errno;
+        }
         if (descriptor < 0) {
-            if (errno == EEXIST)
+            if (openError == EEXIST)
                 continue;
-            return MoveOutcome{std::nullopt, errorNumberDescription(errno)};
+            return MoveOutcome{std::nullopt, errorNumberDescription(openError)};
         }
         const bool written = ::write(descriptor, record.constData(), std::size_t(record.size())) == record.size();
         const int writeError = errno;
@@ -77,6 +154,7 @@ std::optional<MoveOutcome> moveIntoHomeTrash(const QString &path)
             ::unlink(infoPath.constData());
             return MoveOutcome{std::nullopt, errorNumberDescription(writeError)};
         }
+        WriteCheckpoints::reach(WriteCheckpoint::trashRecordWritten);
         const QString target = filesFolder + name;
         const std::optional<MoveFailure> failure = moveWithoutReplacing(absolute, target);
         if (!failure)

@@ -5,6 +5,7 @@
 
 #include "browser/drag/ItemPasteboardFormats.h"
 #include "editing/FolderFileCommands.h"
+#include "support/KilledChild.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/WaitUntil.h"
 
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pondlark {
@@ -475,6 +477,102 @@ TEST_F(FolderFiles, UndoOfMovesSkipsTheGoneAndNeverOverwrites)
     ASSERT_TRUE(QFile::remove(at("dest/a.jpg")));
     window.undo.undo();
     EXPECT_EQ(window.statusText(), QStringLiteral("Could not undo file move"));
+}
+
+// ---- Moves across file systems killed part way ----
+
+// A folder on the memory file system, which the temporary folder is not on; none where they share one.
+struct OtherFileSystem {
+    QString path;
+    explicit OtherFileSystem(const QString &besides)
+    {
+        char pattern[] = "/dev/shm/pondlark-test-XXXXXX";
+        struct stat memory {};
+        struct stat disk {};
+        if (!::mkdtemp(pattern))
+            return;
+        if (::stat(pattern, &memory) == 0 && ::stat(QFile::encodeName(besides).constData(), &disk) == 0 &&
+            memory.st_dev != disk.st_dev)
+            path = QString::fromLatin1(pattern);
+        else
+            QDir(QString::fromLatin1(pattern)).removeRecursively();
+    }
+    ~OtherFileSystem()
+    {
+        if (!path.isEmpty())
+            QDir(path).removeRecursively();
+    }
+};
+
+// The move a kill test runs in a child of its own: the original named in the parent's folder's
+// "original" file into its catalog folder "dest".
+struct KilledFolderMove : FolderFiles {};
+TEST_F(KilledFolderMove, DISABLED_MoveKilled)
+{
+    const QString parent = testing::killedChildFolder(temporary.path().toStdString());
+    if (parent.isEmpty())
+        GTEST_SKIP() << "run by the kill tests";
+    const QString original = QString::fromUtf8(read(parent + QStringLiteral("/original")));
+    BrowserItem item = testing::itemAt(original);
+    window.session().setItems({item});
+    Files::moveFilesToFolder(window.edit(), {item.id}, parent + QStringLiteral("/photos/dest"));
+}
+
+// Killed with its copy staged, the move leaves a hidden part file; killed at the source's unlink,
+// the whole copy under the plain name and the source still in place. The next move of the item
+// into that folder finishes either way with one file under the plain name.
+TEST_F(FolderFiles, AMoveToAnotherFileSystemKilledPartWayIsFinishedByTheNextMoveThere)
+{
+    const OtherFileSystem memory(temporary.path());
+    if (memory.path.isEmpty())
+        GTEST_SKIP() << "no second file system here";
+    const QString original = memory.path + QStringLiteral("/IMG_1.jpg");
+    const QByteArray bytes(300'000, 'p');
+    write(temporary.filePath(QStringLiteral("original")), original.toUtf8());
+    const QStringList finished{QStringLiteral("IMG_1.jpg")};
+    const auto destination = [&] {
+        return QDir(at("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    for (const WriteCheckpoint step : {WriteCheckpoint::stagingWritten, WriteCheckpoint::unlinkingMovedSource}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        QDir(at("dest")).removeRecursively();
+        QDir().mkpath(at("dest"));
+        write(original, bytes);
+        ASSERT_TRUE(testing::runKilledChild("KilledFolderMove.DISABLED_MoveKilled", temporary.path().toStdString(),
+                                            step));
+        EXPECT_EQ(read(original), bytes);
+        if (step == WriteCheckpoint::stagingWritten) {
+            EXPECT_EQ(testing::stagingLeftovers(at("dest").toStdString()).size(), 1u);
+        } else {
+            EXPECT_EQ(destination(), finished);
+            EXPECT_EQ(read(at("dest/IMG_1.jpg")), bytes);
+        }
+
+        BrowserItem item = testing::itemAt(original);
+        window.session().setItems({item});
+        ASSERT_TRUE(Files::moveFilesToFolder(window.edit(), {item.id}, at("dest")));
+        EXPECT_EQ(destination(), finished);
+        EXPECT_EQ(read(at("dest/IMG_1.jpg")), bytes);
+        EXPECT_FALSE(QFileInfo::exists(original));
+        EXPECT_EQ(itemWith(item.id).fileURL->toLocalFile(), at("dest/IMG_1.jpg"));
+    }
+
+    // What is not that copy stays, and the move takes a free name: other bytes of the same size,
+    // or the same bytes written at another time.
+    for (const bool sameBytes : {false, true}) {
+        QDir(at("dest")).removeRecursively();
+        write(original, bytes);
+        write(at("dest/IMG_1.jpg"), sameBytes ? bytes : QByteArray(bytes.size(), 'q'));
+        if (sameBytes) {
+            const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(at("dest/IMG_1.jpg")).constData(), times, 0), 0);
+        }
+        BrowserItem item = testing::itemAt(original);
+        window.session().setItems({item});
+        ASSERT_TRUE(Files::moveFilesToFolder(window.edit(), {item.id}, at("dest")));
+        EXPECT_EQ(destination(), (QStringList{QStringLiteral("IMG_1 2.jpg"), QStringLiteral("IMG_1.jpg")}));
+        EXPECT_EQ(read(at("dest/IMG_1 2.jpg")), bytes);
+    }
 }
 
 } // namespace

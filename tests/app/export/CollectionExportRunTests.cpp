@@ -9,6 +9,7 @@
 #include "CollectionExportTesting.h"
 #include "platform/CancellationError.h"
 #include "support/GeneratedPictures.h"
+#include "support/KilledChild.h"
 #include "support/LogTail.h"
 #include "support/TemporaryDirectory.h"
 
@@ -19,7 +20,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <tuple>
 #include <functional>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -247,6 +251,34 @@ TEST_F(CollectionExportRun, ConvertedCopiesCarryTheirOwnValuesAndFreshPreviews)
     QFile preview(exported.thumbnailFileURL.toLocalFile());
     ASSERT_TRUE(preview.open(QIODevice::ReadOnly));
     EXPECT_NE(preview.readAll(), QByteArray("the original's preview"));
+}
+
+// Run by the kill test in a child of its own over the parent's folder; killed as its second copy
+// begins, with the first copy in its hidden folder.
+struct KilledCollectionExport : CollectionExportRun {};
+TEST_F(KilledCollectionExport, DISABLED_KilledWhileCopying)
+{
+    const std::filesystem::path parent = testing::killedChildFolder(folder.path()).toStdString();
+    if (parent.empty())
+        GTEST_SKIP() << "run by the kill tests";
+    std::tie(originals, out) = std::pair(parent / "originals", parent / "out");
+    const CollectionExportPreflight preflight = plan({picture("a.jpg", 1), picture("b.jpg", 2)});
+    exportCollection(preflight, false, [](const QString &text) {
+        if (text.startsWith(QStringLiteral("Copying 2 of 2")))
+            ::kill(::getpid(), SIGKILL);
+    });
+}
+
+TEST_F(CollectionExportRun, AnExportKilledWhileCopyingLeavesNothingAfterTheNextExportThere)
+{
+    ASSERT_TRUE(testing::runKilledChild("KilledCollectionExport.DISABLED_KilledWhileCopying", folder.path(),
+                                        WriteCheckpoint::stagingWritten));
+    const std::vector<std::string> left = testing::stagingLeftovers(out);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(out / left.front() / "Trip" / "Images" / "a.jpg"));
+
+    run(plan({picture("a.jpg", 1)}));
+    EXPECT_EQ(entriesOf(out), (QStringList{QStringLiteral("Trip"), QStringLiteral("kept.txt")}));
 }
 
 TEST_F(CollectionExportRun, AVanishedOriginalFailsAndLeavesNothing)

@@ -3,6 +3,7 @@
 #include "export/MediaExportRun.h"
 
 #include "platform/FileMoves.h"
+#include "support/KilledChild.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,6 +194,31 @@ TEST_F(RunFixture, EveryFileFailing)
               QStringLiteral("Nothing was written: the 1 file could not be written (see below)."));
 }
 
+// Run by the kill test in a child of its own over the parent's folder; killed with its second
+// file staged, after the first took its name.
+struct KilledMediaExport : RunFixture {};
+TEST_F(KilledMediaExport, DISABLED_KilledWithASecondFileStaged)
+{
+    const std::filesystem::path parent = testing::killedChildFolder(folder.path()).toStdString();
+    if (parent.empty())
+        GTEST_SKIP() << "run by the kill tests";
+    std::tie(originals, out) = std::pair(parent / "originals", parent / "out");
+    runMediaExport(planOf(3), false, {});
+}
+
+TEST_F(RunFixture, AnExportKilledWithAFileStagedLeavesNothingAfterTheNextExportThere)
+{
+    ASSERT_TRUE(testing::runKilledChild("KilledMediaExport.DISABLED_KilledWithASecondFileStaged", folder.path(),
+                                        WriteCheckpoint::stagingWritten, 2));
+    EXPECT_EQ(testing::stagingLeftovers(out).size(), 1u);
+    EXPECT_EQ(namesIn(out).size(), 2u) << "the first file and the staged second";
+
+    const auto result = runMediaExport(planOf(1), false, {});
+    EXPECT_EQ(result.written, QStringList{"IMG_1 2.JPG"});
+    EXPECT_TRUE(testing::stagingLeftovers(out).empty());
+    EXPECT_EQ(namesIn(out), (QStringList{"IMG_1 2.JPG", "IMG_1.JPG"}));
+}
+
 // Converted copies staged one at a time and ahead on several workers: the same names in the same
 // order, the same lists and progress texts, and nothing but the placed files left in the folder.
 struct ConvertingRun : RunFixture {
@@ -339,8 +366,9 @@ TEST(MediaExportPlacement, NextFreeNameAndStagingNames)
     EXPECT_TRUE(numbered.endsWith(u" 2.jpg"));
     const QString staging = mediaExportStagingName();
     EXPECT_TRUE(staging.startsWith(u".pondlark-media-export-"));
-    EXPECT_EQ(staging.size(), 23 + 36);
-    EXPECT_EQ(staging.mid(23), staging.mid(23).toUpper());
+    const std::optional<StagingNames::Parsed> parsed = StagingNames::parse(staging);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->kind, StagingKind::mediaExport);
 }
 
 TEST(FileCopyNoReplace, KeepsModeAndTimeAndStops)

@@ -4,6 +4,7 @@
 
 #include "PDFReadBack.h"
 #include "platform/CancellationError.h"
+#include "support/KilledChild.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QBuffer>
@@ -378,6 +379,27 @@ TEST_F(PDFExportWriterTests, TheLayoutMatchesTheWorkedGeometry)
     EXPECT_NEAR(only.imageArea.height(), 495.28, 1e-9);
 }
 
+TEST(PDFExportWriterKill, DISABLED_InstallKilledWhenStaged)
+{
+    const QString folder = testing::killedChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by the kill tests";
+    PDFExportWriter::installPDF("killed", folder + QStringLiteral("/out.pdf"), false);
+}
+
+TEST(PDFExportWriterKillTests, AnInstallKilledWhenStagedLeavesNothingAfterTheNextInstallThere)
+{
+    testing::TemporaryDirectory folder;
+    ASSERT_TRUE(testing::runKilledChild("PDFExportWriterKill.DISABLED_InstallKilledWhenStaged", folder.path(),
+                                        WriteCheckpoint::stagingWritten));
+    ASSERT_EQ(testing::stagingLeftovers(folder.path()).size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.pdf"));
+
+    PDFExportWriter::installPDF("next", pathText(folder / "out.pdf"), false);
+    EXPECT_TRUE(testing::stagingLeftovers(folder.path()).empty());
+    EXPECT_EQ(std::filesystem::file_size(folder / "out.pdf"), 4u);
+}
+
 TEST_F(PDFExportWriterTests, RawValuesReadBackAndNothingElseDoes)
 {
     using Request = PDFExportRequest;
@@ -399,7 +421,7 @@ TEST_F(PDFExportWriterTests, InstallingReplacesOnlyWhenConfirmed)
     const auto staged = [this] {
         int count = 0;
         for (const auto &entry : std::filesystem::directory_iterator(folder.path()))
-            count += QString::fromStdString(entry.path().filename().string()).startsWith(PDFExportWriter::stagingPrefix);
+            count += StagingNames::parse(QString::fromStdString(entry.path().filename().string())).has_value();
         return count;
     };
     PDFExportWriter::installPDF("first", destination, false);
