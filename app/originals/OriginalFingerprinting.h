@@ -3,9 +3,9 @@
 // chooses the items and applies the batches.
 #pragma once
 
-#include "import/ImportFingerprintReader.h"
 #include "items/BrowserItem.h"
 #include "originals/FolderSyncProgressUpdate.h"
+#include "originals/OriginalFingerprintReader.h"
 #include "platform/SHA256.h"
 
 #include <QString>
@@ -21,28 +21,28 @@
 
 namespace pondlark {
 
-struct ImportFingerprintStat {
+struct OriginalFingerprintStat {
     std::int64_t size = 0;
     CatalogTime modified = 0;
-    friend bool operator==(const ImportFingerprintStat &, const ImportFingerprintStat &) = default;
+    friend bool operator==(const OriginalFingerprintStat &, const OriginalFingerprintStat &) = default;
 
     // The item at the path itself (a final symbolic link is the link), as the writing of rotation
     // compares it; none when it cannot be read.
-    static std::optional<ImportFingerprintStat> read(const QUrl &url);
+    static std::optional<OriginalFingerprintStat> read(const QUrl &url);
     // The file hashing would read: the path opened as a regular file (a link's target) and
     // examined through the open descriptor; none for anything else, a FIFO included.
-    static std::optional<ImportFingerprintStat> readOpened(const QUrl &url);
+    static std::optional<OriginalFingerprintStat> readOpened(const QUrl &url);
 };
 
-struct ImportFingerprintObservation {
+struct OriginalFingerprintObservation {
     QUrl url;
     QString sha256;
     std::int64_t size = 0;
     CatalogTime modified = 0;
-    friend bool operator==(const ImportFingerprintObservation &, const ImportFingerprintObservation &) = default;
+    friend bool operator==(const OriginalFingerprintObservation &, const OriginalFingerprintObservation &) = default;
 };
 
-struct ImportFingerprintStats {
+struct OriginalFingerprintStats {
     std::int64_t total = 0;
     std::int64_t processed = 0;
     std::int64_t recorded = 0;
@@ -52,9 +52,9 @@ struct ImportFingerprintStats {
     double seconds = 0;
 };
 
-using ImportFingerprintBatch = std::unordered_map<Uuid, ImportFingerprintObservation>;
+using OriginalFingerprintBatch = std::unordered_map<Uuid, OriginalFingerprintObservation>;
 
-namespace ImportFingerprinting {
+namespace OriginalFingerprinting {
 
 constexpr std::size_t chunkSize = 1 << 20;
 
@@ -64,13 +64,13 @@ constexpr std::size_t chunkSize = 1 << 20;
 struct Worker {
     // Off, the worker reads each file itself and no reader thread runs.
     explicit Worker(bool withReaderThread = true)
-        : reader(chunkSize, ImportFingerprintReader::defaultChunkCount, withReaderThread),
+        : reader(chunkSize, OriginalFingerprintReader::defaultChunkCount, withReaderThread),
           readerThreads(withReaderThread)
     {
     }
 
     SHA256Context context;
-    ImportFingerprintReader reader;
+    OriginalFingerprintReader reader;
     const bool readerThreads;
 };
 
@@ -83,24 +83,24 @@ enum class Outcome { recorded, skipped, discarded, cancelled };
 
 using IsStopped = std::function<bool()>;
 using FingerprintOne =
-    std::function<std::optional<ImportFingerprintObservation>(const QUrl &, const IsStopped &, Worker &)>;
+    std::function<std::optional<OriginalFingerprintObservation>(const QUrl &, const IsStopped &, Worker &)>;
 
 // Throws CancellationError when isCancelled answers true before the start or between chunks;
 // none when the file cannot be hashed reliably (unreadable, not a regular file, changed while read).
-std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const IsStopped &isCancelled,
+std::optional<OriginalFingerprintObservation> fingerprint(const QUrl &url, const IsStopped &isCancelled,
                                                         Worker &worker);
-std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const IsStopped &isCancelled);
+std::optional<OriginalFingerprintObservation> fingerprint(const QUrl &url, const IsStopped &isCancelled);
 
 // Blocks the calling thread (never the main one) until every worker has ended. Callbacks run on
 // worker threads, outside the shared lock.
-ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, const IsStopped &isStopped,
+OriginalFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, const IsStopped &isStopped,
                                       int workerCount, std::size_t flushEvery,
                                       const FingerprintOne &fingerprintOne,
                                       const std::function<void(std::int64_t, std::int64_t)> &onProgress,
-                                      const std::function<void(ImportFingerprintBatch)> &onFlush,
+                                      const std::function<void(OriginalFingerprintBatch)> &onFlush,
                                       const Options &options = {});
 
-} // namespace ImportFingerprinting
+} // namespace OriginalFingerprinting
 
 // The workers a pass runs: the requested companion count, at most one per candidate, at least 1.
 int fingerprintWorkerCount(int requested, std::int64_t candidateCount);
@@ -111,11 +111,11 @@ std::vector<BrowserItem> fingerprintCandidates(const std::vector<BrowserItem> &i
 enum class FingerprintSkipReason { relativeOriginal, notAvailable, noFile, unchanged };
 // Why the item needs no hashing now, or none.
 std::optional<FingerprintSkipReason> fingerprintSkipReason(const BrowserItem &item,
-                                                           const std::optional<ImportFingerprintStat> &currentStat);
+                                                           const std::optional<OriginalFingerprintStat> &currentStat);
 
 // Writes a batch into the items in place; an item that moved since it was hashed is left alone.
 // Returns how many changed.
-std::int64_t applyFingerprintObservations(const ImportFingerprintBatch &batch, std::vector<BrowserItem> &items);
+std::int64_t applyFingerprintObservations(const OriginalFingerprintBatch &batch, std::vector<BrowserItem> &items);
 
 // "Fingerprinting originals… 3 of 10", fraction 0.3.
 FolderSyncProgressUpdate fingerprintProgressUpdate(std::int64_t processed, std::int64_t total);
@@ -123,14 +123,14 @@ FolderSyncProgressUpdate fingerprintProgressUpdate(std::int64_t processed, std::
 // Progress of one pass, published on the main thread at most every minimumInterval seconds
 // (plus the first and every forced report), and only while the pass's run still owns the
 // window's preparation status.
-class ImportFingerprintProgressReporter {
+class OriginalFingerprintProgressReporter {
 public:
     struct Throttle {
         double minimumInterval = 0.25;
         std::optional<double> lastEmittedAt;
     };
 
-    ImportFingerprintProgressReporter(Uuid generation, std::function<double()> clock,
+    OriginalFingerprintProgressReporter(Uuid generation, std::function<double()> clock,
                                       std::function<Uuid()> currentGeneration,
                                       std::function<void(const FolderSyncProgressUpdate &)> publish,
                                       Throttle throttle);

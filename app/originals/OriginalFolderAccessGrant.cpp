@@ -1,6 +1,6 @@
 // Folder grants: made from a folder and its bookmark, cleaned, named, decoded, and read and written
 // through their catalog library twin.
-#include "presentations/OriginalFolderAccessGrant.h"
+#include "originals/OriginalFolderAccessGrant.h"
 
 #include "items/FolderPaths.h"
 #include "presentations/PresentationRecordConversions.h"

@@ -1,6 +1,6 @@
 // The exclusion rule. Linux file systems keep names as bytes while catalogs made on the Mac
 // carry decomposed names, so paths are compared after both sides are put into NFC.
-#include "catalog/ImportPathExclusion.h"
+#include "items/ImportPathExclusion.h"
 
 #include "items/FolderPaths.h"
 #include "platform/DirectoryWalker.h"

@@ -1,4 +1,4 @@
-#include "preview/OriginalFileAccess.h"
+#include "originals/OriginalFileAccess.h"
 
 #include "platform/SecurityScopedBookmark.h"
 

@@ -1,8 +1,8 @@
 // Folder grants: new grants are distinct, paths are cleaned once and for all, only strict Base64
 // gives bookmark data, and the JSON form needs all five keys.
-#include "presentations/OriginalFolderAccessGrant.h"
+#include "originals/OriginalFolderAccessGrant.h"
 
-#include "RequiredKeys.h"
+#include "app/presentations/RequiredKeys.h"
 
 #include <gtest/gtest.h>
 

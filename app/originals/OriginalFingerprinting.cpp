@@ -2,7 +2,7 @@
 // reads done ahead on the worker's reader, or by the worker itself where the file is not in memory
 // yet. The stats before and after come from the open file itself, so the size and date compared
 // are those of the bytes hashed, also when the original is reached through a symbolic link.
-#include "import/ImportFingerprinting.h"
+#include "originals/OriginalFingerprinting.h"
 
 #include "database/ParallelFor.h"
 #include "diagnostics/Elapsed.h"
@@ -27,11 +27,11 @@ bool datesAgree(CatalogTime a, CatalogTime b)
     return std::abs(a - b) <= 0.001 + 1e-7;
 }
 
-std::optional<ImportFingerprintStat> statOf(const std::optional<FileEntryValues> &values)
+std::optional<OriginalFingerprintStat> statOf(const std::optional<FileEntryValues> &values)
 {
     if (!values || !values->values.sizeBytes || !values->values.modifiedAt)
         return std::nullopt;
-    return ImportFingerprintStat{*values->values.sizeBytes, *values->values.modifiedAt};
+    return OriginalFingerprintStat{*values->values.sizeBytes, *values->values.modifiedAt};
 }
 
 // Files a worker has opened and asked for beyond the one it hashes. With the device about as fast
@@ -42,29 +42,29 @@ constexpr std::size_t filesAhead = 2;
 struct SharedState {
     std::mutex lock;
     std::size_t next = 0;
-    ImportFingerprintBatch pending;
+    OriginalFingerprintBatch pending;
     std::int64_t processed = 0;
     std::int64_t recorded = 0;
     std::int64_t skipped = 0;
     std::int64_t discarded = 0;
 
     // Under the lock; gives the batch to flush when pending reached flushEvery.
-    std::optional<ImportFingerprintBatch> record(const Uuid &id, ImportFingerprinting::Outcome outcome,
-                                                 std::optional<ImportFingerprintObservation> observation,
+    std::optional<OriginalFingerprintBatch> record(const Uuid &id, OriginalFingerprinting::Outcome outcome,
+                                                 std::optional<OriginalFingerprintObservation> observation,
                                                  std::size_t flushEvery)
     {
         std::lock_guard guard(lock);
         ++processed;
         switch (outcome) {
-        case ImportFingerprinting::Outcome::recorded:
+        case OriginalFingerprinting::Outcome::recorded:
             ++recorded;
             pending.insert_or_assign(id, std::move(*observation));
             break;
-        case ImportFingerprinting::Outcome::skipped:
+        case OriginalFingerprinting::Outcome::skipped:
             ++skipped;
             break;
-        case ImportFingerprinting::Outcome::discarded:
-        case ImportFingerprinting::Outcome::cancelled:
+        case OriginalFingerprinting::Outcome::discarded:
+        case OriginalFingerprinting::Outcome::cancelled:
             ++discarded;
             break;
         }
@@ -76,12 +76,12 @@ struct SharedState {
 
 } // namespace
 
-std::optional<ImportFingerprintStat> ImportFingerprintStat::read(const QUrl &url)
+std::optional<OriginalFingerprintStat> OriginalFingerprintStat::read(const QUrl &url)
 {
     return statOf(readFileEntryValues(url.toLocalFile()));
 }
 
-std::optional<ImportFingerprintStat> ImportFingerprintStat::readOpened(const QUrl &url)
+std::optional<OriginalFingerprintStat> OriginalFingerprintStat::readOpened(const QUrl &url)
 {
     const std::optional<RegularFile> file = RegularFile::open(url.toLocalFile());
     if (!file)
@@ -89,9 +89,9 @@ std::optional<ImportFingerprintStat> ImportFingerprintStat::readOpened(const QUr
     return statOf(file->openedValues());
 }
 
-namespace ImportFingerprinting {
+namespace OriginalFingerprinting {
 
-std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const IsStopped &isCancelled,
+std::optional<OriginalFingerprintObservation> fingerprint(const QUrl &url, const IsStopped &isCancelled,
                                                         Worker &worker)
 {
     if (isCancelled())
@@ -99,8 +99,8 @@ std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const I
     const QString path = url.toLocalFile();
     // A call of its own, or another for the same file, opens and queues its file here, on a
     // reader of its own when the worker's holds another file.
-    ImportFingerprintReader *reader = &worker.reader;
-    std::optional<ImportFingerprintReader> ownReader;
+    OriginalFingerprintReader *reader = &worker.reader;
+    std::optional<OriginalFingerprintReader> ownReader;
     const bool queuesHere = !reader->takeFront(path);
     if (queuesHere) {
         std::optional<RegularFile> file = RegularFile::open(path);
@@ -108,13 +108,13 @@ std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const I
             return std::nullopt;
         file->adviseSequentialRead();
         if (!reader->empty())
-            reader = &ownReader.emplace(chunkSize, ImportFingerprintReader::defaultChunkCount,
+            reader = &ownReader.emplace(chunkSize, OriginalFingerprintReader::defaultChunkCount,
                                         worker.readerThreads);
         reader->enqueue(std::move(*file), path);
         reader->takeFront(path);
     }
     struct PopsWhatItQueued {
-        ImportFingerprintReader *reader;
+        OriginalFingerprintReader *reader;
         bool pops;
         ~PopsWhatItQueued()
         {
@@ -124,7 +124,7 @@ std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const I
     } const popsWhatItQueued{reader, queuesHere};
 
     const RegularFile &file = reader->frontFile();
-    const std::optional<ImportFingerprintStat> before = statOf(file.openedValues());
+    const std::optional<OriginalFingerprintStat> before = statOf(file.openedValues());
     if (!before)
         return std::nullopt;
     // The stop test runs before each non-empty chunk is added, as it comes.
@@ -134,23 +134,23 @@ std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const I
     });
     if (!digest)
         return std::nullopt;
-    const std::optional<ImportFingerprintStat> after = statOf(file.currentValues());
+    const std::optional<OriginalFingerprintStat> after = statOf(file.currentValues());
     if (!after || after->size != before->size || !datesAgree(after->modified, before->modified))
         return std::nullopt;
-    return ImportFingerprintObservation{url, sha256HexString(*digest), before->size, before->modified};
+    return OriginalFingerprintObservation{url, sha256HexString(*digest), before->size, before->modified};
 }
 
-std::optional<ImportFingerprintObservation> fingerprint(const QUrl &url, const IsStopped &isCancelled)
+std::optional<OriginalFingerprintObservation> fingerprint(const QUrl &url, const IsStopped &isCancelled)
 {
     Worker worker;
     return fingerprint(url, isCancelled, worker);
 }
 
-ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, const IsStopped &isStopped,
+OriginalFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, const IsStopped &isStopped,
                                       int workerCount, std::size_t flushEvery,
                                       const FingerprintOne &fingerprintOne,
                                       const std::function<void(std::int64_t, std::int64_t)> &onProgress,
-                                      const std::function<void(ImportFingerprintBatch)> &onFlush,
+                                      const std::function<void(OriginalFingerprintBatch)> &onFlush,
                                       const Options &options)
 {
     const auto startedAt = std::chrono::steady_clock::now();
@@ -176,8 +176,8 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
         if (item.fileURL) {
             QString path = item.fileURL->toLocalFile();
             std::optional<RegularFile> file = RegularFile::open(path);
-            const std::optional<ImportFingerprintStat> current =
-                file ? statOf(file->openedValues()) : std::optional<ImportFingerprintStat>();
+            const std::optional<OriginalFingerprintStat> current =
+                file ? statOf(file->openedValues()) : std::optional<OriginalFingerprintStat>();
             claimed.hashes = !fingerprintSkipReason(item, current);
             if (claimed.hashes) {
                 file->adviseSequentialRead();
@@ -210,7 +210,7 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
             claimAhead();
             const BrowserItem &item = items[current.index];
             Outcome outcome = Outcome::skipped;
-            std::optional<ImportFingerprintObservation> observation;
+            std::optional<OriginalFingerprintObservation> observation;
             if (current.hashes) {
                 try {
                     observation = fingerprintOne(*item.fileURL, isStopped, worker);
@@ -222,7 +222,7 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
             }
             if (outcome == Outcome::cancelled)
                 return;
-            std::optional<ImportFingerprintBatch> batch =
+            std::optional<OriginalFingerprintBatch> batch =
                 state.record(item.id, outcome, std::move(observation), flushEvery);
             if (batch && onFlush)
                 onFlush(std::move(*batch));
@@ -240,8 +240,8 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
     if (!items.empty())
         parallelFor(workers, workers, workerLoop);
 
-    ImportFingerprintStats stats;
-    ImportFingerprintBatch last;
+    OriginalFingerprintStats stats;
+    OriginalFingerprintBatch last;
     {
         std::lock_guard guard(state.lock);
         last = std::exchange(state.pending, {});
@@ -258,7 +258,7 @@ ImportFingerprintStats fingerprintAll(const std::vector<BrowserItem> &items, con
     return stats;
 }
 
-} // namespace ImportFingerprinting
+} // namespace OriginalFingerprinting
 
 int fingerprintWorkerCount(int requested, std::int64_t candidateCount)
 {
@@ -276,7 +276,7 @@ std::vector<BrowserItem> fingerprintCandidates(const std::vector<BrowserItem> &i
 }
 
 std::optional<FingerprintSkipReason> fingerprintSkipReason(const BrowserItem &item,
-                                                           const std::optional<ImportFingerprintStat> &currentStat)
+                                                           const std::optional<OriginalFingerprintStat> &currentStat)
 {
     if (item.originalRelativePath)
         return FingerprintSkipReason::relativeOriginal;
@@ -291,14 +291,14 @@ std::optional<FingerprintSkipReason> fingerprintSkipReason(const BrowserItem &it
     return std::nullopt;
 }
 
-std::int64_t applyFingerprintObservations(const ImportFingerprintBatch &batch, std::vector<BrowserItem> &items)
+std::int64_t applyFingerprintObservations(const OriginalFingerprintBatch &batch, std::vector<BrowserItem> &items)
 {
     std::int64_t changed = 0;
     for (BrowserItem &item : items) {
         const auto found = batch.find(item.id);
         if (found == batch.end())
             continue;
-        const ImportFingerprintObservation &observation = found->second;
+        const OriginalFingerprintObservation &observation = found->second;
         if (!item.fileURL || standardizedPath(*item.fileURL) != standardizedPath(observation.url))
             continue;
         item.originalContentSHA256 = observation.sha256;
@@ -327,7 +327,7 @@ FolderSyncProgressUpdate fingerprintProgressUpdate(std::int64_t processed, std::
     return update;
 }
 
-ImportFingerprintProgressReporter::ImportFingerprintProgressReporter(
+OriginalFingerprintProgressReporter::OriginalFingerprintProgressReporter(
     Uuid generation, std::function<double()> clock, std::function<Uuid()> currentGeneration,
     std::function<void(const FolderSyncProgressUpdate &)> publish, Throttle throttle)
     : generation_(generation), clock_(std::move(clock)), currentGeneration_(std::move(currentGeneration)),
@@ -335,7 +335,7 @@ ImportFingerprintProgressReporter::ImportFingerprintProgressReporter(
 {
 }
 
-void ImportFingerprintProgressReporter::report(std::int64_t processed, std::int64_t total, bool force)
+void OriginalFingerprintProgressReporter::report(std::int64_t processed, std::int64_t total, bool force)
 {
     {
         std::lock_guard guard(lock_);

@@ -25,17 +25,17 @@
 
 namespace pondlark {
 
-class ImportFingerprintReader {
+class OriginalFingerprintReader {
 public:
     // Without a thread of its own, the worker reads every file itself by its calls of nextChunk
     // and nothing asks the kernel to read ahead.
     static constexpr std::size_t defaultChunkCount = 4;
 
-    explicit ImportFingerprintReader(std::size_t chunkBytes = std::size_t(1) << 20,
+    explicit OriginalFingerprintReader(std::size_t chunkBytes = std::size_t(1) << 20,
                                      std::size_t chunkCount = defaultChunkCount, bool ownThread = true);
-    ~ImportFingerprintReader();
-    ImportFingerprintReader(const ImportFingerprintReader &) = delete;
-    ImportFingerprintReader &operator=(const ImportFingerprintReader &) = delete;
+    ~OriginalFingerprintReader();
+    OriginalFingerprintReader(const OriginalFingerprintReader &) = delete;
+    OriginalFingerprintReader &operator=(const OriginalFingerprintReader &) = delete;
 
     // Queues an open file, known by path, behind those queued before; read on the reader's thread,
     // or, when not readAhead (or the reader has no thread), by the worker's calls of nextChunk once

@@ -1,21 +1,21 @@
 // One lock guards the queue and the buffers; the reader lets go of it for each read() and each
 // advice, the worker for the hashing. Files are read one after another, never two at once, as a
 // plain read loop would: a worker's files keep their order on the device.
-#include "import/ImportFingerprintReader.h"
+#include "originals/OriginalFingerprintReader.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace pondlark {
 
-ImportFingerprintReader::ImportFingerprintReader(std::size_t chunkBytes, std::size_t chunkCount,
+OriginalFingerprintReader::OriginalFingerprintReader(std::size_t chunkBytes, std::size_t chunkCount,
                                                  bool ownThread)
     : chunkBytes_(std::max<std::size_t>(chunkBytes, 1)), chunkCount_(std::max<std::size_t>(chunkCount, 1)),
       ownThread_(ownThread)
 {
 }
 
-ImportFingerprintReader::~ImportFingerprintReader()
+OriginalFingerprintReader::~OriginalFingerprintReader()
 {
     {
         std::lock_guard lock(mutex_);
@@ -26,7 +26,7 @@ ImportFingerprintReader::~ImportFingerprintReader()
         thread_.join();
 }
 
-void ImportFingerprintReader::enqueue(RegularFile file, QString path, bool readAhead)
+void OriginalFingerprintReader::enqueue(RegularFile file, QString path, bool readAhead)
 {
     readAhead = readAhead && ownThread_;
     if (!readAhead)
@@ -57,12 +57,12 @@ void ImportFingerprintReader::enqueue(RegularFile file, QString path, bool readA
         readerWakes_.notify_one();
 }
 
-bool ImportFingerprintReader::empty() const
+bool OriginalFingerprintReader::empty() const
 {
     return jobs_.empty();
 }
 
-bool ImportFingerprintReader::takeFront(const QString &path)
+bool OriginalFingerprintReader::takeFront(const QString &path)
 {
     if (jobs_.empty() || jobs_.front().taken || jobs_.front().path != path)
         return false;
@@ -70,12 +70,12 @@ bool ImportFingerprintReader::takeFront(const QString &path)
     return true;
 }
 
-RegularFile &ImportFingerprintReader::frontFile()
+RegularFile &OriginalFingerprintReader::frontFile()
 {
     return *jobs_.front().file;
 }
 
-void ImportFingerprintReader::releaseHeld()
+void OriginalFingerprintReader::releaseHeld()
 {
     if (held_) {
         freeSlots_.push_back(*held_);
@@ -84,7 +84,7 @@ void ImportFingerprintReader::releaseHeld()
     }
 }
 
-std::optional<std::span<const std::byte>> ImportFingerprintReader::nextChunk()
+std::optional<std::span<const std::byte>> OriginalFingerprintReader::nextChunk()
 {
     std::unique_lock lock(mutex_);
     releaseHeld();
@@ -109,7 +109,7 @@ std::optional<std::span<const std::byte>> ImportFingerprintReader::nextChunk()
     return std::span<const std::byte>(buffers_[chunk.slot].data(), std::size_t(chunk.count));
 }
 
-void ImportFingerprintReader::popFront()
+void OriginalFingerprintReader::popFront()
 {
     std::optional<RegularFile> file;
     {
@@ -135,7 +135,7 @@ void ImportFingerprintReader::popFront()
 
 // A file to advise comes before one to read: the advice is what lets the device start on it, and
 // it takes no buffer.
-ImportFingerprintReader::Job *ImportFingerprintReader::nextForThread()
+OriginalFingerprintReader::Job *OriginalFingerprintReader::nextForThread()
 {
     Job *toRead = nullptr;
     for (Job &job : jobs_) {
@@ -149,7 +149,7 @@ ImportFingerprintReader::Job *ImportFingerprintReader::nextForThread()
     return toRead;
 }
 
-void ImportFingerprintReader::run()
+void OriginalFingerprintReader::run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
