@@ -1,8 +1,8 @@
 // Finding items inside catalog packages.
 #include "catalog/CatalogPackageItemRemoval.h"
 
-#include "catalog/ImportPathExclusion.h"
 #include "items/FolderPaths.h"
+#include "items/ImportPathExclusion.h"
 
 #include <QLocale>
 

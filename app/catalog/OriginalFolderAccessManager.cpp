@@ -2,8 +2,8 @@
 #include "catalog/OriginalFolderAccessManager.h"
 
 #include "items/FolderPaths.h"
+#include "originals/OriginalFolderAccessGrant.h"
 #include "platform/SecurityScopedBookmark.h"
-#include "presentations/OriginalFolderAccessGrant.h"
 
 #include <QByteArray>
 

@@ -7,7 +7,7 @@
 #include "catalog/PondlarkCatalogStore.h"
 #include "database/CatalogRowDigest.h"
 #include "items/BrowserItem.h"
-#include "presentations/OriginalFolderAccessGrant.h"
+#include "originals/OriginalFolderAccessGrant.h"
 #include "presentations/PresentationAssetRecord.h"
 #include "presentations/SavedSlideshow.h"
 #include "records/CatalogItem.h"

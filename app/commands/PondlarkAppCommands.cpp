@@ -4,13 +4,14 @@
 #include "browser/BrowserMetadataField.h"
 #include "browser/BrowserViewMode.h"
 #include "diagnostics/PerformanceDiagnostics.h"
+#include "diagnostics/views/PerformanceReportDialog.h"
 #include "document/RecentCatalogStore.h"
 #include "platform/OpenPanel.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
-#include "settings/MailingListSignupCoordinator.h"
-#include "settings/ProblemReportCoordinator.h"
-#include "settings/UpdateCheckCoordinator.h"
+#include "settings/views/MailingListSignupCoordinator.h"
+#include "settings/views/ProblemReportCoordinator.h"
+#include "settings/views/UpdateCheckCoordinator.h"
 #include "shell/AboutPanelPresenter.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindow.h"
@@ -801,7 +802,12 @@ void PondlarkAppCommands::buildDevelopmentMenu()
                                                                : QStringLiteral("Not Recording Slow Events"));
             });
     addItem(menu, QStringLiteral("Show Performance Report"), {}, always(),
-            [this](const Record *) { PerformanceDiagnostics::shared().showReportWindow(panelOwner(windows_)); });
+            [this](const Record *) {
+                // Modal; each Copy builds a fresh report.
+                PerformanceReportDialog dialog([] { return PerformanceDiagnostics::shared().makeReport(); },
+                                               panelOwner(windows_));
+                dialog.exec();
+            });
     addItem(menu, QStringLiteral("Copy Performance Report"), {}, always(), [](const Record *) {
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->clear();

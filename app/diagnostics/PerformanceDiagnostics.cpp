@@ -2,7 +2,6 @@
 #include "diagnostics/PerformanceDiagnostics.h"
 
 #include "diagnostics/BackgroundTimer.h"
-#include "diagnostics/PerformanceReportDialog.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -471,12 +470,6 @@ QString PerformanceDiagnostics::makeReport() const
         }
     }
     return lines.join(QLatin1Char('\n'));
-}
-
-void PerformanceDiagnostics::showReportWindow(QWidget *parent)
-{
-    PerformanceReportDialog dialog([this] { return makeReport(); }, parent);
-    dialog.exec();
 }
 
 } // namespace pondlark

@@ -18,7 +18,6 @@
 #include <vector>
 
 class QObject;
-class QWidget;
 
 namespace pondlark {
 
@@ -126,8 +125,6 @@ public:
     // Appends a report, headed with the reason, to the log file.
     void writeReport(const QString &reason);
     QString makeReport() const;
-    // Main thread; modal.
-    void showReportWindow(QWidget *parent = nullptr);
 
     std::optional<QString> logFileURL() const;
     double reportInterval() const;

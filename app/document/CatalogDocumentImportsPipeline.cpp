@@ -11,8 +11,8 @@
 #include "import/ProgressiveImport.h"
 #include "items/ColorLabel.h"
 #include "items/FolderPaths.h"
+#include "originals/OriginalFolderAccessGrant.h"
 #include "platform/UserDefaults.h"
-#include "presentations/OriginalFolderAccessGrant.h"
 
 #include <QFileInfo>
 

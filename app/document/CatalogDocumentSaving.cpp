@@ -21,7 +21,6 @@
 #include "platform/SavePanel.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "presentations/PresentationRecordConversions.h"
-#include "settings/MailingListSignupCoordinator.h"
 
 #include <QFileInfo>
 #include <QThreadPool>
@@ -385,8 +384,8 @@ bool CatalogDocumentSaving::completePackageSave(PreparedSavePatch patch,
 void CatalogDocumentSaving::finishSaveFollowUps(const QUrl &url)
 {
     RecentCatalogStore::recordCatalogURL(url);
+    // The mailing-list offer follows a save: the window's controllers connect it.
     Q_EMIT owner_.catalogSaved(url);
-    MailingListSignupCoordinator::shared().considerPrompting();
 }
 
 void CatalogDocumentSaving::startPreviewBuildForMissingPreviews(const std::vector<BrowserItem> &items)

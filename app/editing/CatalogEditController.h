@@ -4,12 +4,12 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
+#include "editing/SlideshowAnnotationAction.h"
 #include "metadata/CommunityForensicsDetector.h"
 #include "metadata/SelectedMetadataSync.h"
 #include "records/AIOriginAssessment.h"
 #include "records/CatalogSmartSet.h"
 #include "records/Uuid.h"
-#include "slideshow/SlideshowAnnotationAction.h"
 #endif
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "grid/BrowserItemDragPreview.h"
 
+#include "appearance/AppPalette.h"
 #include "preview/ThumbnailImageView.h"
-#include "sidebar/AppPalette.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
 #include <QFont>

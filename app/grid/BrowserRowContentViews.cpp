@@ -3,7 +3,7 @@
 #include "grid/LegacyMediaGridView.h"
 #include "grid/MediaGridView.h"
 #include "grid/MediaListView.h"
-#include "presentations/editors/PresentationGridReorderView.h"
+#include "presentations/views/PresentationGridReorderView.h"
 #include "preview/PreviewCenterView.h"
 
 #include <QPointer>

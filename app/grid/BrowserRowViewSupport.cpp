@@ -1,8 +1,8 @@
 #include "grid/BrowserRowViewSupport.h"
 
+#include "appearance/AppPalette.h"
 #include "grid/BrowserItemDragPreview.h"
 #include "grid/MenuSelectionFacts.h"
-#include "sidebar/AppPalette.h"
 
 #include <QDrag>
 #include <QMenu>

@@ -1,11 +1,11 @@
 #include "grid/LegacyMediaGridView.h"
 
+#include "appearance/AppPalette.h"
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "grid/BrowserRowViewSupport.h"
 #include "preview/ThumbnailView.h"
-#include "shell/BrowserEmptyStateView.h"
-#include "sidebar/AppPalette.h"
 #include "thumbnails/ThumbnailImageLoader.h"
+#include "window/BrowserEmptyStateView.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>

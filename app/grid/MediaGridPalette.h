@@ -3,7 +3,7 @@
 // on an appearance change without reconfiguring its tiles.
 #pragma once
 
-#include "sidebar/AppPalette.h"
+#include "appearance/AppPalette.h"
 
 namespace pondlark::MediaGridPalette {
 

@@ -1,9 +1,9 @@
 // The tile's rebuild, thumbnail request and painting.
 #include "grid/MediaGridTileView.h"
 
+#include "appearance/TintedIcon.h"
 #include "diagnostics/ApplicationLog.h"
 #include "grid/MediaGridPalette.h"
-#include "preview/TintedIcon.h"
 #include "thumbnails/ThumbnailMemoryCache.h"
 
 #include <QApplication>

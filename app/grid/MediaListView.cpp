@@ -1,10 +1,10 @@
 #include "grid/MediaListView.h"
 
+#include "appearance/AppPalette.h"
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "grid/BrowserRowViewSupport.h"
 #include "platform/MainThread.h"
 #include "preview/ThumbnailImageView.h"
-#include "sidebar/AppPalette.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
 #include <QContextMenuEvent>

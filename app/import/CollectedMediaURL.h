@@ -2,9 +2,9 @@
 // originals with their dates, the new item made for each, and the note on new items the view hides.
 #pragma once
 
-#include "catalog/ImportPathExclusion.h"
 #include "comparison/FilesystemDateValues.h"
 #include "items/BrowserItem.h"
+#include "items/ImportPathExclusion.h"
 
 #include <QList>
 #include <QString>

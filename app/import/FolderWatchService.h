@@ -3,7 +3,7 @@
 // knows nothing of catalogs beyond the exclusion rule it is given.
 #pragma once
 
-#include "catalog/ImportPathExclusion.h"
+#include "items/ImportPathExclusion.h"
 
 #include <QList>
 #include <QString>

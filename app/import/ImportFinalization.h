@@ -7,7 +7,7 @@
 #include "browser/BrowserItemSorter.h"
 #include "items/BrowserItem.h"
 #include "items/MetadataOverlay.h"
-#include "presentations/OriginalFolderAccessGrant.h"
+#include "originals/OriginalFolderAccessGrant.h"
 
 #include <QString>
 #include <QStringList>

@@ -28,7 +28,7 @@ bool showsSession(ImportFingerprintHost &host, const Uuid &sessionID)
 
 } // namespace
 
-void applyFingerprintBatch(ImportFingerprintHost &host, const ImportFingerprintBatch &batch, const Uuid &sessionID)
+void applyFingerprintBatch(ImportFingerprintHost &host, const OriginalFingerprintBatch &batch, const Uuid &sessionID)
 {
     CatalogDocumentSession *session = host.currentSession();
     if (!session || session->id() != sessionID || batch.empty())
@@ -50,7 +50,7 @@ void applyFingerprintBatch(ImportFingerprintHost &host, const ImportFingerprintB
 
 std::function<void()> fingerprintImportedOriginals(ImportFingerprintHost &host, QObject *hostObject,
                                                    ImportFingerprintPassRequest request,
-                                                   std::function<void(const ImportFingerprintStats &)> done)
+                                                   std::function<void(const OriginalFingerprintStats &)> done)
 {
     auto candidates = std::make_shared<std::vector<BrowserItem>>(fingerprintCandidates(request.items));
     const auto count = std::int64_t(candidates->size());
@@ -67,7 +67,7 @@ std::function<void()> fingerprintImportedOriginals(ImportFingerprintHost &host, 
     const Uuid jobID = request.jobID;
     const Uuid sessionID = request.sessionID;
 
-    auto reporter = std::make_shared<ImportFingerprintProgressReporter>(
+    auto reporter = std::make_shared<OriginalFingerprintProgressReporter>(
         jobID, [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; },
         [guard, hostPointer] {
             // A gone window or a released status never matches.
@@ -84,7 +84,7 @@ std::function<void()> fingerprintImportedOriginals(ImportFingerprintHost &host, 
             if (!hostPointer->status().isWorking())
                 hostPointer->status().setProgressFraction(update.fraction);
         },
-        ImportFingerprintProgressReporter::Throttle{0.25, std::nullopt});
+        OriginalFingerprintProgressReporter::Throttle{0.25, std::nullopt});
     reporter->report(0, count, true);
 
     auto stopped = std::make_shared<std::atomic<bool>>(false);
@@ -92,15 +92,15 @@ std::function<void()> fingerprintImportedOriginals(ImportFingerprintHost &host, 
     QThreadPool::globalInstance()->start([=, catalogName = request.catalogName,
                                           requestedWorkers = request.requestedWorkers,
                                           done = std::move(done)]() mutable {
-        const ImportFingerprintStats stats = ImportFingerprinting::fingerprintAll(
+        const OriginalFingerprintStats stats = OriginalFingerprinting::fingerprintAll(
             *candidates, [stopped] { return stopped->load(); }, workers, 500,
-            [](const QUrl &url, const ImportFingerprinting::IsStopped &isStopped, ImportFingerprinting::Worker &worker) {
-                return ImportFingerprinting::fingerprint(url, isStopped, worker);
+            [](const QUrl &url, const OriginalFingerprinting::IsStopped &isStopped, OriginalFingerprinting::Worker &worker) {
+                return OriginalFingerprinting::fingerprint(url, isStopped, worker);
             },
             [reporter](std::int64_t processed, std::int64_t total) {
                 reporter->report(processed, total, processed == total);
             },
-            [guard, hostPointer, sessionID](ImportFingerprintBatch batch) {
+            [guard, hostPointer, sessionID](OriginalFingerprintBatch batch) {
                 postToMainThread(guard, [hostPointer, sessionID, batch = std::move(batch)](QObject &) {
                     applyFingerprintBatch(*hostPointer, batch, sessionID);
                 });

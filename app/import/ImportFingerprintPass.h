@@ -3,7 +3,7 @@
 // preview build does, and reports the outcome in the log and the status line. Main thread only.
 #pragma once
 
-#include "import/ImportFingerprinting.h"
+#include "originals/OriginalFingerprinting.h"
 
 #include <QObject>
 #include <QString>
@@ -45,9 +45,9 @@ struct ImportFingerprintPassRequest {
 // surrounding work calls, from any thread.
 std::function<void()> fingerprintImportedOriginals(ImportFingerprintHost &host, QObject *hostObject,
                                                    ImportFingerprintPassRequest request,
-                                                   std::function<void(const ImportFingerprintStats &)> done);
+                                                   std::function<void(const OriginalFingerprintStats &)> done);
 
 // One flushed batch into the current session, when it is still the pass's.
-void applyFingerprintBatch(ImportFingerprintHost &host, const ImportFingerprintBatch &batch, const Uuid &sessionID);
+void applyFingerprintBatch(ImportFingerprintHost &host, const OriginalFingerprintBatch &batch, const Uuid &sessionID);
 
 } // namespace pondlark

@@ -3,10 +3,10 @@
 // images first so their previews come first. Runs off the main thread and touches no session.
 #pragma once
 
-#include "catalog/ImportPathExclusion.h"
 #include "import/CollectedMediaURL.h"
 #include "items/BrowserItem.h"
 #include "items/ColorLabel.h"
+#include "items/ImportPathExclusion.h"
 
 #include <QList>
 #include <QString>

@@ -744,7 +744,7 @@ void ProgressiveImport::applyFinalization(std::shared_ptr<Run> run, ImportFinali
         const QPointer<ProgressiveImport> guard(this);
         run->stopFingerprints = fingerprintImportedOriginals(
             host_, this, {std::move(current), run->jobID(), run->sessionID(), run->values.catalogName, workers},
-            [guard, run](const ImportFingerprintStats &) {
+            [guard, run](const OriginalFingerprintStats &) {
                 if (guard)
                     guard->endRun(run);
             });

@@ -2,7 +2,7 @@
 // presentation assets meet the window's own records, both ways.
 #pragma once
 
-#include "presentations/OriginalFolderAccessGrant.h"
+#include "originals/OriginalFolderAccessGrant.h"
 #include "presentations/PresentationAssetRecord.h"
 #include "presentations/SavedSlideshow.h"
 #include "records/CatalogDocument.h"

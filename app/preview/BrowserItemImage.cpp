@@ -1,10 +1,10 @@
 #include "preview/BrowserItemImage.h"
 
+#include "appearance/AppPalette.h"
+#include "appearance/TintedIcon.h"
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "platform/ImageThumbnailSource.h"
 #include "platform/MainThread.h"
-#include "preview/TintedIcon.h"
-#include "sidebar/AppPalette.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 #include "thumbnails/ThumbnailPreviewBuilder.h"
 

@@ -1,11 +1,11 @@
 #include "preview/MediaPreviewViews.h"
 
+#include "appearance/AppPalette.h"
 #include "platform/ImageThumbnailSource.h"
 #include "platform/MainThread.h"
 #include "platform/RegularFile.h"
 #include "platform/SceneRenderer.h"
 #include "preview/BrowserItemImage.h"
-#include "sidebar/AppPalette.h"
 #include "thumbnails/Model3DLoader.h"
 
 #include <QAudioOutput>

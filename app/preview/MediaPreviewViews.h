@@ -5,9 +5,9 @@
 #pragma once
 
 #include "items/BrowserItem.h"
+#include "originals/OriginalFileAccess.h"
 #include "platform/SceneGLRenderer.h"
 #include "platform/SceneGraph.h"
-#include "preview/OriginalFileAccess.h"
 
 #include <QMediaPlayer>
 #include <QPointer>

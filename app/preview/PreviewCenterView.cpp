@@ -1,11 +1,11 @@
 #include "preview/PreviewCenterView.h"
 
+#include "appearance/AppPalette.h"
+#include "appearance/TintedIcon.h"
 #include "preview/BrowserItemImage.h"
 #include "preview/MediaPreviewViews.h"
 #include "preview/MediaScrollPanCapture.h"
-#include "preview/TintedIcon.h"
 #include "preview/ZoomCommandAnimation.h"
-#include "sidebar/AppPalette.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

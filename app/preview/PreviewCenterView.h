@@ -5,8 +5,8 @@
 // and of the image's pixel size. It edits nothing: every command is a callback of its inputs.
 #pragma once
 
+#include "originals/OriginalFileAccess.h"
 #include "preview/MediaImageZoomController.h"
-#include "preview/OriginalFileAccess.h"
 #include "preview/PreviewCenterInputs.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "preview/ThumbnailView.h"
 
+#include "appearance/AppPalette.h"
+#include "appearance/TintedIcon.h"
 #include "preview/ThumbnailImageView.h"
-#include "preview/TintedIcon.h"
-#include "sidebar/AppPalette.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -2,8 +2,8 @@
 #include "shell/AboutPanelPresenter.h"
 
 #include "platform/BundleResources.h"
-#include "settings/MailingListSignupCoordinator.h"
 #include "settings/ProductVersionName.h"
+#include "settings/views/MailingListSignupCoordinator.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -10,6 +10,7 @@
 #include "editing/OriginalFileCommands.h"
 #include "export/CollectionExportPresenter.h"
 #include "preview/MediaImageZoomController.h"
+#include "settings/views/MailingListSignupCoordinator.h"
 #include "slideshow/SlideshowLibraryController.h"
 
 namespace pondlark {
@@ -25,6 +26,9 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     auto slideshow = std::make_unique<SlideshowLibraryController>(*browser, *status, *undo, firstSession);
     auto edit = std::make_unique<CatalogEditController>(*browser, *status, *undo, firstSession);
     auto document = std::make_unique<CatalogDocumentController>(*browser, *edit, *slideshow, *status, *undo);
+    // A saved catalog is a moment to offer the mailing list.
+    connect(document.get(), &CatalogDocumentController::catalogSaved, this,
+            [] { MailingListSignupCoordinator::shared().considerPrompting(); });
 
     // Installing the document controller's session reports a cancelled availability refresh,
     // though none can have run in a window still being made: a new window says what it shows.

@@ -10,20 +10,20 @@
 #include "editing/CatalogFolderCommands.h"
 #include "editing/FolderFileCommands.h"
 #include "editing/ItemNotesEditing.h"
+#include "metadata/views/MetadataPanel.h"
 #include "platform/UserDefaults.h"
-#include "settings/UpdateCheckCoordinator.h"
+#include "settings/views/UpdateCheckCoordinator.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowControllers.h"
 #include "sidebar/SidebarView.h"
-#include "slideshow/SlideshowLibraryController.h"
 #include "sidebar/SmartSetsSidebarSection.h"
+#include "slideshow/SlideshowLibraryController.h"
 #include "window/CatalogOpeningPanel.h"
 #include "window/MainMetadataRegion.h"
 #include "window/MainSidebarRegion.h"
 #include "window/MainStatusBarRegion.h"
 #include "window/MainToolbarRegion.h"
 #include "window/MainWindowLayout.h"
-#include "window/MetadataPanel.h"
 
 #include <QEvent>
 #include <QPointer>

@@ -2,7 +2,7 @@
 #include "shell/WindowManager.h"
 
 #include "platform/UserDefaults.h"
-#include "settings/window/SettingsView.h"
+#include "settings/views/SettingsView.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The folder tools block, laid out as one small widget inside the sidebar's list.
 #include "sidebar/SidebarFolderTools.h"
 
-#include "preview/TintedIcon.h"
-#include "sidebar/AppPalette.h"
+#include "appearance/AppPalette.h"
+#include "appearance/TintedIcon.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 // The sidebar's rows drawn by hand: one painter pass per row, symbols tinted as they are drawn.
 #include "sidebar/SidebarRowDelegate.h"
 
+#include "appearance/AppPalette.h"
+#include "appearance/TintedIcon.h"
 #include "platform/PlainHelpText.h"
-#include "preview/TintedIcon.h"
-#include "sidebar/AppPalette.h"
 #include "sidebar/FolderNavigationState.h"
 
 #include <QAbstractItemView>

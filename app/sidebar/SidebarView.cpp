@@ -2,11 +2,11 @@
 // tree, and one list of hand-drawn rows that takes clicks, drags, drops and context menus.
 #include "sidebar/SidebarView.h"
 
+#include "appearance/AppPalette.h"
 #include "browser/drag/ItemPasteboardFormats.h"
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "platform/LazyMimeData.h"
 #include "platform/UserDefaults.h"
-#include "sidebar/AppPalette.h"
 #include "sidebar/FolderExpansionStore.h"
 #include "sidebar/SidebarDropTarget.h"
 #include "sidebar/SidebarFolderTools.h"

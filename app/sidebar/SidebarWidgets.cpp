@@ -1,7 +1,7 @@
 // The caption text of the sidebar's widgets.
 #include "sidebar/SidebarWidgets.h"
 
-#include "sidebar/AppPalette.h"
+#include "appearance/AppPalette.h"
 
 #include <QLabel>
 

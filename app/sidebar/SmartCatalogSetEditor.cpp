@@ -2,11 +2,11 @@
 // action's refusal shown in the editor, which stays open.
 #include "sidebar/SmartCatalogSetEditor.h"
 
+#include "appearance/AppPalette.h"
+#include "appearance/TintedIcon.h"
 #include "items/SmartCatalogSetEditingError.h"
-#include "preview/TintedIcon.h"
 #include "records/StoredText.h"
 #include "records/UnicodeText.h"
-#include "sidebar/AppPalette.h"
 #include "sidebar/SidebarWidgets.h"
 
 #include <QButtonGroup>

@@ -2,8 +2,8 @@
 // browser model with.
 #include "sidebar/SmartResultsProgress.h"
 
+#include "appearance/AppPalette.h"
 #include "browser/CatalogBrowserModel.h"
-#include "sidebar/AppPalette.h"
 #include "sidebar/SidebarWidgets.h"
 
 #include <QEvent>

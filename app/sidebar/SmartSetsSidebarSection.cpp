@@ -2,11 +2,11 @@
 // enabling of every control from the state of each show, and the editor opened on the draft.
 #include "sidebar/SmartSetsSidebarSection.h"
 
+#include "appearance/AppPalette.h"
+#include "appearance/TintedIcon.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogEditController.h"
-#include "preview/TintedIcon.h"
-#include "sidebar/AppPalette.h"
 #include "sidebar/SidebarWidgets.h"
 #include "sidebar/SmartCatalogSetEditor.h"
 

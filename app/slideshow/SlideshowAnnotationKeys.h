@@ -3,8 +3,8 @@
 // short confirmation itself.
 #pragma once
 
+#include "editing/SlideshowAnnotationAction.h"
 #include "items/BrowserItem.h"
-#include "slideshow/SlideshowAnnotationAction.h"
 
 #include <QObject>
 #include <QString>

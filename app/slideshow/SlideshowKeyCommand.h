@@ -2,7 +2,7 @@
 // code, its characters and its modifiers, read once from the event into a small translation.
 #pragma once
 
-#include "slideshow/SlideshowAnnotationAction.h"
+#include "editing/SlideshowAnnotationAction.h"
 
 #include <QString>
 

@@ -4,14 +4,14 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
+#include "editing/SlideshowAnnotationAction.h"
+#include "items/BrowserItem.h"
+#include "platform/Alert.h"
 #include "presentations/PresentationOrderExporter.h"
 #include "presentations/PresentationOrderMove.h"
 #include "presentations/PresentationShuffle.h"
 #include "presentations/SavedSlideshow.h"
-#include "platform/Alert.h"
-#include "items/BrowserItem.h"
 #include "records/Uuid.h"
-#include "slideshow/SlideshowAnnotationAction.h"
 #include "slideshow/SlideshowPresenter.h"
 #endif
 

@@ -5,9 +5,9 @@
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
 #include "browser/MatrixNavigationCell.h"
+#include "editing/SlideshowAnnotationAction.h"
 #include "items/BrowserItem.h"
 #include "presentations/SavedSlideshow.h"
-#include "slideshow/SlideshowAnnotationAction.h"
 #include "slideshow/SlideshowItems.h"
 #endif
 #include "slideshow/PresenterDisplay.h"

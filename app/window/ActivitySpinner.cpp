@@ -1,7 +1,7 @@
 // The spinner's spokes.
 #include "window/ActivitySpinner.h"
 
-#include "sidebar/AppPalette.h"
+#include "appearance/AppPalette.h"
 
 #include <QPainter>
 #include <QTimer>

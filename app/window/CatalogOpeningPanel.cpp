@@ -1,9 +1,9 @@
 // The opening covers and the presence view's log lines.
 #include "window/CatalogOpeningPanel.h"
 
+#include "appearance/AppPalette.h"
 #include "diagnostics/ApplicationLog.h"
 #include "document/CatalogDocumentController.h"
-#include "sidebar/AppPalette.h"
 #include "window/ActivitySpinner.h"
 #include "window/CatalogWindowChromeHost.h"
 #include "window/OverlayFill.h"

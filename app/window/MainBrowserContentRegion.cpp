@@ -1,6 +1,7 @@
 // The browser content region: its layers, the inputs and callbacks of its views, its drop target.
 #include "window/MainBrowserContentRegion.h"
 
+#include "appearance/AppPalette.h"
 #include "browser/BrowserViewMode.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -8,9 +9,8 @@
 #include "document/CatalogDocumentController.h"
 #include "legacy/CatalogPathCollections.h"
 #include "platform/UserDefaults.h"
-#include "shell/BrowserEmptyStateView.h"
 #include "shell/MainWindowControllers.h"
-#include "sidebar/AppPalette.h"
+#include "window/BrowserEmptyStateView.h"
 #include "window/CatalogOpeningPanel.h"
 #include "window/OverlayFill.h"
 #include "window/SelectionActionBar.h"

@@ -1,6 +1,8 @@
 // The inspector's choice of item, its inputs and its edits of the selection.
 #include "window/MainMetadataRegion.h"
 
+#include "appearance/AppPalette.h"
+#include "appearance/views/RegionColors.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/PerformanceDiagnostics.h"
@@ -8,8 +10,6 @@
 #include "metadata/MetadataPanelFoldState.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
-#include "sidebar/AppPalette.h"
-#include "window/RegionColors.h"
 #include "window/RegionItemLookup.h"
 
 #include <QApplication>

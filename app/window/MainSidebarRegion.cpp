@@ -1,6 +1,8 @@
 // The sidebar column: its inputs, its actions and the region's own rules behind them.
 #include "window/MainSidebarRegion.h"
 
+#include "appearance/AppPalette.h"
+#include "appearance/views/RegionColors.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/DerivedItemCaches.h"
 #include "browser/WindowStatusModel.h"
@@ -8,8 +10,6 @@
 #include "document/CatalogDocumentController.h"
 #include "items/FolderPaths.h"
 #include "platform/UserDefaults.h"
-#include "sidebar/AppPalette.h"
-#include "window/RegionColors.h"
 #include "window/RegionItemLookup.h"
 
 #include <QApplication>

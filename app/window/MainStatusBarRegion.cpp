@@ -1,14 +1,14 @@
 // The status bar's texts and their widgets.
 #include "window/MainStatusBarRegion.h"
 
+#include "appearance/AppPalette.h"
+#include "appearance/views/RegionColors.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
-#include "settings/UpdateCheckCoordinator.h"
-#include "sidebar/AppPalette.h"
+#include "settings/views/UpdateCheckCoordinator.h"
 #include "window/PondlarkToolbar.h"
-#include "window/RegionColors.h"
 
 #include <QApplication>
 #include <QEvent>

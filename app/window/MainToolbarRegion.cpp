@@ -4,10 +4,10 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "comparison/views/ImageComparisonWindowPresenter.h"
 #include "document/CatalogDocumentController.h"
 #include "document/PondlarkWindowCommand.h"
 #include "platform/OpenPanel.h"
-#include "window/ImageComparisonWindowPresenter.h"
 
 #include <QApplication>
 #include <QPointer>

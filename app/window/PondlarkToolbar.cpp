@@ -1,9 +1,9 @@
 // The bar's items, its two arrangements and its updates.
 #include "window/PondlarkToolbar.h"
 
-#include "preview/TintedIcon.h"
+#include "appearance/TintedIcon.h"
+#include "appearance/ToolbarChromeColors.h"
 #include "window/ThumbnailSizeControl.h"
-#include "window/ToolbarChromeColors.h"
 #include "window/ToolbarIconButton.h"
 #include "window/ToolbarSearchField.h"
 #include "window/ToolbarSortMenu.h"

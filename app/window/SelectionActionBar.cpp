@@ -1,11 +1,11 @@
 // The action bar's state and controls.
 #include "window/SelectionActionBar.h"
 
+#include "appearance/AppPalette.h"
+#include "appearance/TintedIcon.h"
+#include "appearance/ToolbarChromeColors.h"
 #include "browser/BrowserViewMode.h"
 #include "browser/CatalogBrowserModel.h"
-#include "preview/TintedIcon.h"
-#include "sidebar/AppPalette.h"
-#include "window/ToolbarChromeColors.h"
 #include "window/ToolbarIconButton.h"
 
 #include <QEvent>

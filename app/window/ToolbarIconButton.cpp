@@ -1,8 +1,8 @@
 // Tinted icon buttons.
 #include "window/ToolbarIconButton.h"
 
-#include "preview/TintedIcon.h"
-#include "window/ToolbarChromeColors.h"
+#include "appearance/TintedIcon.h"
+#include "appearance/ToolbarChromeColors.h"
 
 namespace pondlark {
 

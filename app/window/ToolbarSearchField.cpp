@@ -1,8 +1,8 @@
 // Draft, committed text and the window's query.
 #include "window/ToolbarSearchField.h"
 
-#include "preview/TintedIcon.h"
-#include "window/ToolbarChromeColors.h"
+#include "appearance/TintedIcon.h"
+#include "appearance/ToolbarChromeColors.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -1,8 +1,8 @@
 // Sort entries, check marks and the direction button.
 #include "window/ToolbarSortMenu.h"
 
-#include "preview/TintedIcon.h"
-#include "window/ToolbarChromeColors.h"
+#include "appearance/TintedIcon.h"
+#include "appearance/ToolbarChromeColors.h"
 #include "window/ToolbarIconButton.h"
 
 #include <QAction>

@@ -8,8 +8,8 @@
 // (4) workers; the files are removed at the end.
 #include "QtBenchmarkMain.h"
 #include "database/ParallelFor.h"
-#include "import/ImportFingerprinting.h"
 #include "items/BrowserItem.h"
+#include "originals/OriginalFingerprinting.h"
 #include "platform/SHA256.h"
 
 #include <benchmark/benchmark.h>
@@ -177,13 +177,13 @@ void fingerprintOriginals(benchmark::State &state, bool cold, bool readerThreads
         const double readRateBefore = made.totalBytes() / made.readLoop(workers);
         if (cold)
             made.dropFromPageCache();
-        const ImportFingerprintStats stats = ImportFingerprinting::fingerprintAll(
+        const OriginalFingerprintStats stats = OriginalFingerprinting::fingerprintAll(
             made.items, [] { return false; }, int(workers), 500,
-            [](const QUrl &url, const ImportFingerprinting::IsStopped &isStopped,
-               ImportFingerprinting::Worker &worker) {
-                return ImportFingerprinting::fingerprint(url, isStopped, worker);
+            [](const QUrl &url, const OriginalFingerprinting::IsStopped &isStopped,
+               OriginalFingerprinting::Worker &worker) {
+                return OriginalFingerprinting::fingerprint(url, isStopped, worker);
             },
-            {}, {}, ImportFingerprinting::Options{readerThreads});
+            {}, {}, OriginalFingerprinting::Options{readerThreads});
         if (stats.recorded != std::int64_t(made.items.size()))
             state.SkipWithError("not every file was fingerprinted");
         // The read loop again after the pass, as it ran before it: a virtual disk's rate drifts by

@@ -15,13 +15,13 @@
 #include "metadata/MetadataPanelFoldState.h"
 #include "metadata/MetadataPanelRules.h"
 #include "metadata/MetadataPreviewAspect.h"
+#include "metadata/views/MetadataFieldRow.h"
+#include "metadata/views/MetadataPanel.h"
+#include "metadata/views/MetadataRatingAndLabels.h"
+#include "metadata/views/MetadataValueText.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
-#include "window/MetadataFieldRow.h"
-#include "window/MetadataPanel.h"
-#include "window/MetadataRatingAndLabels.h"
-#include "window/MetadataValueText.h"
 
 #include <QApplication>
 #include <QBuffer>

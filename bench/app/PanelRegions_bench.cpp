@@ -6,7 +6,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
-#include "settings/UpdateCheckCoordinator.h"
+#include "settings/views/UpdateCheckCoordinator.h"
 #include "shell/MainWindowControllers.h"
 #include "window/MainMetadataRegion.h"
 #include "window/MainSidebarRegion.h"

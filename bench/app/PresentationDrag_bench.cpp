@@ -4,9 +4,9 @@
 // the front and back again through the commit and the model's update.
 #include "CachedPixmapReference.h"
 #include "QtBenchmarkMain.h"
-#include "presentations/editors/PresentationGridReorderView.h"
-#include "presentations/editors/PresentationReorderCollectionView.h"
-#include "presentations/editors/PresentationReorderDrag.h"
+#include "presentations/views/PresentationGridReorderView.h"
+#include "presentations/views/PresentationReorderCollectionView.h"
+#include "presentations/views/PresentationReorderDrag.h"
 
 #include <QApplication>
 #include <QMimeData>

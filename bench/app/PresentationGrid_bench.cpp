@@ -7,9 +7,9 @@
 // change, a block move and a reversal.
 #include "CachedPixmapReference.h"
 #include "QtBenchmarkMain.h"
-#include "presentations/editors/PresentationGridCellDelegate.h"
-#include "presentations/editors/PresentationGridReorderView.h"
-#include "presentations/editors/PresentationReorderCollectionView.h"
+#include "presentations/views/PresentationGridCellDelegate.h"
+#include "presentations/views/PresentationGridReorderView.h"
+#include "presentations/views/PresentationReorderCollectionView.h"
 #include "preview/ThumbnailImageView.h"
 #include "slideshow/PresenterCurrentSlideBeacon.h"
 #include "thumbnails/ThumbnailImageLoader.h"

@@ -5,8 +5,8 @@
 // 500-entry block through the commit and the model update of the new order.
 #include "CachedPixmapReference.h"
 #include "QtBenchmarkMain.h"
-#include "presentations/editors/PresentationListReorderView.h"
-#include "presentations/editors/PresentationReorderTableView.h"
+#include "presentations/views/PresentationListReorderView.h"
+#include "presentations/views/PresentationReorderTableView.h"
 #include "preview/ThumbnailImageView.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 

@@ -5,8 +5,8 @@
 // painting the same visible cells once; and one scroll step with its repaint.
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
-#include "presentations/editors/PresentationEntryDragPayload.h"
-#include "presentations/editors/PresentationMatrixGridView.h"
+#include "presentations/views/PresentationEntryDragPayload.h"
+#include "presentations/views/PresentationMatrixGridView.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>

@@ -4,8 +4,8 @@
 // of a whole column, up to the committed entry list.
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
-#include "presentations/editors/PresentationMatrixCommands.h"
-#include "presentations/editors/PresentationMatrixSnapshot.h"
+#include "presentations/views/PresentationMatrixCommands.h"
+#include "presentations/views/PresentationMatrixSnapshot.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // values or none, and whatever the recent list decodes to must encode and decode to itself.
 #include "document/RecentCatalogStore.h"
 #include "platform/BundleResources.h"
-#include "settings/MailingListSignupCoordinator.h"
+#include "settings/views/MailingListSignupCoordinator.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,10 +6,10 @@
 //
 // Input: UTF-8 text; up to the first U+0000 the catalog package's path, then paths separated by
 // line feeds, each made into a catalog item and into a newly found file.
-#include "catalog/ImportPathExclusion.h"
 #include "import/CollectedMediaURL.h"
 #include "import/ImportPathPartition.h"
 #include "items/FolderPaths.h"
+#include "items/ImportPathExclusion.h"
 
 #include <QSet>
 #include <QString>

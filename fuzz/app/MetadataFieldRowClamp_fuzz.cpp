@@ -4,7 +4,7 @@
 //
 // Input: the first byte picks the width (bits 0 to 4) and the line limit (bit 7: four lines, else
 // one); the rest, UTF-8, is the value.
-#include "window/MetadataFieldRow.h"
+#include "metadata/views/MetadataFieldRow.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

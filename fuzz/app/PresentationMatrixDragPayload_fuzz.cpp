@@ -1,8 +1,8 @@
 // A drop on the matrix editor brings whatever another program put on the drag: each format is
 // read from any bytes, identifiers come out without repeats, and only local files are kept.
 #include "browser/drag/ItemPasteboardFormats.h"
-#include "presentations/editors/PresentationEntryDragPayload.h"
-#include "presentations/editors/PresentationMatrixDragPayload.h"
+#include "presentations/views/PresentationEntryDragPayload.h"
+#include "presentations/views/PresentationMatrixDragPayload.h"
 
 #include <QMimeData>
 

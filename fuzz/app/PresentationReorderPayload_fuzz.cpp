@@ -1,6 +1,6 @@
 // Reorder text comes from whatever program puts it on a drag: reading it must take any bytes,
 // and what it reads must survive its own encoding.
-#include "presentations/editors/PresentationEntryDragPayload.h"
+#include "presentations/views/PresentationEntryDragPayload.h"
 
 #include <QMimeData>
 

@@ -1,8 +1,8 @@
 // Grants to live access: bad grants are skipped, one folder is one entry, every start is stopped.
 #include "catalog/OriginalFolderAccessManager.h"
 
+#include "originals/OriginalFolderAccessGrant.h"
 #include "platform/SecurityScopedBookmark.h"
-#include "presentations/OriginalFolderAccessGrant.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // A comparison pane takes every value of its description and draws the image at its viewport.
-#include "comparison/ComparisonCanvasView.h"
+#include "comparison/views/ComparisonCanvasView.h"
 
 #include "platform/UndoManager.h"
 

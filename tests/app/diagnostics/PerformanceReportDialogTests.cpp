@@ -1,5 +1,5 @@
 // The report window: its text area, its font and its two buttons.
-#include "diagnostics/PerformanceReportDialog.h"
+#include "diagnostics/views/PerformanceReportDialog.h"
 
 #include <QApplication>
 #include <QClipboard>

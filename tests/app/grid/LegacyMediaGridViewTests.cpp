@@ -2,8 +2,8 @@
 
 #include "BrowserRowTestItems.h"
 #include "preview/ThumbnailView.h"
-#include "shell/BrowserEmptyStateView.h"
 #include "thumbnails/ThumbnailImageLoader.h"
+#include "window/BrowserEmptyStateView.h"
 
 #include <QMenu>
 #include <QScrollBar>

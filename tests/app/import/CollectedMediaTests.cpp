@@ -1,8 +1,8 @@
 // The walk of chosen files and folders, the exclusion rule, the new item of a file and the
 // visibility note.
-#include "catalog/ImportPathExclusion.h"
 #include "import/CollectedMediaURL.h"
 #include "import/ImportDiscoveryOrdering.h"
+#include "items/ImportPathExclusion.h"
 #include "platform/FileValues.h"
 
 #include "ImportTestSupport.h"

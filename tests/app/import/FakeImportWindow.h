@@ -71,7 +71,7 @@ public:
         fingerprintImportedOriginals(*this, this,
                                      {values.plan.items, values.arguments.jobID, values.arguments.sessionID,
                                       values.catalogName, 2},
-                                     [done](const ImportFingerprintStats &) { done(); });
+                                     [done](const OriginalFingerprintStats &) { done(); });
     }
     void finishQueuedJob(const Uuid &jobID) override { finishedJobs.push_back(jobID); }
 

@@ -10,8 +10,8 @@
 #include "import/ImportMetadataBatcher.h"
 #include "import/ImportRunDriver.h"
 #include "import/ProgressiveImport.h"
+#include "originals/OriginalFolderAccessGrant.h"
 #include "platform/UserDefaults.h"
-#include "presentations/OriginalFolderAccessGrant.h"
 
 #include <QFileInfo>
 #include <QObject>

@@ -1,8 +1,8 @@
 // Hashing one original, a worker's reader, running a list through workers, the batches and the
 // progress of a pass.
 #include "import/ImportFingerprintPass.h"
-#include "import/ImportFingerprintReader.h"
-#include "import/ImportFingerprinting.h"
+#include "originals/OriginalFingerprintReader.h"
+#include "originals/OriginalFingerprinting.h"
 
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
@@ -66,7 +66,7 @@ TEST(ImportFingerprintingTests, HashesFilesInMebibyteChunks)
     writeBytes(folder / "one.jpg", std::string(1 << 20, 'a'));
     writeBytes(folder / "more.jpg", std::string((1 << 20) + 1, 'a'));
 
-    const auto empty = ImportFingerprinting::fingerprint(fileURL(folder / "empty.jpg"), [] { return false; });
+    const auto empty = OriginalFingerprinting::fingerprint(fileURL(folder / "empty.jpg"), [] { return false; });
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->sha256, emptyDigest);
     EXPECT_EQ(empty->size, 0);
@@ -74,7 +74,7 @@ TEST(ImportFingerprintingTests, HashesFilesInMebibyteChunks)
     // The stop test runs once before the start and once before each non-empty chunk.
     for (const auto &[name, tests] : {std::pair{"one.jpg", 2}, std::pair{"more.jpg", 3}}) {
         int calls = 0;
-        const auto observation = ImportFingerprinting::fingerprint(fileURL(folder / name), [&] {
+        const auto observation = OriginalFingerprinting::fingerprint(fileURL(folder / name), [&] {
             ++calls;
             return false;
         });
@@ -84,9 +84,9 @@ TEST(ImportFingerprintingTests, HashesFilesInMebibyteChunks)
         EXPECT_EQ(observation->url, fileURL(folder / name));
     }
     int calls = 0;
-    EXPECT_THROW(ImportFingerprinting::fingerprint(fileURL(folder / "more.jpg"), [&] { return ++calls == 2; }),
+    EXPECT_THROW(OriginalFingerprinting::fingerprint(fileURL(folder / "more.jpg"), [&] { return ++calls == 2; }),
                  CancellationError);
-    EXPECT_THROW(ImportFingerprinting::fingerprint(fileURL(folder / "more.jpg"), [] { return true; }),
+    EXPECT_THROW(OriginalFingerprinting::fingerprint(fileURL(folder / "more.jpg"), [] { return true; }),
                  CancellationError);
 }
 
@@ -97,7 +97,7 @@ TEST(ImportFingerprintingTests, KeepsAHashOnlyWhenTheFileStayedPut)
     writeBytes(file, std::string(3 << 20, 'b'));
     const auto hashWhileChanging = [&](const std::function<void()> &change) {
         int calls = 0;
-        return ImportFingerprinting::fingerprint(fileURL(file), [&] {
+        return OriginalFingerprinting::fingerprint(fileURL(file), [&] {
             if (++calls == 2)
                 change();
             return false;
@@ -106,34 +106,34 @@ TEST(ImportFingerprintingTests, KeepsAHashOnlyWhenTheFileStayedPut)
     EXPECT_TRUE(hashWhileChanging([&] { shiftModification(file, 500'000); }));
     EXPECT_FALSE(hashWhileChanging([&] { shiftModification(file, 2'000'000); }));
     EXPECT_FALSE(hashWhileChanging([&] { writeBytes(folder / "a.jpg", "shorter"); }));
-    EXPECT_FALSE(ImportFingerprinting::fingerprint(fileURL(folder / "missing.jpg"), [] { return false; }));
+    EXPECT_FALSE(OriginalFingerprinting::fingerprint(fileURL(folder / "missing.jpg"), [] { return false; }));
 }
 
 TEST(ImportFingerprintingTests, NeverBlocksOnAFIFOAndStatsALinkAsALinkButHashesItsTarget)
 {
     TemporaryDirectory folder;
     ASSERT_EQ(::mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
-    EXPECT_FALSE(ImportFingerprinting::fingerprint(fileURL(folder / "pipe.jpg"), [] { return false; }));
-    EXPECT_FALSE(ImportFingerprintStat::readOpened(fileURL(folder / "pipe.jpg")));
+    EXPECT_FALSE(OriginalFingerprinting::fingerprint(fileURL(folder / "pipe.jpg"), [] { return false; }));
+    EXPECT_FALSE(OriginalFingerprintStat::readOpened(fileURL(folder / "pipe.jpg")));
 
     writeBytes(folder / "target.jpg", "12345678");
     fs::create_symlink(folder / "target.jpg", folder / "link.jpg");
-    const auto linkItself = ImportFingerprintStat::read(fileURL(folder / "link.jpg"));
-    const auto target = ImportFingerprintStat::readOpened(fileURL(folder / "link.jpg"));
+    const auto linkItself = OriginalFingerprintStat::read(fileURL(folder / "link.jpg"));
+    const auto target = OriginalFingerprintStat::readOpened(fileURL(folder / "link.jpg"));
     ASSERT_TRUE(linkItself && target);
     EXPECT_EQ(target->size, 8);
     EXPECT_NE(linkItself->size, 8);
-    const auto observation = ImportFingerprinting::fingerprint(fileURL(folder / "link.jpg"), [] { return false; });
+    const auto observation = OriginalFingerprinting::fingerprint(fileURL(folder / "link.jpg"), [] { return false; });
     ASSERT_TRUE(observation);
     EXPECT_EQ(observation->size, 8);
-    EXPECT_EQ(ImportFingerprintStat::read(fileURL(folder / "target.jpg")), target);
+    EXPECT_EQ(OriginalFingerprintStat::read(fileURL(folder / "target.jpg")), target);
 }
 
 TEST(ImportFingerprintingTests, SkipReasonsAndCandidates)
 {
     TemporaryDirectory folder;
     writeBytes(folder / "a.jpg", "abc");
-    const std::optional<ImportFingerprintStat> stat = ImportFingerprintStat::read(fileURL(folder / "a.jpg"));
+    const std::optional<OriginalFingerprintStat> stat = OriginalFingerprintStat::read(fileURL(folder / "a.jpg"));
     ASSERT_TRUE(stat);
     BrowserItem item = itemAt(qpath(folder / "a.jpg"));
     EXPECT_EQ(fingerprintSkipReason(item, stat), std::nullopt);
@@ -169,7 +169,7 @@ TEST(ImportFingerprintingTests, RunsAListInBatchesOf500WithProgressAndReuse)
     TemporaryDirectory folder;
     std::vector<BrowserItem> items = writeOriginals(folder, 1201, [](int index) { return std::to_string(index); });
     // One already fingerprinted and unchanged: reused without being read.
-    const auto stat = ImportFingerprintStat::read(*items[7].fileURL);
+    const auto stat = OriginalFingerprintStat::read(*items[7].fileURL);
     items[7].originalContentSHA256 = QStringLiteral("known");
     BrowserItemMetadata metadata;
     metadata.fileSizeBytes = stat->size;
@@ -181,18 +181,18 @@ TEST(ImportFingerprintingTests, RunsAListInBatchesOf500WithProgressAndReuse)
     std::set<Uuid> flushed;
     std::atomic<int> hashed = 0;
     std::int64_t lastProcessed = 0;
-    const ImportFingerprintStats stats = ImportFingerprinting::fingerprintAll(
+    const OriginalFingerprintStats stats = OriginalFingerprinting::fingerprintAll(
         items, [] { return false; }, 4, 500,
-        [&](const QUrl &url, const ImportFingerprinting::IsStopped &isStopped, ImportFingerprinting::Worker &worker) {
+        [&](const QUrl &url, const OriginalFingerprinting::IsStopped &isStopped, OriginalFingerprinting::Worker &worker) {
             ++hashed;
-            return ImportFingerprinting::fingerprint(url, isStopped, worker);
+            return OriginalFingerprinting::fingerprint(url, isStopped, worker);
         },
         [&](std::int64_t processed, std::int64_t total) {
             std::lock_guard guard(lock);
             EXPECT_EQ(total, 1201);
             lastProcessed = std::max(lastProcessed, processed);
         },
-        [&](ImportFingerprintBatch batch) {
+        [&](OriginalFingerprintBatch batch) {
             std::lock_guard guard(lock);
             batches.push_back(batch.size());
             for (const auto &[id, observation] : batch)
@@ -210,11 +210,11 @@ TEST(ImportFingerprintingTests, RunsAListInBatchesOf500WithProgressAndReuse)
     EXPECT_FALSE(stats.wasCancelled);
 
     std::atomic<int> seen = 0;
-    const ImportFingerprintStats stopped = ImportFingerprinting::fingerprintAll(
+    const OriginalFingerprintStats stopped = OriginalFingerprinting::fingerprintAll(
         items, [&] { return seen.load() >= 10; }, 2, 500,
-        [&](const QUrl &url, const ImportFingerprinting::IsStopped &isStopped, ImportFingerprinting::Worker &worker) {
+        [&](const QUrl &url, const OriginalFingerprinting::IsStopped &isStopped, OriginalFingerprinting::Worker &worker) {
             ++seen;
-            return ImportFingerprinting::fingerprint(url, isStopped, worker);
+            return OriginalFingerprinting::fingerprint(url, isStopped, worker);
         },
         {}, {});
     EXPECT_TRUE(stopped.wasCancelled);
@@ -247,7 +247,7 @@ TEST(ImportFingerprintingTests, AListGivesWhatEachFileGivesOnItsOwn)
     items.push_back(noFile);
     // Unchanged since its last hash: reused, never read.
     BrowserItem known = itemAt(qpath(folder / "f6.jpg"));
-    const auto stat = ImportFingerprintStat::read(*known.fileURL);
+    const auto stat = OriginalFingerprintStat::read(*known.fileURL);
     ASSERT_TRUE(stat);
     known.originalContentSHA256 = QStringLiteral("known");
     BrowserItemMetadata metadata;
@@ -259,24 +259,24 @@ TEST(ImportFingerprintingTests, AListGivesWhatEachFileGivesOnItsOwn)
     // Also with workers that read every file themselves, without reader threads.
     for (const auto &[workers, readerThreads] : {std::pair{1, true}, {3, true}, {3, false}}) {
         std::mutex lock;
-        ImportFingerprintBatch all;
+        OriginalFingerprintBatch all;
         std::vector<QUrl> hashed;
-        const ImportFingerprintStats stats = ImportFingerprinting::fingerprintAll(
+        const OriginalFingerprintStats stats = OriginalFingerprinting::fingerprintAll(
             items, [] { return false; }, workers, 500,
-            [&](const QUrl &url, const ImportFingerprinting::IsStopped &isStopped,
-                ImportFingerprinting::Worker &worker) {
+            [&](const QUrl &url, const OriginalFingerprinting::IsStopped &isStopped,
+                OriginalFingerprinting::Worker &worker) {
                 {
                     std::lock_guard guard(lock);
                     hashed.push_back(url);
                 }
-                return ImportFingerprinting::fingerprint(url, isStopped, worker);
+                return OriginalFingerprinting::fingerprint(url, isStopped, worker);
             },
             {},
-            [&](ImportFingerprintBatch batch) {
+            [&](OriginalFingerprintBatch batch) {
                 std::lock_guard guard(lock);
                 all.merge(batch);
             },
-            ImportFingerprinting::Options{readerThreads});
+            OriginalFingerprinting::Options{readerThreads});
         EXPECT_EQ(stats.recorded, 8) << workers;
         EXPECT_EQ(stats.skipped, 4) << workers;
         EXPECT_EQ(stats.discarded, 0) << workers;
@@ -284,14 +284,14 @@ TEST(ImportFingerprintingTests, AListGivesWhatEachFileGivesOnItsOwn)
         for (const BrowserItem &item : items) {
             const auto found = all.find(item.id);
             const bool hashable = item.fileURL && item.id != known.id &&
-                                  ImportFingerprintStat::readOpened(*item.fileURL).has_value();
+                                  OriginalFingerprintStat::readOpened(*item.fileURL).has_value();
             ASSERT_EQ(found != all.end(), hashable) << qPrintable(item.fileURL ? item.fileURL->toLocalFile() : QString());
             if (hashable) {
-                EXPECT_EQ(found->second, ImportFingerprinting::fingerprint(*item.fileURL, [] { return false; }));
+                EXPECT_EQ(found->second, OriginalFingerprinting::fingerprint(*item.fileURL, [] { return false; }));
             }
         }
     }
-    EXPECT_EQ(ImportFingerprinting::fingerprint(*items[0].fileURL, [] { return false; })->sha256, emptyDigest);
+    EXPECT_EQ(OriginalFingerprinting::fingerprint(*items[0].fileURL, [] { return false; })->sha256, emptyDigest);
 }
 
 TEST(ImportFingerprintingTests, AListStaysWholeWhateverEachHashReads)
@@ -302,41 +302,41 @@ TEST(ImportFingerprintingTests, AListStaysWholeWhateverEachHashReads)
     const std::vector<BrowserItem> items =
         writeOriginals(folder, 12, [](int index) { return std::string(std::size_t(3 << 20) + std::size_t(index), char('a' + index)); });
     const QUrl other = *items[5].fileURL;
-    const auto expected = ImportFingerprinting::fingerprint(other, [] { return false; });
+    const auto expected = OriginalFingerprinting::fingerprint(other, [] { return false; });
     ASSERT_TRUE(expected);
-    const std::vector<std::pair<const char *, ImportFingerprinting::FingerprintOne>> hashes{
+    const std::vector<std::pair<const char *, OriginalFingerprinting::FingerprintOne>> hashes{
         {"another file",
-         [&](const QUrl &, const ImportFingerprinting::IsStopped &isStopped, ImportFingerprinting::Worker &worker) {
-             return ImportFingerprinting::fingerprint(other, isStopped, worker);
+         [&](const QUrl &, const OriginalFingerprinting::IsStopped &isStopped, OriginalFingerprinting::Worker &worker) {
+             return OriginalFingerprinting::fingerprint(other, isStopped, worker);
          }},
         {"no file",
-         [&](const QUrl &url, const ImportFingerprinting::IsStopped &, ImportFingerprinting::Worker &) {
-             return std::optional<ImportFingerprintObservation>(ImportFingerprintObservation{url, QStringLiteral("x")});
+         [&](const QUrl &url, const OriginalFingerprinting::IsStopped &, OriginalFingerprinting::Worker &) {
+             return std::optional<OriginalFingerprintObservation>(OriginalFingerprintObservation{url, QStringLiteral("x")});
          }},
         {"half a file",
-         [&](const QUrl &url, const ImportFingerprinting::IsStopped &, ImportFingerprinting::Worker &worker) {
+         [&](const QUrl &url, const OriginalFingerprinting::IsStopped &, OriginalFingerprinting::Worker &worker) {
              int chunks = 0;
-             EXPECT_THROW(ImportFingerprinting::fingerprint(url, [&] { return ++chunks == 3; }, worker),
+             EXPECT_THROW(OriginalFingerprinting::fingerprint(url, [&] { return ++chunks == 3; }, worker),
                           CancellationError);
-             return ImportFingerprinting::fingerprint(url, [] { return false; }, worker);
+             return OriginalFingerprinting::fingerprint(url, [] { return false; }, worker);
          }},
     };
     for (const auto &[name, hash] : hashes) {
         std::mutex lock;
-        ImportFingerprintBatch all;
-        const ImportFingerprintStats stats = ImportFingerprinting::fingerprintAll(
-            items, [] { return false; }, 3, 500, hash, {}, [&](ImportFingerprintBatch batch) {
+        OriginalFingerprintBatch all;
+        const OriginalFingerprintStats stats = OriginalFingerprinting::fingerprintAll(
+            items, [] { return false; }, 3, 500, hash, {}, [&](OriginalFingerprintBatch batch) {
                 std::lock_guard guard(lock);
                 all.merge(batch);
             });
         EXPECT_EQ(stats.recorded, 12) << name;
         ASSERT_EQ(all.size(), 12U) << name;
         for (const BrowserItem &item : items) {
-            const ImportFingerprintObservation &observation = all.at(item.id);
+            const OriginalFingerprintObservation &observation = all.at(item.id);
             if (std::string_view(name) == "another file") {
                 EXPECT_EQ(observation, *expected);
             } else if (std::string_view(name) == "half a file") {
-                EXPECT_EQ(observation, ImportFingerprinting::fingerprint(*item.fileURL, [] { return false; }));
+                EXPECT_EQ(observation, OriginalFingerprinting::fingerprint(*item.fileURL, [] { return false; }));
             }
         }
     }
@@ -354,7 +354,7 @@ TEST(ImportFingerprintReaderTests, GivesEachFileWholeInQueueOrderWhoeverReadsIt)
         {(3 << 20) + 5, true}, {1 << 20, false}, {0, true}, {(2 << 20) + 1, false}, {5 << 20, true},
         {(4 << 20) + 3, false}, {7, true}};
     for (const auto &[flipped, ownThread] : {std::pair{false, true}, {true, true}, {false, false}}) {
-        ImportFingerprintReader reader(1 << 20, 2, ownThread);
+        OriginalFingerprintReader reader(1 << 20, 2, ownThread);
         std::vector<std::string> contents;
         for (std::size_t index = 0; index < files.size(); ++index) {
             std::string bytes(files[index].first, '\0');
@@ -402,7 +402,7 @@ TEST(ImportFingerprintingTests, AppliesObservationsOnlyToItemsThatStayed)
     metadata.sourcePath = QStringLiteral("/p/c.jpg");
     metadata.loadedAt = 5;
     withMetadata.metadata = metadata;
-    ImportFingerprintBatch batch;
+    OriginalFingerprintBatch batch;
     batch[stayed.id] = {QUrl::fromLocalFile(QStringLiteral("/p/./a.jpg")), QStringLiteral("aa"), 10, 100};
     batch[moved.id] = {QUrl::fromLocalFile(QStringLiteral("/q/b.jpg")), QStringLiteral("bb"), 11, 101};
     batch[withMetadata.id] = {*withMetadata.fileURL, QStringLiteral("cc"), 12, 102};
@@ -425,10 +425,10 @@ TEST(ImportFingerprintingTests, ThrottlesProgressAndPublishesOnlyForTheOwningRun
     Uuid owner = run;
     double now = 0;
     std::vector<QString> published;
-    ImportFingerprintProgressReporter reporter(
+    OriginalFingerprintProgressReporter reporter(
         run, [&] { return now; }, [&] { return owner; },
         [&](const FolderSyncProgressUpdate &update) { published.push_back(update.text); },
-        ImportFingerprintProgressReporter::Throttle{0.25, std::nullopt});
+        OriginalFingerprintProgressReporter::Throttle{0.25, std::nullopt});
     reporter.report(0, 4, false);
     now = 0.1;
     reporter.report(1, 4, false);
@@ -487,9 +487,9 @@ TEST(ImportFingerprintPassTests, FingerprintsTheAddedOriginalsAndReportsInLogAnd
     QObject::connect(&host.session, &CatalogDocumentSession::itemsDidCommit, [&] { ++commits; });
 
     const LogCapture log;
-    std::optional<ImportFingerprintStats> result;
+    std::optional<OriginalFingerprintStats> result;
     fingerprintImportedOriginals(host, &host, {items, job, host.session.id(), QStringLiteral("Trips.plk"), 6},
-                                 [&](const ImportFingerprintStats &stats) { result = stats; });
+                                 [&](const OriginalFingerprintStats &stats) { result = stats; });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->recorded, 3);
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("START fingerprint")),
@@ -518,7 +518,7 @@ TEST(ImportFingerprintPassTests, FingerprintsTheAddedOriginalsAndReportsInLogAnd
     const LogCapture quiet;
     bool done = false;
     fingerprintImportedOriginals(host, &host, {{offline}, job, host.session.id(), QStringLiteral("Trips.plk"), 2},
-                                 [&](const ImportFingerprintStats &) { done = true; });
+                                 [&](const OriginalFingerprintStats &) { done = true; });
     EXPECT_TRUE(done);
     EXPECT_TRUE(quiet.lines().isEmpty());
 }
@@ -533,9 +533,9 @@ TEST(ImportFingerprintPassTests, AStoppedPassSaysWhereItStopped)
     host.owner = job;
     host.statusModel.setStatusText(QStringLiteral("Imported 40 items"));
     const LogCapture log;
-    std::optional<ImportFingerprintStats> result;
+    std::optional<OriginalFingerprintStats> result;
     const auto stop = fingerprintImportedOriginals(host, &host, {items, job, host.session.id(), QStringLiteral("T"), 1},
-                                                   [&](const ImportFingerprintStats &stats) { result = stats; });
+                                                   [&](const OriginalFingerprintStats &stats) { result = stats; });
     stop();
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(result->wasCancelled);

@@ -1,10 +1,10 @@
 // Every reader of an original or of a package's file, handed a FIFO under a media file's name, as
 // a file that changed kind after it was listed: each returns at once with nothing read.
 #include "catalog/PondlarkCatalogSave.h"
-#include "import/ImportFingerprinting.h"
 #include "metadata/BrowserItemMetadataLoading.h"
 #include "metadata/EmbeddedProvenancePayloads.h"
 #include "metadata/PNGMetadataScan.h"
+#include "originals/OriginalFingerprinting.h"
 #include "platform/ImageProperties.h"
 #include "thumbnails/Model3DLoader.h"
 #include "thumbnails/ThumbnailDecoding.h"
@@ -42,7 +42,7 @@ TEST(OriginalReaders, EachReturnsAtOnceOnAFIFO)
         {"raw properties", "properties.nef", [](const QString &path) { EXPECT_FALSE(ImageProperties::read(path)); }},
         {"fingerprint", "fingerprint.jpg",
          [](const QString &path) {
-             EXPECT_FALSE(ImportFingerprinting::fingerprint(QUrl::fromLocalFile(path), [] { return false; }));
+             EXPECT_FALSE(OriginalFingerprinting::fingerprint(QUrl::fromLocalFile(path), [] { return false; }));
          }},
         {"thumbnail", "thumbnail.jpg", [](const QString &path) { EXPECT_FALSE(decodeFileThumbnail(path, 128, {})); }},
         {"vector artwork", "artwork.eps",

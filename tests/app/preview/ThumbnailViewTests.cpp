@@ -1,8 +1,8 @@
 #include "preview/ThumbnailImageView.h"
 #include "preview/ThumbnailView.h"
 
+#include "appearance/AppPalette.h"
 #include "grid/BrowserItemDragPreview.h"
-#include "sidebar/AppPalette.h"
 #include "support/RecordingDiagnostics.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 

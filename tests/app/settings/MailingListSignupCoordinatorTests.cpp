@@ -1,5 +1,5 @@
 // The sign-up is offered only for an https endpoint with a host, and marking the prompt needs one.
-#include "settings/MailingListSignupCoordinator.h"
+#include "settings/views/MailingListSignupCoordinator.h"
 
 #include "platform/BundleResources.h"
 #include "platform/UserDefaults.h"

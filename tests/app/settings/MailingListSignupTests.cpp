@@ -2,8 +2,8 @@
 // success or a message (through a local server), the window's phases, and the once-only offer
 // with launch counts, a busy user and a clock of the test's own.
 #include "settings/MailingListSignupClient.h"
-#include "settings/MailingListSignupCoordinator.h"
-#include "settings/MailingListSignupSheet.h"
+#include "settings/views/MailingListSignupCoordinator.h"
+#include "settings/views/MailingListSignupSheet.h"
 
 #include "platform/BundleResources.h"
 #include "platform/UserDefaults.h"

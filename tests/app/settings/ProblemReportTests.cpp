@@ -1,7 +1,7 @@
 // The problem report: its subject and body, the mailto address that carries them unchanged, the
 // end of the log read from large and odd files, and the one window that prepares the message.
 #include "settings/ProblemReport.h"
-#include "settings/ProblemReportCoordinator.h"
+#include "settings/views/ProblemReportCoordinator.h"
 
 #include "platform/BundleResources.h"
 #include "platform/Workspace.h"

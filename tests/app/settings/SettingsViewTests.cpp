@@ -1,7 +1,7 @@
 // The settings window offscreen: each page's controls store their keys, absent and damaged values
 // show as their readers take them, the helper list is edited through the open panel, the space-bar
 // cycle follows the View menu both ways, and the Settings command shows one window.
-#include "settings/window/SettingsView.h"
+#include "settings/views/SettingsView.h"
 
 #include "browser/BrowserMetadataDateFormat.h"
 #include "commands/PondlarkAppCommands.h"

@@ -1,10 +1,10 @@
 // The coordinator's launch check runs once per process and only when due; its window is one at a
 // time, attached to a free catalog window or standing alone.
-#include "settings/UpdateCheckCoordinator.h"
+#include "settings/views/UpdateCheckCoordinator.h"
 
 #include "UpdateTestSupport.h"
 #include "platform/UserDefaults.h"
-#include "settings/UpdateSheet.h"
+#include "settings/views/UpdateSheet.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>

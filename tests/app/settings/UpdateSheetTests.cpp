@@ -1,5 +1,5 @@
 // What the update window shows per phase, its keys, and the release notes line by line.
-#include "settings/UpdateSheet.h"
+#include "settings/views/UpdateSheet.h"
 
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"

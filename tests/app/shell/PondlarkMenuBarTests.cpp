@@ -9,7 +9,7 @@
 #include "document/RecentCatalogStore.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
-#include "settings/ProblemReportCoordinator.h"
+#include "settings/views/ProblemReportCoordinator.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowKeyHandling.h"

@@ -3,8 +3,8 @@
 // that another window removed while its menu was open.
 #include "app/sidebar/SidebarViewTestSupport.h"
 
+#include "appearance/AppPalette.h"
 #include "browser/drag/ItemPasteboardFormats.h"
-#include "sidebar/AppPalette.h"
 
 #include <QAction>
 #include <QMenu>

@@ -5,8 +5,8 @@
 
 #include "browser/BrowserViewMode.h"
 #include "editing/CatalogEditController.h"
-#include "shell/BrowserEmptyStateView.h"
 #include "support/RecordingDiagnostics.h"
+#include "window/BrowserEmptyStateView.h"
 #include "window/CatalogOpeningPanel.h"
 #include "window/SelectionActionBar.h"
 #include "window/ToolbarIconButton.h"

@@ -3,7 +3,7 @@
 #include "window/MainStatusBarRegion.h"
 
 #include "PanelRegionSupport.h"
-#include "settings/UpdateCheckCoordinator.h"
+#include "settings/views/UpdateCheckCoordinator.h"
 
 #include <QLabel>
 #include <QLocale>

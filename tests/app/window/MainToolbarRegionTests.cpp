@@ -4,7 +4,7 @@
 #include "window/MainToolbarRegion.h"
 
 #include "PanelRegionSupport.h"
-#include "window/ImageComparisonWindowPresenter.h"
+#include "comparison/views/ImageComparisonWindowPresenter.h"
 #include "window/ToolbarIconButton.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 // enabling and help texts that follow the inputs, and updates that never rebuild it.
 #include "ToolbarTestWindow.h"
 
-#include "preview/TintedIcon.h"
+#include "appearance/TintedIcon.h"
 #include "window/ThumbnailSizeControl.h"
 #include "window/ToolbarIconButton.h"
 #include "window/ToolbarSearchField.h"

@@ -2,11 +2,11 @@
 // the header with its back button, the full-resolution capsule and the access banner over the
 // image, a movie's player with its controls and a 3D model. The chrome's greys are read off the
 // pictures.
+#include "appearance/AppPalette.h"
 #include "preview/MediaImageZoomController.h"
 #include "preview/MediaPreviewViews.h"
 #include "preview/PreviewCenterView.h"
 #include "shell/PondlarkAppearance.h"
-#include "sidebar/AppPalette.h"
 #include "support/Gate.h"
 #include "support/Screenshots.h"
 #include "support/TemporaryDirectory.h"

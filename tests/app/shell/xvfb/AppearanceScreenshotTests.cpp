@@ -1,14 +1,14 @@
 // Screenshots of real windows on a virtual X display: two browser windows with their menu bars take
 // the light palette, and Appearance > Dark restyles both, the side panels and the browser column in
 // their own greys. The pictures are kept in the build tree; the test reads the greys off them.
+#include "appearance/AppPalette.h"
 #include "commands/PondlarkAppCommands.h"
+#include "grid/SplitResizeHandle.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
-#include "grid/SplitResizeHandle.h"
-#include "shell/MainWindow.h"
 #include "shell/CommandRouter.h"
+#include "shell/MainWindow.h"
 #include "shell/PondlarkAppearance.h"
-#include "sidebar/AppPalette.h"
 #include "shell/WindowManager.h"
 #include "support/Screenshots.h"
 

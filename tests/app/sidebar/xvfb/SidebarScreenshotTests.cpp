@@ -3,9 +3,9 @@
 // an active row, the outline of a drag over a row, and the placeholder while counts are prepared.
 #include "app/sidebar/SidebarViewTestSupport.h"
 
+#include "appearance/AppPalette.h"
 #include "browser/drag/ItemPasteboardFormats.h"
 #include "shell/PondlarkAppearance.h"
-#include "sidebar/AppPalette.h"
 #include "support/Screenshots.h"
 
 #include <QHBoxLayout>

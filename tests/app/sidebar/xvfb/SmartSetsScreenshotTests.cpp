@@ -3,9 +3,9 @@
 // an unsupported set and a running availability check; and the progress card over a browser area.
 #include "app/sidebar/SidebarViewTestSupport.h"
 
+#include "appearance/AppPalette.h"
 #include "browser/drag/ItemPasteboardFormats.h"
 #include "shell/PondlarkAppearance.h"
-#include "sidebar/AppPalette.h"
 #include "sidebar/SmartResultsProgress.h"
 #include "sidebar/SmartSetsSidebarSection.h"
 #include "support/Screenshots.h"

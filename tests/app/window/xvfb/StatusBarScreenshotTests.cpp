@@ -1,13 +1,13 @@
 // Screenshots of the status bar on a virtual X display, idle and busy, in the light and the dark
 // palette: the bar's grey, its separator line and its text grey are read off the pictures.
+#include "appearance/AppPalette.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
-#include "settings/UpdateCheckCoordinator.h"
+#include "settings/views/UpdateCheckCoordinator.h"
 #include "shell/MainWindowControllers.h"
 #include "shell/PondlarkAppearance.h"
-#include "sidebar/AppPalette.h"
 #include "support/Screenshots.h"
 #include "window/MainStatusBarRegion.h"
 

@@ -1,12 +1,12 @@
 // Screenshots of the toolbar on a virtual X display at the widths of the wide bar, the compact bar
 // with its size control and the compact bar without it, in the light and the dark palette. The
 // pictures are kept in the build tree; the test reads the bar's greys off them.
+#include "appearance/ToolbarChromeColors.h"
 #include "shell/PondlarkAppearance.h"
+#include "support/Screenshots.h"
 #include "window/PondlarkToolbar.h"
 #include "window/ThumbnailSizeControl.h"
-#include "window/ToolbarChromeColors.h"
 #include "window/ToolbarSearchField.h"
-#include "support/Screenshots.h"
 
 #include <QApplication>
 #include <QDir>
