@@ -9,6 +9,8 @@
 #include "document/CatalogDocumentControllerSupport.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "editing/EditContext.h"
+#include "editing/ItemClipboardCommands.h"
 #include "import/ImportSessionQueue.h"
 #include "items/FolderPaths.h"
 #include "platform/OpenPanel.h"
@@ -64,7 +66,7 @@ void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSe
     holder_.setSession(session);
     browser_.setSession(*session);
     if (edit_)
-        edit_->session = session;
+        edit_->context().setSession(session);
     if (slideshow_)
         slideshow_->session = session;
     observeGrantCommits();
@@ -291,7 +293,7 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     edit_ = &edit;
     slideshow_ = &slideshow;
     undo_ = &undo;
-    edit.session = session();
+    edit.context().setSession(session());
     slideshow.session = session();
 }
 
@@ -301,7 +303,7 @@ void CatalogDocumentController::stopBuildsForAnotherCatalog()
     semantic_->stopSemanticIndexBuild();
     semantic_->stopSemanticEmbeddingBuild();
     if (edit_)
-        edit_->cancelImageCopy();
+        edit_->clipboard().cancelImageCopy();
     // The task is only cancelled: its late result finds another generation and is dropped.
     if (browser_.scans().hasOriginalFileSizeRefreshTask())
         browser_.scans().stopAvailabilityRefresh();

@@ -9,6 +9,8 @@
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/Elapsed.h"
 #include "document/CatalogDocumentControllerSupport.h"
+#include "editing/CatalogEditController.h"
+#include "editing/EditContext.h"
 #include "editing/ProvenanceEdits.h"
 #include "import/ImportStageLog.h"
 #include "import/IndexingPerformance.h"
@@ -467,7 +469,7 @@ void CatalogDocumentSemantic::finishC2PAVerification(const Uuid &runID, const Uu
         return;
     }
     if (owner_.edit())
-        applyC2PAChecks(*owner_.edit(), checks, c2paCacheVersion);
+        applyC2PAChecks(owner_.edit()->context(), checks, c2paCacheVersion);
     status_.setStatusText(c2paCheckSummary(checks));
     Q_EMIT owner_.objectWillChange();
     c2paVerification_ = {};

@@ -62,16 +62,16 @@ std::optional<QStringList> folderEntryNames(const QString &path)
     return names;
 }
 
-void refreshAfterFolderChange(CatalogEditController &edit)
+void refreshAfterFolderChange(EditContext &edit)
 {
-    edit.browser.noteCatalogChanged();
-    edit.browser.selection().updateSelectionForFilters();
-    edit.browser.selection().loadSelectedItemMetadata();
+    edit.browser().noteCatalogChanged();
+    edit.browser().selection().updateSelectionForFilters();
+    edit.browser().selection().loadSelectedItemMetadata();
 }
 
-void commitFolderLibrary(CatalogEditController &edit, QStringList library)
+void commitFolderLibrary(EditContext &edit, QStringList library)
 {
-    writeLocally(edit.browser, [&] { edit.session->commitCatalogFolderLibrary(std::move(library)); });
+    writeLocally(edit.browser(), [&] { edit.session()->commitCatalogFolderLibrary(std::move(library)); });
 }
 
 void showFolderAlert(const QString &message, const QString &name, const QString &reason)
@@ -95,9 +95,9 @@ void showFolderTrashFailureAlert(const QString &name, const QString &reason)
 }
 
 // Disk work stays inside the folders the catalog lists or the user granted.
-bool liesInCatalogOrGrantedFolder(const CatalogEditController &edit, const QString &path)
+bool liesInCatalogOrGrantedFolder(const EditContext &edit, const QString &path)
 {
-    const CatalogDocumentSession &session = *edit.session;
+    const CatalogDocumentSession &session = *edit.session();
     const auto holds = [&](const QString &folder) { return isSameOrDescendantPath(path, folder); };
     if (std::ranges::any_of(session.catalogFolderLibrary(), holds))
         return true;
@@ -106,7 +106,7 @@ bool liesInCatalogOrGrantedFolder(const CatalogEditController &edit, const QStri
 }
 
 // The refusal for disk work on the folder, or none.
-std::optional<QString> folderRefusal(const CatalogEditController &edit, const QString &path, const QString &name)
+std::optional<QString> folderRefusal(const EditContext &edit, const QString &path, const QString &name)
 {
     if (!liesInCatalogOrGrantedFolder(edit, path))
         return QStringLiteral("\"%1\" is not inside a catalog folder; nothing was changed on disk").arg(name);
@@ -117,24 +117,24 @@ std::optional<QString> folderRefusal(const CatalogEditController &edit, const QS
 
 } // namespace
 
-void showFolder(CatalogEditController &edit, const QString &path)
+void showFolder(EditContext &edit, const QString &path)
 {
-    edit.browser.filters().setActiveSavedSlideshowID(std::nullopt);
-    edit.browser.filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::folder, path));
-    edit.browser.evaluateSmartSets();
-    edit.browser.noteCatalogChanged();
+    edit.browser().filters().setActiveSavedSlideshowID(std::nullopt);
+    edit.browser().filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::folder, path));
+    edit.browser().evaluateSmartSets();
+    edit.browser().noteCatalogChanged();
 }
 
 namespace {
 
 // A folder just made (or found made) on disk: listed, shown, undoable, reported.
-void adoptMadeFolder(CatalogEditController &edit, const QString &path, const QString &statusText)
+void adoptMadeFolder(EditContext &edit, const QString &path, const QString &statusText)
 {
     edit.addCatalogFolderLibraryURLs({path});
     showFolder(edit, path);
     edit.registerUndoForCatalog(QStringLiteral("New Folder"),
-                                [path](CatalogEditController &undoing) { undoFolderCreation(undoing, path); });
-    edit.status.setStatusText(statusText);
+                                [path](EditContext &undoing) { undoFolderCreation(undoing, path); });
+    edit.status().setStatusText(statusText);
 }
 
 std::optional<QString> makeFolder(const QString &path)
@@ -145,21 +145,21 @@ std::optional<QString> makeFolder(const QString &path)
 }
 
 // The standardized folder path, or none having said the path is invalid.
-std::optional<QString> folderPathOrRefusal(CatalogEditController &edit, const QString &path)
+std::optional<QString> folderPathOrRefusal(EditContext &edit, const QString &path)
 {
     std::optional<QString> folder = standardizedFolderPath(path);
     if (!folder)
-        edit.status.setStatusText(QStringLiteral("Folder path is invalid"));
+        edit.status().setStatusText(QStringLiteral("Folder path is invalid"));
     return folder;
 }
 
-std::unordered_set<Uuid> itemIDsInFolder(const CatalogEditController &edit, const QString &folder);
+std::unordered_set<Uuid> itemIDsInFolder(const EditContext &edit, const QString &folder);
 
 } // namespace
 
-bool holdsOpenCatalog(const CatalogEditController &edit, const QString &path)
+bool holdsOpenCatalog(const EditContext &edit, const QString &path)
 {
-    const std::optional<QUrl> &package = edit.session->savedCatalogURL();
+    const std::optional<QUrl> &package = edit.session()->savedCatalogURL();
     return package && isSameOrDescendantPath(standardizedPath(*package), path);
 }
 
@@ -225,12 +225,12 @@ QString freeFolderName(const QString &parentPath, const QString &name)
     return candidate;
 }
 
-std::vector<std::size_t> itemIndicesInFolder(const CatalogEditController &edit, const QString &path)
+std::vector<std::size_t> itemIndicesInFolder(const EditContext &edit, const QString &path)
 {
     std::vector<std::size_t> indexes;
-    if (!edit.session)
+    if (!edit.session())
         return indexes;
-    const std::vector<BrowserItem> &items = edit.session->items();
+    const std::vector<BrowserItem> &items = edit.session()->items();
     for (std::size_t index = 0; index < items.size(); ++index) {
         if (items[index].fileURL && isSameOrDescendantPath(folderPathOfFile(items[index].fileURL), path))
             indexes.push_back(index);
@@ -240,23 +240,22 @@ std::vector<std::size_t> itemIndicesInFolder(const CatalogEditController &edit, 
 
 namespace {
 
-std::unordered_set<Uuid> itemIDsInFolder(const CatalogEditController &edit, const QString &folder)
+std::unordered_set<Uuid> itemIDsInFolder(const EditContext &edit, const QString &folder)
 {
     std::unordered_set<Uuid> ids;
     for (const std::size_t index : itemIndicesInFolder(edit, folder))
-        ids.insert(edit.session->items()[index].id);
+        ids.insert(edit.session()->items()[index].id);
     return ids;
 }
 
 } // namespace
 
-std::vector<RemovedCatalogFolderPath> folderLibraryEntriesWithin(const CatalogEditController &edit,
-                                                                 const QString &path)
+std::vector<RemovedCatalogFolderPath> folderLibraryEntriesWithin(const EditContext &edit, const QString &path)
 {
     std::vector<RemovedCatalogFolderPath> entries;
-    if (!edit.session)
+    if (!edit.session())
         return entries;
-    const QStringList &library = edit.session->catalogFolderLibrary();
+    const QStringList &library = edit.session()->catalogFolderLibrary();
     for (qsizetype index = 0; index < library.size(); ++index) {
         if (folderPathIsWithin(library[index], path))
             entries.push_back({library[index], static_cast<std::size_t>(index)});
@@ -264,13 +263,13 @@ std::vector<RemovedCatalogFolderPath> folderLibraryEntriesWithin(const CatalogEd
     return entries;
 }
 
-void removeFolderLibraryEntries(CatalogEditController &edit, const std::vector<std::size_t> &positions)
+void removeFolderLibraryEntries(EditContext &edit, const std::vector<std::size_t> &positions)
 {
-    if (positions.empty() || !edit.session)
+    if (positions.empty() || !edit.session())
         return;
     const std::unordered_set<std::size_t> gone(positions.begin(), positions.end());
     QStringList library;
-    const QStringList &current = edit.session->catalogFolderLibrary();
+    const QStringList &current = edit.session()->catalogFolderLibrary();
     for (qsizetype index = 0; index < current.size(); ++index) {
         if (!gone.contains(static_cast<std::size_t>(index)))
             library.push_back(current[index]);
@@ -278,7 +277,7 @@ void removeFolderLibraryEntries(CatalogEditController &edit, const std::vector<s
     commitFolderLibrary(edit, std::move(library));
 }
 
-std::vector<RemovedCatalogFolderPath> removeCatalogFolderPaths(CatalogEditController &edit, const QString &path)
+std::vector<RemovedCatalogFolderPath> removeCatalogFolderPaths(EditContext &edit, const QString &path)
 {
     std::vector<RemovedCatalogFolderPath> records = folderLibraryEntriesWithin(edit, path);
     std::vector<std::size_t> positions;
@@ -288,12 +287,12 @@ std::vector<RemovedCatalogFolderPath> removeCatalogFolderPaths(CatalogEditContro
     return records;
 }
 
-void restoreCatalogFolderPaths(CatalogEditController &edit, const std::vector<RemovedCatalogFolderPath> &records,
+void restoreCatalogFolderPaths(EditContext &edit, const std::vector<RemovedCatalogFolderPath> &records,
                                const QString &actionName, bool registersRedo)
 {
-    if (!edit.session)
+    if (!edit.session())
         return;
-    QStringList library = edit.session->catalogFolderLibrary();
+    QStringList library = edit.session()->catalogFolderLibrary();
     std::vector<RemovedCatalogFolderPath> kept;
     for (const RemovedCatalogFolderPath &record : records) {
         // Exact: a listed "trip" is not the "Trip" being put back.
@@ -306,7 +305,7 @@ void restoreCatalogFolderPaths(CatalogEditController &edit, const std::vector<Re
     for (const RemovedCatalogFolderPath &record : kept)
         paths.push_back(record.path);
     if (registersRedo)
-        edit.registerUndoForCatalog(actionName, [paths, actionName](CatalogEditController &redoing) {
+        edit.registerUndoForCatalog(actionName, [paths, actionName](EditContext &redoing) {
             removeCatalogFolderPathsAgain(redoing, paths, actionName);
         });
     std::stable_sort(kept.begin(), kept.end(),
@@ -317,17 +316,17 @@ void restoreCatalogFolderPaths(CatalogEditController &edit, const std::vector<Re
         library.insert(std::min<qsizetype>(static_cast<qsizetype>(record.index), library.size()), record.path);
     commitFolderLibrary(edit, std::move(library));
     refreshAfterFolderChange(edit);
-    edit.status.setStatusText(QStringLiteral("Restored %1 catalog folder%2")
-                                  .arg(kept.size())
-                                  .arg(plural(static_cast<std::int64_t>(kept.size()))));
+    edit.status().setStatusText(QStringLiteral("Restored %1 catalog folder%2")
+                                    .arg(kept.size())
+                                    .arg(plural(static_cast<std::int64_t>(kept.size()))));
 }
 
-void removeCatalogFolderPathsAgain(CatalogEditController &edit, const QStringList &paths, const QString &actionName)
+void removeCatalogFolderPathsAgain(EditContext &edit, const QStringList &paths, const QString &actionName)
 {
-    if (!edit.session)
+    if (!edit.session())
         return;
     std::vector<RemovedCatalogFolderPath> records;
-    const QStringList &library = edit.session->catalogFolderLibrary();
+    const QStringList &library = edit.session()->catalogFolderLibrary();
     for (qsizetype index = 0; index < library.size(); ++index) {
         const std::optional<QString> entry = standardizedFolderPath(library[index]);
         if (!entry)
@@ -345,33 +344,33 @@ void removeCatalogFolderPathsAgain(CatalogEditController &edit, const QStringLis
     for (const RemovedCatalogFolderPath &record : records)
         positions.push_back(record.index);
     removeFolderLibraryEntries(edit, positions);
-    edit.registerUndoForCatalog(actionName, [records, actionName](CatalogEditController &undoing) {
+    edit.registerUndoForCatalog(actionName, [records, actionName](EditContext &undoing) {
         restoreCatalogFolderPaths(undoing, records, actionName, true);
     });
     refreshAfterFolderChange(edit);
 }
 
-void resetFolderFacetIfRemoved(CatalogEditController &edit, const QString &path)
+void resetFolderFacetIfRemoved(EditContext &edit, const QString &path)
 {
-    const SidebarFacet &facet = edit.browser.filters().activeSidebarFacet();
+    const SidebarFacet &facet = edit.browser().filters().activeSidebarFacet();
     if (facet.kind != SidebarFacet::Kind::folder)
         return;
     const QString *shown = std::get_if<QString>(&facet.payload);
     if (!shown || !folderPathIsWithin(*shown, path))
         return;
-    edit.browser.filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
-    edit.browser.evaluateSmartSets();
+    edit.browser().filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
+    edit.browser().evaluateSmartSets();
 }
 
-void createFolder(CatalogEditController &edit, const QString &parentPath)
+void createFolder(EditContext &edit, const QString &parentPath)
 {
-    if (edit.refusesWhileWorking(QStringLiteral("creating a folder")) || !edit.session)
+    if (edit.refusesWhileWorking(QStringLiteral("creating a folder")) || !edit.session())
         return;
     const std::optional<QString> parent = folderPathOrRefusal(edit, parentPath);
     if (!parent)
         return;
     if (!isDirectoryEntry(*parent)) {
-        edit.status.setStatusText(QStringLiteral("Folder no longer exists"));
+        edit.status().setStatusText(QStringLiteral("Folder no longer exists"));
         return;
     }
     AlertContent content;
@@ -380,23 +379,24 @@ void createFolder(CatalogEditController &edit, const QString &parentPath)
     content.informativeText = QStringLiteral("Enter a name for the new folder.");
     content.buttonTitles = {QStringLiteral("Create"), QStringLiteral("Cancel")};
     content.textField = AlertTextField{QStringLiteral("untitled folder"), {}, 280};
-    QPointer<CatalogEditController> self(&edit);
-    Alert::prompt(content, nullptr,
-                  [self, sessionID = edit.session->id(), folder = *parent](int response, const QString &typed) {
-                      if (response == alertFirstButtonReturn && self && self->session &&
-                          self->session->id() == sessionID)
-                          createFolderNamed(*self, folder, typed);
-                  });
+    QPointer<EditContext> self(&edit);
+    Alert::prompt(
+        content, nullptr,
+        [self, sessionID = edit.session()->id(), folder = *parent](int response, const QString &typed) {
+            if (response == alertFirstButtonReturn && self && self->session() &&
+                self->session()->id() == sessionID)
+                createFolderNamed(*self, folder, typed);
+        });
 }
 
-void createFolderNamed(CatalogEditController &edit, const QString &parentPath, const QString &typed)
+void createFolderNamed(EditContext &edit, const QString &parentPath, const QString &typed)
 {
     if (const std::optional<QString> refusal = folderNameRefusal(typed)) {
-        edit.status.setStatusText(*refusal);
+        edit.status().setStatusText(*refusal);
         return;
     }
     if (!liesInCatalogOrGrantedFolder(edit, parentPath)) {
-        edit.status.setStatusText(
+        edit.status().setStatusText(
             QStringLiteral("\"%1\" is not inside a catalog folder; nothing was changed on disk")
                 .arg(folderDisplayName(parentPath)));
         return;
@@ -405,20 +405,20 @@ void createFolderNamed(CatalogEditController &edit, const QString &parentPath, c
     const QString path = standardizedPath(parentPath + QLatin1Char('/') + name);
     if (const std::optional<QString> failure = makeFolder(path)) {
         showCreateFolderFailureAlert(name, *failure);
-        edit.status.setStatusText(QStringLiteral("Could not create folder %1").arg(name));
+        edit.status().setStatusText(QStringLiteral("Could not create folder %1").arg(name));
         return;
     }
     adoptMadeFolder(edit, path, QStringLiteral("Created folder %1").arg(name));
 }
 
-void undoFolderCreation(CatalogEditController &edit, const QString &folderPath)
+void undoFolderCreation(EditContext &edit, const QString &folderPath)
 {
-    if (!edit.session)
+    if (!edit.session())
         return;
     const QString path = standardizedPath(folderPath);
     const QString name = folderDisplayName(path);
     std::vector<std::size_t> positions;
-    const QStringList &library = edit.session->catalogFolderLibrary();
+    const QStringList &library = edit.session()->catalogFolderLibrary();
     for (qsizetype index = 0; index < library.size(); ++index) {
         const std::optional<QString> entry = standardizedFolderPath(library[index]);
         if (entry && isSamePath(*entry, path))
@@ -439,13 +439,13 @@ void undoFolderCreation(CatalogEditController &edit, const QString &folderPath)
         }
     }
     edit.registerUndoForCatalog(QStringLiteral("New Folder"),
-                                [path](CatalogEditController &redoing) { recreateFolder(redoing, path); });
+                                [path](EditContext &redoing) { recreateFolder(redoing, path); });
     if (!positions.empty())
         refreshAfterFolderChange(edit);
-    edit.status.setStatusText(text);
+    edit.status().setStatusText(text);
 }
 
-void recreateFolder(CatalogEditController &edit, const QString &folderPath)
+void recreateFolder(EditContext &edit, const QString &folderPath)
 {
     const QString path = standardizedPath(folderPath);
     const QString name = folderDisplayName(path);
@@ -455,16 +455,16 @@ void recreateFolder(CatalogEditController &edit, const QString &folderPath)
                                                    : makeFolder(path);
         if (failure) {
             showCreateFolderFailureAlert(name, *failure);
-            edit.status.setStatusText(QStringLiteral("Could not recreate folder %1").arg(name));
+            edit.status().setStatusText(QStringLiteral("Could not recreate folder %1").arg(name));
             return;
         }
     }
     adoptMadeFolder(edit, path, QStringLiteral("Recreated folder %1").arg(name));
 }
 
-void removeFolderFromCatalog(CatalogEditController &edit, const QString &path)
+void removeFolderFromCatalog(EditContext &edit, const QString &path)
 {
-    if (edit.refusesWhileWorking(QStringLiteral("removing a folder")) || !edit.session)
+    if (edit.refusesWhileWorking(QStringLiteral("removing a folder")) || !edit.session())
         return;
     const std::optional<QString> folder = folderPathOrRefusal(edit, path);
     if (!folder)
@@ -475,8 +475,9 @@ void removeFolderFromCatalog(CatalogEditController &edit, const QString &path)
     const auto count = static_cast<std::int64_t>(ids.size());
     if (ids.empty() && entries == 0) {
         resetFolderFacetIfRemoved(edit, *folder);
-        edit.browser.noteCatalogChanged();
-        edit.status.setStatusText(QStringLiteral("\"%1\" is not in the catalog; refreshed the folder list").arg(name));
+        edit.browser().noteCatalogChanged();
+        edit.status().setStatusText(
+            QStringLiteral("\"%1\" is not in the catalog; refreshed the folder list").arg(name));
         return;
     }
     AlertContent content;
@@ -489,32 +490,34 @@ void removeFolderFromCatalog(CatalogEditController &edit, const QString &path)
                          .arg(plural(count))
                    : QStringLiteral("This removes the empty catalog folder entry. Original files stay where they are.");
     content.buttonTitles = {QStringLiteral("Remove Folder from Catalog"), QStringLiteral("Cancel")};
-    QPointer<CatalogEditController> self(&edit);
-    Alert::show(content, nullptr, [self, sessionID = edit.session->id(), folderPath = *folder, ids, name](int response) {
-        if (!self || !self->session || self->session->id() != sessionID)
-            return;
-        if (response != alertFirstButtonReturn) {
-            self->status.setStatusText(QStringLiteral("Remove folder canceled"));
-            return;
-        }
-        const FolderRemoval removal =
-            performFolderRemoval(*self, folderPath, ids, QStringLiteral("Remove Folder from Catalog"));
-        self->status.setStatusText(folderRemovalSummary(name, removal.items, removal.entries));
-    });
+    QPointer<EditContext> self(&edit);
+    Alert::show(content, nullptr,
+                [self, sessionID = edit.session()->id(), folderPath = *folder, ids, name](int response) {
+                    if (!self || !self->session() || self->session()->id() != sessionID)
+                        return;
+                    if (response != alertFirstButtonReturn) {
+                        self->status().setStatusText(QStringLiteral("Remove folder canceled"));
+                        return;
+                    }
+                    const FolderRemoval removal = performFolderRemoval(
+                        *self, folderPath, ids, QStringLiteral("Remove Folder from Catalog"));
+                    self->status().setStatusText(folderRemovalSummary(name, removal.items, removal.entries));
+                });
 }
 
-FolderRemoval performFolderRemoval(CatalogEditController &edit, const QString &path,
-                                   const std::optional<std::unordered_set<Uuid>> &itemIDs, const QString &actionName)
+FolderRemoval performFolderRemoval(EditContext &edit, const QString &path,
+                                   const std::optional<std::unordered_set<Uuid>> &itemIDs,
+                                   const QString &actionName)
 {
-    if (!edit.session)
+    if (!edit.session())
         return {};
     const std::vector<RemovedCatalogFolderPath> records = removeCatalogFolderPaths(edit, path);
     resetFolderFacetIfRemoved(edit, path);
     const std::vector<std::size_t> indexes =
-        itemIDs ? sessionPositionsOf(*edit.session, *itemIDs) : itemIndicesInFolder(edit, path);
+        itemIDs ? sessionPositionsOf(*edit.session(), *itemIDs) : itemIndicesInFolder(edit, path);
     const std::int64_t removed = edit.removeItemsWithUndo(indexes, actionName, true);
     if (!records.empty()) {
-        edit.registerUndoForCatalog(actionName, [records, actionName](CatalogEditController &undoing) {
+        edit.registerUndoForCatalog(actionName, [records, actionName](EditContext &undoing) {
             restoreCatalogFolderPaths(undoing, records, actionName, true);
         });
         if (removed == 0)
@@ -523,9 +526,9 @@ FolderRemoval performFolderRemoval(CatalogEditController &edit, const QString &p
     return {removed, static_cast<std::int64_t>(records.size())};
 }
 
-void moveFolderToTrash(CatalogEditController &edit, const QString &path)
+void moveFolderToTrash(EditContext &edit, const QString &path)
 {
-    if (edit.refusesWhileWorking(QStringLiteral("moving a folder to Trash")) || !edit.session)
+    if (edit.refusesWhileWorking(QStringLiteral("moving a folder to Trash")) || !edit.session())
         return;
     const std::optional<QString> folder = folderPathOrRefusal(edit, path);
     if (!folder)
@@ -537,7 +540,7 @@ void moveFolderToTrash(CatalogEditController &edit, const QString &path)
     }
     const QString name = folderDisplayName(*folder);
     if (const std::optional<QString> refusal = folderRefusal(edit, *folder, name)) {
-        edit.status.setStatusText(*refusal);
+        edit.status().setStatusText(*refusal);
         return;
     }
     const std::unordered_set<Uuid> ids = itemIDsInFolder(edit, *folder);
@@ -558,38 +561,38 @@ void moveFolderToTrash(CatalogEditController &edit, const QString &path)
         QStringLiteral("\n\n") + *folder;
     content.buttonTitles = {empty ? QStringLiteral("Delete Folder") : QStringLiteral("Move Folder to Trash"),
                             QStringLiteral("Cancel")};
-    QPointer<CatalogEditController> self(&edit);
+    QPointer<EditContext> self(&edit);
     const OriginalFilesTrash::IdentityRead asked = OriginalFilesTrash::fileIdentity(*folder);
     Alert::show(content, nullptr,
-                [self, sessionID = edit.session->id(), folderPath = *folder, ids, empty, found, name,
+                [self, sessionID = edit.session()->id(), folderPath = *folder, ids, empty, found, name,
                  identity = asked.identity](int response) {
-                    if (!self || !self->session || self->session->id() != sessionID)
+                    if (!self || !self->session() || self->session()->id() != sessionID)
                         return;
                     if (response != alertFirstButtonReturn) {
-                        self->status.setStatusText(empty ? QStringLiteral("Delete folder canceled")
-                                                         : QStringLiteral("Move folder to Trash canceled"));
+                        self->status().setStatusText(empty ? QStringLiteral("Delete folder canceled")
+                                                           : QStringLiteral("Move folder to Trash canceled"));
                         return;
                     }
                     // Only the folder the question was about: not another one renamed into its place meanwhile.
                     const FolderTrashOutcome outcome = trashFolder(*self, folderPath, ids,
                                                                    QStringLiteral("Move Folder to Trash"), identity);
                     if (!outcome.failed)
-                        self->status.setStatusText(
+                        self->status().setStatusText(
                             folderTrashStatusText(name, outcome.items, std::max(outcome.entries, found)));
                 });
 }
 
-FolderTrashOutcome trashFolder(CatalogEditController &edit, const QString &path,
+FolderTrashOutcome trashFolder(EditContext &edit, const QString &path,
                                const std::unordered_set<Uuid> &itemIDs, const QString &actionName,
                                const std::optional<OriginalFilesTrash::Identity> &expected)
 {
     const QString name = folderDisplayName(path);
     const auto fail = [&](const QString &reason) {
         showFolderTrashFailureAlert(name, reason);
-        edit.status.setStatusText(QStringLiteral("Could not move %1 to Trash").arg(name));
+        edit.status().setStatusText(QStringLiteral("Could not move %1 to Trash").arg(name));
         return FolderTrashOutcome{0, 0, true};
     };
-    if (!edit.session)
+    if (!edit.session())
         return {0, 0, true};
     const OriginalFilesTrash::IdentityRead read = OriginalFilesTrash::fileIdentity(path);
     if (!read.identity)
@@ -613,20 +616,20 @@ FolderTrashOutcome trashFolder(CatalogEditController &edit, const QString &path,
     record.actionName = actionName;
     record.removedFolderPaths = removeCatalogFolderPaths(edit, path);
     resetFolderFacetIfRemoved(edit, path);
-    const std::vector<std::size_t> indexes = sessionPositionsOf(*edit.session, itemIDs);
+    const std::vector<std::size_t> indexes = sessionPositionsOf(*edit.session(), itemIDs);
     for (const std::size_t index : indexes)
-        record.removedItems.push_back({edit.session->items()[index], index});
+        record.removedItems.push_back({edit.session()->items()[index], index});
     const std::int64_t removed = edit.removeItemsWithUndo(indexes, actionName, false);
     if (removed == 0 && !record.removedFolderPaths.empty())
         refreshAfterFolderChange(edit);
     const auto entries = static_cast<std::int64_t>(record.removedFolderPaths.size());
     auto kept = std::make_shared<const FolderTrashRecord>(std::move(record));
     edit.registerUndoForCatalog(actionName,
-                                [kept](CatalogEditController &undoing) { undoFolderTrash(undoing, *kept); });
+                                [kept](EditContext &undoing) { undoFolderTrash(undoing, *kept); });
     return {removed, entries, false};
 }
 
-void undoFolderTrash(CatalogEditController &edit, const FolderTrashRecord &record)
+void undoFolderTrash(EditContext &edit, const FolderTrashRecord &record)
 {
     const QString name = folderDisplayName(record.folderPath);
     std::optional<QString> reason;
@@ -645,31 +648,32 @@ void undoFolderTrash(CatalogEditController &edit, const FolderTrashRecord &recor
     edit.restoreCatalogItems(record.removedItems, record.actionName, false);
     restoreCatalogFolderPaths(edit, record.removedFolderPaths, record.actionName, false);
     if (reason) {
-        edit.status.setStatusText(
-            QStringLiteral("Restored catalog entries; could not put \u201C%1\u201D back from Trash. ").arg(name) +
+        edit.status().setStatusText(
+            QStringLiteral("Restored catalog entries; could not put \u201C%1\u201D back from Trash. ")
+                .arg(name) +
             *reason);
         return;
     }
     edit.registerUndoForCatalog(record.actionName,
-                                [record](CatalogEditController &redoing) { redoFolderTrash(redoing, record); });
-    edit.status.setStatusText(QStringLiteral("Restored %1 from Trash").arg(name));
+                                [record](EditContext &redoing) { redoFolderTrash(redoing, record); });
+    edit.status().setStatusText(QStringLiteral("Restored %1 from Trash").arg(name));
 }
 
-void redoFolderTrash(CatalogEditController &edit, const FolderTrashRecord &record)
+void redoFolderTrash(EditContext &edit, const FolderTrashRecord &record)
 {
     const QString name = folderDisplayName(record.folderPath);
     const OriginalFilesTrash::IdentityRead read = OriginalFilesTrash::fileIdentity(record.folderPath);
     if (!read.identity || *read.identity != record.identity) {
-        edit.status.setStatusText(
+        edit.status().setStatusText(
             QStringLiteral("Could not move %1 to Trash; it is no longer at its original location").arg(name));
         return;
     }
     std::unordered_set<Uuid> ids;
-    for (const CatalogEditController::RemovedCatalogItem &removed : record.removedItems)
+    for (const RemovedCatalogItem &removed : record.removedItems)
         ids.insert(removed.item.id);
     const FolderTrashOutcome outcome = trashFolder(edit, record.folderPath, ids, record.actionName, record.identity);
     if (!outcome.failed)
-        edit.status.setStatusText(folderTrashStatusText(name, outcome.items, outcome.entries));
+        edit.status().setStatusText(folderTrashStatusText(name, outcome.items, outcome.entries));
 }
 
 } // namespace pondlark::CatalogFolderCommands

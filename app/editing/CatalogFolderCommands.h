@@ -4,7 +4,8 @@
 // never by letter case: on Linux "Trip" and "trip" are two folders.
 #pragma once
 
-#include "editing/CatalogEditController.h"
+#include "editing/EditContext.h"
+#include "editing/RemovedCatalogItem.h"
 #include "originals/OriginalFilesTrash.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ struct FolderTrashRecord {
     // Of the folder itself when it went, so that neither put-back nor redo takes another folder
     // that got the same name in the Trash or at the old place.
     OriginalFilesTrash::Identity identity;
-    std::vector<CatalogEditController::RemovedCatalogItem> removedItems;
+    std::vector<RemovedCatalogItem> removedItems;
     std::vector<RemovedCatalogFolderPath> removedFolderPaths;
     QString actionName;
 };
@@ -37,7 +38,7 @@ namespace CatalogFolderCommands {
 
 QString folderDisplayName(const QString &path);
 // The folder is, or lies above, the open catalog's package: moving it would take the catalog along.
-bool holdsOpenCatalog(const CatalogEditController &edit, const QString &path);
+bool holdsOpenCatalog(const EditContext &edit, const QString &path);
 bool folderPathIsWithin(const QString &candidate, const QString &folder);
 // Hidden entries count as contents here only in that they do not stop emptiness; a listing that
 // fails is not empty.
@@ -49,44 +50,45 @@ std::optional<QString> folderNameRefusal(const QString &typed);
 // The name, or the name with " 2", " 3"... when something is in the way.
 QString freeFolderName(const QString &parentPath, const QString &name);
 
-std::vector<std::size_t> itemIndicesInFolder(const CatalogEditController &edit, const QString &path);
-std::vector<RemovedCatalogFolderPath> folderLibraryEntriesWithin(const CatalogEditController &edit,
+std::vector<std::size_t> itemIndicesInFolder(const EditContext &edit, const QString &path);
+std::vector<RemovedCatalogFolderPath> folderLibraryEntriesWithin(const EditContext &edit,
                                                                  const QString &path);
-void removeFolderLibraryEntries(CatalogEditController &edit, const std::vector<std::size_t> &positions);
-std::vector<RemovedCatalogFolderPath> removeCatalogFolderPaths(CatalogEditController &edit, const QString &path);
-void restoreCatalogFolderPaths(CatalogEditController &edit, const std::vector<RemovedCatalogFolderPath> &records,
+void removeFolderLibraryEntries(EditContext &edit, const std::vector<std::size_t> &positions);
+std::vector<RemovedCatalogFolderPath> removeCatalogFolderPaths(EditContext &edit, const QString &path);
+void restoreCatalogFolderPaths(EditContext &edit, const std::vector<RemovedCatalogFolderPath> &records,
                                const QString &actionName, bool registersRedo);
-void removeCatalogFolderPathsAgain(CatalogEditController &edit, const QStringList &paths, const QString &actionName);
+void removeCatalogFolderPathsAgain(EditContext &edit, const QStringList &paths, const QString &actionName);
 // The folder in the browser, out of any presentation.
-void showFolder(CatalogEditController &edit, const QString &path);
-void resetFolderFacetIfRemoved(CatalogEditController &edit, const QString &path);
+void showFolder(EditContext &edit, const QString &path);
+void resetFolderFacetIfRemoved(EditContext &edit, const QString &path);
 
-void createFolder(CatalogEditController &edit, const QString &parentPath);
+void createFolder(EditContext &edit, const QString &parentPath);
 // The prompt's answer: the typed name checked, made free and created.
-void createFolderNamed(CatalogEditController &edit, const QString &parentPath, const QString &typed);
-void undoFolderCreation(CatalogEditController &edit, const QString &folderPath);
-void recreateFolder(CatalogEditController &edit, const QString &folderPath);
+void createFolderNamed(EditContext &edit, const QString &parentPath, const QString &typed);
+void undoFolderCreation(EditContext &edit, const QString &folderPath);
+void recreateFolder(EditContext &edit, const QString &folderPath);
 
-void removeFolderFromCatalog(CatalogEditController &edit, const QString &path);
+void removeFolderFromCatalog(EditContext &edit, const QString &path);
 struct FolderRemoval {
     std::int64_t items = 0;
     std::int64_t entries = 0;
 };
-FolderRemoval performFolderRemoval(CatalogEditController &edit, const QString &path,
-                                   const std::optional<std::unordered_set<Uuid>> &itemIDs, const QString &actionName);
+FolderRemoval performFolderRemoval(EditContext &edit, const QString &path,
+                                   const std::optional<std::unordered_set<Uuid>> &itemIDs,
+                                   const QString &actionName);
 
-void moveFolderToTrash(CatalogEditController &edit, const QString &path);
+void moveFolderToTrash(EditContext &edit, const QString &path);
 struct FolderTrashOutcome {
     std::int64_t items = 0;
     std::int64_t entries = 0;
     bool failed = false;
 };
 // With an expected identity, only the folder that still has it moves.
-FolderTrashOutcome trashFolder(CatalogEditController &edit, const QString &path,
+FolderTrashOutcome trashFolder(EditContext &edit, const QString &path,
                                const std::unordered_set<Uuid> &itemIDs, const QString &actionName,
                                const std::optional<OriginalFilesTrash::Identity> &expected = std::nullopt);
-void undoFolderTrash(CatalogEditController &edit, const FolderTrashRecord &record);
-void redoFolderTrash(CatalogEditController &edit, const FolderTrashRecord &record);
+void undoFolderTrash(EditContext &edit, const FolderTrashRecord &record);
+void redoFolderTrash(EditContext &edit, const FolderTrashRecord &record);
 
 } // namespace CatalogFolderCommands
 } // namespace pondlark

@@ -5,7 +5,6 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "editing/CatalogEditController.h"
 #include "metadata/C2PAOriginalChecks.h"
 #include "platform/MainThread.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -86,13 +85,6 @@ QString failureText(const CommunityForensicsUpdate &update)
     return update.error.value_or(QStringLiteral("An original changed while the estimate was running."));
 }
 
-// Ends a run that is still the window's: the working state and the task go.
-void endRun(CatalogEditController &edit)
-{
-    edit.status.setIsWorking(false);
-    edit.setCommunityForensicsTask(nullptr);
-}
-
 } // namespace
 
 std::vector<CommunityForensicsUpdate>
@@ -140,7 +132,7 @@ std::unordered_map<Uuid, QString> currentFingerprints(const std::vector<Communit
     return fingerprints;
 }
 
-QString applyCommunityForensicsUpdates(CatalogEditController &edit,
+QString applyCommunityForensicsUpdates(EditContext &edit,
                                        const std::vector<CommunityForensicsUpdate> &updates,
                                        const std::unordered_map<Uuid, QString> &fingerprints)
 {
@@ -150,7 +142,7 @@ QString applyCommunityForensicsUpdates(CatalogEditController &edit,
     std::vector<std::size_t> positions;
     std::unordered_map<std::size_t, const CommunityForensicsUpdate *> estimateAt;
     std::unordered_map<Uuid, std::size_t> positionByID;
-    const std::vector<BrowserItem> &items = edit.session->items();
+    const std::vector<BrowserItem> &items = edit.session()->items();
     positionByID.reserve(items.size());
     for (std::size_t index = 0; index < items.size(); ++index)
         positionByID.try_emplace(items[index].id, index);
@@ -195,7 +187,7 @@ QString applyCommunityForensicsUpdates(CatalogEditController &edit,
                 item.metadata = std::move(metadata);
             },
             QStringLiteral("Estimate AI Origin (Experimental)"), true);
-        edit.browser.selection().loadSelectedItemMetadata();
+        edit.browser().selection().loadSelectedItemMetadata();
     }
     QString text = QStringLiteral("Recorded %1 uncalibrated Community Forensics estimate%2 as evidence only")
                        .arg(applied)
@@ -209,17 +201,17 @@ QString applyCommunityForensicsUpdates(CatalogEditController &edit,
     return text;
 }
 
-void estimateAIOriginExperimental(CatalogEditController &edit)
+void CommunityForensicsEstimate::runCommunityForensicsEstimate()
 {
-    if (!edit.isCommunityForensicsModelAvailable()) {
-        edit.status.setStatusText(
+    if (!isCommunityForensicsModelAvailable()) {
+        status().setStatusText(
             QStringLiteral("The optional Community Forensics model is not installed in this build."));
         return;
     }
     std::vector<CommunityForensicsTarget> targets;
-    if (edit.session) {
-        const std::vector<BrowserItem> &items = edit.session->items();
-        for (const std::size_t index : edit.browser.selection().selectedItemStorageIndices()) {
+    if (session()) {
+        const std::vector<BrowserItem> &items = session()->items();
+        for (const std::size_t index : browser().selection().selectedItemStorageIndices()) {
             if (index >= items.size() || !items[index].fileURL)
                 continue;
             const BrowserItem &item = items[index];
@@ -230,24 +222,23 @@ void estimateAIOriginExperimental(CatalogEditController &edit)
         }
     }
     if (targets.empty()) {
-        edit.status.setStatusText(
-            QStringLiteral("Select one or more available image originals to estimate."));
+        status().setStatusText(QStringLiteral("Select one or more available image originals to estimate."));
         return;
     }
-    edit.status.setWorkActivityName(QStringLiteral("the AI origin estimate"));
-    edit.status.setIsWorking(true);
-    edit.status.setStatusText(QStringLiteral("Running experimental Community Forensics estimates\u2026"));
+    status().setWorkActivityName(QStringLiteral("the AI origin estimate"));
+    status().setIsWorking(true);
+    status().setStatusText(QStringLiteral("Running experimental Community Forensics estimates\u2026"));
     // The task is the run's identity too: a run whose task the window no longer holds was
     // cancelled or replaced, and writes nothing.
     auto task = std::make_shared<std::stop_source>();
-    edit.setCommunityForensicsTask(task);
-    QPointer<CatalogEditController> weak(&edit);
-    startAtUtilityPriority([weak, task, targets = std::move(targets), sessionID = edit.session->id(),
-                            load = edit.loadCommunityForensicsDetector] {
+    setCommunityForensicsTask(task);
+    QPointer<CommunityForensicsEstimate> weak(this);
+    startAtUtilityPriority([weak, task, targets = std::move(targets), sessionID = session()->id(),
+                            load = loadCommunityForensicsDetector] {
         const auto progress = [weak, task](std::size_t done, std::size_t total) {
-            postToMainThread(weak, [task, done, total](CatalogEditController &controller) {
-                if (controller.communityForensicsTask() == task)
-                    controller.status.setStatusText(QStringLiteral("Community Forensics: %1 of %2\u2026")
+            postToMainThread(weak, [task, done, total](CommunityForensicsEstimate &estimate) {
+                if (estimate.communityForensicsTask() == task)
+                    estimate.status().setStatusText(QStringLiteral("Community Forensics: %1 of %2\u2026")
                                                         .arg(qsizetype(done))
                                                         .arg(qsizetype(total)));
             });
@@ -257,20 +248,49 @@ void estimateAIOriginExperimental(CatalogEditController &edit)
         std::unordered_map<Uuid, QString> fingerprints;
         if (!task->stop_requested())
             fingerprints = currentFingerprints(updates);
-        postToMainThread(weak, [task, sessionID, updates = std::move(updates),
-                                fingerprints = std::move(fingerprints)](CatalogEditController &controller) {
-            // Checked once the files were hashed again, right before anything is written.
-            if (controller.communityForensicsTask() != task)
-                return;
-            if (!controller.session || controller.session->id() != sessionID) {
-                endRun(controller);
-                return;
-            }
-            controller.status.setStatusText(
-                applyCommunityForensicsUpdates(controller, updates, fingerprints));
-            endRun(controller);
-        });
+        postToMainThread(weak,
+                         [task, sessionID, updates = std::move(updates),
+                          fingerprints = std::move(fingerprints)](CommunityForensicsEstimate &estimate) {
+                             // Checked once the files were hashed again, right before anything is written.
+                             if (estimate.communityForensicsTask() != task)
+                                 return;
+                             if (!estimate.session() || estimate.session()->id() != sessionID) {
+                                 estimate.endRun();
+                                 return;
+                             }
+                             estimate.status().setStatusText(
+                                 applyCommunityForensicsUpdates(estimate.context(), updates, fingerprints));
+                             estimate.endRun();
+                         });
     });
+}
+
+void CommunityForensicsEstimate::cancelCommunityForensicsEstimate()
+{
+    if (communityForensicsTask_) {
+        communityForensicsTask_->request_stop();
+        setCommunityForensicsTask(nullptr);
+    }
+    status().setIsWorking(false);
+    status().setStatusText(QStringLiteral("Community Forensics estimate cancelled."));
+}
+
+bool CommunityForensicsEstimate::canEstimateAIOrigin() const
+{
+    return isCommunityForensicsModelAvailable() && session() && !session()->items().empty() &&
+           !status().isWorking() && !communityForensicsTask_;
+}
+
+void CommunityForensicsEstimate::setCommunityForensicsTask(std::shared_ptr<std::stop_source> task)
+{
+    willChange();
+    communityForensicsTask_ = std::move(task);
+}
+
+void CommunityForensicsEstimate::endRun()
+{
+    status().setIsWorking(false);
+    setCommunityForensicsTask(nullptr);
 }
 
 } // namespace pondlark

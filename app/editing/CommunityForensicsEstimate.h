@@ -3,6 +3,7 @@
 // progress, cancellation and one undo step. The score never decides an item's origin.
 #pragma once
 
+#include "editing/CatalogEditPart.h"
 #include "metadata/CommunityForensicsDetector.h"
 #include "records/AIOriginAssessment.h"
 #include "records/Uuid.h"
@@ -12,14 +13,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <unordered_map>
 #include <vector>
 
 namespace pondlark {
-
-class CatalogEditController;
 
 struct CommunityForensicsTarget {
     Uuid itemID;
@@ -51,11 +51,40 @@ std::unordered_map<Uuid, QString> currentFingerprints(const std::vector<Communit
 
 // Writes the estimates whose file is unchanged and whose item is still there, in one write and
 // one undo step; returns the summary for the status text.
-QString applyCommunityForensicsUpdates(CatalogEditController &edit,
+QString applyCommunityForensicsUpdates(EditContext &edit,
                                        const std::vector<CommunityForensicsUpdate> &updates,
                                        const std::unordered_map<Uuid, QString> &fingerprints);
 
-// The command: refuses without the model or without a selected original, else starts a run.
-void estimateAIOriginExperimental(CatalogEditController &edit);
+// A window's Estimate AI Origin (Experimental): its running task and the classifier it loads.
+class CommunityForensicsEstimate : public CatalogEditPart {
+public:
+    explicit CommunityForensicsEstimate(EditContext &context) : CatalogEditPart(context) {}
+
+    // Whether the program carries the classifier; without it the estimate cannot run.
+    std::function<bool()> isCommunityForensicsModelAvailable = [] {
+        return CommunityForensicsDetector::isModelAvailable();
+    };
+    // Loads the classifier on the estimate's worker; none, or a throw, when it cannot be loaded.
+    CommunityForensicsDetectorLoader loadCommunityForensicsDetector = [] {
+        return CommunityForensicsDetector::fromBundle();
+    };
+
+    // The command: refuses without the model or without a selected original, else starts a run.
+    void runCommunityForensicsEstimate();
+    void cancelCommunityForensicsEstimate();
+    bool canEstimateAIOrigin() const;
+    // Present while an estimate runs; setting one announces it.
+    const std::shared_ptr<std::stop_source> &communityForensicsTask() const
+    {
+        return communityForensicsTask_;
+    }
+    void setCommunityForensicsTask(std::shared_ptr<std::stop_source> task);
+
+private:
+    // Ends a run that is still the window's: the working state and the task go.
+    void endRun();
+
+    std::shared_ptr<std::stop_source> communityForensicsTask_;
+};
 
 } // namespace pondlark

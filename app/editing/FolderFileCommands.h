@@ -6,7 +6,7 @@
 // letter case.
 #pragma once
 
-#include "editing/CatalogEditController.h"
+#include "editing/EditContext.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,7 +53,7 @@ QString parentFolderPath(const QString &path);
 // A folder itself, not a link to one.
 bool isFolderEntry(const QString &path);
 // The standardized folder the files go to, or none after saying "Folder no longer exists".
-std::optional<QString> existingTargetFolder(CatalogEditController &edit, const QString &folderPath);
+std::optional<QString> existingTargetFolder(EditContext &edit, const QString &folderPath);
 // Whether two paths name one place: equal standardized forms, or one device and inode.
 bool isSamePlace(const QString &one, const QString &other);
 // Where the sidecar that lies beside the source original travels with it: the sidecar name of the
@@ -63,42 +63,42 @@ std::optional<QString> travellingSidecarTarget(const std::optional<QString> &sid
                                                const QString &sourcePath, const QString &destinationPath);
 
 // Rename Folder: asks for the new name, then renames.
-void renameFolder(CatalogEditController &edit, const QString &folderPath);
+void renameFolder(EditContext &edit, const QString &folderPath);
 // The prompt's answer: checked, moved on disk, carried through the catalog, undoable.
-void renameFolderTo(CatalogEditController &edit, const QString &folderPath, const QString &typed);
+void renameFolderTo(EditContext &edit, const QString &folderPath, const QString &typed);
 // Renames without replacing; on failure shows the alert and returns false.
 bool moveFolderOnDisk(const QString &sourcePath, const QString &destinationPath);
 // Rewrites every path the catalog keeps at or below the old folder (items, the folder list, the
 // active and the excluded facets) in one write of the items; registers nothing.
-void applyFolderRename(CatalogEditController &edit, const QString &oldPath, const QString &newPath);
+void applyFolderRename(EditContext &edit, const QString &oldPath, const QString &newPath);
 enum class Direction { undo, redo };
-void applyFolderRenameUndo(CatalogEditController &edit, Direction direction, const QString &newPath,
+void applyFolderRenameUndo(EditContext &edit, Direction direction, const QString &newPath,
                            const QString &oldPath);
 
 // The item identifiers the clipboard carries (Copy Image put them there); none without a clipboard.
 std::vector<Uuid> clipboardItemIDs();
 // Paste Items Into Folder: the items on the clipboard into the sidebar's folder.
-void pasteItemsIntoFolder(CatalogEditController &edit, const std::vector<Uuid> &clipboardItemIDs);
-void pasteImagesIntoFolder(CatalogEditController &edit, const QString &folderPath,
+void pasteItemsIntoFolder(EditContext &edit, const std::vector<Uuid> &clipboardItemIDs);
+void pasteImagesIntoFolder(EditContext &edit, const QString &folderPath,
                            const std::vector<Uuid> &clipboardItemIDs);
 // Copies the items' originals (with sidecars beside them) into the folder under free names and
 // hands the copies to the import. True when copies were handed on.
-bool copyFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, const QString &folderPath);
+bool copyFilesToFolder(EditContext &edit, const QList<Uuid> &itemIDs, const QString &folderPath);
 // The import's report: links the new items, trashes copies it did not take, shows the folder and
 // registers the undo. A report for a catalog the window no longer shows touches nothing.
-void finishCopiedFileImport(CatalogEditController &edit, const std::vector<BrowserItem> &imported,
-                            const Uuid &sessionID, const QString &folderPath, std::vector<FileCopyRecord> records,
-                            std::int64_t failures, bool redo);
-void undoFileCopy(CatalogEditController &edit, const std::vector<FileCopyRecord> &records, const QString &folderPath);
-void redoFileCopy(CatalogEditController &edit, const std::vector<FileCopyRecord> &records, const QString &folderPath);
+void finishCopiedFileImport(EditContext &edit, const std::vector<BrowserItem> &imported,
+                            const Uuid &sessionID, const QString &folderPath,
+                            std::vector<FileCopyRecord> records, std::int64_t failures, bool redo);
+void undoFileCopy(EditContext &edit, const std::vector<FileCopyRecord> &records, const QString &folderPath);
+void redoFileCopy(EditContext &edit, const std::vector<FileCopyRecord> &records, const QString &folderPath);
 // Last first, to the Trash, never deleted: the destinations whose copies are no longer there.
 std::unordered_set<QString> trashCopiedFiles(const std::vector<FileCopyRecord> &records);
 
 // Moves the items' originals (with sidecars beside them) into the folder under free names; the
 // items follow. True when at least one moved.
-bool moveFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, const QString &folderPath);
+bool moveFilesToFolder(EditContext &edit, const QList<Uuid> &itemIDs, const QString &folderPath);
 // Undo (last first) or redo of moves; those that cannot be made drop out of the chain.
-void applyFileMoves(CatalogEditController &edit, const std::vector<FileMoveRecord> &records, bool undo);
+void applyFileMoves(EditContext &edit, const std::vector<FileMoveRecord> &records, bool undo);
 
 } // namespace FolderFileCommands
 } // namespace pondlark

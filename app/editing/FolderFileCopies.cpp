@@ -42,30 +42,29 @@ QString copyActionName(std::size_t count)
     return count == 1 ? QStringLiteral("Copy File") : QStringLiteral("Copy Files");
 }
 
-void registerCopyUndo(CatalogEditController &edit, const std::vector<FileCopyRecord> &records,
+void registerCopyUndo(EditContext &edit, const std::vector<FileCopyRecord> &records,
                       const QString &folderPath)
 {
-    edit.registerUndoForCatalog(copyActionName(records.size()),
-                                [records, folderPath](CatalogEditController &undoing) {
-                                    undoFileCopy(undoing, records, folderPath);
-                                });
+    edit.registerUndoForCatalog(copyActionName(records.size()), [records, folderPath](EditContext &undoing) {
+        undoFileCopy(undoing, records, folderPath);
+    });
 }
 
 // Hands the copies to the import; its report comes back to finishCopiedFileImport for the catalog
 // the copies were made for.
-void importCopies(CatalogEditController &edit, std::vector<FileCopyRecord> records, const QString &folderPath,
+void importCopies(EditContext &edit, std::vector<FileCopyRecord> records, const QString &folderPath,
                   std::int64_t failures, bool redo)
 {
     QList<QUrl> urls;
     for (const FileCopyRecord &record : records)
         urls.push_back(QUrl::fromLocalFile(record.destinationPath));
-    QPointer<CatalogEditController> self(&edit);
-    edit.importCopiedFileURLsHandler(
-        urls, [self, sessionID = edit.session->id(), folderPath, records = std::move(records), failures,
-               redo](std::vector<BrowserItem> imported) {
-            if (self)
-                finishCopiedFileImport(*self, imported, sessionID, folderPath, records, failures, redo);
-        });
+    QPointer<EditContext> self(&edit);
+    edit.importCopiedFileURLs(urls, [self, sessionID = edit.session()->id(), folderPath,
+                                     records = std::move(records), failures,
+                                     redo](std::vector<BrowserItem> imported) {
+        if (self)
+            finishCopiedFileImport(*self, imported, sessionID, folderPath, records, failures, redo);
+    });
 }
 
 } // namespace
@@ -76,11 +75,11 @@ QString parentFolderPath(const QString &path)
     return slash <= 0 ? QStringLiteral("/") : path.first(slash);
 }
 
-std::optional<QString> existingTargetFolder(CatalogEditController &edit, const QString &folderPath)
+std::optional<QString> existingTargetFolder(EditContext &edit, const QString &folderPath)
 {
     std::optional<QString> folder = standardizedFolderPath(folderPath);
     if (!folder || !isFolderEntry(*folder)) {
-        edit.status.setStatusText(QStringLiteral("Folder no longer exists"));
+        edit.status().setStatusText(QStringLiteral("Folder no longer exists"));
         return std::nullopt;
     }
     return folder;
@@ -165,30 +164,30 @@ std::vector<Uuid> clipboardItemIDs()
     return clipboard ? copiedItemIDs(clipboard->mimeData()) : std::vector<Uuid>{};
 }
 
-void pasteItemsIntoFolder(CatalogEditController &edit, const std::vector<Uuid> &clipboardItemIDs)
+void pasteItemsIntoFolder(EditContext &edit, const std::vector<Uuid> &clipboardItemIDs)
 {
-    const SidebarFacet &facet = edit.browser.filters().activeSidebarFacet();
+    const SidebarFacet &facet = edit.browser().filters().activeSidebarFacet();
     const QString *folder = facet.kind == SidebarFacet::Kind::folder ? std::get_if<QString>(&facet.payload) : nullptr;
     if (!folder) {
-        edit.status.setStatusText(QStringLiteral("Select a folder before pasting items"));
+        edit.status().setStatusText(QStringLiteral("Select a folder before pasting items"));
         return;
     }
     pasteImagesIntoFolder(edit, *folder, clipboardItemIDs);
 }
 
-void pasteImagesIntoFolder(CatalogEditController &edit, const QString &folderPath,
+void pasteImagesIntoFolder(EditContext &edit, const QString &folderPath,
                            const std::vector<Uuid> &clipboardItemIDs)
 {
     if (clipboardItemIDs.empty()) {
-        edit.status.setStatusText(QStringLiteral("Copy images before pasting into a folder"));
+        edit.status().setStatusText(QStringLiteral("Copy images before pasting into a folder"));
         return;
     }
     copyFilesToFolder(edit, QList<Uuid>(clipboardItemIDs.begin(), clipboardItemIDs.end()), folderPath);
 }
 
-bool copyFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, const QString &folderPath)
+bool copyFilesToFolder(EditContext &edit, const QList<Uuid> &itemIDs, const QString &folderPath)
 {
-    if (edit.refusesWhileWorking(QStringLiteral("copying files")) || !edit.session)
+    if (edit.refusesWhileWorking(QStringLiteral("copying files")) || !edit.session())
         return false;
     const std::unordered_set<Uuid> ids(itemIDs.begin(), itemIDs.end());
     if (ids.empty())
@@ -199,7 +198,7 @@ bool copyFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
     StagingNames::removeAbandoned(*folder);
     std::int64_t failures = 0;
     std::vector<FileCopyRecord> records;
-    for (const BrowserItem &item : edit.session->items()) {
+    for (const BrowserItem &item : edit.session()->items()) {
         if (!ids.contains(item.id))
             continue;
         if (!item.fileURL) {
@@ -222,20 +221,21 @@ bool copyFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
         records.push_back(std::move(record));
     }
     if (records.empty()) {
-        edit.status.setStatusText(QStringLiteral("Could not copy selected file%1").arg(plural(std::int64_t(ids.size()))));
+        edit.status().setStatusText(
+            QStringLiteral("Could not copy selected file%1").arg(plural(std::int64_t(ids.size()))));
         return false;
     }
     importCopies(edit, std::move(records), *folder, failures, false);
     return true;
 }
 
-void finishCopiedFileImport(CatalogEditController &edit, const std::vector<BrowserItem> &imported,
-                            const Uuid &sessionID, const QString &folderPath, std::vector<FileCopyRecord> records,
-                            std::int64_t failures, bool redo)
+void finishCopiedFileImport(EditContext &edit, const std::vector<BrowserItem> &imported,
+                            const Uuid &sessionID, const QString &folderPath,
+                            std::vector<FileCopyRecord> records, std::int64_t failures, bool redo)
 {
     // The catalog was replaced while the import ran: the copies stay on disk, this catalog knows
     // nothing of them.
-    if (!edit.session || edit.session->id() != sessionID)
+    if (!edit.session() || edit.session()->id() != sessionID)
         return;
     std::unordered_map<QString, Uuid> importedByPath;
     for (const BrowserItem &item : imported) {
@@ -257,7 +257,7 @@ void finishCopiedFileImport(CatalogEditController &edit, const std::vector<Brows
         linked.push_back(std::move(record));
     }
     if (!sidecars.empty()) {
-        changeItemsLocally(edit.browser, *edit.session, [&](std::vector<BrowserItem> &items) {
+        changeItemsLocally(edit.browser(), *edit.session(), [&](std::vector<BrowserItem> &items) {
             for (BrowserItem &item : items) {
                 if (const auto sidecar = sidecars.find(item.id); sidecar != sidecars.end())
                     item.sidecarPath = sidecar->second;
@@ -266,24 +266,25 @@ void finishCopiedFileImport(CatalogEditController &edit, const std::vector<Brows
     }
     trashCopiedFiles(untaken);
     if (linked.empty()) {
-        edit.status.setStatusText(QStringLiteral("Could not import copied files"));
+        edit.status().setStatusText(QStringLiteral("Could not import copied files"));
         return;
     }
     edit.addCatalogFolderLibraryURLs({folderPath});
     CatalogFolderCommands::showFolder(edit, folderPath);
-    edit.browser.selection().updateSelectionForFilters();
-    edit.browser.selection().loadSelectedItemMetadata();
+    edit.browser().selection().updateSelectionForFilters();
+    edit.browser().selection().loadSelectedItemMetadata();
     registerCopyUndo(edit, linked, folderPath);
     const auto copied = static_cast<std::int64_t>(linked.size());
     const QString name = CatalogFolderCommands::folderDisplayName(folderPath);
     if (redo) {
-        edit.status.setStatusText(QStringLiteral("Redid copy of %1 file%2 into %3").arg(copied).arg(plural(copied), name));
+        edit.status().setStatusText(
+            QStringLiteral("Redid copy of %1 file%2 into %3").arg(copied).arg(plural(copied), name));
         return;
     }
     QString text = QStringLiteral("Copied %1 file%2 into %3").arg(copied).arg(plural(copied), name);
     if (const std::int64_t failed = failures + static_cast<std::int64_t>(untaken.size()); failed > 0)
         text += QStringLiteral("; failed %1").arg(failed);
-    edit.status.setStatusText(text);
+    edit.status().setStatusText(text);
 }
 
 std::unordered_set<QString> trashCopiedFiles(const std::vector<FileCopyRecord> &records)
@@ -298,9 +299,9 @@ std::unordered_set<QString> trashCopiedFiles(const std::vector<FileCopyRecord> &
     return gone;
 }
 
-void undoFileCopy(CatalogEditController &edit, const std::vector<FileCopyRecord> &records, const QString &folderPath)
+void undoFileCopy(EditContext &edit, const std::vector<FileCopyRecord> &records, const QString &folderPath)
 {
-    if (!edit.session)
+    if (!edit.session())
         return;
     std::unordered_set<Uuid> noted;
     for (const FileCopyRecord &record : records) {
@@ -319,27 +320,28 @@ void undoFileCopy(CatalogEditController &edit, const std::vector<FileCopyRecord>
         cleared.importedItemID.reset();
         undone.push_back(std::move(cleared));
     }
-    edit.removeItemsWithUndo(sessionPositionsOf(*edit.session, removing), copyActionName(records.size()), false);
+    edit.removeItemsWithUndo(sessionPositionsOf(*edit.session(), removing), copyActionName(records.size()),
+                             false);
     if (undone.empty()) {
-        edit.status.setStatusText(QStringLiteral("Could not undo copied files"));
+        edit.status().setStatusText(QStringLiteral("Could not undo copied files"));
         return;
     }
-    edit.registerUndoForCatalog(copyActionName(undone.size()), [undone, folderPath](CatalogEditController &redoing) {
+    edit.registerUndoForCatalog(copyActionName(undone.size()), [undone, folderPath](EditContext &redoing) {
         redoFileCopy(redoing, undone, folderPath);
     });
-    edit.browser.noteCatalogChanged();
-    edit.browser.selection().updateSelectionForFilters();
-    edit.browser.selection().loadSelectedItemMetadata();
+    edit.browser().noteCatalogChanged();
+    edit.browser().selection().updateSelectionForFilters();
+    edit.browser().selection().loadSelectedItemMetadata();
     const auto count = static_cast<std::int64_t>(undone.size());
     QString text = QStringLiteral("Undid copy of %1 file%2").arg(count).arg(plural(count));
     if (removing.size() < noted.size())
         text += QStringLiteral("; some files could not be moved to Trash");
-    edit.status.setStatusText(text);
+    edit.status().setStatusText(text);
 }
 
-void redoFileCopy(CatalogEditController &edit, const std::vector<FileCopyRecord> &records, const QString &folderPath)
+void redoFileCopy(EditContext &edit, const std::vector<FileCopyRecord> &records, const QString &folderPath)
 {
-    if (!edit.session)
+    if (!edit.session())
         return;
     StagingNames::removeAbandoned(folderPath);
     std::int64_t failures = 0;
@@ -356,7 +358,7 @@ void redoFileCopy(CatalogEditController &edit, const std::vector<FileCopyRecord>
         kept.push_back(record);
     }
     if (kept.empty()) {
-        edit.status.setStatusText(QStringLiteral("Could not redo copied files"));
+        edit.status().setStatusText(QStringLiteral("Could not redo copied files"));
         return;
     }
     importCopies(edit, std::move(kept), folderPath, failures, true);

@@ -35,12 +35,12 @@ struct ItemPlacement {
     std::optional<QString> sidecarPath;
 };
 
-void placeItems(CatalogEditController &edit, const std::unordered_map<Uuid, ItemPlacement> &placements)
+void placeItems(EditContext &edit, const std::unordered_map<Uuid, ItemPlacement> &placements)
 {
     if (placements.empty())
         return;
     std::vector<std::size_t> changed;
-    changeItemsLocally(edit.browser, *edit.session, [&](std::vector<BrowserItem> &items) {
+    changeItemsLocally(edit.browser(), *edit.session(), [&](std::vector<BrowserItem> &items) {
         for (std::size_t index = 0; index < items.size(); ++index) {
             const auto placement = placements.find(items[index].id);
             if (placement == placements.end())
@@ -52,21 +52,21 @@ void placeItems(CatalogEditController &edit, const std::unordered_map<Uuid, Item
             changed.push_back(index);
         }
     });
-    edit.browser.sessionItems().updateSearchTextCaches(changed, true);
+    edit.browser().sessionItems().updateSearchTextCaches(changed, true);
 }
 
-void registerMoves(CatalogEditController &edit, const std::vector<FileMoveRecord> &records, bool undo)
+void registerMoves(EditContext &edit, const std::vector<FileMoveRecord> &records, bool undo)
 {
-    edit.registerUndoForCatalog(moveActionName(records.size()), [records, undo](CatalogEditController &applying) {
+    edit.registerUndoForCatalog(moveActionName(records.size()), [records, undo](EditContext &applying) {
         applyFileMoves(applying, records, undo);
     });
 }
 
 } // namespace
 
-bool moveFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, const QString &folderPath)
+bool moveFilesToFolder(EditContext &edit, const QList<Uuid> &itemIDs, const QString &folderPath)
 {
-    if (!edit.session)
+    if (!edit.session())
         return false;
     const std::unordered_set<Uuid> ids(itemIDs.begin(), itemIDs.end());
     if (ids.empty())
@@ -81,7 +81,7 @@ bool moveFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
     std::vector<FileMoveRecord> records;
     std::unordered_map<Uuid, ItemPlacement> placements;
     std::unordered_map<QString, bool> alreadyThere;
-    for (const BrowserItem &item : edit.session->items()) {
+    for (const BrowserItem &item : edit.session()->items()) {
         if (!ids.contains(item.id))
             continue;
         if (!item.fileURL) {
@@ -128,15 +128,16 @@ bool moveFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
     const auto moved = static_cast<std::int64_t>(records.size());
     const QString anyPlural = plural(static_cast<std::int64_t>(ids.size()));
     if (moved == 0) {
-        edit.status.setStatusText(failed > 0 ? QStringLiteral("Could not move selected file%1").arg(anyPlural)
-                                             : QStringLiteral("Selected file%1 already in that folder").arg(anyPlural));
+        edit.status().setStatusText(
+            failed > 0 ? QStringLiteral("Could not move selected file%1").arg(anyPlural)
+                       : QStringLiteral("Selected file%1 already in that folder").arg(anyPlural));
         return false;
     }
     placeItems(edit, placements);
     edit.addCatalogFolderLibraryURLs(folders);
-    edit.browser.noteCatalogChanged();
+    edit.browser().noteCatalogChanged();
     registerMoves(edit, records, true);
-    edit.browser.selection().updateSelectionForFilters();
+    edit.browser().selection().updateSelectionForFilters();
     QString text = QStringLiteral("Moved %1 file%2 to %3")
                        .arg(moved)
                        .arg(plural(moved), CatalogFolderCommands::folderDisplayName(*folder));
@@ -144,16 +145,16 @@ bool moveFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
         text += QStringLiteral("; skipped %1").arg(skipped);
     if (failed > 0)
         text += QStringLiteral("; failed %1").arg(failed);
-    edit.status.setStatusText(text);
+    edit.status().setStatusText(text);
     return true;
 }
 
-void applyFileMoves(CatalogEditController &edit, const std::vector<FileMoveRecord> &records, bool undo)
+void applyFileMoves(EditContext &edit, const std::vector<FileMoveRecord> &records, bool undo)
 {
-    if (!edit.session)
+    if (!edit.session())
         return;
     std::unordered_set<Uuid> present;
-    for (const BrowserItem &item : edit.session->items())
+    for (const BrowserItem &item : edit.session()->items())
         present.insert(item.id);
     std::vector<FileMoveRecord> kept;
     std::unordered_map<Uuid, ItemPlacement> placements;
@@ -188,8 +189,8 @@ void applyFileMoves(CatalogEditController &edit, const std::vector<FileMoveRecor
     else
         std::for_each(records.begin(), records.end(), apply);
     if (kept.empty()) {
-        edit.status.setStatusText(undo ? QStringLiteral("Could not undo file move")
-                                       : QStringLiteral("Could not redo file move"));
+        edit.status().setStatusText(undo ? QStringLiteral("Could not undo file move")
+                                         : QStringLiteral("Could not redo file move"));
         return;
     }
     placeItems(edit, placements);
@@ -197,8 +198,8 @@ void applyFileMoves(CatalogEditController &edit, const std::vector<FileMoveRecor
     if (undo)
         std::reverse(kept.begin(), kept.end());
     registerMoves(edit, kept, !undo);
-    edit.browser.noteCatalogChanged();
-    edit.browser.selection().updateSelectionForFilters();
+    edit.browser().noteCatalogChanged();
+    edit.browser().selection().updateSelectionForFilters();
     const auto count = static_cast<std::int64_t>(kept.size());
     QString text = QStringLiteral("%1 move for %2 file%3")
                        .arg(undo ? QStringLiteral("Undid") : QStringLiteral("Redid"))
@@ -206,7 +207,7 @@ void applyFileMoves(CatalogEditController &edit, const std::vector<FileMoveRecor
                        .arg(plural(count));
     if (failed > 0)
         text += QStringLiteral("; failed %1").arg(failed);
-    edit.status.setStatusText(text);
+    edit.status().setStatusText(text);
 }
 
 } // namespace pondlark::FolderFileCommands

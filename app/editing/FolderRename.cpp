@@ -36,11 +36,11 @@ QString joined(const QString &folder, const QString &name)
     return folder == u"/" ? u'/' + name : folder + u'/' + name;
 }
 
-void registerFolderRenameUndo(CatalogEditController &edit, const QString &oldPath, const QString &newPath,
+void registerFolderRenameUndo(EditContext &edit, const QString &oldPath, const QString &newPath,
                               Direction direction)
 {
     edit.registerUndoForCatalog(QStringLiteral("Rename Folder"),
-                                [oldPath, newPath, direction](CatalogEditController &undoing) {
+                                [oldPath, newPath, direction](EditContext &undoing) {
                                     applyFolderRenameUndo(undoing, direction, newPath, oldPath);
                                 });
 }
@@ -57,22 +57,23 @@ SidebarFacet rebasedFolderFacet(const SidebarFacet &facet, const QString &oldPat
 
 } // namespace
 
-void renameFolder(CatalogEditController &edit, const QString &folderPath)
+void renameFolder(EditContext &edit, const QString &folderPath)
 {
-    if (edit.refusesWhileWorking(QStringLiteral("renaming a folder")) || !edit.session)
+    if (edit.refusesWhileWorking(QStringLiteral("renaming a folder")) || !edit.session())
         return;
     const std::optional<QString> folder = standardizedFolderPath(folderPath);
     if (!folder) {
-        edit.status.setStatusText(QStringLiteral("Folder path is invalid"));
+        edit.status().setStatusText(QStringLiteral("Folder path is invalid"));
         return;
     }
     if (!isFolderEntry(*folder)) {
-        edit.status.setStatusText(QStringLiteral("Folder no longer exists"));
+        edit.status().setStatusText(QStringLiteral("Folder no longer exists"));
         return;
     }
     const QString oldName = CatalogFolderCommands::folderDisplayName(*folder);
     if (CatalogFolderCommands::holdsOpenCatalog(edit, *folder)) {
-        edit.status.setStatusText(QStringLiteral("\"%1\" holds the open catalog; it was not renamed").arg(oldName));
+        edit.status().setStatusText(
+            QStringLiteral("\"%1\" holds the open catalog; it was not renamed").arg(oldName));
         return;
     }
     AlertContent content;
@@ -81,17 +82,19 @@ void renameFolder(CatalogEditController &edit, const QString &folderPath)
     content.informativeText = QStringLiteral("Enter a new name for %1.").arg(oldName);
     content.buttonTitles = {QStringLiteral("Rename"), QStringLiteral("Cancel")};
     content.textField = AlertTextField{oldName, {}, 280};
-    QPointer<CatalogEditController> self(&edit);
-    Alert::prompt(content, nullptr, [self, sessionID = edit.session->id(), path = *folder](int response,
-                                                                                          const QString &typed) {
-        if (response == alertFirstButtonReturn && self && self->session && self->session->id() == sessionID)
-            renameFolderTo(*self, path, typed);
-    });
+    QPointer<EditContext> self(&edit);
+    Alert::prompt(
+        content, nullptr,
+        [self, sessionID = edit.session()->id(), path = *folder](int response, const QString &typed) {
+            if (response == alertFirstButtonReturn && self && self->session() &&
+                self->session()->id() == sessionID)
+                renameFolderTo(*self, path, typed);
+        });
 }
 
-void renameFolderTo(CatalogEditController &edit, const QString &folderPath, const QString &typed)
+void renameFolderTo(EditContext &edit, const QString &folderPath, const QString &typed)
 {
-    if (!edit.session)
+    if (!edit.session())
         return;
     const QString oldPath = standardizedPath(folderPath);
     const QString oldName = CatalogFolderCommands::folderDisplayName(oldPath);
@@ -103,7 +106,7 @@ void renameFolderTo(CatalogEditController &edit, const QString &folderPath, cons
     }
     const QString newName = typed.trimmed();
     if (newName == oldName) {
-        edit.status.setStatusText(QStringLiteral("Folder name unchanged"));
+        edit.status().setStatusText(QStringLiteral("Folder name unchanged"));
         return;
     }
     const QString newPath = joined(parentFolderPath(oldPath), newName);
@@ -112,14 +115,15 @@ void renameFolderTo(CatalogEditController &edit, const QString &folderPath, cons
         return;
     }
     if (CatalogFolderCommands::holdsOpenCatalog(edit, oldPath)) {
-        edit.status.setStatusText(QStringLiteral("\"%1\" holds the open catalog; it was not renamed").arg(oldName));
+        edit.status().setStatusText(
+            QStringLiteral("\"%1\" holds the open catalog; it was not renamed").arg(oldName));
         return;
     }
     if (!moveFolderOnDisk(oldPath, newPath))
         return;
     applyFolderRename(edit, oldPath, newPath);
     registerFolderRenameUndo(edit, oldPath, newPath, Direction::undo);
-    edit.status.setStatusText(QStringLiteral("Renamed folder %1 to %2").arg(oldName, newName));
+    edit.status().setStatusText(QStringLiteral("Renamed folder %1 to %2").arg(oldName, newName));
 }
 
 bool moveFolderOnDisk(const QString &sourcePath, const QString &destinationPath)
@@ -138,14 +142,14 @@ bool moveFolderOnDisk(const QString &sourcePath, const QString &destinationPath)
     return true;
 }
 
-void applyFolderRename(CatalogEditController &edit, const QString &oldFolder, const QString &newFolder)
+void applyFolderRename(EditContext &edit, const QString &oldFolder, const QString &newFolder)
 {
-    if (!edit.session)
+    if (!edit.session())
         return;
     const QString oldPath = standardizedPath(oldFolder);
     const QString newPath = standardizedPath(newFolder);
     std::vector<std::size_t> changed;
-    changeItemsLocally(edit.browser, *edit.session, [&](std::vector<BrowserItem> &items) {
+    changeItemsLocally(edit.browser(), *edit.session(), [&](std::vector<BrowserItem> &items) {
         for (std::size_t index = 0; index < items.size(); ++index) {
             BrowserItem &item = items[index];
             if (!item.fileURL)
@@ -162,7 +166,7 @@ void applyFolderRename(CatalogEditController &edit, const QString &oldFolder, co
 
     // Entries outside the folder come back standardized; two that now name one folder become one.
     QStringList library;
-    for (const QString &entry : edit.session->catalogFolderLibrary()) {
+    for (const QString &entry : edit.session()->catalogFolderLibrary()) {
         const QString rebased = rebasedPath(entry, oldPath, newPath);
         const bool listed = std::any_of(library.begin(), library.end(), [&](const QString &kept) {
             return isSameOrDescendantPath(kept, rebased) && isSameOrDescendantPath(rebased, kept);
@@ -171,9 +175,9 @@ void applyFolderRename(CatalogEditController &edit, const QString &oldFolder, co
             library.push_back(rebased);
     }
     sortNaturally(library);
-    writeLocally(edit.browser, [&] { edit.session->commitCatalogFolderLibrary(std::move(library)); });
+    writeLocally(edit.browser(), [&] { edit.session()->commitCatalogFolderLibrary(std::move(library)); });
 
-    BrowserViewFilters &filters = edit.browser.filters();
+    BrowserViewFilters &filters = edit.browser().filters();
     const SidebarFacet active = filters.activeSidebarFacet();
     if (const SidebarFacet rebased = rebasedFolderFacet(active, oldPath, newPath); !(rebased == active))
         filters.setActiveSidebarFacet(rebased);
@@ -183,29 +187,30 @@ void applyFolderRename(CatalogEditController &edit, const QString &oldFolder, co
     filters.setExcludedSidebarFacets(std::move(excluded));
 
     if (!changed.empty())
-        edit.browser.sessionItems().updateSearchTextCaches(changed, true);
-    edit.browser.noteCatalogChanged();
-    edit.browser.selection().updateSelectionForFilters();
-    edit.browser.selection().loadSelectedItemMetadata();
+        edit.browser().sessionItems().updateSearchTextCaches(changed, true);
+    edit.browser().noteCatalogChanged();
+    edit.browser().selection().updateSelectionForFilters();
+    edit.browser().selection().loadSelectedItemMetadata();
 }
 
-void applyFolderRenameUndo(CatalogEditController &edit, Direction direction, const QString &newPath,
+void applyFolderRenameUndo(EditContext &edit, Direction direction, const QString &newPath,
                            const QString &oldPath)
 {
     const bool undoing = direction == Direction::undo;
     const QString &source = undoing ? newPath : oldPath;
     const QString &destination = undoing ? oldPath : newPath;
     if (!moveFolderOnDisk(source, destination)) {
-        edit.status.setStatusText(undoing ? QStringLiteral("Could not undo folder rename")
-                                          : QStringLiteral("Could not redo folder rename"));
+        edit.status().setStatusText(undoing ? QStringLiteral("Could not undo folder rename")
+                                            : QStringLiteral("Could not redo folder rename"));
         return;
     }
     applyFolderRename(edit, source, destination);
     registerFolderRenameUndo(edit, oldPath, newPath, undoing ? Direction::redo : Direction::undo);
     const QString oldName = CatalogFolderCommands::folderDisplayName(oldPath);
     const QString newName = CatalogFolderCommands::folderDisplayName(newPath);
-    edit.status.setStatusText(undoing ? QStringLiteral("Undid rename of folder %1 to %2").arg(newName, oldName)
-                                      : QStringLiteral("Redid rename of folder %1 to %2").arg(oldName, newName));
+    edit.status().setStatusText(
+        undoing ? QStringLiteral("Undid rename of folder %1 to %2").arg(newName, oldName)
+                : QStringLiteral("Redid rename of folder %1 to %2").arg(oldName, newName));
 }
 
 } // namespace pondlark::FolderFileCommands

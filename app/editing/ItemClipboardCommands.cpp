@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -47,11 +48,61 @@ bool clipboardHolds(const QClipboard &clipboard, const QMimeData *data)
     return clipboard.ownsClipboard() || clipboard.mimeData() == data;
 }
 
+bool mimeDataHoldsItemIDs(const QMimeData *data)
+{
+    return !copiedItemIDs(data).empty();
+}
+
+// One flag for the process, read when the clipboard changes (and once at first use), so that
+// enabling Paste never waits on the clipboard's owner and a new window knows what an older one
+// copied.
+class ItemClipboardFlag : public QObject {
+public:
+    static ItemClipboardFlag *shared()
+    {
+        static QPointer<ItemClipboardFlag> flag;
+        if (!flag && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            flag = new ItemClipboardFlag(QCoreApplication::instance());
+        return flag.data();
+    }
+    bool holdsItemIDs() const { return holds_; }
+
+private:
+    explicit ItemClipboardFlag(QObject *parent) : QObject(parent)
+    {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        holds_ = mimeDataHoldsItemIDs(clipboard->mimeData());
+        connect(clipboard, &QClipboard::dataChanged, this,
+                [this, clipboard] { holds_ = mimeDataHoldsItemIDs(clipboard->mimeData()); });
+    }
+    bool holds_ = false;
+};
+
 } // namespace
 
 ItemClipboardCommands::ItemClipboardCommands(WindowStatusModel &status, std::function<void()> willChange)
     : status_(status), willChange_(std::move(willChange))
 {
+    followClipboard();
+}
+
+void ItemClipboardCommands::followClipboard()
+{
+    ItemClipboardFlag *flag = ItemClipboardFlag::shared();
+    if (!flag)
+        return;
+    setClipboardHoldsItemIDs(flag->holdsItemIDs());
+    // After the flag's own update of the same change, which was connected first.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this, flag] { setClipboardHoldsItemIDs(flag->holdsItemIDs()); });
+}
+
+void ItemClipboardCommands::setClipboardHoldsItemIDs(bool holds)
+{
+    if (clipboardHoldsItemIDs_ == holds)
+        return;
+    willChange_();
+    clipboardHoldsItemIDs_ = holds;
 }
 
 ItemClipboardCommands::~ItemClipboardCommands()

@@ -1,7 +1,8 @@
 // Putting a window's items on the clipboard: their paths as text, or their images with the
 // catalog's item identifiers beside them. An original is only promised at copy time and read when
 // a pasting program asks for it; the catalog thumbnail stands in for originals that cannot be
-// offered. Main thread, except the payload building, which runs on a pool thread.
+// offered. The window's clipboard part: it also follows whether the clipboard carries item
+// identifiers, for Paste. Main thread, except the payload building, which runs on a pool thread.
 #pragma once
 
 #include "items/BrowserItem.h"
@@ -61,6 +62,10 @@ public:
     void copyImages(const QList<Uuid> &itemIDs, const std::vector<BrowserItem> &items, const OriginalURL &originalURL);
     void cancelImageCopy();
     const std::optional<Uuid> &imageCopyID() const { return imageCopyID_; }
+    // Whether the clipboard carries item identifiers: a flag kept current as the clipboard
+    // changes, never read from it here.
+    bool clipboardHoldsItemIDs() const { return clipboardHoldsItemIDs_; }
+    void setClipboardHoldsItemIDs(bool holds);
     bool isCopyingImages() const { return imageCopyTask_ != nullptr; }
 
     // The recorded file of an online original, without looking at the disk.
@@ -81,12 +86,14 @@ public:
     static std::optional<QByteArray> originalBytes(const QUrl &fileURL);
 
 private:
+    void followClipboard();
     void setImageCopy(std::shared_ptr<std::stop_source> task, std::optional<Uuid> copyID);
 
     WindowStatusModel &status_;
     std::function<void()> willChange_;
     std::shared_ptr<std::stop_source> imageCopyTask_;
     std::optional<Uuid> imageCopyID_;
+    bool clipboardHoldsItemIDs_ = false;
 };
 
 } // namespace pondlark

@@ -4,6 +4,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "editing/CatalogEditRemoval.h"
 #include "editing/LocalItemWrites.h"
 #include "editing/RemovedCatalogItem.h"
 #include "items/FolderPaths.h"
@@ -61,15 +62,15 @@ struct Asked {
 
 // The session positions of the asked items, or none when any of them is gone or now names
 // another file.
-std::optional<std::vector<std::size_t>> resolveAsked(const CatalogEditController &edit, const Asked &asked)
+std::optional<std::vector<std::size_t>> resolveAsked(const EditContext &edit, const Asked &asked)
 {
-    if (!edit.session || edit.session->id() != asked.sessionID)
+    if (!edit.session() || edit.session()->id() != asked.sessionID)
         return std::nullopt;
     std::unordered_map<Uuid, const OptionalFileURL *> files;
     for (const auto &[id, file] : asked.files)
         files.emplace(id, &file);
     std::vector<std::size_t> positions;
-    const std::vector<BrowserItem> &items = edit.session->items();
+    const std::vector<BrowserItem> &items = edit.session()->items();
     for (std::size_t index = 0; index < items.size(); ++index) {
         const auto found = files.find(items[index].id);
         if (found == files.end())
@@ -114,7 +115,7 @@ std::optional<DeleteQuestion> deleteQuestion(int mode, const std::vector<Browser
     };
     const QString moveToTrash = QStringLiteral("Move to Trash");
     const QString removeFromCatalog = QStringLiteral("Remove from Catalog");
-    if (mode == CatalogEditController::deleteModeTrash) {
+    if (mode == CatalogEditRemoval::deleteModeTrash) {
         if (allUnavailable)
             return std::nullopt;
         question.content.messageText = QStringLiteral("Move %1 to Trash?").arg(name);
@@ -122,7 +123,7 @@ std::optional<DeleteQuestion> deleteQuestion(int mode, const std::vector<Browser
             QStringLiteral("This moves available originals to Trash and removes their catalog entries. Items whose "
                            "originals cannot be moved will stay in the catalog.");
         offer(moveToTrash, DeleteChoice::moveToTrash);
-    } else if (mode == CatalogEditController::deleteModeEntriesOnly) {
+    } else if (mode == CatalogEditRemoval::deleteModeEntriesOnly) {
         question.content.messageText = QStringLiteral("Remove %1 from Catalog?").arg(name);
         question.content.informativeText =
             QStringLiteral("This removes only catalog entries. Original files stay where they are.");
@@ -223,35 +224,38 @@ QString deleteStatusText(std::int64_t removed, bool movesOriginals, std::int64_t
     return text;
 }
 
-void deleteSelectedItems(CatalogEditController &edit, const QList<Uuid> &itemIDs, int mode)
+void deleteSelectedItems(EditContext &edit, const QList<Uuid> &itemIDs, int mode,
+                         std::function<void(const QList<Uuid> &)> removeFromView)
 {
     if (edit.refusesWhileWorking(QStringLiteral("deleting")))
         return;
     const std::vector<std::size_t> indexes =
-        edit.session ? sessionPositionsOf(*edit.session, std::unordered_set<Uuid>(itemIDs.begin(), itemIDs.end()))
-                     : std::vector<std::size_t>();
+        edit.session()
+            ? sessionPositionsOf(*edit.session(), std::unordered_set<Uuid>(itemIDs.begin(), itemIDs.end()))
+            : std::vector<std::size_t>();
     if (indexes.empty()) {
-        edit.status.setStatusText(QStringLiteral("Select items before deleting"));
+        edit.status().setStatusText(QStringLiteral("Select items before deleting"));
         return;
     }
     std::vector<BrowserItem> items;
     items.reserve(indexes.size());
-    Asked asked{edit.session->id(), itemIDs, {}};
+    Asked asked{edit.session()->id(), itemIDs, {}};
     for (const std::size_t index : indexes) {
-        items.push_back(edit.session->items()[index]);
+        items.push_back(edit.session()->items()[index]);
         asked.files.emplace_back(items.back().id, items.back().fileURL);
     }
-    const std::optional<QString> viewTitle =
-        mode == CatalogEditController::deleteModeKeyboard ? edit.browser.selection().currentViewRemovalLabel()
-                                                          : std::nullopt;
+    const std::optional<QString> viewTitle = mode == CatalogEditRemoval::deleteModeKeyboard
+                                                 ? edit.browser().selection().currentViewRemovalLabel()
+                                                 : std::nullopt;
     std::optional<DeleteQuestion> question = deleteQuestion(mode, items, viewTitle);
     if (!question) {
-        edit.status.setStatusText(QStringLiteral("No online originals to move to Trash"));
+        edit.status().setStatusText(QStringLiteral("No online originals to move to Trash"));
         return;
     }
-    QPointer<CatalogEditController> self(&edit);
+    QPointer<EditContext> self(&edit);
     Alert::show(question->content, nullptr,
-                [self, choices = question->choices, asked = std::move(asked)](int response) {
+                [self, choices = question->choices, asked = std::move(asked),
+                 removeFromView = std::move(removeFromView)](int response) {
                     if (!self)
                         return;
                     const int button = response - alertFirstButtonReturn;
@@ -259,31 +263,31 @@ void deleteSelectedItems(CatalogEditController &edit, const QList<Uuid> &itemIDs
                                                     ? choices[static_cast<std::size_t>(button)]
                                                     : DeleteChoice::cancel;
                     if (choice == DeleteChoice::cancel) {
-                        self->status.setStatusText(QStringLiteral("Delete canceled"));
+                        self->status().setStatusText(QStringLiteral("Delete canceled"));
                         return;
                     }
                     // The alert let imports, reloads and other windows run: act only on what was asked about.
                     const std::optional<std::vector<std::size_t>> positions = resolveAsked(*self, asked);
                     if (!positions) {
-                        self->status.setStatusText(
-                            QStringLiteral("The catalog changed while Delete was asking; nothing was deleted"));
+                        self->status().setStatusText(QStringLiteral(
+                            "The catalog changed while Delete was asking; nothing was deleted"));
                         return;
                     }
                     if (choice == DeleteChoice::removeFromView)
-                        self->removeSelectedFromCurrentView(asked.itemIDs);
+                        removeFromView(asked.itemIDs);
                     else
                         deleteCatalogItems(*self, *positions, choice == DeleteChoice::moveToTrash);
                 });
 }
 
-void deleteCatalogItems(CatalogEditController &edit, std::vector<std::size_t> indexes, bool movesOriginals)
+void deleteCatalogItems(EditContext &edit, std::vector<std::size_t> indexes, bool movesOriginals)
 {
     std::sort(indexes.begin(), indexes.end());
-    if (!edit.session || indexes.empty()) {
-        edit.status.setStatusText(QStringLiteral("Select items before deleting"));
+    if (!edit.session() || indexes.empty()) {
+        edit.status().setStatusText(QStringLiteral("Select items before deleting"));
         return;
     }
-    CatalogDocumentSession &session = *edit.session;
+    CatalogDocumentSession &session = *edit.session();
     std::vector<BrowserItem> items;
     items.reserve(indexes.size());
     for (const std::size_t index : indexes)
@@ -302,8 +306,8 @@ void deleteCatalogItems(CatalogEditController &edit, std::vector<std::size_t> in
     }
     if (removable.empty()) {
         showTrashFailuresAlert(trashed.failures);
-        edit.status.setStatusText(
-            QStringLiteral("Could not move selected original%1 to Trash").arg(plural(static_cast<std::int64_t>(indexes.size()))));
+        edit.status().setStatusText(QStringLiteral("Could not move selected original%1 to Trash")
+                                        .arg(plural(static_cast<std::int64_t>(indexes.size()))));
         return;
     }
     const QString actionName =
@@ -314,32 +318,32 @@ void deleteCatalogItems(CatalogEditController &edit, std::vector<std::size_t> in
         registerTrashDeleteUndo(edit, std::move(records), trashed.receipts, actionName);
         showTrashFailuresAlert(trashed.failures);
     }
-    edit.status.setStatusText(deleteStatusText(removed, movesOriginals,
-                                               static_cast<std::int64_t>(trashed.receipts.size()),
-                                               static_cast<std::int64_t>(trashed.failures.size())));
+    edit.status().setStatusText(deleteStatusText(removed, movesOriginals,
+                                                 static_cast<std::int64_t>(trashed.receipts.size()),
+                                                 static_cast<std::int64_t>(trashed.failures.size())));
 }
 
-void registerTrashDeleteUndo(CatalogEditController &edit, std::vector<RemovedCatalogItem> records,
+void registerTrashDeleteUndo(EditContext &edit, std::vector<RemovedCatalogItem> records,
                              std::vector<Receipt> receipts, const QString &actionName)
 {
     if (records.empty())
         return;
     auto kept = std::make_shared<const std::pair<std::vector<Receipt>, std::vector<RemovedCatalogItem>>>(
         std::move(receipts), std::move(records));
-    edit.registerUndoForCatalog(actionName, [kept, actionName](CatalogEditController &undoing) {
+    edit.registerUndoForCatalog(actionName, [kept, actionName](EditContext &undoing) {
         undoTrashDelete(undoing, kept->first, kept->second, actionName);
     });
 }
 
-void undoTrashDelete(CatalogEditController &edit, const std::vector<Receipt> &receipts,
+void undoTrashDelete(EditContext &edit, const std::vector<Receipt> &receipts,
                      const std::vector<RemovedCatalogItem> &records, const QString &actionName)
 {
-    if (!edit.session)
+    if (!edit.session())
         return;
     const OriginalFilesTrash::Restoration restoration = OriginalFilesTrash::restore(receipts);
     edit.restoreCatalogItems(records, actionName, false);
 
-    CatalogDocumentSession &session = *edit.session;
+    CatalogDocumentSession &session = *edit.session();
     if (!restoration.failures.empty()) {
         std::unordered_set<Uuid> failedIDs;
         for (const OriginalFilesTrash::Failure &failure : restoration.failures)
@@ -361,7 +365,7 @@ void undoTrashDelete(CatalogEditController &edit, const std::vector<Receipt> &re
     }
     if (!restoration.restored.empty() || !entriesOnly.empty()) {
         auto restored = std::make_shared<const std::vector<Receipt>>(restoration.restored);
-        edit.registerUndoForCatalog(actionName, [restored, entriesOnly, actionName](CatalogEditController &redoing) {
+        edit.registerUndoForCatalog(actionName, [restored, entriesOnly, actionName](EditContext &redoing) {
             redoTrashDelete(redoing, *restored, entriesOnly, actionName);
         });
     }
@@ -372,23 +376,23 @@ void undoTrashDelete(CatalogEditController &edit, const std::vector<Receipt> &re
         text += QStringLiteral("; %1 originals could not be put back. Files in Trash were left there; nothing was "
                                "overwritten.")
                     .arg(restoration.failures.size());
-    edit.status.setStatusText(text);
+    edit.status().setStatusText(text);
 }
 
-void redoTrashDelete(CatalogEditController &edit, const std::vector<Receipt> &receipts,
+void redoTrashDelete(EditContext &edit, const std::vector<Receipt> &receipts,
                      const std::unordered_set<Uuid> &entriesOnlyIDs, const QString &actionName)
 {
-    if (!edit.session)
+    if (!edit.session())
         return;
     OriginalFilesTrash::Moved moved = OriginalFilesTrash::trashAgain(receipts);
     std::unordered_set<Uuid> ids = OriginalFilesTrash::receiptItemIDs(moved.receipts);
     ids.insert(entriesOnlyIDs.begin(), entriesOnlyIDs.end());
-    const std::vector<std::size_t> indexes = sessionPositionsOf(*edit.session, ids);
-    std::vector<RemovedCatalogItem> records = recordsAt(*edit.session, indexes);
+    const std::vector<std::size_t> indexes = sessionPositionsOf(*edit.session(), ids);
+    std::vector<RemovedCatalogItem> records = recordsAt(*edit.session(), indexes);
     const std::int64_t removed = edit.removeItemsWithUndo(indexes, actionName, false);
     const auto movedCount = static_cast<std::int64_t>(moved.receipts.size());
     registerTrashDeleteUndo(edit, std::move(records), std::move(moved.receipts), actionName);
-    edit.status.setStatusText(
+    edit.status().setStatusText(
         deleteStatusText(removed, true, movedCount, static_cast<std::int64_t>(moved.failures.size())));
 }
 

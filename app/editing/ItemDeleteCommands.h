@@ -3,7 +3,8 @@
 // originals back only while each is still the very file that was trashed.
 #pragma once
 
-#include "editing/CatalogEditController.h"
+#include "editing/EditContext.h"
+#include "editing/RemovedCatalogItem.h"
 #include "items/BrowserItem.h"
 #include "originals/OriginalFilesTrash.h"
 #include "platform/Alert.h"
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -24,8 +26,6 @@ struct CatalogTrashFailure {
 };
 
 namespace ItemDeleteCommands {
-
-using RemovedCatalogItem = CatalogEditController::RemovedCatalogItem;
 
 // Online, with a file location that does not name a folder.
 bool hasAvailableOriginal(const BrowserItem &item);
@@ -52,13 +52,16 @@ std::optional<AlertContent> trashFailuresAlertContent(const std::vector<CatalogT
 void showTrashFailuresAlert(const std::vector<CatalogTrashFailure> &failures);
 QString deleteStatusText(std::int64_t removed, bool movesOriginals, std::int64_t moved, std::int64_t failed);
 
-void deleteSelectedItems(CatalogEditController &edit, const QList<Uuid> &itemIDs, int mode);
-void deleteCatalogItems(CatalogEditController &edit, std::vector<std::size_t> indexes, bool movesOriginals);
-void registerTrashDeleteUndo(CatalogEditController &edit, std::vector<RemovedCatalogItem> records,
+// Asks as the mode (CatalogEditRemoval's) says, then deletes; removal from the view is handed to
+// removeFromView.
+void deleteSelectedItems(EditContext &edit, const QList<Uuid> &itemIDs, int mode,
+                         std::function<void(const QList<Uuid> &)> removeFromView);
+void deleteCatalogItems(EditContext &edit, std::vector<std::size_t> indexes, bool movesOriginals);
+void registerTrashDeleteUndo(EditContext &edit, std::vector<RemovedCatalogItem> records,
                              std::vector<OriginalFilesTrash::Receipt> receipts, const QString &actionName);
-void undoTrashDelete(CatalogEditController &edit, const std::vector<OriginalFilesTrash::Receipt> &receipts,
+void undoTrashDelete(EditContext &edit, const std::vector<OriginalFilesTrash::Receipt> &receipts,
                      const std::vector<RemovedCatalogItem> &records, const QString &actionName);
-void redoTrashDelete(CatalogEditController &edit, const std::vector<OriginalFilesTrash::Receipt> &receipts,
+void redoTrashDelete(EditContext &edit, const std::vector<OriginalFilesTrash::Receipt> &receipts,
                      const std::unordered_set<Uuid> &entriesOnlyIDs, const QString &actionName);
 
 } // namespace ItemDeleteCommands

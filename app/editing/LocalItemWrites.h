@@ -8,6 +8,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
 
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -53,6 +54,17 @@ inline std::vector<std::size_t> sessionPositionsOf(const CatalogDocumentSession 
             positions.push_back(index);
     }
     return positions;
+}
+
+// The position of the first session item with the identifier.
+inline std::optional<std::size_t> sessionIndexOf(const CatalogDocumentSession &session, const Uuid &id)
+{
+    const std::vector<BrowserItem> &items = session.items();
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (items[index].id == id)
+            return index;
+    }
+    return std::nullopt;
 }
 
 } // namespace pondlark

@@ -6,7 +6,7 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "database/ParallelFor.h"
-#include "editing/CatalogEditController.h"
+#include "editing/EditContext.h"
 #include "editing/LocalItemWrites.h"
 #include "metadata/BrowserItemMetadataLoading.h"
 #include "metadata/MetadataGapFilling.h"
@@ -25,11 +25,11 @@
 
 namespace pondlark::MetadataExtraction {
 
-std::vector<Target> targets(CatalogEditController &edit)
+std::vector<Target> targets(EditContext &edit)
 {
-    const std::vector<BrowserItem> &items = edit.session->items();
+    const std::vector<BrowserItem> &items = edit.session()->items();
     std::vector<Target> made;
-    const std::vector<std::size_t> selected = edit.browser.selection().selectedItemStorageIndices();
+    const std::vector<std::size_t> selected = edit.browser().selection().selectedItemStorageIndices();
     auto add = [&](const BrowserItem &item) { made.push_back({item.id, item.fileURL, item.metadata}); };
     if (selected.empty()) {
         made.reserve(items.size());
@@ -44,21 +44,21 @@ std::vector<Target> targets(CatalogEditController &edit)
     return made;
 }
 
-void start(CatalogEditController &edit)
+void start(EditContext &edit)
 {
     std::vector<Target> work = targets(edit);
     if (work.empty()) {
-        edit.status.setStatusText(QStringLiteral("Open or import media before extracting metadata"));
+        edit.status().setStatusText(QStringLiteral("Open or import media before extracting metadata"));
         return;
     }
-    edit.status.setWorkActivityName(QStringLiteral("metadata extraction"));
-    edit.status.setIsWorking(true);
-    edit.status.setWorkProgressText(std::nullopt);
-    edit.status.setStatusText(QStringLiteral("Extracting metadata..."));
-    QPointer<CatalogEditController> receiver(&edit);
+    edit.status().setWorkActivityName(QStringLiteral("metadata extraction"));
+    edit.status().setIsWorking(true);
+    edit.status().setWorkProgressText(std::nullopt);
+    edit.status().setStatusText(QStringLiteral("Extracting metadata..."));
+    QPointer<EditContext> receiver(&edit);
     (void)QtConcurrent::run([receiver, work = std::move(work)] {
         Results results = readEmbeddedMetadata(work);
-        postToMainThread(receiver, [results = std::move(results)](CatalogEditController &controller) mutable {
+        postToMainThread(receiver, [results = std::move(results)](EditContext &controller) mutable {
             finish(controller, std::move(results));
         });
     });
@@ -210,20 +210,20 @@ std::size_t applyToItems(Results &results, std::vector<BrowserItem> &items)
     return extracted;
 }
 
-void finish(CatalogEditController &edit, Results results)
+void finish(EditContext &edit, Results results)
 {
     std::size_t extracted = 0;
-    if (edit.session && (!results.extracted.empty() || !results.failures.empty()))
-        changeItemsLocally(edit.browser, *edit.session, [&](std::vector<BrowserItem> &items) {
+    if (edit.session() && (!results.extracted.empty() || !results.failures.empty()))
+        changeItemsLocally(edit.browser(), *edit.session(), [&](std::vector<BrowserItem> &items) {
             extracted = applyToItems(results, items);
         });
     if (extracted > 0)
-        edit.browser.noteCatalogChanged();
-    edit.status.setIsWorking(false);
-    edit.status.setWorkProgressText(std::nullopt);
+        edit.browser().noteCatalogChanged();
+    edit.status().setIsWorking(false);
+    edit.status().setWorkProgressText(std::nullopt);
     const std::size_t unreadable =
         results.failures.size() > results.missing ? results.failures.size() - results.missing : 0;
-    edit.status.setStatusText(summary(extracted, results.missing, unreadable, results.total));
+    edit.status().setStatusText(summary(extracted, results.missing, unreadable, results.total));
     PondlarkCatalogStore::releaseInBackground(std::make_shared<Results>(std::move(results)));
 }
 

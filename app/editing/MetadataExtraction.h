@@ -18,7 +18,7 @@
 
 namespace pondlark {
 
-class CatalogEditController;
+class EditContext;
 
 namespace MetadataExtraction {
 
@@ -53,9 +53,9 @@ struct Results {
 };
 
 // The selected items, else every item of the session.
-std::vector<Target> targets(CatalogEditController &edit);
+std::vector<Target> targets(EditContext &edit);
 // Marks the window working and starts the reading, or refuses for an empty catalog.
-void start(CatalogEditController &edit);
+void start(EditContext &edit);
 // The background part: each target in order, each read under scoped access to its file.
 Results readEmbeddedMetadata(const std::vector<Target> &targets);
 // The background half of the apply for one file's read metadata.
@@ -66,7 +66,7 @@ Extracted prepared(const Target &target, BrowserItemMetadata read);
 std::size_t applyToItems(Results &results, std::vector<BrowserItem> &items);
 // The main-thread end of a run: one write of the session's items, the working state ended and
 // the summary shown.
-void finish(CatalogEditController &edit, Results results);
+void finish(EditContext &edit, Results results);
 QString summary(std::size_t extracted, std::size_t missing, std::size_t unreadable, std::size_t total);
 
 } // namespace MetadataExtraction

@@ -4,7 +4,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "editing/CatalogEditController.h"
+#include "editing/EditContext.h"
 #include "originals/OriginalFolderPathReset.h"
 #include "platform/ApplicationChooser.h"
 #include "platform/ContentTypes.h"
@@ -36,9 +36,9 @@ bool isOnline(const BrowserItem &item)
     return item.fileURL && item.originalStatus == BrowserItemOriginalStatus::available;
 }
 
-std::optional<QUrl> selectedExistingOriginal(CatalogEditController &edit)
+std::optional<QUrl> selectedExistingOriginal(EditContext &edit)
 {
-    const std::optional<BrowserItem> item = edit.browser.selection().resolveSelectedItem();
+    const std::optional<BrowserItem> item = edit.browser().selection().resolveSelectedItem();
     return item ? existingOriginalURL(*item) : std::nullopt;
 }
 
@@ -82,22 +82,22 @@ QList<QUrl> existingOriginalURLs(const QList<Uuid> &itemIDs, const std::vector<B
     return resolvedOriginalURLs(itemIDs, items, existingOriginalURL);
 }
 
-void resolveOriginalPaths(CatalogEditController &edit, const QList<Uuid> &itemIDs)
+void resolveOriginalPaths(EditContext &edit, const QList<Uuid> &itemIDs)
 {
-    if (!edit.session)
+    if (!edit.session())
         return;
     const std::unordered_set<Uuid> wanted(itemIDs.begin(), itemIDs.end());
     std::unordered_set<Uuid> missing;
-    for (const BrowserItem &item : edit.session->items()) {
+    for (const BrowserItem &item : edit.session()->items()) {
         if (wanted.contains(item.id) && isOnline(item) &&
             !OriginalFolderPathReset::existingFilePath(item.fileURL.toLocalFile()))
             missing.insert(item.id);
     }
     if (!missing.empty())
-        edit.browser.scans().recordMissingOriginals(missing);
+        edit.browser().scans().recordMissingOriginals(missing);
 }
 
-void revealItems(CatalogEditController &edit, const QList<Uuid> &itemIDs, const std::vector<BrowserItem> &items,
+void revealItems(EditContext &edit, const QList<Uuid> &itemIDs, const std::vector<BrowserItem> &items,
                  const Resolver &resolver)
 {
     std::unordered_map<Uuid, const BrowserItem *> firstOfID;
@@ -114,16 +114,16 @@ void revealItems(CatalogEditController &edit, const QList<Uuid> &itemIDs, const 
             urls.append(*url);
     }
     if (urls.isEmpty()) {
-        edit.status.setStatusText(missingOriginalMessage(named, QStringLiteral("reveal in File Manager")));
+        edit.status().setStatusText(missingOriginalMessage(named, QStringLiteral("reveal in File Manager")));
         return;
     }
     Workspace::revealFiles(urls);
-    edit.status.setStatusText(urls.size() == 1
-                                  ? QStringLiteral("Revealed %1 in File Manager").arg(fileName(urls.front()))
-                                  : QStringLiteral("Revealed %1 originals in File Manager").arg(urls.size()));
+    edit.status().setStatusText(
+        urls.size() == 1 ? QStringLiteral("Revealed %1 in File Manager").arg(fileName(urls.front()))
+                         : QStringLiteral("Revealed %1 originals in File Manager").arg(urls.size()));
 }
 
-void openItems(CatalogEditController &edit, const QList<Uuid> &itemIDs, const std::vector<BrowserItem> &items,
+void openItems(EditContext &edit, const QList<Uuid> &itemIDs, const std::vector<BrowserItem> &items,
                const Resolver &resolver)
 {
     const std::unordered_set<Uuid> wanted(itemIDs.begin(), itemIDs.end());
@@ -137,7 +137,7 @@ void openItems(CatalogEditController &edit, const QList<Uuid> &itemIDs, const st
             urls.append(*url);
     }
     if (urls.isEmpty()) {
-        edit.status.setStatusText(missingOriginalMessage(named, QStringLiteral("open")));
+        edit.status().setStatusText(missingOriginalMessage(named, QStringLiteral("open")));
         return;
     }
     qsizetype opened = 0;
@@ -153,67 +153,70 @@ void openItems(CatalogEditController &edit, const QList<Uuid> &itemIDs, const st
         }
     }
     if (opened == 1)
-        edit.status.setStatusText(QStringLiteral("Opened %1").arg(fileName(lastOpened)));
+        edit.status().setStatusText(QStringLiteral("Opened %1").arg(fileName(lastOpened)));
     else if (opened > 1)
-        edit.status.setStatusText(QStringLiteral("Opened %1 items").arg(opened));
+        edit.status().setStatusText(QStringLiteral("Opened %1 items").arg(opened));
     else if (refusal)
-        edit.status.setStatusText(*refusal);
+        edit.status().setStatusText(*refusal);
     else
-        edit.status.setStatusText(QStringLiteral("Could not open selected original%1").arg(plural(urls.size())));
+        edit.status().setStatusText(
+            QStringLiteral("Could not open selected original%1").arg(plural(urls.size())));
 }
 
-void revealSelected(CatalogEditController &edit)
+void revealSelected(EditContext &edit)
 {
     const std::optional<QUrl> url = selectedExistingOriginal(edit);
     if (!url) {
-        edit.status.setStatusText(QStringLiteral("Select an online original before showing it in File Manager"));
+        edit.status().setStatusText(
+            QStringLiteral("Select an online original before showing it in File Manager"));
         return;
     }
     Workspace::revealFiles({*url});
-    edit.status.setStatusText(QStringLiteral("Showing %1 in File Manager").arg(fileName(*url)));
+    edit.status().setStatusText(QStringLiteral("Showing %1 in File Manager").arg(fileName(*url)));
 }
 
-void openSelected(CatalogEditController &edit)
+void openSelected(EditContext &edit)
 {
     const std::optional<QUrl> url = selectedExistingOriginal(edit);
     if (!url) {
-        edit.status.setStatusText(QStringLiteral("Select an online original before opening it"));
+        edit.status().setStatusText(QStringLiteral("Select an online original before opening it"));
         return;
     }
     if (const std::optional<QString> refusal = Workspace::originalFileOpenRefusal(url->toLocalFile())) {
-        edit.status.setStatusText(*refusal);
+        edit.status().setStatusText(*refusal);
         return;
     }
-    edit.status.setStatusText(Workspace::openURL(*url) ? QStringLiteral("Opened %1").arg(fileName(*url))
-                                                       : QStringLiteral("Could not open %1").arg(fileName(*url)));
+    edit.status().setStatusText(Workspace::openURL(*url)
+                                    ? QStringLiteral("Opened %1").arg(fileName(*url))
+                                    : QStringLiteral("Could not open %1").arg(fileName(*url)));
 }
 
-void openSelectedWithApplication(CatalogEditController &edit)
+void openSelectedWithApplication(EditContext &edit)
 {
-    const std::unordered_set<Uuid> selected = edit.browser.selection().effectiveSelectedItemIDs();
-    if (!selected.empty() && edit.session) {
-        chooseApplicationAndOpen(edit,
-                                 existingOriginalURLs(QList<Uuid>(selected.begin(), selected.end()), edit.session->items()));
+    const std::unordered_set<Uuid> selected = edit.browser().selection().effectiveSelectedItemIDs();
+    if (!selected.empty() && edit.session()) {
+        chooseApplicationAndOpen(edit, existingOriginalURLs(QList<Uuid>(selected.begin(), selected.end()),
+                                                            edit.session()->items()));
         return;
     }
     const std::optional<QUrl> url = selectedExistingOriginal(edit);
     if (!url) {
-        edit.status.setStatusText(QStringLiteral("Select an online original before opening it"));
+        edit.status().setStatusText(QStringLiteral("Select an online original before opening it"));
         return;
     }
     chooseApplicationAndOpen(edit, {*url});
 }
 
-void chooseApplicationAndOpen(CatalogEditController &edit, const QList<QUrl> &urls)
+void chooseApplicationAndOpen(EditContext &edit, const QList<QUrl> &urls)
 {
     if (urls.isEmpty()) {
-        edit.status.setStatusText(QStringLiteral("No online originals to open"));
+        edit.status().setStatusText(QStringLiteral("No online originals to open"));
         return;
     }
     const QString message = urls.size() == 1
                                 ? QStringLiteral("Choose an application to open %1.").arg(fileName(urls.front()))
                                 : QStringLiteral("Choose an application to open %1 selected items.").arg(urls.size());
-    QPointer<CatalogEditController> alive(&edit);
+    QPointer<EditContext> alive(&edit);
     const std::optional<Workspace::Application> chosen =
         ApplicationChooser::choose({message, mimeTypeOf(urls.front())});
     // The dialog ran the event loop: the window may have closed meanwhile.
@@ -222,43 +225,45 @@ void chooseApplicationAndOpen(CatalogEditController &edit, const QList<QUrl> &ur
     openURLsWithApplication(edit, urls, chosen->path, chosen->name);
 }
 
-void openWithHelperApplication(CatalogEditController &edit, const QList<Uuid> &itemIDs, const QString &helperName,
+void openWithHelperApplication(EditContext &edit, const QList<Uuid> &itemIDs, const QString &helperName,
                                const QString &helperPath, const std::vector<BrowserItem> &items)
 {
     const QList<QUrl> urls = resolvedOriginalURLs(itemIDs, items, existingOriginalURL);
     if (urls.isEmpty()) {
-        edit.status.setStatusText(QStringLiteral("No online originals to open"));
+        edit.status().setStatusText(QStringLiteral("No online originals to open"));
         return;
     }
     QString name = helperName.trimmed();
     if (name.isEmpty())
         name = QFileInfo(QUrl::fromLocalFile(helperPath).toLocalFile()).completeBaseName();
     if (!Workspace::applicationAt(helperPath)) {
-        edit.status.setStatusText(QStringLiteral("%1 is no longer available").arg(name));
+        edit.status().setStatusText(QStringLiteral("%1 is no longer available").arg(name));
         return;
     }
     openURLsWithApplication(edit, urls, helperPath, name);
 }
 
-void openURLsWithApplication(CatalogEditController &edit, const QList<QUrl> &urls, const QString &applicationPath,
+void openURLsWithApplication(EditContext &edit, const QList<QUrl> &urls, const QString &applicationPath,
                              const QString &applicationName)
 {
     const std::optional<QString> error = Workspace::openWithApplication(applicationPath, urls);
-    postToMainThread(QPointer<CatalogEditController>(&edit),
-                     [error, applicationName, urls](CatalogEditController &controller) {
-                         reportOpenWithResult(controller, error, applicationName, urls);
-                     });
+    postToMainThread(QPointer<EditContext>(&edit), [error, applicationName, urls](EditContext &controller) {
+        reportOpenWithResult(controller, error, applicationName, urls);
+    });
 }
 
-void reportOpenWithResult(CatalogEditController &edit, const std::optional<QString> &error,
+void reportOpenWithResult(EditContext &edit, const std::optional<QString> &error,
                           const QString &applicationName, const QList<QUrl> &urls)
 {
     if (error)
-        edit.status.setStatusText(QStringLiteral("Could not open with %1: %2").arg(applicationName, *error));
+        edit.status().setStatusText(
+            QStringLiteral("Could not open with %1: %2").arg(applicationName, *error));
     else if (urls.size() == 1)
-        edit.status.setStatusText(QStringLiteral("Opened %1 with %2").arg(fileName(urls.front()), applicationName));
+        edit.status().setStatusText(
+            QStringLiteral("Opened %1 with %2").arg(fileName(urls.front()), applicationName));
     else
-        edit.status.setStatusText(QStringLiteral("Opened %1 items with %2").arg(urls.size()).arg(applicationName));
+        edit.status().setStatusText(
+            QStringLiteral("Opened %1 items with %2").arg(urls.size()).arg(applicationName));
 }
 
 QString missingOriginalMessage(const std::vector<BrowserItem> &items, const QString &action)

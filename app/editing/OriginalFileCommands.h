@@ -18,7 +18,7 @@
 
 namespace pondlark {
 
-class CatalogEditController;
+class EditContext;
 
 namespace OriginalFileCommands {
 
@@ -33,25 +33,25 @@ QList<QUrl> resolvedOriginalURLs(const QList<Uuid> &itemIDs, const std::vector<B
 QList<QUrl> existingOriginalURLs(const QList<Uuid> &itemIDs, const std::vector<BrowserItem> &items);
 
 // Records an offline observation for each named online original that is gone; paths stay.
-void resolveOriginalPaths(CatalogEditController &edit, const QList<Uuid> &itemIDs);
-void revealItems(CatalogEditController &edit, const QList<Uuid> &itemIDs, const std::vector<BrowserItem> &items,
+void resolveOriginalPaths(EditContext &edit, const QList<Uuid> &itemIDs);
+void revealItems(EditContext &edit, const QList<Uuid> &itemIDs, const std::vector<BrowserItem> &items,
                  const Resolver &resolver);
-void openItems(CatalogEditController &edit, const QList<Uuid> &itemIDs, const std::vector<BrowserItem> &items,
+void openItems(EditContext &edit, const QList<Uuid> &itemIDs, const std::vector<BrowserItem> &items,
                const Resolver &resolver);
 
 // The selection commands of the Action menu.
-void revealSelected(CatalogEditController &edit);
-void openSelected(CatalogEditController &edit);
-void openSelectedWithApplication(CatalogEditController &edit);
+void revealSelected(EditContext &edit);
+void openSelected(EditContext &edit);
+void openSelectedWithApplication(EditContext &edit);
 
 // Asks for an application and opens the files with it; a cancelled choice says nothing.
-void chooseApplicationAndOpen(CatalogEditController &edit, const QList<QUrl> &urls);
-void openWithHelperApplication(CatalogEditController &edit, const QList<Uuid> &itemIDs, const QString &helperName,
+void chooseApplicationAndOpen(EditContext &edit, const QList<QUrl> &urls);
+void openWithHelperApplication(EditContext &edit, const QList<Uuid> &itemIDs, const QString &helperName,
                                const QString &helperPath, const std::vector<BrowserItem> &items);
 // Starts the application on the files and reports through a queued call.
-void openURLsWithApplication(CatalogEditController &edit, const QList<QUrl> &urls, const QString &applicationPath,
+void openURLsWithApplication(EditContext &edit, const QList<QUrl> &urls, const QString &applicationPath,
                              const QString &applicationName);
-void reportOpenWithResult(CatalogEditController &edit, const std::optional<QString> &error,
+void reportOpenWithResult(EditContext &edit, const std::optional<QString> &error,
                           const QString &applicationName, const QList<QUrl> &urls);
 
 // Names the online originals among the items that were not found, for the action.

@@ -3,7 +3,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "editing/CatalogEditController.h"
+#include "editing/EditContext.h"
 #include "families/ImageFamilyReviewValidator.h"
 #include "records/CatalogTime.h"
 
@@ -106,7 +106,7 @@ std::unordered_map<Uuid, std::size_t> positionsOf(const std::vector<BrowserItem>
 }
 
 // One write of new metadata into the items at the positions, in the position order given.
-std::int64_t writeMetadata(CatalogEditController &edit, const std::vector<std::size_t> &positions,
+std::int64_t writeMetadata(EditContext &edit, const std::vector<std::size_t> &positions,
                            std::unordered_map<std::size_t, BrowserItemMetadata> &written,
                            const QString &actionName, bool marksChanged)
 {
@@ -131,12 +131,12 @@ void setTriesPositionHints(bool on)
     triesPositionHints.store(on, std::memory_order_relaxed);
 }
 
-std::int64_t applyC2PAChecks(CatalogEditController &edit, const std::vector<C2PAItemCheck> &checks,
+std::int64_t applyC2PAChecks(EditContext &edit, const std::vector<C2PAItemCheck> &checks,
                              const std::string &cacheVersion)
 {
     std::int64_t changed = 0;
-    if (edit.session) {
-        const std::vector<BrowserItem> &items = edit.session->items();
+    if (edit.session()) {
+        const std::vector<BrowserItem> &items = edit.session()->items();
         const std::unordered_map<Uuid, std::size_t> positionByID =
             positionsOf(items, checks, [](const C2PAItemCheck &check) { return check.id; });
         const double now = catalogNow();
@@ -158,16 +158,16 @@ std::int64_t applyC2PAChecks(CatalogEditController &edit, const std::vector<C2PA
         }
         changed = writeMetadata(edit, positions, written, QStringLiteral("Verify C2PA Provenance"), false);
     }
-    edit.browser.selection().loadSelectedItemMetadata();
+    edit.browser().selection().loadSelectedItemMetadata();
     return changed;
 }
 
-std::int64_t importProvenance(CatalogEditController &edit,
-                              const std::vector<ImageProvenanceRefreshResult> &results, const Uuid &sessionID)
+std::int64_t importProvenance(EditContext &edit, const std::vector<ImageProvenanceRefreshResult> &results,
+                              const Uuid &sessionID)
 {
-    if (!edit.session || edit.session->id() != sessionID)
+    if (!edit.session() || edit.session()->id() != sessionID)
         return 0;
-    const std::vector<BrowserItem> &items = edit.session->items();
+    const std::vector<BrowserItem> &items = edit.session()->items();
     const std::unordered_map<Uuid, std::size_t> positionByID = positionsOf(
         items, results, [](const ImageProvenanceRefreshResult &result) { return result.input.id; },
         [](const ImageProvenanceRefreshResult &result) { return result.input.position; });
@@ -187,7 +187,7 @@ std::int64_t importProvenance(CatalogEditController &edit,
     const std::int64_t changed =
         writeMetadata(edit, positions, written, QStringLiteral("Import Provenance"), true);
     if (changed > 0)
-        edit.browser.selection().loadSelectedItemMetadata();
+        edit.browser().selection().loadSelectedItemMetadata();
     return changed;
 }
 
@@ -201,17 +201,16 @@ CatalogReviewEditError::CatalogReviewEditError(Kind kind)
 {
 }
 
-void recordFamilyReviewDecisions(CatalogEditController &edit,
-                                 const std::vector<ImageFamilyReviewDecision> &decisions,
+void recordFamilyReviewDecisions(EditContext &edit, const std::vector<ImageFamilyReviewDecision> &decisions,
                                  const Uuid &sessionID, std::int64_t changeRevision)
 {
-    if (!edit.session || edit.session->id() != sessionID)
+    if (!edit.session() || edit.session()->id() != sessionID)
         throw CatalogReviewEditError(CatalogReviewEditError::Kind::changedSession);
-    if (edit.session->changeRevision() != changeRevision)
+    if (edit.session()->changeRevision() != changeRevision)
         throw CatalogReviewEditError(CatalogReviewEditError::Kind::staleReview);
     if (decisions.empty())
         return;
-    const std::vector<BrowserItem> &items = edit.session->items();
+    const std::vector<BrowserItem> &items = edit.session()->items();
     std::vector<Uuid> itemIDs;
     std::vector<ImageFamilyReviewDecision> existing;
     itemIDs.reserve(items.size());
@@ -251,8 +250,8 @@ void recordFamilyReviewDecisions(CatalogEditController &edit,
         writeMetadata(edit, positions, written, QStringLiteral("Review Image Families"), true);
     if (changed == 0)
         return;
-    edit.browser.selection().loadSelectedItemMetadata();
-    edit.status.setStatusText(
+    edit.browser().selection().loadSelectedItemMetadata();
+    edit.status().setStatusText(
         QStringLiteral("Recorded %1 family review decision%2. Save Catalog to keep them.")
             .arg(changed)
             .arg(changed == 1 ? QString() : QStringLiteral("s")));

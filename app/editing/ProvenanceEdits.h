@@ -16,20 +16,19 @@
 
 namespace pondlark {
 
-class CatalogEditController;
+class EditContext;
 
 // Writes the usable checks into the items they were made for (same identifier and file), leaving
 // the change marks alone: a verdict is no edit of the catalog's own metadata. One undo step
 // "Verify C2PA Provenance" when anything changed; then the shown metadata is read again either
 // way. Returns how many items changed.
-std::int64_t applyC2PAChecks(CatalogEditController &edit, const std::vector<C2PAItemCheck> &checks,
+std::int64_t applyC2PAChecks(EditContext &edit, const std::vector<C2PAItemCheck> &checks,
                              const std::string &cacheVersion);
 
 // Stores re-read provenance in the items it still applies to (same item, file and metadata as when
 // the reading began), each marked changed, as one undo step "Import Provenance". Results for
 // another session change nothing. Returns how many items changed; the caller reports it.
-std::int64_t importProvenance(CatalogEditController &edit,
-                              const std::vector<ImageProvenanceRefreshResult> &results,
+std::int64_t importProvenance(EditContext &edit, const std::vector<ImageProvenanceRefreshResult> &results,
                               const Uuid &sessionID);
 
 // Speed switch, on by default: finding the results' items in a large catalog first tests each
@@ -57,8 +56,7 @@ private:
 // Families", and says how many changed. Throws CatalogReviewEditError when the window shows
 // another catalog or the catalog changed after the review was prepared, and
 // ImageFamilyValidationError when the decisions do not fit the catalog; nothing changes then.
-void recordFamilyReviewDecisions(CatalogEditController &edit,
-                                 const std::vector<ImageFamilyReviewDecision> &decisions,
+void recordFamilyReviewDecisions(EditContext &edit, const std::vector<ImageFamilyReviewDecision> &decisions,
                                  const Uuid &sessionID, std::int64_t changeRevision);
 
 } // namespace pondlark

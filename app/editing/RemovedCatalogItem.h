@@ -1,14 +1,13 @@
 // An item taken out of the session and the position it held, as removal and its undo keep it.
 #pragma once
 
-#include "editing/CatalogEditController.h"
 #include "items/BrowserItem.h"
 
 #include <cstddef>
 
 namespace pondlark {
 
-struct CatalogEditController::RemovedCatalogItem {
+struct RemovedCatalogItem {
     BrowserItem item;
     std::size_t index = 0;
 };

@@ -11,7 +11,11 @@
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogEditFields.h"
+#include "editing/CatalogEditRemoval.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "editing/EditContext.h"
+#include "editing/ItemClipboardCommands.h"
 #include "grid/BrowserRowContentViews.h"
 #include "grid/SplitResizeHandle.h"
 #include "platform/UndoManager.h"
@@ -87,7 +91,9 @@ MainWindowItemRemoval itemRemoval(MainWindow &window)
     };
     removal.removeItemsWithUndo = [weak](const std::vector<std::size_t> &indexes, const QString &actionName,
                                          bool registersUndo) -> std::int64_t {
-        return weak ? weak->controllers().edit().removeItemsWithUndo(indexes, actionName, registersUndo) : 0;
+        return weak ? weak->controllers().edit().context().removeItemsWithUndo(indexes, actionName,
+                                                                               registersUndo)
+                    : 0;
     };
     removal.setStatusText = [weak](const QString &text) {
         if (weak)
@@ -588,7 +594,7 @@ void MainWindow::performKey(const MainWindowKeyDecision &decision)
         toggleSidePanels();
         break;
     case Kind::deleteSelection:
-        WindowCommandHandlers::deleteSelectedItems(edit);
+        WindowCommandHandlers::deleteSelectedItems(edit.removal());
         break;
     case Kind::moveSelection:
         browser.selection().moveSelection(decision.value, false);
@@ -601,7 +607,7 @@ void MainWindow::performKey(const MainWindowKeyDecision &decision)
         browser.selection().selectAllVisible();
         break;
     case Kind::setRating:
-        edit.setRating(decision.value);
+        edit.fields().setRating(decision.value);
         break;
     case Kind::cycleViewMode:
         if (const auto next = browser.nextViewMode(spacebarModes(defaults().stringValue(spacebarModesKey))))
@@ -709,7 +715,7 @@ void MainWindow::disappear()
         keyFilter_->remove();
     if (hasAppeared_)
         ExternalOpenCoordinator::shared().windowDisappeared();
-    controllers_->edit().cancelImageCopy();
+    controllers_->edit().clipboard().cancelImageCopy();
     CatalogDocumentController &document = controllers_->document();
     document.imports().stopImports();
     document.imports().endFolderSync();

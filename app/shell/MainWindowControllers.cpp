@@ -6,7 +6,11 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogEditFields.h"
+#include "editing/CatalogEditOrientation.h"
+#include "editing/CatalogEditRemoval.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "editing/EditContext.h"
 #include "editing/OriginalFileCommands.h"
 #include "export/CollectionExportPresenter.h"
 #include "preview/MediaImageZoomController.h"
@@ -42,48 +46,52 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     document_ = std::move(document);
     mediaZoom_ = std::move(mediaZoom);
 
-    CatalogEditController *editController = edit_.get();
-    slideshow_->updateItemOrientationHandler = [editController](const Uuid &itemID, int degrees, bool horizontal,
-                                                                bool vertical) {
-        editController->updateItemOrientation(itemID, degrees, horizontal, vertical);
+    // The parts and the context live as long as the window, as the slideshow controller does.
+    CatalogEditOrientation *orientation = &edit_->orientation();
+    slideshow_->updateItemOrientationHandler = [orientation](const Uuid &itemID, int degrees, bool horizontal,
+                                                             bool vertical) {
+        orientation->updateItemOrientation(itemID, degrees, horizontal, vertical);
     };
-    slideshow_->annotateItemHandler = [editController](const Uuid &itemID, const SlideshowAnnotationAction &action) {
-        editController->applyAnnotation(itemID, action);
+    CatalogEditFields *fields = &edit_->fields();
+    slideshow_->annotateItemHandler = [fields](const Uuid &itemID, const SlideshowAnnotationAction &action) {
+        fields->applyAnnotation(itemID, action);
     };
+    EditContext *context = &edit_->context();
     if (CatalogEditController::Built::originalFileActions) {
         // The catalog's item as it is now, which the show's copy may no longer be.
-        slideshow_->openOriginalHandler = [editController](const Uuid &itemID) {
-            OriginalFileCommands::openItems(*editController, {itemID}, editController->session->items(),
+        slideshow_->openOriginalHandler = [context](const Uuid &itemID) {
+            OriginalFileCommands::openItems(*context, {itemID}, context->session()->items(),
                                             OriginalFileCommands::existingOriginalURL);
         };
-        slideshow_->revealOriginalHandler = [editController](const Uuid &itemID) {
-            OriginalFileCommands::revealItems(*editController, {itemID}, editController->session->items(),
+        slideshow_->revealOriginalHandler = [context](const Uuid &itemID) {
+            OriginalFileCommands::revealItems(*context, {itemID}, context->session()->items(),
                                               OriginalFileCommands::existingOriginalURL);
         };
     }
-    slideshow_->addCatalogSetPathToLibraryHandler = [editController](const QString &path) {
-        editController->addCatalogSetLibraryPath(path);
+    slideshow_->addCatalogSetPathToLibraryHandler = [context](const QString &path) {
+        context->addCatalogSetLibraryPath(path);
     };
-    slideshow_->markMetadataModifiedHandler = [editController](const std::vector<std::int64_t> &indexes) {
-        editController->markItemsChanged(indexes);
+    slideshow_->markMetadataModifiedHandler = [context](const std::vector<std::int64_t> &indexes) {
+        context->markItemsChanged(indexes);
     };
     SlideshowLibraryController *slideshowController = slideshow_.get();
-    edit_->removeItemIDsFromActiveSlideshowHandler = [slideshowController](const QList<Uuid> &itemIDs) {
-        slideshowController->removeSelectedItemsFromPresentation(itemIDs);
-    };
+    edit_->removal().removeItemIDsFromActiveSlideshowHandler =
+        [slideshowController](const QList<Uuid> &itemIDs) {
+            slideshowController->removeSelectedItemsFromPresentation(itemIDs);
+        };
     // One export window for the whole application, whichever catalog window asks.
     document_->saving().setCollectionExportPresenter([](std::vector<CollectionExportSource> sources) {
         CollectionExportPresenter::shared().show(std::move(sources));
     });
     CatalogDocumentController *documentController = document_.get();
-    edit_->importCopiedFileURLsHandler = [documentController](const QList<QUrl> &urls,
-                                                              CatalogEditController::ImportCompletion completion) {
+    context->setImportCopiedFileURLsHandler([documentController](const QList<QUrl> &urls,
+                                                                 EditContext::ImportCompletion completion) {
         documentController->imports().importMedia(urls, std::nullopt, std::nullopt,
                                         [completion = std::move(completion)](const std::vector<BrowserItem> &items) {
                                             if (completion)
                                                 completion(items);
                                         });
-    };
+    });
 }
 
 MainWindowControllers::~MainWindowControllers() = default;

@@ -7,10 +7,13 @@
 #include "document/CatalogBackgroundBuild.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogEditFields.h"
+#include "editing/CatalogEditFolders.h"
+#include "editing/CatalogEditOrientation.h"
+#include "editing/CatalogEditSets.h"
+#include "editing/CatalogEditSmartSets.h"
 #include "editing/CatalogFolderCommands.h"
-#include "editing/FolderFileCommands.h"
-#include "editing/ItemNotesEditing.h"
-#include "metadata/views/MetadataPanel.h"
+#include "editing/EditContext.h"
 #include "platform/UserDefaults.h"
 #include "settings/views/UpdateCheckCoordinator.h"
 #include "shell/MainWindow.h"
@@ -72,6 +75,11 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     CatalogDocumentController &document = controllers.document();
     WindowStatusModel &status = controllers.status();
     CatalogEditController &edit = controllers.edit();
+    CatalogEditFields &fields = edit.fields();
+    CatalogEditSets &sets = edit.sets();
+    CatalogEditSmartSets &smartSetEdits = edit.smartSets();
+    CatalogEditFolders &folders = edit.folders();
+    CatalogEditOrientation &orientation = edit.orientation();
     SlideshowLibraryController &slideshows = controllers.slideshow();
     const DocumentBuildProgressSource builds = [&document] {
         DocumentBuildProgress progress;
@@ -114,12 +122,12 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     toolbar.runPresentation = [&slideshows] { slideshows.runPresentation(); };
     // Left empty while the edit is not built, so that the toolbar disables its buttons.
     if (CatalogEditController::Built::orientation) {
-        toolbar.rotateSelected = [&edit](int degrees) { edit.rotateSelected(degrees); };
-        toolbar.flipSelected = [&edit](bool horizontal) {
-            edit.flipSelected(horizontal ? CatalogEditController::FlipAxis::horizontal
-                                         : CatalogEditController::FlipAxis::vertical);
+        toolbar.rotateSelected = [&orientation](int degrees) { orientation.rotateSelected(degrees); };
+        toolbar.flipSelected = [&orientation](bool horizontal) {
+            orientation.flipSelected(horizontal ? CatalogEditOrientation::FlipAxis::horizontal
+                                                : CatalogEditOrientation::FlipAxis::vertical);
         };
-        toolbar.resetOrientation = [&edit] { edit.resetOrientation(); };
+        toolbar.resetOrientation = [&orientation] { orientation.resetOrientation(); };
     }
     regions.toolbar = new MainToolbarRegion(browser, document, status, builds, std::move(toolbar), &window);
     window.toolbarSlot()->addWidget(regions.toolbar);
@@ -137,8 +145,9 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     };
     sidebar.direct.syncingFolderPath = [&document] { return document.imports().syncingFolderPath(); };
     if (CatalogEditController::Built::rating) {
-        sidebar.direct.onAssignItemIDsToLabel = [&edit](const std::vector<Uuid> &ids, const QString &label) {
-            return edit.assignLabel(QList<Uuid>(ids.begin(), ids.end()), label);
+        sidebar.direct.onAssignItemIDsToLabel = [&fields](const std::vector<Uuid> &ids,
+                                                          const QString &label) {
+            return fields.assignLabel(QList<Uuid>(ids.begin(), ids.end()), label);
         };
     }
     sidebar.refreshOriginalAvailability = [&browser](bool includingFileSizes) {
@@ -153,36 +162,36 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     sidebar.watchedFolderPaths = [&document] { return document.imports().watchedFolderPaths().values(); };
     sidebar.cancelFolderSync = [&document] { document.imports().cancelFolderSync(); };
     sidebar.direct.folderDisplayName = [](const QString &path) { return CatalogFolderCommands::folderDisplayName(path); };
-    sidebar.direct.onCreateFolder = [&edit](const QString &path) { CatalogFolderCommands::createFolder(edit, path); };
-    sidebar.direct.onRemoveFolderFromCatalog = [&edit](const QString &path) {
-        CatalogFolderCommands::removeFolderFromCatalog(edit, path);
+    sidebar.direct.onCreateFolder = [&folders](const QString &path) { folders.createFolder(path); };
+    sidebar.direct.onRemoveFolderFromCatalog = [&folders](const QString &path) {
+        folders.removeFolderFromCatalog(path);
     };
-    sidebar.direct.onMoveFolderToTrash = [&edit](const QString &path) {
-        CatalogFolderCommands::moveFolderToTrash(edit, path);
+    sidebar.direct.onMoveFolderToTrash = [&folders](const QString &path) { folders.moveFolderToTrash(path); };
+    sidebar.direct.onRenameFolder = [&folders](const QString &path) { folders.renameFolder(path); };
+    sidebar.direct.onPasteItemsIntoFolder = [&folders](const QString &path) {
+        folders.pasteItemsIntoFolder(path);
     };
-    sidebar.direct.onRenameFolder = [&edit](const QString &path) { FolderFileCommands::renameFolder(edit, path); };
-    sidebar.direct.onPasteItemsIntoFolder = [&edit](const QString &path) {
-        FolderFileCommands::pasteImagesIntoFolder(edit, path, FolderFileCommands::clipboardItemIDs());
+    sidebar.direct.onCopyItemIDsToFolder = [&folders](const std::vector<Uuid> &ids, const QString &path) {
+        return folders.copyFilesToFolder(QList<Uuid>(ids.begin(), ids.end()), path);
     };
-    sidebar.direct.onCopyItemIDsToFolder = [&edit](const std::vector<Uuid> &ids, const QString &path) {
-        return FolderFileCommands::copyFilesToFolder(edit, QList<Uuid>(ids.begin(), ids.end()), path);
+    sidebar.direct.onMoveItemIDsToFolder = [&folders](const std::vector<Uuid> &ids, const QString &path) {
+        return folders.moveFilesToFolder(QList<Uuid>(ids.begin(), ids.end()), path);
     };
-    sidebar.direct.onMoveItemIDsToFolder = [&edit](const std::vector<Uuid> &ids, const QString &path) {
-        return FolderFileCommands::moveFilesToFolder(edit, QList<Uuid>(ids.begin(), ids.end()), path);
+    sidebar.direct.onCreateCatalogSet = [&sets] { sets.newCatalogSet(std::nullopt); };
+    sidebar.direct.onCreateChildCatalogSet = [&sets](const QString &path) { sets.newCatalogSet(path); };
+    sidebar.direct.onRenameCatalogSet = [&sets](const QString &path) { sets.renameCatalogSet(path); };
+    sidebar.direct.onDeleteCatalogSet = [&sets](const QString &path) { sets.deleteCatalogSet(path); };
+    sidebar.direct.onAddSelectedToCatalogSet = [&sets](const QString &path) {
+        sets.addSelectionToCatalogSet(path);
     };
-    sidebar.direct.onCreateCatalogSet = [&edit] { edit.newCatalogSet(std::nullopt); };
-    sidebar.direct.onCreateChildCatalogSet = [&edit](const QString &path) { edit.newCatalogSet(path); };
-    sidebar.direct.onRenameCatalogSet = [&edit](const QString &path) { edit.renameCatalogSet(path); };
-    sidebar.direct.onDeleteCatalogSet = [&edit](const QString &path) { edit.deleteCatalogSet(path); };
-    sidebar.direct.onAddSelectedToCatalogSet = [&edit](const QString &path) { edit.addSelectionToCatalogSet(path); };
-    sidebar.direct.onRemoveSelectedFromCatalogSet = [&edit](const QString &path) {
-        edit.removeSelectionFromCatalogSet(path);
+    sidebar.direct.onRemoveSelectedFromCatalogSet = [&sets](const QString &path) {
+        sets.removeSelectionFromCatalogSet(path);
     };
-    sidebar.direct.onAssignItemIDsToCatalogSet = [&edit](const std::vector<Uuid> &ids, const QString &path) {
-        return edit.addSelectedItemsToCatalogSet(QList<Uuid>(ids.begin(), ids.end()), path) > 0;
+    sidebar.direct.onAssignItemIDsToCatalogSet = [&sets](const std::vector<Uuid> &ids, const QString &path) {
+        return sets.addSelectedItemsToCatalogSet(QList<Uuid>(ids.begin(), ids.end()), path) > 0;
     };
-    sidebar.direct.onMoveCatalogSet = [&edit](const QString &path, const QString &newParent) {
-        return edit.moveCatalogSet(path, newParent);
+    sidebar.direct.onMoveCatalogSet = [&sets](const QString &path, const QString &newParent) {
+        return sets.moveCatalogSet(path, newParent);
     };
     sidebar.direct.onCreateSlideshowFromSelection = [&slideshows] { slideshows.createPresentationFromSelection(); };
     sidebar.direct.onCreateSlideshowFromVisibleItems = [&slideshows] {
@@ -222,19 +231,21 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
         slideshows.exportPresentationOrderList(source);
     };
     SmartSetsSectionActions smartSetActions = SmartSetsSectionActions::ofBrowser(browser);
-    smartSetActions.beginSmartSetEditing = [&edit](std::optional<CatalogSmartSet> smartSet) {
-        edit.beginSmartSetEditing(std::move(smartSet));
+    smartSetActions.beginSmartSetEditing = [&smartSetEdits](std::optional<CatalogSmartSet> smartSet) {
+        smartSetEdits.beginSmartSetEditing(std::move(smartSet));
     };
-    smartSetActions.saveSmartSet = [&edit](const CatalogSmartSet &smartSet, const Uuid &sessionID) {
-        edit.showSmartSet(smartSet, sessionID);
+    smartSetActions.saveSmartSet = [&smartSetEdits](const CatalogSmartSet &smartSet, const Uuid &sessionID) {
+        smartSetEdits.showSmartSet(smartSet, sessionID);
     };
-    smartSetActions.endSmartSetEditing = [&edit] { edit.endSmartSetEditing(); };
-    smartSetActions.deleteSmartSet = [&edit](const CatalogSmartSet &smartSet) { edit.deleteSmartSet(smartSet); };
-    smartSetActions.saveResultsAsCatalogSet = [&edit] { edit.saveResultsAsCatalogSet(); };
+    smartSetActions.endSmartSetEditing = [&smartSetEdits] { smartSetEdits.endSmartSetEditing(); };
+    smartSetActions.deleteSmartSet = [&smartSetEdits](const CatalogSmartSet &smartSet) {
+        smartSetEdits.deleteSmartSet(smartSet);
+    };
+    smartSetActions.saveResultsAsCatalogSet = [&smartSetEdits] { smartSetEdits.saveResultsAsCatalogSet(); };
     QWidget *smartSets = SmartSetsSidebarSection::following(
-        browser, &edit, std::move(smartSetActions), [&edit](SmartSetsSectionState &state) {
-            state.editorDraft = edit.smartEditorDraft();
-            state.editorSessionID = edit.smartEditorSessionID();
+        browser, &edit.context(), std::move(smartSetActions), [&smartSetEdits](SmartSetsSectionState &state) {
+            state.editorDraft = smartSetEdits.smartEditorDraft();
+            state.editorSessionID = smartSetEdits.smartEditorSessionID();
         });
     regions.sidebar =
         new MainSidebarRegion(browser, document, std::move(sidebar), smartSets, std::make_unique<SidebarView>());
@@ -243,22 +254,25 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
 
     MetadataRegionOperations metadata;
     if (CatalogEditController::Built::rating) {
-        metadata.setRating = [&edit](int rating) { edit.setRating(rating); };
-        metadata.applyToSelectedItems = [&edit](const QString &actionName,
-                                                const std::function<void(BrowserItem &)> &change) {
-            edit.applySelectionEdit(change, actionName);
+        metadata.setRating = [&fields](int rating) { fields.setRating(rating); };
+        EditContext &context = edit.context();
+        metadata.applyToSelectedItems = [&context](const QString &actionName,
+                                                   const std::function<void(BrowserItem &)> &change) {
+            context.applySelectionEdit(change, actionName);
         };
-        metadata.setKeywords = [&edit](const QStringList &keywords, const QString &) { edit.setKeywords(keywords); };
-        metadata.setCatalogSets = [&edit](const QStringList &paths) { edit.setCatalogSets(paths); };
-        metadata.setHierarchicalKeywords = [&edit](const QStringList &keywords, const QString &) {
-            edit.setHierarchicalKeywords(keywords);
+        metadata.setKeywords = [&fields](const QStringList &keywords, const QString &) {
+            fields.setKeywords(keywords);
         };
-        metadata.setAIOrigin = [&edit](std::optional<AIOriginAssessment::Kind> kind, const QString &) {
-            edit.setAIOriginOverride(kind);
+        metadata.setCatalogSets = [&fields](const QStringList &paths) { fields.setCatalogSets(paths); };
+        metadata.setHierarchicalKeywords = [&fields](const QStringList &keywords, const QString &) {
+            fields.setHierarchicalKeywords(keywords);
         };
-        metadata.setNotes = [&edit](const std::optional<QString> &notes, const Uuid &itemID,
-                                    const std::unordered_set<Uuid> &selection) {
-            ItemNotesEditing::setNotes(notes, itemID, selection, edit.browser, edit.session, edit.undo);
+        metadata.setAIOrigin = [&fields](std::optional<AIOriginAssessment::Kind> kind, const QString &) {
+            fields.setAIOriginOverride(kind);
+        };
+        metadata.setNotes = [&fields](const std::optional<QString> &notes, const Uuid &itemID,
+                                      const std::unordered_set<Uuid> &selection) {
+            fields.setNotes(notes, itemID, selection);
         };
     }
     regions.metadata =

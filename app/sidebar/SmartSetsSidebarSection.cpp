@@ -6,7 +6,7 @@
 #include "appearance/TintedIcon.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "editing/CatalogEditController.h"
+#include "editing/EditContext.h"
 #include "sidebar/SidebarWidgets.h"
 #include "sidebar/SmartCatalogSetEditor.h"
 
@@ -347,10 +347,10 @@ QSize SmartSetRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIn
     return {1, index.data(SmartSetRowModel::CountTextRole).toString().isEmpty() ? rowHeight : rowHeight + countHeight};
 }
 
-SmartSetsSidebarSection *SmartSetsSidebarSection::following(CatalogBrowserModel &browser, CatalogEditController *edit,
-                                                            SmartSetsSectionActions actions,
-                                                            std::function<void(SmartSetsSectionState &)> editorState,
-                                                            QWidget *parent)
+SmartSetsSidebarSection *
+SmartSetsSidebarSection::following(CatalogBrowserModel &browser, EditContext *edit,
+                                   SmartSetsSectionActions actions,
+                                   std::function<void(SmartSetsSectionState &)> editorState, QWidget *parent)
 {
     auto *section = new SmartSetsSidebarSection(parent);
     QPointer<CatalogBrowserModel> model(&browser);
@@ -377,7 +377,7 @@ SmartSetsSidebarSection *SmartSetsSidebarSection::following(CatalogBrowserModel 
     follower->setRefresh(refresh);
     follower->follow(browser);
     if (edit)
-        QObject::connect(edit, &CatalogEditController::objectWillChange, follower, &CoalescedRefresh::schedule);
+        QObject::connect(edit, &EditContext::objectWillChange, follower, &CoalescedRefresh::schedule);
     refresh();
     return section;
 }

@@ -34,7 +34,7 @@ class QVBoxLayout;
 namespace pondlark {
 
 class CatalogBrowserModel;
-class CatalogEditController;
+class EditContext;
 class SmartCatalogSetEditor;
 
 struct SmartSetsSectionState {
@@ -138,9 +138,9 @@ public:
     explicit SmartSetsSidebarSection(QWidget *parent = nullptr);
     ~SmartSetsSidebarSection() override;
     // The section of a window: shown again after every announcement of the browser model or the
-    // edit controller, from the session's sets; editorState fills in the draft and the session it
+    // edit context, from the session's sets; editorState fills in the draft and the session it
     // was begun in.
-    static SmartSetsSidebarSection *following(CatalogBrowserModel &browser, CatalogEditController *edit,
+    static SmartSetsSidebarSection *following(CatalogBrowserModel &browser, EditContext *edit,
                                               SmartSetsSectionActions actions,
                                               std::function<void(SmartSetsSectionState &)> editorState,
                                               QWidget *parent = nullptr);

@@ -3,6 +3,11 @@
 
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogEditFields.h"
+#include "editing/CatalogEditOrientation.h"
+#include "editing/CatalogEditRemoval.h"
+#include "editing/CatalogEditSets.h"
+#include "editing/EditContext.h"
 #include "editing/ItemClipboardCommands.h"
 #include "editing/OriginalFileCommands.h"
 #include "shell/MainWindowControllers.h"
@@ -67,14 +72,14 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
     };
     made.addSelectionToCatalogSet = [weak](const IDs &ids, const QString &path) {
         if (weak)
-            weak->edit().addItemsToCatalogSet(ids, path);
+            weak->edit().sets().addItemsToCatalogSet(ids, path);
     };
     made.removeItemsFromView = [weak](const IDs &ids, const QString &path) {
-        return weak && weak->edit().removeItemsFromView(ids, path) > 0;
+        return weak && weak->edit().sets().removeItemsFromView(ids, path) > 0;
     };
     made.removeSelectedFromCurrentView = [weak](const IDs &ids) {
         if (weak)
-            weak->edit().removeSelectedFromCurrentView(ids);
+            weak->edit().removal().removeSelectedFromCurrentView(ids);
     };
     made.addSelectedItemsToPresentation = [weak](const IDs &ids, const Uuid &slideshowID) {
         if (weak)
@@ -105,32 +110,35 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
     if (Built::removal)
         made.deleteSelectedItems = [weak](const IDs &ids, int mode) {
             if (weak)
-                weak->edit().deleteSelectedItems(ids, mode);
+                weak->edit().removal().deleteSelectedItems(ids, mode);
         };
     made.copyPathnames = [weak](const IDs &ids, const Items &items) {
         if (weak)
-            weak->edit().itemClipboard().copyPathnames(ids, items);
+            weak->edit().clipboard().copyPathnames(ids, items);
     };
     made.copyImages = [weak](const IDs &ids, const Items &items) {
         if (weak)
-            weak->edit().itemClipboard().copyImages(ids, items, ItemClipboardCommands::availableOriginalURL);
+            weak->edit().clipboard().copyImages(ids, items, ItemClipboardCommands::availableOriginalURL);
     };
     if (Built::originalFileActions) {
         made.resolveOriginalPaths = [weak](const IDs &ids) {
             if (weak)
-                OriginalFileCommands::resolveOriginalPaths(weak->edit(), ids);
+                OriginalFileCommands::resolveOriginalPaths(weak->edit().context(), ids);
         };
         made.revealItemsInFinder = [weak](const IDs &ids, const Items &items) {
             if (weak)
-                OriginalFileCommands::revealItems(weak->edit(), ids, items, OriginalFileCommands::existingOriginalURL);
+                OriginalFileCommands::revealItems(weak->edit().context(), ids, items,
+                                                  OriginalFileCommands::existingOriginalURL);
         };
         made.openItems = [weak](const IDs &ids, const Items &items) {
             if (weak)
-                OriginalFileCommands::openItems(weak->edit(), ids, items, OriginalFileCommands::existingOriginalURL);
+                OriginalFileCommands::openItems(weak->edit().context(), ids, items,
+                                                OriginalFileCommands::existingOriginalURL);
         };
         made.openOriginals = [weak](const IDs &ids, const HelperApplication &app, const Items &items) {
             if (weak)
-                OriginalFileCommands::openWithHelperApplication(weak->edit(), ids, app.name, app.path, items);
+                OriginalFileCommands::openWithHelperApplication(weak->edit().context(), ids, app.name,
+                                                                app.path, items);
         };
         made.chooseApplicationAndOpen = [weak](const Items &items) {
             if (!weak)
@@ -138,24 +146,25 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
             QList<Uuid> ids;
             for (const BrowserItem &item : items)
                 ids.append(item.id);
-            OriginalFileCommands::chooseApplicationAndOpen(weak->edit(),
-                                                           OriginalFileCommands::existingOriginalURLs(ids, items));
+            OriginalFileCommands::chooseApplicationAndOpen(
+                weak->edit().context(), OriginalFileCommands::existingOriginalURLs(ids, items));
         };
     }
     if (Built::rating)
         made.setRating = [weak](int rating) {
             if (weak)
-                weak->edit().setRating(rating);
+                weak->edit().fields().setRating(rating);
         };
     if (Built::orientation) {
         made.rotateSelected = [weak](int degrees) {
             if (weak)
-                weak->edit().rotateSelected(degrees);
+                weak->edit().orientation().rotateSelected(degrees);
         };
         made.flipSelected = [weak](bool horizontal) {
             if (weak)
-                weak->edit().flipSelected(horizontal ? CatalogEditController::FlipAxis::horizontal
-                                                     : CatalogEditController::FlipAxis::vertical);
+                weak->edit().orientation().flipSelected(horizontal
+                                                            ? CatalogEditOrientation::FlipAxis::horizontal
+                                                            : CatalogEditOrientation::FlipAxis::vertical);
         };
     }
     // The document's operations as the window's command record reaches them.

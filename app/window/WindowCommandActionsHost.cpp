@@ -7,6 +7,13 @@
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogEditFolders.h"
+#include "editing/CatalogEditOrientation.h"
+#include "editing/CatalogEditRemoval.h"
+#include "editing/CatalogEditSidecars.h"
+#include "editing/CatalogEditSmartSets.h"
+#include "editing/CommunityForensicsEstimate.h"
+#include "editing/EditContext.h"
 #include "items/BrowserItem.h"
 #include "platform/OpenPanel.h"
 #include "platform/UndoManager.h"
@@ -81,7 +88,8 @@ WindowCommandActionsHost::WindowCommandActionsHost(MainWindowControllers &contro
     const auto schedule = [this] { scheduleRebuild(); };
     connections_.push_back(connect(&controllers_.browser(), &CatalogBrowserModel::objectWillChange, this, schedule));
     connections_.push_back(connect(&controllers_.status(), &WindowStatusModel::changed, this, schedule));
-    connections_.push_back(connect(&controllers_.edit(), &CatalogEditController::objectWillChange, this, schedule));
+    connections_.push_back(
+        connect(&controllers_.edit().context(), &EditContext::objectWillChange, this, schedule));
     // The session's changes arrive through the document; only they can change the presentations.
     connections_.push_back(connect(&controllers_.document(), &CatalogDocumentController::objectWillChange, this,
                                    [this] {
@@ -171,7 +179,7 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     state.canSelectAllVisibleItems = !displayed.empty() && browser.viewMode() != BrowserViewMode::media;
     // A flag of an edit that is not built stays off; its rule is kept for when it is.
     state.canDeleteSelectedItems = Built::removal && hasSelection && !working;
-    state.canPasteItems = Built::paste && edit.canPasteItemsIntoFolder();
+    state.canPasteItems = Built::paste && edit.folders().canPasteItemsIntoFolder();
     state.showsFileNames = state_.showsFileNames;
     state.includesItemsInSubfolders = state_.includesItemsInSubfolders;
     state.isMetadataInspectorVisible = state_.isMetadataInspectorVisible;
@@ -197,9 +205,11 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
         state.canFindSimilarImages = selected && !selected->isAudio();
     }
     state.canUseSelectedFileAction = Built::originalFileActions && edit.hasAvailableSelectedOriginal();
-    state.canExtractMetadata = Built::metadataExtraction && edit.session && !edit.session->items().empty();
-    state.canEstimateAIOriginExperimental = Built::aiOriginEstimate && edit.canEstimateAIOrigin();
-    state.canCancelAIOriginEstimate = edit.communityForensicsTask() != nullptr;
+    const std::shared_ptr<CatalogDocumentSession> &edited = edit.context().session();
+    state.canExtractMetadata = Built::metadataExtraction && edited && !edited->items().empty();
+    state.canEstimateAIOriginExperimental =
+        Built::aiOriginEstimate && edit.aiOriginEstimate().canEstimateAIOrigin();
+    state.canCancelAIOriginEstimate = edit.aiOriginEstimate().communityForensicsTask() != nullptr;
     state.canSyncMetadata = Built::sidecars && hasItems;
     // The effective selection is empty exactly when there is no selection.
     state.canVerifyC2PA = hasSelection && !working;
@@ -212,12 +222,12 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
         state.canBuildSemanticIndex =
             !working && !document_.hasSemanticIndexBuild() && !document_.hasSemanticEmbeddingBuild();
     }
-    const std::optional<CatalogSmartSet> smartSet = edit.selectedSmartSet();
+    const std::optional<CatalogSmartSet> smartSet = edit.smartSets().selectedSmartSet();
     state.canEditSmartSet = Built::smartSetEditor && smartSet && smartSet->isFullySupported();
     state.canDeleteSmartSet = Built::smartSetDefinitions && smartSet.has_value();
     state.canSnapshotSmartResults = Built::smartSetDefinitions && browser.isSmartEvaluationCurrent() &&
                                     (!smartSet || smartSet->isFullySupported());
-    state.isAutoRotateRunning = edit.autoRotateTask() != nullptr;
+    state.isAutoRotateRunning = edit.orientation().autoRotateTask() != nullptr;
     state.canWriteRotationToOriginals = Built::orientationMaintenance && hasSelection && !working;
     if (browser.viewMode() == BrowserViewMode::media) {
         const std::optional<BrowserItem> shown = browser.selection().mediaViewItem(displayed);
@@ -240,7 +250,15 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     // through the router, which drops a record whose window went: weak references guard the rest.
     QPointer<CatalogDocumentController> document(&controllers_.document());
     QPointer<CatalogBrowserModel> browser(&controllers_.browser());
-    QPointer<CatalogEditController> edit(&controllers_.edit());
+    // The record binds to the edit parts, which live as long as the edit controller.
+    CatalogEditController &editController = controllers_.edit();
+    QPointer<CatalogEditController> edit(&editController);
+    QPointer<CatalogEditRemoval> removal(&editController.removal());
+    QPointer<CatalogEditFolders> folders(&editController.folders());
+    QPointer<CatalogEditOrientation> orientation(&editController.orientation());
+    QPointer<CatalogEditSidecars> sidecars(&editController.sidecars());
+    QPointer<CatalogEditSmartSets> smartSets(&editController.smartSets());
+    QPointer<CommunityForensicsEstimate> estimate(&editController.aiOriginEstimate());
     QPointer<SlideshowLibraryController> slideshow(&controllers_.slideshow());
     QPointer<MediaImageZoomController> zoom(&controllers_.mediaZoom());
     QPointer<WindowCommandActionsHost> host(this);
@@ -298,9 +316,9 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     };
     actions->selectAllVisibleItems = on(browser, [](CatalogBrowserModel &b) { b.selection().selectAllVisible(); });
     offer(actions->deleteSelectedItems, Built::removal,
-          on(edit, [](CatalogEditController &e) { WindowCommandHandlers::deleteSelectedItems(e); }));
+          on(removal, [](CatalogEditRemoval &r) { WindowCommandHandlers::deleteSelectedItems(r); }));
     offer(actions->pasteItems, Built::paste,
-          on(edit, [](CatalogEditController &e) { e.pasteItemsIntoFolder(); }));
+          on(folders, [](CatalogEditFolders &f) { f.pasteItemsIntoFolder(); }));
     actions->setBrowserViewMode =
         on(browser, [](CatalogBrowserModel &b, BrowserViewMode mode) { b.setViewModeWithoutAnimation(mode); });
 
@@ -364,14 +382,17 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     actions->relinkOfflineOriginals = forward([](const WindowDocumentCommands &d) { d.resetOriginalPaths(std::nullopt); });
     actions->renameSelectedOriginals = forward([](const WindowDocumentCommands &d) { d.renameOriginals(); });
     using Edit = CatalogEditController;
-    offer(actions->rotateSelectedLeft, Built::orientation, on(edit, [](Edit &e) { e.rotateSelected(-90); }));
-    offer(actions->rotateSelectedRight, Built::orientation, on(edit, [](Edit &e) { e.rotateSelected(90); }));
+    using Orientation = CatalogEditOrientation;
+    offer(actions->rotateSelectedLeft, Built::orientation,
+          on(orientation, [](Orientation &o) { o.rotateSelected(-90); }));
+    offer(actions->rotateSelectedRight, Built::orientation,
+          on(orientation, [](Orientation &o) { o.rotateSelected(90); }));
     offer(actions->flipSelectedHorizontal, Built::orientation,
-          on(edit, [](Edit &e) { e.flipSelected(Edit::FlipAxis::horizontal); }));
+          on(orientation, [](Orientation &o) { o.flipSelected(Orientation::FlipAxis::horizontal); }));
     offer(actions->flipSelectedVertical, Built::orientation,
-          on(edit, [](Edit &e) { e.flipSelected(Edit::FlipAxis::vertical); }));
+          on(orientation, [](Orientation &o) { o.flipSelected(Orientation::FlipAxis::vertical); }));
     offer(actions->resetSelectedOrientation, Built::orientation,
-          on(edit, [](Edit &e) { e.resetOrientation(); }));
+          on(orientation, [](Orientation &o) { o.resetOrientation(); }));
 
     actions->previousBrowserState = on(browser, [](CatalogBrowserModel &b) { b.history().goBack(); });
     actions->nextBrowserState = on(browser, [](CatalogBrowserModel &b) { b.history().goForward(); });
@@ -398,19 +419,23 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
           on(edit, [](Edit &e) { e.openWithHelperApplication(); }));
     offer(actions->extractMetadataForTargetItems, Built::metadataExtraction,
           on(edit, [](Edit &e) { e.extractMetadata(); }));
+    using Estimate = CommunityForensicsEstimate;
     offer(actions->estimateAIOriginExperimental, Built::aiOriginEstimate,
-          on(edit, [](Edit &e) { e.runCommunityForensicsEstimate(); }));
-    actions->cancelAIOriginEstimate = on(edit, [](Edit &e) { e.cancelCommunityForensicsEstimate(); });
+          on(estimate, [](Estimate &e) { e.runCommunityForensicsEstimate(); }));
+    actions->cancelAIOriginEstimate = on(estimate, [](Estimate &e) { e.cancelCommunityForensicsEstimate(); });
     actions->verifyC2PA = [commands, browser] {
         const WindowDocumentCommands *each = commands();
         if (each && browser)
             each->verifyC2PA(browser->selection().effectiveSelectedItemIDs());
     };
     actions->cancelC2PA = forward([](const WindowDocumentCommands &d) { d.cancelC2PAVerification(); });
-    offer(actions->readMetadataFromSidecars, Built::sidecars, on(edit, [](Edit &e) { e.readSidecars(); }));
-    offer(actions->writeMetadataToSidecars, Built::sidecars, on(edit, [](Edit &e) { e.writeSidecars(); }));
+    using Sidecars = CatalogEditSidecars;
+    offer(actions->readMetadataFromSidecars, Built::sidecars,
+          on(sidecars, [](Sidecars &s) { s.readSidecars(); }));
+    offer(actions->writeMetadataToSidecars, Built::sidecars,
+          on(sidecars, [](Sidecars &s) { s.writeSidecars(); }));
     offer(actions->showMetadataConflicts, Built::sidecars,
-          on(edit, [](Edit &e) { e.showMetadataConflicts(); }));
+          on(sidecars, [](Sidecars &s) { s.showMetadataConflicts(); }));
     actions->backfillFileDates = on(browser, [](CatalogBrowserModel &b) { b.scans().backfillFileDates(); });
     actions->buildCatalogThumbnailCache = forward([](const WindowDocumentCommands &d) { d.rebuildThumbnailCache(); });
     actions->rebuildPresentationAssets = forward([](const WindowDocumentCommands &d) { d.rebuildPresentationAssets(); });
@@ -422,22 +447,24 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     actions->rebuildAllSemanticIndexes = forward([](const WindowDocumentCommands &d) {
         WindowCommandHandlers::confirmAndClearSemanticIndexes(d, WindowCommandHandlers::rebuildAllSemanticIndexes);
     });
+    using SmartSets = CatalogEditSmartSets;
     offer(actions->newSmartSet, Built::smartSetEditor,
-          on(edit, [](Edit &e) { e.beginSmartSetEditing(std::nullopt); }));
-    offer(actions->editSmartSet, Built::smartSetEditor, on(edit, [](Edit &e) {
-              if (std::optional<CatalogSmartSet> set = e.selectedSmartSet())
-                  e.beginSmartSetEditing(std::move(set));
+          on(smartSets, [](SmartSets &s) { s.beginSmartSetEditing(std::nullopt); }));
+    offer(actions->editSmartSet, Built::smartSetEditor, on(smartSets, [](SmartSets &s) {
+              if (std::optional<CatalogSmartSet> set = s.selectedSmartSet())
+                  s.beginSmartSetEditing(std::move(set));
           }));
-    offer(actions->deleteSmartSet, Built::smartSetDefinitions, on(edit, [](Edit &e) {
-              if (const std::optional<CatalogSmartSet> set = e.selectedSmartSet())
-                  e.deleteSmartSet(*set);
+    offer(actions->deleteSmartSet, Built::smartSetDefinitions, on(smartSets, [](SmartSets &s) {
+              if (const std::optional<CatalogSmartSet> set = s.selectedSmartSet())
+                  s.deleteSmartSet(*set);
           }));
     offer(actions->snapshotSmartResults, Built::smartSetDefinitions,
-          on(edit, [](Edit &e) { e.saveResultsAsCatalogSet(); }));
-    offer(actions->autoRotateSelected, Built::orientationMaintenance, on(edit, [](Edit &e) { e.runAutoRotate(); }));
-    actions->cancelAutoRotate = on(edit, [](Edit &e) { e.stopAutoRotate(); });
+          on(smartSets, [](SmartSets &s) { s.saveResultsAsCatalogSet(); }));
+    offer(actions->autoRotateSelected, Built::orientationMaintenance,
+          on(orientation, [](Orientation &o) { o.runAutoRotate(); }));
+    actions->cancelAutoRotate = on(orientation, [](Orientation &o) { o.stopAutoRotate(); });
     offer(actions->writeRotationToOriginals, Built::orientationMaintenance,
-          on(edit, [](Edit &e) { e.writeRotationToOriginals(); }));
+          on(orientation, [](Orientation &o) { o.writeRotationToOriginals(); }));
     actions->zoomMediaImage = on(zoom, [](MediaImageZoomController &z, MediaImageZoomCommand command) {
         WindowCommandHandlers::zoomMediaImage(z, command);
     });

@@ -4,7 +4,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "document/CatalogDocumentController.h"
-#include "editing/CatalogEditController.h"
+#include "editing/CatalogEditRemoval.h"
 #include "preview/MediaImageZoomController.h"
 #include "slideshow/PresenterDualDisplaySession.h"
 #include "slideshow/SlideshowPresenter.h"
@@ -42,10 +42,12 @@ void showSelectedItems(CatalogBrowserModel &browser)
     browser.filters().setVisibilityMode(CatalogVisibilityMode::selected, QStringLiteral("Showing selected items"));
 }
 
-void deleteSelectedItems(CatalogEditController &edit)
+void deleteSelectedItems(CatalogEditRemoval &removal)
 {
-    const std::unordered_set<Uuid> selected = edit.browser.selection().effectiveSelectedItemIDs();
-    edit.deleteSelectedItems(QList<Uuid>(selected.begin(), selected.end()), CatalogEditController::deleteModeKeyboard);
+    const std::unordered_set<Uuid> selected =
+        removal.context().browser().selection().effectiveSelectedItemIDs();
+    removal.deleteSelectedItems(QList<Uuid>(selected.begin(), selected.end()),
+                                CatalogEditRemoval::deleteModeKeyboard);
 }
 
 void showPresenterControls(const SlideshowPresenter &presenter)

@@ -14,7 +14,7 @@ namespace pondlark {
 
 class CatalogBrowserModel;
 class CatalogDocumentController;
-class CatalogEditController;
+class CatalogEditRemoval;
 class MediaImageZoomController;
 class SlideshowPresenter;
 struct WindowDocumentCommands;
@@ -26,7 +26,7 @@ bool newCatalogInCurrentWindow(CatalogDocumentController &document);
 // Shows only the selection, or asks for one.
 void showSelectedItems(CatalogBrowserModel &browser);
 // The effective selection, in any order, with the user choosing how far the removal goes.
-void deleteSelectedItems(CatalogEditController &edit);
+void deleteSelectedItems(CatalogEditRemoval &removal);
 // Brings the presenter's floating control panel to the front without giving it the keys.
 void showPresenterControls(const SlideshowPresenter &presenter);
 

@@ -9,10 +9,13 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogEditSets.h"
+#include "editing/CatalogEditSmartSets.h"
 #include "editing/CatalogSetPaths.h"
-#include "items/BrowserText.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "editing/EditContext.h"
 #include "editing/LocalItemWrites.h"
+#include "items/BrowserText.h"
 #include "items/ItemIDPositions.h"
 #include "items/ItemSlices.h"
 #include "items/SharedStorageMemo.h"
@@ -101,7 +104,8 @@ void BM_RemoveItems(benchmark::State &state)
     w.reset();
     const std::vector<std::size_t> indexes = w.spreadIndexes();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(w.edit().removeItemsWithUndo(indexes, QStringLiteral("Remove"), true));
+        benchmark::DoNotOptimize(
+            w.edit().context().removeItemsWithUndo(indexes, QStringLiteral("Remove"), true));
         state.PauseTiming();
         w.undo.undo();
         w.undo.removeAllActions();
@@ -135,7 +139,7 @@ void BM_RestoreItems(benchmark::State &state)
     const std::vector<std::size_t> indexes = w.spreadIndexes();
     for (auto _ : state) {
         state.PauseTiming();
-        w.edit().removeItemsWithUndo(indexes, QStringLiteral("Remove"), true);
+        w.edit().context().removeItemsWithUndo(indexes, QStringLiteral("Remove"), true);
         w.settle();
         state.ResumeTiming();
         w.undo.undo();
@@ -192,8 +196,9 @@ void renameSet(benchmark::State &state, bool allLists, bool byText = false, bool
     bool there = false;
     for (auto _ : state) {
         // Renamed back and forth, so every run moves the whole tree.
-        w.edit().applyCatalogSetPathChange(there ? QStringLiteral("Voyages") : QStringLiteral("Trips"),
-                                           there ? QStringLiteral("Trips") : QStringLiteral("Voyages"));
+        w.edit().sets().applyCatalogSetPathChange(there ? QStringLiteral("Voyages") : QStringLiteral("Trips"),
+                                                  there ? QStringLiteral("Trips")
+                                                        : QStringLiteral("Voyages"));
         there = !there;
         state.PauseTiming();
         w.settle();
@@ -228,7 +233,7 @@ void deleteSet(benchmark::State &state, bool allLists, bool oneCore = false)
         state.PauseTiming();
         w.reset();
         state.ResumeTiming();
-        w.edit().deleteCatalogSet(QStringLiteral("Trips"));
+        w.edit().sets().deleteCatalogSet(QStringLiteral("Trips"));
         w.alerts->answer(alertFirstButtonReturn);
     }
     buildAllLists(w, false);
@@ -261,7 +266,7 @@ void saveResults(benchmark::State &state, bool allLists, bool nodes = false, boo
     setSpreadsItemWorkOverCores(!oneCore);
     w.reset();
     for (auto _ : state) {
-        w.edit().saveResultsAsCatalogSet();
+        w.edit().smartSets().saveResultsAsCatalogSet();
         w.alerts->answer(alertFirstButtonReturn, QStringLiteral("Frozen|All"));
         state.PauseTiming();
         w.undo.undo();

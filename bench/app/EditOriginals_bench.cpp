@@ -9,6 +9,7 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogEditFolders.h"
 #include "editing/MetadataExtraction.h"
 #include "editing/OriginalFileCommands.h"
 #include "shell/MainWindowControllers.h"
@@ -150,7 +151,7 @@ void BM_CanPasteItemsIntoFolder(benchmark::State &state)
     for (auto _ : state) {
         std::size_t enabled = 0;
         for (std::size_t call = 0; call < originalCount; ++call)
-            enabled += controllers.edit().canPasteItemsIntoFolder();
+            enabled += controllers.edit().folders().canPasteItemsIntoFolder();
         benchmark::DoNotOptimize(enabled);
     }
 }

@@ -12,6 +12,7 @@
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "editing/EditContext.h"
 #include "editing/FolderFileCommands.h"
 #include "editing/LocalItemWrites.h"
 #include "items/FolderPaths.h"
@@ -87,7 +88,7 @@ void BM_RenameFolder(benchmark::State &state)
     const QString journeys = w.at(QStringLiteral("Journeys"));
     bool renamed = false;
     for (auto _ : state) {
-        FolderFileCommands::renameFolderTo(w.edit(), renamed ? journeys : trips,
+        FolderFileCommands::renameFolderTo(w.edit().context(), renamed ? journeys : trips,
                                            renamed ? QStringLiteral("Trips") : QStringLiteral("Journeys"));
         renamed = !renamed;
         state.PauseTiming();
@@ -157,7 +158,7 @@ void BM_MoveFiles(benchmark::State &state)
     w.install(std::move(items), {source, target});
     bool moved = false;
     for (auto _ : state) {
-        if (!FolderFileCommands::moveFilesToFolder(w.edit(), ids, moved ? source : target))
+        if (!FolderFileCommands::moveFilesToFolder(w.edit().context(), ids, moved ? source : target))
             state.SkipWithError("nothing moved");
         moved = !moved;
         state.PauseTiming();

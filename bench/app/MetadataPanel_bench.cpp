@@ -10,6 +10,7 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogEditFields.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "items/BrowserItemMetadata.h"
 #include "metadata/MetadataPanelFoldState.h"
@@ -421,7 +422,7 @@ struct EditWindow {
         CatalogEditController &edit = controllers.edit();
         MetadataRegionOperations operations;
         operations.setKeywords = [&edit](const QStringList &list, const QString &) {
-            edit.setKeywords(list);
+            edit.fields().setKeywords(list);
         };
         std::unique_ptr<MetadataPanelHost> host;
         if (path == EditPath::typedIntoPanel) {
@@ -476,7 +477,7 @@ void BM_KeystrokeEditOfTenThousandSelected(benchmark::State &state)
             text = typing ? text + QLatin1Char('x') : text.chopped(1);
             const QStringList list = MetadataPanelRules::normalizedTokens(text);
             if (path == EditPath::editAlone) {
-                edit.setKeywords(list);
+                edit.fields().setKeywords(list);
             } else {
                 window.region->callbacks().onKeywordsChange(list);
                 window.region->evaluateNow();

@@ -11,6 +11,7 @@
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "editing/EditContext.h"
 #include "editing/LocalItemWrites.h"
 #include "editing/ProvenanceEdits.h"
 #include "metadata/C2PAOriginalChecks.h"
@@ -113,7 +114,8 @@ void BM_ImportProvenance(benchmark::State &state)
     catalog.controllers.browser().sessionItems().setParallelSearchTextMinimum(std::size_t(state.range(2)));
     const Uuid sessionID = catalog.session().id();
     for (auto _ : state) {
-        const std::int64_t changed = importProvenance(catalog.controllers.edit(), catalog.results, sessionID);
+        const std::int64_t changed =
+            importProvenance(catalog.controllers.edit().context(), catalog.results, sessionID);
         if (changed != resultCount)
             state.SkipWithError("not every result applied");
         state.PauseTiming();

@@ -10,7 +10,9 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogEditFields.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "editing/EditContext.h"
 #include "editing/LocalItemWrites.h"
 #include "grid/BrowserRowContentViews.h"
 #include "platform/UndoManager.h"
@@ -120,7 +122,7 @@ void BM_SetRating(benchmark::State &state)
     std::int64_t rating = 1;
     for (auto _ : state) {
         rating = rating % 5 + 1;
-        window.edit().setRating(int(rating));
+        window.edit().fields().setRating(int(rating));
         window.paint();
         state.PauseTiming();
         window.undo.removeAllActions();
@@ -133,7 +135,7 @@ void BM_SetRating(benchmark::State &state)
         window.undo.removeAllActions();
         window.settle();
         const std::int64_t residentBefore = residentBytes();
-        window.edit().setRating(int(rating % 5 + 1));
+        window.edit().fields().setRating(int(rating % 5 + 1));
         window.settle();
         const std::int64_t residentAfter = residentBytes();
         const std::size_t heapWithStep = ::mallinfo2().uordblks;
@@ -154,7 +156,7 @@ void undoOrRedo(benchmark::State &state, bool redo)
         state.PauseTiming();
         window.undo.removeAllActions();
         rating = rating % 5 + 1;
-        window.edit().setRating(int(rating));
+        window.edit().fields().setRating(int(rating));
         if (redo)
             window.undo.undo();
         window.settle();

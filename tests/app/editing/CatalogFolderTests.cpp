@@ -59,7 +59,7 @@ protected:
         QStringList paths;
         for (const QString &relative : relatives)
             paths.push_back(at(relative));
-        window.edit().addCatalogFolderLibraryURLs(paths);
+        window.edit().context().addCatalogFolderLibraryURLs(paths);
     }
     bool listed(const QString &relative) { return window.session().catalogFolderLibrary().contains(at(relative)); }
     void answer(int button, const QString &typed)
@@ -74,7 +74,7 @@ protected:
     }
     void newFolder(const QString &typed)
     {
-        Folders::createFolder(window.edit(), root());
+        Folders::createFolder(window.edit().context(), root());
         answer(0, typed);
     }
 
@@ -88,7 +88,7 @@ TEST_F(CatalogFolders, NewFolderTakesAFreeNameAndRefusesNamesThatAreNoName)
 {
     QDir().mkpath(at(QStringLiteral("untitled folder")));
     touch(at(QStringLiteral("untitled folder 2")));
-    Folders::createFolder(window.edit(), root());
+    Folders::createFolder(window.edit().context(), root());
     ASSERT_EQ(alerts->shown.size(), 1u);
     const AlertContent &prompt = alerts->shown[0].content;
     EXPECT_EQ(prompt.messageText, QStringLiteral("New Folder"));
@@ -127,7 +127,7 @@ TEST_F(CatalogFolders, NewFolderTakesAFreeNameAndRefusesNamesThatAreNoName)
     EXPECT_TRUE(QFileInfo(at(QString(255, u'x'))).isDir()) << "255 bytes is the limit, not over it";
 
     // Outside the catalog's and the granted folders nothing is made.
-    Folders::createFolder(window.edit(), temporary.path());
+    Folders::createFolder(window.edit().context(), temporary.path());
     answer(0, QStringLiteral("Elsewhere"));
     EXPECT_FALSE(QFileInfo::exists(temporary.filePath(QStringLiteral("Elsewhere"))));
 }
@@ -171,7 +171,7 @@ TEST_F(CatalogFolders, RemoveFolderFromCatalogIsOneUndoStepForItemsAndEntries)
     addItems({"Trip/a.jpg", "Trip/Day/b.jpg", "Other/c.jpg"});
     list({QStringLiteral("Trip"), QStringLiteral("Trip/Day"), QStringLiteral("Other")});
     const QStringList library = window.session().catalogFolderLibrary();
-    Folders::removeFolderFromCatalog(window.edit(), at(QStringLiteral("Trip")));
+    Folders::removeFolderFromCatalog(window.edit().context(), at(QStringLiteral("Trip")));
     EXPECT_EQ(alerts->shown.back().content.messageText, QStringLiteral("Remove \"Trip\" from Catalog?"));
     EXPECT_EQ(alerts->shown.back().content.informativeText,
               QStringLiteral("This removes 2 catalog items in this folder and its subfolders. Original files stay "
@@ -193,7 +193,7 @@ TEST_F(CatalogFolders, AFolderGoesToTheTrashWithItsItemsAndComesBack)
 {
     addItems({"Trip/a.jpg", "Trip/b.jpg", "Trip/Day/c.jpg", "trip/d.jpg"});
     list({QStringLiteral("Trip"), QStringLiteral("Trip/Day"), QStringLiteral("trip")});
-    Folders::moveFolderToTrash(window.edit(), at(QStringLiteral("Trip")));
+    Folders::moveFolderToTrash(window.edit().context(), at(QStringLiteral("Trip")));
     const AlertContent &alert = alerts->shown.back().content;
     EXPECT_EQ(alert.style, AlertStyle::critical);
     EXPECT_EQ(alert.messageText, QStringLiteral("Move \"Trip\" to Trash?"));
@@ -236,7 +236,7 @@ TEST_F(CatalogFolders, UndoRefusesAnEmptiedTrashAndAnotherFolderUnderTheSameTras
 {
     QDir().mkpath(at(QStringLiteral("Empty")));
     list({QStringLiteral("Empty")});
-    Folders::moveFolderToTrash(window.edit(), at(QStringLiteral("Empty")));
+    Folders::moveFolderToTrash(window.edit().context(), at(QStringLiteral("Empty")));
     EXPECT_EQ(alerts->shown.back().content.style, AlertStyle::warning);
     EXPECT_EQ(alerts->shown.back().content.messageText, QStringLiteral("Delete the empty folder \"Empty\"?"));
     EXPECT_EQ(alerts->shown.back().content.buttonTitles.front(), QStringLiteral("Delete Folder"));
@@ -251,7 +251,7 @@ TEST_F(CatalogFolders, UndoRefusesAnEmptiedTrashAndAnotherFolderUnderTheSameTras
 
     // Another folder takes the trashed one's name in the Trash: it is never brought out.
     QDir().mkpath(at(QStringLiteral("Empty")));
-    Folders::moveFolderToTrash(window.edit(), at(QStringLiteral("Empty")));
+    Folders::moveFolderToTrash(window.edit().context(), at(QStringLiteral("Empty")));
     answer();
     // The Trash still holds the first one's record, so this one went under a name of its own.
     const QStringList trashed = QDir(inTrash(QString())).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -277,7 +277,7 @@ TEST_F(CatalogFolders, EmptinessAndRefusals)
     EXPECT_FALSE(Folders::isFolderEmptyOnDisk(at(QStringLiteral("Missing")))) << "a failed listing is not empty";
 
     // A hidden-only folder gets the warning that names its contents, with 0 items.
-    Folders::moveFolderToTrash(window.edit(), at(QStringLiteral("Hidden")));
+    Folders::moveFolderToTrash(window.edit().context(), at(QStringLiteral("Hidden")));
     EXPECT_EQ(alerts->shown.back().content.style, AlertStyle::critical);
     EXPECT_TRUE(alerts->shown.back().content.informativeText.contains(QStringLiteral("removes 0 catalog items")));
     answer(1);
@@ -287,14 +287,14 @@ TEST_F(CatalogFolders, EmptinessAndRefusals)
     QDir().mkpath(at(QStringLiteral("Library/Main.pondlark")));
     window.session().setSavedCatalogURL(QUrl::fromLocalFile(at(QStringLiteral("Library/Main.pondlark"))));
     const std::size_t shown = alerts->shown.size();
-    Folders::moveFolderToTrash(window.edit(), at(QStringLiteral("Library")));
+    Folders::moveFolderToTrash(window.edit().context(), at(QStringLiteral("Library")));
     EXPECT_EQ(window.statusText(), QStringLiteral("\"Library\" holds the open catalog; it was not moved to Trash"));
     EXPECT_EQ(alerts->shown.size(), shown);
     EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("Library/Main.pondlark"))));
 
     // Outside every catalog and granted folder.
     QDir().mkpath(temporary.filePath(QStringLiteral("elsewhere")));
-    Folders::moveFolderToTrash(window.edit(), temporary.filePath(QStringLiteral("elsewhere")));
+    Folders::moveFolderToTrash(window.edit().context(), temporary.filePath(QStringLiteral("elsewhere")));
     EXPECT_EQ(window.statusText(),
               QStringLiteral("\"elsewhere\" is not inside a catalog folder; nothing was changed on disk"));
     EXPECT_TRUE(QFileInfo::exists(temporary.filePath(QStringLiteral("elsewhere"))));

@@ -51,7 +51,7 @@ protected:
 
 TEST_F(CatalogSetCommands, NewSetsAreNormalisedWithTheirParentsAndSelected)
 {
-    window.edit().newCatalogSet(std::nullopt);
+    window.edit().sets().newCatalogSet(std::nullopt);
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].content.messageText, QStringLiteral("New Catalog Set"));
     EXPECT_EQ(alerts->shown[0].content.textField->placeholder, QStringLiteral("Catalog Set"));
@@ -61,7 +61,7 @@ TEST_F(CatalogSetCommands, NewSetsAreNormalisedWithTheirParentsAndSelected)
     EXPECT_EQ(window.browser().filters().activeSidebarFacet(), setFacet(QStringLiteral("Modern|Architecture")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Created catalog set Modern|Architecture"));
 
-    window.edit().newCatalogSet(QStringLiteral(" Trips "));
+    window.edit().sets().newCatalogSet(QStringLiteral(" Trips "));
     EXPECT_EQ(alerts->shown.back().content.informativeText,
               QStringLiteral("Enter a child name for Trips. Use | to create deeper nested sets."));
     answer(0, QStringLiteral("Italy|Rome"));
@@ -69,12 +69,13 @@ TEST_F(CatalogSetCommands, NewSetsAreNormalisedWithTheirParentsAndSelected)
     EXPECT_TRUE(window.session().catalogSetLibrary().contains(QStringLiteral("Trips|Italy|Rome")));
 
     const QStringList before = window.session().catalogSetLibrary();
-    window.edit().newCatalogSet(QStringLiteral("|")); // a parent without a normal form: the top-level form
+    // A parent without a normal form: the top-level form.
+    window.edit().sets().newCatalogSet(QStringLiteral("|"));
     EXPECT_EQ(alerts->shown.back().content.messageText, QStringLiteral("New Catalog Set"));
     answer(0, QStringLiteral(" | "));
     EXPECT_EQ(window.statusText(), QStringLiteral("Enter a catalog set name"));
     window.setStatus(QStringLiteral("before"));
-    window.edit().newCatalogSet(std::nullopt);
+    window.edit().sets().newCatalogSet(std::nullopt);
     answer(1, QStringLiteral("Ignored"));
     EXPECT_EQ(window.statusText(), QStringLiteral("before")) << "Cancel reports nothing";
     EXPECT_EQ(window.session().catalogSetLibrary(), before);
@@ -91,7 +92,7 @@ TEST_F(CatalogSetCommands, RenameCarriesNestedSetsManualOrderAndFacets)
     window.browser().filters().setExcludedSidebarFacets({setFacet(QStringLiteral("A"))});
     const auto untouched = window.item(2);
 
-    window.edit().renameCatalogSet(QStringLiteral("A"));
+    window.edit().sets().renameCatalogSet(QStringLiteral("A"));
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].content.textField->text, QStringLiteral("A")) << "the field starts with the leaf";
     answer(0, QStringLiteral("X"));
@@ -134,7 +135,8 @@ TEST_F(CatalogSetCommands, RenameGivesCopiesSharingOneStorageWhatItGivesSeparate
         const QString keep = QStringLiteral("Keep");
         for (const Round &round : {Round{"A", "X", {keep, QStringLiteral("X|B")}, {keep, QStringLiteral("X|C")}},
                                    Round{"X", "A", {QStringLiteral("A|B"), keep}, {QStringLiteral("A|C"), keep}}}) {
-            window.edit().applyCatalogSetPathChange(QString::fromUtf8(round.from), QString::fromUtf8(round.to));
+            window.edit().sets().applyCatalogSetPathChange(QString::fromUtf8(round.from),
+                                                           QString::fromUtf8(round.to));
             const QString root = QString::fromUtf8(round.to);
             for (std::size_t index : {0u, 1u, 2u}) {
                 EXPECT_EQ(window.item(index).catalogSets, round.nested) << index << (byStorage ? " by storage" : "");
@@ -153,7 +155,7 @@ TEST_F(CatalogSetCommands, ABrowserShowingANestedSetFollowsTheRename)
     give(0, {QStringLiteral("A|B")});
     settle();
     window.browser().filters().setActiveSidebarFacet(setFacet(QStringLiteral("A|B")));
-    window.edit().applyCatalogSetPathChange(QStringLiteral("A"), QStringLiteral("X"));
+    window.edit().sets().applyCatalogSetPathChange(QStringLiteral("A"), QStringLiteral("X"));
     EXPECT_EQ(window.browser().filters().activeSidebarFacet(), setFacet(QStringLiteral("X|B")));
 }
 
@@ -179,7 +181,7 @@ TEST_F(CatalogSetCommands, RenameRefusalsChangeNothing)
         const std::vector<BrowserItem> items = window.items();
         const QStringList library = window.session().catalogSetLibrary();
         const std::size_t shown = alerts->shown.size();
-        window.edit().renameCatalogSet(c.path);
+        window.edit().sets().renameCatalogSet(c.path);
         if (alerts->shown.size() > shown)
             answer(0, c.typed);
         EXPECT_EQ(window.statusText(), c.status) << c.path.toStdString() << " to " << c.typed.toStdString();
@@ -189,7 +191,7 @@ TEST_F(CatalogSetCommands, RenameRefusalsChangeNothing)
 
     // A blank answer ends without a status.
     window.setStatus(QStringLiteral("before"));
-    window.edit().renameCatalogSet(QStringLiteral("A"));
+    window.edit().sets().renameCatalogSet(QStringLiteral("A"));
     answer(0, QStringLiteral(" | "));
     EXPECT_EQ(window.statusText(), QStringLiteral("before"));
 }
@@ -199,7 +201,7 @@ TEST_F(CatalogSetCommands, RenameOntoAPathInsideTheMovingTreeSucceeds)
     give(0, {QStringLiteral("A")});
     give(1, {QStringLiteral("A|C")});
     settle();
-    window.edit().renameCatalogSet(QStringLiteral("A"));
+    window.edit().sets().renameCatalogSet(QStringLiteral("A"));
     answer(0, QStringLiteral("C"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Renamed A to C"));
     EXPECT_EQ(window.item(1).catalogSets, QStringList{QStringLiteral("C|C")});
@@ -224,15 +226,15 @@ TEST_F(CatalogSetCommands, MovingPlacesASetUnderAnother)
              {QStringLiteral("A|B"), QStringLiteral("Nowhere"), QStringLiteral("Catalog set no longer exists")},
              {QStringLiteral("A|B"), QStringLiteral("D"), QStringLiteral("A catalog set already exists at D|B")},
          }) {
-        EXPECT_FALSE(window.edit().moveCatalogSet(c.path, c.destination));
+        EXPECT_FALSE(window.edit().sets().moveCatalogSet(c.path, c.destination));
         EXPECT_EQ(window.statusText(), c.status) << c.path.toStdString() << " onto " << c.destination.toStdString();
         EXPECT_EQ(window.item(0).catalogSets, QStringList{QStringLiteral("A|B")});
     }
     window.setStatus(QStringLiteral("before"));
-    EXPECT_FALSE(window.edit().moveCatalogSet(QStringLiteral(" | "), QStringLiteral("C")));
+    EXPECT_FALSE(window.edit().sets().moveCatalogSet(QStringLiteral(" | "), QStringLiteral("C")));
     EXPECT_EQ(window.statusText(), QStringLiteral("before"));
 
-    EXPECT_TRUE(window.edit().moveCatalogSet(QStringLiteral("A|B"), QStringLiteral("C")));
+    EXPECT_TRUE(window.edit().sets().moveCatalogSet(QStringLiteral("A|B"), QStringLiteral("C")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Moved A|B to C|B"));
     EXPECT_EQ(window.item(0).catalogSets, QStringList{QStringLiteral("C|B")});
     EXPECT_EQ(window.item(0).catalogSetSortIndexes.at(QStringLiteral("C|B")), 2);
@@ -249,7 +251,7 @@ TEST_F(CatalogSetCommands, DeleteCountsAndRemovesTheTreeFromEveryItem)
     window.browser().filters().setActiveSidebarFacet(setFacet(QStringLiteral("A|B")));
     window.browser().filters().setExcludedSidebarFacets({setFacet(QStringLiteral("a")), setFacet(QStringLiteral("AB"))});
 
-    window.edit().deleteCatalogSet(QStringLiteral("A"));
+    window.edit().sets().deleteCatalogSet(QStringLiteral("A"));
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].content.style, AlertStyle::warning);
     EXPECT_EQ(alerts->shown[0].content.informativeText,
@@ -274,7 +276,7 @@ TEST_F(CatalogSetCommands, DeletingALibraryOnlySetChangesNoItemButCallsTheHook)
     list({QStringLiteral("Empty")});
     settle();
     const auto changes = window.revisions().second;
-    window.edit().deleteCatalogSet(QStringLiteral("empty"));
+    window.edit().sets().deleteCatalogSet(QStringLiteral("empty"));
     EXPECT_EQ(alerts->shown.back().content.informativeText,
               QStringLiteral("Delete empty?\nThis removes the set from 0 items and deletes 0 nested sets. "
                              "Files stay in the catalog."));
@@ -285,7 +287,7 @@ TEST_F(CatalogSetCommands, DeletingALibraryOnlySetChangesNoItemButCallsTheHook)
         EXPECT_FALSE(item.metadataModifiedAt.has_value());
 
     window.setStatus(QStringLiteral("before"));
-    window.edit().deleteCatalogSet(QStringLiteral("Keep"));
+    window.edit().sets().deleteCatalogSet(QStringLiteral("Keep"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Catalog set Keep no longer exists"));
 }
 
@@ -293,7 +295,7 @@ TEST_F(CatalogSetCommands, ACatalogReplacedUnderThePromptIsNotTouched)
 {
     give(0, {QStringLiteral("A")});
     settle();
-    window.edit().renameCatalogSet(QStringLiteral("A"));
+    window.edit().sets().renameCatalogSet(QStringLiteral("A"));
     window.controllers.document().resetToNewCatalog(QStringLiteral("New catalog"));
     answer(0, QStringLiteral("X"));
     EXPECT_EQ(window.statusText(), QStringLiteral("New catalog"));
@@ -311,7 +313,7 @@ TEST_F(CatalogSetCommands, AddingAppendsAfterThePositionsHeldInSessionOrder)
     const auto revision = window.revisions().first;
     // Given out of session order and with an unknown id, which is ignored.
     const QList<Uuid> ids{window.item(3).id, Uuid::random(), window.item(2).id, window.item(0).id};
-    EXPECT_EQ(window.edit().insertItemsIntoCatalogSet(ids, QStringLiteral(" set ")), 2)
+    EXPECT_EQ(window.edit().sets().insertItemsIntoCatalogSet(ids, QStringLiteral(" set ")), 2)
         << "the member (in other letter case) stays where it is";
     EXPECT_EQ(window.revisions().first, revision + 1) << "one write of the items";
     EXPECT_EQ(window.item(0).catalogSetSortIndexes.at(QStringLiteral("Set")), 0);
@@ -324,7 +326,7 @@ TEST_F(CatalogSetCommands, AddingAppendsAfterThePositionsHeldInSessionOrder)
     EXPECT_EQ(window.statusText(), QStringLiteral("Added 2 items to set"));
 
     give(1, {QStringLiteral("Item 2"), QStringLiteral("Item 10")});
-    window.edit().insertItemsIntoCatalogSet({window.item(1).id}, QStringLiteral("Item 1"));
+    window.edit().sets().insertItemsIntoCatalogSet({window.item(1).id}, QStringLiteral("Item 1"));
     EXPECT_EQ(window.item(1).catalogSets,
               (QStringList{QStringLiteral("Item 1"), QStringLiteral("Item 2"), QStringLiteral("Item 10")}))
         << "numbers in natural order";
@@ -334,35 +336,36 @@ TEST_F(CatalogSetCommands, TheAddAndRemoveCommandsReportAsTheSidebarTookThem)
 {
     give(0, {QStringLiteral("Picks")});
     window.select({0, 1});
-    window.edit().addSelectionToCatalogSet(QStringLiteral("Picks"));
+    window.edit().sets().addSelectionToCatalogSet(QStringLiteral("Picks"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Added 2 items to Picks")) << "the whole selection is counted";
-    window.edit().addSelectionToCatalogSet(QStringLiteral("Picks"));
+    window.edit().sets().addSelectionToCatalogSet(QStringLiteral("Picks"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Selected items are already in Picks"));
-    window.edit().addItemsToCatalogSet({window.item(0).id}, QStringLiteral("Picks"));
+    window.edit().sets().addItemsToCatalogSet({window.item(0).id}, QStringLiteral("Picks"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Item is already in Picks"));
-    window.edit().addItemsToCatalogSet({}, QStringLiteral("Picks"));
+    window.edit().sets().addItemsToCatalogSet({}, QStringLiteral("Picks"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Select items before adding to a catalog set"));
 
     window.select({});
-    window.edit().addSelectionToCatalogSet(QStringLiteral("New|Child"));
+    window.edit().sets().addSelectionToCatalogSet(QStringLiteral("New|Child"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Select items before adding to a catalog set"));
     EXPECT_TRUE(window.session().catalogSetLibrary().contains(QStringLiteral("New|Child")))
         << "the path is listed all the same";
-    window.edit().removeSelectionFromCatalogSet(QStringLiteral("Picks"));
+    window.edit().sets().removeSelectionFromCatalogSet(QStringLiteral("Picks"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Select items before removing from a catalog set"));
 
     window.select({0, 1});
-    window.edit().removeSelectionFromCatalogSet(QStringLiteral("Picks"));
+    window.edit().sets().removeSelectionFromCatalogSet(QStringLiteral("Picks"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Removed 2 items from Picks"));
     EXPECT_TRUE(window.item(0).catalogSets.isEmpty());
     EXPECT_TRUE(window.item(1).catalogSetSortIndexes.empty());
-    window.edit().removeSelectionFromCatalogSet(QStringLiteral("Picks"));
+    window.edit().sets().removeSelectionFromCatalogSet(QStringLiteral("Picks"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Selected items were not in Picks"));
 
     // Listed in another letter case, the item leaves the set; its position goes only with the key
     // spelled as the normalised path.
     give(2, {QStringLiteral("trips|italy")}, {{QStringLiteral("trips|italy"), 3}});
-    EXPECT_EQ(window.edit().removeItemsFromView({window.item(2).id}, QStringLiteral(" Trips | Italy ")), 1);
+    EXPECT_EQ(
+        window.edit().sets().removeItemsFromView({window.item(2).id}, QStringLiteral(" Trips | Italy ")), 1);
     EXPECT_TRUE(window.item(2).catalogSets.isEmpty());
     EXPECT_TRUE(window.item(2).catalogSetSortIndexes.contains(QStringLiteral("trips|italy")));
     EXPECT_FALSE(window.undo.canUndo());

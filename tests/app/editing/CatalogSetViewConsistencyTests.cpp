@@ -113,36 +113,46 @@ TEST_P(CatalogSetViews, ListsAndSearchesMatchAFullBuild)
 }
 
 const SetChange changes[] = {
-    {"rename", [](EditFixture &w, RecordingAlerts &alerts) {
-         w.edit().renameCatalogSet(QStringLiteral("Trips"));
+    {"rename",
+     [](EditFixture &w, RecordingAlerts &alerts) {
+         w.edit().sets().renameCatalogSet(QStringLiteral("Trips"));
          alerts->answer(alertFirstButtonReturn, QStringLiteral("Voyages"));
      }},
-    {"rename a nested set", [](EditFixture &w, RecordingAlerts &alerts) {
-         w.edit().renameCatalogSet(QStringLiteral("Trips|Italy"));
+    {"rename a nested set",
+     [](EditFixture &w, RecordingAlerts &alerts) {
+         w.edit().sets().renameCatalogSet(QStringLiteral("Trips|Italy"));
          alerts->answer(alertFirstButtonReturn, QStringLiteral("Roma"));
      }},
-    {"move", [](EditFixture &w, RecordingAlerts &) {
-         ASSERT_TRUE(w.edit().moveCatalogSet(QStringLiteral("Trips|Italy"), QStringLiteral("Keep")));
+    {"move",
+     [](EditFixture &w, RecordingAlerts &) {
+         ASSERT_TRUE(w.edit().sets().moveCatalogSet(QStringLiteral("Trips|Italy"), QStringLiteral("Keep")));
      }},
-    {"delete", [](EditFixture &w, RecordingAlerts &alerts) {
-         w.edit().deleteCatalogSet(QStringLiteral("Trips"));
+    {"delete",
+     [](EditFixture &w, RecordingAlerts &alerts) {
+         w.edit().sets().deleteCatalogSet(QStringLiteral("Trips"));
          alerts->answer(alertFirstButtonReturn);
      }},
-    {"join", [](EditFixture &w, RecordingAlerts &) {
-         EXPECT_EQ(w.edit().insertItemsIntoCatalogSet(w.idsOf({2, 3}), QStringLiteral("Trips|Spain")), 2);
+    {"join",
+     [](EditFixture &w, RecordingAlerts &) {
+         EXPECT_EQ(w.edit().sets().insertItemsIntoCatalogSet(w.idsOf({2, 3}), QStringLiteral("Trips|Spain")),
+                   2);
      }},
-    {"leave", [](EditFixture &w, RecordingAlerts &) {
-         EXPECT_EQ(w.edit().removeItemsFromView(w.idsOf({0, 1}), QStringLiteral("Trips|Italy")), 2);
+    {"leave",
+     [](EditFixture &w, RecordingAlerts &) {
+         EXPECT_EQ(w.edit().sets().removeItemsFromView(w.idsOf({0, 1}), QStringLiteral("Trips|Italy")), 2);
      }},
-    {"rename, then join before the lists are built", [](EditFixture &w, RecordingAlerts &alerts) {
-         w.edit().renameCatalogSet(QStringLiteral("Trips"));
+    {"rename, then join before the lists are built",
+     [](EditFixture &w, RecordingAlerts &alerts) {
+         w.edit().sets().renameCatalogSet(QStringLiteral("Trips"));
          alerts->answer(alertFirstButtonReturn, QStringLiteral("Voyages"));
-         w.edit().insertItemsIntoCatalogSet(w.idsOf({3}), QStringLiteral("Voyages|Italy"));
+         w.edit().sets().insertItemsIntoCatalogSet(w.idsOf({3}), QStringLiteral("Voyages|Italy"));
      }},
-    {"save results, undo, redo", [](EditFixture &w, RecordingAlerts &) {
+    {"save results, undo, redo",
+     [](EditFixture &w, RecordingAlerts &) {
          const auto shown = std::make_shared<const DistinctItemIDs>(std::vector<Uuid>{w.item(4).id, w.item(1).id});
-         w.edit().applySavedResultsSet(QStringLiteral("Frozen|All"), shown,
-                                       {QStringLiteral("Frozen"), QStringLiteral("Frozen|All")}, true, w.session().id());
+         w.edit().smartSets().applySavedResultsSet(QStringLiteral("Frozen|All"), shown,
+                                                   {QStringLiteral("Frozen"), QStringLiteral("Frozen|All")},
+                                                   true, w.session().id());
          expectSameAsAFreshWindow(w, "saved");
          w.undo.undo();
          expectSameAsAFreshWindow(w, "undone");

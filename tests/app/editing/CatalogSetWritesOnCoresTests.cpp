@@ -63,9 +63,9 @@ Outcome runCommands(bool spread)
     };
     settle();
     Outcome outcome;
-    window.edit().applyCatalogSetPathChange(QStringLiteral("Trips"), QStringLiteral("Voyages"));
+    window.edit().sets().applyCatalogSetPathChange(QStringLiteral("Trips"), QStringLiteral("Voyages"));
     settle();
-    window.edit().deleteCatalogSet(QStringLiteral("Voyages|Italy 1"));
+    window.edit().sets().deleteCatalogSet(QStringLiteral("Voyages|Italy 1"));
     if (!alerts->shown.empty())
         outcome.deletePrompt = alerts->shown.back().content.informativeText;
     alerts->answer(alertFirstButtonReturn);

@@ -28,8 +28,8 @@ protected:
 
     void SetUp() override
     {
-        window.edit().isCommunityForensicsModelAvailable = [] { return true; };
-        window.edit().loadCommunityForensicsDetector = [this] {
+        window.edit().aiOriginEstimate().isCommunityForensicsModelAvailable = [] { return true; };
+        window.edit().aiOriginEstimate().loadCommunityForensicsDetector = [this] {
             return std::optional<CommunityForensicsDetector>(
                 CommunityForensicsDetector([this](const std::vector<float> &) {
                     ++predictions;
@@ -70,8 +70,9 @@ protected:
 
     void estimate()
     {
-        window.edit().runCommunityForensicsEstimate();
-        ASSERT_TRUE(testing::waitUntil([&] { return !window.edit().communityForensicsTask(); }));
+        window.edit().aiOriginEstimate().runCommunityForensicsEstimate();
+        ASSERT_TRUE(
+            testing::waitUntil([&] { return !window.edit().aiOriginEstimate().communityForensicsTask(); }));
     }
 
     bool isWorking() { return window.controllers.status().isWorking(); }
@@ -80,13 +81,13 @@ protected:
 TEST_F(CommunityForensicsEstimateTest, WithoutTheModelOnlyItsTextIsShown)
 {
     catalogOf({image(QStringLiteral("a.png"))});
-    window.edit().isCommunityForensicsModelAvailable = [] { return false; };
-    EXPECT_FALSE(window.edit().canEstimateAIOrigin());
-    window.edit().runCommunityForensicsEstimate();
+    window.edit().aiOriginEstimate().isCommunityForensicsModelAvailable = [] { return false; };
+    EXPECT_FALSE(window.edit().aiOriginEstimate().canEstimateAIOrigin());
+    window.edit().aiOriginEstimate().runCommunityForensicsEstimate();
     EXPECT_EQ(window.statusText(),
               QStringLiteral("The optional Community Forensics model is not installed in this build."));
     EXPECT_FALSE(isWorking());
-    EXPECT_FALSE(window.edit().communityForensicsTask());
+    EXPECT_FALSE(window.edit().aiOriginEstimate().communityForensicsTask());
 }
 
 TEST_F(CommunityForensicsEstimateTest, TheSameBytesAreCachedAndUndoRestoresEveryTarget)
@@ -172,24 +173,25 @@ TEST_F(CommunityForensicsEstimateTest, AReplacedCatalogOrACancelReceivesNothing)
     duringPrediction = [gate] { gate->wait(); };
     const QString path = image(QStringLiteral("a.png"));
     catalogOf({path});
-    window.edit().runCommunityForensicsEstimate();
+    window.edit().aiOriginEstimate().runCommunityForensicsEstimate();
     EXPECT_TRUE(isWorking());
     EXPECT_EQ(window.controllers.status().workActivityName(), QStringLiteral("the AI origin estimate"));
-    EXPECT_FALSE(window.edit().canEstimateAIOrigin());
+    EXPECT_FALSE(window.edit().aiOriginEstimate().canEstimateAIOrigin());
 
     auto other = std::make_shared<CatalogDocumentSession>();
     other->setItems({testing::itemAt(path)});
-    window.edit().session = other;
+    window.edit().context().setSession(other);
     gate->open();
-    ASSERT_TRUE(testing::waitUntil([&] { return !window.edit().communityForensicsTask(); }));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return !window.edit().aiOriginEstimate().communityForensicsTask(); }));
     EXPECT_FALSE(isWorking());
     EXPECT_EQ(window.statusText(), QStringLiteral("Community Forensics: 1 of 1\u2026"));
     EXPECT_FALSE(other->items()[0].metadata.has_value());
 
     auto second = std::make_shared<testing::Gate>();
     duringPrediction = [second] { second->wait(); };
-    window.edit().runCommunityForensicsEstimate();
-    window.edit().cancelCommunityForensicsEstimate();
+    window.edit().aiOriginEstimate().runCommunityForensicsEstimate();
+    window.edit().aiOriginEstimate().cancelCommunityForensicsEstimate();
     EXPECT_EQ(window.statusText(), QStringLiteral("Community Forensics estimate cancelled."));
     EXPECT_FALSE(isWorking());
     second->open();

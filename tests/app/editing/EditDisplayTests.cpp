@@ -57,8 +57,8 @@ TEST(EditDisplay, TheGridAndTheListShowTheEditAndItsUndoAtTheNextPaint)
     const Uuid id = window.item(2).id;
     window.select({2});
 
-    window.edit().setRating(4);
-    window.edit().rotateSelected(90);
+    window.edit().fields().setRating(4);
+    window.edit().orientation().rotateSelected(90);
     shown.paint();
     ASSERT_TRUE(shown.rows().collectionGrid());
     const BrowserItem *inGrid = shownItem(shown.rows().collectionGrid()->controller().state().itemsInput.items(), id);

@@ -110,7 +110,7 @@ protected:
     }
     void rename(const QString &relative, const QString &typed)
     {
-        Files::renameFolder(window.edit(), at(relative));
+        Files::renameFolder(window.edit().context(), at(relative));
         answer(0, typed);
     }
     QString lastAlertText() { return alerts->shown.empty() ? QString() : alerts->shown.back().content.informativeText; }
@@ -178,14 +178,14 @@ TEST_F(FolderFiles, RenameCarriesEveryPathBelowTheFolderAndUndoAndRedoMoveItBack
         metadata.sourcePath = item.fileURL->toLocalFile();
         item.metadata = metadata;
     });
-    window.edit().addCatalogFolderLibraryURLs({at("Trips"), at("Trips/Rome 3"), at("Trips 2024")});
+    window.edit().context().addCatalogFolderLibraryURLs({at("Trips"), at("Trips/Rome 3"), at("Trips 2024")});
     window.browser().filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::folder, at("Trips/Rome 3")));
     window.browser().filters().setExcludedSidebarFacets(
         {SidebarFacet::withText(SidebarFacet::Kind::folder, at("Trips/Rome 4")),
          SidebarFacet::withText(SidebarFacet::Kind::folder, at("Trips 2024"))});
     const auto revisions = window.revisions();
 
-    Files::renameFolder(window.edit(), at("Trips"));
+    Files::renameFolder(window.edit().context(), at("Trips"));
     ASSERT_EQ(alerts->shown.size(), 1u);
     const AlertContent &prompt = alerts->shown[0].content;
     EXPECT_EQ(prompt.messageText, QStringLiteral("Rename Folder"));
@@ -281,10 +281,10 @@ TEST_F(FolderFiles, RenameRefusalsChangeNothing)
     rename(QStringLiteral("Trips"), QStringLiteral("trips"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Renamed folder Trips to trips"));
 
-    Files::renameFolder(window.edit(), at("Gone"));
+    Files::renameFolder(window.edit().context(), at("Gone"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Folder no longer exists"));
     window.session().setSavedCatalogURL(QUrl::fromLocalFile(at("trips/Catalog.pondlark")));
-    Files::renameFolder(window.edit(), at("trips"));
+    Files::renameFolder(window.edit().context(), at("trips"));
     EXPECT_EQ(window.statusText(), QStringLiteral("\"trips\" holds the open catalog; it was not renamed"));
 }
 
@@ -316,7 +316,7 @@ TEST_F(FolderFiles, CopiesTakeFreeNamesAreImportedAndUndoTrashesThem)
     const Uuid missing = addItem(QStringLiteral("src/missing.jpg"), false);
     const QByteArray sidecar = read(at("src/photo.xmp"));
 
-    ASSERT_TRUE(Files::copyFilesToFolder(window.edit(), {photo, other, missing}, at("dest")));
+    ASSERT_TRUE(Files::copyFilesToFolder(window.edit().context(), {photo, other, missing}, at("dest")));
     ASSERT_TRUE(waitForStatus(QStringLiteral("Copied")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Copied 2 files into dest; failed 1"));
     EXPECT_EQ(read(at("dest/photo 2.jpg")), read(at("src/photo.jpg")));
@@ -362,29 +362,28 @@ TEST_F(FolderFiles, ACopyWithNothingToCopySaysSoAndStartsNoImport)
     const Uuid two = addItem(QStringLiteral("src/gone too.jpg"), false);
     QDir().mkpath(at("dest"));
     int imports = 0;
-    window.edit().importCopiedFileURLsHandler = [&](const QList<QUrl> &, CatalogEditController::ImportCompletion) {
-        ++imports;
-    };
-    EXPECT_FALSE(Files::copyFilesToFolder(window.edit(), {one}, at("dest")));
+    window.edit().context().setImportCopiedFileURLsHandler(
+        [&](const QList<QUrl> &, EditContext::ImportCompletion) { ++imports; });
+    EXPECT_FALSE(Files::copyFilesToFolder(window.edit().context(), {one}, at("dest")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Could not copy selected file"));
-    EXPECT_FALSE(Files::copyFilesToFolder(window.edit(), {one, two}, at("dest")));
+    EXPECT_FALSE(Files::copyFilesToFolder(window.edit().context(), {one, two}, at("dest")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Could not copy selected files"));
-    EXPECT_FALSE(Files::copyFilesToFolder(window.edit(), {one}, at("nowhere")));
+    EXPECT_FALSE(Files::copyFilesToFolder(window.edit().context(), {one}, at("nowhere")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Folder no longer exists"));
     EXPECT_EQ(imports, 0);
 
     // Paste needs a folder facet, then identifiers on the clipboard.
     window.browser().filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
-    window.edit().pasteItemsIntoFolder();
+    window.edit().folders().pasteItemsIntoFolder();
     EXPECT_EQ(window.statusText(), QStringLiteral("Select a folder before pasting items"));
     QGuiApplication::clipboard()->setMimeData(new QMimeData);
     window.browser().filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::folder, at("dest")));
-    window.edit().pasteItemsIntoFolder();
+    window.edit().folders().pasteItemsIntoFolder();
     EXPECT_EQ(window.statusText(), QStringLiteral("Copy images before pasting into a folder"));
     auto *mime = new QMimeData;
     mime->setData(itemIDsMimeType(), itemIDsPasteboardData({one}));
     QGuiApplication::clipboard()->setMimeData(mime);
-    window.edit().pasteItemsIntoFolder();
+    window.edit().folders().pasteItemsIntoFolder();
     EXPECT_EQ(window.statusText(), QStringLiteral("Could not copy selected file"));
 }
 
@@ -392,13 +391,14 @@ TEST_F(FolderFiles, AnImportThatReportsAfterTheCatalogWasReplacedTouchesNothing)
 {
     const Uuid photo = addItem(QStringLiteral("src/photo.jpg"));
     QDir().mkpath(at("dest"));
-    CatalogEditController::ImportCompletion completion;
+    EditContext::ImportCompletion completion;
     QList<QUrl> handed;
-    window.edit().importCopiedFileURLsHandler = [&](const QList<QUrl> &urls, CatalogEditController::ImportCompletion done) {
-        handed = urls;
-        completion = std::move(done);
-    };
-    ASSERT_TRUE(Files::copyFilesToFolder(window.edit(), {photo}, at("dest")));
+    window.edit().context().setImportCopiedFileURLsHandler(
+        [&](const QList<QUrl> &urls, EditContext::ImportCompletion done) {
+            handed = urls;
+            completion = std::move(done);
+        });
+    ASSERT_TRUE(Files::copyFilesToFolder(window.edit().context(), {photo}, at("dest")));
     ASSERT_EQ(handed, QList<QUrl>{QUrl::fromLocalFile(at("dest/photo.jpg"))});
 
     window.controllers.document().resetToNewCatalog(QStringLiteral("Other"));
@@ -422,7 +422,7 @@ TEST_F(FolderFiles, MovesTakeFreeNamesTheItemsFollowAndUndoGoesBackLastFirst)
     const Uuid there = addItem(QStringLiteral("dest/there.jpg"));
     const Uuid missing = addItem(QStringLiteral("src/missing.jpg"), false);
 
-    ASSERT_TRUE(Files::moveFilesToFolder(window.edit(), {photo, there, missing}, at("dest")));
+    ASSERT_TRUE(Files::moveFilesToFolder(window.edit().context(), {photo, there, missing}, at("dest")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Moved 1 file to dest; skipped 2"));
     const BrowserItem &moved = itemWith(photo);
     EXPECT_EQ(moved.fileURL->toLocalFile(), at("dest/photo 2.jpg"));
@@ -435,7 +435,7 @@ TEST_F(FolderFiles, MovesTakeFreeNamesTheItemsFollowAndUndoGoesBackLastFirst)
     EXPECT_TRUE(window.session().catalogFolderLibrary().contains(at("src"))) << "the emptied source stays listed";
     EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Move File"));
 
-    EXPECT_FALSE(Files::moveFilesToFolder(window.edit(), {there}, at("dest")));
+    EXPECT_FALSE(Files::moveFilesToFolder(window.edit().context(), {there}, at("dest")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Selected file already in that folder"));
 
     window.undo.undo();
@@ -458,7 +458,7 @@ TEST_F(FolderFiles, UndoOfMovesSkipsTheGoneAndNeverOverwrites)
     write(at("src/a.xmp"));
     write(at("dest/a.xmp"), "theirs");
     window.changeWithoutUndo(0, [&](BrowserItem &item) { item.sidecarPath = at("src/a.xmp"); });
-    ASSERT_TRUE(Files::moveFilesToFolder(window.edit(), {a, b, c}, at("dest")));
+    ASSERT_TRUE(Files::moveFilesToFolder(window.edit().context(), {a, b, c}, at("dest")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Moved 3 files to dest"));
     EXPECT_EQ(*itemWith(a).sidecarPath, at("src/a.xmp"));
     EXPECT_EQ(read(at("dest/a.xmp")), QByteArray("theirs"));

@@ -39,7 +39,7 @@ class ItemClipboard : public ::testing::Test {
 protected:
     void SetUp() override { QGuiApplication::clipboard()->clear(); }
 
-    ItemClipboardCommands &commands() { return window.edit().itemClipboard(); }
+    ItemClipboardCommands &commands() { return window.edit().clipboard(); }
     const QMimeData *clipboardData() { return QGuiApplication::clipboard()->mimeData(); }
 
     void copyImagesAndWait(const QList<Uuid> &ids)
@@ -195,7 +195,7 @@ TEST_F(ItemClipboard, SixtyImagesCopyTheFirstFiftyInCatalogOrder)
     for (std::size_t index = 0; index < 60; ++index)
         many.changeWithoutUndo(index,
                                [](BrowserItem &item) { item.originalStatus = BrowserItemOriginalStatus::available; });
-    ItemClipboardCommands &copy = many.edit().itemClipboard();
+    ItemClipboardCommands &copy = many.edit().clipboard();
     QList<Uuid> ids = allIDs(many);
     std::reverse(ids.begin(), ids.end());
     copy.copyImages(ids, many.items(), ItemClipboardCommands::availableOriginalURL);
@@ -235,7 +235,7 @@ TEST_F(ItemClipboard, CancellingDropsTheCopy)
     window.changeWithoutUndo(0, [](BrowserItem &item) { item.thumbnailData = QByteArray("jpeg"); });
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
     commands().copyImages({window.item(0).id}, window.items(), ItemClipboardCommands::availableOriginalURL);
-    window.edit().cancelImageCopy();
+    window.edit().clipboard().cancelImageCopy();
     EXPECT_FALSE(commands().isCopyingImages());
     EXPECT_EQ(commands().imageCopyID(), std::nullopt);
     QCoreApplication::processEvents();
@@ -275,22 +275,22 @@ TEST(CanPasteItemsIntoFolder, NeedsAFolderAnIdleWindowAndCopiedIDs)
         QGuiApplication::clipboard()->setMimeData(mime);
     };
     put(itemIDsPasteboardData({window.item(0).id}));
-    QTRY_VERIFY_WITH_TIMEOUT(edit.canPasteItemsIntoFolder(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(edit.folders().canPasteItemsIntoFolder(), 5000);
 
     window.controllers.status().setIsWorking(true);
-    EXPECT_FALSE(edit.canPasteItemsIntoFolder());
+    EXPECT_FALSE(edit.folders().canPasteItemsIntoFolder());
     window.controllers.status().setIsWorking(false);
     window.browser().filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
-    EXPECT_FALSE(edit.canPasteItemsIntoFolder());
+    EXPECT_FALSE(edit.folders().canPasteItemsIntoFolder());
     window.browser().filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::folder, QStringLiteral("/Photos")));
-    EXPECT_TRUE(edit.canPasteItemsIntoFolder());
+    EXPECT_TRUE(edit.folders().canPasteItemsIntoFolder());
 
     put("[\"no id\", 7]");
-    QTRY_VERIFY_WITH_TIMEOUT(!edit.canPasteItemsIntoFolder(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!edit.folders().canPasteItemsIntoFolder(), 5000);
     put(itemIDsPasteboardData({window.item(0).id}));
-    QTRY_VERIFY_WITH_TIMEOUT(edit.canPasteItemsIntoFolder(), 5000);
-    edit.itemClipboard().copyPathnames({window.item(0).id}, window.items());
-    QTRY_VERIFY_WITH_TIMEOUT(!edit.canPasteItemsIntoFolder(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(edit.folders().canPasteItemsIntoFolder(), 5000);
+    edit.clipboard().copyPathnames({window.item(0).id}, window.items());
+    QTRY_VERIFY_WITH_TIMEOUT(!edit.folders().canPasteItemsIntoFolder(), 5000);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "EditFixture.h"
 
 #include "editing/ItemNotesEditing.h"
+#include "editing/SlideshowAnnotationAction.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,12 @@ using testing::EditFixture;
 TEST(AssignLabel, AColourNameSetsTheColourAndKeepsTheTextAsTyped)
 {
     EditFixture window(3);
-    EXPECT_TRUE(window.edit().assignLabel(window.idsOf({0}), QStringLiteral("  GREY \n")));
+    EXPECT_TRUE(window.edit().fields().assignLabel(window.idsOf({0}), QStringLiteral("  GREY \n")));
     EXPECT_EQ(window.item(0).colorLabel, ColorLabel::grey);
     EXPECT_EQ(window.item(0).labelText, QStringLiteral("GREY"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Set 1 item to label GREY"));
 
-    EXPECT_TRUE(window.edit().assignLabel(window.idsOf({0}), QStringLiteral("Keeper")));
+    EXPECT_TRUE(window.edit().fields().assignLabel(window.idsOf({0}), QStringLiteral("Keeper")));
     EXPECT_EQ(window.item(0).colorLabel, std::nullopt) << "a text naming no colour removes the colour";
     EXPECT_EQ(window.item(0).labelText, QStringLiteral("Keeper"));
 }
@@ -27,12 +28,12 @@ TEST(AssignLabel, AColourNameSetsTheColourAndKeepsTheTextAsTyped)
 TEST(AssignLabel, ALabelAlreadySetIsRefusedWithoutAnUndoStep)
 {
     EditFixture window(3);
-    ASSERT_TRUE(window.edit().assignLabel(window.idsOf({1}), QStringLiteral("Red")));
+    ASSERT_TRUE(window.edit().fields().assignLabel(window.idsOf({1}), QStringLiteral("Red")));
     window.undo.removeAllActions();
     const auto revisions = window.revisions();
-    EXPECT_FALSE(window.edit().assignLabel(window.idsOf({1}), QStringLiteral("Red")));
+    EXPECT_FALSE(window.edit().fields().assignLabel(window.idsOf({1}), QStringLiteral("Red")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Item already has label Red"));
-    EXPECT_FALSE(window.edit().assignLabel(window.idsOf({1, 1}), QStringLiteral("Red")));
+    EXPECT_FALSE(window.edit().fields().assignLabel(window.idsOf({1, 1}), QStringLiteral("Red")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Item already has label Red"));
     EXPECT_FALSE(window.undo.canUndo());
     EXPECT_EQ(window.revisions(), revisions);
@@ -41,10 +42,10 @@ TEST(AssignLabel, ALabelAlreadySetIsRefusedWithoutAnUndoStep)
 TEST(AssignLabel, SomeAlreadyLabelledAreCountedOutButRestoredByTheOneUndo)
 {
     EditFixture window(3);
-    window.edit().assignLabel(window.idsOf({2}), QStringLiteral("Blue"));
+    window.edit().fields().assignLabel(window.idsOf({2}), QStringLiteral("Blue"));
     window.undo.removeAllActions();
     const std::vector<BrowserItem> before = window.items();
-    EXPECT_TRUE(window.edit().assignLabel(window.idsOf({0, 1, 2}), QStringLiteral("Blue")));
+    EXPECT_TRUE(window.edit().fields().assignLabel(window.idsOf({0, 1, 2}), QStringLiteral("Blue")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Set 2 items to label Blue"));
     EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Set Label"));
     window.undo.undo();
@@ -55,9 +56,9 @@ TEST(AssignLabel, SomeAlreadyLabelledAreCountedOutButRestoredByTheOneUndo)
 TEST(AssignLabel, RefusalsNameWhatIsMissing)
 {
     EditFixture window(1);
-    EXPECT_FALSE(window.edit().assignLabel(window.idsOf({0}), QStringLiteral(" \t")));
+    EXPECT_FALSE(window.edit().fields().assignLabel(window.idsOf({0}), QStringLiteral(" \t")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Choose a label before assigning items"));
-    EXPECT_FALSE(window.edit().assignLabel({Uuid::random()}, QStringLiteral("Red")));
+    EXPECT_FALSE(window.edit().fields().assignLabel({Uuid::random()}, QStringLiteral("Red")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Select items before assigning a label"));
     EXPECT_FALSE(window.undo.canUndo());
 }
@@ -66,28 +67,28 @@ TEST(ComparisonAndAnnotation, RateAndLabelOneItemUnlessItAlreadyHasTheValue)
 {
     EditFixture window(2);
     const Uuid id = window.item(0).id;
-    window.edit().rateComparisonCandidate(1, id);
+    window.edit().fields().rateComparisonCandidate(1, id);
     EXPECT_EQ(window.statusText(), QStringLiteral("Rated candidate IMG_0.jpg: 1 stars"));
     EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Rate Comparison Candidate"));
     window.undo.removeAllActions();
-    window.edit().rateComparisonCandidate(1, id);
+    window.edit().fields().rateComparisonCandidate(1, id);
     EXPECT_FALSE(window.undo.canUndo());
 
     using Action = SlideshowAnnotationAction;
-    window.edit().applyAnnotation(id, Action::setRating(9));
+    window.edit().fields().applyAnnotation(id, Action::setRating(9));
     EXPECT_EQ(window.item(0).rating, 5);
     EXPECT_EQ(window.statusText(), QStringLiteral("Rated IMG_0.jpg: 5 stars"));
-    window.edit().applyAnnotation(id, Action::setLabel(ColorLabel::purple));
+    window.edit().fields().applyAnnotation(id, Action::setLabel(ColorLabel::purple));
     EXPECT_EQ(window.item(0).colorLabel, ColorLabel::purple);
     EXPECT_EQ(window.item(0).labelText, QStringLiteral("Purple"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Set IMG_0.jpg to label Purple"));
-    window.edit().applyAnnotation(id, Action::setLabel(std::nullopt));
+    window.edit().fields().applyAnnotation(id, Action::setLabel(std::nullopt));
     EXPECT_EQ(window.item(0).labelText, std::nullopt);
     EXPECT_EQ(window.statusText(), QStringLiteral("Cleared label on IMG_0.jpg"));
 
     window.undo.removeAllActions();
     window.setStatus(QStringLiteral("before"));
-    window.edit().applyAnnotation(window.item(1).id, Action::setRating(0));
+    window.edit().fields().applyAnnotation(window.item(1).id, Action::setRating(0));
     EXPECT_EQ(window.statusText(), QStringLiteral("before")) << "an unrated item rated 0 changes nothing";
     EXPECT_FALSE(window.undo.canUndo());
 }
@@ -96,14 +97,14 @@ TEST(Orientation, RotationWrapsBothWaysAndTheStatusNamesTheOneItem)
 {
     EditFixture window(1);
     window.select({0});
-    window.edit().rotateSelected(-90);
+    window.edit().orientation().rotateSelected(-90);
     EXPECT_EQ(window.item(0).rotationDegrees, 270);
     EXPECT_EQ(window.statusText(), QStringLiteral("Rotated IMG_0.jpg: 270 degrees clockwise, flip: none"));
     EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Rotate Left"));
     for (int turn = 0; turn < 4; ++turn)
-        window.edit().rotateSelected(90);
+        window.edit().orientation().rotateSelected(90);
     EXPECT_EQ(window.item(0).rotationDegrees, 270);
-    window.edit().rotateSelected(90);
+    window.edit().orientation().rotateSelected(90);
     EXPECT_EQ(window.statusText(), QStringLiteral("Rotated IMG_0.jpg: 0 degrees, flip: none"));
     EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Rotate Right"));
     EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::inSync) << "orientation is not metadata";
@@ -116,14 +117,14 @@ TEST(Orientation, FlipsToggleEachItemAndResetUndoesToEachItemsOwnOrientation)
     window.changeWithoutUndo(0, [](BrowserItem &item) { item.isFlippedVertically = true; });
     window.changeWithoutUndo(1, [](BrowserItem &item) { item.rotationDegrees = 90; });
     window.select({0, 1, 2});
-    window.edit().flipSelected(CatalogEditController::FlipAxis::vertical);
+    window.edit().orientation().flipSelected(CatalogEditOrientation::FlipAxis::vertical);
     EXPECT_FALSE(window.item(0).isFlippedVertically);
     EXPECT_TRUE(window.item(1).isFlippedVertically);
     EXPECT_EQ(window.item(1).rotationDegrees, 90);
     EXPECT_EQ(window.statusText(), QStringLiteral("Flipped vertical 3 items"));
     const std::vector<BrowserItem> before = window.items();
 
-    window.edit().resetOrientation();
+    window.edit().orientation().resetOrientation();
     EXPECT_EQ(window.statusText(), QStringLiteral("Reset orientation 3 items"));
     for (const BrowserItem &item : window.items())
         EXPECT_TRUE(item.rotationDegrees == 0 && !item.isFlippedHorizontally && !item.isFlippedVertically);
@@ -136,17 +137,17 @@ TEST(Orientation, NothingSelectedIsRefusedAndPlaybackUpdatesWithoutUndo)
 {
     EditFixture window(1);
     window.select({});
-    window.edit().rotateSelected(90);
+    window.edit().orientation().rotateSelected(90);
     EXPECT_EQ(window.statusText(), QStringLiteral("Select an image before rotating"));
-    window.edit().flipSelected(CatalogEditController::FlipAxis::horizontal);
+    window.edit().orientation().flipSelected(CatalogEditOrientation::FlipAxis::horizontal);
     EXPECT_EQ(window.statusText(), QStringLiteral("Select an image before flipping"));
-    window.edit().resetOrientation();
+    window.edit().orientation().resetOrientation();
     EXPECT_EQ(window.statusText(), QStringLiteral("Select an image before resetting orientation"));
 
-    window.edit().updateItemOrientation(window.item(0).id, -90, true, false);
+    window.edit().orientation().updateItemOrientation(window.item(0).id, -90, true, false);
     EXPECT_EQ(window.item(0).rotationDegrees, 270);
     EXPECT_TRUE(window.item(0).isFlippedHorizontally);
-    window.edit().updateItemOrientation(window.item(0).id, 450, false, false);
+    window.edit().orientation().updateItemOrientation(window.item(0).id, 450, false, false);
     EXPECT_EQ(window.item(0).rotationDegrees, 90);
     EXPECT_FALSE(window.undo.canUndo());
     EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::inSync);

@@ -44,28 +44,52 @@ TEST(DeleteQuestion, TextsAndButtonsFollowModeAvailabilityAndView)
         std::vector<Choice> choices;
     };
     const std::vector<Case> cases{
-        {CatalogEditController::deleteModeKeyboard, {online}, true, QStringLiteral("Delete \"a.jpg\"?"),
-         QStringLiteral("Remove from the current view, move originals to Trash, or remove only the catalog entries. "
-                        "Remove from Catalog leaves original files where they are.") + path,
+        {CatalogEditRemoval::deleteModeKeyboard,
+         {online},
+         true,
+         QStringLiteral("Delete \"a.jpg\"?"),
+         QStringLiteral(
+             "Remove from the current view, move originals to Trash, or remove only the catalog entries. "
+             "Remove from Catalog leaves original files where they are.") +
+             path,
          {Choice::removeFromView, Choice::moveToTrash, Choice::removeFromCatalog, Choice::cancel}},
-        {CatalogEditController::deleteModeKeyboard, {offline, online}, false, QStringLiteral("Delete 2 selected items?"),
-         QStringLiteral("Move originals to Trash, or remove only the catalog entries. Remove from Catalog leaves "
-                        "original files where they are."),
-         {Choice::moveToTrash, Choice::removeFromCatalog, Choice::cancel}},
-        {CatalogEditController::deleteModeKeyboard, {offline}, true, QStringLiteral("Delete \"a.jpg\"?"),
-         QStringLiteral("The selected original file is missing or unavailable. You can remove from the current view "
-                        "or remove the catalog entry.") + path,
-         {Choice::removeFromView, Choice::removeFromCatalog, Choice::cancel}},
-        {CatalogEditController::deleteModeKeyboard, {offline, offline}, false,
+        {CatalogEditRemoval::deleteModeKeyboard,
+         {offline, online},
+         false,
          QStringLiteral("Delete 2 selected items?"),
-         QStringLiteral("The selected original files are missing or unavailable. This will remove only the catalog "
-                        "entries."),
+         QStringLiteral(
+             "Move originals to Trash, or remove only the catalog entries. Remove from Catalog leaves "
+             "original files where they are."),
+         {Choice::moveToTrash, Choice::removeFromCatalog, Choice::cancel}},
+        {CatalogEditRemoval::deleteModeKeyboard,
+         {offline},
+         true,
+         QStringLiteral("Delete \"a.jpg\"?"),
+         QStringLiteral(
+             "The selected original file is missing or unavailable. You can remove from the current view "
+             "or remove the catalog entry.") +
+             path,
+         {Choice::removeFromView, Choice::removeFromCatalog, Choice::cancel}},
+        {CatalogEditRemoval::deleteModeKeyboard,
+         {offline, offline},
+         false,
+         QStringLiteral("Delete 2 selected items?"),
+         QStringLiteral(
+             "The selected original files are missing or unavailable. This will remove only the catalog "
+             "entries."),
          {Choice::removeFromCatalog, Choice::cancel}},
-        {CatalogEditController::deleteModeTrash, {online, offline}, true, QStringLiteral("Move 2 selected items to Trash?"),
-         QStringLiteral("This moves available originals to Trash and removes their catalog entries. Items whose "
-                        "originals cannot be moved will stay in the catalog."),
+        {CatalogEditRemoval::deleteModeTrash,
+         {online, offline},
+         true,
+         QStringLiteral("Move 2 selected items to Trash?"),
+         QStringLiteral(
+             "This moves available originals to Trash and removes their catalog entries. Items whose "
+             "originals cannot be moved will stay in the catalog."),
          {Choice::moveToTrash, Choice::cancel}},
-        {CatalogEditController::deleteModeEntriesOnly, {offline}, true, QStringLiteral("Remove \"a.jpg\" from Catalog?"),
+        {CatalogEditRemoval::deleteModeEntriesOnly,
+         {offline},
+         true,
+         QStringLiteral("Remove \"a.jpg\" from Catalog?"),
          QStringLiteral("This removes only catalog entries. Original files stay where they are.") + path,
          {Choice::removeFromCatalog, Choice::cancel}},
     };
@@ -92,7 +116,7 @@ TEST(DeleteQuestion, TextsAndButtonsFollowModeAvailabilityAndView)
     // A folder location is no available original.
     BrowserItem folder = itemNamed(QStringLiteral("a.jpg"), online);
     folder.fileURL = QUrl::fromLocalFile(QStringLiteral("/Photos/Trip/"));
-    EXPECT_FALSE(Delete::deleteQuestion(CatalogEditController::deleteModeTrash, {folder}, std::nullopt));
+    EXPECT_FALSE(Delete::deleteQuestion(CatalogEditRemoval::deleteModeTrash, {folder}, std::nullopt));
 }
 
 TEST(DeleteTexts, StatusAndFailureAlertCountFilesAndItems)
@@ -158,7 +182,8 @@ protected:
     }
     void deleteToTrash(std::initializer_list<std::size_t> indexes)
     {
-        window.edit().deleteSelectedItems(window.idsOf(indexes), CatalogEditController::deleteModeTrash);
+        window.edit().removal().deleteSelectedItems(window.idsOf(indexes),
+                                                    CatalogEditRemoval::deleteModeTrash);
         ASSERT_FALSE(alerts->shown.empty());
         alerts->answer(alertFirstButtonReturn);
     }
@@ -252,7 +277,7 @@ TEST_F(DeleteWithOriginals, AnOriginalThatCannotMoveKeepsItsItem)
 
 TEST_F(DeleteWithOriginals, AnAnswerAfterTheCatalogChangedDeletesNothing)
 {
-    window.edit().deleteSelectedItems(window.idsOf({0, 2}), CatalogEditController::deleteModeTrash);
+    window.edit().removal().deleteSelectedItems(window.idsOf({0, 2}), CatalogEditRemoval::deleteModeTrash);
     // While the alert is up, a reload points item 2 at another file.
     place(2, QStringLiteral("a.jpg"), BrowserItemOriginalStatus::available);
     alerts->answer(alertFirstButtonReturn);
@@ -261,8 +286,8 @@ TEST_F(DeleteWithOriginals, AnAnswerAfterTheCatalogChangedDeletesNothing)
     EXPECT_TRUE(QFile::exists(photo(QStringLiteral("a.jpg"))));
 
     // An item gone under the alert refuses as well.
-    window.edit().deleteSelectedItems(window.idsOf({0, 3}), CatalogEditController::deleteModeKeyboard);
-    window.edit().removeItemsWithUndo({3}, QStringLiteral("Remove"), false);
+    window.edit().removal().deleteSelectedItems(window.idsOf({0, 3}), CatalogEditRemoval::deleteModeKeyboard);
+    window.edit().context().removeItemsWithUndo({3}, QStringLiteral("Remove"), false);
     alerts->answer(alertFirstButtonReturn + 1); // Remove from Catalog
     EXPECT_EQ(window.statusText(), QStringLiteral("The catalog changed while Delete was asking; nothing was deleted"));
     EXPECT_EQ(window.items().size(), 3u);
@@ -270,21 +295,22 @@ TEST_F(DeleteWithOriginals, AnAnswerAfterTheCatalogChangedDeletesNothing)
 
 TEST_F(DeleteWithOriginals, RefusalsCancelAndEntriesOnly)
 {
-    window.edit().deleteSelectedItems(window.idsOf({1}), CatalogEditController::deleteModeTrash);
+    window.edit().removal().deleteSelectedItems(window.idsOf({1}), CatalogEditRemoval::deleteModeTrash);
     EXPECT_EQ(window.statusText(), QStringLiteral("No online originals to move to Trash"));
     EXPECT_TRUE(alerts->shown.empty());
-    window.edit().deleteSelectedItems({Uuid::random()}, CatalogEditController::deleteModeKeyboard);
+    window.edit().removal().deleteSelectedItems({Uuid::random()}, CatalogEditRemoval::deleteModeKeyboard);
     EXPECT_EQ(window.statusText(), QStringLiteral("Select items before deleting"));
 
-    window.edit().deleteSelectedItems(window.idsOf({0}), CatalogEditController::deleteModeKeyboard);
+    window.edit().removal().deleteSelectedItems(window.idsOf({0}), CatalogEditRemoval::deleteModeKeyboard);
     alerts->answer(alertFirstButtonReturn + 2);
     EXPECT_EQ(window.statusText(), QStringLiteral("Delete canceled"));
-    window.edit().deleteSelectedItems(window.idsOf({0}), CatalogEditController::deleteModeKeyboard);
+    window.edit().removal().deleteSelectedItems(window.idsOf({0}), CatalogEditRemoval::deleteModeKeyboard);
     alerts->answer(alertNoButtonReturn);
     EXPECT_EQ(window.statusText(), QStringLiteral("Delete canceled"));
     EXPECT_EQ(window.items().size(), 4u);
 
-    window.edit().deleteSelectedItems(window.idsOf({0, 2}), CatalogEditController::deleteModeEntriesOnly);
+    window.edit().removal().deleteSelectedItems(window.idsOf({0, 2}),
+                                                CatalogEditRemoval::deleteModeEntriesOnly);
     alerts->answer(alertFirstButtonReturn);
     EXPECT_EQ(window.statusText(), QStringLiteral("Removed 2 items from catalog"));
     EXPECT_TRUE(QFile::exists(photo(QStringLiteral("a.jpg"))));
@@ -292,7 +318,7 @@ TEST_F(DeleteWithOriginals, RefusalsCancelAndEntriesOnly)
     EXPECT_EQ(window.items().size(), 4u);
 
     window.controllers.status().setIsWorking(true);
-    window.edit().deleteSelectedItems(window.idsOf({0}), CatalogEditController::deleteModeKeyboard);
+    window.edit().removal().deleteSelectedItems(window.idsOf({0}), CatalogEditRemoval::deleteModeKeyboard);
     EXPECT_EQ(window.statusText(), QStringLiteral("Wait for the current operation to finish before deleting"));
 }
 

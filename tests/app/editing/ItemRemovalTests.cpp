@@ -23,7 +23,9 @@ TEST(ItemRemoval, NonContiguousItemsComeBackAtTheirPlaces)
     const std::vector<BrowserItem> before = window.items();
     const auto revision = window.revisions().first;
     // Out of order, repeated, and one past the end: only 1, 3 and 4 go.
-    EXPECT_EQ(window.edit().removeItemsWithUndo({4, 1, 3, 1, 6, 99}, QStringLiteral("Remove Missing Items"), true), 3);
+    EXPECT_EQ(window.edit().context().removeItemsWithUndo({4, 1, 3, 1, 6, 99},
+                                                          QStringLiteral("Remove Missing Items"), true),
+              3);
     EXPECT_EQ(window.revisions().first, revision + 1) << "one write";
     EXPECT_EQ(idsOf(window.items()), (std::vector<Uuid>{before[0].id, before[2].id, before[5].id}));
     EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Remove Missing Items"));
@@ -47,8 +49,8 @@ TEST(ItemRemoval, IndicesThatNameNothingChangeNothing)
 {
     EditFixture window(2);
     const auto revisions = window.revisions();
-    EXPECT_EQ(window.edit().removeItemsWithUndo({2, 7}, QStringLiteral("Remove"), true), 0);
-    EXPECT_EQ(window.edit().removeItemsWithUndo({}, QStringLiteral("Remove"), true), 0);
+    EXPECT_EQ(window.edit().context().removeItemsWithUndo({2, 7}, QStringLiteral("Remove"), true), 0);
+    EXPECT_EQ(window.edit().context().removeItemsWithUndo({}, QStringLiteral("Remove"), true), 0);
     EXPECT_EQ(window.revisions(), revisions);
     EXPECT_FALSE(window.undo.canUndo());
 }
@@ -60,19 +62,19 @@ TEST(ItemRemoval, FocusAndPreviewPassToItemsThatStay)
     // The focused item goes while another selected one stays: that one takes the focus.
     window.select({1, 3});
     window.browser().selection().setPreviewItemID(before[1].id);
-    window.edit().removeItemsWithUndo({1}, QStringLiteral("Remove"), false);
+    window.edit().context().removeItemsWithUndo({1}, QStringLiteral("Remove"), false);
     EXPECT_EQ(window.browser().selection().selectedItemID(), before[3].id);
     EXPECT_EQ(window.browser().selection().selectedItemIDs(), std::unordered_set<Uuid>{before[3].id});
     EXPECT_EQ(window.browser().selection().previewItemID(), before[3].id) << "the preview follows the focus";
 
     // No selected item stays: the displayed item after the first removed one is chosen.
     window.select({3});
-    window.edit().removeItemsWithUndo({2}, QStringLiteral("Remove"), false); // item 3 now sits at 2
+    window.edit().context().removeItemsWithUndo({2}, QStringLiteral("Remove"), false); // item 3 now sits at 2
     EXPECT_EQ(window.browser().selection().selectedItemID(), before[4].id);
 
     // The last displayed item goes: the one before it.
     window.select({4});
-    window.edit().removeItemsWithUndo({2}, QStringLiteral("Remove"), false);
+    window.edit().context().removeItemsWithUndo({2}, QStringLiteral("Remove"), false);
     EXPECT_EQ(window.browser().selection().selectedItemID(), before[2].id);
 }
 
@@ -81,12 +83,12 @@ TEST(ItemRemoval, AnEmptyPreviewTakesTheRestoredFocusAndASetOneStays)
     EditFixture window(3);
     const std::vector<BrowserItem> before = window.items();
     window.browser().selection().setPreviewItemID(std::nullopt);
-    window.edit().removeItemsWithUndo({1}, QStringLiteral("Remove"), true);
+    window.edit().context().removeItemsWithUndo({1}, QStringLiteral("Remove"), true);
     window.browser().selection().setPreviewItemID(std::nullopt);
     window.undo.undo();
     EXPECT_EQ(window.browser().selection().previewItemID(), before[1].id);
 
-    window.edit().removeItemsWithUndo({2}, QStringLiteral("Remove"), true);
+    window.edit().context().removeItemsWithUndo({2}, QStringLiteral("Remove"), true);
     window.browser().selection().setPreviewItemID(before[0].id);
     window.undo.undo();
     EXPECT_EQ(window.browser().selection().previewItemID(), before[0].id);
@@ -96,7 +98,7 @@ TEST(ItemRemoval, UndoAfterTheItemsCameBackAnotherWayDoesNothing)
 {
     EditFixture window(3);
     const std::vector<BrowserItem> before = window.items();
-    window.edit().removeItemsWithUndo({0, 2}, QStringLiteral("Remove"), true);
+    window.edit().context().removeItemsWithUndo({0, 2}, QStringLiteral("Remove"), true);
     window.session().setItems(before);
     window.setStatus(QStringLiteral("before"));
     const auto revisions = window.revisions();

@@ -128,8 +128,9 @@ TEST_F(OriginalFiles, RevealOfAMixedSelectionShowsWhatExistsAndRecordsTheRest)
 {
     placeOriginals({1, 3});
     const QList<Uuid> all = ids({4, 3, 2, 1, 0});
-    OriginalFileCommands::resolveOriginalPaths(window.edit(), all);
-    OriginalFileCommands::revealItems(window.edit(), all, window.items(), OriginalFileCommands::existingOriginalURL);
+    OriginalFileCommands::resolveOriginalPaths(window.edit().context(), all);
+    OriginalFileCommands::revealItems(window.edit().context(), all, window.items(),
+                                      OriginalFileCommands::existingOriginalURL);
     ASSERT_EQ(revealed.size(), 1);
     EXPECT_EQ(revealed.front(), (QStringList{original(3).toString(), original(1).toString()}))
         << "in the order the identifiers were given";
@@ -138,7 +139,8 @@ TEST_F(OriginalFiles, RevealOfAMixedSelectionShowsWhatExistsAndRecordsTheRest)
               (std::unordered_set<Uuid>{window.item(0).id, window.item(2).id, window.item(4).id}));
     EXPECT_EQ(window.item(0).fileURL, original(0)) << "recorded paths stay";
 
-    OriginalFileCommands::revealItems(window.edit(), ids({3}), window.items(), OriginalFileCommands::existingOriginalURL);
+    OriginalFileCommands::revealItems(window.edit().context(), ids({3}), window.items(),
+                                      OriginalFileCommands::existingOriginalURL);
     EXPECT_EQ(window.statusText(), QStringLiteral("Revealed IMG_3.jpg in File Manager"));
 }
 
@@ -146,7 +148,7 @@ TEST_F(OriginalFiles, WithoutAFileManagerTheFoldersAreOpened)
 {
     placeOriginals({0, 1});
     fileManagerAnswers = false;
-    OriginalFileCommands::revealItems(window.edit(), ids({0, 1}), window.items(),
+    OriginalFileCommands::revealItems(window.edit().context(), ids({0, 1}), window.items(),
                                       OriginalFileCommands::existingOriginalURL);
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(directory.path())}) << "each folder once";
 }
@@ -156,14 +158,15 @@ TEST_F(OriginalFiles, TheMissingOriginalTextsNameWhatIsGone)
     placeOriginals({});
     window.changeWithoutUndo(1, [](BrowserItem &item) { item.originalStatus = BrowserItemOriginalStatus::offline; });
     const auto reveal = [&](std::initializer_list<std::size_t> indexes) {
-        OriginalFileCommands::revealItems(window.edit(), ids(indexes), window.items(),
+        OriginalFileCommands::revealItems(window.edit().context(), ids(indexes), window.items(),
                                           OriginalFileCommands::existingOriginalURL);
         return window.statusText();
     };
     EXPECT_EQ(reveal({1}), QStringLiteral("No original to reveal in File Manager"));
     EXPECT_EQ(reveal({0}), QStringLiteral("Original missing from disk: IMG_0.jpg \u2014 cannot reveal in File Manager"));
     EXPECT_EQ(reveal({0, 1, 2}), QStringLiteral("2 originals missing from disk \u2014 cannot reveal in File Manager"));
-    OriginalFileCommands::openItems(window.edit(), ids({0}), window.items(), OriginalFileCommands::existingOriginalURL);
+    OriginalFileCommands::openItems(window.edit().context(), ids({0}), window.items(),
+                                    OriginalFileCommands::existingOriginalURL);
     EXPECT_EQ(window.statusText(), QStringLiteral("Original missing from disk: IMG_0.jpg \u2014 cannot open"));
     EXPECT_TRUE(revealed.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
@@ -173,7 +176,7 @@ TEST_F(OriginalFiles, OpenCountsTheOriginalsThatOpened)
 {
     placeOriginals({0, 1, 2});
     const auto open = [&](std::initializer_list<std::size_t> indexes) {
-        OriginalFileCommands::openItems(window.edit(), ids(indexes), window.items(),
+        OriginalFileCommands::openItems(window.edit().context(), ids(indexes), window.items(),
                                         OriginalFileCommands::existingOriginalURL);
         return window.statusText();
     };
@@ -250,7 +253,8 @@ TEST_F(OriginalFiles, AChosenDesktopEntryGetsTheFilesAsAnArgumentList)
     file.write("[Desktop Entry]\nType=Application\nName=Viewer\nExec=/usr/bin/true --view %F\n");
     file.close();
     chosen = Workspace::Application{QStringLiteral("Viewer"), entry};
-    OriginalFileCommands::chooseApplicationAndOpen(window.edit(), {original(0), QUrl::fromLocalFile(dashed)});
+    OriginalFileCommands::chooseApplicationAndOpen(window.edit().context(),
+                                                   {original(0), QUrl::fromLocalFile(dashed)});
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].program, QStringLiteral("/usr/bin/true"));
     EXPECT_EQ(launches[0].arguments, (QStringList{QStringLiteral("--view"), original(0).toLocalFile(), dashed}));
@@ -261,13 +265,14 @@ TEST_F(OriginalFiles, HelperApplicationsThatCannotRunAreNamed)
 {
     placeOriginals({0});
     const QList<Uuid> one = ids({0});
-    OriginalFileCommands::openWithHelperApplication(window.edit(), one, QStringLiteral("  "),
+    OriginalFileCommands::openWithHelperApplication(window.edit().context(), one, QStringLiteral("  "),
                                                     directory.filePath(QStringLiteral("Gone Editor.desktop")),
                                                     window.items());
     EXPECT_EQ(window.statusText(), QStringLiteral("Gone Editor is no longer available"));
     const QString plain = directory.filePath(QStringLiteral("not-executable"));
     touch(plain);
-    OriginalFileCommands::openWithHelperApplication(window.edit(), one, QStringLiteral("Plain"), plain, window.items());
+    OriginalFileCommands::openWithHelperApplication(window.edit().context(), one, QStringLiteral("Plain"),
+                                                    plain, window.items());
     EXPECT_EQ(window.statusText(), QStringLiteral("Plain is no longer available")) << "a helper must be executable";
     EXPECT_TRUE(launches.empty());
 
@@ -276,19 +281,21 @@ TEST_F(OriginalFiles, HelperApplicationsThatCannotRunAreNamed)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[Desktop Entry]\nType=Application\nName=Odd\nExec=odd %z\n");
     file.close();
-    OriginalFileCommands::openWithHelperApplication(window.edit(), one, QStringLiteral("Odd"), odd, window.items());
+    OriginalFileCommands::openWithHelperApplication(window.edit().context(), one, QStringLiteral("Odd"), odd,
+                                                    window.items());
     QTRY_VERIFY_WITH_TIMEOUT(window.statusText().startsWith(QStringLiteral("Could not open with Odd: ")), 5000);
     EXPECT_TRUE(launches.empty()) << "an unknown field code is refused";
 
-    OriginalFileCommands::openWithHelperApplication(window.edit(), one, QStringLiteral("Shell"),
+    OriginalFileCommands::openWithHelperApplication(window.edit().context(), one, QStringLiteral("Shell"),
                                                     QStringLiteral("/bin/sh"), window.items());
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].program, QStringLiteral("/bin/sh"));
     EXPECT_EQ(launches[0].arguments, QStringList{original(0).toLocalFile()});
     QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), QStringLiteral("Opened IMG_0.jpg with Shell"), 5000);
 
-    OriginalFileCommands::openWithHelperApplication(window.edit(), ids({1}), QStringLiteral("Shell"),
-                                                    QStringLiteral("/bin/sh"), window.items());
+    OriginalFileCommands::openWithHelperApplication(window.edit().context(), ids({1}),
+                                                    QStringLiteral("Shell"), QStringLiteral("/bin/sh"),
+                                                    window.items());
     EXPECT_EQ(window.statusText(), QStringLiteral("No online originals to open"));
 }
 

@@ -54,7 +54,7 @@ protected:
     {
         return [this,
                 sessionID = window.session().id()](const std::vector<ImageProvenanceRefreshResult> &results) {
-            return importProvenance(window.edit(), results, sessionID);
+            return importProvenance(window.edit().context(), results, sessionID);
         };
     }
 
@@ -122,9 +122,9 @@ TEST_F(ProvenanceImport, ResultsForAnotherSessionOrAnEditedItemAreNotApplied)
     const auto results =
         ImageProvenanceRefreshModel::refreshBatch(inputs, false, C2PAProvenanceService{}, std::stop_token{});
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(importProvenance(window.edit(), results, Uuid::random()), 0);
+    EXPECT_EQ(importProvenance(window.edit().context(), results, Uuid::random()), 0);
     window.changeWithoutUndo(0, [](BrowserItem &item) { item.metadata = BrowserItemMetadata{}; });
-    EXPECT_EQ(importProvenance(window.edit(), results, window.session().id()), 1);
+    EXPECT_EQ(importProvenance(window.edit().context(), results, window.session().id()), 1);
     EXPECT_FALSE(window.item(0).metadata->provenanceImport);
     EXPECT_TRUE(window.item(1).metadata->provenanceImport);
 }
@@ -152,7 +152,7 @@ TEST_F(ProvenanceImport, AnImportAndItsUndoReachSearchAndTheAIMediaSet)
     ASSERT_FALSE(findsPrompt());
 
     const std::int64_t generation = caches.derivedCacheGeneration();
-    ASSERT_EQ(importProvenance(window.edit(), results, window.session().id()), 2);
+    ASSERT_EQ(importProvenance(window.edit().context(), results, window.session().id()), 2);
     EXPECT_TRUE(findsPrompt());
     EXPECT_TRUE(caches.cachedAIMediaItemIDs().contains(first));
     EXPECT_EQ(caches.derivedCacheGeneration(), generation);
@@ -165,7 +165,7 @@ TEST_F(ProvenanceImport, AnImportAndItsUndoReachSearchAndTheAIMediaSet)
 
     caches.invalidateDerivedCaches();
     ASSERT_TRUE(caches.derivedCachesPendingGeneration());
-    ASSERT_EQ(importProvenance(window.edit(), results, window.session().id()), 2);
+    ASSERT_EQ(importProvenance(window.edit().context(), results, window.session().id()), 2);
     EXPECT_GT(caches.derivedCacheGeneration(), generation + 1);
     ASSERT_TRUE(testing::waitUntil(settled));
     EXPECT_TRUE(caches.cachedAIMediaItemIDs().contains(first));
@@ -203,7 +203,7 @@ TEST_F(ProvenanceImport, ResultsFindTheirItemsInALargeCatalogWithAndWithoutTheBi
         results.push_back({results.front().input, other, std::nullopt});
         const auto expected = std::int64_t(results.size() - 2);
 
-        ASSERT_EQ(importProvenance(window.edit(), results, window.session().id()), expected);
+        ASSERT_EQ(importProvenance(window.edit().context(), results, window.session().id()), expected);
         for (std::size_t index = 0; index < items.size(); ++index) {
             const bool written = (items.size() - 1 - index) % 7 == 0;
             ASSERT_EQ(window.item(index).metadata.has_value(), written) << index;
@@ -244,7 +244,7 @@ TEST_F(ProvenanceImport, ASearchStraightAfterTheImportFindsWhatItBrought)
             results.push_back(
                 {{item.id, item.fileURL, *item.metadata, std::size_t(index)}, read, std::nullopt});
         }
-        ASSERT_EQ(importProvenance(window.edit(), results, window.session().id()), 2);
+        ASSERT_EQ(importProvenance(window.edit().context(), results, window.session().id()), 2);
 
         const auto shown = [&](const QString &query) {
             window.browser().filters().setSearchQuery(query);
@@ -333,7 +333,7 @@ protected:
     }
     void record(const std::vector<ImageFamilyReviewDecision> &decisions)
     {
-        recordFamilyReviewDecisions(window.edit(), decisions, window.session().id(),
+        recordFamilyReviewDecisions(window.edit().context(), decisions, window.session().id(),
                                     window.session().changeRevision());
     }
 };
@@ -372,10 +372,10 @@ TEST_F(FamilyDecisions, AStaleReviewAnotherCatalogAndUnfitDecisionsAreRefused)
     const Uuid sessionID = window.session().id();
     const std::int64_t revision = window.session().changeRevision();
     window.select({1});
-    window.edit().setRating(3);
+    window.edit().fields().setRating(3);
     const std::vector<BrowserItem> before = window.items();
     try {
-        recordFamilyReviewDecisions(window.edit(), {childOf(0, 2)}, sessionID, revision);
+        recordFamilyReviewDecisions(window.edit().context(), {childOf(0, 2)}, sessionID, revision);
         ADD_FAILURE() << "a stale review was applied";
     } catch (const CatalogReviewEditError &error) {
         EXPECT_EQ(error.kind(), CatalogReviewEditError::Kind::staleReview);
@@ -384,7 +384,7 @@ TEST_F(FamilyDecisions, AStaleReviewAnotherCatalogAndUnfitDecisionsAreRefused)
                                  "Review the current suggestions before applying."));
     }
     try {
-        recordFamilyReviewDecisions(window.edit(), {childOf(0, 2)}, Uuid::random(),
+        recordFamilyReviewDecisions(window.edit().context(), {childOf(0, 2)}, Uuid::random(),
                                     window.session().changeRevision());
         ADD_FAILURE() << "decisions of another catalog were applied";
     } catch (const CatalogReviewEditError &error) {

@@ -26,7 +26,7 @@ public:
         select({0, 1, 2});
         const std::optional<SelectedMetadataSync::Review> built = review();
         EXPECT_TRUE(built);
-        return built && edit().applySelectedMetadataSync(*built, fields);
+        return built && edit().sidecars().applySelectedMetadataSync(*built, fields);
     }
 };
 
@@ -134,24 +134,26 @@ TEST(SelectedMetadataSync, AStaleReviewOrNoChosenFieldIsRefusedAndNothingEqualRe
     window.select({0, 1});
     const auto review = window.review();
     ASSERT_TRUE(review);
-    EXPECT_FALSE(window.edit().applySelectedMetadataSync(*review, Fields{}));
+    EXPECT_FALSE(window.edit().sidecars().applySelectedMetadataSync(*review, Fields{}));
     window.changeWithoutUndo(2, [](BrowserItem &item) { item.rating = 1; });
     const auto revision = window.session().itemsRevision();
-    EXPECT_FALSE(window.edit().applySelectedMetadataSync(*review, only(false, true, false, false)));
+    EXPECT_FALSE(
+        window.edit().sidecars().applySelectedMetadataSync(*review, only(false, true, false, false)));
     EXPECT_EQ(window.statusText(), QStringLiteral("Selection or catalog changed. Reopen Sync Selected to review again."));
     EXPECT_EQ(window.session().itemsRevision(), revision);
 
     const auto fresh = window.review();
     ASSERT_TRUE(fresh);
     window.select({1, 0});
-    EXPECT_FALSE(window.edit().applySelectedMetadataSync(*fresh, only(false, true, false, false))) << "selection moved";
+    EXPECT_FALSE(window.edit().sidecars().applySelectedMetadataSync(*fresh, only(false, true, false, false)))
+        << "selection moved";
 
     // Every destination already holds the source's rating: applied, nothing to undo.
     const auto equal = window.review();
     ASSERT_TRUE(equal);
-    EXPECT_TRUE(window.edit().applySelectedMetadataSync(*equal, only(false, true, false, false)));
+    EXPECT_TRUE(window.edit().sidecars().applySelectedMetadataSync(*equal, only(false, true, false, false)));
     EXPECT_FALSE(window.undo.canUndo());
-    EXPECT_FALSE(window.edit().applySelectedMetadataSync(*equal, only(false, true, false, false)))
+    EXPECT_FALSE(window.edit().sidecars().applySelectedMetadataSync(*equal, only(false, true, false, false)))
         << "a second apply of one review";
 }
 

@@ -29,11 +29,11 @@ struct FieldEdit {
 TEST(SelectionEdit, EachFieldEditIsOneWriteOneHookAndOneStepThatUndoesAndRedoesExactly)
 {
     const std::vector<FieldEdit> edits{
-        {"Set Rating", [](CatalogEditController &e) { e.setRating(4); },
+        {"Set Rating", [](CatalogEditController &e) { e.fields().setRating(4); },
          [](const BrowserItem &item) { EXPECT_EQ(item.rating, 4); }},
         {"Set Label",
          [](CatalogEditController &e) {
-             e.applySelectionEdit(
+             e.context().applySelectionEdit(
                  [](BrowserItem &item) {
                      item.colorLabel = ColorLabel::green;
                      item.labelText = QStringLiteral("Green");
@@ -44,17 +44,31 @@ TEST(SelectionEdit, EachFieldEditIsOneWriteOneHookAndOneStepThatUndoesAndRedoesE
              EXPECT_EQ(item.colorLabel, ColorLabel::green);
              EXPECT_EQ(item.labelText, QStringLiteral("Green"));
          }},
-        {"Set Keywords", [](CatalogEditController &e) { e.setKeywords({QStringLiteral("dune"), QStringLiteral("sea")}); },
+        {"Set Keywords",
+         [](CatalogEditController &e) {
+             e.fields().setKeywords({QStringLiteral("dune"), QStringLiteral("sea")});
+         },
          [](const BrowserItem &item) {
              EXPECT_EQ(item.keywords, (QStringList{QStringLiteral("dune"), QStringLiteral("sea")}));
              ASSERT_TRUE(item.metadata);
              EXPECT_EQ(item.metadata->keywords, item.keywords) << "loaded metadata follows";
          }},
-        {"Set Hierarchy", [](CatalogEditController &e) { e.setHierarchicalKeywords({QStringLiteral("Places|Coast")}); },
-         [](const BrowserItem &item) { EXPECT_EQ(item.hierarchicalKeywords, QStringList{QStringLiteral("Places|Coast")}); }},
-        {"Set Catalog Sets", [](CatalogEditController &e) { e.setCatalogSets({QStringLiteral(" Trips | Rome ")}); },
-         [](const BrowserItem &item) { EXPECT_EQ(item.catalogSets, QStringList{QStringLiteral("Trips|Rome")}); }},
-        {"Set AI Origin", [](CatalogEditController &e) { e.setAIOriginOverride(AIOriginAssessment::Kind::generated); },
+        {"Set Hierarchy",
+         [](CatalogEditController &e) {
+             e.fields().setHierarchicalKeywords({QStringLiteral("Places|Coast")});
+         },
+         [](const BrowserItem &item) {
+             EXPECT_EQ(item.hierarchicalKeywords, QStringList{QStringLiteral("Places|Coast")});
+         }},
+        {"Set Catalog Sets",
+         [](CatalogEditController &e) { e.fields().setCatalogSets({QStringLiteral(" Trips | Rome ")}); },
+         [](const BrowserItem &item) {
+             EXPECT_EQ(item.catalogSets, QStringList{QStringLiteral("Trips|Rome")});
+         }},
+        {"Set AI Origin",
+         [](CatalogEditController &e) {
+             e.fields().setAIOriginOverride(AIOriginAssessment::Kind::generated);
+         },
          [](const BrowserItem &item) {
              ASSERT_TRUE(item.metadata && item.metadata->aiOriginAssessment);
              const AIOriginAssessment &assessment = *item.metadata->aiOriginAssessment;
@@ -120,7 +134,7 @@ TEST(SelectionEdit, RatingIsClampedAndCountedInItsStatus)
         EditFixture window(3);
         window.changeWithoutUndo(0, [](BrowserItem &item) { item.rating = 2; });
         window.select(c.selected);
-        window.edit().setRating(c.rating);
+        window.edit().fields().setRating(c.rating);
         for (const std::size_t index : c.selected)
             EXPECT_EQ(window.item(index).rating, c.stored);
         EXPECT_EQ(window.statusText(), QString::fromLatin1(c.status));
@@ -134,9 +148,9 @@ TEST(SelectionEdit, NothingSelectedOrAnEmptyCatalogChangesNothingAndStaysSilent)
         window.select({});
         window.setStatus(QStringLiteral("before"));
         const auto revisions = window.revisions();
-        window.edit().setRating(3);
-        window.edit().setKeywords({QStringLiteral("x")});
-        window.edit().setCatalogSets({QStringLiteral("A")});
+        window.edit().fields().setRating(3);
+        window.edit().fields().setKeywords({QStringLiteral("x")});
+        window.edit().fields().setCatalogSets({QStringLiteral("A")});
         EXPECT_EQ(window.revisions(), revisions);
         EXPECT_FALSE(window.undo.canUndo());
         EXPECT_EQ(window.statusText(), QStringLiteral("before"));
@@ -150,7 +164,7 @@ TEST(SelectionEdit, TheEditsDoNotRefuseWhileTheWindowWorks)
     EditFixture window(2);
     window.controllers.status().setIsWorking(true);
     window.select({0});
-    window.edit().setRating(2);
+    window.edit().fields().setRating(2);
     EXPECT_EQ(window.item(0).rating, 2);
     EXPECT_EQ(window.statusText(), QStringLiteral("Set 1 item to 2 stars"));
 }
@@ -159,14 +173,14 @@ TEST(SelectionEdit, UndoCountsTheItemsStillThereAndOffersNoRedoWhenAllAreGone)
 {
     EditFixture window(3);
     window.select({0, 1});
-    window.edit().setRating(3);
-    window.edit().removeItemsWithUndo({0}, QStringLiteral("Remove"), false);
+    window.edit().fields().setRating(3);
+    window.edit().context().removeItemsWithUndo({0}, QStringLiteral("Remove"), false);
     window.undo.undo();
     EXPECT_EQ(window.statusText(), QStringLiteral("Restored 1 item"));
     EXPECT_EQ(window.item(0).rating, 0);
     ASSERT_TRUE(window.undo.canRedo());
 
-    window.edit().removeItemsWithUndo({0}, QStringLiteral("Remove"), false);
+    window.edit().context().removeItemsWithUndo({0}, QStringLiteral("Remove"), false);
     window.setStatus(QStringLiteral("before"));
     const auto revisions = window.revisions();
     window.undo.redo();
@@ -190,7 +204,7 @@ TEST(SelectionEdit, UndoKeepsWhatChangedMeanwhileWithoutUndo)
         item.metadataModifiedAt = 1.0;
     });
     window.select({0, 1});
-    window.edit().setRating(5);
+    window.edit().fields().setRating(5);
     window.changeWithoutUndo(0, [](BrowserItem &item) {
         item.catalogSets = {QStringLiteral("Later")};
         item.metadataSyncStatus = MetadataSyncStatus::inSync;
@@ -224,14 +238,14 @@ TEST(SelectionEdit, OnlyEditsOfSetsLabelsOrMetadataRebuildTheCatalogsDerivedList
     window.select({0, 1});
 
     // Fields the lists do not read: they stay current, with no build started.
-    window.edit().setRating(3);
-    window.edit().setKeywords({QStringLiteral("dune")});
+    window.edit().fields().setRating(3);
+    window.edit().fields().setKeywords({QStringLiteral("dune")});
     window.undo.undo();
     EXPECT_TRUE(lists.derivedItemCachesAreCurrent());
     EXPECT_FALSE(lists.derivedCachesPendingGeneration());
 
     // A label is listed: its edit and its undo each rebuild.
-    window.edit().applySelectionEdit(
+    window.edit().context().applySelectionEdit(
         [](BrowserItem &item) {
             item.colorLabel = ColorLabel::green;
             item.labelText = QStringLiteral("Client pick");
@@ -272,24 +286,28 @@ TEST(SelectionEdit, EditsKeepTheOriginalsMissingSetAndSizesOnlyWhileTheyLeaveThe
         expectOriginals({first}, {{second, 42}}, "observations");
 
         window.select({0, 1, 2});
-        window.edit().setRating(4);
+        window.edit().fields().setRating(4);
         window.undo.undo();
-        window.edit().setKeywords({QStringLiteral("dune")});
+        window.edit().fields().setKeywords({QStringLiteral("dune")});
         expectOriginals({first}, {{second, 42}}, "field edits and an undo");
 
-        window.edit().editItems(
-            {0}, [](BrowserItem &item) { item.fileURL = QUrl::fromLocalFile(QStringLiteral("/Photos/moved.jpg")); },
+        window.edit().context().editItems(
+            {0},
+            [](BrowserItem &item) {
+                item.fileURL = QUrl::fromLocalFile(QStringLiteral("/Photos/moved.jpg"));
+            },
             QStringLiteral("Move"), false);
         expectOriginals({}, {{second, 42}}, "an edit that moves an original");
 
         window.session().setSuppressesItemsCommit(true);
         window.changeWithoutUndo(1, [](BrowserItem &item) { item.originalStatus = Status::offline; });
         window.session().setSuppressesItemsCommit(false);
-        window.edit().editItems({2}, [](BrowserItem &item) { item.rating = 1; }, QStringLiteral("Set Rating"), true);
+        window.edit().context().editItems(
+            {2}, [](BrowserItem &item) { item.rating = 1; }, QStringLiteral("Set Rating"), true);
         expectOriginals({second}, {}, "a write whose commit was held back");
 
         window.session().commitOriginalObservations({observed(2, Status::offline, std::nullopt)});
-        window.edit().setRating(2);
+        window.edit().fields().setRating(2);
         expectOriginals({second, third}, {}, "new observations");
     }
     setKeepsOriginalObservationsOverEdits(true);
@@ -300,7 +318,7 @@ TEST(SelectionEdit, WithoutAnUndoManagerTheEditStillAppliesAndCallsTheHook)
     EditFixture window(2, false);
     window.select({1});
     const auto revisions = window.revisions();
-    window.edit().setRating(2);
+    window.edit().fields().setRating(2);
     EXPECT_EQ(window.item(1).rating, 2);
     EXPECT_EQ(window.revisions().second, revisions.second + 1);
 }
@@ -309,10 +327,10 @@ TEST(SelectionEdit, AnUndoKeptFromAnotherCatalogDoesNothing)
 {
     EditFixture window(2);
     window.select({0});
-    window.edit().setRating(4);
+    window.edit().fields().setRating(4);
     auto other = std::make_shared<CatalogDocumentSession>();
     other->setItems(window.items());
-    window.edit().session = other;
+    window.edit().context().setSession(other);
     window.undo.undo();
     EXPECT_EQ(other->items()[0].rating, 4);
     EXPECT_FALSE(window.undo.canRedo());
@@ -322,7 +340,7 @@ TEST(SelectionEdit, ANewCatalogClearsTheWindowsUndo)
 {
     EditFixture window(2);
     window.select({0});
-    window.edit().setRating(4);
+    window.edit().fields().setRating(4);
     ASSERT_TRUE(window.undo.canUndo());
     window.controllers.document().resetToNewCatalog(QStringLiteral("New catalog"));
     EXPECT_FALSE(window.undo.canUndo());
@@ -333,8 +351,9 @@ TEST(SelectionEdit, CatalogSetsAreNormalisedDeduplicatedIgnoringCaseSortedAndLis
     EditFixture window(1);
     window.session().commitCatalogSetLibrary({QStringLiteral("trips")});
     window.select({0});
-    window.edit().setCatalogSets({QStringLiteral("Trips | Rome"), QStringLiteral("trips|rome"), QStringLiteral("Art"),
-                                  QStringLiteral("Stra\u00DFe"), QStringLiteral("STRASSE"), QStringLiteral(" | ")});
+    window.edit().fields().setCatalogSets({QStringLiteral("Trips | Rome"), QStringLiteral("trips|rome"),
+                                           QStringLiteral("Art"), QStringLiteral("Stra\u00DFe"),
+                                           QStringLiteral("STRASSE"), QStringLiteral(" | ")});
     EXPECT_EQ(window.item(0).catalogSets,
               (QStringList{QStringLiteral("Art"), QStringLiteral("Stra\u00DFe"), QStringLiteral("Trips|Rome")}));
     EXPECT_EQ(window.session().catalogSetLibrary(),
@@ -347,15 +366,15 @@ TEST(SelectionEdit, SetListCommitAddsMissingAncestorsAndAlwaysResorts)
     EditFixture window(0);
     window.session().commitCatalogSetLibrary({QStringLiteral("A|B"), QStringLiteral("A")});
     QSignalSpy commits(&window.session(), &CatalogDocumentSession::catalogSetLibraryDidCommit);
-    window.edit().addCatalogSetLibraryPath(QStringLiteral("a|b"));
+    window.edit().context().addCatalogSetLibraryPath(QStringLiteral("a|b"));
     EXPECT_EQ(window.session().catalogSetLibrary(), (QStringList{QStringLiteral("A"), QStringLiteral("A|B")}));
     EXPECT_EQ(commits.count(), 1);
 
-    window.edit().addCatalogSetLibraryPath(QStringLiteral(" | |"));
+    window.edit().context().addCatalogSetLibraryPath(QStringLiteral(" | |"));
     EXPECT_EQ(commits.count(), 1) << "a path of bars and blanks does nothing";
     EXPECT_EQ(catalogSetAncestorPaths(QStringLiteral("A||B")), (QStringList{QStringLiteral("A"), QStringLiteral("A|B")}));
 
-    window.edit().addCatalogSetLibraryPath(QStringLiteral("Trips|Italy|Rome"));
+    window.edit().context().addCatalogSetLibraryPath(QStringLiteral("Trips|Italy|Rome"));
     EXPECT_EQ(window.session().catalogSetLibrary(),
               (QStringList{QStringLiteral("A"), QStringLiteral("A|B"), QStringLiteral("Trips"),
                            QStringLiteral("Trips|Italy"), QStringLiteral("Trips|Italy|Rome")}));
@@ -366,13 +385,14 @@ TEST(SelectionEdit, FolderListCommitAddsOnePathPerFolderAndKeepsCaseSiblingsApar
 {
     EditFixture window(0);
     QSignalSpy commits(&window.session(), &CatalogDocumentSession::catalogFolderLibraryDidCommit);
-    window.edit().addCatalogFolderLibraryURLs({QStringLiteral("/Photos/Trip"), QStringLiteral("/Photos/Trip/"),
-                                               QStringLiteral("/Photos/./Trip"), QStringLiteral("  ")});
+    window.edit().context().addCatalogFolderLibraryURLs(
+        {QStringLiteral("/Photos/Trip"), QStringLiteral("/Photos/Trip/"), QStringLiteral("/Photos/./Trip"),
+         QStringLiteral("  ")});
     EXPECT_EQ(window.session().catalogFolderLibrary(), QStringList{QStringLiteral("/Photos/Trip")});
-    window.edit().addCatalogFolderLibraryURLs({QStringLiteral("/Photos/Trip")});
+    window.edit().context().addCatalogFolderLibraryURLs({QStringLiteral("/Photos/Trip")});
     EXPECT_EQ(commits.count(), 1);
     // Another folder on Linux, not a second spelling of the first.
-    window.edit().addCatalogFolderLibraryURLs({QStringLiteral("/Photos/trip")});
+    window.edit().context().addCatalogFolderLibraryURLs({QStringLiteral("/Photos/trip")});
     EXPECT_EQ(window.session().catalogFolderLibrary().size(), 2);
 }
 
@@ -380,7 +400,7 @@ TEST(SelectionEdit, AIOriginOnAnItemWithoutLoadedMetadataOnlyMarksIt)
 {
     EditFixture window(1);
     window.select({0});
-    window.edit().setAIOriginOverride(AIOriginAssessment::Kind::nonAI);
+    window.edit().fields().setAIOriginOverride(AIOriginAssessment::Kind::nonAI);
     EXPECT_FALSE(window.item(0).metadata);
     EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::mirefoldNewer);
     EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Set AI Origin"));

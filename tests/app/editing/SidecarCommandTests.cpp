@@ -79,7 +79,7 @@ TEST(SidecarCommands, WriteThenReadRoundTripsAndCountsEveryOutcome)
         item.keywords = {QStringLiteral("kite")};
     });
     window.select({});
-    window.edit().writeSidecars();
+    window.edit().sidecars().writeSidecars();
     EXPECT_EQ(window.statusText(), QStringLiteral("Wrote 1 sidecars, 2 originals missing, from 3 items"));
     EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::inSync);
     EXPECT_EQ(window.item(0).sidecarPath, window.sidecarOf(0));
@@ -93,7 +93,7 @@ TEST(SidecarCommands, WriteThenReadRoundTripsAndCountsEveryOutcome)
         item.keywords.clear();
     });
     window.select({});
-    window.edit().readSidecars();
+    window.edit().sidecars().readSidecars();
     EXPECT_EQ(window.statusText(), QStringLiteral("Read 1 sidecars, 2 missing, from 3 items"));
     EXPECT_EQ(window.item(0).rating, 4);
     EXPECT_EQ(window.item(0).colorLabel, ColorLabel::purple);
@@ -106,23 +106,23 @@ TEST(SidecarCommands, WriteThenReadRoundTripsAndCountsEveryOutcome)
 TEST(SidecarCommands, ASidecarChangedOutsideIsNeverOverwrittenUnread)
 {
     SidecarWindow window({QStringLiteral("a.jpg")});
-    window.edit().writeSidecars();
+    window.edit().sidecars().writeSidecars();
     window.touchSidecar(0, 0.5);
-    window.edit().writeSidecars();
+    window.edit().sidecars().writeSidecars();
     EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::inSync) << "half a second is ours";
 
     window.writeSidecar(0, XMPSidecarFormat::packet(ratedSidecar(2)));
     window.touchSidecar(0, 1.5);
     const QByteArray outside = window.sidecarBytes(0);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        window.edit().writeSidecars();
+        window.edit().sidecars().writeSidecars();
         EXPECT_EQ(window.statusText(), QStringLiteral("Wrote 0 sidecars, 1 need read/resolve first, from 1 item"));
         EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::sidecarNewer);
         EXPECT_EQ(window.sidecarBytes(0), outside) << "attempt " << attempt;
     }
-    window.edit().readSidecars();
+    window.edit().sidecars().readSidecars();
     EXPECT_EQ(window.item(0).rating, 2);
-    window.edit().writeSidecars();
+    window.edit().sidecars().writeSidecars();
     EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::inSync);
 }
 
@@ -130,7 +130,7 @@ TEST(SidecarCommands, ASidecarTheCatalogNeverSawIsRefusedAndOriginalsSharingOneS
 {
     SidecarWindow window({QStringLiteral("photo.JPG"), QStringLiteral("photo.NEF"), QStringLiteral("other.jpg")});
     window.writeSidecar(2, XMPSidecarFormat::packet(ratedSidecar(1)));
-    window.edit().writeSidecars();
+    window.edit().sidecars().writeSidecars();
     EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::inSync);
     EXPECT_EQ(window.item(1).metadataSyncStatus, MetadataSyncStatus::sidecarNewer)
         << "the second finds the first's sidecar it never saw";
@@ -144,7 +144,7 @@ TEST(SidecarCommands, ABadRatingFailsItsItemAndTheRunGoesOn)
     SidecarWindow window({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
     window.changeWithoutUndo(0, [](BrowserItem &item) { item.rating = 7; });
     window.select({});
-    window.edit().writeSidecars();
+    window.edit().sidecars().writeSidecars();
     EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::writeFailed);
     EXPECT_EQ(window.item(0).metadataLoadError, QStringLiteral("Ratings must be between 0 and 5. Received 7"));
     EXPECT_FALSE(QFile::exists(window.sidecarOf(0)));
@@ -162,7 +162,7 @@ TEST(SidecarCommands, APassLongerThanOneBatchGivesEveryItemItsOwnOutcome)
         window.changeWithoutUndo(bad, [](BrowserItem &item) { item.rating = 9; });
     window.changeWithoutUndo(599, [](BrowserItem &item) { item.rating = 5; });
     window.select({});
-    window.edit().writeSidecars();
+    window.edit().sidecars().writeSidecars();
     EXPECT_EQ(window.statusText(), QStringLiteral("Wrote 598 sidecars, 2 failed, from 600 items"));
     for (std::size_t index = 0; index < std::size_t(names.size()); ++index) {
         const bool bad = index == 3 || index == 300;
@@ -187,7 +187,7 @@ TEST(SidecarCommands, ReadingClearsTheItemsKeywordsOnlyAndMarksUnreadableSidecar
     window.writeSidecar(0, XMPSidecarFormat::packet(ratedSidecar(3)));
     window.writeSidecar(1, "<x:xmpmeta><rdf:RDF>");
     window.select({0, 1, 2});
-    window.edit().readSidecars();
+    window.edit().sidecars().readSidecars();
     EXPECT_TRUE(window.item(0).keywords.isEmpty());
     EXPECT_EQ(window.item(0).metadata->keywords, QStringList{QStringLiteral("embedded")});
     EXPECT_EQ(window.item(0).metadata->title, QStringLiteral("Kept title"));
@@ -200,9 +200,9 @@ TEST(SidecarCommands, ReadingClearsTheItemsKeywordsOnlyAndMarksUnreadableSidecar
 TEST(SidecarCommands, EmptyCatalogsAreRefused)
 {
     SidecarWindow window({});
-    window.edit().readSidecars();
+    window.edit().sidecars().readSidecars();
     EXPECT_EQ(window.statusText(), QStringLiteral("Open or import media before reading sidecars"));
-    window.edit().writeSidecars();
+    window.edit().sidecars().writeSidecars();
     EXPECT_EQ(window.statusText(), QStringLiteral("Open or import media before writing sidecars"));
 }
 

@@ -42,18 +42,18 @@ QString invalidMessage(const std::function<void()> &save)
 TEST(SmartSetCommands, ANewDraftIsSavedAtTheEndAndShown)
 {
     EditFixture window(2);
-    window.edit().beginSmartSetEditing(std::nullopt);
-    ASSERT_TRUE(window.edit().smartEditorDraft());
-    CatalogSmartSet draft = *window.edit().smartEditorDraft();
+    window.edit().smartSets().beginSmartSetEditing(std::nullopt);
+    ASSERT_TRUE(window.edit().smartSets().smartEditorDraft());
+    CatalogSmartSet draft = *window.edit().smartSets().smartEditorDraft();
     EXPECT_TRUE(draft.name.empty());
     EXPECT_EQ(draft.matchMode, CatalogSmartSetMatchMode::all());
     EXPECT_TRUE(draft.rules.empty());
-    EXPECT_EQ(window.edit().smartEditorSessionID(), window.session().id());
+    EXPECT_EQ(window.edit().smartSets().smartEditorSessionID(), window.session().id());
 
     window.session().commitSmartSets({ratedSet("First")});
     draft.name = "  Best  ";
     draft.rules = ratedSet("").rules;
-    window.edit().showSmartSet(draft, window.edit().smartEditorSessionID());
+    window.edit().smartSets().showSmartSet(draft, window.edit().smartSets().smartEditorSessionID());
     EXPECT_EQ(namesOf(window.session().smartSets()), (std::vector<std::string>{"First", "Best"}));
     EXPECT_EQ(window.browser().filters().activeSidebarFacet(), SidebarFacet::smartCatalogSet(draft.id));
     EXPECT_EQ(window.statusText(), QStringLiteral("Showing Smart Set"));
@@ -68,7 +68,7 @@ TEST(SmartSetCommands, EditingAndDeletingKeepThePositionThroughUndoAndRedo)
     window.session().commitSmartSets({ratedSet("One"), ratedSet("Two"), ratedSet("Three")});
     CatalogSmartSet edited = window.session().smartSets()[1];
     edited.name = "Second";
-    window.edit().showSmartSet(edited, window.session().id());
+    window.edit().smartSets().showSmartSet(edited, window.session().id());
     EXPECT_EQ(namesOf(window.session().smartSets()), (std::vector<std::string>{"One", "Second", "Three"}));
     window.undo.undo();
     EXPECT_EQ(namesOf(window.session().smartSets()), (std::vector<std::string>{"One", "Two", "Three"}));
@@ -76,7 +76,7 @@ TEST(SmartSetCommands, EditingAndDeletingKeepThePositionThroughUndoAndRedo)
     EXPECT_EQ(namesOf(window.session().smartSets()), (std::vector<std::string>{"One", "Second", "Three"}));
 
     RecordingAlerts alerts;
-    window.edit().deleteSmartSet(window.session().smartSets()[0]);
+    window.edit().smartSets().deleteSmartSet(window.session().smartSets()[0]);
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].content.messageText, QStringLiteral("Delete Smart Set \u2018One\u2019?"));
     alerts->answer(alertFirstButtonReturn);
@@ -84,7 +84,7 @@ TEST(SmartSetCommands, EditingAndDeletingKeepThePositionThroughUndoAndRedo)
     window.undo.undo();
     EXPECT_EQ(namesOf(window.session().smartSets()), (std::vector<std::string>{"One", "Second", "Three"}));
 
-    window.edit().deleteSmartSet(window.session().smartSets()[2]);
+    window.edit().smartSets().deleteSmartSet(window.session().smartSets()[2]);
     alerts->answer(alertFirstButtonReturn + 1);
     EXPECT_EQ(window.session().smartSets().size(), 3u) << "Cancel keeps the set";
 }
@@ -95,25 +95,26 @@ TEST(SmartSetCommands, TheEditorsRefusals)
     window.session().commitSmartSets({ratedSet("Best")});
     const Uuid session = window.session().id();
     CatalogSmartSet other = ratedSet("BEST");
-    EXPECT_EQ(invalidMessage([&] { window.edit().showSmartSet(other, session); }),
+    EXPECT_EQ(invalidMessage([&] { window.edit().smartSets().showSmartSet(other, session); }),
               QStringLiteral("A Smart Set already uses this name (names are case-insensitive)."));
     CatalogSmartSet itself = window.session().smartSets()[0];
     itself.name = "best";
-    EXPECT_EQ(invalidMessage([&] { window.edit().showSmartSet(itself, session); }), QString())
+    EXPECT_EQ(invalidMessage([&] { window.edit().smartSets().showSmartSet(itself, session); }), QString())
         << "the set being edited may keep its name";
     CatalogSmartSet unknown = ratedSet("Strange");
     unknown.rules = {CatalogSmartSetRule{CatalogSmartSetRule::Unknown{}}};
-    EXPECT_EQ(invalidMessage([&] { window.edit().showSmartSet(unknown, session); }),
-              QStringLiteral("Add at least one valid rule. Ratings must be 0\u20135, keywords nonempty, and date ranges "
-                             "ordered. Unsupported rules cannot be edited."));
+    EXPECT_EQ(invalidMessage([&] { window.edit().smartSets().showSmartSet(unknown, session); }),
+              QStringLiteral(
+                  "Add at least one valid rule. Ratings must be 0\u20135, keywords nonempty, and date ranges "
+                  "ordered. Unsupported rules cannot be edited."));
 
-    window.edit().beginSmartSetEditing(ratedSet("Later"));
-    const Uuid opened = window.edit().smartEditorSessionID();
+    window.edit().smartSets().beginSmartSetEditing(ratedSet("Later"));
+    const Uuid opened = window.edit().smartSets().smartEditorSessionID();
     window.controllers.document().resetToNewCatalog(QStringLiteral("New catalog"));
-    EXPECT_EQ(invalidMessage([&] { window.edit().showSmartSet(ratedSet("Later"), opened); }),
+    EXPECT_EQ(invalidMessage([&] { window.edit().smartSets().showSmartSet(ratedSet("Later"), opened); }),
               QStringLiteral("The catalog changed. Close this editor and try again."));
     EXPECT_TRUE(window.session().smartSets().empty());
-    window.edit().replaceSmartSet(Uuid::random(), ratedSet("Late"), opened);
+    window.edit().smartSets().replaceSmartSet(Uuid::random(), ratedSet("Late"), opened);
     EXPECT_TRUE(window.session().smartSets().empty()) << "a change for another catalog is ignored";
 }
 
@@ -132,7 +133,7 @@ TEST_F(SaveResults, TheDisplayedOrderIsFrozenWithUndoAndRedo)
     window.browser().displayed().setSortAscending(false);
     const std::vector<Uuid> shown = displayedIDs();
     ASSERT_EQ(shown.size(), 5u);
-    window.edit().saveResultsAsCatalogSet();
+    window.edit().smartSets().saveResultsAsCatalogSet();
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].content.informativeText,
               QStringLiteral("Freeze these 5 displayed records in their current order. This static set will not "
@@ -141,9 +142,9 @@ TEST_F(SaveResults, TheDisplayedOrderIsFrozenWithUndoAndRedo)
     EXPECT_TRUE(alerts->shown[0].content.textField->text.isEmpty());
     // An item leaves while the prompt is up: it is skipped, the others keep their positions.
     const Uuid gone = shown[1];
-    window.edit().removeItemsWithUndo({std::size_t(std::ranges::find(window.items(), gone, &BrowserItem::id) -
-                                                   window.items().begin())},
-                                      QStringLiteral("Remove"), false);
+    window.edit().context().removeItemsWithUndo(
+        {std::size_t(std::ranges::find(window.items(), gone, &BrowserItem::id) - window.items().begin())},
+        QStringLiteral("Remove"), false);
     alerts->answer(alertFirstButtonReturn, QStringLiteral(" Picks | Best "));
     EXPECT_EQ(window.statusText(), QStringLiteral("Saved 4 records as Picks|Best; 1 removed records skipped"));
     EXPECT_EQ(window.session().catalogSetLibrary(),
@@ -174,7 +175,7 @@ TEST_F(SaveResults, TheDisplayedOrderIsFrozenWithUndoAndRedo)
 TEST_F(SaveResults, UndoKeepsAParentThatExistedBefore)
 {
     window.session().commitCatalogSetLibrary({QStringLiteral("Picks")});
-    window.edit().saveResultsAsCatalogSet();
+    window.edit().smartSets().saveResultsAsCatalogSet();
     alerts->answer(alertFirstButtonReturn, QStringLiteral("Picks|Best"));
     EXPECT_EQ(window.session().catalogSetLibrary(), (QStringList{QStringLiteral("Picks"), QStringLiteral("Picks|Best")}));
     window.undo.undo();
@@ -186,7 +187,7 @@ TEST_F(SaveResults, RefusalsChangeNothing)
     window.changeWithoutUndo(0, [](BrowserItem &item) { item.catalogSets = {QStringLiteral("Trips|Italy")}; });
     const std::vector<BrowserItem> before = window.items();
     for (const QString &name : {QStringLiteral("trips|ITALY"), QStringLiteral("Trips"), QStringLiteral(" | ")}) {
-        window.edit().saveResultsAsCatalogSet();
+        window.edit().smartSets().saveResultsAsCatalogSet();
         alerts->answer(alertFirstButtonReturn, name);
         EXPECT_EQ(window.statusText(), name == QStringLiteral(" | ")
                                            ? QStringLiteral("Enter a Catalog Set name.")
@@ -195,14 +196,14 @@ TEST_F(SaveResults, RefusalsChangeNothing)
         EXPECT_EQ(window.items(), before);
     }
     window.setStatus(QStringLiteral("before"));
-    window.edit().saveResultsAsCatalogSet();
+    window.edit().smartSets().saveResultsAsCatalogSet();
     alerts->answer(alertFirstButtonReturn + 1, QStringLiteral("Cancelled"));
     EXPECT_EQ(window.statusText(), QStringLiteral("before"));
     EXPECT_FALSE(window.undo.canUndo());
 
     window.browser().setBulkImporting(true);
     const std::size_t shown = alerts->shown.size();
-    window.edit().saveResultsAsCatalogSet();
+    window.edit().smartSets().saveResultsAsCatalogSet();
     EXPECT_EQ(window.statusText(),
               QStringLiteral("Wait for import, search and availability evaluation before saving results."));
     EXPECT_EQ(alerts->shown.size(), shown) << "no prompt";
@@ -212,7 +213,7 @@ TEST_F(SaveResults, RefusalsChangeNothing)
     unknown.rules = {CatalogSmartSetRule{CatalogSmartSetRule::Unknown{}}};
     window.session().commitSmartSets({unknown});
     window.browser().filters().setActiveSidebarFacet(SidebarFacet::smartCatalogSet(unknown.id));
-    window.edit().saveResultsAsCatalogSet();
+    window.edit().smartSets().saveResultsAsCatalogSet();
     EXPECT_EQ(window.statusText(), QStringLiteral("This Smart Set is unsupported and has no evaluated results to save."));
 }
 
@@ -222,7 +223,7 @@ TEST_F(SaveResults, TheLastImportViewSuggestsTheImportsDateAndACatalogReplacedUn
     membership.record({window.item(0).id}, std::nullopt, 0);
     window.browser().setLastImportMembership(membership);
     window.browser().filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::lastImport));
-    window.edit().saveResultsAsCatalogSet();
+    window.edit().smartSets().saveResultsAsCatalogSet();
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].content.textField->text, membership.suggestedCatalogSetName());
     EXPECT_TRUE(alerts->shown[0].content.textField->text.endsWith(QStringLiteral(" import")));

@@ -20,7 +20,7 @@ TEST(ViewRemoval, AKeywordLeavesWithTheKeywordsBelowIt)
     });
     window.browser().filters().setActiveSidebarFacet(
         SidebarFacet::withText(SidebarFacet::Kind::keyword, QStringLiteral("Travel")));
-    window.edit().removeSelectedFromCurrentView(window.idsOf({0}));
+    window.edit().removal().removeSelectedFromCurrentView(window.idsOf({0}));
     const QStringList kept{QStringLiteral("Trips"), QStringLiteral("Travelling")};
     EXPECT_EQ(window.item(0).keywords, kept);
     EXPECT_EQ(window.item(0).metadata->keywords, kept) << "the loaded metadata shows the same list";
@@ -37,7 +37,7 @@ TEST(ViewRemoval, ARatingClearsOnlyTheItemsThatCarryItAndUndoRestoresEach)
     window.changeWithoutUndo(1, [](BrowserItem &item) { item.rating = 5; });
     window.changeWithoutUndo(2, [](BrowserItem &item) { item.rating = 3; });
     window.browser().filters().setActiveSidebarFacet(SidebarFacet::rating(3));
-    window.edit().removeSelectedFromCurrentView(window.idsOf({0, 1}));
+    window.edit().removal().removeSelectedFromCurrentView(window.idsOf({0, 1}));
     EXPECT_EQ(window.item(0).rating, 0);
     EXPECT_EQ(window.item(1).rating, 5);
     EXPECT_EQ(window.item(2).rating, 3) << "not selected";
@@ -90,7 +90,7 @@ TEST(ViewRemoval, EachFacetNamesItsViewAndChangesItsOwnField)
         window.changeWithoutUndo(0, c.give);
         const BrowserItem before = window.item(0);
         window.browser().filters().setActiveSidebarFacet(c.facet);
-        window.edit().removeSelectedFromCurrentView(window.idsOf({0}));
+        window.edit().removal().removeSelectedFromCurrentView(window.idsOf({0}));
         EXPECT_TRUE(c.cleared(window.item(0))) << c.status.toStdString();
         EXPECT_EQ(window.statusText(), c.status);
         EXPECT_EQ(window.undo.undoActionName(), c.actionName);
@@ -107,7 +107,7 @@ TEST(ViewRemoval, APlaceWithoutLoadedMetadataIsLeftAndHidden)
     EditFixture window(1);
     window.browser().filters().setActiveSidebarFacet(
         SidebarFacet::withText(SidebarFacet::Kind::place, QStringLiteral("France")));
-    window.edit().removeSelectedFromCurrentView(window.idsOf({0}));
+    window.edit().removal().removeSelectedFromCurrentView(window.idsOf({0}));
     EXPECT_EQ(window.statusText(), QStringLiteral("Removed 1 item from current view"));
     EXPECT_FALSE(window.undo.canUndo());
 }
@@ -117,7 +117,7 @@ TEST(ViewRemoval, ItemsWithoutTheValueAreHiddenOrUnhidden)
     EditFixture window(3);
     window.browser().filters().setActiveSidebarFacet(
         SidebarFacet::withText(SidebarFacet::Kind::keyword, QStringLiteral("None")));
-    window.edit().removeSelectedFromCurrentView(window.idsOf({0, 1}));
+    window.edit().removal().removeSelectedFromCurrentView(window.idsOf({0, 1}));
     EXPECT_EQ(window.browser().filters().hiddenItemIDs(),
               (std::unordered_set<Uuid>{window.item(0).id, window.item(1).id}));
     EXPECT_EQ(window.browser().filters().visibilityMode(), CatalogVisibilityMode::visible);
@@ -125,14 +125,14 @@ TEST(ViewRemoval, ItemsWithoutTheValueAreHiddenOrUnhidden)
     EXPECT_FALSE(window.undo.canUndo());
 
     window.browser().filters().setVisibilityMode(CatalogVisibilityMode::hidden);
-    window.edit().removeSelectedFromCurrentView(window.idsOf({0}));
+    window.edit().removal().removeSelectedFromCurrentView(window.idsOf({0}));
     EXPECT_EQ(window.browser().filters().hiddenItemIDs(), std::unordered_set<Uuid>{window.item(1).id});
     EXPECT_EQ(window.statusText(), QStringLiteral("Removed 1 item from hidden items"));
 
     // In the whole catalog, three items of which one is hidden already still count three.
     window.browser().filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
     window.browser().filters().setVisibilityMode(CatalogVisibilityMode::all);
-    window.edit().removeSelectedFromCurrentView(window.idsOf({0, 1, 2}));
+    window.edit().removal().removeSelectedFromCurrentView(window.idsOf({0, 1, 2}));
     EXPECT_EQ(window.statusText(), QStringLiteral("Removed 3 items from current view"));
     EXPECT_EQ(window.browser().filters().hiddenItemIDs().size(), 3u);
 }
@@ -140,17 +140,19 @@ TEST(ViewRemoval, ItemsWithoutTheValueAreHiddenOrUnhidden)
 TEST(ViewRemoval, RefusalsAndThePresentationsOwnRemoval)
 {
     EditFixture window(2);
-    window.edit().removeSelectedFromCurrentView({});
+    window.edit().removal().removeSelectedFromCurrentView({});
     EXPECT_EQ(window.statusText(), QStringLiteral("Select items before removing them from this view"));
     window.browser().filters().setActiveSidebarFacet(SidebarFacet::rating(2));
-    window.edit().removeSelectedFromCurrentView({Uuid::random()});
+    window.edit().removal().removeSelectedFromCurrentView({Uuid::random()});
     EXPECT_EQ(window.statusText(), QStringLiteral("Selected items are not in this view"));
 
     QList<Uuid> handed;
-    window.edit().removeItemIDsFromActiveSlideshowHandler = [&](const QList<Uuid> &ids) { handed = ids; };
+    window.edit().removal().removeItemIDsFromActiveSlideshowHandler = [&](const QList<Uuid> &ids) {
+        handed = ids;
+    };
     window.browser().filters().setActiveSavedSlideshowID(Uuid::random());
     window.changeWithoutUndo(0, [](BrowserItem &item) { item.rating = 2; });
-    window.edit().removeSelectedFromCurrentView(window.idsOf({0}));
+    window.edit().removal().removeSelectedFromCurrentView(window.idsOf({0}));
     EXPECT_EQ(handed, window.idsOf({0}));
     EXPECT_EQ(window.item(0).rating, 2) << "the presentation's entries go, not the facet's value";
     EXPECT_TRUE(window.browser().filters().hiddenItemIDs().empty());
@@ -162,7 +164,7 @@ TEST(ViewRemoval, ACatalogSetViewTakesTheItemsOutOfTheSetWithoutUndo)
     window.changeWithoutUndo(0, [](BrowserItem &item) { item.catalogSets = {QStringLiteral("trips|italy")}; });
     window.browser().filters().setActiveSidebarFacet(
         SidebarFacet::withText(SidebarFacet::Kind::catalogSet, QStringLiteral("Trips|Italy")));
-    window.edit().removeSelectedFromCurrentView(window.idsOf({0, 1}));
+    window.edit().removal().removeSelectedFromCurrentView(window.idsOf({0, 1}));
     EXPECT_TRUE(window.item(0).catalogSets.isEmpty());
     EXPECT_EQ(window.statusText(), QStringLiteral("Removed 1 item from Trips|Italy"));
     EXPECT_FALSE(window.undo.canUndo());

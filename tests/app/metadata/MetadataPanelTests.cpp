@@ -6,8 +6,8 @@
 
 #include "app/window/PanelRegionSupport.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogEditFields.h"
 #include "editing/CatalogUndoCoordinator.h"
-#include "editing/ItemNotesEditing.h"
 #include "items/BrowserItemMetadata.h"
 #include "metadata/MetadataPanelFoldState.h"
 #include "metadata/views/MetadataFieldRow.h"
@@ -116,7 +116,7 @@ struct PanelWindow {
         operations.setNotes = [this, &edit](const std::optional<QString> &notes, const Uuid &id,
                                             const std::unordered_set<Uuid> &selection) {
             ++notesCommits;
-            ItemNotesEditing::setNotes(notes, id, selection, edit.browser, edit.session, edit.undo);
+            edit.fields().setNotes(notes, id, selection);
         };
         auto host = std::make_unique<MetadataPanel>();
         panel = host.get();

@@ -6,7 +6,9 @@
 #include "browser/WindowStatusModel.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogEditRemoval.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "editing/EditContext.h"
 #include "preview/MediaImageZoomController.h"
 #include "slideshow/SlideshowLibraryController.h"
 
@@ -36,14 +38,14 @@ TEST(MainWindowControllers, ANewWindowStartsEmptyWithOneSessionEverywhere)
     EXPECT_TRUE(controllers.undo().undoProxy);
 
     const auto session = controllers.document().session();
-    EXPECT_EQ(controllers.edit().session, session);
+    EXPECT_EQ(controllers.edit().context().session(), session);
     EXPECT_EQ(controllers.slideshow().session, session);
     EXPECT_EQ(&controllers.browser().session(), session.get());
 
     // The window takes another catalog: every controller follows.
     controllers.document().resetToNewCatalog(QStringLiteral("New catalog"));
     EXPECT_NE(controllers.document().session(), session);
-    EXPECT_EQ(controllers.edit().session, controllers.document().session());
+    EXPECT_EQ(controllers.edit().context().session(), controllers.document().session());
     EXPECT_EQ(controllers.slideshow().session, controllers.document().session());
 }
 
@@ -54,13 +56,13 @@ TEST(MainWindowControllers, TheEditControllersCopiesAreImportedThroughTheDocumen
     QObject::connect(&controllers.document(), &CatalogDocumentController::mediaImportRequested,
                      [&](const QList<QUrl> &urls) { imports.push_back(urls); });
     const QList<QUrl> copied{QUrl::fromLocalFile("/photos/Copy.jpg")};
-    controllers.edit().importCopiedFileURLsHandler(copied, {});
+    controllers.edit().context().importCopiedFileURLs(copied, {});
     ASSERT_EQ(imports.size(), 1u);
     EXPECT_EQ(imports.front(), copied);
     // The presentation handlers are the edit controller's, no longer the empty defaults.
     controllers.slideshow().updateItemOrientationHandler(Uuid::random(), 90, false, false);
     controllers.slideshow().markMetadataModifiedHandler({0});
-    controllers.edit().removeItemIDsFromActiveSlideshowHandler({Uuid::random()});
+    controllers.edit().removal().removeItemIDsFromActiveSlideshowHandler({Uuid::random()});
 }
 
 TEST(MainWindowControllers, TheShowsOriginalsCommandsOpenAndRevealTheCatalogsOriginal)

@@ -8,7 +8,9 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
+#include "editing/CatalogEditOrientation.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "editing/CommunityForensicsEstimate.h"
 #include "platform/UndoManager.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindow.h"
@@ -135,7 +137,7 @@ TEST(WindowCommandActionsHost, WorkInProgressTurnsOffWhatWouldInterfereButKeepsV
     auto *copied = new QMimeData;
     copied->setData(itemIDsMimeType(), itemIDsPasteboardData({items[0].id}));
     QGuiApplication::clipboard()->setMimeData(copied);
-    window.controllers.edit().isCommunityForensicsModelAvailable = [] { return true; };
+    window.controllers.edit().aiOriginEstimate().isCommunityForensicsModelAvailable = [] { return true; };
     // The commands that would interfere with running work.
     const auto interfering = [](const State &state) {
         return std::vector<bool>{state.canSaveCatalog,       state.canDeleteSelectedItems,
@@ -249,7 +251,7 @@ TEST(WindowCommandActionsHost, CommandsWhoseEditsAreNotBuiltAreOffAndHaveNoClosu
     auto *copied = new QMimeData;
     copied->setData(itemIDsMimeType(), itemIDsPasteboardData({items[1].id}));
     QGuiApplication::clipboard()->setMimeData(copied);
-    window.controllers.edit().isCommunityForensicsModelAvailable = [] { return true; };
+    window.controllers.edit().aiOriginEstimate().isCommunityForensicsModelAvailable = [] { return true; };
     const State state = window.state();
     const PondlarkCommandActions::Actions &actions = *window.host->actions();
 
@@ -313,8 +315,8 @@ TEST(WindowCommandActionsHost, RunningTasksShowExactlyWhileTheyArePresent)
     HostWindow window;
     window.fill({QStringLiteral("/p/a.jpg")});
     CatalogEditController &edit = window.controllers.edit();
-    edit.setAutoRotateTask(std::make_shared<std::stop_source>());
-    edit.setCommunityForensicsTask(std::make_shared<std::stop_source>());
+    edit.orientation().setAutoRotateTask(std::make_shared<std::stop_source>());
+    edit.aiOriginEstimate().setCommunityForensicsTask(std::make_shared<std::stop_source>());
     window.document->c2paTask = true;
     window.document->embeddingBuild = true;
     State state = window.state();

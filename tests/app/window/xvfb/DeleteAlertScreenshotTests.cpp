@@ -41,7 +41,7 @@ TEST(DeleteAlertScreenshots, TheFourButtonDeleteQuestion)
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     BrowserItem item = testing::itemAt(QStringLiteral("/Photos/Trip/IMG_0042.jpg"));
     item.originalStatus = BrowserItemOriginalStatus::available;
-    const auto question = ItemDeleteCommands::deleteQuestion(CatalogEditController::deleteModeKeyboard, {item},
+    const auto question = ItemDeleteCommands::deleteQuestion(CatalogEditRemoval::deleteModeKeyboard, {item},
                                                              QStringLiteral("Remove from Catalog Set"));
     ASSERT_TRUE(question);
     int answer = 0;
@@ -64,7 +64,7 @@ TEST(DeleteAlertScreenshots, TheNewFolderPrompt)
     QTemporaryDir folder;
     testing::EditFixture window(0);
     window.session().commitCatalogFolderLibrary({folder.path()});
-    CatalogFolderCommands::createFolder(window.edit(), folder.path());
+    CatalogFolderCommands::createFolder(window.edit().context(), folder.path());
     QMessageBox *box = shownBox();
     ASSERT_TRUE(box);
     const QImage image = testing::screenshot(*box, QStringLiteral("new-folder-prompt"));
@@ -89,7 +89,7 @@ TEST(DeleteAlertScreenshots, TheRenameFolderPrompt)
     ASSERT_TRUE(QDir().mkdir(trip));
     testing::EditFixture window(0);
     window.session().commitCatalogFolderLibrary({trip});
-    FolderFileCommands::renameFolder(window.edit(), trip);
+    FolderFileCommands::renameFolder(window.edit().context(), trip);
     QMessageBox *box = shownBox();
     ASSERT_TRUE(box);
     const QImage image = testing::screenshot(*box, QStringLiteral("rename-folder-prompt"));

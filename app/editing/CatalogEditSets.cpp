@@ -1,6 +1,6 @@
 // Catalog sets: creating, renaming, moving and deleting sets with everything nested in them, and
 // items joining and leaving a set in its manual order. None of these registers an undo step.
-#include "editing/CatalogEditController.h"
+#include "editing/CatalogEditSets.h"
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -101,8 +101,8 @@ private:
 // marks them changed; returns how many it changed. The sets are searched in a text made from the
 // items' lists, so no cached search text changes. Nothing is written when none is picked.
 template <class Picks, class Change>
-std::int64_t changePickedItems(CatalogBrowserModel &browser, CatalogDocumentSession &session, const Picks &picks,
-                               const Change &change)
+std::int64_t changePickedItems(CatalogBrowserModel &browser, CatalogDocumentSession &session,
+                               const Picks &picks, const Change &change)
 {
     if (std::ranges::none_of(session.items(), picks))
         return 0;
@@ -127,15 +127,15 @@ std::optional<Uuid> sessionIDOf(const std::shared_ptr<CatalogDocumentSession> &s
 
 } // namespace
 
-bool CatalogEditController::isKnownCatalogSet(const QString &path) const
+bool CatalogEditSets::isKnownCatalogSet(const QString &path) const
 {
-    const QStringList &known = browser.sessionItems().cachedCatalogSetPaths();
+    const QStringList &known = browser().sessionItems().cachedCatalogSetPaths();
     return std::ranges::any_of(known, [&](const QString &entry) { return equalIgnoringCase(entry, path); });
 }
 
-void CatalogEditController::newCatalogSet(const std::optional<QString> &parentPath)
+void CatalogEditSets::newCatalogSet(const std::optional<QString> &parentPath)
 {
-    const std::optional<Uuid> sessionID = sessionIDOf(session);
+    const std::optional<Uuid> sessionID = sessionIDOf(session());
     if (!sessionID)
         return;
     const std::optional<QString> parent = parentPath ? normalizedCatalogSetPath(*parentPath) : std::nullopt;
@@ -149,119 +149,121 @@ void CatalogEditController::newCatalogSet(const std::optional<QString> &parentPa
         content.textField = AlertTextField{{}, QStringLiteral("Child Catalog Set"), 280};
     } else {
         content.messageText = QStringLiteral("New Catalog Set");
-        content.informativeText = QStringLiteral("Enter a name. Use | for nested sets, such as Modern|Architecture.");
+        content.informativeText =
+            QStringLiteral("Enter a name. Use | for nested sets, such as Modern|Architecture.");
         content.textField = AlertTextField{{}, QStringLiteral("Catalog Set"), 280};
     }
-    QPointer<CatalogEditController> self(this);
+    QPointer<CatalogEditSets> self(this);
     Alert::prompt(content, nullptr, [self, sessionID, parent](int response, const QString &typed) {
-        if (response != alertFirstButtonReturn || !self || sessionIDOf(self->session) != sessionID)
+        if (response != alertFirstButtonReturn || !self || sessionIDOf(self->session()) != sessionID)
             return;
         const std::optional<QString> name = normalizedCatalogSetPath(typed);
         if (!name) {
-            self->status.setStatusText(QStringLiteral("Enter a catalog set name"));
+            self->status().setStatusText(QStringLiteral("Enter a catalog set name"));
             return;
         }
         self->createCatalogSet(parent ? *parent + u'|' + *name : *name);
     });
 }
 
-void CatalogEditController::createCatalogSet(const QString &path)
+void CatalogEditSets::createCatalogSet(const QString &path)
 {
-    addCatalogSetLibraryPath(path);
-    browser.filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::catalogSet, path));
-    browser.noteCatalogChanged();
-    status.setStatusText(QStringLiteral("Created catalog set ") + path);
+    context().addCatalogSetLibraryPath(path);
+    browser().filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::catalogSet, path));
+    browser().noteCatalogChanged();
+    status().setStatusText(QStringLiteral("Created catalog set ") + path);
 }
 
-std::optional<QString> CatalogEditController::existingCatalogSet(const QString &givenPath)
+std::optional<QString> CatalogEditSets::existingCatalogSet(const QString &givenPath)
 {
     const std::optional<QString> path = normalizedCatalogSetPath(givenPath);
-    if (!path || !session)
+    if (!path || !session())
         return std::nullopt;
     if (!isKnownCatalogSet(*path)) {
-        status.setStatusText(QStringLiteral("Catalog set %1 no longer exists").arg(*path));
+        status().setStatusText(QStringLiteral("Catalog set %1 no longer exists").arg(*path));
         return std::nullopt;
     }
     return path;
 }
 
-void CatalogEditController::renameCatalogSet(const QString &givenPath)
+void CatalogEditSets::renameCatalogSet(const QString &givenPath)
 {
     const std::optional<QString> path = existingCatalogSet(givenPath);
     if (!path)
         return;
-    const std::optional<Uuid> sessionID = sessionIDOf(session);
+    const std::optional<Uuid> sessionID = sessionIDOf(session());
     AlertContent content;
     content.style = AlertStyle::informational;
     content.messageText = QStringLiteral("Rename Catalog Set");
     content.informativeText = QStringLiteral("Enter a new name or full | separated path for %1.").arg(*path);
     content.buttonTitles = {QStringLiteral("Rename"), QStringLiteral("Cancel")};
     content.textField = AlertTextField{catalogSetLeafName(*path), {}, 280};
-    QPointer<CatalogEditController> self(this);
+    QPointer<CatalogEditSets> self(this);
     const QString renamed = *path;
     Alert::prompt(content, nullptr, [self, sessionID, renamed](int response, const QString &typed) {
-        if (response == alertFirstButtonReturn && self && sessionIDOf(self->session) == sessionID)
+        if (response == alertFirstButtonReturn && self && sessionIDOf(self->session()) == sessionID)
             self->renameCatalogSetTo(renamed, typed);
     });
 }
 
-void CatalogEditController::renameCatalogSetTo(const QString &path, const QString &typed)
+void CatalogEditSets::renameCatalogSetTo(const QString &path, const QString &typed)
 {
     const std::optional<QString> target = catalogSetRenameTarget(path, typed);
     if (!target)
         return;
     if (equalIgnoringCase(*target, path)) {
-        status.setStatusText(QStringLiteral("Catalog set name unchanged"));
+        status().setStatusText(QStringLiteral("Catalog set name unchanged"));
         return;
     }
     if (isSameOrDescendantCatalogSetPath(*target, path)) {
-        status.setStatusText(QStringLiteral("Cannot rename %1 inside itself").arg(path));
+        status().setStatusText(QStringLiteral("Cannot rename %1 inside itself").arg(path));
         return;
     }
     if (catalogSetPathChangeCollides(path, *target)) {
-        status.setStatusText(QStringLiteral("A catalog set already exists at ") + *target);
+        status().setStatusText(QStringLiteral("A catalog set already exists at ") + *target);
         return;
     }
     applyCatalogSetPathChange(path, *target);
-    browser.filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::catalogSet, *target));
-    status.setStatusText(QStringLiteral("Renamed %1 to %2").arg(path, *target));
+    browser().filters().setActiveSidebarFacet(
+        SidebarFacet::withText(SidebarFacet::Kind::catalogSet, *target));
+    status().setStatusText(QStringLiteral("Renamed %1 to %2").arg(path, *target));
 }
 
-bool CatalogEditController::moveCatalogSet(const QString &givenPath, const QString &destinationPath)
+bool CatalogEditSets::moveCatalogSet(const QString &givenPath, const QString &destinationPath)
 {
     const std::optional<QString> path = normalizedCatalogSetPath(givenPath);
     const std::optional<QString> destination = normalizedCatalogSetPath(destinationPath);
-    if (!path || !destination || !session)
+    if (!path || !destination || !session())
         return false;
     const QString alreadyThere = QStringLiteral("Catalog set is already there");
     if (equalIgnoringCase(*destination, *path)) {
-        status.setStatusText(alreadyThere);
+        status().setStatusText(alreadyThere);
         return false;
     }
     if (!isKnownCatalogSet(*path) || !isKnownCatalogSet(*destination)) {
-        status.setStatusText(QStringLiteral("Catalog set no longer exists"));
+        status().setStatusText(QStringLiteral("Catalog set no longer exists"));
         return false;
     }
     if (isSameOrDescendantCatalogSetPath(*destination, *path)) {
-        status.setStatusText(QStringLiteral("Cannot move %1 inside itself").arg(*path));
+        status().setStatusText(QStringLiteral("Cannot move %1 inside itself").arg(*path));
         return false;
     }
     const QString target = *destination + u'|' + catalogSetLeafName(*path);
     if (equalIgnoringCase(target, *path)) {
-        status.setStatusText(alreadyThere);
+        status().setStatusText(alreadyThere);
         return false;
     }
     if (catalogSetPathChangeCollides(*path, target)) {
-        status.setStatusText(QStringLiteral("A catalog set already exists at ") + target);
+        status().setStatusText(QStringLiteral("A catalog set already exists at ") + target);
         return false;
     }
     applyCatalogSetPathChange(*path, target);
-    browser.filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::catalogSet, target));
-    status.setStatusText(QStringLiteral("Moved %1 to %2").arg(*path, target));
+    browser().filters().setActiveSidebarFacet(SidebarFacet::withText(SidebarFacet::Kind::catalogSet, target));
+    status().setStatusText(QStringLiteral("Moved %1 to %2").arg(*path, target));
     return true;
 }
 
-bool CatalogEditController::catalogSetPathChangeCollides(const QString &oldPath, const QString &newPath) const
+bool CatalogEditSets::catalogSetPathChangeCollides(const QString &oldPath, const QString &newPath) const
 {
     const std::optional<QString> from = normalizedCatalogSetPath(oldPath);
     if (!from)
@@ -269,7 +271,7 @@ bool CatalogEditController::catalogSetPathChangeCollides(const QString &oldPath,
     const QString root = lowercasedText(*from);
     QSet<QString> outside;
     QStringList inside;
-    for (const QString &known : browser.sessionItems().cachedCatalogSetPaths()) {
+    for (const QString &known : browser().sessionItems().cachedCatalogSetPaths()) {
         const std::optional<QString> normalized = normalizedCatalogSetPath(known);
         if (!normalized)
             continue;
@@ -284,20 +286,20 @@ bool CatalogEditController::catalogSetPathChangeCollides(const QString &oldPath,
     });
 }
 
-void CatalogEditController::applyCatalogSetPathChange(const QString &oldPath, const QString &newPath)
+void CatalogEditSets::applyCatalogSetPathChange(const QString &oldPath, const QString &newPath)
 {
-    if (!session)
+    if (!session())
         return;
-    const bool listsWereCurrent = browser.sessionItems().derivedItemCachesAreCurrent();
+    const bool listsWereCurrent = browser().sessionItems().derivedItemCachesAreCurrent();
     SetPathRebase rebase(oldPath, newPath);
-    const QStringList before = session->catalogSetLibrary();
-    commitLibrary(browser, *session, rebase.list(before).paths);
-    addCatalogSetLibraryPath(newPath);
-    const bool libraryChanged = session->catalogSetLibrary() != before;
+    const QStringList before = session()->catalogSetLibrary();
+    commitLibrary(browser(), *session(), rebase.list(before).paths);
+    context().addCatalogSetLibraryPath(newPath);
+    const bool libraryChanged = session()->catalogSetLibrary() != before;
 
     std::atomic<bool> anyChanged{false};
     const double now = catalogNow();
-    changeItemSetsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+    changeItemSetsLocally(browser(), *session(), [&](std::vector<BrowserItem> &items) {
         forEachItemSlice(items.size(), [&](std::size_t begin, std::size_t end) {
             // Each slice with a rebase of its own, which remembers its answers; the items are apart
             // from one another.
@@ -320,33 +322,33 @@ void CatalogEditController::applyCatalogSetPathChange(const QString &oldPath, co
     });
     const bool changed = anyChanged.load();
 
-    const SidebarFacet &active = browser.filters().activeSidebarFacet();
+    const SidebarFacet &active = browser().filters().activeSidebarFacet();
     if (active.kind == SidebarFacet::Kind::catalogSet) {
         if (const std::optional<QString> &rebased = rebase(active.text()))
-            browser.filters().setActiveSidebarFacet(
+            browser().filters().setActiveSidebarFacet(
                 SidebarFacet::withText(SidebarFacet::Kind::catalogSet, *rebased));
     }
     SidebarFacetSet excluded;
-    for (const SidebarFacet &facet : browser.filters().excludedSidebarFacets()) {
+    for (const SidebarFacet &facet : browser().filters().excludedSidebarFacets()) {
         if (facet.kind != SidebarFacet::Kind::catalogSet) {
             excluded.insert(facet);
         } else if (const std::optional<QString> &rebased = rebase(facet.text())) {
             excluded.insert(SidebarFacet::withText(SidebarFacet::Kind::catalogSet, *rebased));
         }
     }
-    browser.filters().setExcludedSidebarFacets(std::move(excluded));
+    browser().filters().setExcludedSidebarFacets(std::move(excluded));
     if (changed || libraryChanged)
-        browser.noteCatalogSetsChanged(listsWereCurrent);
+        browser().noteCatalogSetsChanged(listsWereCurrent);
 }
 
-void CatalogEditController::deleteCatalogSet(const QString &givenPath)
+void CatalogEditSets::deleteCatalogSet(const QString &givenPath)
 {
     const std::optional<QString> path = existingCatalogSet(givenPath);
     if (!path)
         return;
-    const std::optional<Uuid> sessionID = sessionIDOf(session);
+    const std::optional<Uuid> sessionID = sessionIDOf(session());
     const CatalogSetTreeTest inTree(*path);
-    const std::vector<BrowserItem> &held = session->items();
+    const std::vector<BrowserItem> &held = session()->items();
     std::atomic<std::int64_t> counted{0};
     forEachItemSlice(held.size(), [&](std::size_t begin, std::size_t end) {
         // Each slice with a test of its own: the test remembers its answers.
@@ -358,7 +360,7 @@ void CatalogEditController::deleteCatalogSet(const QString &givenPath)
     });
     const std::int64_t items = counted.load();
     std::int64_t nested = 0;
-    for (const QString &known : browser.sessionItems().cachedCatalogSetPaths()) {
+    for (const QString &known : browser().sessionItems().cachedCatalogSetPaths()) {
         if (isSameOrDescendantCatalogSetPath(known, *path) && !equalIgnoringCase(known, *path))
             ++nested;
     }
@@ -374,28 +376,28 @@ void CatalogEditController::deleteCatalogSet(const QString &givenPath)
             .arg(nested)
             .arg(plural(nested));
     content.buttonTitles = {QStringLiteral("Delete"), QStringLiteral("Cancel")};
-    QPointer<CatalogEditController> self(this);
+    QPointer<CatalogEditSets> self(this);
     const QString deleted = *path;
     Alert::show(content, nullptr, [self, sessionID, deleted](int response) {
-        if (response == alertFirstButtonReturn && self && sessionIDOf(self->session) == sessionID)
+        if (response == alertFirstButtonReturn && self && sessionIDOf(self->session()) == sessionID)
             self->deleteCatalogSetNow(deleted);
     });
 }
 
-void CatalogEditController::deleteCatalogSetNow(const QString &path)
+void CatalogEditSets::deleteCatalogSetNow(const QString &path)
 {
-    const bool listsWereCurrent = browser.sessionItems().derivedItemCachesAreCurrent();
+    const bool listsWereCurrent = browser().sessionItems().derivedItemCachesAreCurrent();
     CatalogSetTreeTest test(path);
     const auto inTree = [&](const QString &set) { return test(set); };
-    QStringList library = session->catalogSetLibrary();
+    QStringList library = session()->catalogSetLibrary();
     const qsizetype listed = library.size();
     library.removeIf(inTree);
     const bool libraryChanged = library.size() != listed;
-    commitLibrary(browser, *session, std::move(library));
+    commitLibrary(browser(), *session(), std::move(library));
 
     std::atomic<bool> anyChanged{false};
     const double now = catalogNow();
-    changeItemSetsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+    changeItemSetsLocally(browser(), *session(), [&](std::vector<BrowserItem> &items) {
         forEachItemSlice(items.size(), [&](std::size_t begin, std::size_t end) {
             // Each slice with a test of its own; the items are apart from one another (their shared
             // texts and lists count references atomically).
@@ -429,31 +431,32 @@ void CatalogEditController::deleteCatalogSetNow(const QString &path)
     });
     const bool changed = anyChanged.load();
 
-    const SidebarFacet &active = browser.filters().activeSidebarFacet();
+    const SidebarFacet &active = browser().filters().activeSidebarFacet();
     if (!facetIsOutsideCatalogSetTree(active, path))
-        browser.filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
-    browser.filters().setExcludedSidebarFacets(
-        removingCatalogSetSubtreeFacets(browser.filters().excludedSidebarFacets(), path));
+        browser().filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
+    browser().filters().setExcludedSidebarFacets(
+        removingCatalogSetSubtreeFacets(browser().filters().excludedSidebarFacets(), path));
     if (changed || libraryChanged)
-        browser.noteCatalogSetsChanged(listsWereCurrent);
-    status.setStatusText(QStringLiteral("Deleted catalog set ") + path);
+        browser().noteCatalogSetsChanged(listsWereCurrent);
+    status().setStatusText(QStringLiteral("Deleted catalog set ") + path);
 }
 
-std::int64_t CatalogEditController::insertItemsIntoCatalogSet(const QList<Uuid> &itemIDs, const QString &givenPath)
+std::int64_t CatalogEditSets::insertItemsIntoCatalogSet(const QList<Uuid> &itemIDs, const QString &givenPath)
 {
     const std::optional<QString> path = normalizedCatalogSetPath(givenPath);
-    if (!path || !session)
+    if (!path || !session())
         return 0;
-    const bool listsWereCurrent = browser.sessionItems().derivedItemCachesAreCurrent();
-    addCatalogSetLibraryPath(*path);
+    const bool listsWereCurrent = browser().sessionItems().derivedItemCachesAreCurrent();
+    context().addCatalogSetLibraryPath(*path);
     const std::unordered_set<Uuid> wanted(itemIDs.begin(), itemIDs.end());
-    const std::int64_t next = nextCatalogSetSortIndex(*path, session->items());
+    const std::int64_t next = nextCatalogSetSortIndex(*path, session()->items());
     const auto joins = [&](const BrowserItem &item) {
-        return wanted.contains(item.id) &&
-               !std::ranges::any_of(item.catalogSets, [&](const QString &set) { return equalIgnoringCase(set, *path); });
+        return wanted.contains(item.id) && !std::ranges::any_of(item.catalogSets, [&](const QString &set) {
+                   return equalIgnoringCase(set, *path);
+               });
     };
     std::int64_t added = 0;
-    changePickedItems(browser, *session, joins, [&](BrowserItem &item) {
+    changePickedItems(browser(), *session(), joins, [&](BrowserItem &item) {
         item.catalogSets.push_back(*path);
         sortNaturally(item.catalogSets);
         item.catalogSetSortIndexes[*path] = next + added;
@@ -461,12 +464,12 @@ std::int64_t CatalogEditController::insertItemsIntoCatalogSet(const QList<Uuid> 
     });
     if (added == 0)
         return 0;
-    browser.noteCatalogSetsChanged(listsWereCurrent);
-    status.setStatusText(QStringLiteral("Added %1 item%2 to %3").arg(added).arg(plural(added)).arg(*path));
+    browser().noteCatalogSetsChanged(listsWereCurrent);
+    status().setStatusText(QStringLiteral("Added %1 item%2 to %3").arg(added).arg(plural(added)).arg(*path));
     return added;
 }
 
-std::int64_t CatalogEditController::addSelectedItemsToCatalogSet(const QList<Uuid> &itemIDs, const QString &path)
+std::int64_t CatalogEditSets::addSelectedItemsToCatalogSet(const QList<Uuid> &itemIDs, const QString &path)
 {
     PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
     const bool timed = diagnostics.isEnabled();
@@ -478,10 +481,10 @@ std::int64_t CatalogEditController::addSelectedItemsToCatalogSet(const QList<Uui
     return added;
 }
 
-void CatalogEditController::addItemsToCatalogSet(const QList<Uuid> &itemIDs, const QString &path)
+void CatalogEditSets::addItemsToCatalogSet(const QList<Uuid> &itemIDs, const QString &path)
 {
     if (itemIDs.isEmpty()) {
-        status.setStatusText(QStringLiteral("Select items before adding to a catalog set"));
+        status().setStatusText(QStringLiteral("Select items before adding to a catalog set"));
         return;
     }
     if (addSelectedItemsToCatalogSet(itemIDs, path) > 0)
@@ -489,57 +492,58 @@ void CatalogEditController::addItemsToCatalogSet(const QList<Uuid> &itemIDs, con
     const std::optional<QString> normalized = normalizedCatalogSetPath(path);
     if (!normalized)
         return;
-    status.setStatusText((itemIDs.size() == 1 ? QStringLiteral("Item is already in ")
-                                              : QStringLiteral("Selected items are already in ")) +
-                         *normalized);
+    status().setStatusText((itemIDs.size() == 1 ? QStringLiteral("Item is already in ")
+                                                : QStringLiteral("Selected items are already in ")) +
+                           *normalized);
 }
 
-void CatalogEditController::addSelectionToCatalogSet(const QString &path)
+void CatalogEditSets::addSelectionToCatalogSet(const QString &path)
 {
-    const std::unordered_set<Uuid> selected = browser.selection().effectiveSelectedItemIDs();
+    const std::unordered_set<Uuid> selected = browser().selection().effectiveSelectedItemIDs();
     const QList<Uuid> ids(selected.begin(), selected.end());
-    const std::int64_t count = browser.selection().selectionCount();
+    const std::int64_t count = browser().selection().selectionCount();
     if (addSelectedItemsToCatalogSet(ids, path) == 0) {
-        status.setStatusText(count != 0 ? QStringLiteral("Selected items are already in ") + path
-                                        : QStringLiteral("Select items before adding to a catalog set"));
+        status().setStatusText(count != 0 ? QStringLiteral("Selected items are already in ") + path
+                                          : QStringLiteral("Select items before adding to a catalog set"));
         return;
     }
     // The whole selection is named, members included, as the sidebar's command took it.
-    status.setStatusText(QStringLiteral("Added %1 item%2 to %3").arg(count).arg(plural(count)).arg(path));
+    status().setStatusText(QStringLiteral("Added %1 item%2 to %3").arg(count).arg(plural(count)).arg(path));
 }
 
-void CatalogEditController::removeSelectionFromCatalogSet(const QString &path)
+void CatalogEditSets::removeSelectionFromCatalogSet(const QString &path)
 {
-    const std::unordered_set<Uuid> selected = browser.selection().effectiveSelectedItemIDs();
+    const std::unordered_set<Uuid> selected = browser().selection().effectiveSelectedItemIDs();
     if (selected.empty()) {
-        status.setStatusText(QStringLiteral("Select items before removing from a catalog set"));
+        status().setStatusText(QStringLiteral("Select items before removing from a catalog set"));
         return;
     }
     removeItemsFromView(QList<Uuid>(selected.begin(), selected.end()), path);
 }
 
-std::int64_t CatalogEditController::removeItemsFromView(const QList<Uuid> &itemIDs, const QString &givenPath)
+std::int64_t CatalogEditSets::removeItemsFromView(const QList<Uuid> &itemIDs, const QString &givenPath)
 {
     const std::optional<QString> path = normalizedCatalogSetPath(givenPath);
-    if (!path || itemIDs.isEmpty() || !session)
+    if (!path || itemIDs.isEmpty() || !session())
         return 0;
-    const bool listsWereCurrent = browser.sessionItems().derivedItemCachesAreCurrent();
+    const bool listsWereCurrent = browser().sessionItems().derivedItemCachesAreCurrent();
     const std::unordered_set<Uuid> wanted(itemIDs.begin(), itemIDs.end());
     const auto holds = [&](const BrowserItem &item) {
-        return wanted.contains(item.id) &&
-               std::ranges::any_of(item.catalogSets, [&](const QString &set) { return equalIgnoringCase(set, *path); });
+        return wanted.contains(item.id) && std::ranges::any_of(item.catalogSets, [&](const QString &set) {
+                   return equalIgnoringCase(set, *path);
+               });
     };
-    const std::int64_t removed = changePickedItems(browser, *session, holds, [&](BrowserItem &item) {
+    const std::int64_t removed = changePickedItems(browser(), *session(), holds, [&](BrowserItem &item) {
         item.catalogSets.removeIf([&](const QString &set) { return equalIgnoringCase(set, *path); });
         // Only the key spelled as the set is: a manual order kept under another spelling belongs
         // to a set of that spelling.
         item.catalogSetSortIndexes.erase(*path);
     });
-    status.setStatusText(removed > 0
-                             ? QStringLiteral("Removed %1 item%2 from %3").arg(removed).arg(plural(removed)).arg(*path)
-                             : QStringLiteral("Selected items were not in ") + *path);
+    status().setStatusText(
+        removed > 0 ? QStringLiteral("Removed %1 item%2 from %3").arg(removed).arg(plural(removed)).arg(*path)
+                    : QStringLiteral("Selected items were not in ") + *path);
     if (removed > 0)
-        browser.noteCatalogSetsChanged(listsWereCurrent);
+        browser().noteCatalogSetsChanged(listsWereCurrent);
     return removed;
 }
 

@@ -1,7 +1,7 @@
 // The road every field edit of the catalog takes: one write of the session's items, the change
 // marks, one undo step that puts back only what the edit changed, the catalog-changed hook; and
 // the commits of the catalog's set and folder lists.
-#include "editing/CatalogEditController.h"
+#include "editing/EditContext.h"
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -29,38 +29,46 @@ QString plural(std::int64_t count)
 // Whether the derived caches are to be built again after an edit with these changes, whose
 // search texts are already patched. A metadata edit moves only items' AI-media membership, which
 // that patch keeps; building the lists again would copy every item of the catalog for it.
-bool derivedCachesNeedBuild(const ItemEditSnapshots &changes, const CatalogBrowserModel &browser)
+bool derivedCachesNeedBuild(const ItemEditSnapshots &changes, const CatalogBrowserModel &browser_)
 {
     return changes.changedDerivedListFields() ||
-           (changes.changedMetadata() && !browser.sessionItems().aiMediaSetTakesPatches());
+           (changes.changedMetadata() && !browser_.sessionItems().aiMediaSetTakesPatches());
 }
 
 } // namespace
 
-std::int64_t CatalogEditController::applySelectionEdit(const std::function<void(BrowserItem &)> &change,
-                                                       const QString &actionName, bool marksChanged)
+EditContext::EditContext(CatalogBrowserModel &browser, WindowStatusModel &status,
+                         CatalogUndoCoordinator &undo, std::shared_ptr<CatalogDocumentSession> session)
+    : browser_(browser), status_(status), undo_(undo), session_(std::move(session))
 {
-    return editItems(browser.selection().selectedItemStorageIndices(), change, actionName, marksChanged);
 }
 
-std::int64_t CatalogEditController::editItems(const std::vector<std::size_t> &indexes,
-                                              const std::function<void(BrowserItem &)> &change,
-                                              const QString &actionName, bool marksChanged)
+EditContext::~EditContext() = default;
+
+std::int64_t EditContext::applySelectionEdit(const std::function<void(BrowserItem &)> &change,
+                                             const QString &actionName, bool marksChanged)
 {
-    if (!session)
+    return editItems(browser_.selection().selectedItemStorageIndices(), change, actionName, marksChanged);
+}
+
+std::int64_t EditContext::editItems(const std::vector<std::size_t> &indexes,
+                                    const std::function<void(BrowserItem &)> &change,
+                                    const QString &actionName, bool marksChanged)
+{
+    if (!session_)
         return 0;
     std::vector<std::size_t> positions;
     positions.reserve(indexes.size());
     for (const std::size_t index : indexes) {
-        if (index < session->items().size())
+        if (index < session_->items().size())
             positions.push_back(index);
     }
     if (positions.empty())
         return 0;
-    const UndoGroupScope group(undo.manager());
+    const UndoGroupScope group(undo_.manager());
     auto snapshots = std::make_shared<ItemEditSnapshots>(positions.size());
     const double now = catalogNow();
-    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+    changeItemsLocally(browser_, *session_, [&](std::vector<BrowserItem> &items) {
         // A change may write any field: the originals stay only where it left them alone.
         bool keepsOriginals = true;
         for (const std::size_t index : positions) {
@@ -76,129 +84,131 @@ std::int64_t CatalogEditController::editItems(const std::vector<std::size_t> &in
             });
         }
         if (keepsOriginals)
-            browser.noteItemsWriteKeepsOriginals();
+            browser_.noteItemsWriteKeepsOriginals();
     });
     refreshSearchTexts(*snapshots, positions);
     const auto edited = std::int64_t(snapshots->size());
-    const bool derivedCachesChanged = derivedCachesNeedBuild(*snapshots, browser);
+    const bool derivedCachesChanged = derivedCachesNeedBuild(*snapshots, browser_);
     registerRestore(std::move(snapshots), actionName);
-    browser.noteCatalogChanged(derivedCachesChanged);
+    browser_.noteCatalogChanged(derivedCachesChanged);
     return edited;
 }
 
-void CatalogEditController::registerUndoForCatalog(const QString &actionName,
-                                                   std::function<void(CatalogEditController &)> handler)
+void EditContext::registerUndoForCatalog(const QString &actionName,
+                                         std::function<void(EditContext &)> handler)
 {
-    UndoManager *manager = undo.manager();
-    if (!manager || !session)
+    UndoManager *manager = undo_.manager();
+    if (!manager || !session_)
         return;
-    QPointer<CatalogEditController> self(this);
-    manager->registerUndo(undo.undoProxy.get(), [self, sessionID = session->id(), handler = std::move(handler)] {
-        // An undo kept from a catalog this window showed earlier does nothing.
-        if (self && self->session && self->session->id() == sessionID)
-            handler(*self);
-    });
+    QPointer<EditContext> self(this);
+    manager->registerUndo(undo_.undoProxy.get(),
+                          [self, sessionID = session_->id(), handler = std::move(handler)] {
+                              // An undo kept from a catalog this window showed earlier does nothing.
+                              if (self && self->session_ && self->session_->id() == sessionID)
+                                  handler(*self);
+                          });
     manager->setActionName(actionName);
 }
 
-void CatalogEditController::registerRestore(std::shared_ptr<const ItemEditSnapshots> snapshots,
-                                            const QString &actionName)
+void EditContext::registerRestore(std::shared_ptr<const ItemEditSnapshots> snapshots,
+                                  const QString &actionName)
 {
-    registerUndoForCatalog(actionName, [snapshots = std::move(snapshots), actionName](CatalogEditController &edit) {
+    registerUndoForCatalog(actionName, [snapshots = std::move(snapshots), actionName](EditContext &edit) {
         edit.restoreItemSnapshots(snapshots, actionName);
     });
 }
 
-void CatalogEditController::restoreItemSnapshots(const std::shared_ptr<const ItemEditSnapshots> &snapshots,
-                                                 const QString &actionName)
+void EditContext::restoreItemSnapshots(const std::shared_ptr<const ItemEditSnapshots> &snapshots,
+                                       const QString &actionName)
 {
-    if (!session || !snapshots)
+    if (!session_ || !snapshots)
         return;
     auto inverse = std::make_shared<ItemEditSnapshots>();
     std::vector<std::size_t> restoredPositions;
-    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+    changeItemsLocally(browser_, *session_, [&](std::vector<BrowserItem> &items) {
         *inverse = snapshots->restore(items, catalogNow(), restoredPositions);
         // The snapshots hold none of the fields the originals are read from.
-        browser.noteItemsWriteKeepsOriginals();
+        browser_.noteItemsWriteKeepsOriginals();
     });
     if (inverse->empty())
         return;
-    // The inverse goes first: while undoing it becomes the redo, while redoing the next undo.
+    // The inverse goes first: while undoing it becomes the redo, while redoing the next undo_.
     registerRestore(inverse, actionName);
     refreshSearchTexts(*inverse, restoredPositions);
-    browser.noteCatalogChanged(derivedCachesNeedBuild(*inverse, browser));
-    browser.selection().loadSelectedItemMetadata();
+    browser_.noteCatalogChanged(derivedCachesNeedBuild(*inverse, browser_));
+    browser_.selection().loadSelectedItemMetadata();
     const std::int64_t restored = std::int64_t(inverse->size());
-    status.setStatusText(QStringLiteral("Restored %1 item%2").arg(restored).arg(plural(restored)));
+    status_.setStatusText(QStringLiteral("Restored %1 item%2").arg(restored).arg(plural(restored)));
 }
 
-void CatalogEditController::refreshSearchTexts(const ItemEditSnapshots &changes,
-                                               const std::vector<std::size_t> &positions)
+void EditContext::refreshSearchTexts(const ItemEditSnapshots &changes,
+                                     const std::vector<std::size_t> &positions)
 {
     // Orientation is not searched; only metadata reaches the path texts.
     if (changes.changedSearchedFields())
-        browser.sessionItems().updateSearchTextCaches(positions, changes.changedMetadata());
+        browser_.sessionItems().updateSearchTextCaches(positions, changes.changedMetadata());
 }
 
-void CatalogEditController::markItemChanged(std::int64_t itemIndex)
+void EditContext::markItemChanged(std::int64_t itemIndex)
 {
     markItemsChanged({itemIndex});
 }
 
-void CatalogEditController::markItemsChanged(const std::vector<std::int64_t> &itemIndexes)
+void EditContext::markItemsChanged(const std::vector<std::int64_t> &itemIndexes)
 {
-    if (!session)
+    if (!session_)
         return;
     std::vector<std::size_t> positions;
     positions.reserve(itemIndexes.size());
     for (const std::int64_t index : itemIndexes) {
-        if (index >= 0 && std::size_t(index) < session->items().size())
+        if (index >= 0 && std::size_t(index) < session_->items().size())
             positions.push_back(std::size_t(index));
     }
     if (positions.empty())
         return;
     const double now = catalogNow();
-    changeItemsLocally(browser, *session, [&](std::vector<BrowserItem> &items) {
+    changeItemsLocally(browser_, *session_, [&](std::vector<BrowserItem> &items) {
         for (const std::size_t position : positions)
             ItemEditSnapshots::markChanged(items[position], now);
     });
     for (const std::size_t position : positions)
-        browser.sessionItems().updateSearchTextCache(session->items()[position]);
+        browser_.sessionItems().updateSearchTextCache(session_->items()[position]);
 }
 
-bool CatalogEditController::refusesWhileWorking(const QString &activity)
+bool EditContext::refusesWhileWorking(const QString &activity)
 {
-    if (!status.isWorking())
+    if (!status_.isWorking())
         return false;
-    status.setStatusText(QStringLiteral("Wait for the current operation to finish before ") + activity);
+    status_.setStatusText(QStringLiteral("Wait for the current operation to finish before ") + activity);
     return true;
 }
 
-void CatalogEditController::addCatalogSetLibraryPath(const QString &path)
+void EditContext::addCatalogSetLibraryPath(const QString &path)
 {
     const std::optional<QString> normalized = normalizedCatalogSetPath(path);
-    if (!normalized || !session)
+    if (!normalized || !session_)
         return;
     const auto commit = [this](QStringList paths) {
-        writeLocally(browser, [&] { session->commitCatalogSetLibrary(std::move(paths)); });
+        writeLocally(browser_, [&] { session_->commitCatalogSetLibrary(std::move(paths)); });
     };
     for (const QString &ancestor : catalogSetAncestorPaths(*normalized)) {
-        const QStringList &library = session->catalogSetLibrary();
-        const bool listed = std::any_of(library.begin(), library.end(),
-                                        [&](const QString &entry) { return equalIgnoringCase(entry, ancestor); });
+        const QStringList &library = session_->catalogSetLibrary();
+        const bool listed = std::any_of(library.begin(), library.end(), [&](const QString &entry) {
+            return equalIgnoringCase(entry, ancestor);
+        });
         if (!listed)
-            commit(session->catalogSetLibrary() + QStringList{ancestor});
+            commit(session_->catalogSetLibrary() + QStringList{ancestor});
     }
-    QStringList sorted = session->catalogSetLibrary();
+    QStringList sorted = session_->catalogSetLibrary();
     sortNaturally(sorted);
     commit(std::move(sorted));
 }
 
-void CatalogEditController::addCatalogFolderLibraryURLs(const QStringList &paths)
+void EditContext::addCatalogFolderLibraryURLs(const QStringList &paths)
 {
-    if (!session)
+    if (!session_)
         return;
-    QStringList library = session->catalogFolderLibrary();
+    QStringList library = session_->catalogFolderLibrary();
     bool appended = false;
     for (const QString &text : paths) {
         const std::optional<QString> folder = standardizedFolderPath(text);
@@ -216,7 +226,7 @@ void CatalogEditController::addCatalogFolderLibraryURLs(const QStringList &paths
     if (!appended)
         return;
     sortNaturally(library);
-    writeLocally(browser, [&] { session->commitCatalogFolderLibrary(std::move(library)); });
+    writeLocally(browser_, [&] { session_->commitCatalogFolderLibrary(std::move(library)); });
 }
 
 } // namespace pondlark
