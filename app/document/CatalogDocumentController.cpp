@@ -7,6 +7,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSessionRegistry.h"
 #include "document/CatalogDocumentControllerSupport.h"
+#include "document/CatalogDocumentDiskChanges.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "import/ImportSessionQueue.h"
@@ -33,6 +34,7 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     saving_ = std::make_unique<CatalogDocumentSaving>(*this);
     semantic_ = std::make_unique<CatalogDocumentSemantic>(*this);
     closing_ = std::make_unique<CatalogDocumentClosing>(*this);
+    diskChanges_ = std::make_unique<CatalogDocumentDiskChanges>(*this);
     imports_ = std::make_unique<CatalogDocumentImports>(*this);
     sessionConnection_ = connect(&holder_, &CatalogDocumentSessionHolder::objectWillChange, this,
                                  &CatalogDocumentController::objectWillChange);
@@ -293,6 +295,7 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     undo_ = &undo;
     edit.session = session();
     slideshow.session = session();
+    edit.recordDiskChangeHandler = [this](const CatalogDiskChange &change) { diskChanges_->record(change); };
 }
 
 void CatalogDocumentController::stopBuildsForAnotherCatalog()

@@ -28,6 +28,7 @@
 namespace pondlark {
 
 struct BrowserItem;
+struct CatalogDiskChange;
 class CatalogBrowserModel;
 class ItemClipboardCommands;
 class ItemEditSnapshots;
@@ -55,6 +56,9 @@ public:
         [](const QList<Uuid> &) {};
     std::function<void(const QList<QUrl> &urls, ImportCompletion completion)> importCopiedFileURLsHandler =
         [](const QList<QUrl> &, ImportCompletion) {};
+    // Told of every command that moved originals on disk, so that a saved catalog's package agrees
+    // with the disk before the command returns (CatalogDiskChangeRows).
+    std::function<void(const CatalogDiskChange &)> recordDiskChangeHandler = [](const CatalogDiskChange &) {};
 
     // The edit every field command of the selection runs: the change on each selected item of
     // the session, in one write of the session's items (one revision, one commit), each item

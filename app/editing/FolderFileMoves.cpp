@@ -4,6 +4,7 @@
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDiskChangeRows.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogFolderCommands.h"
 #include "editing/LocalItemWrites.h"
@@ -51,6 +52,10 @@ void placeItems(CatalogEditController &edit, const std::unordered_map<Uuid, Item
         }
     });
     edit.browser.sessionItems().updateSearchTextCaches(changed, true);
+    CatalogDiskChange diskChange;
+    for (const auto &[id, placement] : placements)
+        diskChange.placedItemIDs.push_back(id);
+    edit.recordDiskChangeHandler(diskChange);
 }
 
 void registerMoves(CatalogEditController &edit, const std::vector<FileMoveRecord> &records, bool undo)

@@ -3,6 +3,7 @@
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDiskChangeRows.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/LocalItemWrites.h"
 #include "editing/RemovedCatalogItem.h"
@@ -91,6 +92,16 @@ std::vector<RemovedCatalogItem> recordsAt(const CatalogDocumentSession &session,
     for (const std::size_t index : indexes)
         records.push_back({session.items()[index], index});
     return records;
+}
+
+// Only the items whose originals went to the Trash leave the package at once; an entry removed
+// alone stays an unsaved edit.
+void recordTrashedItems(CatalogEditController &edit, const std::vector<Receipt> &receipts)
+{
+    CatalogDiskChange diskChange;
+    for (const Uuid &id : OriginalFilesTrash::receiptItemIDs(receipts))
+        diskChange.removedItemIDs.push_back(id);
+    edit.recordDiskChangeHandler(diskChange);
 }
 
 } // namespace
@@ -311,6 +322,7 @@ void deleteCatalogItems(CatalogEditController &edit, std::vector<std::size_t> in
     std::vector<RemovedCatalogItem> records = recordsAt(session, removable);
     const std::int64_t removed = edit.removeItemsWithUndo(removable, actionName, !movesOriginals);
     if (movesOriginals) {
+        recordTrashedItems(edit, trashed.receipts);
         registerTrashDeleteUndo(edit, std::move(records), trashed.receipts, actionName);
         showTrashFailuresAlert(trashed.failures);
     }
@@ -338,6 +350,10 @@ void undoTrashDelete(CatalogEditController &edit, const std::vector<Receipt> &re
         return;
     const OriginalFilesTrash::Restoration restoration = OriginalFilesTrash::restore(receipts);
     edit.restoreCatalogItems(records, actionName, false);
+    CatalogDiskChange diskChange;
+    for (const Uuid &id : OriginalFilesTrash::receiptItemIDs(restoration.restored))
+        diskChange.restoredItemIDs.push_back(id);
+    edit.recordDiskChangeHandler(diskChange);
 
     CatalogDocumentSession &session = *edit.session;
     if (!restoration.failures.empty()) {
@@ -386,6 +402,7 @@ void redoTrashDelete(CatalogEditController &edit, const std::vector<Receipt> &re
     const std::vector<std::size_t> indexes = sessionPositionsOf(*edit.session, ids);
     std::vector<RemovedCatalogItem> records = recordsAt(*edit.session, indexes);
     const std::int64_t removed = edit.removeItemsWithUndo(indexes, actionName, false);
+    recordTrashedItems(edit, moved.receipts);
     const auto movedCount = static_cast<std::int64_t>(moved.receipts.size());
     registerTrashDeleteUndo(edit, std::move(records), std::move(moved.receipts), actionName);
     edit.status.setStatusText(
