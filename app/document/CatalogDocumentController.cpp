@@ -7,6 +7,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSessionRegistry.h"
 #include "document/CatalogDocumentControllerSupport.h"
+#include "document/CatalogDocumentDiskChanges.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/EditContext.h"
@@ -35,6 +36,7 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     saving_ = std::make_unique<CatalogDocumentSaving>(*this);
     semantic_ = std::make_unique<CatalogDocumentSemantic>(*this);
     closing_ = std::make_unique<CatalogDocumentClosing>(*this);
+    diskChanges_ = std::make_unique<CatalogDocumentDiskChanges>(*this);
     imports_ = std::make_unique<CatalogDocumentImports>(*this);
     sessionConnection_ = connect(&holder_, &CatalogDocumentSessionHolder::objectWillChange, this,
                                  &CatalogDocumentController::objectWillChange);
@@ -295,6 +297,7 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     undo_ = &undo;
     edit.context().setSession(session());
     slideshow.session = session();
+    edit.context().setRecordDiskChangeHandler([this](const CatalogDiskChange &change) { diskChanges_->record(change); });
 }
 
 void CatalogDocumentController::stopBuildsForAnotherCatalog()

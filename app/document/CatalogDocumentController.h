@@ -32,6 +32,7 @@ class WindowStatusModel;
 class CatalogEditController;
 class CatalogUndoCoordinator;
 class SlideshowLibraryController;
+class CatalogDocumentDiskChanges;
 struct BrowserItemSorter;
 struct BrowserSessionInstall;
 
@@ -77,6 +78,7 @@ public:
     const CatalogDocumentImports &imports() const { return *imports_; }
     CatalogDocumentClosing &closing() { return *closing_; }
     const CatalogDocumentClosing &closing() const { return *closing_; }
+    CatalogDocumentDiskChanges &diskChanges() { return *diskChanges_; }
 
     using SaveCompletion = CatalogDocumentSaving::SaveCompletion;
     using SavePanelPresenter = CatalogDocumentSaving::SavePanelPresenter;
@@ -151,6 +153,7 @@ private:
     std::unique_ptr<CatalogDocumentSaving> saving_;
     std::unique_ptr<CatalogDocumentSemantic> semantic_;
     std::unique_ptr<CatalogDocumentClosing> closing_;
+    std::unique_ptr<CatalogDocumentDiskChanges> diskChanges_;
 
     // The window's place among a session's viewers.
     struct SessionViewing;

@@ -60,6 +60,10 @@ void CatalogDocumentSaving::startPreviewBuild(const std::vector<BrowserItem> &it
     auto candidates = std::make_shared<std::vector<BrowserItem>>();
     candidates->reserve(items.size());
     for (const BrowserItem &item : items) {
+        // With neither a catalog thumbnail nor its original at hand, an item has nothing to build
+        // from: a build of only such items would report them all skipped.
+        if (!item.thumbnailData && !item.thumbnailFileURL && !browser_.scans().originalFileIsReachable(item))
+            continue;
         if (auto candidate = previewBuildCandidate(item))
             candidates->push_back(std::move(*candidate));
     }

@@ -29,6 +29,7 @@ class CatalogBrowserModel;
 class CatalogDocumentSession;
 class CatalogUndoCoordinator;
 class ItemEditSnapshots;
+struct CatalogDiskChange;
 struct RemovedCatalogItem;
 class WindowStatusModel;
 
@@ -60,6 +61,15 @@ public:
     {
         importCopiedFileURLs_(urls, std::move(completion));
     }
+
+    // Told of every command that moved originals on disk, so that a saved catalog's package agrees
+    // with the disk before the command returns (CatalogDiskChangeRows); does nothing until the
+    // document controller wires it.
+    void setRecordDiskChangeHandler(std::function<void(const CatalogDiskChange &)> handler)
+    {
+        recordDiskChange_ = std::move(handler);
+    }
+    void recordDiskChange(const CatalogDiskChange &change) const { recordDiskChange_(change); }
 
     // The edit every field command of the selection runs: the change on each selected item of
     // the session, in one write of the session's items (one revision, one commit), each item
@@ -119,6 +129,7 @@ private:
     CatalogUndoCoordinator &undo_;
     std::shared_ptr<CatalogDocumentSession> session_;
     CopiedFileImport importCopiedFileURLs_ = [](const QList<QUrl> &, ImportCompletion) {};
+    std::function<void(const CatalogDiskChange &)> recordDiskChange_ = [](const CatalogDiskChange &) {};
 };
 
 } // namespace pondlark

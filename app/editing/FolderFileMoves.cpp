@@ -4,6 +4,7 @@
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDiskChangeRows.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogFolderCommands.h"
 #include "editing/LocalItemWrites.h"
@@ -53,6 +54,10 @@ void placeItems(EditContext &edit, const std::unordered_map<Uuid, ItemPlacement>
         }
     });
     edit.browser().sessionItems().updateSearchTextCaches(changed, true);
+    CatalogDiskChange diskChange;
+    for (const auto &[id, placement] : placements)
+        diskChange.placedItemIDs.push_back(id);
+    edit.recordDiskChange(diskChange);
 }
 
 void registerMoves(EditContext &edit, const std::vector<FileMoveRecord> &records, bool undo)

@@ -4,6 +4,7 @@
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDiskChangeRows.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogFolderCommands.h"
 #include "editing/LocalItemWrites.h"
@@ -188,6 +189,11 @@ void applyFolderRename(EditContext &edit, const QString &oldFolder, const QStrin
 
     if (!changed.empty())
         edit.browser().sessionItems().updateSearchTextCaches(changed, true);
+    CatalogDiskChange diskChange;
+    for (const std::size_t index : changed)
+        diskChange.placedItemIDs.push_back(edit.session()->items()[index].id);
+    diskChange.renamedFolder.emplace(oldPath, newPath);
+    edit.recordDiskChange(diskChange);
     edit.browser().noteCatalogChanged();
     edit.browser().selection().updateSelectionForFilters();
     edit.browser().selection().loadSelectedItemMetadata();

@@ -3,6 +3,7 @@
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDiskChangeRows.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogEditRemoval.h"
 #include "editing/LocalItemWrites.h"
@@ -92,6 +93,16 @@ std::vector<RemovedCatalogItem> recordsAt(const CatalogDocumentSession &session,
     for (const std::size_t index : indexes)
         records.push_back({session.items()[index], index});
     return records;
+}
+
+// Only the items whose originals went to the Trash leave the package at once; an entry removed
+// alone stays an unsaved edit.
+void recordTrashedItems(const EditContext &edit, const std::vector<Receipt> &receipts)
+{
+    CatalogDiskChange diskChange;
+    for (const Uuid &id : OriginalFilesTrash::receiptItemIDs(receipts))
+        diskChange.removedItemIDs.push_back(id);
+    edit.recordDiskChange(diskChange);
 }
 
 } // namespace
@@ -315,6 +326,7 @@ void deleteCatalogItems(EditContext &edit, std::vector<std::size_t> indexes, boo
     std::vector<RemovedCatalogItem> records = recordsAt(session, removable);
     const std::int64_t removed = edit.removeItemsWithUndo(removable, actionName, !movesOriginals);
     if (movesOriginals) {
+        recordTrashedItems(edit, trashed.receipts);
         registerTrashDeleteUndo(edit, std::move(records), trashed.receipts, actionName);
         showTrashFailuresAlert(trashed.failures);
     }
@@ -342,6 +354,10 @@ void undoTrashDelete(EditContext &edit, const std::vector<Receipt> &receipts,
         return;
     const OriginalFilesTrash::Restoration restoration = OriginalFilesTrash::restore(receipts);
     edit.restoreCatalogItems(records, actionName, false);
+    CatalogDiskChange diskChange;
+    for (const Uuid &id : OriginalFilesTrash::receiptItemIDs(restoration.restored))
+        diskChange.restoredItemIDs.push_back(id);
+    edit.recordDiskChange(diskChange);
 
     CatalogDocumentSession &session = *edit.session();
     if (!restoration.failures.empty()) {
@@ -390,6 +406,7 @@ void redoTrashDelete(EditContext &edit, const std::vector<Receipt> &receipts,
     const std::vector<std::size_t> indexes = sessionPositionsOf(*edit.session(), ids);
     std::vector<RemovedCatalogItem> records = recordsAt(*edit.session(), indexes);
     const std::int64_t removed = edit.removeItemsWithUndo(indexes, actionName, false);
+    recordTrashedItems(edit, moved.receipts);
     const auto movedCount = static_cast<std::int64_t>(moved.receipts.size());
     registerTrashDeleteUndo(edit, std::move(records), std::move(moved.receipts), actionName);
     edit.status().setStatusText(

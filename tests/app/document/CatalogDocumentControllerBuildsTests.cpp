@@ -232,6 +232,28 @@ TEST_F(CatalogDocumentControllerBuildsTests, CandidatesPixelSizesAndMissingOrigi
     EXPECT_EQ(previewBuildPointSize(std::nullopt), 160);
 }
 
+// A reopen whose items lack a catalog thumbnail and whose originals are gone starts no build, and
+// so reports no "Built previews for 0 of 2 items; skipped 2".
+TEST_F(CatalogDocumentControllerBuildsTests, ItemsWithNothingToBuildFromStartNoBuild)
+{
+    std::vector<BrowserItem> gone;
+    for (const char *name : {"a.jpg", "b.jpg"}) {
+        BrowserItem item;
+        item.id = Uuid::random();
+        item.fileURL = QUrl::fromLocalFile(QStringLiteral("/nowhere/") + QString::fromLatin1(name));
+        item.originalStatus = BrowserItemOriginalStatus::available;
+        gone.push_back(item);
+    }
+    window.session().setItems(gone);
+    window.status.setStatusText(QStringLiteral("before"));
+    builder.state->released.open();
+    window.controller.saving().startPreviewBuild(window.session().items(), true);
+    settleBackgroundWork();
+    EXPECT_TRUE(builder.state->runs.empty());
+    EXPECT_FALSE(window.controller.saving().previewBuildProgressText());
+    EXPECT_EQ(window.status.statusText(), QStringLiteral("before"));
+}
+
 TEST_F(CatalogDocumentControllerBuildsTests, ASaveStopsAVisibleBuildAndAFailedSaveStartsASilentOne)
 {
     testing::TemporaryDirectory directory;
