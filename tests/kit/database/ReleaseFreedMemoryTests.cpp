@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -22,7 +23,9 @@ void *touched(std::size_t bytes)
     return block;
 }
 
-TEST(ReleaseFreedMemory, AHeapKeepsLittleOfWhatIsFreedAtItsTopAfterALargeBlock)
+// Frees a large block, then many small ones off the heap's top, and exits with 0 when the heap
+// keeps little of them.
+[[noreturn]] void freeAndExitByWhatTheTopKeeps()
 {
     returnFreedMemoryPromptly();
     std::free(touched(std::size_t(16) << 20));
@@ -33,8 +36,21 @@ TEST(ReleaseFreedMemory, AHeapKeepsLittleOfWhatIsFreedAtItsTopAfterALargeBlock)
         std::free(*block);
 #if defined(__GLIBC__) && !defined(PONDLARK_SANITIZED_ALLOCATOR)
     // Without the fixed thresholds the 16 MiB of small blocks stay at the top.
-    EXPECT_LT(mallinfo2().keepcost, std::size_t(4) << 20);
+    const std::size_t kept = mallinfo2().keepcost;
+    std::fprintf(stderr, "kept at the heap's top: %zu bytes\n", kept);
+    std::_Exit(kept < (std::size_t(4) << 20) ? 0 : 1);
+#else
+    std::_Exit(0);
 #endif
+}
+
+// In a process of its own: once anything in this one has freed a block glibc mapped on its own,
+// glibc has raised the free space a heap may keep at its top for good, and the tuning set after
+// that cannot lower it again (the program tunes before it allocates anything large).
+TEST(ReleaseFreedMemory, AHeapKeepsLittleOfWhatIsFreedAtItsTopAfterALargeBlock)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(freeAndExitByWhatTheTopKeeps(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ReleaseFreedMemory, MimallocIsAskedToHandBackFreedSegmentSpaceAtOnce)
