@@ -59,6 +59,15 @@ CatalogDocumentSemantic::CatalogDocumentSemantic(CatalogDocumentController &owne
 {
 }
 
+CatalogDocumentSemantic::~CatalogDocumentSemantic()
+{
+    for (CatalogBackgroundBuild *build : {&semanticIndexBuild_, &semanticEmbeddingBuild_, &c2paVerification_}) {
+        if (build->task)
+            build->task->request_stop();
+    }
+    tasks_.waitForAll();
+}
+
 bool CatalogDocumentSemantic::hasImageEncoder() const
 {
     return semanticPassServices_.encoderInstalled && semanticPassServices_.encoderInstalled();
@@ -171,7 +180,7 @@ void CatalogDocumentSemantic::scheduleIndexing(const std::vector<BrowserItem> &i
     const SemanticImageIndexer::Encode cachedEncoder = semanticImageEncoder_;
     QPointer<CatalogDocumentSemantic> weak(this);
     constexpr auto member = &CatalogDocumentSemantic::semanticEmbeddingBuild_;
-    startAtPriority(IndexingPerformances::taskPriority(performance), [=] {
+    startAtPriority(IndexingPerformances::taskPriority(performance), tasks_.track([=] {
         const std::stop_token token = stop->get_token();
         const auto stored = SemanticIndexPasses::readSignatures(services.store, packageURL);
         if (token.stop_requested())
@@ -233,7 +242,7 @@ void CatalogDocumentSemantic::scheduleIndexing(const std::vector<BrowserItem> &i
             controller.finishSemanticEmbeddingPass(passID, counts, cancelled, elapsed, candidates, packageURL,
                                                    followWithVisionTags);
         });
-    });
+    }));
 }
 
 void CatalogDocumentSemantic::finishSemanticEmbeddingPass(const Uuid &passID, const PassCounts &counts,
@@ -279,7 +288,7 @@ void CatalogDocumentSemantic::startVisionTagBuild(const std::vector<BrowserItem>
     const SemanticIndexPasses::PassServices services = semanticPassServices_;
     QPointer<CatalogDocumentSemantic> weak(this);
     constexpr auto member = &CatalogDocumentSemantic::semanticIndexBuild_;
-    startAtPriority(IndexingPerformances::taskPriority(performance), [=] {
+    startAtPriority(IndexingPerformances::taskPriority(performance), tasks_.track([=] {
         const std::stop_token token = stop->get_token();
         std::unordered_map<Uuid, std::vector<CatalogSemanticLabel>> stored;
         try {
@@ -317,7 +326,7 @@ void CatalogDocumentSemantic::startVisionTagBuild(const std::vector<BrowserItem>
                          [=, labels = std::move(scan.labelsByItemID)](CatalogDocumentSemantic &controller) {
                              controller.finishVisionTagPass(passID, counts, cancelled, elapsed, labels);
                          });
-    });
+    }));
 }
 
 void CatalogDocumentSemantic::finishVisionTagPass(
@@ -351,7 +360,7 @@ void CatalogDocumentSemantic::loadSemanticLabelsAfterOpen(std::vector<Uuid> item
     const Uuid sessionID = session()->id();
     QPointer<CatalogDocumentSemantic> weak(this);
     QThreadPool::globalInstance()->start(
-        [weak, itemIDs = std::move(itemIDs), catalogURL, sessionID] {
+        tasks_.track([weak, itemIDs = std::move(itemIDs), catalogURL, sessionID] {
             std::unordered_map<Uuid, QStringList> texts;
             try {
                 texts =
@@ -370,7 +379,7 @@ void CatalogDocumentSemantic::loadSemanticLabelsAfterOpen(std::vector<Uuid> item
                         return;
                     controller.browser_.semanticRanks().mergeSemanticLabels(texts);
                 });
-        },
+        }),
         -1);
 }
 
@@ -391,7 +400,7 @@ void CatalogDocumentSemantic::clearSemanticIndexes(const QUrl &packageURL, bool 
     status_.setStatusText(QStringLiteral("Clearing semantic indexes..."));
     const Uuid sessionID = session()->id();
     QPointer<CatalogDocumentSemantic> weak(this);
-    QThreadPool::globalInstance()->start([weak, packageURL, rebuild, sessionID] {
+    QThreadPool::globalInstance()->start(tasks_.track([weak, packageURL, rebuild, sessionID] {
         std::optional<std::pair<std::int64_t, std::int64_t>> deleted;
         QString failure;
         try {
@@ -416,7 +425,7 @@ void CatalogDocumentSemantic::clearSemanticIndexes(const QUrl &packageURL, bool 
             if (rebuild)
                 controller.scheduleIndexing(controller.session()->items(), packageURL, BuildReason::manual, true);
         });
-    });
+    }));
 }
 
 void CatalogDocumentSemantic::verifyC2PA(const std::unordered_set<Uuid> &itemIDs)
@@ -443,8 +452,8 @@ void CatalogDocumentSemantic::verifyC2PA(const std::unordered_set<Uuid> &itemIDs
     c2paVerification_.task = stop;
     c2paVerification_.buildID = runID;
     QPointer<CatalogDocumentSemantic> weak(this);
-    startAtUtilityPriority([weak, targets = std::move(targets), stop, runID,
-                                          sessionID = current->id(), service = c2paService_] {
+    startAtUtilityPriority(tasks_.track([weak, targets = std::move(targets), stop, runID,
+                                         sessionID = current->id(), service = c2paService_ ? std::optional(c2paService_->unsharedCopy()) : std::nullopt] {
         const C2PAProvenanceService verifier = service.value_or(C2PAProvenanceService::standard());
         std::vector<C2PAItemCheck> checks = checkC2PAOriginals(
             targets, c2paCacheVersion,
@@ -454,7 +463,7 @@ void CatalogDocumentSemantic::verifyC2PA(const std::unordered_set<Uuid> &itemIDs
                          [runID, sessionID, checks = std::move(checks)](CatalogDocumentSemantic &controller) {
                              controller.finishC2PAVerification(runID, sessionID, checks);
                          });
-    });
+    }));
 }
 
 void CatalogDocumentSemantic::finishC2PAVerification(const Uuid &runID, const Uuid &sessionID,

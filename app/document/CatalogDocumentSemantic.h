@@ -11,6 +11,7 @@
 #include "search/SemanticIndexPasses.h"
 #endif
 #include "document/CatalogDocumentPart.h"
+#include "platform/OwnedPoolTasks.h"
 
 #include <QString>
 #include <QUrl>
@@ -27,6 +28,9 @@ namespace pondlark {
 class CatalogDocumentSemantic : public CatalogDocumentPart {
 public:
     explicit CatalogDocumentSemantic(CatalogDocumentController &owner);
+    // Stops the passes and the C2PA check, and returns once their tasks have let go of all they
+    // took along (a check stops its verifier at once).
+    ~CatalogDocumentSemantic() override;
 
     // The Vision-tag pass and the embedding pass over the items of the saved package; false when
     // nothing was started (no items, or no package).
@@ -84,6 +88,7 @@ private:
     // Loaded by the first embedding pass and kept for the window's later ones.
     SemanticImageIndexer::Encode semanticImageEncoder_;
     std::optional<C2PAProvenanceService> c2paService_;
+    OwnedPoolTasks tasks_;
 };
 
 } // namespace pondlark

@@ -40,6 +40,17 @@ QString timeText(const struct stat &status)
 
 } // namespace
 
+C2PAProvenanceService C2PAProvenanceService::unsharedCopy() const
+{
+    C2PAProvenanceService copy = *this;
+    for (std::optional<QString> *text : {&copy.verifierPath, &copy.settingsPath, &copy.trustAnchorsPath,
+                                         &copy.allowedListPath, &copy.trustConfigPath, &copy.temporaryFolder}) {
+        if (*text)
+            *text = QString(text->value().constData(), text->value().size());
+    }
+    return copy;
+}
+
 std::optional<QString> C2PAProvenanceService::provenanceFileVersionKey(const QUrl &fileURL)
 {
     struct stat status {};

@@ -43,6 +43,10 @@ struct C2PAProvenanceService {
     static std::optional<QString> defaultVerifierPath();
     // The service every caller uses: the default verifier, generated offline settings.
     static C2PAProvenanceService standard();
+    // A copy whose texts share nothing with this one, for a background task: Qt shares a copied
+    // text's characters and counts their users in code ThreadSanitizer cannot see, so a task
+    // holding a shared copy seems to read what its window frees when it closes.
+    C2PAProvenanceService unsharedCopy() const;
 
     // Runs the verifier over the asset (an absolute local path) on the calling thread and reads
     // its report; never throws. A stop request ends the run as cancelled.

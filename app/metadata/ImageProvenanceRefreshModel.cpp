@@ -105,6 +105,8 @@ ImageProvenanceRefreshModel::~ImageProvenanceRefreshModel()
 {
     if (task_)
         task_->request_stop();
+    // The batch in flight holds the run, and with it the caller's apply.
+    tasks_.waitForAll();
 }
 
 void ImageProvenanceRefreshModel::start(const std::vector<BrowserItem> &items, bool verifyC2PA, Apply apply)
@@ -129,7 +131,8 @@ void ImageProvenanceRefreshModel::start(const std::vector<BrowserItem> &items, b
     run->apply = std::move(apply);
     run->generation = generation_;
     run->stop = std::make_shared<std::stop_source>();
-    run->service = service_;
+    if (service_)
+        run->service = service_->unsharedCopy();
     task_ = run->stop;
     isRunning_ = true;
     issues_.clear();
@@ -161,7 +164,7 @@ void ImageProvenanceRefreshModel::runBatch(const std::shared_ptr<Run> &run)
                                                    run->inputs.begin() + std::ptrdiff_t(end));
     run->next = end;
     QPointer<ImageProvenanceRefreshModel> self(this);
-    startAtUtilityPriority([self, run, first, batch = std::move(batch)] {
+    startAtUtilityPriority(tasks_.track([self, run, first, batch = std::move(batch)] {
         const C2PAProvenanceService service = run->service.value_or(C2PAProvenanceService::standard());
         std::vector<ImageProvenanceRefreshResult> results =
             refreshBatch(batch, run->verifyC2PA, service, run->stop->get_token());
@@ -169,7 +172,7 @@ void ImageProvenanceRefreshModel::runBatch(const std::shared_ptr<Run> &run)
                          [run, first, results = std::move(results)](ImageProvenanceRefreshModel &model) {
                              model.finishBatch(run, first, results);
                          });
-    });
+    }));
 }
 
 void ImageProvenanceRefreshModel::finishBatch(const std::shared_ptr<Run> &run, std::size_t first,

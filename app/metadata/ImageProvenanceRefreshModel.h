@@ -12,6 +12,7 @@
 #ifndef Q_MOC_RUN
 #include "items/BrowserItem.h"
 #include "metadata/C2PAProvenanceService.h"
+#include "platform/OwnedPoolTasks.h"
 #include "records/Uuid.h"
 #endif
 
@@ -104,6 +105,7 @@ private:
     std::shared_ptr<std::stop_source> task_;
     Uuid generation_ = Uuid::random();
     std::optional<C2PAProvenanceService> service_;
+    OwnedPoolTasks tasks_;
 };
 
 } // namespace pondlark

@@ -222,5 +222,34 @@ TEST_F(C2PAVerification, ACatalogReplacedMidRunReceivesNothing)
     EXPECT_FALSE(window.undo.canUndo());
 }
 
+// Closing the window mid-check stops the verifier and returns once the check has let go of all it
+// took along (its copy of the verifier's settings among them), so nothing of the window is read
+// or freed by the check afterwards, and nothing arrives later.
+TEST_F(C2PAVerification, AWindowClosedMidCheckStopsItAndWaitsForItsEnd)
+{
+    write(QStringLiteral("a.jpg"), "a");
+    write(QStringLiteral("b.jpg"), "b");
+    auto closing = std::make_unique<testing::EditFixture>(0);
+    closing->session().setItems({testing::itemAt(folder.filePath(QStringLiteral("a.jpg"))),
+                                 testing::itemAt(folder.filePath(QStringLiteral("b.jpg")))});
+    // Never let through: only a stop ends the verifier.
+    closing->controllers.document().semantic().setC2PAService(testing::verifierDouble(
+        tools.path(), folder.filePath(QStringLiteral("never")),
+        QStringLiteral("while [ ! -e \"$G\" ]; do sleep 0.01; done")));
+    std::unordered_set<Uuid> ids;
+    for (const BrowserItem &item : closing->items())
+        ids.insert(item.id);
+    closing->controllers.document().semantic().verifyC2PA(ids);
+    ASSERT_TRUE(closing->controllers.document().semantic().c2paVerification().isRunning());
+    const auto runFiles = [&] {
+        return QDir(tools.path()).entryList({QStringLiteral("c2pa-*")}, QDir::Files);
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return !runFiles().isEmpty(); })) << "the verifier runs";
+
+    closing.reset();
+    EXPECT_EQ(runFiles(), QStringList()) << "the run ended and cleaned up before the close returned";
+    testing::settleBackgroundWork();
+}
+
 } // namespace
 } // namespace pondlark
