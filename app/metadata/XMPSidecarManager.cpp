@@ -33,17 +33,30 @@ const std::vector<std::string> &managedKeys()
 
 QByteArray readBounded(const QString &path)
 {
-    const auto unreadable = [&](int errorNumber) {
-        return XMPSidecarReadError(QStringLiteral("The sidecar %1 could not be read: %2")
-                                       .arg(QFileInfo(path).fileName(), qt_error_string(errorNumber)));
+    const auto unreadable = [&](const QString &reason) {
+        return XMPSidecarReadError(
+            QStringLiteral("The sidecar %1 could not be read: %2").arg(QFileInfo(path).fileName(), reason));
     };
     // Straight through the system: a read pass opens every sidecar of the catalog, and the bytes
-    // go into the array without a buffer between.
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // go into the array without a buffer between. Opened without blocking and checked on the open
+    // descriptor, so a FIFO or a device put at the name after it was looked at holds no one.
+    int descriptor = -1;
+    do {
+        descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
-        throw unreadable(errno);
+        throw unreadable(qt_error_string(errno));
     struct stat status {};
-    const qint64 size = ::fstat(descriptor, &status) == 0 ? qint64(status.st_size) : 0;
+    const bool examined = ::fstat(descriptor, &status) == 0;
+    const int error = errno;
+    if (!examined || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw unreadable(examined ? QStringLiteral("it is not a regular file") : qt_error_string(error));
+    }
+    // Non-blocking means nothing for a regular file; it is cleared so reads behave plainly.
+    if (const int flags = ::fcntl(descriptor, F_GETFL); flags >= 0)
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    const qint64 size = qint64(status.st_size);
     // One byte more than allowed tells a file at the limit from a larger one. The array starts at
     // the file's size and one byte, to see its end in the second read; it grows only for a file
     // that grew meanwhile, never to the limit for every small file.
@@ -62,7 +75,7 @@ QByteArray readBounded(const QString &path)
         if (got < 0) {
             const int error = errno;
             ::close(descriptor);
-            throw unreadable(error);
+            throw unreadable(qt_error_string(error));
         }
         if (got == 0)
             break;

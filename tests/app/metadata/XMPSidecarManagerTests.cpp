@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -119,6 +120,26 @@ TEST(XMPSidecarManagerRead, AFileAtTheSizeLimitIsReadAndOneByteMoreIsRefused)
         ADD_FAILURE() << "a sidecar over the limit was read";
     } catch (const XMPSidecarReadError &error) {
         EXPECT_TRUE(error.description().contains(QStringLiteral("larger than 16 MB"))) << error.what();
+    }
+}
+
+// What stands at the name after the sidecar was found there (a swap in between) is read only when
+// it is a regular file: a FIFO without a writer would hold the reading thread for ever.
+TEST(XMPSidecarManagerRead, AFIFOOrAFolderAtTheFoundNameIsRefusedWithoutWaiting)
+{
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath(QStringLiteral("fifo.xmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString subfolder = folder.filePath(QStringLiteral("folder.xmp"));
+    ASSERT_TRUE(QDir().mkdir(subfolder));
+    for (const QString &path : {fifo, subfolder}) {
+        try {
+            (void)XMPSidecarManager::readSidecarAt(path);
+            ADD_FAILURE() << "read " << path.toStdString();
+        } catch (const XMPSidecarReadError &error) {
+            EXPECT_EQ(error.description(), QStringLiteral("The sidecar %1 could not be read: it is not a regular file")
+                                               .arg(QFileInfo(path).fileName()));
+        }
     }
 }
 
