@@ -39,13 +39,16 @@ QByteArray readBounded(const QString &path)
     };
     // Straight through the system: a read pass opens every sidecar of the catalog, and the bytes
     // go into the array without a buffer between. Opened without blocking and checked on the open
-    // descriptor, so a FIFO or a device put at the name after it was looked at holds no one.
+    // descriptor, so a FIFO or a device put at the name after it was looked at holds no one; a
+    // sidecar is the file at its name, never one a link there points to.
     int descriptor = -1;
     do {
-        descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        descriptor = ::open(QFile::encodeName(path).constData(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
-        throw unreadable(qt_error_string(errno));
+        throw unreadable(errno == ELOOP ? QStringLiteral("it is a symbolic link, not a regular file")
+                                        : qt_error_string(errno));
     struct stat status {};
     const bool examined = ::fstat(descriptor, &status) == 0;
     const int error = errno;
@@ -94,11 +97,18 @@ XMPSidecarWriteError unwritten(const QString &path, const QString &reason)
         QStringLiteral("The sidecar %1 could not be written: %2").arg(QFileInfo(path).fileName(), reason));
 }
 
-// The packet, or its merge over what another tool keeps in the file there.
+bool isRegularFileAt(const QString &path)
+{
+    const std::optional<FileEntryValues> entry = readFileEntryValues(path);
+    return entry && entry->kind == FileKind::regularFile;
+}
+
+// The packet, or its merge over what another tool keeps in the file there. Anything else at the
+// name is not read: the batch refuses to write there.
 QByteArray bytesFor(const XMPSidecar &sidecar, const QString &path)
 {
     QByteArray bytes = XMPSidecarFormat::packet(sidecar);
-    if (!QFileInfo(path).isFile())
+    if (!isRegularFileAt(path))
         return bytes;
     QByteArray existing;
     try {
@@ -148,7 +158,7 @@ std::optional<QString> existingSidecarPath(const QString &originalPath)
         candidate.append(variant & 1 ? u'X' : u'x');
         candidate.append(variant & 2 ? u'M' : u'm');
         candidate.append(variant & 4 ? u'P' : u'p');
-        if (readFileStatus(candidate).isRegularFile)
+        if (isRegularFileAt(candidate))
             return candidate;
     }
     return std::nullopt;
@@ -199,7 +209,7 @@ WriteBatch::WriteBatch()
 void WriteBatch::add(const XMPSidecar &sidecar, const QString &path)
 {
     if (const std::optional<MoveFailure> failure = files_.stage(path, bytesFor(sidecar, path)))
-        throw unwritten(path, qt_error_string(failure->errorNumber));
+        throw unwritten(path, failure->description);
     paths_.push_back(path);
 }
 
@@ -210,7 +220,7 @@ std::vector<std::optional<XMPSidecarWriteError>> WriteBatch::commit()
     answers.reserve(failures.size());
     for (std::size_t index = 0; index < failures.size(); ++index) {
         if (failures[index])
-            answers.push_back(unwritten(paths_[index], qt_error_string(failures[index]->errorNumber)));
+            answers.push_back(unwritten(paths_[index], failures[index]->description));
         else
             answers.push_back(std::nullopt);
     }

@@ -143,6 +143,27 @@ TEST(XMPSidecarManagerRead, AFIFOOrAFolderAtTheFoundNameIsRefusedWithoutWaiting)
     }
 }
 
+// A sidecar is the regular file at its own name: a link there, to another folder's sidecar say,
+// is none, and a link put there after the look is not read through.
+TEST(XMPSidecarManagerRead, ALinkAtTheSidecarsNameIsNoSidecarAndIsNotReadThrough)
+{
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    const QString original = folder.filePath(QStringLiteral("photo.jpg"));
+    const QString target = elsewhere.filePath(QStringLiteral("photo.xmp"));
+    writeFile(target, XMPSidecarFormat::packet(sampleSidecar()));
+    ASSERT_TRUE(QFile::link(target, XMPSidecarManager::sidecarPath(original)));
+    EXPECT_EQ(XMPSidecarManager::existingSidecarPath(original), std::nullopt);
+    EXPECT_EQ(XMPSidecarManager::readSidecar(original), std::nullopt);
+    try {
+        (void)XMPSidecarManager::readSidecarAt(XMPSidecarManager::sidecarPath(original));
+        ADD_FAILURE() << "read through a link";
+    } catch (const XMPSidecarReadError &error) {
+        EXPECT_EQ(error.description(),
+                  QStringLiteral("The sidecar photo.xmp could not be read: it is a symbolic link, not a regular file"));
+    }
+}
+
 TEST(XMPSidecarManagerWrite, AFileOfOurPropertiesOnlyIsReplacedByThePacketAsItStands)
 {
     QTemporaryDir folder;
