@@ -69,6 +69,11 @@ void importCopies(CatalogEditController &edit, std::vector<FileCopyRecord> recor
 
 } // namespace
 
+QString withReason(const QString &text, const std::optional<QString> &reason)
+{
+    return reason ? text + QStringLiteral(": ") + *reason : text;
+}
+
 QString parentFolderPath(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -196,6 +201,7 @@ bool copyFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
     if (!folder)
         return false;
     std::int64_t failures = 0;
+    std::optional<QString> firstReason;
     std::vector<FileCopyRecord> records;
     for (const BrowserItem &item : edit.session->items()) {
         if (!ids.contains(item.id))
@@ -206,8 +212,14 @@ bool copyFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
         }
         const QString source = standardizedPath(*item.fileURL);
         const QString destination = uniqueDestinationPath(source, *folder);
-        if (!fileOrLinkExists(source) || copyFileIntoPlace(source, destination)) {
+        if (!fileOrLinkExists(source)) {
             ++failures;
+            continue;
+        }
+        if (const std::optional<MoveFailure> failure = copyFileIntoPlace(source, destination)) {
+            ++failures;
+            if (!firstReason)
+                firstReason = failure->description;
             continue;
         }
         FileCopyRecord record{source, destination, std::nullopt, std::nullopt, std::nullopt};
@@ -220,7 +232,8 @@ bool copyFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
         records.push_back(std::move(record));
     }
     if (records.empty()) {
-        edit.status.setStatusText(QStringLiteral("Could not copy selected file%1").arg(plural(std::int64_t(ids.size()))));
+        edit.status.setStatusText(withReason(
+            QStringLiteral("Could not copy selected file%1").arg(plural(std::int64_t(ids.size()))), firstReason));
         return false;
     }
     importCopies(edit, std::move(records), *folder, failures, false);

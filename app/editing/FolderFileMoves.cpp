@@ -75,6 +75,8 @@ bool moveFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
     QStringList folders{*folder};
     std::int64_t skipped = 0;
     std::int64_t failed = 0;
+    // What the user is told when nothing moved: a read-only or full disk says so.
+    std::optional<QString> firstReason;
     std::vector<FileMoveRecord> records;
     std::unordered_map<Uuid, ItemPlacement> placements;
     std::unordered_map<QString, bool> alreadyThere;
@@ -102,8 +104,10 @@ bool moveFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
             continue;
         }
         const QString destination = uniqueDestinationPath(source, *folder);
-        if (moveAcrossFileSystemsWithoutReplacing(source, destination)) {
+        if (const std::optional<MoveFailure> failure = moveAcrossFileSystemsWithoutReplacing(source, destination)) {
             ++failed;
+            if (!firstReason)
+                firstReason = failure->description;
             continue;
         }
         FileMoveRecord record{item.id, source, destination, std::nullopt, std::nullopt};
@@ -121,7 +125,8 @@ bool moveFilesToFolder(CatalogEditController &edit, const QList<Uuid> &itemIDs, 
     const auto moved = static_cast<std::int64_t>(records.size());
     const QString anyPlural = plural(static_cast<std::int64_t>(ids.size()));
     if (moved == 0) {
-        edit.status.setStatusText(failed > 0 ? QStringLiteral("Could not move selected file%1").arg(anyPlural)
+        edit.status.setStatusText(failed > 0 ? withReason(QStringLiteral("Could not move selected file%1").arg(anyPlural),
+                                                          firstReason)
                                              : QStringLiteral("Selected file%1 already in that folder").arg(anyPlural));
         return false;
     }
