@@ -221,6 +221,9 @@ std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(con
                         previous->direction == direction && previous->laidOutWidth == width;
     const qsizetype headLength =
         std::clamp<qsizetype>(charactersFilling(metrics, width, maxLines + 2), 64, firstHeadLength);
+    // A line too wide means the value is cut. Of one shown line, that decides the text; of
+    // several, the cut falls at the last shown one, so the lines up to it are still counted.
+    const bool wideDecides = !clamp->wraps;
     bool tooWide = false;
     bool wrapped = false;
     qreal top = 0;
@@ -232,10 +235,10 @@ std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(con
         // where the break ends the text; the other own lines go on in the next piece.
         const bool breakEndsPiece = end < deciding;
         // Of a long own line, a head is laid out, four times longer each time, until the lines
-        // show that the shown ones are decided: two lines after them begun, or one line already
-        // too wide. Right-to-left text is laid out whole: its direction runs can reach past any
-        // head. The first head holds about the lines it has to decide at this width, as every
-        // character of it is shaped.
+        // show that the shown ones are decided: two lines after them begun, or, of a single shown
+        // line, one line already too wide. Right-to-left text is laid out whole: its direction runs
+        // can reach past any head. The first head holds about the lines it has to decide at this
+        // width, as every character of it is shaped.
         qsizetype length = partLength;
         if (clampsShownPartOnly && partLength > headLength &&
             !holdsRightToLeft(QStringView(text).mid(start, partLength)))
@@ -297,8 +300,9 @@ std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(con
             if (!reused)
                 layout->endLayout();
             // A head of no script's characters takes its script, and so its font, from further on.
-            const bool decided = length == partLength || ((pieceTooWide || int(clamp->lines.size()) >= lineLimit) &&
-                                                          holdsScriptCharacter(laidOut));
+            const bool decided =
+                length == partLength ||
+                (((wideDecides && pieceTooWide) || int(clamp->lines.size()) >= lineLimit) && holdsScriptCharacter(laidOut));
             if (decided) {
                 top += pieceTop;
                 tooWide = tooWide || pieceTooWide;
@@ -311,7 +315,7 @@ std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(con
             }
             length = std::min(partLength, length * 4);
         }
-        if (clampsShownPartOnly && (tooWide || int(clamp->lines.size()) > maxLines))
+        if (clampsShownPartOnly && ((wideDecides && tooWide) || int(clamp->lines.size()) > maxLines))
             break;
         start = end;
     }
