@@ -62,6 +62,10 @@ bool isSamePlace(const QString &one, const QString &other);
 std::optional<QString> travellingSidecarTarget(const std::optional<QString> &sidecarPath,
                                                const QString &sourcePath, const QString &destinationPath);
 
+// A command's text followed by the reason the file system gave, when there is one:
+// "Could not move selected files: Read-only file system."
+QString withReason(const QString &text, const std::optional<QString> &reason);
+
 // Rename Folder: asks for the new name, then renames.
 void renameFolder(EditContext &edit, const QString &folderPath);
 // The prompt's answer: checked, moved on disk, carried through the catalog, undoable.

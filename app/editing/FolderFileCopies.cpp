@@ -69,6 +69,11 @@ void importCopies(EditContext &edit, std::vector<FileCopyRecord> records, const 
 
 } // namespace
 
+QString withReason(const QString &text, const std::optional<QString> &reason)
+{
+    return reason ? text + QStringLiteral(": ") + *reason : text;
+}
+
 QString parentFolderPath(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -197,6 +202,7 @@ bool copyFilesToFolder(EditContext &edit, const QList<Uuid> &itemIDs, const QStr
         return false;
     StagingNames::removeAbandoned(*folder);
     std::int64_t failures = 0;
+    std::optional<QString> firstReason;
     std::vector<FileCopyRecord> records;
     for (const BrowserItem &item : edit.session()->items()) {
         if (!ids.contains(item.id))
@@ -207,8 +213,14 @@ bool copyFilesToFolder(EditContext &edit, const QList<Uuid> &itemIDs, const QStr
         }
         const QString source = standardizedPath(*item.fileURL);
         const QString destination = uniqueDestinationPath(source, *folder);
-        if (!fileOrLinkExists(source) || copyFileIntoPlace(source, destination)) {
+        if (!fileOrLinkExists(source)) {
             ++failures;
+            continue;
+        }
+        if (const std::optional<MoveFailure> failure = copyFileIntoPlace(source, destination)) {
+            ++failures;
+            if (!firstReason)
+                firstReason = failure->description;
             continue;
         }
         FileCopyRecord record{source, destination, std::nullopt, std::nullopt, std::nullopt};
@@ -221,8 +233,8 @@ bool copyFilesToFolder(EditContext &edit, const QList<Uuid> &itemIDs, const QStr
         records.push_back(std::move(record));
     }
     if (records.empty()) {
-        edit.status().setStatusText(
-            QStringLiteral("Could not copy selected file%1").arg(plural(std::int64_t(ids.size()))));
+        edit.status().setStatusText(withReason(
+            QStringLiteral("Could not copy selected file%1").arg(plural(std::int64_t(ids.size()))), firstReason));
         return false;
     }
     importCopies(edit, std::move(records), *folder, failures, false);

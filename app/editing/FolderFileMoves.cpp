@@ -83,6 +83,8 @@ bool moveFilesToFolder(EditContext &edit, const QList<Uuid> &itemIDs, const QStr
     QStringList folders{*folder};
     std::int64_t skipped = 0;
     std::int64_t failed = 0;
+    // What the user is told when nothing moved: a read-only or full disk says so.
+    std::optional<QString> firstReason;
     std::vector<FileMoveRecord> records;
     std::unordered_map<Uuid, ItemPlacement> placements;
     std::unordered_map<QString, bool> alreadyThere;
@@ -114,8 +116,11 @@ bool moveFilesToFolder(EditContext &edit, const QList<Uuid> &itemIDs, const QStr
         const QString plain = (*folder == u"/" ? QString() : *folder) + source.sliced(source.lastIndexOf(u'/'));
         const bool completed = completeInterruptedMove(source, plain);
         const QString destination = completed ? plain : uniqueDestinationPath(source, *folder);
-        if (!completed && moveAcrossFileSystemsWithoutReplacing(source, destination)) {
+        if (const std::optional<MoveFailure> failure =
+                completed ? std::optional<MoveFailure>() : moveAcrossFileSystemsWithoutReplacing(source, destination)) {
             ++failed;
+            if (!firstReason)
+                firstReason = failure->description;
             continue;
         }
         FileMoveRecord record{item.id, source, destination, std::nullopt, std::nullopt};
@@ -133,9 +138,9 @@ bool moveFilesToFolder(EditContext &edit, const QList<Uuid> &itemIDs, const QStr
     const auto moved = static_cast<std::int64_t>(records.size());
     const QString anyPlural = plural(static_cast<std::int64_t>(ids.size()));
     if (moved == 0) {
-        edit.status().setStatusText(
-            failed > 0 ? QStringLiteral("Could not move selected file%1").arg(anyPlural)
-                       : QStringLiteral("Selected file%1 already in that folder").arg(anyPlural));
+        edit.status().setStatusText(failed > 0 ? withReason(QStringLiteral("Could not move selected file%1").arg(anyPlural),
+                                                          firstReason)
+                                             : QStringLiteral("Selected file%1 already in that folder").arg(anyPlural));
         return false;
     }
     placeItems(edit, placements);

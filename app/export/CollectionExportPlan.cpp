@@ -128,6 +128,12 @@ QString candidateName(const QString &stem, const QString &extension, std::int64_
 
 } // namespace
 
+bool isControlCharacter(char32_t scalar)
+{
+    const QChar::Category category = QChar::category(scalar);
+    return category == QChar::Other_Control || category == QChar::Other_Format;
+}
+
 bool containsControlCharacter(const QString &text)
 {
     for (qsizetype index = 0; index < text.size(); ++index) {
@@ -136,8 +142,7 @@ bool containsControlCharacter(const QString &text)
             scalar = QChar::surrogateToUcs4(text[index], text[index + 1]);
             ++index;
         }
-        const QChar::Category category = QChar::category(scalar);
-        if (category == QChar::Other_Control || category == QChar::Other_Format)
+        if (isControlCharacter(scalar))
             return true;
     }
     return false;

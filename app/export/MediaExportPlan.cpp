@@ -2,6 +2,8 @@
 // collides with a file in the folder that differs only in case or Unicode form.
 #include "export/MediaExportPlan.h"
 
+#include "export/CollectionExportPlan.h"
+
 #include "items/BrowserItem.h"
 #include "platform/ContentTypes.h"
 
@@ -265,7 +267,7 @@ QString sanitizedComponent(const QString &text)
             pendingSpace = true;
             continue;
         }
-        if (QChar::category(scalar) == QChar::Other_Control)
+        if (isControlCharacter(scalar))
             continue;
         if (pendingSpace)
             cleaned.append(u' ');

@@ -105,6 +105,18 @@ qint64 fileSize(const QString &path)
     return info.exists() ? info.size() : 0;
 }
 
+// The sizes on disk, so that a flood of output is never read to be measured.
+bool overLimit(const QString &outputPath, const QString &errorPath)
+{
+    return fileSize(outputPath) > outputLimitBytes || fileSize(errorPath) > errorLimitBytes;
+}
+
+C2PAProvenanceResult outputLimitExceeded()
+{
+    return C2PAProvenanceResult::withoutReport(C2PAProvenanceResult::State::indeterminate,
+                                               QStringLiteral("C2PA output limit exceeded"));
+}
+
 bool hasVerifierRelease(const QString &program)
 {
     QProcess process;
@@ -212,14 +224,16 @@ C2PAProvenanceResult C2PAProvenanceService::verify(const QUrl &assetURL, std::st
                                                            ? QStringLiteral("C2PA verification cancelled")
                                                            : QStringLiteral("C2PA verifier timed out"));
         }
-        // The sizes on disk, so that a flood of output is never read to be measured.
-        if (fileSize(outputPath) > outputLimitBytes || fileSize(errorPath) > errorLimitBytes) {
+        if (overLimit(outputPath, errorPath)) {
             process.stop();
-            return C2PAProvenanceResult::withoutReport(State::indeterminate,
-                                                       QStringLiteral("C2PA output limit exceeded"));
+            return outputLimitExceeded();
         }
         process.waitForFinished(pollInterval);
     }
+    // A tool that wrote past a limit and ended before a look saw it running went over it all the
+    // same: which of the two happens is a matter of speed, and the answer must not be.
+    if (overLimit(outputPath, errorPath))
+        return outputLimitExceeded();
 
     QString readError;
     // One byte past the limit, so that the reader can tell a report that is too long.

@@ -33,17 +33,33 @@ const std::vector<std::string> &managedKeys()
 
 QByteArray readBounded(const QString &path)
 {
-    const auto unreadable = [&](int errorNumber) {
-        return XMPSidecarReadError(QStringLiteral("The sidecar %1 could not be read: %2")
-                                       .arg(QFileInfo(path).fileName(), qt_error_string(errorNumber)));
+    const auto unreadable = [&](const QString &reason) {
+        return XMPSidecarReadError(
+            QStringLiteral("The sidecar %1 could not be read: %2").arg(QFileInfo(path).fileName(), reason));
     };
     // Straight through the system: a read pass opens every sidecar of the catalog, and the bytes
-    // go into the array without a buffer between.
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // go into the array without a buffer between. Opened without blocking and checked on the open
+    // descriptor, so a FIFO or a device put at the name after it was looked at holds no one; a
+    // sidecar is the file at its name, never one a link there points to.
+    int descriptor = -1;
+    do {
+        descriptor = ::open(QFile::encodeName(path).constData(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
-        throw unreadable(errno);
+        throw unreadable(errno == ELOOP ? QStringLiteral("it is a symbolic link, not a regular file")
+                                        : qt_error_string(errno));
     struct stat status {};
-    const qint64 size = ::fstat(descriptor, &status) == 0 ? qint64(status.st_size) : 0;
+    const bool examined = ::fstat(descriptor, &status) == 0;
+    const int error = errno;
+    if (!examined || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw unreadable(examined ? QStringLiteral("it is not a regular file") : qt_error_string(error));
+    }
+    // Non-blocking means nothing for a regular file; it is cleared so reads behave plainly.
+    if (const int flags = ::fcntl(descriptor, F_GETFL); flags >= 0)
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    const qint64 size = qint64(status.st_size);
     // One byte more than allowed tells a file at the limit from a larger one. The array starts at
     // the file's size and one byte, to see its end in the second read; it grows only for a file
     // that grew meanwhile, never to the limit for every small file.
@@ -62,7 +78,7 @@ QByteArray readBounded(const QString &path)
         if (got < 0) {
             const int error = errno;
             ::close(descriptor);
-            throw unreadable(error);
+            throw unreadable(qt_error_string(error));
         }
         if (got == 0)
             break;
@@ -81,11 +97,18 @@ XMPSidecarWriteError unwritten(const QString &path, const QString &reason)
         QStringLiteral("The sidecar %1 could not be written: %2").arg(QFileInfo(path).fileName(), reason));
 }
 
-// The packet, or its merge over what another tool keeps in the file there.
+bool isRegularFileAt(const QString &path)
+{
+    const std::optional<FileEntryValues> entry = readFileEntryValues(path);
+    return entry && entry->kind == FileKind::regularFile;
+}
+
+// The packet, or its merge over what another tool keeps in the file there. Anything else at the
+// name is not read: the batch refuses to write there.
 QByteArray bytesFor(const XMPSidecar &sidecar, const QString &path)
 {
     QByteArray bytes = XMPSidecarFormat::packet(sidecar);
-    if (!QFileInfo(path).isFile())
+    if (!isRegularFileAt(path))
         return bytes;
     QByteArray existing;
     try {
@@ -135,7 +158,7 @@ std::optional<QString> existingSidecarPath(const QString &originalPath)
         candidate.append(variant & 1 ? u'X' : u'x');
         candidate.append(variant & 2 ? u'M' : u'm');
         candidate.append(variant & 4 ? u'P' : u'p');
-        if (readFileStatus(candidate).isRegularFile)
+        if (isRegularFileAt(candidate))
             return candidate;
     }
     return std::nullopt;
@@ -186,7 +209,7 @@ WriteBatch::WriteBatch()
 void WriteBatch::add(const XMPSidecar &sidecar, const QString &path)
 {
     if (const std::optional<MoveFailure> failure = files_.stage(path, bytesFor(sidecar, path)))
-        throw unwritten(path, qt_error_string(failure->errorNumber));
+        throw unwritten(path, failure->description);
     paths_.push_back(path);
 }
 
@@ -197,7 +220,7 @@ std::vector<std::optional<XMPSidecarWriteError>> WriteBatch::commit()
     answers.reserve(failures.size());
     for (std::size_t index = 0; index < failures.size(); ++index) {
         if (failures[index])
-            answers.push_back(unwritten(paths_[index], qt_error_string(failures[index]->errorNumber)));
+            answers.push_back(unwritten(paths_[index], failures[index]->description));
         else
             answers.push_back(std::nullopt);
     }

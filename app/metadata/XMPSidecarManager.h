@@ -25,7 +25,8 @@ namespace XMPSidecarManager {
 // scan.2019.tif gives scan.2019.xmp, a name without extension gains ".xmp".
 QString sidecarPath(const QString &originalPath);
 // The sidecar file on disk: the exact name, else a file of the folder whose name differs from it
-// only in letter case (IMG_1.XMP for IMG_1.CR2); none when neither is there.
+// only in letter case (IMG_1.XMP for IMG_1.CR2); none when neither is there. Only a regular file
+// counts: a link, a folder or a FIFO at the name is no sidecar, and a write there is refused.
 std::optional<QString> existingSidecarPath(const QString &originalPath);
 // Where a write goes: the existing sidecar, so another tool's file is not doubled, else the exact name.
 QString writePath(const QString &originalPath);
@@ -35,8 +36,9 @@ std::optional<XMPSidecar> readSidecar(const QString &originalPath);
 // The sidecar file found already. Throws XMPSidecarReadError.
 XMPSidecar readSidecarAt(const QString &sidecarPath);
 
-// Writes the record atomically into the sidecar's folder. An existing file with properties of other
-// tools keeps them: only the record's properties are replaced. Throws XMPSidecarWriteError.
+// Writes the record atomically into the sidecar's folder, only ever as a regular file at the
+// sidecar's own name. An existing file with properties of other tools keeps them: only the
+// record's properties are replaced. Throws XMPSidecarWriteError.
 void write(const XMPSidecar &sidecar, const QString &originalPath);
 // The same into the sidecar path a caller resolved already (writePath).
 void writeAt(const XMPSidecar &sidecar, const QString &sidecarPath);

@@ -1,4 +1,5 @@
-// Hidden names opened exclusively, fdatasync spread over threads, rename, then fsync of the folders.
+// Hidden names opened exclusively beside their targets, fdatasync spread over threads, rename, then
+// fsync of the folders, every step at the folder's descriptor.
 #include "platform/AtomicFileBatch.h"
 
 #include "database/ParallelFor.h"
@@ -6,7 +7,6 @@
 #include "platform/WriteCheckpoint.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -47,6 +47,16 @@ bool writeAll(int descriptor, const QByteArray &bytes)
     return true;
 }
 
+// What stands at a name that is not a regular file, as the reason it is not written.
+MoveFailure notRegularFile(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return MoveFailure{ELOOP, QStringLiteral("Its name holds a symbolic link, not a regular file.")};
+    if (S_ISDIR(mode))
+        return MoveFailure{EISDIR, QStringLiteral("Its name holds a folder, not a regular file.")};
+    return MoveFailure{EINVAL, QStringLiteral("Its name holds a FIFO, device or socket, not a regular file.")};
+}
+
 } // namespace
 
 AtomicFileBatch::AtomicFileBatch(Sync sync) : sync_(sync) {}
@@ -55,28 +65,33 @@ AtomicFileBatch::~AtomicFileBatch()
 {
     for (Staged &file : staged_)
         discard(file);
+    closeFolders();
 }
 
 std::optional<MoveFailure> AtomicFileBatch::stage(const QString &path, const QByteArray &bytes)
 {
-    const QFileInfo info(path);
-    const QString resolved = info.isSymLink() ? info.symLinkTarget() : path;
+    const QByteArray encoded = QFile::encodeName(path);
+    const qsizetype slash = encoded.lastIndexOf('/');
     Staged file;
-    file.target = QFile::encodeName(resolved);
-    const qsizetype slash = resolved.lastIndexOf(u'/');
-    const QString folder = slash > 0 ? resolved.left(slash) : (slash == 0 ? QStringLiteral("/") : QStringLiteral("."));
-    const QString name = resolved.mid(slash + 1);
-    file.folder = QFile::encodeName(folder);
+    file.name = encoded.mid(slash + 1);
+    if (file.name.isEmpty() || file.name == "." || file.name == "..")
+        return failure(EISDIR);
+    const QByteArray folderPath = slash > 0 ? encoded.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    file.folder = openFolder(folderPath);
+    if (file.folder < 0)
+        return failure(errno);
     // What killed writes left in the folder goes before this batch first stages there.
-    if (sweptFolders_.insert(file.folder).second)
-        StagingNames::removeAbandoned(folder);
+    if (sweptFolders_.insert(folderPath).second)
+        StagingNames::removeAbandoned(file.folder);
 
     mode_t mode = 0666;
     bool keepsMode = false;
     struct stat existing {};
-    if (::stat(file.target.constData(), &existing) == 0) {
+    if (::fstatat(file.folder, file.name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(existing.st_mode))
+            return notRegularFile(existing.st_mode);
         // A file someone made read-only is not replaced behind their back.
-        if (::access(file.target.constData(), W_OK) != 0)
+        if (::faccessat(file.folder, file.name.constData(), W_OK, 0) != 0)
             return failure(errno);
         mode = existing.st_mode & 07777;
         keepsMode = true;
@@ -84,9 +99,9 @@ std::optional<MoveFailure> AtomicFileBatch::stage(const QString &path, const QBy
         return failure(errno);
     }
     for (int attempt = 0; file.descriptor < 0; ++attempt) {
-        file.temporary = QFile::encodeName(folder + u'/' + StagingNames::make(StagingKind::replacement, name));
-        file.descriptor =
-            ::open(file.temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        file.temporary = QFile::encodeName(StagingNames::make(StagingKind::replacement, QFile::decodeName(file.name)));
+        file.descriptor = ::openat(file.folder, file.temporary.constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (file.descriptor < 0 && (errno != EEXIST || attempt == 8))
             return failure(errno);
     }
@@ -118,15 +133,17 @@ std::vector<std::optional<MoveFailure>> AtomicFileBatch::commit()
         for (Staged &file : staged_)
             install(file);
     }
-    std::set<QByteArray> folders;
+    std::set<int> folders;
     for (const Staged &file : staged_) {
         if (!file.failure)
             folders.insert(file.folder);
     }
     // The renames are durable only once their folders are; until then a crash may still show the
-    // old files, so a folder that cannot be synced fails the files renamed into it.
-    for (const QByteArray &folder : folders) {
-        if (const std::optional<MoveFailure> unsynced = syncToStableStorage(QFile::decodeName(folder))) {
+    // old files, so a folder that cannot be synced fails the files renamed into it. Some file
+    // systems cannot sync a folder; their entries are as durable as they can be made.
+    for (const int folder : folders) {
+        if (::fsync(folder) != 0 && errno != EINVAL) {
+            const MoveFailure unsynced = failure(errno);
             for (Staged &file : staged_) {
                 if (!file.failure && file.folder == folder)
                     file.failure = unsynced;
@@ -138,14 +155,35 @@ std::vector<std::optional<MoveFailure>> AtomicFileBatch::commit()
     for (Staged &file : staged_)
         answers.push_back(std::move(file.failure));
     staged_.clear();
+    closeFolders();
     return answers;
+}
+
+int AtomicFileBatch::openFolder(const QByteArray &path)
+{
+    if (const auto known = folders_.find(path); known != folders_.end())
+        return known->second;
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0)
+        folders_.emplace(path, descriptor);
+    return descriptor;
+}
+
+void AtomicFileBatch::closeFolders()
+{
+    for (const auto &[path, descriptor] : folders_)
+        ::close(descriptor);
+    folders_.clear();
 }
 
 void AtomicFileBatch::install(Staged &file)
 {
     if (!file.failure && ::close(std::exchange(file.descriptor, -1)) != 0)
         file.failure = failure(errno);
-    if (!file.failure && ::rename(file.temporary.constData(), file.target.constData()) != 0)
+    // Rename never follows a link at its target name: whatever was swapped in there meanwhile is
+    // what gets replaced, inside this folder, and a folder there refuses it.
+    if (!file.failure &&
+        ::renameat(file.folder, file.temporary.constData(), file.folder, file.name.constData()) != 0)
         file.failure = failure(errno);
     if (file.failure)
         discard(file);
@@ -157,7 +195,7 @@ void AtomicFileBatch::discard(Staged &file)
     if (file.descriptor >= 0)
         ::close(std::exchange(file.descriptor, -1));
     if (!file.temporary.isEmpty())
-        ::unlink(file.temporary.constData());
+        ::unlinkat(file.folder, file.temporary.constData(), 0);
     file.temporary.clear();
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -16,7 +17,9 @@ namespace pondlark {
 // Every staged content goes to a hidden file of its own beside its target; commit makes them all
 // durable together, renames each over its target and then syncs every folder it renamed into once.
 // A crash leaves each target with its old bytes or its new ones, never torn ones, and a file that
-// fails, at any step, leaves its target as it was.
+// fails, at any step, leaves its target as it was. The staging, the rename and the sync all go
+// through the target folder's open descriptor, and only the name inside it is replaced: nothing a
+// link at the name points to is ever written.
 class AtomicFileBatch {
 public:
     enum class Sync {
@@ -33,9 +36,11 @@ public:
     AtomicFileBatch(const AtomicFileBatch &) = delete;
     AtomicFileBatch &operator=(const AtomicFileBatch &) = delete;
 
-    // The bytes are to replace the file at path (a link is followed to the file it names), which
-    // keeps its permissions; a new file gets the ones the process makes files with. An existing
-    // file that is not writable is refused. A failure here stages nothing and returns the reason.
+    // The bytes are to replace the regular file at path, which keeps its permissions, or to stand
+    // at a free name with the permissions the process makes files with. An existing file that is
+    // not writable is refused, and so is anything else at the name: a symbolic link (ELOOP), a
+    // folder (EISDIR), a FIFO, device or socket (EINVAL), each with a description saying so. A
+    // failure here stages nothing and returns the reason.
     std::optional<MoveFailure> stage(const QString &path, const QByteArray &bytes);
     std::size_t stagedCount() const { return staged_.size(); }
     bool full() const { return staged_.size() >= capacity; }
@@ -45,18 +50,23 @@ public:
 
 private:
     struct Staged {
-        QByteArray target;
+        // Names inside the folder open at folder, one of folders_.
+        QByteArray name;
         QByteArray temporary;
-        QByteArray folder;
+        int folder = -1;
         int descriptor = -1;
         std::optional<MoveFailure> failure;
     };
+    // The folder's descriptor, opened once for all its files until the commit; -1 with errno set.
+    int openFolder(const QByteArray &path);
+    void closeFolders();
     void install(Staged &file);
     void discard(Staged &file);
 
     Sync sync_;
     std::vector<Staged> staged_;
     std::set<QByteArray> sweptFolders_;
+    std::map<QByteArray, int> folders_;
 };
 
 } // namespace pondlark

@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace pondlark::Trash {
@@ -98,6 +99,14 @@ void removeAbandonedRecordsOnce(const QString &infoFolder, const QString &filesF
     ::closedir(directory);
     for (const QByteArray &name : names)
         removeIfAbandonedRecord(infoFolder, filesFolder, name);
+}
+
+// Whether the folder holding the item lies on a file system mounted read-only.
+bool isOnReadOnlyDisk(const QString &path)
+{
+    struct statvfs volume {};
+    return ::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &volume) == 0 &&
+           (volume.f_flag & ST_RDONLY) != 0;
 }
 
 // The item moved into the home Trash, a failure, or none when the item is on another file system
@@ -182,8 +191,13 @@ MoveOutcome moveToTrash(const QString &path)
             return *moved;
     QFile file(path);
     QString pathInTrash;
-    if (!file.moveToTrash())
+    if (!file.moveToTrash()) {
+        // Qt falls back to the home Trash, on another disk, when the item's own disk can hold no
+        // Trash, and reports that move's failure; on a read-only disk the reason is the disk.
+        if (isOnReadOnlyDisk(path))
+            return {std::nullopt, errorNumberDescription(EROFS)};
         return {std::nullopt, file.errorString()};
+    }
     pathInTrash = file.fileName();
     if (pathInTrash.isEmpty() || !QDir::isAbsolutePath(pathInTrash)) {
         const QString landed = QFileInfo(pathInTrash).absoluteFilePath();

@@ -1,6 +1,7 @@
 // A collection export names its copies from what the catalog and the file system hold and from a
 // template the user types: planning must take any text, fail only with its own message, and never
-// give two copies names that collide in one folder or a name that its own check refuses.
+// give two copies names that collide in one folder or a name that its own check refuses. The media
+// export names its files from the same texts, and never with a character that check refuses.
 #include "export/CollectionExportPlan.h"
 #include "export/MediaExportPlan.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -33,6 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (lines[index].startsWith(u'/'))
             item.fileURL = QUrl::fromLocalFile(QStringLiteral("/nonexistent-pondlark-fuzz") + lines[index]);
         request.source.items.push_back(std::move(item));
+    }
+    std::vector<MediaExportNaming::Input> inputs;
+    for (qsizetype index = 1; index < lines.size(); ++index)
+        inputs.push_back({lines[index], lines[index], QStringLiteral("jpg")});
+    for (const MediaExportNamingStyle style :
+         {MediaExportNamingStyle::originalFilename, MediaExportNamingStyle::sequenceAndTitle}) {
+        for (const QString &name : MediaExportNaming::baseNames(inputs, style)) {
+            if (name.isEmpty() || containsControlCharacter(name) || name.contains(u'/') || name.contains(u':'))
+                __builtin_trap();
+        }
     }
     try {
         validateCollectionExportName(lines.front());

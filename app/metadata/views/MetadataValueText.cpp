@@ -55,21 +55,6 @@ qsizetype charactersFilling(const QFontMetrics &metrics, int width, int lines)
     return qsizetype(lines) * width / average * 5 / 4 + 1;
 }
 
-// A head of the rest twice as wide as the line at least, which elides to the same text as the
-// whole rest: elision keeps what fits from the start and, of the cut part, only direction
-// controls, so a tail without them is never shaped. The first head tried is as long as the width
-// asks, so that one measure mostly does, and no more of the rest is shaped than needed.
-QString elisionHead(const QString &rest, const QFontMetrics &metrics, int width)
-{
-    for (qsizetype length = std::max<qsizetype>(16, charactersFilling(metrics, width, 2)); length < rest.size();
-         length *= 2) {
-        const QString head = rest.left(length);
-        if (metrics.horizontalAdvance(head) > 2 * width)
-            return holdsDirectionControls(QStringView(rest).mid(length)) ? rest : head;
-    }
-    return rest;
-}
-
 // Characters that start or embed right-to-left runs; none lies below the Hebrew block.
 bool holdsRightToLeft(QStringView text)
 {
@@ -88,6 +73,44 @@ bool holdsRightToLeft(QStringView text)
             return false;
         }
     });
+}
+
+// Whether a character of the text belongs to a script of its own. Characters of no script of
+// their own (spaces, digits, punctuation, U+FFFD) take the script of the one before them, and at
+// the start the script of the first one that has one, however far on it comes; that script picks
+// their font, and so their width.
+bool holdsScriptCharacter(QStringView text)
+{
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        char32_t code = text[index].unicode();
+        if (text[index].isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[index], text[index + 1]);
+            ++index;
+        }
+        if (QChar::script(code) > QChar::Script_Common)
+            return true;
+    }
+    return false;
+}
+
+// A head of the rest twice as wide as the line at least, which elides to the same text as the
+// whole rest: elision keeps what fits from the start, and the cut part can change how that is
+// shaped only through its direction (a right-to-left character or a direction control anywhere
+// may turn the whole line, or the characters before it) or, while the head holds no character of
+// a script, through the script it gives them. Otherwise a tail is never shaped. The first head
+// tried is as long as the width asks, so that one measure mostly does, and no more of the rest is
+// shaped than needed.
+QString elisionHead(const QString &rest, const QFontMetrics &metrics, int width)
+{
+    if (holdsRightToLeft(rest) || holdsDirectionControls(rest))
+        return rest;
+    for (qsizetype length = std::max<qsizetype>(16, charactersFilling(metrics, width, 2)); length < rest.size();
+         length *= 2) {
+        const QString head = rest.left(length);
+        if (metrics.horizontalAdvance(head) > 2 * width && holdsScriptCharacter(head))
+            return head;
+    }
+    return rest;
 }
 
 // The most a first head of a long own line holds; longer heads are tried as the lines ask.
@@ -191,13 +214,16 @@ std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(con
     // those of the text. The shown lines lie within the first maxLines of the value's own lines,
     // so where more follow, the rest is neither laid out nor shaped.
     const qsizetype deciding = clampsShownPartOnly ? decidingHeadLength(text, maxLines) : text.size();
-    const QStringView head = QStringView(text).left(deciding);
-    // Own lines break on their own; right-to-left runs may reach across the breaks.
-    const bool byOwnLine = reusesUnchangedLines && !holdsRightToLeft(head);
+    // Own lines break on their own; right-to-left runs may reach across the breaks, from anywhere
+    // in the value, so the whole of it is looked at (without being shaped).
+    const bool byOwnLine = reusesUnchangedLines && !holdsRightToLeft(text);
     const bool reuses = previous && previous->font == font && previous->wraps == clamp->wraps &&
                         previous->direction == direction && previous->laidOutWidth == width;
     const qsizetype headLength =
         std::clamp<qsizetype>(charactersFilling(metrics, width, maxLines + 2), 64, firstHeadLength);
+    // A line too wide means the value is cut. Of one shown line, that decides the text; of
+    // several, the cut falls at the last shown one, so the lines up to it are still counted.
+    const bool wideDecides = !clamp->wraps;
     bool tooWide = false;
     bool wrapped = false;
     qreal top = 0;
@@ -209,10 +235,10 @@ std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(con
         // where the break ends the text; the other own lines go on in the next piece.
         const bool breakEndsPiece = end < deciding;
         // Of a long own line, a head is laid out, four times longer each time, until the lines
-        // show that the shown ones are decided: two lines after them begun, or one line already
-        // too wide. Right-to-left text is laid out whole: its direction runs can reach past any
-        // head. The first head holds about the lines it has to decide at this width, as every
-        // character of it is shaped.
+        // show that the shown ones are decided: two lines after them begun, or, of a single shown
+        // line, one line already too wide. Right-to-left text is laid out whole: its direction runs
+        // can reach past any head. The first head holds about the lines it has to decide at this
+        // width, as every character of it is shaped.
         qsizetype length = partLength;
         if (clampsShownPartOnly && partLength > headLength &&
             !holdsRightToLeft(QStringView(text).mid(start, partLength)))
@@ -273,7 +299,10 @@ std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(con
             }
             if (!reused)
                 layout->endLayout();
-            const bool decided = length == partLength || pieceTooWide || int(clamp->lines.size()) >= lineLimit;
+            // A head of no script's characters takes its script, and so its font, from further on.
+            const bool decided =
+                length == partLength ||
+                (((wideDecides && pieceTooWide) || int(clamp->lines.size()) >= lineLimit) && holdsScriptCharacter(laidOut));
             if (decided) {
                 top += pieceTop;
                 tooWide = tooWide || pieceTooWide;
@@ -286,7 +315,7 @@ std::shared_ptr<const MetadataValueText::Clamp> MetadataValueText::makeClamp(con
             }
             length = std::min(partLength, length * 4);
         }
-        if (clampsShownPartOnly && (tooWide || int(clamp->lines.size()) > maxLines))
+        if (clampsShownPartOnly && ((wideDecides && tooWide) || int(clamp->lines.size()) > maxLines))
             break;
         start = end;
     }

@@ -6,6 +6,7 @@
 #include "browser/drag/ItemPasteboardFormats.h"
 #include "editing/FolderFileCommands.h"
 #include "support/KilledChild.h"
+#include "support/PrivateDisk.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/WaitUntil.h"
 
@@ -573,6 +574,37 @@ TEST_F(FolderFiles, AMoveToAnotherFileSystemKilledPartWayIsFinishedByTheNextMove
         EXPECT_EQ(destination(), (QStringList{QStringLiteral("IMG_1 2.jpg"), QStringLiteral("IMG_1.jpg")}));
         EXPECT_EQ(read(at("dest/IMG_1 2.jpg")), bytes);
     }
+// A disk that cannot take the files says why nothing was moved or copied; nothing is left on it,
+// and every original stays where it was with its item.
+TEST_F(FolderFiles, NothingMovedOrCopiedToAFullOrReadOnlyDiskSaysWhy)
+{
+    QDir().mkpath(at("disk"));
+    testing::PrivateDisk disk(at("disk"), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "this process may not mount a disk of its own";
+    const QByteArray large(256 * 1024, 'x');
+    const Uuid big = addItem(QStringLiteral("src/big.jpg"));
+    const Uuid other = addItem(QStringLiteral("src/other.jpg"));
+    write(at("src/big.jpg"), large);
+    write(at("src/other.jpg"), large);
+    EXPECT_FALSE(Files::moveFilesToFolder(window.edit(), {big, other}, at("disk")));
+    EXPECT_EQ(window.statusText(), QStringLiteral("Could not move selected files: No space left on device."));
+    EXPECT_FALSE(Files::copyFilesToFolder(window.edit(), {big}, at("disk")));
+    EXPECT_EQ(window.statusText(), QStringLiteral("Could not copy selected file: No space left on device."));
+
+    const Uuid small = addItem(QStringLiteral("src/small.jpg"));
+    ASSERT_TRUE(disk.makeReadOnly());
+    EXPECT_FALSE(Files::moveFilesToFolder(window.edit(), {small}, at("disk")));
+    EXPECT_EQ(window.statusText(), QStringLiteral("Could not move selected file: Read-only file system."));
+    EXPECT_FALSE(Files::copyFilesToFolder(window.edit(), {small, big}, at("disk")));
+    EXPECT_EQ(window.statusText(), QStringLiteral("Could not copy selected files: Read-only file system."));
+
+    EXPECT_EQ(QDir(at("disk")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(read(at("src/big.jpg")), large);
+    EXPECT_EQ(read(at("src/other.jpg")), large);
+    EXPECT_EQ(read(at("src/small.jpg")), QByteArray("src/small.jpg"));
+    for (const Uuid &id : {big, other, small})
+        EXPECT_TRUE(itemWith(id).fileURL->toLocalFile().startsWith(at("src/")));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "EditFixture.h"
 
 #include "editing/ItemDeleteCommands.h"
+#include "support/PrivateDisk.h"
 #include "support/RecordingAlertPresenter.h"
 
 #include <QDir>
@@ -253,6 +254,26 @@ TEST_F(DeleteWithOriginals, ASwappedFileInTheTrashIsLeftAlone)
     EXPECT_FALSE(QFile::exists(photo(QStringLiteral("a.jpg"))));
     EXPECT_EQ(read(trashed(QStringLiteral("a.jpg"))), "impostor");
     EXPECT_FALSE(window.undo.canRedo()) << "nothing is left to redo";
+}
+
+// An original on a read-only disk cannot go to any Trash; the alert says that, not how the move
+// to the home Trash on another disk failed.
+TEST_F(DeleteWithOriginals, AnOriginalOnAReadOnlyDiskSaysTheDiskIsReadOnly)
+{
+    const QString folder = temporary.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    testing::PrivateDisk disk(folder, 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "this process may not mount a disk of its own";
+    const QString original = folder + QStringLiteral("/a.jpg");
+    writeFile(original, "on a read-only disk");
+    ASSERT_TRUE(disk.makeReadOnly());
+    window.changeWithoutUndo(0, [&](BrowserItem &item) { item.fileURL = QUrl::fromLocalFile(original); });
+    deleteToTrash({0});
+    EXPECT_EQ(window.statusText(), QStringLiteral("Could not move selected original to Trash"));
+    ASSERT_EQ(alerts->shown.size(), 2u);
+    EXPECT_EQ(alerts->shown[1].content.informativeText, original + QStringLiteral("\nRead-only file system."));
+    EXPECT_EQ(read(original), "on a read-only disk");
 }
 
 TEST_F(DeleteWithOriginals, AnOriginalThatCannotMoveKeepsItsItem)

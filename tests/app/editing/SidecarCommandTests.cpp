@@ -3,17 +3,29 @@
 #include "app/editing/EditFixture.h"
 #include "editing/SidecarCommands.h"
 #include "metadata/XMPSidecarManager.h"
+#include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace pondlark {
 namespace {
 
 using testing::EditFixture;
+using testing::readFile;
+using testing::writeFile;
 
 class SidecarWindow : public EditFixture {
 public:
@@ -172,6 +184,111 @@ TEST(SidecarCommands, APassLongerThanOneBatchGivesEveryItemItsOwnOutcome)
         EXPECT_EQ(bool(window.item(index).sidecarModifiedAt), !bad) << index;
     }
     EXPECT_EQ(XMPSidecarManager::readSidecarAt(window.sidecarOf(599)).rating, 5);
+}
+
+// A sidecar is written only as a regular file at its own name in its original's folder: whatever
+// else stands there fails its item, names the sidecar and is left as it was, and nothing a link
+// there points to, inside the folder or outside it, is written or made.
+TEST(SidecarCommands, OnlyARegularFileAtTheSidecarsNameIsWritten)
+{
+    enum class Kind { none, linkInside, linkOutside, danglingLink, fifo, folder, socket, device };
+    struct Row {
+        Kind kind;
+        const char *reason;
+    };
+    std::vector<Row> rows{{Kind::none, nullptr},
+                          {Kind::linkInside, "Its name holds a symbolic link, not a regular file."},
+                          {Kind::linkOutside, "Its name holds a symbolic link, not a regular file."},
+                          {Kind::danglingLink, "Its name holds a symbolic link, not a regular file."},
+                          {Kind::fifo, "Its name holds a FIFO, device or socket, not a regular file."},
+                          {Kind::folder, "Its name holds a folder, not a regular file."},
+                          {Kind::socket, "Its name holds a FIFO, device or socket, not a regular file."}};
+    // A device node is made only where the process may make one (root, in most containers).
+    const bool makesDevices = [] {
+        QTemporaryDir probe;
+        return ::mknod(QFile::encodeName(probe.filePath(QStringLiteral("node"))).constData(), S_IFCHR | 0666,
+                       makedev(1, 3)) == 0;
+    }();
+    if (makesDevices)
+        rows.push_back({Kind::device, "Its name holds a FIFO, device or socket, not a regular file."});
+    QStringList names;
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        names.append(QStringLiteral("IMG_%1.jpg").arg(index));
+    SidecarWindow window(names);
+    QTemporaryDir outside;
+    const QString inside = window.original(QStringLiteral("other.xmp"));
+    const QString outsideFile = outside.filePath(QStringLiteral("other.xmp"));
+    const QString missing = outside.filePath(QStringLiteral("missing.xmp"));
+    writeFile(inside, "inside");
+    writeFile(outsideFile, "outside");
+    std::vector<int> socketDescriptors;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const QByteArray sidecar = QFile::encodeName(window.sidecarOf(index));
+        switch (rows[index].kind) {
+        case Kind::none:
+            break;
+        case Kind::linkInside:
+            ASSERT_TRUE(QFile::link(inside, window.sidecarOf(index)));
+            break;
+        case Kind::linkOutside:
+            ASSERT_TRUE(QFile::link(outsideFile, window.sidecarOf(index)));
+            break;
+        case Kind::danglingLink:
+            ASSERT_TRUE(QFile::link(missing, window.sidecarOf(index)));
+            break;
+        case Kind::fifo:
+            ASSERT_EQ(::mkfifo(sidecar.constData(), 0666), 0);
+            break;
+        case Kind::folder:
+            ASSERT_TRUE(QDir().mkdir(window.sidecarOf(index)));
+            break;
+        case Kind::socket: {
+            const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(descriptor, 0);
+            socketDescriptors.push_back(descriptor);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(std::size_t(sidecar.size()), sizeof address.sun_path);
+            std::memcpy(address.sun_path, sidecar.constData(), std::size_t(sidecar.size()));
+            ASSERT_EQ(::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+            break;
+        }
+        case Kind::device:
+            // The null device's numbers.
+            ASSERT_EQ(::mknod(sidecar.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+            break;
+        }
+    }
+    const auto entryKind = [](const QString &path) {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+    };
+    std::vector<mode_t> kindsBefore;
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        kindsBefore.push_back(entryKind(window.sidecarOf(index)));
+
+    window.edit().writeSidecars();
+    for (const int descriptor : socketDescriptors)
+        ::close(descriptor);
+
+    EXPECT_EQ(window.statusText(),
+              QStringLiteral("Wrote 1 sidecars, %1 failed, from %2 items").arg(rows.size() - 1).arg(rows.size()));
+    EXPECT_EQ(window.item(0).metadataSyncStatus, MetadataSyncStatus::inSync);
+    EXPECT_EQ(XMPSidecarManager::readSidecarAt(window.sidecarOf(0)), SidecarCommands::makeXMPSidecar(window.item(0)));
+    for (std::size_t index = 1; index < rows.size(); ++index) {
+        const QString name = QFileInfo(window.sidecarOf(index)).fileName();
+        EXPECT_EQ(window.item(index).metadataSyncStatus, MetadataSyncStatus::writeFailed) << name.toStdString();
+        EXPECT_EQ(window.item(index).metadataLoadError,
+                  QStringLiteral("The sidecar %1 could not be written: %2").arg(name, QLatin1String(rows[index].reason)));
+        EXPECT_EQ(entryKind(window.sidecarOf(index)), kindsBefore[index]) << name.toStdString();
+    }
+    EXPECT_EQ(readFile(inside), "inside");
+    EXPECT_EQ(readFile(outsideFile), "outside");
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("other.xmp")})
+        << "nothing was made beside a link's target";
+    EXPECT_EQ(QDir(window.folder.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList())
+        << "no staged file was left";
 }
 
 TEST(SidecarCommands, ReadingClearsTheItemsKeywordsOnlyAndMarksUnreadableSidecars)

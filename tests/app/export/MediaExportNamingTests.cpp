@@ -1,5 +1,6 @@
 // Names of exported files: the cleaning, the two styles, and uniqueness against the plan and the
 // destination folder, case and Unicode form ignored.
+#include "export/CollectionExportPlan.h"
 #include "export/MediaExportPlan.h"
 
 #include "items/BrowserItem.h"
@@ -49,6 +50,32 @@ TEST(MediaExportNaming, SplitsAndCleansNames)
     // Whole characters only: a 300-letter title of two-byte letters keeps 100 of them.
     EXPECT_EQ(MediaExportNaming::sanitizedComponent(QString(300, u'é')), QString(100, u'é'));
     EXPECT_EQ(MediaExportNaming::sanitizedComponent(QString(300, u'a')).size(), 200);
+}
+
+// A name must not show as another: the characters the collection export refuses in a name
+// (categories Cc and Cf) are dropped here, the direction overrides and invisible spaces among them.
+TEST(MediaExportNaming, ControlAndFormatCharactersAreDroppedAsTheCollectionExportRefusesThem)
+{
+    struct Row {
+        QString text;
+        QString cleaned;
+    };
+    const QString languageTag = QString::fromUcs4(U"\U000E0001", 1);
+    for (const Row &row : {Row{QStringLiteral("holiday\u202Egpj.exe"), QStringLiteral("holidaygpj.exe")},
+                           Row{QStringLiteral("pay\u200Bpal"), QStringLiteral("paypal")},
+                           Row{QStringLiteral("\uFEFF\u200E\u2066a\u2069\u00AD"), QStringLiteral("a")},
+                           Row{QStringLiteral("tag") + languageTag + QStringLiteral("ged"), QStringLiteral("tagged")},
+                           Row{QStringLiteral("del\x7F\u009Fete"), QStringLiteral("delete")},
+                           Row{QStringLiteral("\u202E"), QString()}}) {
+        EXPECT_TRUE(containsControlCharacter(row.text)) << row.text.toStdString();
+        const QString cleaned = MediaExportNaming::sanitizedComponent(row.text);
+        EXPECT_EQ(cleaned, row.cleaned) << row.text.toStdString();
+        EXPECT_FALSE(containsControlCharacter(cleaned)) << row.text.toStdString();
+    }
+    // Through both styles, from the original's name and from the title.
+    const std::vector<Input> inputs{{QStringLiteral("IMG\u202E1.JPG"), QStringLiteral("Sun\u200Bset"), QStringLiteral("jpg")}};
+    EXPECT_EQ(MediaExportNaming::baseNames(inputs, MediaExportNamingStyle::originalFilename), QStringList{"IMG1"});
+    EXPECT_EQ(MediaExportNaming::baseNames(inputs, MediaExportNamingStyle::sequenceAndTitle), QStringList{"001 Sunset"});
 }
 
 TEST(MediaExportNaming, BaseNamesInBothStyles)

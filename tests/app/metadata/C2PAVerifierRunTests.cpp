@@ -94,8 +94,12 @@ TEST_F(C2PAVerifierRun, OutcomesOfTheToolsOutput)
         // Exactly the limit while running is within it; the run then times out instead.
         {"at-limit", "head -c 4194304 /dev/zero; exec sleep 1000", State::indeterminate,
          QStringLiteral("C2PA verifier timed out")},
-        // Written in full before the first look: the reader refuses it, not the runner.
+        // Written in full and ended before the first look: over the limit all the same.
         {"flood-and-exit", "head -c 5000000 /dev/zero", State::indeterminate,
+         QStringLiteral("C2PA output limit exceeded")},
+        {"error-flood-and-exit", QStringLiteral("printf '%s' '") + validReport + "'; head -c 1048577 /dev/zero >&2",
+         State::indeterminate, QStringLiteral("C2PA output limit exceeded")},
+        {"at-limit-and-exit", "head -c 4194304 /dev/zero", State::indeterminate,
          QStringLiteral("Malformed C2PA verifier output")},
     };
     for (const Case &testCase : cases) {

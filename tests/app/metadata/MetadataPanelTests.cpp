@@ -256,7 +256,10 @@ TEST(MetadataFieldRowTest, CopyOnlyRealValuesAndCopyThemWhole)
 // own line breaks at and after the last shown line, empty lines, long paragraphs with and without
 // spaces, before and after own line breaks, a long list of claims, right-to-left text, characters
 // far narrower (combining marks) and wider (ideographs) per code unit than the font's average, and
-// direction marks in the cut tail, which elision keeps.
+// direction marks in the cut tail, which elision keeps, and a right-to-left letter or a first
+// letter of a script far into a last line that begins with characters of no script of its own
+// (whose script, and so font, comes from that letter), also where a right-to-left letter far
+// below the shown lines makes the value one layout.
 TEST(MetadataFieldRowTest, ClampingTheShownPartAloneGivesTheWholeValuesText)
 {
     QString claims;
@@ -273,6 +276,11 @@ TEST(MetadataFieldRowTest, ClampingTheShownPartAloneGivesTheWholeValuesText)
         marks,                          QStringLiteral("x").repeated(5000), paragraph + QLatin1Char('\n') + claims,
         QStringLiteral("short\n") + paragraph.repeated(4),
         QStringLiteral("e\u0301\u0302 ").repeated(1500), QString(QChar(0x6C34)).repeated(2000),
+        QString(400, QChar(0xFFFD)) + QChar(0x07D2) + paragraph,
+        QString(300, QChar(0x23F0)) + QString(40, QChar(0x0D05)),
+        QStringLiteral("12\n") + QString(300, QChar(0x2B50)) + QString(40, QChar(0x0915)),
+        QStringLiteral("ab\n") + QString(300, QChar(0x23F0)) + QString(40, QChar(0x0D05)) +
+            QStringLiteral("\n1\n2\n3\n\u05D0\u05D1"),
     };
     MetadataFieldRow row;
     const QFont font = part<QWidget>(row, MetadataFieldRow::valueName)->font();

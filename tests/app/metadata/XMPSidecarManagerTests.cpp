@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -119,6 +120,47 @@ TEST(XMPSidecarManagerRead, AFileAtTheSizeLimitIsReadAndOneByteMoreIsRefused)
         ADD_FAILURE() << "a sidecar over the limit was read";
     } catch (const XMPSidecarReadError &error) {
         EXPECT_TRUE(error.description().contains(QStringLiteral("larger than 16 MB"))) << error.what();
+    }
+}
+
+// What stands at the name after the sidecar was found there (a swap in between) is read only when
+// it is a regular file: a FIFO without a writer would hold the reading thread for ever.
+TEST(XMPSidecarManagerRead, AFIFOOrAFolderAtTheFoundNameIsRefusedWithoutWaiting)
+{
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath(QStringLiteral("fifo.xmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString subfolder = folder.filePath(QStringLiteral("folder.xmp"));
+    ASSERT_TRUE(QDir().mkdir(subfolder));
+    for (const QString &path : {fifo, subfolder}) {
+        try {
+            (void)XMPSidecarManager::readSidecarAt(path);
+            ADD_FAILURE() << "read " << path.toStdString();
+        } catch (const XMPSidecarReadError &error) {
+            EXPECT_EQ(error.description(), QStringLiteral("The sidecar %1 could not be read: it is not a regular file")
+                                               .arg(QFileInfo(path).fileName()));
+        }
+    }
+}
+
+// A sidecar is the regular file at its own name: a link there, to another folder's sidecar say,
+// is none, and a link put there after the look is not read through.
+TEST(XMPSidecarManagerRead, ALinkAtTheSidecarsNameIsNoSidecarAndIsNotReadThrough)
+{
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    const QString original = folder.filePath(QStringLiteral("photo.jpg"));
+    const QString target = elsewhere.filePath(QStringLiteral("photo.xmp"));
+    writeFile(target, XMPSidecarFormat::packet(sampleSidecar()));
+    ASSERT_TRUE(QFile::link(target, XMPSidecarManager::sidecarPath(original)));
+    EXPECT_EQ(XMPSidecarManager::existingSidecarPath(original), std::nullopt);
+    EXPECT_EQ(XMPSidecarManager::readSidecar(original), std::nullopt);
+    try {
+        (void)XMPSidecarManager::readSidecarAt(XMPSidecarManager::sidecarPath(original));
+        ADD_FAILURE() << "read through a link";
+    } catch (const XMPSidecarReadError &error) {
+        EXPECT_EQ(error.description(),
+                  QStringLiteral("The sidecar photo.xmp could not be read: it is a symbolic link, not a regular file"));
     }
 }
 

@@ -49,14 +49,17 @@ TEST_P(AtomicFileBatchModes, ReplacesAndCreatesFilesKeepingTheirModesAndNoTempor
     AtomicFileBatch batch(GetParam());
     ASSERT_EQ(batch.stage(kept, "new kept"), std::nullopt);
     ASSERT_EQ(batch.stage(fresh, "new fresh"), std::nullopt);
-    ASSERT_EQ(batch.stage(linked, QByteArray()), std::nullopt);
-    EXPECT_EQ(batch.stagedCount(), 3u);
+    // Only the name itself is ever replaced, and a link there is refused, never written through.
+    const std::optional<MoveFailure> throughLink = batch.stage(linked, QByteArray());
+    ASSERT_TRUE(throughLink);
+    EXPECT_EQ(throughLink->errorNumber, ELOOP);
+    EXPECT_EQ(batch.stagedCount(), 2u);
     if (GetParam() == AtomicFileBatch::Sync::together) {
         EXPECT_EQ(readFile(kept), "old kept") << "nothing stands in place before the commit";
         EXPECT_FALSE(QFile::exists(fresh));
     }
     const std::vector<std::optional<MoveFailure>> answers = batch.commit();
-    ASSERT_EQ(answers.size(), 3u);
+    ASSERT_EQ(answers.size(), 2u);
     for (const std::optional<MoveFailure> &answer : answers)
         EXPECT_EQ(answer, std::nullopt) << answer->description.toStdString();
     EXPECT_EQ(batch.stagedCount(), 0u);
@@ -68,7 +71,7 @@ TEST_P(AtomicFileBatchModes, ReplacesAndCreatesFilesKeepingTheirModesAndNoTempor
     ::umask(mask);
     EXPECT_EQ(modeOf(fresh), 0666u & ~mask);
     EXPECT_TRUE(QFileInfo(linked).isSymLink()) << "the link still names its file";
-    EXPECT_EQ(readFile(linkTarget), QByteArray());
+    EXPECT_EQ(readFile(linkTarget), "old target");
     EXPECT_EQ(namesIn(folder), (QStringList{QStringLiteral("fresh.xmp"), QStringLiteral("kept.xmp"),
                                             QStringLiteral("linked.xmp"), QStringLiteral("target.xmp")}));
 }
