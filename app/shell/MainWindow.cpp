@@ -28,6 +28,7 @@
 #include "shell/MainWindowItemRemoval.h"
 #include "shell/MainWindowPanelRegions.h"
 #include "shell/PondlarkCommandActions.h"
+#include "shell/QuitRequests.h"
 #include "shell/WindowCloseDecision.h"
 #include "sidebar/AppPalette.h"
 #include "sidebar/SmartResultsProgress.h"
@@ -142,6 +143,10 @@ MainWindow::MainWindow(Context context, QWidget *parent)
         chromeHost_->evaluateNow();
         schedulePublish();
     });
+    // A termination has nobody to answer the question a close during an open asks: the open is
+    // stopped first, so that the quit that follows finds nothing to wait for.
+    connect(&QuitController::shared(), &QuitController::terminationRequested, this,
+            [&document] { document.opening().stopOpening(); });
     statusLine_->setText(status.statusText());
 
     publishCommandActions();
