@@ -128,14 +128,27 @@ BrowserDisplayedItemsSourceKey BrowserDisplayedItems::displayedItemsSourceKey() 
     key.sortKey = sortKey_;
     key.sortAscending = sortAscending_;
     key.randomSortSeed = randomSortSeed_;
-    key.aiMediaCacheReady = model_.sessionItems().isAIMediaCacheReady();
-    key.aiMediaCacheCount = static_cast<std::int64_t>(model_.sessionItems().cachedAIMediaItemIDs().size());
-    key.originalFileSizeRevision = model_.scans().originalFileSizeRevision();
+    // What arrives after an open (the AI-media list, file sizes, the originals' availability)
+    // enters only the keys of the views that read it: the whole catalog in most orders reads none
+    // of it, and its list is not rebuilt, nor its grid reloaded, for each arrival.
+    const bool unfiltered = model_.filters().isUnfilteredCatalogView();
+    const auto readsAIMediaList = [](const SidebarFacet &facet) {
+        return facet.kind == SidebarFacet::Kind::aiMedia || facet.kind == SidebarFacet::Kind::nonAIMedia;
+    };
+    const BrowserStateSnapshot &state = model_.filters().state();
+    if (readsAIMediaList(state.activeSidebarFacet) ||
+        std::any_of(state.excludedSidebarFacets.begin(), state.excludedSidebarFacets.end(), readsAIMediaList)) {
+        key.aiMediaCacheReady = model_.sessionItems().isAIMediaCacheReady();
+        key.aiMediaCacheCount = static_cast<std::int64_t>(model_.sessionItems().cachedAIMediaItemIDs().size());
+    }
+    if (!unfiltered || sortKey_ == BrowserSortKey::fileSize)
+        key.originalFileSizeRevision = model_.scans().originalFileSizeRevision();
     // Smart membership (smart sets, Last Import) narrows only a view that is narrowed: raising it,
     // as each import's Last Import does, leaves the whole catalog's view as it is.
-    key.smartMembershipRevision = model_.filters().isUnfilteredCatalogView() ? 0 : model_.smartMembershipRevision();
+    key.smartMembershipRevision = unfiltered ? 0 : model_.smartMembershipRevision();
     key.smartRulesRevision = model_.session().smartSetsRevision();
-    key.availabilityRevision = model_.session().availabilityRevision();
+    if (!unfiltered || sortKey_ == BrowserSortKey::originalStatus)
+        key.availabilityRevision = model_.session().availabilityRevision();
     if (model_.filters().state().visibilityMode == CatalogVisibilityMode::selected)
         key.selectedVisibilityItemIDs = model_.selection().effectiveSelectedItemIDs();
     key.semanticRankQueryText = model_.semanticRanks().semanticRankQueryText();

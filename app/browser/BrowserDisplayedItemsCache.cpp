@@ -55,7 +55,7 @@ BrowserDisplayedItemsCache::cachedSnapshot(const BrowserDisplayedItemsSourceKey 
 
 void BrowserDisplayedItemsCache::store(const BrowserDisplayedItemsSourceKey &key,
                                        std::vector<BrowserItem> items, std::vector<Uuid> itemIDs,
-                                       std::unordered_map<Uuid, std::int64_t> indexByItemID)
+                                       ItemPositionIndex indexByItemID)
 {
     ++rebuildCount_;
     sourceKey_ = key;

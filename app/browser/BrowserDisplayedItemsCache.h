@@ -54,7 +54,7 @@ public:
     const BrowserDisplayedItemsSnapshot *cachedSnapshot(const BrowserDisplayedItemsSourceKey &key) const;
     // Installs lists computed elsewhere, unchanged, under the key.
     void store(const BrowserDisplayedItemsSourceKey &key, std::vector<BrowserItem> items,
-               std::vector<Uuid> itemIDs, std::unordered_map<Uuid, std::int64_t> indexByItemID);
+               std::vector<Uuid> itemIDs, ItemPositionIndex indexByItemID);
     // Appends items without a recomputation; false, and nothing changed, unless the stored key is
     // the previous one and the counts add up to the new key's item count.
     bool extend(const BrowserDisplayedItemsSourceKey &previousKey,

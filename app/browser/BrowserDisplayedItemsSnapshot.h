@@ -3,10 +3,10 @@
 #pragma once
 
 #include "items/BrowserItem.h"
+#include "items/ItemPositionIndex.h"
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace pondlark {
@@ -15,14 +15,14 @@ struct BrowserDisplayedItemsSnapshot {
     std::vector<BrowserItem> items;
     std::vector<Uuid> itemIDs;
     // The first position of each ID; later repeats stay in the lists but are not indexed.
-    std::unordered_map<Uuid, std::int64_t> indexByItemID;
+    ItemPositionIndex indexByItemID;
     // Set by the owner on every rebuild or extension.
     std::int64_t revision = 0;
 
     static const BrowserDisplayedItemsSnapshot &empty();
     static BrowserDisplayedItemsSnapshot fromItems(std::vector<BrowserItem> items);
     // Copies of the given items in their order. The lists of previous are refilled in place (its
-    // memory is mapped in already), the copies spread over the cores while the index is built.
+    // memory is mapped in already), the index and then the copies spread over the cores.
     static BrowserDisplayedItemsSnapshot fromOrderedItems(std::span<const BrowserItem *const> ordered,
                                                           BrowserDisplayedItemsSnapshot previous);
     // Leaves revision as it was.

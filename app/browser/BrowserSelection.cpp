@@ -583,7 +583,7 @@ void BrowserSelection::setVisibleNavigationItems(std::shared_ptr<const BrowserDi
 }
 
 void BrowserSelection::setVisibleNavigationItems(std::vector<Uuid> ids,
-                                                    std::unordered_map<Uuid, std::int64_t> indexByID)
+                                                    ItemPositionIndex indexByID)
 {
     auto shown = std::make_shared<BrowserDisplayedItemsSnapshot>();
     shown->itemIDs = std::move(ids);

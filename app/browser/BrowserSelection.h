@@ -93,9 +93,9 @@ public:
     // rather than copied; the newest snapshot is kept even when its identifiers are the ones held,
     // so that an older one's items are not kept alive beside it.
     void setVisibleNavigationItems(std::shared_ptr<const BrowserDisplayedItemsSnapshot> shown);
-    void setVisibleNavigationItems(std::vector<Uuid> ids, std::unordered_map<Uuid, std::int64_t> indexByID);
+    void setVisibleNavigationItems(std::vector<Uuid> ids, ItemPositionIndex indexByID);
     const std::vector<Uuid> &visibleNavigationItemIDs() const { return visibleNavigation_->itemIDs; }
-    const std::unordered_map<Uuid, std::int64_t> &visibleNavigationIndexByItemID() const
+    const ItemPositionIndex &visibleNavigationIndexByItemID() const
     {
         return visibleNavigation_->indexByItemID;
     }

@@ -14,6 +14,7 @@
 #include "diagnostics/ApplicationLog.h"
 #include "items/BrowserText.h"
 #include "items/CatalogRecordConversions.h"
+#include "platform/CancellationError.h"
 #include "platform/ConcurrentChunks.h"
 #include "platform/ConcurrentResult.h"
 #include "platform/PackageDirectoryListing.h"
@@ -365,18 +366,27 @@ PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress, c
             // The load's own failure is the one passed on.
         }
     });
+    const auto stopIfRequested = [&] {
+        if (loadOptions.stop.stop_requested())
+            throw CancellationError();
+    };
     auto leftovers = std::make_shared<LoadLeftovers>();
     PondlarkCatalogDocument loaded =
         CatalogConnection::open(CatalogPaths::databaseURL(package), [&](const CatalogReadHandle &catalog) {
             // The read's freed memory goes back to the system with the leftovers, after the load.
             CatalogReading::ReadOptions options;
             options.releaseFreedMemory = false;
-            leftovers->read = CatalogReading::readDocument(
-                catalog, name,
-                [&](const std::string &phase, std::optional<std::int64_t> count) {
-                    report(QString::fromStdString(phase), count);
-                },
-                options);
+            options.stop = loadOptions.stop;
+            try {
+                leftovers->read = CatalogReading::readDocument(
+                    catalog, name,
+                    [&](const std::string &phase, std::optional<std::int64_t> count) {
+                        report(QString::fromStdString(phase), count);
+                    },
+                    options);
+            } catch (const CatalogReading::ReadStopped &) {
+                throw CancellationError();
+            }
             CatalogReading::ReadResult &read = leftovers->read;
             CatalogDocument &stored = read.document;
             const auto itemCount = static_cast<std::int64_t>(stored.items.size());
@@ -403,9 +413,11 @@ PondlarkCatalogDocument load(const QUrl &packageURL, const Progress &progress, c
                 }
             }
 
+            stopIfRequested();
             report(preparingItemsPhase, itemCount);
             PreparedItems prepared = prepareItems(stored.items, context);
             stored.items = {};
+            stopIfRequested();
 
             PondlarkCatalogDocument document;
             report(checkingUnreferencedAssetsPhase, static_cast<std::int64_t>(prepared.items.size()));

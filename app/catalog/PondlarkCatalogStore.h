@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -84,6 +85,9 @@ struct ItemPreparationContext {
 struct LoadOptions {
     // As ItemPreparationContext::shareRepeatedTexts.
     bool shareRepeatedTexts = true;
+    // Once stop is requested, the load throws CancellationError at the read's next cancellation
+    // point or between its own steps.
+    std::stop_token stop{};
 };
 
 struct ItemPreparationStats {

@@ -6,6 +6,8 @@
 #include "records/CatalogEnumerations.h"
 
 #include <QFileInfo>
+
+#include <stop_token>
 #include <QString>
 #include <QUrl>
 
@@ -30,6 +32,8 @@ struct CatalogDocumentOpening::PackageLoad {
     std::optional<CatalogOpenPreparation> preparation;
     double readMilliseconds = 0;
     double prepareMilliseconds = 0;
+    // Stopped with the open: the read gives up at its next cancellation point.
+    std::stop_token stop{};
 };
 
 } // namespace pondlark

@@ -62,7 +62,10 @@ CatalogDocumentOpening::CatalogDocumentOpening(CatalogDocumentController &owner)
     observeApplicationActivation();
 }
 
-CatalogDocumentOpening::~CatalogDocumentOpening() = default;
+CatalogDocumentOpening::~CatalogDocumentOpening()
+{
+    loadStop_.request_stop();
+}
 
 void CatalogDocumentOpening::openCatalog(const QUrl &url)
 {
@@ -182,6 +185,7 @@ void CatalogDocumentOpening::stopOpening()
     const CatalogOpeningState state = *openingCatalog_;
     appendIndexingLog(QStringLiteral("CATALOG-OPEN CANCEL phase=") + quotedLogValue(state.phase) +
                       QStringLiteral(" catalog=") + quotedLogValue(state.name));
+    loadStop_.request_stop();
     catalogOpenGate_.invalidate();
     clearOpeningState();
     if (status_.workActivityName() == catalogOpeningActivity) {
@@ -236,12 +240,17 @@ CatalogDocumentOpening::newPackageLoad(const Ticket &ticket)
     load->sorter.randomSeed = browser_.displayed().randomSortSeed();
     load->fileSizeRevision = browser_.scans().originalFileSizeRevision();
     load->collectsReferencesByItemID = static_cast<bool>(renameRecovery_);
+    // A stop asked for an earlier load stays with that load.
+    if (loadStop_.stop_requested())
+        loadStop_ = std::stop_source();
+    load->stop = loadStop_.get_token();
     return load;
 }
 
 void CatalogDocumentOpening::loadPackageInBackground(std::shared_ptr<PackageLoad> load)
 {
-    // Never cancelled: a result that went stale fails the acceptance test and is dropped.
+    // Stopped only with the open: a result that went stale otherwise fails the acceptance test and
+    // is dropped.
     QPointer<CatalogDocumentOpening> weak(this);
     QThreadPool::globalInstance()->start([weak, load] {
         const Ticket ticket = load->ticket;
@@ -271,11 +280,20 @@ void CatalogDocumentOpening::loadPackageInBackground(std::shared_ptr<PackageLoad
         try {
             const QUrl resolved = RecentCatalogStore::resolvedURL(load->catalogURL);
             const SecurityScopedBookmark::ScopedAccess access(resolved.toLocalFile());
+            PondlarkCatalogStore::LoadOptions options;
+            options.stop = load->stop;
             load->document = PondlarkCatalogStore::load(
-                resolved, [&](const QString &phase, std::optional<std::int64_t> count) {
+                resolved,
+                [&](const QString &phase, std::optional<std::int64_t> count) {
                     logPhase(phase, count);
                     post(phase, count);
-                });
+                },
+                options);
+        } catch (const CancellationError &) {
+            // The open was stopped, and said so; nobody waits for its result.
+            appendIndexingLog(QStringLiteral("CATALOG-OPEN STOPPED elapsed=") + ms(millisecondsSince(load->startedAt)) +
+                              QStringLiteral(" catalog=") + quotedLogValue(lastPathComponent(load->catalogURL)));
+            return;
         } catch (const std::exception &error) {
             logCatalogOpenFailure(error, load->catalogURL, ticket.isReload);
             postToMainThread(weak,

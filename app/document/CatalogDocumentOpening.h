@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <unordered_map>
 #include <vector>
 
@@ -121,6 +122,9 @@ private:
     void failCatalogReload(const PackageLoad &load, const std::exception &error);
 
     CatalogOpenRequestGate catalogOpenGate_;
+    // The running load's stop, requested when the open stops or this part goes, so that its read
+    // ends at the next cancellation point instead of running on with nobody to take its result.
+    std::stop_source loadStop_;
     CatalogOpeningTracker openingTracker_;
     std::optional<CatalogOpeningState> openingCatalog_;
     std::optional<CatalogFileStamp> lastKnownCatalogStamp_;

@@ -16,7 +16,7 @@ namespace pondlark {
 
 struct BrowserItemsInput {
     using Items = std::vector<BrowserItem>;
-    using Index = std::unordered_map<Uuid, std::int64_t>;
+    using Index = ItemPositionIndex;
 
     BrowserItemsInput() = default;
     BrowserItemsInput(std::shared_ptr<const Items> items, std::int64_t revision,

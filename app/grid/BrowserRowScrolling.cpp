@@ -178,7 +178,7 @@ QString preheatSignature(const std::vector<ThumbnailImageRequest> &requests)
 }
 
 std::optional<std::int64_t> rowIndex(const std::vector<BrowserItem> &items,
-                                     const std::unordered_map<Uuid, std::int64_t> *indexByItemID, const Uuid &id,
+                                     const ItemPositionIndex *indexByItemID, const Uuid &id,
                                      std::int64_t columns)
 {
     if (columns < 1)

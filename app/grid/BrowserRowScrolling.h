@@ -4,6 +4,7 @@
 #pragma once
 
 #include "items/BrowserItem.h"
+#include "items/ItemPositionIndex.h"
 #include "thumbnails/ThumbnailImageRequest.h"
 #include "thumbnails/ThumbnailViewportPriority.h"
 
@@ -95,7 +96,7 @@ std::vector<ThumbnailImageRequest> preheatRequests(const std::vector<BrowserItem
 QString preheatSignature(const std::vector<ThumbnailImageRequest> &requests);
 // By the ready index when it has the item, else by scanning the items; none when c < 1.
 std::optional<std::int64_t> rowIndex(const std::vector<BrowserItem> &items,
-                                     const std::unordered_map<Uuid, std::int64_t> *indexByItemID, const Uuid &id,
+                                     const ItemPositionIndex *indexByItemID, const Uuid &id,
                                      std::int64_t columns);
 
 } // namespace LegacyGridScrolling

@@ -140,7 +140,7 @@ MediaGridController::itemForIndex(std::unique_ptr<MediaGridCollectionItem> reusa
 std::optional<std::int64_t> MediaGridController::indexOfItem(const Uuid &id)
 {
     const std::int64_t count = numberOfItems();
-    const auto answer = [count, &id](const std::unordered_map<Uuid, std::int64_t> &map) -> std::optional<std::int64_t> {
+    const auto answer = [count, &id](const auto &map) -> std::optional<std::int64_t> {
         const auto found = map.find(id);
         if (found == map.end() || found->second < 0 || found->second >= count)
             return std::nullopt;

@@ -71,7 +71,7 @@ UserDefaults &ImportPipelineHost::defaults()
 }
 
 std::pair<std::int64_t, std::vector<Uuid>> orderedImportItemIDs(const std::vector<Uuid> &ids,
-                                                                const std::unordered_map<Uuid, std::int64_t> &positions)
+                                                                const ItemPositionIndex &positions)
 {
     std::unordered_set<Uuid> seen;
     std::vector<std::pair<std::int64_t, Uuid>> placed;

@@ -5,6 +5,7 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
+#include "items/ItemPositionIndex.h"
 #include "browser/LastImportMembership.h"
 #include "import/ImportEnrichmentRunner.h"
 #include "import/ImportFinalization.h"
@@ -64,7 +65,7 @@ public:
 // The distinct ids in the list and those of them with a position, by ascending position (equal
 // positions keep their order).
 std::pair<std::int64_t, std::vector<Uuid>> orderedImportItemIDs(const std::vector<Uuid> &ids,
-                                                                const std::unordered_map<Uuid, std::int64_t> &positions);
+                                                                const ItemPositionIndex &positions);
 
 // Makes the items the window's Last Import and selects those the view shows; the distinct count
 // and the shown ids in display order.

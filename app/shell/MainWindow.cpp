@@ -31,6 +31,7 @@
 #include "shell/MainWindowItemRemoval.h"
 #include "shell/MainWindowPanelRegions.h"
 #include "shell/PondlarkCommandActions.h"
+#include "shell/QuitRequests.h"
 #include "shell/WindowCloseDecision.h"
 #include "sidebar/SmartResultsProgress.h"
 #include "slideshow/SlideshowLibraryController.h"
@@ -148,6 +149,10 @@ MainWindow::MainWindow(Context context, QWidget *parent)
         chromeHost_->evaluateNow();
         schedulePublish();
     });
+    // A termination has nobody to answer the question a close during an open asks: the open is
+    // stopped first, so that the quit that follows finds nothing to wait for.
+    connect(&QuitController::shared(), &QuitController::terminationRequested, this,
+            [&document] { document.opening().stopOpening(); });
     statusLine_->setText(status.statusText());
 
     publishCommandActions();

@@ -88,6 +88,7 @@ void QuitController::installProcessHandlers()
         connect(notifier, &QSocketNotifier::activated, this, [this] {
             char byte = 0;
             [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
+            Q_EMIT terminationRequested();
             requestQuit();
         });
         struct sigaction action = {};

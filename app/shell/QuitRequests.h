@@ -38,6 +38,10 @@ public:
     // SIGTERM and the session manager's logout request become quit requests.
     void installProcessHandlers();
 
+Q_SIGNALS:
+    // SIGTERM arrived; the quit it requests follows on a later turn.
+    void terminationRequested();
+
 private:
     CatalogQuitCoordinator &coordinator_;
     std::function<void()> exitApplication_;

@@ -1,9 +1,13 @@
 // The displayed items of a 100,000-item catalog: the first computation, a cache hit, and the
-// recomputations after a facet change, a word search and a sort change.
+// recomputations after a facet change, a word search and a sort change. The first computation
+// also at 10,000 and 1,000,000 items, beside a bare pass copying the same items once, so that a
+// step growing faster than the items shows as a ratio that grows with the size; at 1,000,000 also
+// with the position index filled on one thread.
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "items/ItemPositionIndex.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -11,6 +15,10 @@
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace pondlark {
 namespace {
@@ -47,22 +55,55 @@ struct Fixture {
     }
 };
 
-Fixture &fixture()
+// One catalog at a time: a million items are a few gigabytes.
+Fixture &fixture(int count = 100'000)
 {
-    static Fixture shared(100'000);
-    return shared;
+    static std::unique_ptr<Fixture> shared;
+    if (!shared || static_cast<int>(shared->session.items().size()) != count) {
+        shared.reset();
+        shared = std::make_unique<Fixture>(count);
+    }
+    return *shared;
 }
 
+// What any computation of the whole catalog's list costs at least: each item copied once, in
+// order, into storage mapped in already; the median of five passes, in seconds.
+double barePassSeconds(const std::vector<BrowserItem> &items)
+{
+    std::vector<BrowserItem> copies(items.size());
+    std::vector<double> seconds;
+    for (int pass = 0; pass < 5; ++pass) {
+        QElapsedTimer timer;
+        timer.start();
+        for (std::size_t index = 0; index < items.size(); ++index)
+            copies[index] = items[index];
+        benchmark::DoNotOptimize(copies.data());
+        seconds.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    std::nth_element(seconds.begin(), seconds.begin() + 2, seconds.end());
+    return seconds[2];
+}
+
+// Second argument 0: the position index fills on one thread.
 void BM_FirstComputation(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture(static_cast<int>(state.range(0)));
+    ItemPositionIndex::buildsInParallel() = state.range(1) != 0;
+    const double bare = barePassSeconds(f.session.items());
+    double computing = 0;
     for (auto _ : state) {
         // Letting go of the previous list is the closing catalog's cost, not the computation's.
         state.PauseTiming();
         f.model->displayed().displayedItemsCache().reset();
         state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         benchmark::DoNotOptimize(f.model->displayed().displayedSnapshot().items.size());
+        computing += timer.nsecsElapsed() / 1e9;
     }
+    ItemPositionIndex::buildsInParallel() = true;
+    state.counters["bare pass ms"] = bare * 1000;
+    state.counters["x bare pass"] = computing / static_cast<double>(state.iterations()) / bare;
 }
 
 void BM_CacheHit(benchmark::State &state)
@@ -108,7 +149,12 @@ void BM_SortChange(benchmark::State &state)
     f.model->displayed().setSortKey(BrowserSortKey::manual);
 }
 
-BENCHMARK(BM_FirstComputation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstComputation)
+    ->Args({10'000, 1})
+    ->Args({100'000, 1})
+    ->Args({1'000'000, 1})
+    ->Args({1'000'000, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FacetChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WordSearch)->Unit(benchmark::kMillisecond);

@@ -33,6 +33,16 @@ void report(const Progress &progress, const std::string &phase,
         progress(phase, count);
 }
 
+// The read's cancellation points: one between steps, and one per stretch of rows, which is
+// read in a few milliseconds.
+constexpr std::int64_t rowsBetweenStopChecks = 4096;
+
+void stopIfRequested(const std::stop_token &stop)
+{
+    if (stop.stop_requested())
+        throw ReadStopped();
+}
+
 // Lenient decoding: a value that does not decode is none, but running out of memory is not
 // mistaken for damaged content.
 template <class Decode> auto decodeOrNone(Decode &&decode) -> std::optional<decltype(decode())>
@@ -139,17 +149,21 @@ std::vector<CatalogItem> decodeRows(std::vector<RawItemRow> rows, const ItemOver
 }
 
 // A browser_items table without the flat columns: every row is copied by name, then decoded here.
-ItemsRead readItemsByName(SQLiteStatement &rows, const ItemOverlays &overlays, const Progress &progress)
+ItemsRead readItemsByName(SQLiteStatement &rows, const ItemOverlays &overlays, const Progress &progress,
+                          const std::stop_token &stop)
 {
     const ItemColumnIndexes columns = ItemColumnIndexes::fromNamedRow(rows);
     SortIndexOrder order;
     std::vector<RawItemRow> raws;
     do {
+        if (raws.size() % rowsBetweenStopChecks == 0)
+            stopIfRequested(stop);
         raws.push_back(RawItemRow::fromRow(rows, columns));
         order.note(raws.back().sortIndex);
     } while (rows.step());
     const auto rowCount = static_cast<std::int64_t>(raws.size());
     report(progress, "Decoding items", rowCount);
+    stopIfRequested(stop);
 
     std::vector<CatalogItem> items = decodeRows(std::move(raws), overlays);
     order.apply(items);
@@ -316,7 +330,7 @@ ItemsRead readItems(SQLiteDatabase &database, const ItemOverlays &overlays, cons
     }
     const std::optional<ItemColumnIndexes> columns = ItemColumnIndexes::fromRow(rows);
     if (!columns)
-        return readItemsByName(rows, overlays, progress);
+        return readItemsByName(rows, overlays, progress, options.stop);
 
     // The calling thread copies rows out of the statement chunk by chunk; the workers decode the
     // chunks, at most as many at once as there are workers, so few raw rows wait in memory.
@@ -330,6 +344,7 @@ ItemsRead readItems(SQLiteDatabase &database, const ItemOverlays &overlays, cons
             report(progress, "Decoding items", rowCount);
             return std::nullopt;
         }
+        stopIfRequested(options.stop);
         std::vector<RawItemRow> chunk;
         chunk.reserve(chunkSize);
         do {
@@ -345,6 +360,7 @@ ItemsRead readItems(SQLiteDatabase &database, const ItemOverlays &overlays, cons
         workerCountOrDefault(options.workerCount), nextChunk,
         [&](std::vector<RawItemRow> chunk) { return decodeRows(std::move(chunk), overlays); });
 
+    stopIfRequested(options.stop);
     std::vector<CatalogItem> items;
     items.reserve(static_cast<std::size_t>(rowCount));
     for (std::vector<CatalogItem> &decoded : chunks)
@@ -376,8 +392,10 @@ ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &def
         database.textValue("SELECT slideshow_settings_json FROM catalog_metadata WHERE id = ?", "main"),
         decoder);
     report(progress, "Reading catalog indexes");
+    stopIfRequested(options.stop);
 
     ItemsRead itemsRead = readItemsAndOverlays(database, progress, options);
+    stopIfRequested(options.stop);
     // What the row reading freed goes back to the system on a thread of its own while the rest is
     // read; what is freed after it is small.
     std::jthread release;
@@ -389,6 +407,7 @@ ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &def
     document.name =
         database.textValue("SELECT name FROM catalog_metadata WHERE id = ?", "main").value_or(defaultName);
     report(progress, "Preparing catalog libraries", static_cast<std::int64_t>(document.items.size()));
+    stopIfRequested(options.stop);
 
     // The two path lists are made side by side.
     std::exception_ptr folderFailure;
@@ -758,8 +777,9 @@ std::optional<std::uint64_t> canonicalMetadataRecord(const CatalogItem &item,
 }
 
 void readPiece(SQLiteDatabase &database, const ItemColumnIndexes &columns, const ReadPiece &piece,
-               PieceRead &read)
+               PieceRead &read, const std::stop_token &stop)
 {
+    stopIfRequested(stop);
     switch (piece.kind) {
     case ReadPiece::Kind::memberships:
         readMembershipOverlays(database, read.overlays, &read.sideDigests);
@@ -783,7 +803,8 @@ void readPiece(SQLiteDatabase &database, const ItemColumnIndexes &columns, const
         const int metadataColumn = columns.positions[metadataIndex];
         const int notesColumn = columns.positions[CatalogItemColumns::notesColumn()];
         while (rows.step()) {
-            ++read.rowCount;
+            if (++read.rowCount % rowsBetweenStopChecks == 0)
+                stopIfRequested(stop);
             detail::RowHasher hasher;
             for (std::size_t index = 0; index < columns.positions.size(); ++index) {
                 if (index != metadataIndex)
@@ -1047,6 +1068,8 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
     std::vector<PieceRead> reads = parallelTransform(
         workers,
         [&]() -> std::optional<ReadPiece> {
+            // Neither the pieces left nor the places, which take a while for a large catalog.
+            stopIfRequested(options.stop);
             if (next == pieces.size()) {
                 if (!placesMade) {
                     placesMade = true;
@@ -1063,14 +1086,14 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
                 read.handedBack = true;
                 return read;
             }
-            readPiece(*side, *columns, piece, read);
+            readPiece(*side, *columns, piece, read, options.stop);
             connections.give(std::move(*side));
             return read;
         });
     for (std::size_t index = 0; index < reads.size(); ++index) {
         if (reads[index].handedBack) {
             reads[index] = {};
-            readPiece(database, *columns, pieces[index], reads[index]);
+            readPiece(database, *columns, pieces[index], reads[index], options.stop);
         }
     }
 
@@ -1087,6 +1110,7 @@ ItemsRead readItemsAndOverlays(SQLiteDatabase &database, const Progress &progres
         itemCount += reads[index].items.size();
     }
     report(progress, "Decoding items", rowCount);
+    stopIfRequested(options.stop);
     // Each piece's items are moved to their place on the workers, where the term lists, which came
     // in ranges and unsorted, are joined and sorted.
     std::vector<std::size_t> offsets;

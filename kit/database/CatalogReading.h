@@ -5,12 +5,14 @@
 #include "database/CatalogHandles.h"
 #include "database/CatalogRowDigest.h"
 #include "records/CatalogDocument.h"
+#include "records/CatalogError.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +32,15 @@ struct ReadOptions {
     // Hand the memory the read freed back to the system before returning; a caller that frees
     // more afterwards and releases it then can leave this to that later release.
     bool releaseFreedMemory = true;
+    // Once stop is requested, the read throws ReadStopped at its next cancellation point: between
+    // its steps, and every few thousand rows within one.
+    std::stop_token stop{};
+};
+
+// A read given up because its caller asked it to stop: no failure of the catalog.
+class ReadStopped : public CatalogError {
+public:
+    ReadStopped() : CatalogError("The catalog read was stopped.") {}
 };
 
 // What a read noticed without failing, for the caller to report.

@@ -56,7 +56,7 @@ TEST(LegacyGridScrolling, DemandListsVisibleRowsTopDownThenNearbyOnes)
 TEST(LegacyGridScrolling, FindsTheTargetRowBeyondAStaleIndex)
 {
     const auto items = rowTestItems(30);
-    const std::unordered_map<Uuid, std::int64_t> lacking{{rowTestID(1), 1}};
+    const ItemPositionIndex lacking{{rowTestID(1), 1}};
     EXPECT_EQ(LegacyGridScrolling::rowIndex(items, &lacking, rowTestID(21), 4), 5);
     EXPECT_EQ(LegacyGridScrolling::rowIndex(items, nullptr, rowTestID(99), 4), std::nullopt);
     EXPECT_EQ(LegacyGridScrolling::rowIndex(items, nullptr, rowTestID(2), 0), std::nullopt);

@@ -161,9 +161,9 @@ TEST(MediaGridController, TheIdentifierMapTrustsTheWindowIndexAndOtherwiseLetsLa
     // A window index is authoritative: an identifier it lacks is not displayed, and a stale
     // position at or past the end is not read.
     auto index = std::make_shared<BrowserItemsInput::Index>();
-    (*index)[items[0].id] = 0;
-    (*index)[items[1].id] = 10;
-    (*index)[items[2].id] = 400;
+    index->try_emplace(items[0].id, 0);
+    index->try_emplace(items[1].id, 10);
+    index->try_emplace(items[2].id, 400);
     MediaGridState state;
     state.itemsInput =
         BrowserItemsInput(std::make_shared<const std::vector<BrowserItem>>(items), 2, std::move(index));

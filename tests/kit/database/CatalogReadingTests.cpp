@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <stop_token>
 #include <thread>
 #include <utility>
 
@@ -147,6 +148,40 @@ TEST(CatalogReading, ChunkBoundariesAndProcessorCountsGiveTheSameOrderedItems)
         EXPECT_EQ(items.back().metadata->keywords, std::vector<std::string>{"k0"});
         EXPECT_TRUE(results[1] == items);
         EXPECT_TRUE(results[2] == items);
+    }
+}
+
+// A stop asked for at any phase, on one connection or on several, ends the read there: no later
+// phase is reported and the read throws ReadStopped, no other failure.
+TEST(CatalogReading, AStopAskedForAtAnyPhaseEndsTheReadAtItsNextCancellationPoint)
+{
+    testing::TemporaryDirectory folder;
+    const auto database = makeCatalog(folder);
+    {
+        SQLiteDatabase raw = openAsWriter(database);
+        insertGeneratedItems(raw, 3 * 4096 + 5);
+    }
+    for (const unsigned processors : {1U, 4U}) {
+        for (const std::string stopAt : {"Reading catalog indexes", "Reading item rows", "Decoding items",
+                                         "Preparing catalog libraries"}) {
+            SCOPED_TRACE(stopAt + " on " + std::to_string(processors));
+            std::stop_source stop;
+            CatalogReading::ReadOptions options{processors};
+            options.stop = stop.get_token();
+            Phases phases;
+            const auto progress = [&](const std::string &phase, std::optional<std::int64_t> count) {
+                phases.emplace_back(phase, count);
+                if (phase == stopAt)
+                    stop.request_stop();
+            };
+            EXPECT_THROW(CatalogConnection::open(database,
+                                                 [&](const auto &db) {
+                                                     CatalogReading::readDocument(db, "x", progress, options);
+                                                 }),
+                         CatalogReading::ReadStopped);
+            ASSERT_FALSE(phases.empty());
+            EXPECT_EQ(phases.back().first, stopAt);
+        }
     }
 }
 
