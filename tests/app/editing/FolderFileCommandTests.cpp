@@ -574,6 +574,8 @@ TEST_F(FolderFiles, AMoveToAnotherFileSystemKilledPartWayIsFinishedByTheNextMove
         EXPECT_EQ(destination(), (QStringList{QStringLiteral("IMG_1 2.jpg"), QStringLiteral("IMG_1.jpg")}));
         EXPECT_EQ(read(at("dest/IMG_1 2.jpg")), bytes);
     }
+}
+
 // A disk that cannot take the files says why nothing was moved or copied; nothing is left on it,
 // and every original stays where it was with its item.
 TEST_F(FolderFiles, NothingMovedOrCopiedToAFullOrReadOnlyDiskSaysWhy)

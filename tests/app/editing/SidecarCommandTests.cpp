@@ -267,7 +267,7 @@ TEST(SidecarCommands, OnlyARegularFileAtTheSidecarsNameIsWritten)
     for (std::size_t index = 0; index < rows.size(); ++index)
         kindsBefore.push_back(entryKind(window.sidecarOf(index)));
 
-    window.edit().writeSidecars();
+    window.edit().sidecars().writeSidecars();
     for (const int descriptor : socketDescriptors)
         ::close(descriptor);
 
