@@ -5,8 +5,6 @@
 #include "database/ParallelFor.h"
 
 #include <algorithm>
-#include <functional>
-#include <thread>
 
 namespace pondlark {
 
@@ -57,14 +55,13 @@ BrowserDisplayedItemsSnapshot BrowserDisplayedItemsSnapshot::fromOrderedItems(st
         for (std::size_t i = 0; i < count; ++i)
             snapshot.indexByItemID.try_emplace(snapshot.itemIDs[i], static_cast<std::int64_t>(i));
     };
-    {
-        // The index is one thread's work however it is done, as is freeing the previous one's
-        // nodes: both run beside the copies.
-        std::jthread indexer;
-        if (workers > 1)
-            indexer = std::jthread(std::ref(buildIndex));
-        else
+    // The index is one thread's work however it is done, as is freeing the previous one's nodes:
+    // both run beside the copies.
+    parallelFor(2, workers > 1 ? 2U : 1U, [&](std::size_t job) {
+        if (job == 0) {
             buildIndex();
+            return;
+        }
         const auto slicesOf = [&](std::size_t n) { return (n + itemsPerSlice - 1) / itemsPerSlice; };
         // Each item is assigned over one of the previous list, letting go of what that held in
         // the same pass; items are independent of one another (shared texts count references
@@ -84,7 +81,7 @@ BrowserDisplayedItemsSnapshot BrowserDisplayedItemsSnapshot::fromOrderedItems(st
             for (std::size_t i = slice * itemsPerSlice; i < end; ++i)
                 items[i] = *ordered[i];
         });
-    }
+    });
     return snapshot;
 }
 
