@@ -8,9 +8,13 @@
 # XVFB_SCREENS replaces the display's one 1600 by 1000 screen (e.g. two screens side by side).
 function(pondlark_add_test)
   cmake_parse_arguments(ARG "QT;XVFB" "NAME;SOURCES_DIR;XVFB_SCREENS" "LIBS" ${ARGN})
-  # A build of some areas of app/ builds the tests of those areas only.
+  # A build of some areas of app/ builds the tests of those areas only; a build whose tested areas
+  # are named builds theirs and no other, the kit's included.
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${ARG_SOURCES_DIR}")
   if(PONDLARK_APP_AREAS AND folder MATCHES "^app/([^/]+)" AND NOT CMAKE_MATCH_1 IN_LIST PONDLARK_APP_AREAS)
+    return()
+  endif()
+  if(PONDLARK_TESTED_APP_AREAS AND NOT (folder MATCHES "^app/([^/]+)" AND CMAKE_MATCH_1 IN_LIST PONDLARK_TESTED_APP_AREAS))
     return()
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_SOURCES_DIR}/*.cpp")
@@ -64,7 +68,7 @@ endfunction()
 # where it quits as soon as its event loop runs; with MIMALLOC 1 it must run on mimalloc.
 function(pondlark_add_install_test)
   cmake_parse_arguments(ARG "" "NAME;MIMALLOC" "" ${ARGN})
-  if(PONDLARK_APP_AREAS)
+  if(PONDLARK_APP_AREAS OR PONDLARK_TESTED_APP_AREAS)
     return()
   endif()
   add_test(NAME ${ARG_NAME}

@@ -17,13 +17,13 @@
 #include "originals/OriginalAvailabilityRefresh.h"
 #include "originals/OriginalFolderPathReset.h"
 #include "platform/FileValues.h"
+#include "platform/MainThread.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "platform/UserDefaults.h"
 #include "search/BrowserSearchPlan.h"
 #include "search/PackageSideRows.h"
 #include "search/SearchRequest.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
-#include <thread>
 
 namespace pondlark {
 
@@ -58,13 +57,8 @@ void runInBackground(CatalogBrowserModel *model, int priority, Work work, Apply 
     QThreadPool::globalInstance()->start(
         [weak, work = std::move(work), apply = std::move(apply)]() mutable {
             auto result = work(weak);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [weak, result = std::move(result), apply = std::move(apply)]() mutable {
-                    if (weak)
-                        apply(*weak, std::move(result));
-                },
-                Qt::QueuedConnection);
+            postToMainThread(weak, [result = std::move(result), apply = std::move(apply)](
+                                       CatalogBrowserModel &model) mutable { apply(model, std::move(result)); });
         },
         priority);
 }
@@ -143,7 +137,7 @@ void BrowserScans::refreshOriginalAvailability(bool includingFileSizes)
             const unsigned workers = OriginalAvailabilityRefresh::workerCount(items->size());
             using Pairs = std::vector<std::pair<Uuid, SmartOriginalObservation>>;
             std::vector<Pairs> lists(workers);
-            auto work = [&](unsigned worker) {
+            auto work = [&](std::size_t worker) {
                 Pairs &pairs = lists[worker];
                 pairs.reserve(items->size() / workers + 1);
                 // Strided, so that a slow folder is spread over every worker.
@@ -153,23 +147,12 @@ void BrowserScans::refreshOriginalAvailability(bool includingFileSizes)
                     const Target &item = (*items)[index];
                     pairs.emplace_back(item.id, SmartOriginalObservation::probe(item.fileURL, item.status));
                     if (const std::optional<std::int64_t> done = progress.noteDone())
-                        QMetaObject::invokeMethod(
-                            QCoreApplication::instance(),
-                            [weak, request, done = *done] {
-                                if (weak)
-                                    weak->scans().availabilityProgressTick(request, done);
-                            },
-                            Qt::QueuedConnection);
+                        postToMainThread(weak, [request, done = *done](CatalogBrowserModel &model) {
+                            model.scans().availabilityProgressTick(request, done);
+                        });
                 }
             };
-            if (workers == 1) {
-                work(0);
-            } else {
-                std::vector<std::jthread> threads;
-                threads.reserve(workers);
-                for (unsigned worker = 0; worker < workers; ++worker)
-                    threads.emplace_back(work, worker);
-            }
+            parallelFor(workers, workers, work);
             AvailabilityRefreshResult result;
             std::size_t total = 0;
             for (const Pairs &pairs : lists)
@@ -189,13 +172,9 @@ void BrowserScans::refreshOriginalAvailability(bool includingFileSizes)
             }
             result.resultCount = static_cast<std::int64_t>(total);
             result.cancelled = stop.stop_requested();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [weak, request, result = std::move(result)]() mutable {
-                    if (weak)
-                        weak->scans().applyAvailabilityRefresh(request, std::move(result));
-                },
-                Qt::QueuedConnection);
+            postToMainThread(weak, [request, result = std::move(result)](CatalogBrowserModel &model) mutable {
+                model.scans().applyAvailabilityRefresh(request, std::move(result));
+            });
         },
         -1);
 }
@@ -556,13 +535,9 @@ void BrowserScans::backfillFileDates()
                 else
                     ++output.skippedCount;
                 if (position % 250 == 0 || position == total) {
-                    QMetaObject::invokeMethod(
-                        QCoreApplication::instance(),
-                        [weak, position, total] {
-                            if (weak)
-                                weak->scans().reportFileDateBackfillProgress(position, total);
-                        },
-                        Qt::QueuedConnection);
+                    postToMainThread(weak, [position, total](CatalogBrowserModel &model) {
+                        model.scans().reportFileDateBackfillProgress(position, total);
+                    });
                 }
             }
             return output;

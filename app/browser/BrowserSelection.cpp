@@ -10,6 +10,7 @@
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "items/BrowserText.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "presentations/PresentationRecordConversions.h"
 #include "search/BrowserSearchPlan.h"
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -563,7 +563,8 @@ void BrowserSelection::requestScroll(const Uuid &id)
 
 void BrowserSelection::requestScrollLater(const Uuid &id)
 {
-    QTimer::singleShot(0, &model_, [this, id] { requestScroll(id); });
+    postToMainThread(QPointer<CatalogBrowserModel>(&model_),
+                     [id](CatalogBrowserModel &model) { model.selection().requestScroll(id); });
 }
 
 void BrowserSelection::setPreviewItemID(std::optional<Uuid> id)

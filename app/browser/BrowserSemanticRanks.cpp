@@ -10,6 +10,7 @@
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "items/BrowserText.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "presentations/PresentationRecordConversions.h"
 #include "search/BrowserSearchPlan.h"
@@ -202,15 +203,12 @@ void BrowserSemanticRanks::runSemanticSearch()
                                        computeSemanticOutcome(inputs, task->get_token());
                                    if (task->stop_requested())
                                        return;
-                                   QMetaObject::invokeMethod(
-                                       QCoreApplication::instance(),
-                                       [weak, task, outcome = std::move(outcome), text, isImplicit,
-                                        generation]() mutable {
-                                           if (weak && !task->stop_requested())
-                                               weak->semanticRanks().applySemanticOutcome(std::move(outcome), text, isImplicit,
-                                                                          generation);
-                                       },
-                                       Qt::QueuedConnection);
+                                   postToMainThread(weak, [task, outcome = std::move(outcome), text, isImplicit,
+                                                           generation](CatalogBrowserModel &model) mutable {
+                                       if (!task->stop_requested())
+                                           model.semanticRanks().applySemanticOutcome(std::move(outcome), text,
+                                                                                      isImplicit, generation);
+                                   });
                                },
                                -1);
                        });

@@ -11,6 +11,7 @@
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "items/ItemSlices.h"
 #include "metadata/HeuristicAIOriginAssessment.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "presentations/PresentationRecordConversions.h"
 #include "search/BrowserSearchPlan.h"
@@ -186,13 +187,9 @@ void BrowserSessionItems::rebuildSearchCachesIfNeeded()
             if (diagnostics.isEnabled())
                 diagnostics.record(QStringLiteral("browser.rebuildSearchCaches"),
                                    QString::number(items->size()) + QStringLiteral(" items"), start, 0.02);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [weak, buildID, texts = std::move(texts)]() mutable {
-                    if (weak)
-                        weak->sessionItems().applySearchCacheBuild(buildID, std::move(texts));
-                },
-                Qt::QueuedConnection);
+            postToMainThread(weak, [buildID, texts = std::move(texts)](CatalogBrowserModel &model) mutable {
+                model.sessionItems().applySearchCacheBuild(buildID, std::move(texts));
+            });
         },
         -1);
 }
@@ -357,14 +354,10 @@ void BrowserSessionItems::refreshCatalogSetCaches(bool cachesWereCurrent)
             DerivedItemCaches setsOnly;
             setsOnly.replaceCatalogSets(library, itemSets);
             const auto itemCount = static_cast<std::int64_t>(itemSets.size());
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [weak, generation, setsOnly = std::move(setsOnly), requestedAt, itemCount]() mutable {
-                    if (weak)
-                        weak->sessionItems().applyCatalogSetCacheBuild(generation, std::move(setsOnly), requestedAt,
-                                                                       itemCount);
-                },
-                Qt::QueuedConnection);
+            postToMainThread(weak, [generation, setsOnly = std::move(setsOnly), requestedAt,
+                                    itemCount](CatalogBrowserModel &model) mutable {
+                model.sessionItems().applyCatalogSetCacheBuild(generation, std::move(setsOnly), requestedAt, itemCount);
+            });
         },
         -1);
 }
@@ -391,52 +384,44 @@ void BrowserSessionItems::startDerivedCacheBuild(DerivedCacheBuildRequest reques
     // The request stage runs after the caller's work on the main thread, so that a burst of
     // edits starts one computation: only the newest request is still current by then.
     QPointer<CatalogBrowserModel> weak(&model_);
-    QMetaObject::invokeMethod(
-        &model_,
-        [weak, request = std::move(request)]() mutable {
-            if (!weak || weak->sessionItems().derivedCacheGeneration_ != request.generation)
-                return;
-            QThreadPool::globalInstance()->start(
-                [weak, request = std::move(request)]() mutable {
-                    DerivedItemCaches caches;
-                    std::unordered_set<Uuid> aiMedia;
-                    if (request.previousCaches) {
-                        caches = std::move(*request.previousCaches);
-                        if (!request.newFolderPaths.isEmpty())
-                            caches.addSavedPaths({}, request.newFolderPaths);
-                        caches.addItems(request.appendedItems);
-                        aiMedia = aiMediaItemIDsOf(request.appendedItems, std::move(request.previousAIMediaItemIDs));
-                    } else {
-                        caches.addSavedPaths(request.catalogSetLibrary, request.catalogFolderLibrary);
-                        const auto build = [&](const auto &items) {
-                            caches.addItems(items);
-                            aiMedia = aiMediaItemIDsOf(items);
-                        };
-                        if (request.items)
-                            build(*request.items);
-                        else
-                            build(*request.filledInputs);
-                    }
-                    const std::int64_t itemCount = request.itemCount;
-                    // The inputs are let go here, on this thread, with what they share.
-                    request.items.reset();
-                    request.filledInputs.reset();
-                    QMetaObject::invokeMethod(
-                        QCoreApplication::instance(),
-                        [weak, generation = request.generation, caches = std::move(caches),
-                         aiMedia = std::move(aiMedia), requestedAt = request.requestedAtUptime, itemCount,
-                         incremental = request.incremental]() mutable {
-                            if (!weak)
-                                return;
-                            BrowserSessionItems &sessionItems = weak->sessionItems();
-                            sessionItems.applyDerivedCacheBuild(generation, std::move(caches), std::move(aiMedia),
+    postToMainThread(weak, [weak, request = std::move(request)](CatalogBrowserModel &current) mutable {
+        if (current.sessionItems().derivedCacheGeneration_ != request.generation)
+            return;
+        QThreadPool::globalInstance()->start(
+            [weak, request = std::move(request)]() mutable {
+                DerivedItemCaches caches;
+                std::unordered_set<Uuid> aiMedia;
+                if (request.previousCaches) {
+                    caches = std::move(*request.previousCaches);
+                    if (!request.newFolderPaths.isEmpty())
+                        caches.addSavedPaths({}, request.newFolderPaths);
+                    caches.addItems(request.appendedItems);
+                    aiMedia = aiMediaItemIDsOf(request.appendedItems, std::move(request.previousAIMediaItemIDs));
+                } else {
+                    caches.addSavedPaths(request.catalogSetLibrary, request.catalogFolderLibrary);
+                    const auto build = [&](const auto &items) {
+                        caches.addItems(items);
+                        aiMedia = aiMediaItemIDsOf(items);
+                    };
+                    if (request.items)
+                        build(*request.items);
+                    else
+                        build(*request.filledInputs);
+                }
+                const std::int64_t itemCount = request.itemCount;
+                // The inputs are let go here, on this thread, with what they share.
+                request.items.reset();
+                request.filledInputs.reset();
+                postToMainThread(weak, [generation = request.generation, caches = std::move(caches),
+                                        aiMedia = std::move(aiMedia), requestedAt = request.requestedAtUptime,
+                                        itemCount, incremental = request.incremental](
+                                           CatalogBrowserModel &model) mutable {
+                    model.sessionItems().applyDerivedCacheBuild(generation, std::move(caches), std::move(aiMedia),
                                                                 requestedAt, itemCount, incremental);
-                        },
-                        Qt::QueuedConnection);
-                },
-                -1);
-        },
-        Qt::QueuedConnection);
+                });
+            },
+            -1);
+    });
 }
 
 void BrowserSessionItems::applyDerivedCacheBuild(std::int64_t generation, DerivedItemCaches caches,
@@ -537,13 +522,10 @@ void BrowserSessionItems::rebuildAIMediaCache()
                 PerformanceDiagnostics::shared().record(QStringLiteral("browser.sessionItems().rebuildAIMediaCache"),
                                                         QString::number(items->size()) + QStringLiteral(" items"),
                                                         start, 0.02);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [weak, buildID, ids = std::move(ids)]() mutable {
-                    if (weak && weak->sessionItems().requestedAIMediaCacheBuildID_ == buildID)
-                        weak->sessionItems().setCachedAIMediaItemIDs(std::move(ids), true);
-                },
-                Qt::QueuedConnection);
+            postToMainThread(weak, [buildID, ids = std::move(ids)](CatalogBrowserModel &model) mutable {
+                if (model.sessionItems().requestedAIMediaCacheBuildID_ == buildID)
+                    model.sessionItems().setCachedAIMediaItemIDs(std::move(ids), true);
+            });
         },
         -1);
 }

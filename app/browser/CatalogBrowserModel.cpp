@@ -12,6 +12,7 @@
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "items/BrowserText.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "presentations/PresentationRecordConversions.h"
 #include "search/BrowserSearchPlan.h"
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -56,13 +58,14 @@ CatalogBrowserModel::CatalogBrowserModel(WindowStatusModel &status, CatalogDocum
     // over there (a direct call when it already is the model's thread).
     QPointer<CatalogBrowserModel> weak(this);
     semanticRanks_.searchByMeaningObserver_ = defaults_.observeChanges([weak] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [weak] {
-                if (weak)
-                    weak->semanticRanks().handleDefaultsChanged();
-            },
-            Qt::AutoConnection);
+        const auto handle = [](CatalogBrowserModel &model) { model.semanticRanks().handleDefaultsChanged(); };
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application || QThread::currentThread() == application->thread()) {
+            if (weak)
+                handle(*weak);
+        } else {
+            postToMainThread(weak, handle);
+        }
     });
 }
 

@@ -5,6 +5,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "items/BrowserText.h"
+#include "platform/MainThread.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -74,13 +75,9 @@ void CatalogBrowserModel::evaluateSmartSets()
         *key, std::move(*query), std::make_shared<const std::vector<BrowserItem>>(session_->items()),
         std::make_shared<const std::unordered_map<Uuid, SmartOriginalObservation>>(session_->originalObservations()),
         [weak, key = *key](std::unordered_set<Uuid> members) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [weak, key, members = std::move(members)]() mutable {
-                    if (weak)
-                        weak->smartEvaluationDidFinish(key, std::move(members));
-                },
-                Qt::QueuedConnection);
+            postToMainThread(weak, [key, members = std::move(members)](CatalogBrowserModel &model) mutable {
+                model.smartEvaluationDidFinish(key, std::move(members));
+            });
         });
 }
 
@@ -111,14 +108,11 @@ void CatalogBrowserModel::scheduleSmartEvaluationIfNeeded()
     if (currentSmartEvaluationKey() == smartEvaluationKey_ || smartEvaluationEnqueued_)
         return;
     smartEvaluationEnqueued_ = true;
-    // The context is the model: a model that is gone has nothing queued.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            smartEvaluationEnqueued_ = false;
-            evaluateSmartSets();
-        },
-        Qt::QueuedConnection);
+    // A model that is gone has nothing queued.
+    postToMainThread(QPointer<CatalogBrowserModel>(this), [](CatalogBrowserModel &model) {
+        model.smartEvaluationEnqueued_ = false;
+        model.evaluateSmartSets();
+    });
 }
 
 bool CatalogBrowserModel::isSmartEvaluationCurrent() const

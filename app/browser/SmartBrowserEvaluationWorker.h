@@ -52,6 +52,8 @@ private:
     };
     State state_;
     std::atomic<std::int64_t> evaluationCount_{0};
+    // A pool of its own with one thread rather than the shared pool: the evaluations share the
+    // state above and must not overlap, and the destructor waits for them alone.
     QThreadPool thread_;
 };
 

@@ -224,7 +224,9 @@ private:
     Stage stage_;
     std::stop_source abandoned_;
     std::function<bool()> stopRequested_;
-    // Last, so that its threads are joined before anything they use is gone.
+    // A pool of its own rather than the shared pool: the export's worker count bounds it, and the
+    // run, itself on a thread of the shared pool, waits for what it staged. Last, so that its
+    // threads are joined before anything they use is gone.
     QThreadPool pool_;
 };
 

@@ -286,6 +286,8 @@ PowerPointExportResult exportDeck(const Request &request, const Progress &progre
         appendFixedParts(writer, request, std::int64_t(total));
         checkCancelled();
         const int workers = request.workers > 0 ? request.workers : workerCount();
+        // A pool of its own rather than the shared pool: the request's worker count bounds it, and
+        // the export, itself on a thread of the shared pool, waits for every slide it started.
         QThreadPool pool;
         pool.setMaxThreadCount(workers);
         SlideRenderQueue slides(pool, request.inputs, request.options, isCancelled, std::size_t(workers),

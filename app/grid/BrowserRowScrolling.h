@@ -120,6 +120,7 @@ private:
     ThumbnailImageLoader *loader_;
     std::optional<QString> lastSignature_;
     std::stop_source stop_;
+    // A pool of its own rather than the shared pool: one low-priority thread, loading in order.
     QThreadPool pool_;
 };
 

@@ -21,7 +21,9 @@ namespace pondlark {
 
 namespace {
 
-// One worker per grid would be plenty; a few grids (windows) share these.
+// One worker per grid would be plenty; a few grids (windows) share these. Apart from the shared
+// pool, since the preheats lower the threads they run on below the tiles' and no more than two
+// may load at once.
 QThreadPool &preheatPool()
 {
     static QThreadPool *pool = [] {

@@ -139,6 +139,7 @@ public:
     bool isValid() const { return value_or(QUrl()).isValid(); }
     bool isEmpty() const { return value_or(QUrl()).isEmpty(); }
     friend bool operator==(const OptionalFileURL &, const OptionalFileURL &) = default;
+    friend bool operator==(const OptionalFileURL &a, std::nullopt_t) { return !a.has_value(); }
     friend bool operator==(const OptionalFileURL &a, const std::optional<QUrl> &b) { return a.base() == b; }
     friend bool operator==(const OptionalFileURL &a, const QUrl &b) { return a.base() == b; }
 

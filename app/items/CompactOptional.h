@@ -62,6 +62,16 @@ template <class Read> decltype(auto) readHeldText(QAnyStringView text, Read &&re
     });
 }
 
+// What an optional text compares with besides texts: what reads as text (a QString, a literal, a
+// view), so that other types found through the class (the iterators of a container of texts)
+// never test whether a QString compares with them.
+class OptionalText;
+template <class U>
+concept ComparesAsText = (std::is_convertible_v<const U &, QStringView> || std::is_convertible_v<const U &, QString>) &&
+                         !std::is_same_v<U, OptionalText> && !std::is_same_v<U, std::nullopt_t> &&
+                         !std::is_same_v<U, std::optional<QString>> &&
+                         requires(const QString &text, const U &other) { text == other; };
+
 #if PONDLARK_COMPACT_ITEM_FIELDS
 
 // An optional text in the size of one pointer: it points to a block of its own that holds a count
@@ -183,15 +193,8 @@ public:
         return a.bits_ == b.bits_ || (a.has_value() == b.has_value() && a.view() == b.view());
     }
     friend bool operator==(const OptionalText &a, std::nullopt_t) { return !a.has_value(); }
-    // Whatever a text compares with (another text, a literal, a view), as std::optional does. Only
-    // for what reads as text, so that other types found through this class (the iterators of a
-    // container of texts) never test whether a QString compares with them.
-    template <class U>
-    requires((std::is_convertible_v<const U &, QStringView> ||
-              std::is_convertible_v<const U &, QString>)&&!std::is_same_v<U, OptionalText> &&
-             !std::is_same_v<U, std::nullopt_t> && !std::is_same_v<U, std::optional<QString>> &&
-             requires(const QString &text, const U &other) { text == other; }) friend bool
-    operator==(const OptionalText &a, const U &b)
+    // Whatever a text compares with (another text, a literal, a view), as std::optional does.
+    template <ComparesAsText U> friend bool operator==(const OptionalText &a, const U &b)
     {
         return a.has_value() && *a == b;
     }
@@ -597,8 +600,22 @@ public:
     }
 
     friend bool operator==(const OptionalText &a, const OptionalText &b) { return a.base() == b.base(); }
+    friend bool operator==(const OptionalText &a, std::nullopt_t) { return !a.has_value(); }
+    // What the compact form compares with, so that a comparison means the same in either build.
+    template <ComparesAsText U> friend bool operator==(const OptionalText &a, const U &b)
+    {
+        return a.has_value() && *a == b;
+    }
     friend bool operator==(const OptionalText &a, const std::optional<QString> &b) { return a.base() == b; }
     friend bool operator<(const OptionalText &a, const OptionalText &b) { return a.base() < b.base(); }
+
+    // The compact form's switch, here without effect: every text holds UTF-16. What turns it off
+    // builds either way.
+    static std::atomic<bool> &storesLatin1Texts()
+    {
+        static std::atomic<bool> stores{true};
+        return stores;
+    }
 
 private:
     const std::optional<QString> &base() const { return *this; }

@@ -1,6 +1,8 @@
 // Package folder listing over POSIX directory calls.
 #include "platform/PackageDirectoryListing.h"
 
+#include "database/ParallelFor.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,16 +68,15 @@ void statEntries(int folder, std::vector<Entry> &entries, const std::vector<std:
         return;
     }
     const std::size_t share = (indexes.size() + threadCount - 1) / threadCount;
-    std::vector<std::jthread> threads;
-    threads.reserve(threadCount);
-    for (std::size_t begin = 0; begin < indexes.size(); begin += share) {
-        const auto part = std::span(indexes).subspan(begin, std::min(share, indexes.size() - begin));
-        try {
-            threads.emplace_back([folder, &entries, part] { statEntries(folder, entries, part); });
-        } catch (const std::system_error &) {
-            // No thread to spare: the listing is still owed, only slower.
-            statEntries(folder, entries, part);
-        }
+    try {
+        parallelFor(threadCount, threadCount, [&](std::size_t part) {
+            const std::size_t begin = std::min(part * share, indexes.size());
+            statEntries(folder, entries, std::span(indexes).subspan(begin, std::min(share, indexes.size() - begin)));
+        });
+    } catch (const std::system_error &) {
+        // No thread to spare: the listing is still owed, only slower. Looking an entry up twice
+        // gives the same answer.
+        statEntries(folder, entries, std::span(indexes));
     }
 }
 

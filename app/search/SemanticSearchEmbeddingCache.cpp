@@ -275,6 +275,8 @@ private:
     std::exception_ptr failure_;
     std::mutex mutex_;
     std::condition_variable changed_;
+    // A thread of its own rather than the shared pool: the read waits on it for free chunks, so
+    // it must start at once, not behind other work.
     QThreadPool decoder_;
 };
 

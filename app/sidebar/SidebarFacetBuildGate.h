@@ -81,6 +81,8 @@ private:
     void start(SidebarFacetBuildJob job);
     void finish(const SidebarFacetBuildJob &job, std::vector<SidebarFacetSection> sections);
 
+    // Apart from the shared pool, since a build lowers the priority of the thread it runs on; the
+    // destructor waits for this gate's build alone.
     QThreadPool ownPool_;
     QThreadPool *pool_;
     bool running_ = false;

@@ -62,6 +62,8 @@ private:
     std::mutex mutex_;
     std::condition_variable resultReady_;
     std::deque<Result> finished_;
+    // A pool of its own rather than the shared pool: the run's worker count (from the
+    // indexing-performance setting) and its lowered priority hold for its threads alone.
     // Declared last so that its threads are gone before the state they use.
     QThreadPool threads_;
 };

@@ -27,7 +27,6 @@
 #include <locale.h>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace pondlark::VectorArtworkPreviewRenderer {
@@ -547,15 +546,13 @@ constexpr int bandedRows = 64;
 constexpr int maximumBands = 8;
 
 // The body drawn over a white image in `bands` horizontal bands at once, one thread each, while
-// the calling thread reads the body and hands the shapes on as it goes.
+// one more thread reads the body and hands the shapes on as it goes.
 void drawInBands(QStringView body, const QTransform &frame, QImage &image, int bands)
 {
     const int width = image.width(), height = image.height();
     const qsizetype bytesPerLine = image.bytesPerLine();
     uchar *const bits = image.bits();
 
-    // Everything the threads touch is declared before them: they are joined when their vector
-    // goes out of scope.
     std::mutex mutex;
     std::condition_variable published;
     std::vector<std::unique_ptr<ShapeChunk>> chunks;
@@ -586,32 +583,32 @@ void drawInBands(QStringView body, const QTransform &frame, QImage &image, int b
         for (int row = top; row < bottom; ++row)
             std::memcpy(bits + row * bytesPerLine, part.constScanLine(row - first), std::size_t(width) * 4);
     };
-    std::vector<std::jthread> threads;
-    // However the reading ends, the bands are told that no more shapes come before they are joined.
-    struct Finish {
-        std::mutex &mutex;
-        std::condition_variable &published;
-        bool &finished;
-        std::vector<std::jthread> &threads;
-        ~Finish()
-        {
+    // Job 0 reads, the others draw a band each. The reading comes first, so that it has a thread
+    // whenever a band does; however it ends, the bands are told that no more shapes come.
+    parallelFor(std::size_t(bands) + 1, unsigned(bands) + 1, [&](std::size_t job) {
+        if (job > 0) {
+            band(int(job) - 1);
+            return;
+        }
+        struct Finish {
+            std::mutex &mutex;
+            std::condition_variable &published;
+            bool &finished;
+            ~Finish()
             {
                 std::lock_guard lock(mutex);
                 finished = true;
                 published.notify_all();
             }
-            threads.clear();
-        }
-    } finish{mutex, published, finished, threads};
-    for (int index = 0; index < bands; ++index)
-        threads.emplace_back(band, index);
-    Interpreter interpreter(frame, [&](std::unique_ptr<ShapeChunk> chunk) {
-        std::lock_guard lock(mutex);
-        chunks.push_back(std::move(chunk));
-        published.notify_all();
+        } finish{mutex, published, finished};
+        Interpreter interpreter(frame, [&](std::unique_ptr<ShapeChunk> chunk) {
+            std::lock_guard lock(mutex);
+            chunks.push_back(std::move(chunk));
+            published.notify_all();
+        });
+        forEachToken(body, [&](QStringView token) { interpreter.token(token); });
+        interpreter.finish();
     });
-    forEachToken(body, [&](QStringView token) { interpreter.token(token); });
-    interpreter.finish();
 }
 
 int automaticBands(qsizetype bodyCharacters, int height)

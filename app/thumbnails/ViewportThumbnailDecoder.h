@@ -165,7 +165,9 @@ private:
     int running_ = 0;
     int priorityAdmissions_ = 0;
     bool stopped_ = false;
-    // Declared last, so that its threads have finished before the state they use goes.
+    // A pool of its own rather than the shared pool: the loader's decode count bounds it, and
+    // shutdown waits for these decodes alone. Declared last, so that its threads have finished
+    // before the state they use goes.
     QThreadPool workers_;
 };
 

@@ -6,6 +6,7 @@
 #include "browser/SmartCatalogSetEvaluator.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "database/ParallelFor.h"
 #include "originals/OriginalAvailabilityRefresh.h"
 #include "platform/UserDefaults.h"
 
@@ -18,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
-#include <thread>
 #include <sys/stat.h>
 
 namespace pondlark {
@@ -152,12 +152,10 @@ void BM_AvailabilityProbesOnWorkers(benchmark::State &state)
     FolderFixture &files = folder();
     const unsigned workers = OriginalAvailabilityRefresh::workerCount(files.items.size());
     for (auto _ : state) {
-        std::vector<std::jthread> threads;
-        for (unsigned worker = 0; worker < workers; ++worker)
-            threads.emplace_back([&, worker] {
-                for (std::size_t index = worker; index < files.items.size(); index += workers)
-                    benchmark::DoNotOptimize(SmartOriginalObservation::probe(files.items[index]));
-            });
+        parallelFor(workers, workers, [&](std::size_t worker) {
+            for (std::size_t index = worker; index < files.items.size(); index += workers)
+                benchmark::DoNotOptimize(SmartOriginalObservation::probe(files.items[index]));
+        });
     }
     state.counters["workers"] = workers;
     state.SetItemsProcessed(state.iterations() * itemCount);

@@ -410,20 +410,12 @@ ReadResult readDocument(const CatalogReadHandle &catalog, const std::string &def
     stopIfRequested(options.stop);
 
     // The two path lists are made side by side.
-    std::exception_ptr folderFailure;
-    {
-        std::jthread folders([&] {
-            try {
-                document.catalogFolderPaths =
-                    CatalogPaths::normalizedCatalogFolderPaths(document.items, storedFolderPaths);
-            } catch (...) {
-                folderFailure = std::current_exception();
-            }
-        });
-        document.catalogSetPaths = CatalogPaths::normalizedCatalogSetPaths(document.items, storedSetPaths);
-    }
-    if (folderFailure)
-        std::rethrow_exception(folderFailure);
+    parallelFor(2, 2, [&](std::size_t list) {
+        if (list == 0)
+            document.catalogFolderPaths = CatalogPaths::normalizedCatalogFolderPaths(document.items, storedFolderPaths);
+        else
+            document.catalogSetPaths = CatalogPaths::normalizedCatalogSetPaths(document.items, storedSetPaths);
+    });
     document.smartSets = CatalogSmartSet::readAll(catalog);
     if (release.joinable())
         release.join();

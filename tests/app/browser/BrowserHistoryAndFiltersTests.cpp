@@ -206,7 +206,8 @@ TEST(BrowserStateSharing, CopiesShareTheirSetsAndCompareAtOnce)
         many.insert(Uuid::random());
     state.hiddenItemIDs = many;
     const BrowserStateSnapshot copy = state;
-    EXPECT_EQ(&copy.hiddenItemIDs.get(), &state.hiddenItemIDs.get());
+    // Built with the plain containers, each copy holds its own.
+    EXPECT_EQ(&copy.hiddenItemIDs.get() == &state.hiddenItemIDs.get(), bool(PONDLARK_COMPACT_ITEM_FIELDS));
     EXPECT_EQ(copy, state);
     BrowserStateSnapshot rebuilt;
     rebuilt.hiddenItemIDs = many;

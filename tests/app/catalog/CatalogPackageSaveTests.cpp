@@ -664,8 +664,9 @@ TEST(CatalogPackageSaveTests, FailureAtAnyStepBeforeTheCommitLeavesThePreviousPa
         {CatalogSaveCheckpoint::installingPresentationAsset, 1},
         {CatalogSaveCheckpoint::beforeDatabaseWrite, 1},     {CatalogSaveCheckpoint::insideDatabaseWrite, 1},
         {CatalogSaveCheckpoint::insideDatabaseWrite, 2},     {CatalogSaveCheckpoint::installingDatabase, 1},
+        {CatalogSaveCheckpoint::earlyDatabaseWritten, 1},
     };
-    // Without a presentation, a new package's database is written beside its thumbnails.
+    // Without a presentation, a new package's database is written beside its thumbnails, early.
     for (const auto &[inPlace, presentation] : {std::pair{false, true}, std::pair{false, false}, std::pair{true, true}}) {
         for (const auto &[point, n] : steps) {
             // A save in place never moves a database.
@@ -673,6 +674,8 @@ TEST(CatalogPackageSaveTests, FailureAtAnyStepBeforeTheCommitLeavesThePreviousPa
                 continue;
             if (!presentation && (point == CatalogSaveCheckpoint::buildingPresentationAssets ||
                                   point == CatalogSaveCheckpoint::installingPresentationAsset))
+                continue;
+            if ((inPlace || presentation) && point == CatalogSaveCheckpoint::earlyDatabaseWritten)
                 continue;
             SCOPED_TRACE(::testing::Message() << "in place " << inPlace << " presentation " << presentation
                                               << " checkpoint " << static_cast<int>(point) << " pass " << n);

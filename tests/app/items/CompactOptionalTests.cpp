@@ -109,7 +109,8 @@ void checkTextsReadBack(bool latin1, bool otherLatin1)
         EXPECT_FALSE((*compact).isNull());
         EXPECT_EQ(compact.view(), QStringView(text));
         const bool fitsLatin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
-        EXPECT_EQ(holdsLatin1(compact), latin1 && !text.isEmpty() && fitsLatin1);
+        // The plain containers hold every text in UTF-16.
+        EXPECT_EQ(holdsLatin1(compact), PONDLARK_COMPACT_ITEM_FIELDS && latin1 && !text.isEmpty() && fitsLatin1);
         EXPECT_EQ(OptionalText(compact.view().toString()), compact);
         EXPECT_EQ(compact->size(), text.size());
         EXPECT_EQ(compact->utf16()[text.size()], u'\0');
@@ -222,7 +223,7 @@ TEST(CompactOptionalTests, FlatMapChangesAndReadsAsAnOrderedMap)
             }
             break;
         }
-        ASSERT_EQ(std::vector(flat.begin(), flat.end()),
+        ASSERT_EQ((std::vector<std::pair<QString, std::int64_t>>(flat.begin(), flat.end())),
                   (std::vector<std::pair<QString, std::int64_t>>(expected.begin(), expected.end())));
         for (const QString &probe : keys) {
             EXPECT_EQ(flat.contains(probe), expected.contains(probe));
@@ -262,7 +263,7 @@ TEST(CompactOptionalTests, FlatMapRekeyMatchesAMapBuiltAgain)
                 expected.emplace(*target, value);
         }
         rekeyMap(flat, [&](const QString &key) -> const std::optional<QString> & { return mapping.at(key); });
-        ASSERT_EQ(std::vector(flat.begin(), flat.end()),
+        ASSERT_EQ((std::vector<std::pair<QString, std::int64_t>>(flat.begin(), flat.end())),
                   (std::vector<std::pair<QString, std::int64_t>>(expected.begin(), expected.end())));
     }
 }

@@ -1,0 +1,67 @@
+// Every switch that exists only to turn a speed or memory mechanism off, with the benchmark row
+// that runs the same work with it on and off in one run. A mechanism stays while its row shows it
+// gaining at least 10 %; a new switch is added here with its row, and one that goes leaves here.
+// Nothing includes this file: it is the list to read before measuring or removing a mechanism.
+//
+// Switch (on by default)                               Program: with row / without row
+// ---------------------------------------------------  ---------------------------------------------------------------
+// PONDLARK_COMPACT_ITEM_FIELDS (CMake option)          LargeCatalogWindow_bench: BM_LargeCatalogWindow/100000/1/1/1/1,
+//   compact containers for item fields                 built with the option ON and again OFF (a definition every
+//                                                      file sees, so it cannot change within one run)
+// OptionalText::storesLatin1Texts()                    LargeCatalogWindow_bench: BM_LargeCatalogWindow/100000/1/1/1/1
+//                                                      and /100000/1/1/1/0
+// setSharesItemsCopies (items/SharedItemsCopy.h)       LargeCatalogWindow_bench: BM_LargeCatalogWindow/100000/1/1/1/1
+//                                                      and /100000/0/1/1/1
+// setSpreadsItemWorkOverCores (items/ItemSlices.h)     CatalogSets_bench: BM_RenameSet and BM_RenameSetOneCore,
+//                                                      BM_DeleteSet and BM_DeleteSetOneCore, BM_SaveResults and
+//                                                      BM_SaveResultsOneCore
+// setRemembersBySharedStorage (items/SharedStorageMemo.h)
+//                                                      CatalogSets_bench: BM_RenameSet and BM_RenameSetByText
+// setKeepsItemIDPositionsFlat (items/ItemIDPositions.h)
+//                                                      CatalogSets_bench: BM_SaveResults and BM_SaveResultsNodes
+// BrowserSessionItems::setRebuildsCatalogSetListAlone  CatalogSets_bench: BM_RenameSet and BM_RenameSetAllLists
+// setKeepsOriginalObservationsOverEdits                ProvenanceCommands_bench: BM_ImportProvenance, the row with every
+//   (browser/CatalogBrowserModel.h)                    argument 1 and the one with keepOriginals:0
+// setFoldsSearchTextsDirectly (search/BrowserSearchPlan.h)
+//                                                      ProvenanceCommands_bench: BM_ImportProvenance, every argument 1
+//                                                      and foldDirect:0
+// setTriesPositionHints (editing/ProvenanceEdits.h)    ProvenanceCommands_bench: BM_ImportProvenance, every argument 1
+//                                                      and hints:0
+// setDecidesAIMediaDirectly                            ProvenanceCommands_bench: BM_ImportProvenance, every argument 1
+//   (metadata/HeuristicAIOriginAssessment.h)           and direct:0
+// setFiltersItemLookups (editing/ProvenanceEdits.h)    ProvenanceCommands_bench: BM_ImportProvenance, hints:0 with
+//                                                      filter:1 and with filter:0
+// text::setFoldsASCIIDirectly (records/UnicodeText.h)  FolderFiles_bench: BM_RenameFolder/asciiFolding:1 and
+//                                                      /asciiFolding:0; ProvenanceCommands_bench: BM_ImportProvenance,
+//                                                      every argument 1 and ascii:0
+// PondlarkCatalogStore::setPreparesBesideReferences    CatalogPackageSave_bench: BM_OnePercentEditedSaveBesideReferences
+//                                                      /100000/1 and /100000/0
+// XMPSidecarManager::setSyncsBatchesTogether           XMPSidecars_bench: BM_WriteSidecarsNew/together:1 and
+//                                                      /together:0, BM_WriteSidecarsMerge/together:1 and /together:0
+// Trash::setMovesIntoHomeTrashDirectly                 OriginalsTrash_bench: BM_ServiceTrash and
+//                                                      BM_ServiceTrashThroughQt
+// TransformerEncoder::setUsesVectorMath                Provenance_bench: BM_ClassifierForwardAgainstGEMMs
+//                                                      /depth:2/vector_math:1 and /depth:2/vector_math:0
+// TransformerEncoder::setClaimsWork                    SemanticEncoders_bench: BM_TextQueryAgainstProducts/workers:0,
+//                                                      counters query_ms and fixed_shares_times_bound
+// SemanticSearchEmbeddingCache::setMapsBlockInHugePages
+//                                                      SemanticSearch_bench: BM_CacheLoadAgainstSQLite/rows:100000,
+//                                                      counters load_ms and load_small_pages_ms
+// SemanticSearchEmbeddingCache::setDecodesBesideTheRead
+//                                                      SemanticSearch_bench: BM_CacheLoadAgainstSQLite/rows:100000,
+//                                                      counters load_ms and load_decoded_between_ms
+// CollectionArchiveWriter::setStartsWritebackEarly     CollectionExport_bench: BM_Export/1 and BM_Export/3
+// CollectionArchiveWriter::setWritesOnOwnThread        CollectionExport_bench: BM_Export/1 and BM_Export/4
+// CollectionArchiveWriter::setWritesStoredDataItself   CollectionExport_bench: BM_Export/1 and BM_Export/5
+// PowerPointExportService::setReusesDecodeBuffers      DeckRendering_bench: BM_DeckOf500Slides/1 and /0
+// MetadataFieldRow::setClampsShownPartOnly             MetadataPanel_bench: BM_ManyLineValueIntoFieldRow/1 and /0,
+//                                                      BM_ProvenanceRichUpdateAgainstLabelTexts/0 and /2
+// MetadataFieldRow::setDrawsValueItself                MetadataPanel_bench: BM_PanelUpdateForAnotherItem/256/1 and
+//                                                      /256/0, BM_ProvenanceRichUpdateAgainstLabelTexts/0 and /3
+// MetadataValueText::setSharesLayoutAcrossWidths       MetadataPanel_bench: BM_PanelDraggedWider/1 and /0,
+//                                                      BM_ProvenanceRichUpdateAgainstLabelTexts/0 and /5
+// MetadataValueText::setReusesUnchangedLines           MetadataPanel_bench: BM_ProvenanceRichUpdateAgainstLabelTexts/0
+//                                                      and /6
+// MetadataRatingAndLabels::setHoldsSymbolWidths        MetadataPanel_bench: BM_ProvenanceRichUpdateAgainstLabelTexts/0
+//                                                      and /7
+#pragma once
