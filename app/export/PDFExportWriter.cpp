@@ -101,6 +101,9 @@ void drawCaption(QPainter &painter, QPaintDevice *device, const QString &text, c
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSizeF(10);
+    // An outline font, which the PDF engine embeds as the subset of glyphs used; a bitmap font
+    // would not be embedded, and a reader would substitute its own.
+    font.setStyleStrategy(QFont::ForceOutline);
     QTextLayout layout(text, font, device);
     layout.beginLayout();
     double y = 0;
@@ -297,6 +300,8 @@ QByteArray renderPDF(const PDFExportPreflight &preflight, const StopTest &should
     writer.setPageSize(QPageSize(layout.page, QPageSize::Point, QString(), QPageSize::ExactMatch));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     writer.setCreator(QStringLiteral("Pondlark"));
+    // Readers show the title in their window and document list instead of a file name.
+    writer.setTitle(request.source.name);
     QPainter painter;
     if (!painter.begin(&writer))
         throw CollectionExportFailure(QStringLiteral("Could not create PDF."));

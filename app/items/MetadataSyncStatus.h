@@ -28,7 +28,7 @@ inline QString displayName(MetadataSyncStatus status)
     case MetadataSyncStatus::inSync:
         return QStringLiteral("In sync");
     case MetadataSyncStatus::mirefoldNewer:
-        return QStringLiteral("Mirefold newer");
+        return QStringLiteral("Pondlark newer");
     case MetadataSyncStatus::sidecarNewer:
         return QStringLiteral("Sidecar newer");
     case MetadataSyncStatus::missingOriginal:

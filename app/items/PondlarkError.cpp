@@ -21,7 +21,7 @@ PondlarkError PondlarkError::invalidRating(std::int64_t rating)
 PondlarkError PondlarkError::invalidPackage(const QUrl &url)
 {
     return {Case::invalidPackage, 0, url,
-            QStringLiteral("The URL is not a valid Mirefold package: ") + url.path()};
+            QStringLiteral("The URL is not a valid Pondlark package: ") + url.path()};
 }
 
 PondlarkError PondlarkError::packageAlreadyExists(const QUrl &url)

@@ -1,7 +1,6 @@
 // Resource lookup relative to the executable, and the bundle information file.
 #include "platform/BundleResources.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,14 +25,33 @@ QStringList BundleResources::searchFolders()
         if (!testingFolders.isEmpty())
             return testingFolders;
     }
-    QStringList folders;
-    if (QCoreApplication::instance())
-        folders << QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/pondlark"));
+    // /proc/self/exe rather than the application's folder, so that a lookup before the
+    // QApplication exists (or in a program without one) finds the same folders.
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (executable.isEmpty())
+        return {};
+    return searchFoldersFor(QFileInfo(executable).absolutePath());
+}
+
+QStringList BundleResources::searchFoldersFor(const QString &executableFolder)
+{
+    const QString installed = QDir::cleanPath(executableFolder + QStringLiteral("/../share/pondlark"));
+    QStringList folders{installed};
+    if (QFileInfo(installed).isDir())
+        return folders;
+#ifdef PONDLARK_BUILD_TREE
+    // Only a program of the build tree reads the trees it was made from: an installed one never
+    // takes files from a folder that happens to have the build's path.
+    const QString buildTree = QFileInfo(QStringLiteral(PONDLARK_BUILD_TREE)).canonicalFilePath();
+    const QString folder = QFileInfo(executableFolder).canonicalFilePath();
+    if (buildTree.isEmpty() || folder.isEmpty() || !(folder + u'/').startsWith(buildTree + u'/'))
+        return folders;
 #ifdef PONDLARK_BUILD_RESOURCES
     folders << QStringLiteral(PONDLARK_BUILD_RESOURCES);
 #endif
 #ifdef PONDLARK_SOURCE_RESOURCES
     folders << QStringLiteral(PONDLARK_SOURCE_RESOURCES);
+#endif
 #endif
     return folders;
 }

@@ -1,5 +1,5 @@
-// What the application bundle carried: resource files beside the installed program (or in the
-// build and source trees while developing), and the build's information values from
+// What the application bundle carried: resource files beside the installed program (or, for a
+// program of the build tree, in the build and source trees), and the build's information values from
 // "bundle-info.json" among them.
 #pragma once
 
@@ -15,9 +15,12 @@ namespace pondlark {
 
 namespace BundleResources {
 
-// The folders searched in order: <exe>/../share/pondlark, the build tree's generated resources,
-// the source tree's resources/.
+// The folders searched in order for the running program (searchFoldersFor its folder).
 QStringList searchFolders();
+// For a program in the folder: <folder>/../share/pondlark, where an installed program finds its
+// resources and nothing else; a program of the build tree without that folder (a build-tree run,
+// a test) also the build tree's generated resources and the source tree's resources/.
+QStringList searchFoldersFor(const QString &executableFolder);
 // Tests point the lookup at their own folders; an empty list restores the standard ones.
 void setSearchFoldersForTesting(QStringList folders);
 

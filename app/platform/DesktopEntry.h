@@ -1,13 +1,11 @@
 // Desktop entries, the files through which the desktop names its applications and the types of
-// file each opens, and the command line of one made into argument lists. The files come from any
-// package, so reading them never fails on bad text: what cannot be understood is left out, and a
-// command line that cannot be expanded safely is refused.
+// file each opens, read and launched through GIO, so that the applications of a type, their
+// order and the default are the file manager's (mimeapps.list in every folder, the current
+// desktop's own list, added and removed associations).
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -16,50 +14,26 @@
 namespace pondlark {
 
 struct DesktopEntry {
-    // The entry's file, empty for one read from text alone.
     QString filePath;
+    // In the user's language where the entry has one.
     QString name;
-    QString exec;
-    QString tryExec;
+    // A theme icon's name or an image file's path, as the entry gives it.
     QString icon;
-    QStringList mimeTypes;
-    bool isApplication = false;
-    // Hidden or not meant for menus.
-    bool isHidden = false;
-
-    // Applications with a command line that are not hidden.
-    bool isLaunchable() const { return isApplication && !exec.isEmpty() && !isHidden; }
-};
-
-// One command of a launch: the program (as the entry names it) and its arguments.
-struct DesktopEntryCommand {
-    QString program;
-    QStringList arguments;
-    friend bool operator==(const DesktopEntryCommand &, const DesktopEntryCommand &) = default;
 };
 
 namespace DesktopEntries {
 
-// Entries larger than this are not read.
-inline constexpr qsizetype byteLimit = 1 << 20;
-
-// The [Desktop Entry] group of the text; none when it has no such group or is too large.
-std::optional<DesktopEntry> parse(const QByteArray &text);
-// The file at the path; none when it is no regular file or does not parse.
+// The application entry at the path; none when it is no application, does not parse or names a
+// program that is not installed.
 std::optional<DesktopEntry> read(const QString &path);
 
-// The command line split into words as the desktop's rules quote them; none for an unclosed
-// quote. No shell ever sees the words, so characters a shell would take are plain text here.
-std::optional<QStringList> splitExec(const QString &exec);
-// The commands that open the files: one per file for the single-file codes, one for the list
-// codes, the files appended as paths when the line names none. Files go in as absolute paths or
-// file URLs, never as anything that reads as a switch. None for an unknown field code, a line
-// without a program or a program word with a field code.
-std::optional<std::vector<DesktopEntryCommand>> commands(const DesktopEntry &entry, const QList<QUrl> &files);
-
-// The launchable entries of the desktop's application folders that open the MIME type, the
-// type's default application first, each desktop file once.
+// The desktop's applications for the MIME type: its default first, then the others that open it
+// or a type it belongs to (those meant for menus only), each entry once.
 std::vector<DesktopEntry> applicationsFor(const QString &mimeType);
+
+// Starts the entry's application on the local files; each goes in as its path or file URI, as the
+// entry's command line asks, never through a shell. None on success, else what went wrong.
+std::optional<QString> launch(const QString &path, const QList<QUrl> &files);
 
 } // namespace DesktopEntries
 

@@ -4,7 +4,6 @@
 #include "platform/StandardLocations.h"
 
 #include <QDir>
-#include <QStandardPaths>
 #include <QUuid>
 
 #include <cerrno>
@@ -61,11 +60,7 @@ DragImageFolder::DragImageFolder(QString parentFolder) : parentFolder_(std::move
 
 DragImageFolder &DragImageFolder::shared()
 {
-    static DragImageFolder folder([] {
-        if (StandardLocations::isTestHost())
-            return StandardLocations::processTemporaryPath(QStringLiteral("pondlark-tests-%1-drag"));
-        return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    }());
+    static DragImageFolder folder(StandardLocations::cachesFolder());
     return folder;
 }
 

@@ -1,5 +1,5 @@
-// The per-user folder "Mirefold Drag Images" where dragged items without a usable file get their
-// catalog thumbnail written, so that other programs receive a real file.
+// The folder "Drag Images" in the program's own caches where dragged items without a usable file
+// get their catalog thumbnail written, so that other programs receive a real file.
 #pragma once
 
 #include <QByteArray>
@@ -12,15 +12,14 @@ namespace pondlark {
 
 class DragImageFolder {
 public:
-    static constexpr char folderName[] = "Mirefold Drag Images";
+    static constexpr char folderName[] = "Drag Images";
     // Files left by earlier drags are removed once they are this old.
     static constexpr std::chrono::hours maximumFileAge{24};
 
     // The folder of that name inside the given parent folder (made as needed).
     explicit DragImageFolder(QString parentFolder);
 
-    // In the user's cache folder; inside a test host in a per-process folder of the temporary
-    // folder instead.
+    // In the program's caches folder (inside a test host, that of the process).
     static DragImageFolder &shared();
 
     QString path() const;

@@ -1,6 +1,7 @@
 // The freedesktop.org thumbnail cache lookup, the gs runner and the Qt PDF page renderer.
 #include "platform/FallbackThumbnailer.h"
 
+#include "platform/GLibFileURI.h"
 #include "platform/RegularFile.h"
 
 #include <QBuffer>
@@ -15,7 +16,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +57,10 @@ std::optional<QImage> cachedThumbnail(const QString &path, int maxPixelSize, con
                              ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                                    QStringLiteral("/thumbnails")
                              : cacheRoot;
-    const QByteArray uri = QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded();
+    // The cache is keyed by the URI as GLib writes it.
+    const QByteArray uri = glibFileURI(info.absoluteFilePath());
+    if (uri.isEmpty())
+        return std::nullopt;
     const QString name = QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
                          QStringLiteral(".png");
     const QString modified = QString::number(info.lastModified().toSecsSinceEpoch());

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <set>
 
@@ -121,44 +120,30 @@ void setLauncher(Launcher launcher)
 
 std::optional<DesktopEntry> applicationAt(const QString &path)
 {
-    if (path.endsWith(QLatin1String(".desktop"))) {
-        std::optional<DesktopEntry> entry = DesktopEntries::read(path);
-        if (entry && entry->isApplication && !entry->exec.isEmpty())
-            return entry;
-        return std::nullopt;
-    }
+    if (path.endsWith(QLatin1String(".desktop")))
+        return DesktopEntries::read(path);
     if (!isExecutableRegularFile(path))
         return std::nullopt;
-    DesktopEntry entry;
-    entry.filePath = path;
-    entry.name = QFileInfo(path).completeBaseName();
-    entry.isApplication = true;
-    // Quoted, so that a path with spaces or quotes stays one word.
-    QString quoted = path;
-    for (const QChar reserved : {u'\\', u'"', u'`', u'$'})
-        quoted.replace(reserved, QStringLiteral("\\") + reserved);
-    quoted.replace(u'%', QStringLiteral("%%"));
-    entry.exec = u'"' + quoted + QStringLiteral("\" %F");
-    return entry;
+    return DesktopEntry{path, QFileInfo(path).completeBaseName(), QString()};
 }
 
 std::optional<QString> openWithApplication(const QString &applicationPath, const QList<QUrl> &files)
 {
-    const std::optional<DesktopEntry> entry = applicationAt(applicationPath);
-    if (!entry)
+    if (!applicationAt(applicationPath))
         return QStringLiteral("The application cannot be found.");
-    const std::optional<std::vector<DesktopEntryCommand>> commands = DesktopEntries::commands(*entry, files);
-    if (!commands)
-        return QStringLiteral("The application's command line cannot be used.");
-    for (const DesktopEntryCommand &command : *commands) {
-        QString program = command.program;
-        if (!program.startsWith(u'/'))
-            program = QStandardPaths::findExecutable(program);
-        if (program.isEmpty())
-            return QStringLiteral("The program %1 cannot be found.").arg(command.program);
-        if (!startDetached(program, command.arguments))
-            return QStringLiteral("The program %1 could not be started.").arg(command.program);
+    if (applicationPath.endsWith(QLatin1String(".desktop")))
+        return DesktopEntries::launch(applicationPath, files);
+    // A program chosen by hand gets the files as absolute paths, so that none reads as a switch.
+    QStringList paths;
+    for (const QUrl &file : files) {
+        const QString path = file.isLocalFile() ? file.toLocalFile() : QString();
+        if (!path.startsWith(u'/'))
+            return QStringLiteral("Only local files can be opened with an application.");
+        paths.append(path);
     }
+    if (!startDetached(applicationPath, paths))
+        return QStringLiteral("The program %1 could not be started.")
+            .arg(QFileInfo(applicationPath).fileName());
     return std::nullopt;
 }
 

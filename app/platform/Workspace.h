@@ -28,8 +28,9 @@ void revealFiles(const QList<QUrl> &fileURLs);
 using FileManagerCall = std::function<void(const QStringList &uris, std::function<void(bool shown)> done)>;
 void setFileManagerCall(FileManagerCall call);
 
-// Starts a program detached with an argument list, never through a shell; false when it could
-// not start. None restores the real launcher.
+// Starts a program chosen by hand detached with an argument list, never through a shell; false
+// when it could not start. None restores the real launcher. Desktop entries start through the
+// desktop's own launcher.
 using Launcher = std::function<bool(const QString &program, const QStringList &arguments)>;
 void setLauncher(Launcher launcher);
 
@@ -39,8 +40,8 @@ struct Application {
     QString path;
 };
 
-// The application at a path: a desktop entry that can be launched, or a regular executable file;
-// none otherwise.
+// The application at a path: a desktop entry that can be launched, or a regular executable file
+// (named after its file); none otherwise.
 std::optional<DesktopEntry> applicationAt(const QString &path);
 // Opens the files with the application at the path. None on success, else what went wrong.
 std::optional<QString> openWithApplication(const QString &applicationPath, const QList<QUrl> &files);

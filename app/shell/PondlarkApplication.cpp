@@ -65,12 +65,18 @@ void PondlarkApplication::aboutToQuit()
     diagnostics_->stop();
 }
 
+void nameApplication()
+{
+    QApplication::setOrganizationName(QStringLiteral("quelbrook"));
+    QApplication::setApplicationName(QStringLiteral("Pondlark"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopEntryName));
+}
+
 int runPondlark(int argc, char **argv)
 {
     returnFreedMemoryPromptly();
     QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("quelbrook"));
-    QApplication::setApplicationName(QStringLiteral("Pondlark"));
+    nameApplication();
     UserDefaults::refuseToolkitSettingsFile();
 
     // Catalogs named on the command line; a second launch hands them to the running program.
@@ -104,11 +110,13 @@ int runPondlark(int argc, char **argv)
 
     WindowManager windows;
     *browserWindows = &windows;
-    if (const auto icon = BundleResources::url(QStringLiteral("AppIcon"), QStringLiteral("png"))) {
-        const QIcon image(icon->toLocalFile());
-        if (!image.isNull())
-            QApplication::setWindowIcon(image);
-    }
+    // The installed icon theme's sizes, else the bundle's own image.
+    QIcon icon;
+    if (const auto image = BundleResources::url(QStringLiteral("AppIcon"), QStringLiteral("png")))
+        icon = QIcon(image->toLocalFile());
+    icon = QIcon::fromTheme(QString::fromLatin1(desktopEntryName), icon);
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
     CommandRouter router;
     PondlarkAppCommands commands(windows, router, settings);
     windows.setMenuBarInstaller([&commands](QMainWindow &window) { commands.installMenuBar(window); });

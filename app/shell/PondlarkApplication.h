@@ -55,6 +55,15 @@ private:
 // test host, so that an installed program can be started and checked unattended.
 inline constexpr char quitAfterStartArgument[] = "--quit-after-start";
 
+// The name of the program's desktop entry (and of its icon), without ".desktop". The window's
+// Wayland app id is this name, and its X11 class the application name, which the entry's
+// StartupWMClass repeats, so that the desktop ties every window to the entry.
+inline constexpr char desktopEntryName[] = "com.quelbrook.Pondlark";
+
+// Names the application for the settings, the folders and the desktop; once the QApplication
+// exists.
+void nameApplication();
+
 int runPondlark(int argc, char **argv);
 
 } // namespace pondlark

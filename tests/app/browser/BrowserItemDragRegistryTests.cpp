@@ -2,6 +2,7 @@
 // mapping back to item IDs for two minutes.
 #include "browser/drag/BrowserItemDragRegistry.h"
 #include "browser/drag/ItemPasteboardFormats.h"
+#include "platform/StandardLocations.h"
 
 #include <QDir>
 #include <QFile>
@@ -210,11 +211,18 @@ TEST_F(BrowserItemDragRegistryTests, PlantedLinkInsteadOfTheFolderIsRefused)
     ASSERT_TRUE(QDir().mkpath(cache));
     const QString elsewhere = temporary.filePath(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QDir().mkpath(elsewhere));
-    ASSERT_TRUE(QFile::link(elsewhere, cache + QStringLiteral("/Mirefold Drag Images")));
+    ASSERT_TRUE(QFile::link(elsewhere, cache + u'/' + QLatin1String(DragImageFolder::folderName)));
     DragImageFolder planted(cache);
     EXPECT_EQ(planted.write(QStringLiteral("x.jpg"), "bytes"), std::nullopt);
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     EXPECT_EQ(folder->write(QStringLiteral("../x.jpg"), "bytes"), std::nullopt);
+}
+
+// Drag images are the program's own cache files, in its own caches folder.
+TEST(DragImageFolder, TheSharedFolderIsInTheProgramsCaches)
+{
+    EXPECT_EQ(DragImageFolder::shared().path(),
+              StandardLocations::cachesFolder() + QStringLiteral("/Drag Images"));
 }
 
 } // namespace

@@ -247,18 +247,29 @@ TEST_F(OriginalFiles, AChosenDesktopEntryGetsTheFilesAsAnArgumentList)
         item.fileURL = QUrl::fromLocalFile(dashed);
         item.originalStatus = BrowserItemOriginalStatus::available;
     });
+    // The entry starts through the desktop's launcher, which the test cannot replace: its program
+    // writes down what it got.
+    const QString recorder = directory.filePath(QStringLiteral("record"));
+    QFile script(recorder);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.done\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString entry = directory.filePath(QStringLiteral("viewer.desktop"));
     QFile file(entry);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Desktop Entry]\nType=Application\nName=Viewer\nExec=/usr/bin/true --view %F\n");
+    file.write(
+        ("[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + recorder + " --view %F\n").toUtf8());
     file.close();
     chosen = Workspace::Application{QStringLiteral("Viewer"), entry};
-    OriginalFileCommands::chooseApplicationAndOpen(window.edit().context(),
-                                                   {original(0), QUrl::fromLocalFile(dashed)});
-    ASSERT_EQ(launches.size(), 1u);
-    EXPECT_EQ(launches[0].program, QStringLiteral("/usr/bin/true"));
-    EXPECT_EQ(launches[0].arguments, (QStringList{QStringLiteral("--view"), original(0).toLocalFile(), dashed}));
+    OriginalFileCommands::chooseApplicationAndOpen(window.edit().context(), {original(0), QUrl::fromLocalFile(dashed)});
     QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), QStringLiteral("Opened 2 items with Viewer"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recorder + QStringLiteral(".done")), 10'000);
+    QFile recorded(recorder + QStringLiteral(".done"));
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(recorded.readAll()).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("--view"), original(0).toLocalFile(), dashed}));
+    EXPECT_TRUE(launches.empty());
 }
 
 TEST_F(OriginalFiles, HelperApplicationsThatCannotRunAreNamed)
@@ -276,15 +287,15 @@ TEST_F(OriginalFiles, HelperApplicationsThatCannotRunAreNamed)
     EXPECT_EQ(window.statusText(), QStringLiteral("Plain is no longer available")) << "a helper must be executable";
     EXPECT_TRUE(launches.empty());
 
-    const QString odd = directory.filePath(QStringLiteral("odd.desktop"));
-    QFile file(odd);
+    const QString uninstalled = directory.filePath(QStringLiteral("uninstalled.desktop"));
+    QFile file(uninstalled);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Desktop Entry]\nType=Application\nName=Odd\nExec=odd %z\n");
+    file.write("[Desktop Entry]\nType=Application\nName=Uninstalled\nExec=no-such-program-here %F\n");
     file.close();
-    OriginalFileCommands::openWithHelperApplication(window.edit().context(), one, QStringLiteral("Odd"), odd,
-                                                    window.items());
-    QTRY_VERIFY_WITH_TIMEOUT(window.statusText().startsWith(QStringLiteral("Could not open with Odd: ")), 5000);
-    EXPECT_TRUE(launches.empty()) << "an unknown field code is refused";
+    OriginalFileCommands::openWithHelperApplication(window.edit().context(), one, QStringLiteral("Uninstalled"),
+                                                    uninstalled, window.items());
+    EXPECT_EQ(window.statusText(), QStringLiteral("Uninstalled is no longer available"))
+        << "an entry whose program is not installed";
 
     OriginalFileCommands::openWithHelperApplication(window.edit().context(), one, QStringLiteral("Shell"),
                                                     QStringLiteral("/bin/sh"), window.items());

@@ -302,6 +302,22 @@ TEST_F(PDFExportWriterTests, TheFileReadsCleanWithTheDocumentTools)
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("595 x 842 pts (A4)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Title:\\s+Review\n"))))
+        << text.toStdString();
+
+    // Every font the captions use is in the file (Qt embeds the glyphs used, without the subset
+    // tag in the name that pdffonts reads its "sub" column from).
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {path});
+    if (fonts.waitForFinished(-1) && fonts.exitStatus() == QProcess::NormalExit) {
+        const QStringList rows =
+            QString::fromUtf8(fonts.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).mid(2);
+        EXPECT_FALSE(rows.isEmpty()) << "the captions use a font";
+        for (const QString &row : rows)
+            EXPECT_TRUE(row.contains(
+                QRegularExpression(QStringLiteral("\\byes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"))))
+                << row.toStdString();
+    }
 
     QProcess check;
     check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});

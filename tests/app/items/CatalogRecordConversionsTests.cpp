@@ -1,5 +1,6 @@
 // Stored records to window records and back: clamps, notes, enumerations, unknown metadata keys.
 #include "items/CatalogRecordConversions.h"
+#include "items/MetadataSyncStatus.h"
 #include "presentations/PresentationRecordConversions.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,14 @@ TEST(CatalogRecordConversionsTests, PresentationsRoundTripWithAtLeastOneSecond)
     CatalogSlideshowSettings stored;
     stored.intervalSeconds = std::nan("");
     EXPECT_EQ(slideshowSettings(stored).intervalSeconds, 1.0);
+}
+
+// The sync state a user reads names this program; the stored text keeps the spelling catalogs hold.
+TEST(CatalogRecordConversions, TheCatalogNewerStateIsShownAsPondlarksAndStoredAsBefore)
+{
+    EXPECT_EQ(displayName(MetadataSyncStatus::mirefoldNewer), QStringLiteral("Pondlark newer"));
+    EXPECT_EQ(storedText(MetadataSyncStatus::mirefoldNewer), "mirefoldNewer");
+    EXPECT_EQ(fromStoredText<MetadataSyncStatus>("mirefoldNewer"), MetadataSyncStatus::mirefoldNewer);
 }
 
 } // namespace

@@ -15,7 +15,7 @@ TEST(PondlarkErrorTests, DescriptionsAreTheFixedTextsAndThePath)
         {PondlarkError::invalidRating(6), "Ratings must be between 0 and 5. Received 6"},
         {PondlarkError::invalidRating(-1), "Ratings must be between 0 and 5. Received -1"},
         {PondlarkError::invalidPackage(dotted),
-         "The URL is not a valid Mirefold package: /Users/a/../b/Trips.plk"},
+         "The URL is not a valid Pondlark package: /Users/a/../b/Trips.plk"},
         {PondlarkError::packageAlreadyExists(trips), "A package already exists at /Users/a/Trips"},
         {PondlarkError::missingDatabase(trips), "The package is missing its database at /Users/a/Trips"},
         {PondlarkError::thumbnailGenerationFailed(trips),

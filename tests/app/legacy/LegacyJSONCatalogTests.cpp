@@ -111,7 +111,8 @@ TEST_F(LegacyJSONCatalogTests, AWrittenCatalogReadsBackAsItWasWritten)
 
     // Indented, keys in order, slashes as they are, whole-second UTC dates, upper-case ids.
     const QString text = QString::fromUtf8(written);
-    EXPECT_TRUE(text.contains(QStringLiteral("\n  \"catalogFolders\"")));
+    // The desktop's type for these files is known by this opening (the catalog types' magic).
+    EXPECT_TRUE(text.startsWith(QStringLiteral("{\n  \"catalogFolders\""))) << text.left(40).toStdString();
     EXPECT_LT(text.indexOf(QStringLiteral("\"catalogFolders\"")), text.indexOf(QStringLiteral("\"items\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("\"/Photos/2019/Rome.jpg\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("\"2023-11-14T22:13:20Z\"")));

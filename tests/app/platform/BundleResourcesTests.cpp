@@ -1,7 +1,8 @@
-// Resources are found in the first folder that has them; names cannot leave the folders; the
-// build's bundle information is readable.
+// Resources are found in the first folder that has them; names cannot leave the folders; an
+// installed program looks only beside itself; the build's bundle information is readable.
 #include "platform/BundleResources.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,6 +36,25 @@ TEST(BundleResources, TheFirstFolderWithTheFileWins)
     EXPECT_EQ(BundleResources::url("helpers/tool", ""), QUrl::fromLocalFile(QDir(first.path()).filePath("helpers/tool")));
     EXPECT_EQ(BundleResources::url("helpers//tool", ""), std::nullopt);
     BundleResources::setSearchFoldersForTesting({});
+}
+
+// An installed program (a prefix even inside the build tree, as the install test's) and a program
+// elsewhere read only the prefix's folder; only a program of the build tree reads the trees.
+TEST(BundleResources, OnlyABuildTreeRunReadsTheBuildAndSourceTrees)
+{
+    QTemporaryDir elsewhere;
+    const QString prefix =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/bundle-resources-prefix");
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/share/pondlark")));
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/bin")));
+    EXPECT_EQ(BundleResources::searchFoldersFor(prefix + QStringLiteral("/bin")),
+              QStringList{prefix + QStringLiteral("/share/pondlark")});
+    QDir(prefix).removeRecursively();
+    EXPECT_EQ(BundleResources::searchFoldersFor(elsewhere.filePath(QStringLiteral("bin"))),
+              QStringList{elsewhere.filePath(QStringLiteral("share/pondlark"))});
+    const QStringList buildTree = BundleResources::searchFoldersFor(QCoreApplication::applicationDirPath());
+    EXPECT_TRUE(buildTree.contains(QStringLiteral(PONDLARK_SOURCE_RESOURCES)))
+        << buildTree.join(u' ').toStdString();
 }
 
 TEST(BundleResources, TheBuildShipsItsInformationAndDocuments)

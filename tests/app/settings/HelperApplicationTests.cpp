@@ -5,8 +5,10 @@
 
 #include "support/TemporaryDirectory.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -146,6 +148,23 @@ TEST(HelperAppAvailabilityCache, MenusNeverWaitAndEachExtensionIsLookedUpOnce)
     EXPECT_EQ(lookups.load(), 3);
 }
 
+constexpr char lookupOutputVariable[] = "PONDLARK_TEST_LOOKUP_OUTPUT";
+
+TEST(HelperAppAvailabilityCacheChild, DISABLED_WritesTheDesktopsApplicationsForJPEG)
+{
+    const auto lookup = HelperAppAvailabilityCache::desktopLookup();
+    QStringList paths;
+    for (const QString &path : lookup("jpg"))
+        paths.append(path);
+    if (!lookup("").empty())
+        paths.append(QStringLiteral("(an empty extension found applications)"));
+    QFile output(qEnvironmentVariable(lookupOutputVariable));
+    ASSERT_TRUE(output.open(QIODevice::WriteOnly));
+    output.write(paths.join(u'\n').toUtf8());
+}
+
+// The desktop reads its folders once per process: the lookup runs in a child whose data folder
+// holds the entry.
 TEST(HelperAppAvailabilityCache, TheDesktopRegistersItsEntriesByContentType)
 {
     QTemporaryDir home;
@@ -155,14 +174,26 @@ TEST(HelperAppAvailabilityCache, TheDesktopRegistersItsEntriesByContentType)
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
     entry.write("[Desktop Entry]\nType=Application\nName=Test Viewer\nExec=/bin/true %F\nMimeType=image/jpeg;\n");
     entry.close();
-    const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    const auto lookup = HelperAppAvailabilityCache::desktopLookup();
-    const std::vector<QString> jpeg = lookup("jpg");
-    const std::vector<QString> none = lookup("");
-    qputenv("XDG_DATA_HOME", oldHome);
-    EXPECT_NE(std::find(jpeg.begin(), jpeg.end(), QDir::cleanPath(entryPath)), jpeg.end());
-    EXPECT_TRUE(none.empty());
+    // Indexed as an install does: the desktop reads a folder's types from its index.
+    QProcess index;
+    index.start(QStringLiteral("update-desktop-database"), {home.filePath("applications")});
+    ASSERT_TRUE(index.waitForFinished(60'000) && index.exitCode() == 0) << "update-desktop-database";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    environment.insert(QString::fromLatin1(lookupOutputVariable), home.filePath("found.txt"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=HelperAppAvailabilityCacheChild.*"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    ASSERT_EQ(child.exitCode(), 0);
+    QFile found(home.filePath("found.txt"));
+    ASSERT_TRUE(found.open(QIODevice::ReadOnly));
+    const QStringList paths = QString::fromUtf8(found.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(paths.contains(QDir::cleanPath(entryPath))) << paths.join(u' ').toStdString();
+    EXPECT_FALSE(paths.contains(QStringLiteral("(an empty extension found applications)")));
 }
 
 } // namespace

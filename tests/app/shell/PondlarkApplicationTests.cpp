@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -87,6 +88,32 @@ TEST(PondlarkApplication, StopsItsDiagnosticsWhenAboutToQuit)
     EXPECT_EQ(QString::fromUtf8(file.readAll())
                   .count(QStringLiteral("---- Performance report: application terminated ----")),
               1);
+}
+
+// The desktop ties a window to an entry by the window's app id (Wayland) or class (X11): both must
+// be what the shipped entry is called and says.
+TEST(PondlarkApplication, NamesItselfAsItsDesktopEntryDoes)
+{
+    const QString organization = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    nameApplication();
+    const QString desktopFileName = QGuiApplication::desktopFileName();
+    const QString className = QCoreApplication::applicationName();
+    QCoreApplication::setOrganizationName(organization);
+    QCoreApplication::setApplicationName(application);
+    QGuiApplication::setDesktopFileName(QString());
+
+    QFile entry(QStringLiteral(PONDLARK_SOURCE_RESOURCES "/linux/") + desktopFileName +
+                QStringLiteral(".desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << entry.fileName().toStdString();
+    QMap<QString, QString> values;
+    for (const QByteArray &line : entry.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+    }
+    EXPECT_EQ(values.value(QStringLiteral("StartupWMClass")), className);
+    EXPECT_EQ(values.value(QStringLiteral("Icon")), desktopFileName);
 }
 
 } // namespace

@@ -330,6 +330,39 @@ TEST(FallbackThumbnailer, CachedThumbnailMustBeFresh)
     EXPECT_FALSE(FallbackThumbnailer::cachedThumbnail(path, 200, root));
 }
 
+// Other programs file a thumbnail under the MD5 of the URI GLib makes of the path; the escaped
+// names here are GLib's.
+TEST(FallbackThumbnailer, CachedThumbnailsAreFoundUnderGLibsURI)
+{
+    QTemporaryDir folder;
+    const QString root = folder.filePath("thumbnails");
+    QDir().mkpath(root + "/normal");
+    const QString folderURI = QUrl::fromLocalFile(folder.path()).toString(QUrl::FullyEncoded);
+    const struct {
+        const char *name;
+        const char *escaped;
+    } cases[] = {
+        {"shoot [2019].eps", "shoot%20%5B2019%5D.eps"},
+        {"a;b=c&d.eps", "a%3Bb=c&d.eps"},
+        {"100% #1?.eps", "100%25%20%231%3F.eps"},
+        {"caf\xc3\xa9 'x'(y)!.eps", "caf%C3%A9%20'x'(y)!.eps"},
+    };
+    for (const auto &c : cases) {
+        const QString path = writeFile(folder, c.name, "%!PS\n");
+        const QByteArray uri = (folderURI + "/" + c.escaped).toUtf8();
+        QImage green(128, 64, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        green.setText("Thumb::URI", QString::fromUtf8(uri));
+        green.setText("Thumb::MTime", QString::number(QFileInfo(path).lastModified().toSecsSinceEpoch()));
+        ASSERT_TRUE(green.save(root + "/normal/" +
+                                   QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png",
+                               "png"));
+        const auto found = FallbackThumbnailer::cachedThumbnail(path, 128, root);
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(found->size(), QSize(128, 64)) << c.name;
+    }
+}
+
 TEST(FallbackThumbnailer, PDFBodiesAreLaidOntoWhite)
 {
     QTemporaryDir folder;
