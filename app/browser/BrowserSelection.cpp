@@ -488,11 +488,18 @@ void BrowserSelection::pruneSelectionToDisplayedItems()
         if (isNewList && model_.viewMode() != BrowserViewMode::media)
             requestScroll(id);
     };
+    // The media view shows the previewed item first: one the filter has hidden gives way to the
+    // item the selection moved to, or to none when nothing is displayed.
+    const auto followInMediaView = [&] {
+        if (model_.viewMode() == BrowserViewMode::media && previewItemID_ && !isShown(previewItemID_))
+            setPreviewItemID(selectedItemID_);
+    };
     if (shown.itemIDs.empty()) {
         assign(browserReturnItemID_, returnCandidate);
         setSelectedItemID(std::nullopt);
         setSelectedItemIDs({});
         setSelectionAnchorItemID(std::nullopt);
+        followInMediaView();
         return;
     }
     // A selection checked against these displayed items and not changed since needs no second look
@@ -516,6 +523,7 @@ void BrowserSelection::pruneSelectionToDisplayedItems()
         assign(browserReturnItemID_, selectedItemID_);
         selectionKnownDisplayed_ = {shown.revision, selectionGeneration_};
         bringIntoView(*selectedItemID_);
+        followInMediaView();
         return;
     }
     if (isShown(returnCandidate)) {
@@ -531,6 +539,7 @@ void BrowserSelection::pruneSelectionToDisplayedItems()
     selectItem(first);
     assign(browserReturnItemID_, std::optional<Uuid>(first));
     bringIntoView(first);
+    followInMediaView();
 }
 
 std::optional<Uuid> BrowserSelection::selectionCandidateAfterRemoval(const std::unordered_set<Uuid> &removedIDs)

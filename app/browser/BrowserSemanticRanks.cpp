@@ -41,6 +41,19 @@ const QString modelMissingMessage =
     QStringLiteral("Semantic search needs the bundled model; this build does not include it");
 const QString unsavedMessage = QStringLiteral("Save the catalog before using semantic search");
 const QString noIndexMessage = QStringLiteral("Build the semantic index first (Catalog ▸ Build Semantic Index)");
+const QString unavailableMessage = QStringLiteral("Semantic search is unavailable");
+
+// A search by meaning that cannot rank says why when it was asked for with "sem:". One made by
+// default stays silent, unless no model can rank at all: its words then match as keywords, and
+// the status line says so, since the view would otherwise look like a failed search by meaning.
+std::optional<QString> refusalStatus(const QString &message, bool isImplicitSemantic, bool modelUnavailable)
+{
+    if (!isImplicitSemantic)
+        return message;
+    if (modelUnavailable)
+        return message + QStringLiteral(" — showing keyword matches");
+    return std::nullopt;
+}
 
 QString modeWord(BrowserSemanticRanks::SearchMode mode)
 {
@@ -169,11 +182,11 @@ void BrowserSemanticRanks::runSemanticSearch()
     // A hybrid search still ranks by metadata without the model or a saved index.
     if (mode != SearchMode::hybrid) {
         if (!semanticTextEncoderBox_->source().isBundled()) {
-            refuseSemanticSearch(modelMissingMessage, isImplicit);
+            refuseSemanticSearch(refusalStatus(modelMissingMessage, isImplicit, true));
             return;
         }
         if (!model_.session().savedCatalogURL()) {
-            refuseSemanticSearch(unsavedMessage, isImplicit);
+            refuseSemanticSearch(refusalStatus(unsavedMessage, isImplicit, false));
             return;
         }
     }
@@ -214,12 +227,12 @@ void BrowserSemanticRanks::runSemanticSearch()
                        });
 }
 
-void BrowserSemanticRanks::refuseSemanticSearch(const QString &message, bool isImplicitSemantic)
+void BrowserSemanticRanks::refuseSemanticSearch(std::optional<QString> status)
 {
     assign(semanticRankByItemID_, std::unordered_map<Uuid, std::int64_t>());
     assign(semanticRankProvenanceByItemID_, std::unordered_map<Uuid, SemanticQueryRanker::ResultProvenance>());
     assign(semanticRankQueryText_, std::optional<QString>());
-    assign(semanticSearchStatus_, isImplicitSemantic ? std::optional<QString>() : std::optional<QString>(message));
+    assign(semanticSearchStatus_, std::move(status));
     semanticSearchTask_.reset();
 }
 
@@ -355,22 +368,23 @@ void BrowserSemanticRanks::applySemanticOutcome(std::optional<SemanticSearchOutc
         return;
     QString failure;
     bool metadataOnly = false;
+    bool modelUnavailable = !outcome;
     if (!outcome) {
-        failure = QStringLiteral("Semantic search is unavailable");
+        failure = unavailableMessage;
     } else {
         if (outcome->cache)
             assign(semanticEmbeddingCache_, std::move(outcome->cache));
         if (outcome->foldedCandidates && outcome->foldedCandidates->itemsRevision == model_.session().itemsRevision())
             foldedCandidates_ = std::move(outcome->foldedCandidates);
         metadataOnly = currentSearchMode() == SearchMode::hybrid && outcome->imageSide != ImageSide::ranked;
-        if (outcome->imageSide == ImageSide::modelUnavailable)
-            failure = semanticTextEncoderBox_->source().isBundled() ? QStringLiteral("Semantic search is unavailable")
-                                                                    : modelMissingMessage;
+        modelUnavailable = outcome->imageSide == ImageSide::modelUnavailable;
+        if (modelUnavailable)
+            failure = semanticTextEncoderBox_->source().isBundled() ? unavailableMessage : modelMissingMessage;
         else if (outcome->consideredCount == 0)
             failure = model_.session().savedCatalogURL() ? noIndexMessage : unsavedMessage;
     }
     if (!failure.isEmpty() && !metadataOnly) {
-        refuseSemanticSearch(failure, isImplicitSemantic);
+        refuseSemanticSearch(refusalStatus(failure, isImplicitSemantic, modelUnavailable));
         return;
     }
     const auto ranked = static_cast<std::int64_t>(outcome->rankByItemID.size());

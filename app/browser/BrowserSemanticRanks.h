@@ -141,7 +141,7 @@ private:
     std::shared_ptr<void> searchByMeaningObserver_;
     QString lastObservedSearchMode_;
     // Semantic ranks.
-    void refuseSemanticSearch(const QString &message, bool isImplicitSemantic);
+    void refuseSemanticSearch(std::optional<QString> status);
     SearchMode currentSearchMode() const;
     std::unordered_map<Uuid, SemanticQueryRanker::ResultProvenance> semanticRankProvenanceByItemID_;
     std::optional<QString> semanticSearchStatus_;

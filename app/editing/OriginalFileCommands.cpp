@@ -50,6 +50,17 @@ QString mimeTypeOf(const QUrl &url)
     return type ? type->identifier : ContentTypes::genericData().identifier;
 }
 
+// The file manager answers later: the status says what happened once it has, as Open does at
+// once, and says nothing in a window that has gone meanwhile.
+Workspace::RevealDone reportReveal(EditContext &edit, QString shown, QString failedPrefix)
+{
+    QPointer<WindowStatusModel> status(&edit.status());
+    return [status, shown = std::move(shown), failedPrefix = std::move(failedPrefix)](std::optional<QString> failure) {
+        if (status)
+            status->setStatusText(failure ? failedPrefix + *failure : shown);
+    };
+}
+
 } // namespace
 
 std::optional<QUrl> existingOriginalURL(const BrowserItem &item)
@@ -117,10 +128,10 @@ void revealItems(EditContext &edit, const QList<Uuid> &itemIDs, const std::vecto
         edit.status().setStatusText(missingOriginalMessage(named, QStringLiteral("reveal in File Manager")));
         return;
     }
-    Workspace::revealFiles(urls);
-    edit.status().setStatusText(
-        urls.size() == 1 ? QStringLiteral("Revealed %1 in File Manager").arg(fileName(urls.front()))
-                         : QStringLiteral("Revealed %1 originals in File Manager").arg(urls.size()));
+    const QString what =
+        urls.size() == 1 ? fileName(urls.front()) : QStringLiteral("%1 originals").arg(urls.size());
+    Workspace::revealFiles(urls, reportReveal(edit, QStringLiteral("Revealed %1 in File Manager").arg(what),
+                                              QStringLiteral("Could not reveal %1 in File Manager: ").arg(what)));
 }
 
 void openItems(EditContext &edit, const QList<Uuid> &itemIDs, const std::vector<BrowserItem> &items,
@@ -171,8 +182,9 @@ void revealSelected(EditContext &edit)
             QStringLiteral("Select an online original before showing it in File Manager"));
         return;
     }
-    Workspace::revealFiles({*url});
-    edit.status().setStatusText(QStringLiteral("Showing %1 in File Manager").arg(fileName(*url)));
+    Workspace::revealFiles({*url},
+                           reportReveal(edit, QStringLiteral("Showing %1 in File Manager").arg(fileName(*url)),
+                                        QStringLiteral("Could not show %1 in File Manager: ").arg(fileName(*url))));
 }
 
 void openSelected(EditContext &edit)

@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -64,7 +65,7 @@ QList<QUrl> mediaExportRevealURLs(const MediaExportResult &result)
 
 MediaExportResultSheet::MediaExportResultSheet(const MediaExportResult &result, std::function<void()> done,
                                                QWidget *parent)
-    : QDialog(parent, Qt::Sheet), result_(result)
+    : QDialog(parent, Qt::Sheet), result_(result), done_(std::move(done))
 {
     setObjectName(QStringLiteral("media-export-result"));
     setWindowModality(Qt::WindowModal);
@@ -115,7 +116,20 @@ MediaExportResultSheet::MediaExportResultSheet(const MediaExportResult &result, 
     buttons->addWidget(doneButton);
     layout->addLayout(buttons);
     connect(reveal, &QPushButton::clicked, this, [this] { Workspace::revealFiles(mediaExportRevealURLs(result_)); });
-    connect(doneButton, &QPushButton::clicked, this, [done = std::move(done)] { done(); });
+    connect(doneButton, &QPushButton::clicked, this, &MediaExportResultSheet::finish);
+}
+
+void MediaExportResultSheet::closeEvent(QCloseEvent *event)
+{
+    // On this platform the sheet is a window of its own, with a title bar a user may close it by.
+    event->accept();
+    finish();
+}
+
+void MediaExportResultSheet::finish()
+{
+    if (const std::function<void()> done = std::exchange(done_, {}))
+        done();
 }
 
 QString MediaExportResultSheet::titleText() const

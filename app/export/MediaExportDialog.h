@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -50,11 +51,16 @@ public:
     QString titleText() const;
 
 protected:
-    // The sheet is dismissed by Done only.
+    // Escape does not dismiss the sheet; Done and the window's own close request do.
     void reject() override {}
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Runs done once, however the sheet was ended.
+    void finish();
+
     MediaExportResult result_;
+    std::function<void()> done_;
 };
 
 class MediaExportDialog : public QWidget {

@@ -59,7 +59,6 @@ QLineEdit *addTextField(QMessageBox *box, const AlertTextField &content)
     }
     grid->addWidget(field, row, textColumn, 1, grid->columnCount() - textColumn);
     grid->addWidget(buttons, row + 1, 0, 1, grid->columnCount());
-    field->setFocus();
     return field;
 }
 
@@ -102,6 +101,9 @@ public:
         });
         box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
         box->open();
+        // Only now: showing the box gives the keyboard to its default button.
+        if (field)
+            field->setFocus();
         return std::make_shared<MessageBoxAlert>(box, field);
     }
 };

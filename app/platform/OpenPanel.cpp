@@ -8,9 +8,11 @@
 #include "platform/UserDefaults.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -201,6 +203,32 @@ void OpenPanelCoordinator::finish(const Uuid &token, std::optional<QList<QUrl>> 
         completion(chosen);
 }
 
+namespace {
+
+const QString importPanelFolderKey = QStringLiteral("mediaImportPanelFolder");
+
+// The import panel opens in the folder the last import was chosen in, else in the user's pictures
+// folder, else at home; never in the folder the program happened to start in, which the shared
+// panel state would give a first import. It remembers the folder it is confirmed in.
+void startImportPanelWhereImportsComeFrom(QFileDialog &dialog)
+{
+    QStringList candidates;
+    if (const std::optional<QString> last = UserDefaults::shared().stringValue(importPanelFolderKey))
+        candidates << *last;
+    candidates << QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) << QDir::homePath();
+    for (const QString &folder : candidates) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+            dialog.setDirectory(folder);
+            break;
+        }
+    }
+    QObject::connect(&dialog, &QFileDialog::accepted, &dialog, [&dialog] {
+        UserDefaults::shared().setString(importPanelFolderKey, dialog.directory().absolutePath());
+    });
+}
+
+} // namespace
+
 QFileDialog *OpenPanelCoordinator::makePanel(OpenPanelKind kind, QWidget *parent)
 {
     auto *dialog = new FolderChoosingDialog(parent);
@@ -246,6 +274,8 @@ QFileDialog *OpenPanelCoordinator::makePanel(OpenPanelKind kind, QWidget *parent
         break;
     }
     keepFileDialogState(*dialog);
+    if (kind == OpenPanelKind::mediaImport)
+        startImportPanelWhereImportsComeFrom(*dialog);
     // The desktop's own application entries are where a user looks first, whatever folder another
     // panel was left in.
     if (kind == OpenPanelKind::helperApplications && QFileInfo(QStringLiteral("/usr/share/applications")).isDir())

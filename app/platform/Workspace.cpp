@@ -87,20 +87,27 @@ void setOpener(std::function<bool(const QUrl &)> opener)
     installedOpener() = std::move(opener);
 }
 
-void revealFiles(const QList<QUrl> &fileURLs)
+void revealFiles(const QList<QUrl> &fileURLs, RevealDone done)
 {
     QStringList uris;
     for (const QUrl &url : fileURLs)
         uris.append(url.toString(QUrl::FullyEncoded));
-    auto fallBack = [fileURLs](bool shown) {
-        if (shown)
-            return;
-        std::set<QString> opened;
-        for (const QUrl &url : fileURLs) {
-            const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
-            if (opened.insert(folder).second)
-                openURL(QUrl::fromLocalFile(folder));
+    auto fallBack = [fileURLs, done = std::move(done)](bool shown) {
+        bool foldersOpened = true;
+        if (!shown) {
+            std::set<QString> folders;
+            for (const QUrl &url : fileURLs) {
+                const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
+                if (folders.insert(folder).second && !openURL(QUrl::fromLocalFile(folder)))
+                    foldersOpened = false;
+            }
         }
+        if (!done)
+            return;
+        if (shown || foldersOpened)
+            done(std::nullopt);
+        else
+            done(QStringLiteral("no file manager answered, and no application opens folders"));
     };
     if (const FileManagerCall &call = installedFileManagerCall())
         call(uris, std::move(fallBack));

@@ -21,8 +21,11 @@ bool openURL(const QUrl &url);
 void setOpener(std::function<bool(const QUrl &)> opener);
 
 // Shows the files selected in the file manager through the session bus's FileManager1 service;
-// when no file manager answers, the folders that hold them are opened instead. Returns at once.
-void revealFiles(const QList<QUrl> &fileURLs);
+// when no file manager answers, the folders that hold them are opened instead. Returns at once;
+// done, when given, is called once on the main thread when that is settled: with none when the
+// files or their folders were shown, else with why they were not.
+using RevealDone = std::function<void(std::optional<QString> failure)>;
+void revealFiles(const QList<QUrl> &fileURLs, RevealDone done = {});
 // The bus call: asks for the URIs to be shown and reports through done whether the file manager
 // took them. None restores the session bus's.
 using FileManagerCall = std::function<void(const QStringList &uris, std::function<void(bool shown)> done)>;

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace pondlark {
 
 namespace {
@@ -153,6 +155,23 @@ QWidget &WindowManager::showSettingsWindow()
         view->setWindowTitle(QStringLiteral("Settings"));
         view->setAttribute(Qt::WA_DeleteOnClose, false);
         settingsWindow_ = view;
+    }
+    // Over the window it was asked from, each time it opens: a new window the window system
+    // places itself lands in a corner of the screen, away from where the user works.
+    QWidget *over = QApplication::activeWindow();
+    if (!over || over == settingsWindow_) {
+        const QList<MainWindow *> open = windows();
+        over = open.isEmpty() ? nullptr : open.back();
+    }
+    if (over && !settingsWindow_->isVisible()) {
+        QRect frame(QPoint(), settingsWindow_->size());
+        frame.moveCenter(over->frameGeometry().center());
+        if (const QScreen *screen = over->screen()) {
+            const QRect room = screen->availableGeometry();
+            frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width())));
+            frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height())));
+        }
+        settingsWindow_->move(frame.topLeft());
     }
     settingsWindow_->show();
     settingsWindow_->raise();

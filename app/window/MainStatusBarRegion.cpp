@@ -135,6 +135,9 @@ StatusBarContent statusBarContent(const StatusBarInputs &inputs)
         content.statusLine = *build;
     else if (inputs.availabilityText)
         content.statusLine = *inputs.availabilityText;
+    // Shown while its query is in the search field, so that a search that cannot rank says so.
+    else if (inputs.semanticSearchStatus)
+        content.statusLine = *inputs.semanticSearchStatus;
     else
         content.statusLine = inputs.statusText;
 
@@ -251,6 +254,7 @@ StatusBarInputs MainStatusBarRegion::currentInputs()
     if (builds_)
         inputs.builds = builds_();
     inputs.availabilityText = browser_.scans().availabilityProgressText();
+    inputs.semanticSearchStatus = browser_.semanticRanks().semanticSearchStatus();
     if (const std::optional<Uuid> &selected = browser_.selection().selectedItemID()) {
         const auto &provenance = browser_.semanticRanks().semanticRankProvenanceByItemID();
         if (const auto found = provenance.find(*selected); found != provenance.end())

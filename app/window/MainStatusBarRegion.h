@@ -36,6 +36,8 @@ struct StatusBarInputs {
     std::optional<double> progressFraction;
     DocumentBuildProgress builds;
     std::optional<QString> availabilityText;
+    // What the search by meaning of the current query found, or why it could not run.
+    std::optional<QString> semanticSearchStatus;
     std::optional<SemanticQueryRanker::ResultProvenance> selectedItemMatch;
     // The available release's display name.
     std::optional<QString> availableUpdateName;

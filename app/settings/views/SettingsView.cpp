@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -312,6 +313,15 @@ QWidget *helperApplicationRow(const HelperApplication &app)
 }
 
 } // namespace
+
+void SettingsView::keyPressEvent(QKeyEvent *event)
+{
+    if (isWindow() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QTabWidget::keyPressEvent(event);
+}
 
 SettingsView::SettingsView(UserDefaults &defaults, OpenPanelCoordinator *panels, QWidget *parent)
     : QTabWidget(parent), defaults_(defaults), panels_(panels ? *panels : OpenPanelCoordinator::shared())

@@ -34,6 +34,10 @@ public:
     // The path of the selected helper application; none while no row is selected.
     const std::optional<QString> &selectedHelperApplicationPath() const { return selectedAppPath_; }
 
+protected:
+    // Escape closes the settings window, as it does a dialog.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void addSearchPage();
     void addProcessingPage();

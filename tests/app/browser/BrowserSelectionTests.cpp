@@ -156,6 +156,39 @@ TEST_F(BrowserSelectionTest, PruningShrinksTheSetAndMovesAHiddenAnchorToThePrima
     EXPECT_EQ(model->selection().selectedItemID(), id(1));
 }
 
+// The single-item view shows the previewed item first, so a filter that hides it must move it.
+TEST_F(BrowserSelectionTest, TheMediaViewFollowsTheDisplayedItemsThroughAFilter)
+{
+    model->filters().setVisibilityMode(CatalogVisibilityMode::visible);
+    const auto shownItem = [&]() -> std::optional<Uuid> {
+        const std::optional<BrowserItem> item = model->selection().mediaViewItem(model->displayed().displayedSnapshot().items);
+        return item ? std::optional<Uuid>(item->id) : std::nullopt;
+    };
+    model->enterMediaView(id(2));
+    ASSERT_EQ(shownItem(), id(2));
+
+    // Hidden while others stay: the first displayed item, in both the selection and the view.
+    model->filters().setHiddenItemIDs({id(0), id(2)});
+    model->selection().updateSelectionForFilters();
+    EXPECT_EQ(model->selection().selectedItemID(), id(1));
+    EXPECT_EQ(model->selection().previewItemID(), id(1));
+    EXPECT_EQ(shownItem(), id(1));
+
+    // Nothing displayed: nothing shown; the next filter that shows the item brings it back.
+    model->filters().setSearchQuery(QStringLiteral("nothing matches"));
+    model->selection().updateSelectionForFilters();
+    EXPECT_FALSE(shownItem());
+    model->filters().setSearchQuery({});
+    model->selection().updateSelectionForFilters();
+    EXPECT_EQ(shownItem(), id(1));
+
+    // A previewed item the filter keeps stays.
+    model->filters().setHiddenItemIDs({id(4)});
+    model->selection().updateSelectionForFilters();
+    EXPECT_EQ(shownItem(), id(1));
+    EXPECT_EQ(model->viewMode(), BrowserViewMode::media);
+}
+
 TEST_F(BrowserSelectionTest, RemovalCandidates)
 {
     struct Case {

@@ -776,6 +776,37 @@ TEST_F(SemanticRankTest, RefusalsSayWhyOnlyForAnExplicitSearch)
     EXPECT_FALSE(model->semanticRanks().hasSemanticSearchTask());
 }
 
+// The window's own encoder source, over a build without model files.
+TEST_F(SemanticRankTest, WithoutAModelMeaningModeMatchesKeywordsAndSaysWhy)
+{
+    const auto shown = [&] { return model->displayed().displayedSnapshot().itemIDs; };
+    search(QStringLiteral("sem: red sunset"));
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(),
+              QStringLiteral("Semantic search needs the bundled model; this build does not include it"));
+    EXPECT_EQ(shown().size(), 3u) << "an explicit search filters nothing by its words";
+
+    defaults.setString(QStringLiteral("searchMode"), QStringLiteral("semantic"));
+    defaults.setBool(QStringLiteral("searchByMeaningByDefault"), true);
+    search(QStringLiteral("red"));
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(),
+              QStringLiteral("Semantic search needs the bundled model; this build does not include it — showing "
+                             "keyword matches"));
+    EXPECT_EQ(shown(), std::vector<Uuid>{items[0].id});
+    EXPECT_FALSE(model->semanticRanks().hasSemanticSearchTask());
+
+    // A model that is there but does not load falls back the same way.
+    model->semanticRanks().setSemanticTextEncoderSource(std::make_shared<TestEncoderSource>(false));
+    session.setSavedCatalogURL(packageURL);
+    search(QStringLiteral("blue"));
+    ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(),
+              QStringLiteral("Semantic search is unavailable — showing keyword matches"));
+    EXPECT_EQ(shown(), std::vector<Uuid>{items[2].id});
+    search(QStringLiteral("sem:blue"));
+    ASSERT_TRUE(waitUntil([&] { return searchIdle(); }));
+    EXPECT_EQ(model->semanticRanks().semanticSearchStatus(), QStringLiteral("Semantic search is unavailable"));
+}
+
 TEST_F(SemanticRankTest, RanksAndStatusTextsWithATestEncoder)
 {
     useEncoder();

@@ -144,13 +144,40 @@ TEST_F(OriginalFiles, RevealOfAMixedSelectionShowsWhatExistsAndRecordsTheRest)
     EXPECT_EQ(window.statusText(), QStringLiteral("Revealed IMG_3.jpg in File Manager"));
 }
 
-TEST_F(OriginalFiles, WithoutAFileManagerTheFoldersAreOpened)
+TEST_F(OriginalFiles, WithoutAFileManagerTheFoldersAreOpenedAndAFolderThatDoesNotOpenIsReported)
 {
     placeOriginals({0, 1});
     fileManagerAnswers = false;
     OriginalFileCommands::revealItems(window.edit().context(), ids({0, 1}), window.items(),
                                       OriginalFileCommands::existingOriginalURL);
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(directory.path())}) << "each folder once";
+    EXPECT_EQ(window.statusText(), QStringLiteral("Revealed 2 originals in File Manager"));
+
+    refused = {QUrl::fromLocalFile(directory.path())};
+    const QString reason = QStringLiteral(": no file manager answered, and no application opens folders");
+    OriginalFileCommands::revealItems(window.edit().context(), ids({0}), window.items(),
+                                      OriginalFileCommands::existingOriginalURL);
+    EXPECT_EQ(window.statusText(), QStringLiteral("Could not reveal IMG_0.jpg in File Manager") + reason);
+    OriginalFileCommands::revealItems(window.edit().context(), ids({0, 1}), window.items(),
+                                      OriginalFileCommands::existingOriginalURL);
+    EXPECT_EQ(window.statusText(), QStringLiteral("Could not reveal 2 originals in File Manager") + reason);
+    selectOne(0);
+    window.edit().revealInFinder();
+    EXPECT_EQ(window.statusText(), QStringLiteral("Could not show IMG_0.jpg in File Manager") + reason);
+}
+
+TEST_F(OriginalFiles, RevealReportsWhenTheFileManagerHasAnswered)
+{
+    placeOriginals({0});
+    std::function<void(bool)> answer;
+    Workspace::setFileManagerCall([&](const QStringList &, std::function<void(bool)> done) { answer = std::move(done); });
+    window.setStatus(QStringLiteral("before"));
+    OriginalFileCommands::revealItems(window.edit().context(), ids({0}), window.items(),
+                                      OriginalFileCommands::existingOriginalURL);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(window.statusText(), QStringLiteral("before")) << "no success before the file manager took the file";
+    answer(true);
+    EXPECT_EQ(window.statusText(), QStringLiteral("Revealed IMG_0.jpg in File Manager"));
 }
 
 TEST_F(OriginalFiles, TheMissingOriginalTextsNameWhatIsGone)

@@ -311,6 +311,9 @@ TEST_F(Conversion, CopiesCarryOnlyTheChosenMetadata)
     const QString source = writeImage(folder.path() / "tagged.jpg", solid(64, 32, Qt::yellow));
     fixtures::tagWithExiv2(source, {{"Exif.Photo.DateTimeOriginal", "2020:01:02 03:04:05"},
                                     {"Exif.GPSInfo.GPSLatitude", "52/1 30/1 0/1"},
+                                    {"Exif.Image.Make", "Example Camera Co"},
+                                    {"Exif.Image.Model", "EX-1"},
+                                    {"Exif.Photo.ExposureTime", "1/250"},
                                     {"Exif.Image.Artist", "Ann Example"},
                                     {"Iptc.Application2.Keywords", "Harbour"},
                                     {"Iptc.Application2.Keywords", "Boats"}});
@@ -324,6 +327,8 @@ TEST_F(Conversion, CopiesCarryOnlyTheChosenMetadata)
     auto kept = read(out("kept.jpg"));
     EXPECT_EQ(kept->exifData().findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal")), kept->exifData().end());
     EXPECT_EQ(kept->exifData().findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude")), kept->exifData().end());
+    for (const char *camera : {"Exif.Image.Make", "Exif.Image.Model", "Exif.Photo.ExposureTime"})
+        EXPECT_EQ(kept->exifData().findKey(Exiv2::ExifKey(camera)), kept->exifData().end()) << camera;
     EXPECT_EQ(kept->exifData()["Exif.Image.Artist"].toString(), "Ann Example");
     EXPECT_EQ(kept->iptcData().count(), 3u); // two keywords and the character set
 

@@ -9,8 +9,11 @@
 #include "support/TemporaryDirectory.h"
 #include "support/WaitUntil.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,30 @@ struct RecordingAlerts : AlertPresenter {
         return nullptr;
     }
 };
+
+// On this platform the sheet is a window with a title bar: its close button and the window
+// manager's close request end it as Done does, and Escape does nothing.
+TEST(MediaExportResultSheet, ClosingTheSheetsWindowIsDone)
+{
+    MediaExportResult finished;
+    finished.destination = QStringLiteral("/out");
+    int doneCalls = 0;
+    MediaExportResultSheet sheet(finished, [&] { ++doneCalls; }, nullptr);
+    sheet.show();
+    ASSERT_TRUE(sheet.windowHandle());
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_EQ(doneCalls, 0);
+    EXPECT_TRUE(sheet.isVisible());
+
+    // What the window system sends for the title bar's button.
+    QCloseEvent request;
+    QCoreApplication::sendEvent(sheet.windowHandle(), &request);
+    EXPECT_EQ(doneCalls, 1);
+    EXPECT_FALSE(sheet.isVisible());
+    sheet.show();
+    EXPECT_TRUE(sheet.close());
+    EXPECT_EQ(doneCalls, 1) << "done runs once";
+}
 
 TEST(MediaExportPresenter, OneWindowCloseAndQuitRules)
 {

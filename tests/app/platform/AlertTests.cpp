@@ -6,10 +6,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace pondlark {
 namespace {
+
+QMessageBox *shownMessageBox()
+{
+    QMessageBox *box = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *each = qobject_cast<QMessageBox *>(widget); each && each->isVisible())
+            box = each;
+    return box;
+}
 
 TEST(Alert, MessageAndInformativeTextsArePlainText)
 {
@@ -44,10 +54,7 @@ TEST(Alert, APromptAnswersWithTheFieldsText)
     content.textField = AlertTextField{QStringLiteral("Italy"), QStringLiteral("Catalog Set"), 280};
     std::vector<std::pair<int, QString>> answers;
     Alert::prompt(content, nullptr, [&](int response, const QString &text) { answers.emplace_back(response, text); });
-    QMessageBox *box = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *each = qobject_cast<QMessageBox *>(widget); each && each->isVisible())
-            box = each;
+    QMessageBox *box = shownMessageBox();
     ASSERT_TRUE(box);
     auto *field = box->findChild<QLineEdit *>();
     ASSERT_TRUE(field);
@@ -58,6 +65,30 @@ TEST(Alert, APromptAnswersWithTheFieldsText)
     box->buttons().front()->click();
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0], std::make_pair(alertFirstButtonReturn, QStringLiteral("Roma")));
+}
+
+// A new name is typed at once: the field has the keyboard when the prompt comes up, so Return
+// answers with what was typed, not with an empty field.
+TEST(Alert, APromptTakesTheKeyboardInItsField)
+{
+    for (QWidget *other : QApplication::topLevelWidgets())
+        other->hide();
+    AlertContent content;
+    content.messageText = QStringLiteral("New Catalog Set");
+    content.buttonTitles = {QStringLiteral("Create"), QStringLiteral("Cancel")};
+    content.textField = AlertTextField{{}, QStringLiteral("Catalog Set"), 280};
+    std::vector<std::pair<int, QString>> answers;
+    Alert::prompt(content, nullptr, [&](int response, const QString &text) { answers.emplace_back(response, text); });
+    QMessageBox *box = shownMessageBox();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    auto *field = box->findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Trips"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], std::make_pair(alertFirstButtonReturn, QStringLiteral("Trips")));
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -384,6 +385,26 @@ TEST_F(SettingsWithMenuTest, TheSpaceBarCycleFollowsTheViewMenuBothWays)
     EXPECT_FALSE(view.findChild<QCheckBox *>("thumbnails")->isEnabled());
     settle();
     EXPECT_FALSE(cycleItem("Grid")->isEnabled());
+}
+
+TEST_F(SettingsWithMenuTest, SettingsOpensOverTheActiveWindowAndEscapeClosesIt)
+{
+    window.setGeometry(100, 50, 500, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget &view = windows.showSettingsWindow();
+    EXPECT_LE((view.frameGeometry().center() - window.frameGeometry().center()).manhattanLength(), 4);
+
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_FALSE(view.isVisible());
+    // Moved away meanwhile, the window it is asked from is where it opens again.
+    window.move(150, 120);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    windows.showSettingsWindow();
+    EXPECT_LE((view.frameGeometry().center() - window.frameGeometry().center()).manhattanLength(), 4);
+    view.close();
 }
 
 TEST_F(SettingsWithMenuTest, TheSettingsCommandShowsTheOneWindow)

@@ -1,8 +1,10 @@
 // One open panel at a time: its log lines under a fake presenter and clock, the completion only for
 // a choice, and a panel that disappears with its window does not leave later panels refused.
 #include "platform/OpenPanel.h"
+#include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QPointer>
@@ -183,6 +185,50 @@ TEST(OpenPanelCoordinator, TheCatalogPanelTakesAPackageAsOneItem)
     EXPECT_EQ(import->selectedFiles(), QStringList{QDir(folder.path()).filePath("Shoot")});
     EXPECT_EQ(openPanelKindFromRawValue("media-import"), OpenPanelKind::mediaImport);
     EXPECT_EQ(openPanelKindFromRawValue("mediaImport"), std::nullopt);
+}
+
+// Where a user keeps pictures, then the folder of the last import; the folder the program was
+// started in never counts.
+TEST(OpenPanelCoordinator, TheImportPanelStartsInThePicturesFolderThenWhereTheLastImportWas)
+{
+    QTemporaryDir home;
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    QDir(home.path()).mkpath("config");
+    QDir(home.path()).mkpath("Pics");
+    QDir(home.path()).mkpath("Shoot");
+    QFile dirs(home.filePath("config/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(home.filePath("Pics")) + "\"\n");
+    dirs.close();
+    UserDefaults::shared().remove(QStringLiteral("mediaImportPanelFolder"));
+    const auto startFolder = [] {
+        std::unique_ptr<QFileDialog> panel(OpenPanelCoordinator::makePanel(OpenPanelKind::mediaImport));
+        return panel->directory().absolutePath();
+    };
+    ASSERT_NE(QDir::currentPath(), home.filePath("Pics"));
+    EXPECT_EQ(startFolder(), home.filePath("Pics"));
+
+    {
+        std::unique_ptr<QFileDialog> panel(OpenPanelCoordinator::makePanel(OpenPanelKind::mediaImport));
+        panel->setDirectory(home.filePath("Shoot"));
+        static_cast<QDialog *>(panel.get())->done(QDialog::Accepted);
+    }
+    EXPECT_EQ(startFolder(), home.filePath("Shoot"));
+    {
+        std::unique_ptr<QFileDialog> panel(OpenPanelCoordinator::makePanel(OpenPanelKind::mediaImport));
+        panel->setDirectory(home.path());
+        static_cast<QDialog *>(panel.get())->done(QDialog::Rejected);
+    }
+    EXPECT_EQ(startFolder(), home.filePath("Shoot")) << "a cancelled panel is not where an import came from";
+    QDir(home.filePath("Shoot")).removeRecursively();
+    EXPECT_EQ(startFolder(), home.filePath("Pics")) << "a folder that is gone is passed over";
+
+    UserDefaults::shared().remove(QStringLiteral("mediaImportPanelFolder"));
+    if (configHome.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", configHome);
 }
 
 } // namespace

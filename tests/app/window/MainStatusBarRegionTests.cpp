@@ -223,6 +223,28 @@ TEST_F(StatusBarFixture, TheStatusLineIsWholeWhereItFitsAndCutAtItsEndWhereNot)
     }
 }
 
+TEST_F(StatusBarFixture, ASearchByMeaningThatCannotRankSaysSoUntilItsQueryGoes)
+{
+    window.setItems({regionItem("red sunset.jpg"), regionItem("b.jpg")});
+    window.status().setStatusText(QStringLiteral("Saved"));
+    window.browser().filters().setSearchQuery(QStringLiteral("sem: red sunset"));
+    window.browser().semanticRanks().runSemanticSearch();
+    settle();
+    EXPECT_EQ(bar->content().statusLine,
+              QStringLiteral("Semantic search needs the bundled model; this build does not include it"));
+
+    // Work in progress still comes first.
+    window.status().setWorkProgressText(QStringLiteral("Importing 1 of 4"));
+    settle();
+    EXPECT_EQ(bar->content().statusLine, QStringLiteral("Importing 1 of 4"));
+    window.status().setWorkProgressText(std::nullopt);
+
+    window.browser().filters().setSearchQuery(QString());
+    window.browser().semanticRanks().runSemanticSearch();
+    settle();
+    EXPECT_EQ(bar->content().statusLine, QStringLiteral("Saved"));
+}
+
 TEST_F(StatusBarFixture, APreviewBuildReportsWhileTheWindowIsIdle)
 {
     builds.previewBuildProgressText = QStringLiteral("Building previews 2 of 5");
