@@ -14,6 +14,7 @@
 #include "editing/CatalogEditSmartSets.h"
 #include "editing/CatalogFolderCommands.h"
 #include "editing/EditContext.h"
+#include "metadata/views/MetadataPanel.h"
 #include "platform/UserDefaults.h"
 #include "settings/views/UpdateCheckCoordinator.h"
 #include "shell/MainWindow.h"

@@ -515,7 +515,7 @@ TEST_F(KilledFolderMove, DISABLED_MoveKilled)
     const QString original = QString::fromUtf8(read(parent + QStringLiteral("/original")));
     BrowserItem item = testing::itemAt(original);
     window.session().setItems({item});
-    Files::moveFilesToFolder(window.edit(), {item.id}, parent + QStringLiteral("/photos/dest"));
+    Files::moveFilesToFolder(window.edit().context(), {item.id}, parent + QStringLiteral("/photos/dest"));
 }
 
 // Killed with its copy staged, the move leaves a hidden part file; killed at the source's unlink,
@@ -550,7 +550,7 @@ TEST_F(FolderFiles, AMoveToAnotherFileSystemKilledPartWayIsFinishedByTheNextMove
 
         BrowserItem item = testing::itemAt(original);
         window.session().setItems({item});
-        ASSERT_TRUE(Files::moveFilesToFolder(window.edit(), {item.id}, at("dest")));
+        ASSERT_TRUE(Files::moveFilesToFolder(window.edit().context(), {item.id}, at("dest")));
         EXPECT_EQ(destination(), finished);
         EXPECT_EQ(read(at("dest/IMG_1.jpg")), bytes);
         EXPECT_FALSE(QFileInfo::exists(original));
@@ -569,7 +569,7 @@ TEST_F(FolderFiles, AMoveToAnotherFileSystemKilledPartWayIsFinishedByTheNextMove
         }
         BrowserItem item = testing::itemAt(original);
         window.session().setItems({item});
-        ASSERT_TRUE(Files::moveFilesToFolder(window.edit(), {item.id}, at("dest")));
+        ASSERT_TRUE(Files::moveFilesToFolder(window.edit().context(), {item.id}, at("dest")));
         EXPECT_EQ(destination(), (QStringList{QStringLiteral("IMG_1 2.jpg"), QStringLiteral("IMG_1.jpg")}));
         EXPECT_EQ(read(at("dest/IMG_1 2.jpg")), bytes);
     }
