@@ -1,6 +1,8 @@
 // Times an edit's pass over many files as the window lives it: the command's own call, then the
-// event loop until the pass has ended, with a zero timer ticking between the main thread's turns.
-// The longest gap between two turns is the longest stall a user sees; the whole is the wall time.
+// event loop until the pass has ended, with a precise 2 ms timer ticking between the main
+// thread's turns (a zero timer would spin the thread and take a core from the pass). The longest
+// gap between two ticks is the longest stall a user sees, within those 2 ms; the whole is the
+// wall time.
 #pragma once
 
 #include "editing/EditContext.h"
@@ -33,7 +35,8 @@ template <class Command> FilePassTimes timeFilePass(EditContext &edit, const Com
         lastTurn = clock.nsecsElapsed();
         QEventLoop loop;
         QTimer ticker;
-        ticker.setInterval(0);
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(2);
         QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
             const qint64 now = clock.nsecsElapsed();
             times.longestStallMs = std::max(times.longestStallMs, double(now - lastTurn) / 1e6);
