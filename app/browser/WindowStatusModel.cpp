@@ -1,6 +1,8 @@
 // The window's status text and work state.
 #include "browser/WindowStatusModel.h"
 
+#include <utility>
+
 namespace pondlark {
 
 void WindowStatusModel::setStatusText(QString text)
@@ -12,8 +14,10 @@ void WindowStatusModel::setStatusText(QString text)
 void WindowStatusModel::setIsWorking(bool working)
 {
     isWorking_ = working;
-    if (!working)
+    if (!working) {
         workActivityName_.reset();
+        workStop_ = nullptr;
+    }
     Q_EMIT changed();
 }
 
@@ -33,6 +37,21 @@ void WindowStatusModel::setProgressFraction(std::optional<double> fraction)
 {
     progressFraction_ = fraction;
     Q_EMIT changed();
+}
+
+void WindowStatusModel::setWorkStop(std::function<void()> stop)
+{
+    workStop_ = std::move(stop);
+    Q_EMIT changed();
+}
+
+void WindowStatusModel::stopWork()
+{
+    // Asked once: the work says by itself when it has ended.
+    if (std::function<void()> stop = std::exchange(workStop_, nullptr)) {
+        Q_EMIT changed();
+        stop();
+    }
 }
 
 } // namespace pondlark

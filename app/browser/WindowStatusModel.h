@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace pondlark {
@@ -18,7 +19,7 @@ public:
     const QString &statusText() const { return statusText_; }
     void setStatusText(QString text);
     bool isWorking() const { return isWorking_; }
-    // Stopping also forgets the name of the activity.
+    // Stopping also forgets the name of the activity and its stop.
     void setIsWorking(bool working);
     const std::optional<QString> &workActivityName() const { return workActivityName_; }
     void setWorkActivityName(std::optional<QString> name);
@@ -26,6 +27,10 @@ public:
     void setWorkProgressText(std::optional<QString> text);
     const std::optional<double> &progressFraction() const { return progressFraction_; }
     void setProgressFraction(std::optional<double> fraction);
+    // What the window's Stop runs while the work can be stopped midway; none for work that cannot.
+    bool canStopWork() const { return static_cast<bool>(workStop_); }
+    void setWorkStop(std::function<void()> stop);
+    void stopWork();
 
 Q_SIGNALS:
     void changed();
@@ -36,6 +41,7 @@ private:
     std::optional<QString> workActivityName_;
     std::optional<QString> workProgressText_;
     std::optional<double> progressFraction_;
+    std::function<void()> workStop_;
 };
 
 } // namespace pondlark

@@ -46,7 +46,7 @@ std::optional<BusyCloseActivity> BusyCloseWorkSnapshot::activityDescription() co
         return BusyCloseActivity{QStringLiteral("original file scanning"),
                                  firstOf(originalFileScanProgressText, statusText), true, false};
     if (isWorking && workActivityName)
-        return BusyCloseActivity{*workActivityName, firstOf(workProgressText, statusText), false, true};
+        return BusyCloseActivity{*workActivityName, firstOf(workProgressText, statusText), workCanStop, true};
     return std::nullopt;
 }
 

@@ -36,6 +36,8 @@ struct BusyCloseWorkSnapshot {
     bool isWorking = false;
     std::optional<QString> workActivityName;
     std::optional<QString> workProgressText;
+    // The window's work takes a Stop (its status holds one).
+    bool workCanStop = false;
     QString statusText;
 
     // The first running work, in a fixed order of precedence; none when nothing runs.

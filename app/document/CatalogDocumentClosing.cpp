@@ -157,6 +157,7 @@ BusyCloseWorkSnapshot CatalogDocumentClosing::busyCloseWorkSnapshot() const
     snapshot.isWorking = status_.isWorking();
     snapshot.workActivityName = status_.workActivityName();
     snapshot.workProgressText = status_.workProgressText();
+    snapshot.workCanStop = status_.canStopWork();
     snapshot.statusText = status_.statusText();
     return snapshot;
 }
@@ -362,6 +363,8 @@ void CatalogDocumentClosing::stopProcessing()
         browser_.scans().stopAvailabilityRefresh();
     if (owner_.opening().openingCatalog())
         owner_.opening().stopOpening();
+    // A pass of the window's edits over many files ends after the file at hand.
+    status_.stopWork();
 }
 
 void CatalogDocumentClosing::confirmUnsavedChangesBeforeClose(QWidget *window, bool skipsUnsavedPrompt,

@@ -9,14 +9,12 @@ namespace pondlark {
 
 void CatalogEditSidecars::readSidecars()
 {
-    if (session())
-        SidecarCommands::readSidecars(browser(), *session(), status());
+    SidecarCommands::readSidecars(context());
 }
 
 void CatalogEditSidecars::writeSidecars()
 {
-    if (session())
-        SidecarCommands::writeSidecars(browser(), *session(), status());
+    SidecarCommands::writeSidecars(context());
 }
 
 void CatalogEditSidecars::showMetadataConflicts()

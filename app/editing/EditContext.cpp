@@ -43,7 +43,16 @@ EditContext::EditContext(CatalogBrowserModel &browser, WindowStatusModel &status
 {
 }
 
-EditContext::~EditContext() = default;
+EditContext::~EditContext()
+{
+    if (filePassStop_)
+        filePassStop_->request_stop();
+}
+
+void EditContext::setFilePassStop(std::shared_ptr<std::stop_source> stop)
+{
+    filePassStop_ = std::move(stop);
+}
 
 std::int64_t EditContext::applySelectionEdit(const std::function<void(BrowserItem &)> &change,
                                              const QString &actionName, bool marksChanged)

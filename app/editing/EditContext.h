@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 namespace pondlark {
@@ -116,9 +117,16 @@ public:
                              bool registersRedo);
     void removeItemIDsAgain(const std::vector<Uuid> &ids, const QString &actionName);
 
+    // The stop of the pass over many files that runs (EditFilePass), none between passes; the
+    // context asks it to stop when it goes, so that a closed window's pass writes no more files.
+    const std::shared_ptr<std::stop_source> &filePassStop() const { return filePassStop_; }
+    void setFilePassStop(std::shared_ptr<std::stop_source> stop);
+
 Q_SIGNALS:
     // Before a change of the state the window's commands read.
     void objectWillChange();
+    // A pass over many files has ended and its finish has run.
+    void filePassEnded();
 
 private:
     void registerRestore(std::shared_ptr<const ItemEditSnapshots> snapshots, const QString &actionName);
@@ -128,6 +136,7 @@ private:
     WindowStatusModel &status_;
     CatalogUndoCoordinator &undo_;
     std::shared_ptr<CatalogDocumentSession> session_;
+    std::shared_ptr<std::stop_source> filePassStop_;
     CopiedFileImport importCopiedFileURLs_ = [](const QList<QUrl> &, ImportCompletion) {};
     std::function<void(const CatalogDiskChange &)> recordDiskChange_ = [](const CatalogDiskChange &) {};
 };

@@ -6,6 +6,7 @@
 #include "catalog/CatalogDiskChangeRows.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogEditRemoval.h"
+#include "editing/EditFilePass.h"
 #include "editing/LocalItemWrites.h"
 #include "editing/RemovedCatalogItem.h"
 #include "items/FolderPaths.h"
@@ -170,14 +171,18 @@ std::optional<DeleteQuestion> deleteQuestion(int mode, const std::vector<Browser
     return question;
 }
 
-TrashedOriginals trashOriginalsOfItems(const std::vector<BrowserItem> &items)
+TrashedOriginals trashOriginalsOfItems(const std::vector<BrowserItem> &items, EditFilePass::Steps *steps)
 {
     std::vector<OriginalFilesTrash::Target> targets;
     for (const BrowserItem &item : items) {
         if (hasAvailableOriginal(item))
             targets.push_back({item.id, standardizedPath(*item.fileURL)});
     }
-    OriginalFilesTrash::Moved moved = OriginalFilesTrash::moveToTrash(targets);
+    OriginalFilesTrash::Moved moved =
+        steps ? OriginalFilesTrash::moveToTrash(
+                    targets, [steps] { return steps->stopRequested(); },
+                    [steps](std::size_t count) { steps->done(count); })
+              : OriginalFilesTrash::moveToTrash(targets);
     TrashedOriginals result;
     for (const OriginalFilesTrash::Failure &failure : moved.failures) {
         for (const BrowserItem &item : items) {
@@ -291,34 +296,33 @@ void deleteSelectedItems(EditContext &edit, const QList<Uuid> &itemIDs, int mode
                 });
 }
 
-void deleteCatalogItems(EditContext &edit, std::vector<std::size_t> indexes, bool movesOriginals)
-{
-    std::sort(indexes.begin(), indexes.end());
-    if (!edit.session() || indexes.empty()) {
-        edit.status().setStatusText(QStringLiteral("Select items before deleting"));
-        return;
-    }
-    CatalogDocumentSession &session = *edit.session();
-    std::vector<BrowserItem> items;
-    items.reserve(indexes.size());
-    for (const std::size_t index : indexes)
-        items.push_back(session.items()[index]);
+namespace {
 
-    TrashedOriginals trashed;
-    if (movesOriginals)
-        trashed = trashOriginalsOfItems(items);
-    std::unordered_set<Uuid> failedIDs;
+// The catalog's end of a delete, on the main thread once the originals went: one removal of the
+// items still there, but for those whose originals could not go, and with the originals one undo
+// step that puts back both. A delete stopped midway removes only the items whose originals went.
+void removeDeletedItems(EditContext &edit, const std::vector<Uuid> &itemIDs, bool movesOriginals,
+                        const TrashedOriginals &trashed, const std::optional<std::pair<std::size_t, std::size_t>> &stoppedAt)
+{
+    CatalogDocumentSession &session = *edit.session();
+    std::unordered_set<Uuid> wanted;
+    if (stoppedAt)
+        wanted = trashed.movedItemIDs;
+    else
+        wanted.insert(itemIDs.begin(), itemIDs.end());
     for (const CatalogTrashFailure &failure : trashed.failures)
-        failedIDs.insert(failure.item.id);
-    std::vector<std::size_t> removable;
-    for (const std::size_t index : indexes) {
-        if (!failedIDs.contains(session.items()[index].id))
-            removable.push_back(index);
-    }
+        wanted.erase(failure.item.id);
+    const std::vector<std::size_t> removable = sessionPositionsOf(session, wanted);
+    const auto say = [&](const QString &text) {
+        edit.status().setStatusText(stoppedAt ? EditFilePass::stoppedText(stoppedAt->first, stoppedAt->second, text)
+                                              : text);
+    };
+    const auto failed = static_cast<std::int64_t>(trashed.failures.size());
     if (removable.empty()) {
         showTrashFailuresAlert(trashed.failures);
-        edit.status().setStatusText(QStringLiteral("Could not move selected original%1 to Trash")
-                                        .arg(plural(static_cast<std::int64_t>(indexes.size()))));
+        say(stoppedAt ? deleteStatusText(0, movesOriginals, 0, failed)
+                      : QStringLiteral("Could not move selected original%1 to Trash")
+                            .arg(plural(static_cast<std::int64_t>(itemIDs.size()))));
         return;
     }
     const QString actionName =
@@ -330,9 +334,49 @@ void deleteCatalogItems(EditContext &edit, std::vector<std::size_t> indexes, boo
         registerTrashDeleteUndo(edit, std::move(records), trashed.receipts, actionName);
         showTrashFailuresAlert(trashed.failures);
     }
-    edit.status().setStatusText(deleteStatusText(removed, movesOriginals,
-                                                 static_cast<std::int64_t>(trashed.receipts.size()),
-                                                 static_cast<std::int64_t>(trashed.failures.size())));
+    say(deleteStatusText(removed, movesOriginals, static_cast<std::int64_t>(trashed.receipts.size()), failed));
+}
+
+} // namespace
+
+void deleteCatalogItems(EditContext &edit, std::vector<std::size_t> indexes, bool movesOriginals)
+{
+    std::sort(indexes.begin(), indexes.end());
+    if (!edit.session() || indexes.empty()) {
+        edit.status().setStatusText(QStringLiteral("Select items before deleting"));
+        return;
+    }
+    CatalogDocumentSession &session = *edit.session();
+    std::vector<BrowserItem> items;
+    std::vector<Uuid> itemIDs;
+    items.reserve(indexes.size());
+    itemIDs.reserve(indexes.size());
+    std::size_t originals = 0;
+    for (const std::size_t index : indexes) {
+        items.push_back(session.items()[index]);
+        itemIDs.push_back(items.back().id);
+        originals += hasAvailableOriginal(items.back()) ? 1 : 0;
+    }
+    if (!movesOriginals) {
+        removeDeletedItems(edit, itemIDs, false, {}, std::nullopt);
+        return;
+    }
+    // The originals go on the pool; the items leave the catalog when the last has gone.
+    const EditFilePass::Texts texts{QStringLiteral("moving originals to Trash"),
+                                    QStringLiteral("Moving originals to Trash")};
+    EditFilePass::start(edit, texts, originals,
+                        [items = std::move(items), itemIDs = std::move(itemIDs),
+                         originals](EditFilePass::Steps &steps) mutable {
+                            auto trashed = std::make_shared<TrashedOriginals>(trashOriginalsOfItems(items, &steps));
+                            std::vector<BrowserItem>().swap(items);
+                            const std::size_t done = steps.doneCount();
+                            return [trashed, itemIDs = std::move(itemIDs), done, originals](EditContext &edit,
+                                                                                           bool stoppedMidway) {
+                                removeDeletedItems(edit, itemIDs, true, *trashed,
+                                                   stoppedMidway ? std::optional(std::pair(done, originals))
+                                                                 : std::nullopt);
+                            };
+                        });
 }
 
 void registerTrashDeleteUndo(EditContext &edit, std::vector<RemovedCatalogItem> records,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editing/EditContext.h"
+#include "editing/EditFilePass.h"
 #include "editing/RemovedCatalogItem.h"
 #include "items/BrowserItem.h"
 #include "originals/OriginalFilesTrash.h"
@@ -45,7 +46,8 @@ struct TrashedOriginals {
     std::vector<CatalogTrashFailure> failures;
     std::vector<OriginalFilesTrash::Receipt> receipts;
 };
-TrashedOriginals trashOriginalsOfItems(const std::vector<BrowserItem> &items);
+// On the pool with the pass's steps, which count the originals and may stop the moves midway.
+TrashedOriginals trashOriginalsOfItems(const std::vector<BrowserItem> &items, EditFilePass::Steps *steps = nullptr);
 
 // None for no failures.
 std::optional<AlertContent> trashFailuresAlertContent(const std::vector<CatalogTrashFailure> &failures);
@@ -56,6 +58,8 @@ QString deleteStatusText(std::int64_t removed, bool movesOriginals, std::int64_t
 // removeFromView.
 void deleteSelectedItems(EditContext &edit, const QList<Uuid> &itemIDs, int mode,
                          std::function<void(const QList<Uuid> &)> removeFromView);
+// With the originals, their moves run on the pool (EditFilePass) and the items leave the catalog
+// in one step once they are done.
 void deleteCatalogItems(EditContext &edit, std::vector<std::size_t> indexes, bool movesOriginals);
 void registerTrashDeleteUndo(EditContext &edit, std::vector<RemovedCatalogItem> records,
                              std::vector<OriginalFilesTrash::Receipt> receipts, const QString &actionName);

@@ -4,6 +4,8 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "editing/EditContext.h"
+#include "editing/EditFilePass.h"
 #include "editing/LocalItemWrites.h"
 #include "items/BrowserItem.h"
 #include "items/BrowserText.h"
@@ -17,6 +19,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace pondlark::SidecarCommands {
@@ -49,14 +53,42 @@ std::optional<double> modifiedAt(const std::optional<QString> &path)
 
 // What a run found for one target, applied to the items in one write once every file is done.
 struct Outcome {
-    std::size_t index = 0;
+    Uuid id;
     SidecarSyncEvent event = SidecarSyncEvent::readWithoutSidecar;
     SidecarSyncFacts facts;
     std::optional<XMPSidecar> read;
     QString originalPath;
 };
 
-std::vector<std::size_t> targets(CatalogBrowserModel &browser, const CatalogDocumentSession &session)
+// What of an item a pass reads and writes. An item whose fields moved while the files were worked
+// on was edited meanwhile: its outcome is dropped rather than laid over the newer edit.
+struct ItemStamp {
+    OptionalFileURL fileURL;
+    std::int64_t rating = 0;
+    std::optional<ColorLabel> colorLabel;
+    OptionalText labelText;
+    QStringList keywords;
+    QStringList hierarchicalKeywords;
+    SharedOptional<BrowserItemMetadata> metadata;
+    OptionalText sidecarPath;
+    MetadataSyncStatus metadataSyncStatus = MetadataSyncStatus::inSync;
+    OptionalDouble sidecarLastReadAt;
+    OptionalDouble sidecarLastWrittenAt;
+    OptionalDouble sidecarModifiedAt;
+    OptionalText metadataLoadError;
+
+    static ItemStamp of(const BrowserItem &item)
+    {
+        return {item.fileURL,      item.rating,          item.colorLabel,         item.labelText,
+                item.keywords,     item.hierarchicalKeywords, item.metadata,      item.sidecarPath,
+                item.metadataSyncStatus, item.sidecarLastReadAt, item.sidecarLastWrittenAt,
+                item.sidecarModifiedAt, item.metadataLoadError};
+    }
+    friend bool operator==(const ItemStamp &, const ItemStamp &) = default;
+};
+
+// What the worker of a pass is handed: the targets' items as the pass started, in session order.
+std::vector<BrowserItem> targets(CatalogBrowserModel &browser, const CatalogDocumentSession &session)
 {
     std::vector<std::size_t> indices = browser.selection().selectedItemStorageIndices();
     if (indices.empty()) {
@@ -65,24 +97,88 @@ std::vector<std::size_t> targets(CatalogBrowserModel &browser, const CatalogDocu
             indices[index] = index;
     }
     std::sort(indices.begin(), indices.end());
-    return indices;
+    std::vector<BrowserItem> items;
+    items.reserve(indices.size());
+    for (const std::size_t index : indices)
+        items.push_back(session.items()[index]);
+    return items;
 }
 
-void applyOutcomes(CatalogBrowserModel &browser, CatalogDocumentSession &session, const std::vector<Outcome> &outcomes)
+// The outcomes with the stamps of their items as the pass started; made on the worker, applied
+// on the main thread.
+struct PassResults {
+    std::vector<Outcome> outcomes;
+    std::vector<ItemStamp> stamps;
+    std::size_t total = 0;
+};
+
+void applyOutcomes(CatalogBrowserModel &browser, CatalogDocumentSession &session, const PassResults &results)
 {
-    const bool changesAny = std::any_of(outcomes.begin(), outcomes.end(), [](const Outcome &outcome) {
+    const bool changesAny = std::any_of(results.outcomes.begin(), results.outcomes.end(), [](const Outcome &outcome) {
         return outcome.event != SidecarSyncEvent::readWithoutSidecar;
     });
     if (!changesAny)
         return;
+    std::unordered_map<Uuid, std::size_t> positions;
+    positions.reserve(session.items().size());
+    for (std::size_t index = 0; index < session.items().size(); ++index)
+        positions.try_emplace(session.items()[index].id, index);
     changeItemsLocally(browser, session, [&](std::vector<BrowserItem> &items) {
-        for (const Outcome &outcome : outcomes) {
-            BrowserItem &item = items[outcome.index];
+        for (std::size_t at = 0; at < results.outcomes.size(); ++at) {
+            const Outcome &outcome = results.outcomes[at];
+            const auto found = positions.find(outcome.id);
+            if (found == positions.end())
+                continue;
+            BrowserItem &item = items[found->second];
+            if (!(ItemStamp::of(item) == results.stamps[at]))
+                continue;
             if (outcome.read)
                 applySidecar(*outcome.read, item, outcome.originalPath, outcome.facts.runTime);
             applySidecarSyncEvent(item, outcome.event, outcome.facts);
         }
     });
+}
+
+// The stamps of the items the outcomes were made for, in their order, and the item copies let go
+// on the worker.
+void stampOutcomes(PassResults &results, std::vector<BrowserItem> &items)
+{
+    results.total = items.size();
+    results.stamps.reserve(results.outcomes.size());
+    for (std::size_t at = 0; at < results.outcomes.size(); ++at)
+        results.stamps.push_back(ItemStamp::of(items[at]));
+    std::vector<BrowserItem>().swap(items);
+}
+
+// The end of a pass on the main thread: one write of the items, the catalog-changed call when
+// the pass changes the catalog, and its summary, saying so when the pass was stopped midway.
+void finishPass(EditContext &edit, const PassResults &results, bool changesCatalog, bool stoppedMidway,
+                const QString &summary)
+{
+    applyOutcomes(edit.browser(), *edit.session(), results);
+    if (changesCatalog)
+        edit.browser().noteCatalogChanged();
+    edit.status().setStatusText(stoppedMidway
+                                    ? EditFilePass::stoppedText(results.outcomes.size(), results.total, summary)
+                                    : summary);
+}
+
+// The start both passes share: refused for an empty catalog ("Open or import media before
+// <activity>"), else the pass's work over the targets' items on the pool.
+template <class Work> void startPass(EditContext &edit, const EditFilePass::Texts &texts, Work work)
+{
+    if (!edit.session())
+        return;
+    if (edit.session()->items().empty()) {
+        edit.status().setStatusText(QStringLiteral("Open or import media before ") + texts.activityName);
+        return;
+    }
+    std::vector<BrowserItem> items = targets(edit.browser(), *edit.session());
+    const std::size_t total = items.size();
+    EditFilePass::start(edit, texts, total,
+                        [items = std::move(items), work = std::move(work)](EditFilePass::Steps &steps) mutable {
+                            return work(std::move(items), steps);
+                        });
 }
 
 } // namespace
@@ -191,138 +287,142 @@ ConflictReport metadataConflictReport(const std::vector<BrowserItem> &items)
     return report;
 }
 
-void readSidecars(CatalogBrowserModel &browser, CatalogDocumentSession &session, WindowStatusModel &status)
+void readSidecars(EditContext &edit)
 {
-    if (session.items().empty()) {
-        status.setStatusText(QStringLiteral("Open or import media before reading sidecars"));
-        return;
-    }
-    const std::vector<std::size_t> indices = targets(browser, session);
-    const double now = catalogNow();
-    std::int64_t read = 0, missing = 0, failed = 0;
-    std::vector<Outcome> outcomes;
-    outcomes.reserve(indices.size());
-    for (const std::size_t index : indices) {
-        Outcome outcome;
-        outcome.index = index;
-        outcome.facts.runTime = now;
-        const std::optional<QString> original = originalPathOf(session.items()[index]);
-        if (!original) {
-            outcome.event = SidecarSyncEvent::readWithoutOriginal;
-            ++missing;
-        } else if (const std::optional<QString> path = XMPSidecarManager::existingSidecarPath(*original); !path) {
-            outcome.event = SidecarSyncEvent::readWithoutSidecar;
-            ++missing;
-        } else {
-            try {
-                outcome.read = XMPSidecarManager::readSidecarAt(*path);
-            } catch (const XMPSidecarReadError &error) {
-                outcome.facts.failure = error.description();
-            }
-            if (outcome.read) {
-                outcome.event = SidecarSyncEvent::readApplied;
-                outcome.originalPath = *original;
-                outcome.facts.sidecarPath = path;
-                outcome.facts.sidecarModifiedAt = modifiedAt(path);
-                ++read;
+    const EditFilePass::Texts texts{QStringLiteral("reading sidecars"), QStringLiteral("Reading sidecars")};
+    startPass(edit, texts, [](std::vector<BrowserItem> items, EditFilePass::Steps &steps) {
+        const double now = catalogNow();
+        std::int64_t read = 0, missing = 0, failed = 0;
+        auto results = std::make_shared<PassResults>();
+        results->outcomes.reserve(items.size());
+        for (const BrowserItem &item : items) {
+            if (steps.stopRequested())
+                break;
+            Outcome outcome;
+            outcome.id = item.id;
+            outcome.facts.runTime = now;
+            const std::optional<QString> original = originalPathOf(item);
+            if (!original) {
+                outcome.event = SidecarSyncEvent::readWithoutOriginal;
+                ++missing;
+            } else if (const std::optional<QString> path = XMPSidecarManager::existingSidecarPath(*original); !path) {
+                outcome.event = SidecarSyncEvent::readWithoutSidecar;
+                ++missing;
             } else {
-                outcome.event = SidecarSyncEvent::readFailed;
-                ++failed;
+                try {
+                    outcome.read = XMPSidecarManager::readSidecarAt(*path);
+                } catch (const XMPSidecarReadError &error) {
+                    outcome.facts.failure = error.description();
+                }
+                if (outcome.read) {
+                    outcome.event = SidecarSyncEvent::readApplied;
+                    outcome.originalPath = *original;
+                    outcome.facts.sidecarPath = path;
+                    outcome.facts.sidecarModifiedAt = modifiedAt(path);
+                    ++read;
+                } else {
+                    outcome.event = SidecarSyncEvent::readFailed;
+                    ++failed;
+                }
             }
+            results->outcomes.push_back(std::move(outcome));
+            steps.done();
         }
-        outcomes.push_back(std::move(outcome));
-    }
-    applyOutcomes(browser, session, outcomes);
-    if (read > 0 || failed > 0)
-        browser.noteCatalogChanged();
-    status.setStatusText(sidecarReadSummary(read, missing, failed, std::int64_t(indices.size())));
+        stampOutcomes(*results, items);
+        return [results, read, missing, failed](EditContext &edit, bool stoppedMidway) {
+            finishPass(edit, *results, read > 0 || failed > 0, stoppedMidway,
+                       sidecarReadSummary(read, missing, failed, std::int64_t(results->total)));
+        };
+    });
 }
 
-void writeSidecars(CatalogBrowserModel &browser, CatalogDocumentSession &session, WindowStatusModel &status)
+void writeSidecars(EditContext &edit)
 {
-    if (session.items().empty()) {
-        status.setStatusText(QStringLiteral("Open or import media before writing sidecars"));
-        return;
-    }
-    const std::vector<std::size_t> indices = targets(browser, session);
-    const double now = catalogNow();
-    std::int64_t wrote = 0, needRead = 0, missing = 0, failed = 0;
-    std::vector<Outcome> outcomes;
-    outcomes.reserve(indices.size());
-    // The sidecars are staged and stand in place together; the outcomes of those staged wait here.
-    XMPSidecarManager::WriteBatch batch;
-    std::vector<std::size_t> pending;
-    std::unordered_set<QString> pendingNames;
-    const auto commitPending = [&] {
-        const std::vector<std::optional<XMPSidecarWriteError>> answers = batch.commit();
-        for (std::size_t at = 0; at < answers.size(); ++at) {
-            Outcome &outcome = outcomes[pending[at]];
-            if (answers[at]) {
-                outcome.event = SidecarSyncEvent::writeFailed;
-                outcome.facts.failure = answers[at]->description();
-                ++failed;
-            } else {
-                outcome.event = SidecarSyncEvent::written;
-                outcome.facts.sidecarModifiedAt = modifiedAt(outcome.facts.sidecarPath);
-                ++wrote;
+    const EditFilePass::Texts texts{QStringLiteral("writing sidecars"), QStringLiteral("Writing sidecars")};
+    startPass(edit, texts, [](std::vector<BrowserItem> items, EditFilePass::Steps &steps) {
+        const double now = catalogNow();
+        std::int64_t wrote = 0, needRead = 0, missing = 0, failed = 0;
+        auto results = std::make_shared<PassResults>();
+        std::vector<Outcome> &outcomes = results->outcomes;
+        outcomes.reserve(items.size());
+        // The sidecars are staged and stand in place together; the outcomes of those staged wait here.
+        XMPSidecarManager::WriteBatch batch;
+        std::vector<std::size_t> pending;
+        std::unordered_set<QString> pendingNames;
+        const auto commitPending = [&] {
+            const std::vector<std::optional<XMPSidecarWriteError>> answers = batch.commit();
+            for (std::size_t at = 0; at < answers.size(); ++at) {
+                Outcome &outcome = outcomes[pending[at]];
+                if (answers[at]) {
+                    outcome.event = SidecarSyncEvent::writeFailed;
+                    outcome.facts.failure = answers[at]->description();
+                    ++failed;
+                } else {
+                    outcome.event = SidecarSyncEvent::written;
+                    outcome.facts.sidecarModifiedAt = modifiedAt(outcome.facts.sidecarPath);
+                    ++wrote;
+                }
+            }
+            pending.clear();
+            pendingNames.clear();
+        };
+        for (const BrowserItem &item : items) {
+            // A stop leaves the sidecars staged so far to stand in place with their outcomes.
+            if (steps.stopRequested())
+                break;
+            Outcome outcome;
+            outcome.id = item.id;
+            outcome.facts.runTime = now;
+            const std::optional<QString> original = originalPathOf(item);
+            const auto settled = [&](SidecarSyncEvent event, std::int64_t &count) {
+                outcome.event = event;
+                ++count;
+                outcomes.push_back(std::move(outcome));
+                steps.done();
+            };
+            if (!original) {
+                settled(SidecarSyncEvent::writeWithoutOriginal, missing);
+                continue;
+            }
+            const SecurityScopedBookmark::ScopedAccess access(*original);
+            if (!QFileInfo::exists(*original)) {
+                settled(SidecarSyncEvent::writeWithoutOriginal, missing);
+                continue;
+            }
+            // Originals sharing one sidecar: the later one finds the earlier one's file on disk, as
+            // another tool's, and is refused until it was read.
+            const QString sidecarName = XMPSidecarManager::sidecarPath(*original);
+            if (batch.full() || pendingNames.contains(sidecarName))
+                commitPending();
+            const std::optional<QString> existing = XMPSidecarManager::existingSidecarPath(*original);
+            const QString path = existing.value_or(sidecarName);
+            outcome.facts.sidecarPath = path;
+            if (sidecarChangedOutside(item, modifiedAt(existing))) {
+                settled(SidecarSyncEvent::writeRefusedChanged, needRead);
+                continue;
+            }
+            try {
+                batch.add(makeXMPSidecar(item), path);
+                pending.push_back(outcomes.size());
+                pendingNames.insert(sidecarName);
+                outcomes.push_back(std::move(outcome));
+                // Staged is done as far as the count goes: what is staged stands in place, stop or not.
+                steps.done();
+            } catch (const PondlarkError &error) {
+                outcome.facts.failure = error.errorDescriptionText();
+                settled(SidecarSyncEvent::writeFailed, failed);
+            } catch (const XMPSidecarWriteError &error) {
+                outcome.facts.failure = error.description();
+                settled(SidecarSyncEvent::writeFailed, failed);
             }
         }
-        pending.clear();
-        pendingNames.clear();
-    };
-    for (const std::size_t index : indices) {
-        const BrowserItem &item = session.items()[index];
-        Outcome outcome;
-        outcome.index = index;
-        outcome.facts.runTime = now;
-        const std::optional<QString> original = originalPathOf(item);
-        if (!original) {
-            outcome.event = SidecarSyncEvent::writeWithoutOriginal;
-            ++missing;
-            outcomes.push_back(std::move(outcome));
-            continue;
-        }
-        const SecurityScopedBookmark::ScopedAccess access(*original);
-        if (!QFileInfo::exists(*original)) {
-            outcome.event = SidecarSyncEvent::writeWithoutOriginal;
-            ++missing;
-            outcomes.push_back(std::move(outcome));
-            continue;
-        }
-        // Originals sharing one sidecar: the later one finds the earlier one's file on disk, as
-        // another tool's, and is refused until it was read.
-        const QString sidecarName = XMPSidecarManager::sidecarPath(*original);
-        if (batch.full() || pendingNames.contains(sidecarName))
-            commitPending();
-        const std::optional<QString> existing = XMPSidecarManager::existingSidecarPath(*original);
-        const QString path = existing.value_or(sidecarName);
-        outcome.facts.sidecarPath = path;
-        if (sidecarChangedOutside(item, modifiedAt(existing))) {
-            outcome.event = SidecarSyncEvent::writeRefusedChanged;
-            ++needRead;
-            outcomes.push_back(std::move(outcome));
-            continue;
-        }
-        try {
-            batch.add(makeXMPSidecar(item), path);
-            pending.push_back(outcomes.size());
-            pendingNames.insert(sidecarName);
-        } catch (const PondlarkError &error) {
-            outcome.event = SidecarSyncEvent::writeFailed;
-            outcome.facts.failure = error.errorDescriptionText();
-            ++failed;
-        } catch (const XMPSidecarWriteError &error) {
-            outcome.event = SidecarSyncEvent::writeFailed;
-            outcome.facts.failure = error.description();
-            ++failed;
-        }
-        outcomes.push_back(std::move(outcome));
-    }
-    commitPending();
-    applyOutcomes(browser, session, outcomes);
-    if (!outcomes.empty())
-        browser.noteCatalogChanged();
-    status.setStatusText(sidecarWriteSummary(wrote, needRead, missing, failed, std::int64_t(indices.size())));
+        commitPending();
+        stampOutcomes(*results, items);
+        return [results, wrote, needRead, missing, failed](EditContext &edit, bool stoppedMidway) {
+            finishPass(edit, *results, !results->outcomes.empty(), stoppedMidway,
+                       sidecarWriteSummary(wrote, needRead, missing, failed, std::int64_t(results->total)));
+        };
+    });
 }
 
 void showMetadataConflicts(const CatalogDocumentSession &session, WindowStatusModel &status, QWidget *window)

@@ -18,6 +18,7 @@ namespace pondlark {
 struct BrowserItem;
 class CatalogBrowserModel;
 class CatalogDocumentSession;
+class EditContext;
 class WindowStatusModel;
 
 namespace SidecarCommands {
@@ -42,8 +43,10 @@ struct ConflictReport {
 inline constexpr int conflictLinesShown = 12;
 ConflictReport metadataConflictReport(const std::vector<BrowserItem> &items);
 
-void readSidecars(CatalogBrowserModel &browser, CatalogDocumentSession &session, WindowStatusModel &status);
-void writeSidecars(CatalogBrowserModel &browser, CatalogDocumentSession &session, WindowStatusModel &status);
+// The passes over the selected items, or every item, with their files read or written on the
+// background pool (EditFilePass) and the outcomes applied in one write at the end.
+void readSidecars(EditContext &edit);
+void writeSidecars(EditContext &edit);
 void showMetadataConflicts(const CatalogDocumentSession &session, WindowStatusModel &status, QWidget *window);
 
 } // namespace SidecarCommands

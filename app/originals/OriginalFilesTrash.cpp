@@ -82,7 +82,8 @@ IdentityRead fileIdentity(const QString &path)
     return {Identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}, {}};
 }
 
-Moved moveToTrash(const std::vector<Target> &targets)
+Moved moveToTrash(const std::vector<Target> &targets, const std::function<bool()> &shouldStop,
+                  const std::function<void(std::size_t)> &fileDone)
 {
     std::vector<QString> order;
     std::unordered_map<QString, std::unordered_set<Uuid>> itemsByPath;
@@ -96,13 +97,16 @@ Moved moveToTrash(const std::vector<Target> &targets)
     }
     Moved moved;
     for (const QString &path : order) {
+        if (shouldStop && shouldStop())
+            break;
         const std::unordered_set<Uuid> &itemIDs = itemsByPath[path];
         const IdentityRead read = fileIdentity(path);
-        if (!read.identity) {
+        if (!read.identity)
             moved.failures.push_back({itemIDs, read.error});
-            continue;
-        }
-        add(moved, trashChecked(itemIDs, path, *read.identity));
+        else
+            add(moved, trashChecked(itemIDs, path, *read.identity));
+        if (fileDone)
+            fileDone(itemIDs.size());
     }
     return moved;
 }

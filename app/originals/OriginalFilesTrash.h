@@ -1,14 +1,17 @@
 // Moving originals to the Trash and back. Several items may share one original, which then moves
 // once for all of them; every move records the file's device and inode, so that putting back (and
 // trashing again) acts only on that very file, and nothing in its way is ever replaced.
-// Synchronous: the delete command and its undo call these on the main thread.
+// Synchronous: the delete command runs its move on the background pool, its undo and redo call
+// these on the main thread.
 #pragma once
 
 #include "records/Uuid.h"
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -59,8 +62,11 @@ struct IdentityRead {
 IdentityRead fileIdentity(const QString &path);
 
 // Targets grouped by standardized path in order of first appearance; receipts and failures in
-// that order.
-Moved moveToTrash(const std::vector<Target> &targets);
+// that order. shouldStop is asked before each file; a stop leaves the files not reached where they
+// are, with neither a receipt nor a failure. fileDone is told the number of targets of each file
+// gone through.
+Moved moveToTrash(const std::vector<Target> &targets, const std::function<bool()> &shouldStop = {},
+                  const std::function<void(std::size_t targets)> &fileDone = {});
 // Puts back each receipt whose file in the Trash still has its identity, to a free place only.
 Restoration restore(const std::vector<Receipt> &receipts);
 // Trashes again each receipt's original that still has the receipt's identity; new receipts.

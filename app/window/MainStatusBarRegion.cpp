@@ -153,6 +153,7 @@ StatusBarContent statusBarContent(const StatusBarInputs &inputs)
             content.progressAccessibleName = QStringLiteral("Operation progress");
     }
 
+    content.showsStop = inputs.canStopWork;
     if (inputs.selectedItemMatch)
         content.matchLabel = matchText(*inputs.selectedItemMatch);
     if (inputs.availableUpdateName)
@@ -197,6 +198,11 @@ MainStatusBarRegion::MainStatusBarRegion(CatalogBrowserModel &browser, CatalogDo
     progressBar_->setFixedHeight(6);
     progressBar_->hide();
     row->addWidget(progressBar_);
+
+    stopButton_ = linkButton(this, QStringLiteral("Stop the work after the file at hand; what is done is kept"));
+    stopButton_->setText(QStringLiteral("Stop"));
+    connect(stopButton_, &QPushButton::clicked, this, [this] { status_.stopWork(); });
+    row->addWidget(stopButton_);
 
     matchLabel_ = new QLabel(this);
     matchLabel_->setFont(barFont(false));
@@ -251,6 +257,7 @@ StatusBarInputs MainStatusBarRegion::currentInputs()
     inputs.statusText = status_.statusText();
     inputs.workProgressText = status_.workProgressText();
     inputs.progressFraction = status_.progressFraction();
+    inputs.canStopWork = status_.canStopWork();
     if (builds_)
         inputs.builds = builds_();
     inputs.availabilityText = browser_.scans().availabilityProgressText();
@@ -294,6 +301,7 @@ void MainStatusBarRegion::showContent(const StatusBarContent &content)
         progressBar_->setValue(int(*content.progressFraction * 1000.0 + 0.5));
         progressBar_->setAccessibleName(content.progressAccessibleName);
     }
+    stopButton_->setVisible(content.showsStop);
     matchLabel_->setVisible(content.matchLabel.has_value());
     matchLabel_->setText(content.matchLabel.value_or(QString()));
     updateLink_->setVisible(content.updateLinkTitle.has_value());

@@ -34,6 +34,8 @@ struct StatusBarInputs {
     QString statusText;
     std::optional<QString> workProgressText;
     std::optional<double> progressFraction;
+    // The window's work takes a Stop.
+    bool canStopWork = false;
     DocumentBuildProgress builds;
     std::optional<QString> availabilityText;
     // What the search by meaning of the current query found, or why it could not run.
@@ -58,6 +60,7 @@ struct StatusBarContent {
     // Clamped to 0...1; absent: no bar.
     std::optional<double> progressFraction;
     QString progressAccessibleName;
+    bool showsStop = false;
     std::optional<QString> matchLabel;
     std::optional<QString> updateLinkTitle;
     std::optional<QString> unavailableOriginalsLinkTitle;
@@ -99,6 +102,7 @@ public:
     QProgressBar *progressBar() const { return progressBar_; }
     QLabel *matchLabel() const { return matchLabel_; }
     QPushButton *updateLink() const { return updateLink_; }
+    QPushButton *stopButton() const { return stopButton_; }
     QPushButton *unavailableOriginalsLink() const { return unavailableLink_; }
     QLabel *countsLabel() const { return countsLabel_; }
 
@@ -126,6 +130,7 @@ private:
     QProgressBar *progressBar_ = nullptr;
     QLabel *matchLabel_ = nullptr;
     QPushButton *updateLink_ = nullptr;
+    QPushButton *stopButton_ = nullptr;
     QPushButton *unavailableLink_ = nullptr;
     QLabel *countsLabel_ = nullptr;
 };

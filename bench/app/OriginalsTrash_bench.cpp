@@ -1,8 +1,17 @@
 // Originals to the Trash: 1,000 and 10,000 files through the originals' Trash service (identity
 // read, the Trash move with its info file, the identity check of the landed file) against a bare
 // renameat2 without replacing plus writing the info file, for the same files in the same run.
-// The service runs on the main thread, so the time of one call is the window's stall.
+// The delete command's rows run the same moves for 10,000 items as the window does: on the pool
+// (pool:1) and, as before, on the window's thread (pool:0), with the longest stall and wall time.
+#include "FilePassTiming.h"
 #include "QtBenchmarkMain.h"
+
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
+#include "editing/CatalogEditController.h"
+#include "editing/ItemDeleteCommands.h"
+#include "shell/MainWindowControllers.h"
 
 #include "originals/OriginalFilesTrash.h"
 #include "platform/Trash.h"
@@ -11,6 +20,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
@@ -108,6 +118,42 @@ void BM_RenameAndInfoFile(benchmark::State &state)
 
 BENCHMARK(BM_ServiceTrash)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServiceTrashThroughQt)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Delete with the originals to the Trash over every item of a window whose items are the tree's
+// files: the moves, then the removal from the catalog with its undo step.
+void BM_DeleteToTrashCommand(benchmark::State &state)
+{
+    const bench::FilePassOnPool pool(state.range(0) != 0);
+    bench::FilePassTimes worst;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Tree tree(10'000);
+        MainWindowControllers controllers;
+        std::vector<BrowserItem> items;
+        std::vector<std::size_t> indexes;
+        for (const QString &path : tree.files) {
+            BrowserItem item;
+            item.id = Uuid::random();
+            item.title = QFileInfo(path).fileName();
+            item.fileURL = QUrl::fromLocalFile(path);
+            item.originalStatus = BrowserItemOriginalStatus::available;
+            indexes.push_back(items.size());
+            items.push_back(std::move(item));
+        }
+        controllers.document().session()->setItems(std::move(items));
+        EditContext &edit = controllers.edit().context();
+        state.ResumeTiming();
+        bench::countFilePass(state, worst, bench::timeFilePass(edit, [&] {
+                                 ItemDeleteCommands::deleteCatalogItems(edit, indexes, true);
+                             }));
+        state.PauseTiming();
+        if (!controllers.document().session()->items().empty())
+            state.SkipWithError("not every item went");
+        state.SetLabel(controllers.status().statusText().toStdString());
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_DeleteToTrashCommand)->ArgName("pool")->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameAndInfoFile)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

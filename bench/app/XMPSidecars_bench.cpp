@@ -1,17 +1,21 @@
 // Write Sidecars and Read Sidecars over 10,000 originals in one folder, each beside the bare
 // library loop that does the same file work: Exiv2 writing the same records into new sidecars and
 // into existing ones that carry another tool's develop settings, and a QXmlStreamReader pass over
-// the same files. The commands run on the main thread, so a pass is also the longest stall, which
-// each command's row reports. The writes run with their sidecars synced together and, in the row
+// the same files. Each command's row reports the longest stall of the window's thread and the
+// pass's wall time, with its file work on the pool (pool:1) and, as the commands ran before, on the
+// window's thread (pool:0). The writes run with their sidecars synced together and, in the row
 // without (together:0), one by one.
+#include "FilePassTiming.h"
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
+#include "editing/CatalogEditController.h"
 #include "editing/SidecarCommands.h"
+#include "shell/MainWindowControllers.h"
 #include "metadata/XMPSidecarManager.h"
 #include "platform/ImageProperties.h"
-#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +26,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -36,10 +39,9 @@ constexpr int itemCount = 10'000;
 
 struct Fixture {
     QTemporaryDir folder;
-    UserDefaults defaults{QDir::tempPath() + QStringLiteral("/pondlark-sidecars-bench.ini")};
-    WindowStatusModel status;
-    CatalogDocumentSession session;
-    std::unique_ptr<CatalogBrowserModel> model;
+    MainWindowControllers controllers;
+    CatalogDocumentSession &session = *controllers.document().session();
+    EditContext &edit = controllers.edit().context();
     QStringList originals;
     QStringList sidecars;
     std::vector<XMPSidecar> records;
@@ -73,8 +75,6 @@ struct Fixture {
             items.push_back(std::move(item));
         }
         session.setItems(std::move(items));
-        model = std::make_unique<CatalogBrowserModel>(status, session, defaults);
-        model->setSession(session);
         ImageProperties::initialize();
         Exiv2::XmpData foreign;
         foreign["Xmp.crs.Version"] = "15.0";
@@ -100,8 +100,8 @@ struct Fixture {
             }
         });
         // After the commit, which makes the first item active again.
-        model->selection().setSelectedItemIDs({});
-        model->selection().setSelectedItemID(std::nullopt);
+        controllers.browser().selection().setSelectedItemIDs({});
+        controllers.browser().selection().setSelectedItemID(std::nullopt);
     }
     void removeSidecars()
     {
@@ -122,15 +122,6 @@ Fixture &fixture()
 {
     static Fixture shared;
     return shared;
-}
-
-// Runs one pass of a command and keeps the longest in the row's counter, in milliseconds.
-template <class Pass> void timeStall(benchmark::State &state, double &longest, const Pass &pass)
-{
-    const auto start = std::chrono::steady_clock::now();
-    pass();
-    longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    state.counters["stall_ms"] = longest;
 }
 
 void fill(Exiv2::XmpData &data, const XMPSidecar &record)
@@ -167,16 +158,18 @@ void BM_WriteSidecarsNew(benchmark::State &state)
 {
     Fixture &f = fixture();
     XMPSidecarManager::setSyncsBatchesTogether(state.range(0) != 0);
-    double longest = 0;
+    const bench::FilePassOnPool pool(state.range(1) != 0);
+    bench::FilePassTimes worst;
     for (auto _ : state) {
         state.PauseTiming();
         f.removeSidecars();
         f.prepare(std::nullopt);
         state.ResumeTiming();
-        timeStall(state, longest, [&] { SidecarCommands::writeSidecars(*f.model, f.session, f.status); });
+        bench::countFilePass(state, worst,
+                             bench::timeFilePass(f.edit, [&] { SidecarCommands::writeSidecars(f.edit); }));
     }
     XMPSidecarManager::setSyncsBatchesTogether(true);
-    state.SetLabel(f.status.statusText().toStdString());
+    state.SetLabel(f.controllers.status().statusText().toStdString());
 }
 
 void BM_Exiv2WriteNew(benchmark::State &state)
@@ -201,17 +194,19 @@ void BM_WriteSidecarsMerge(benchmark::State &state)
 {
     Fixture &f = fixture();
     XMPSidecarManager::setSyncsBatchesTogether(state.range(0) != 0);
-    double longest = 0;
+    const bench::FilePassOnPool pool(state.range(1) != 0);
+    bench::FilePassTimes worst;
     for (auto _ : state) {
         state.PauseTiming();
         f.writeForeignSidecars();
         // Written by the catalog a moment after the other tool: no refusals.
         f.prepare(catalogNow() + 60);
         state.ResumeTiming();
-        timeStall(state, longest, [&] { SidecarCommands::writeSidecars(*f.model, f.session, f.status); });
+        bench::countFilePass(state, worst,
+                             bench::timeFilePass(f.edit, [&] { SidecarCommands::writeSidecars(f.edit); }));
     }
     XMPSidecarManager::setSyncsBatchesTogether(true);
-    state.SetLabel(f.status.statusText().toStdString());
+    state.SetLabel(f.controllers.status().statusText().toStdString());
 }
 
 void BM_Exiv2WriteMerge(benchmark::State &state)
@@ -243,14 +238,16 @@ void BM_ReadSidecars(benchmark::State &state)
 {
     Fixture &f = fixture();
     writeOurSidecars(f);
-    double longest = 0;
+    const bench::FilePassOnPool pool(state.range(0) != 0);
+    bench::FilePassTimes worst;
     for (auto _ : state) {
         state.PauseTiming();
         f.prepare(std::nullopt);
         state.ResumeTiming();
-        timeStall(state, longest, [&] { SidecarCommands::readSidecars(*f.model, f.session, f.status); });
+        bench::countFilePass(state, worst,
+                             bench::timeFilePass(f.edit, [&] { SidecarCommands::readSidecars(f.edit); }));
     }
-    state.SetLabel(f.status.statusText().toStdString());
+    state.SetLabel(f.controllers.status().statusText().toStdString());
 }
 
 void BM_BareXmlStreamRead(benchmark::State &state)
@@ -272,11 +269,23 @@ void BM_BareXmlStreamRead(benchmark::State &state)
     benchmark::DoNotOptimize(elements);
 }
 
-BENCHMARK(BM_WriteSidecarsNew)->ArgName("together")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteSidecarsNew)
+    ->ArgNames({"together", "pool"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_Exiv2WriteNew)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteSidecarsMerge)->ArgName("together")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteSidecarsMerge)
+    ->ArgNames({"together", "pool"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_Exiv2WriteMerge)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadSidecars)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadSidecars)->ArgName("pool")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareXmlStreamRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "shell/MainWindowControllers.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <ostream>
 #include <unordered_set>
@@ -53,10 +54,31 @@ public:
 
     CatalogEditController &edit() { return controllers.edit(); }
     CatalogBrowserModel &browser() { return controllers.browser(); }
-    CatalogDocumentSession &session() { return *controllers.document().session(); }
+    CatalogDocumentSession &session()
+    {
+        settle();
+        return *controllers.document().session();
+    }
     const std::vector<BrowserItem> &items() { return session().items(); }
     const BrowserItem &item(std::size_t index) { return items()[index]; }
-    QString statusText() { return controllers.status().statusText(); }
+    QString statusText()
+    {
+        settle();
+        return controllers.status().statusText();
+    }
+
+    // A pass over many files works on the pool: what a test reads after such a command is what the
+    // pass ended with, unless the test looks while it runs.
+    void settle()
+    {
+        EditContext &context = controllers.edit().context();
+        if (!settlesFilePasses || !context.filePassStop())
+            return;
+        QSignalSpy ended(&context, &EditContext::filePassEnded);
+        while (context.filePassStop() && ended.isEmpty())
+            ended.wait(10'000);
+    }
+    bool settlesFilePasses = true;
     void setStatus(const QString &text) { controllers.status().setStatusText(text); }
 
     // Writes straight into the session, as a change that registers no undo does.

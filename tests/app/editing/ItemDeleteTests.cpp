@@ -2,6 +2,7 @@
 // and offline originals among them; undo over a taken place and a swapped Trash file; redo after
 // a partial undo; and an answer that arrives after the catalog changed.
 #include "EditFixture.h"
+#include "FilePassGate.h"
 
 #include "editing/ItemDeleteCommands.h"
 #include "support/PrivateDisk.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -234,6 +236,28 @@ TEST_F(DeleteWithOriginals, SharedAndOfflineOriginalsThenUndoOverATakenPlaceThen
     EXPECT_EQ(window.items().size(), 4u);
     EXPECT_EQ(window.statusText(), QStringLiteral("Restored 3 catalog items and 1 originals from Trash"));
     EXPECT_EQ(read(photo(QStringLiteral("c.jpg"))), "shared");
+}
+
+TEST_F(DeleteWithOriginals, AStopMidwayRemovesOnlyTheItemsWhoseOriginalsWent)
+{
+    testing::FilePassGate gate(1);
+    window.settlesFilePasses = false;
+    deleteToTrash({0, 1, 2, 3});
+    gate.waitUntilHeld();
+    window.controllers.status().stopWork();
+    QSignalSpy ended(&window.edit().context(), &EditContext::filePassEnded);
+    gate.release();
+    ASSERT_TRUE(ended.wait(10'000));
+    window.settlesFilePasses = true;
+    EXPECT_EQ(window.statusText(),
+              QStringLiteral("Stopped after 1 of 3 items. Moved 1 original to Trash and removed 1 item from catalog"));
+    ASSERT_EQ(window.items().size(), 3u);
+    EXPECT_EQ(read(trashed(QStringLiteral("a.jpg"))), "first");
+    EXPECT_EQ(read(photo(QStringLiteral("c.jpg"))), "shared") << "not reached: left where it was";
+    EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Delete Catalog Item"));
+    window.undo.undo();
+    EXPECT_EQ(window.items().size(), 4u);
+    EXPECT_EQ(read(photo(QStringLiteral("a.jpg"))), "first");
 }
 
 TEST_F(DeleteWithOriginals, ASwappedFileInTheTrashIsLeftAlone)

@@ -1,6 +1,7 @@
 // Read Sidecars, Write Sidecars and Metadata Conflicts over a small catalog whose originals lie in
 // a temporary folder.
 #include "app/editing/EditFixture.h"
+#include "app/editing/FilePassGate.h"
 #include "editing/SidecarCommands.h"
 #include "metadata/XMPSidecarManager.h"
 #include "support/FileBytes.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -358,6 +360,100 @@ TEST(SidecarCommands, TheConflictsListShowsTwelveLinesAndCountsTheRest)
     const SidecarCommands::ConflictReport none = SidecarCommands::metadataConflictReport({items[0]});
     EXPECT_EQ(none.alert.messageText, QStringLiteral("No Metadata Conflicts"));
     EXPECT_EQ(none.statusText, QStringLiteral("No metadata conflicts"));
+}
+
+// The passes as the window lives them: the command returns at once, the files are worked on by
+// the pool while the window's thread shows their count, and the catalog changes in one write at
+// the end. The gate holds the worker midway.
+class SidecarPass : public SidecarWindow {
+public:
+    explicit SidecarPass(const QStringList &names) : SidecarWindow(names) { settlesFilePasses = false; }
+
+    WindowStatusModel &status() { return controllers.status(); }
+    // Lets the held worker go on and waits for the pass's end.
+    void finish(testing::FilePassGate &gate)
+    {
+        QSignalSpy ended(&edit().context(), &EditContext::filePassEnded);
+        gate.release();
+        ASSERT_TRUE(ended.wait(10'000));
+    }
+};
+
+TEST(SidecarPasses, ReadingRunsOffTheWindowsThreadAndAStopAppliesWhatWasRead)
+{
+    SidecarPass window({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")});
+    for (std::size_t index = 0; index < 3; ++index)
+        window.writeSidecar(index, XMPSidecarFormat::packet(ratedSidecar(std::int64_t(index) + 1)));
+    const std::int64_t revision = window.session().itemsRevision();
+    testing::FilePassGate gate(1);
+    window.edit().sidecars().readSidecars();
+    EXPECT_TRUE(window.status().isWorking());
+    EXPECT_TRUE(window.status().canStopWork());
+
+    // The worker is held after its first file: the window's thread goes on and shows the count.
+    QSignalSpy changes(&window.status(), &WindowStatusModel::changed);
+    while (window.status().workProgressText() != QStringLiteral("Reading sidecars: 1 of 3\u2026"))
+        ASSERT_TRUE(changes.wait(10'000)) << window.status().workProgressText().value_or(QString()).toStdString();
+    EXPECT_DOUBLE_EQ(window.status().progressFraction().value_or(0), 1.0 / 3.0);
+    EXPECT_EQ(window.session().itemsRevision(), revision) << "nothing applied before the end";
+    window.edit().sidecars().writeSidecars();
+    EXPECT_EQ(window.status().statusText(),
+              QStringLiteral("Wait for the current operation to finish before writing sidecars"));
+
+    window.status().stopWork();
+    EXPECT_FALSE(window.status().canStopWork());
+    window.finish(gate);
+    EXPECT_FALSE(window.status().isWorking());
+    EXPECT_FALSE(window.status().workProgressText());
+    EXPECT_FALSE(window.status().progressFraction());
+    EXPECT_EQ(window.status().statusText(),
+              QStringLiteral("Stopped after 1 of 3 items. Read 1 sidecars, from 3 items"));
+    EXPECT_EQ(window.session().itemsRevision(), revision + 1) << "one write";
+    EXPECT_EQ(window.item(0).rating, 1);
+    EXPECT_TRUE(window.item(0).sidecarLastReadAt);
+    for (const std::size_t index : {std::size_t(1), std::size_t(2)}) {
+        EXPECT_EQ(window.item(index).rating, 0) << index;
+        EXPECT_FALSE(window.item(index).sidecarLastReadAt) << index;
+    }
+}
+
+TEST(SidecarPasses, AStoppedWriteKeepsTheSidecarsItStagedAndWritesNoOther)
+{
+    SidecarPass window({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg"),
+                        QStringLiteral("d.jpg")});
+    testing::FilePassGate gate(2);
+    window.edit().sidecars().writeSidecars();
+    gate.waitUntilHeld();
+    window.status().stopWork();
+    window.finish(gate);
+    EXPECT_EQ(window.status().statusText(),
+              QStringLiteral("Stopped after 2 of 4 items. Wrote 2 sidecars, from 4 items"));
+    for (std::size_t index = 0; index < 4; ++index) {
+        const bool written = index < 2;
+        EXPECT_EQ(QFile::exists(window.sidecarOf(index)), written) << index;
+        EXPECT_EQ(bool(window.item(index).sidecarLastWrittenAt), written) << index;
+    }
+}
+
+TEST(SidecarPasses, AnItemEditedWhileItsSidecarIsReadKeepsTheEdit)
+{
+    SidecarPass window({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    for (std::size_t index = 0; index < 2; ++index)
+        window.writeSidecar(index, XMPSidecarFormat::packet(ratedSidecar(3, {QStringLiteral("sidecar")})));
+    testing::FilePassGate gate(1);
+    window.edit().sidecars().readSidecars();
+    gate.waitUntilHeld();
+    window.select({1});
+    window.edit().context().applySelectionEdit([](BrowserItem &item) { item.rating = 5; },
+                                               QStringLiteral("Set Rating"));
+    window.finish(gate);
+    EXPECT_EQ(window.status().statusText(), QStringLiteral("Read 2 sidecars, from 2 items"));
+    EXPECT_EQ(window.item(0).rating, 3);
+    EXPECT_EQ(window.item(0).keywords, QStringList{QStringLiteral("sidecar")});
+    EXPECT_EQ(window.item(1).rating, 5) << "the later edit stands";
+    EXPECT_TRUE(window.item(1).keywords.isEmpty());
+    EXPECT_FALSE(window.item(1).sidecarLastReadAt);
+    EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Set Rating"));
 }
 
 } // namespace
