@@ -12,6 +12,7 @@
 #include "preview/MediaImageZoomController.h"
 #include "settings/views/MailingListSignupCoordinator.h"
 #include "slideshow/SlideshowLibraryController.h"
+#include "thumbnails/UnreadableImages.h"
 
 namespace pondlark {
 
@@ -41,6 +42,7 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     edit_ = std::move(edit);
     document_ = std::move(document);
     mediaZoom_ = std::move(mediaZoom);
+    unreadableImages_ = std::make_unique<UnreadableImages>();
 
     CatalogEditController *editController = edit_.get();
     slideshow_->updateItemOrientationHandler = [editController](const Uuid &itemID, int degrees, bool horizontal,

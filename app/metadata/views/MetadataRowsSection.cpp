@@ -38,7 +38,7 @@ std::optional<QColor> toneColor(Tone tone)
 
 MetadataSectionRows::ItemState itemState(const MetadataPanelInputs &inputs)
 {
-    return {inputs.itemCount, inputs.isOriginalMissing, inputs.isLoadingMetadata};
+    return {inputs.itemCount, inputs.isOriginalMissing, inputs.isLoadingMetadata, inputs.cannotBeShown};
 }
 
 } // namespace
