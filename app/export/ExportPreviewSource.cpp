@@ -1,6 +1,8 @@
 #include "export/ExportPreviewSource.h"
 
 #include "thumbnails/ThumbnailDecoding.h"
+#include "thumbnails/ThumbnailImageRequest.h"
+#include "thumbnails/ThumbnailPreviewBuilder.h"
 
 #include <QFileInfo>
 
@@ -35,6 +37,15 @@ std::optional<ImageThumbnailSource> exportPreviewSource(const std::optional<QByt
 
 std::optional<ImageThumbnailSource> exportPreviewSource(const BrowserItem &item)
 {
+    // A new catalog's items have no catalog preview before the first save: the picture the
+    // program already made of the item stands in (the grid's, from the shared loader's memory),
+    // else one made now from the original, at the size a save would keep.
+    if (!ThumbnailPreviewBuilder::hasCatalogPreview(item)) {
+        std::optional<QByteArray> made = ThumbnailPreviewBuilder::cachedPreviewJPEGData(item, catalogThumbnailPixelSize);
+        if (!made)
+            made = ThumbnailPreviewBuilder::previewJPEGData(item, catalogThumbnailPixelSize);
+        return exportPreviewSource(made, std::nullopt, std::nullopt);
+    }
     std::optional<QByteArray> data;
     if (item.thumbnailData)
         data = *item.thumbnailData;

@@ -21,6 +21,8 @@ std::optional<ImageThumbnailSource> withImages(std::optional<ImageThumbnailSourc
 std::optional<ImageThumbnailSource> exportPreviewSource(const std::optional<QByteArray> &data,
                                                         const std::optional<QString> &path,
                                                         const std::optional<BrowserItemByteRange> &range);
+// The item's catalog preview; for an item that has none yet, the shared loader's picture of it,
+// else one decoded from its original on this thread.
 std::optional<ImageThumbnailSource> exportPreviewSource(const BrowserItem &item);
 
 // The item's original when it has a local file that is readable and holds an image; its header is

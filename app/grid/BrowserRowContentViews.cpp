@@ -73,6 +73,8 @@ MediaGridActions actionsFrom(const ContentViewCallbacks &cb)
     actions.rotateSelectedRight = cb.onRotateRight;
     actions.flipSelectedHorizontal = cb.onFlipHorizontal;
     actions.flipSelectedVertical = cb.onFlipVertical;
+    if (cb.onImageUnreadable)
+        actions.noteImageUnreadable = cb.onImageUnreadable;
     return actions;
 }
 
@@ -164,6 +166,7 @@ void BrowserRowContentView::apply(const ContentItemViewInputs &in, const Content
     state.originalAccessibleItemIDs = MediaGridItemIDSet(in.originalAccessibleItemIDs);
     state.missingOriginalItemIDs = MediaGridItemIDSet(in.missingOriginalItemIDs);
     state.originalsChecked = in.originalsChecked;
+    state.unreadableImageItemIDs = MediaGridItemIDSet(in.unreadableImageItemIDs);
     state.catalogSetPaths = copyOf(in.catalogSetPaths);
     state.savedSlideshows = copyOf(in.savedSlideshows);
     state.activeSlideshowID = in.activeSlideshowID;

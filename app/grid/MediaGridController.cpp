@@ -4,7 +4,6 @@
 #include "thumbnails/ThumbnailViewportPriority.h"
 
 #include <QMenu>
-#include <QTimer>
 
 #include <utility>
 
@@ -95,13 +94,8 @@ void MediaGridController::refreshVisibleTiles()
 
 void MediaGridController::noteImageUnavailable(const Uuid &id)
 {
-    if (!unavailableImageIDs_.insert(id).second || std::exchange(unavailableRefreshPending_, true))
-        return;
-    // Not from inside the tile's own answer, and once for all the answers of one turn.
-    QTimer::singleShot(0, this, [this] {
-        unavailableRefreshPending_ = false;
-        refreshVisibleTiles();
-    });
+    if (!state_.unreadableImageItemIDs.contains(id))
+        actions_.noteImageUnreadable(id);
 }
 
 void MediaGridController::configureCell(MediaGridCollectionItem &item, std::int64_t index,
@@ -121,7 +115,7 @@ void MediaGridController::configureCell(MediaGridCollectionItem &item, std::int6
                                              state_.originalAccessibleItemIDs.contains(browserItem.id),
                                              state_.cachesTileLooks,
                                              state_.originalsChecked,
-                                             unavailableImageIDs_.contains(browserItem.id)};
+                                             state_.unreadableImageItemIDs.contains(browserItem.id)};
     const bool isSelected = state_.selectedItemIDs.contains(browserItem.id);
     const bool isPrimary = state_.selectedItemID == browserItem.id;
     item.tile.configure(browserItem, metrics, configuration, isSelected, isPrimary, thumbnailLoader_,

@@ -98,7 +98,8 @@ public:
     MediaGridMetrics currentMetrics() const;
     void configureCell(MediaGridCollectionItem &item, std::int64_t index, const MediaGridMetrics &metrics);
     void refreshVisibleTiles();
-    // A tile found that no picture can be read for the item: its card says so from the next turn.
+    // A tile found that no picture can be read for the item: reported to the window, whose next
+    // update says so on its card.
     void noteImageUnavailable(const Uuid &id);
     // The position of a displayed item: the window's index when it gives one (authoritative),
     // else a map built once per content key, a later duplicate winning. A stale window index
@@ -162,8 +163,6 @@ private:
     MediaGridLayout layout_;
     QPointer<MediaGridCollectionView> collectionView_;
     MediaGridState state_;
-    std::unordered_set<Uuid> unavailableImageIDs_;
-    bool unavailableRefreshPending_ = false;
     MediaGridActions actions_;
     std::shared_ptr<MediaGridThumbnailLoading> thumbnailLoader_;
     std::optional<ContentKey> lastContentKey_;

@@ -41,6 +41,8 @@ struct MediaGridState {
     MediaGridItemIDSet missingOriginalItemIDs;
     // A check of the originals on disk has run for this catalog: the cards may tell what it found.
     bool originalsChecked = false;
+    // Read and found to give no picture (the window's UnreadableImages): their cards say so.
+    MediaGridItemIDSet unreadableImageItemIDs;
     QStringList catalogSetPaths;
     std::vector<SavedSlideshow> savedSlideshows;
     std::optional<Uuid> activeSlideshowID;
@@ -60,6 +62,8 @@ struct MediaGridActions {
         setSelection = [](const std::optional<Uuid> &, const std::unordered_set<Uuid> &, const std::optional<Uuid> &) {};
     std::function<void(std::int64_t serial, const Uuid &item)> scrollRequestHandled = [](std::int64_t, const Uuid &) {};
     std::function<void(const Uuid &item)> setVisibleAnchor = [](const Uuid &) {};
+    // A tile's load found no picture in the item's readable original.
+    std::function<void(const Uuid &item)> noteImageUnreadable = [](const Uuid &) {};
     std::function<void(const BrowserItem &item)> openPreview = [](const BrowserItem &) {};
     std::function<void(const Items &)> openItems = [](const Items &) {};
     std::function<void(const Items &)> revealItemsInFinder = [](const Items &) {};

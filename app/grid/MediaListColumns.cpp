@@ -96,7 +96,7 @@ QFont pathFont()
 }
 
 QString cellText(const MediaListColumn &column, const BrowserItem &item, bool showsFileNames,
-                 const BrowserMetadataDateFormat &format)
+                 const BrowserMetadataDateFormat &format, const BrowserItem::CardFacts &original)
 {
     using Kind = MediaListColumn::Kind;
     switch (column.kind) {
@@ -109,6 +109,8 @@ QString cellText(const MediaListColumn &column, const BrowserItem &item, bool sh
     case Kind::label:
         return item.colorLabelDisplayName();
     case Kind::metadata:
+        if (column.field == BrowserMetadataField::originalStatus)
+            return item.originalStateText(original);
         return metadataFieldText(item, *column.field, format).value_or(QStringLiteral("-"));
     case Kind::size:
         return item.dimensionsText();

@@ -53,9 +53,10 @@ QString pathText(const BrowserItem &item, bool showsFileNames);
 // at 12 points.
 QFont cellFont(double points, bool semibold = false);
 QFont pathFont();
-// The plain text of a cell; the name cell's is the title (or nothing while names are hidden).
+// The plain text of a cell; the name cell's is the title (or nothing while names are hidden), the
+// Original column's the original's state as the window knows it (BrowserItem::originalStateText).
 QString cellText(const MediaListColumn &column, const BrowserItem &item, bool showsFileNames,
-                 const BrowserMetadataDateFormat &format);
+                 const BrowserMetadataDateFormat &format, const BrowserItem::CardFacts &original = {});
 
 } // namespace MediaListColumns
 

@@ -70,7 +70,8 @@ public:
             painter->setFont(MediaListColumns::cellFont(12));
             painter->setPen(AppPalette::titleText().resolve(colors));
         }
-        const QString value = MediaListColumns::cellText(column, item, showsNames, view_->inputs_.state.metadataDateFormat);
+        const QString value = MediaListColumns::cellText(column, item, showsNames, view_->inputs_.state.metadataDateFormat,
+                                                         model.originalFacts(item));
         if (!value.isEmpty()) {
             const QString shown = painter->fontMetrics().elidedText(value, Qt::ElideRight, static_cast<int>(text.width()));
             painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
@@ -120,7 +121,24 @@ QVariant MediaListModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
     const BrowserItem &item = items_.items()[static_cast<std::size_t>(index.row())];
-    return MediaListColumns::cellText(columns_[static_cast<std::size_t>(index.column())], item, showsFileNames_, format_);
+    return MediaListColumns::cellText(columns_[static_cast<std::size_t>(index.column())], item, showsFileNames_, format_,
+                                      originalFacts(item));
+}
+
+bool MediaListModel::setOriginalStates(MediaGridItemIDSet missing, MediaGridItemIDSet unreadable)
+{
+    if (missing == missingOriginalItemIDs_ && unreadable == unreadableImageItemIDs_)
+        return false;
+    missingOriginalItemIDs_ = std::move(missing);
+    unreadableImageItemIDs_ = std::move(unreadable);
+    if (rowCount() > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+    return true;
+}
+
+BrowserItem::CardFacts MediaListModel::originalFacts(const BrowserItem &item) const
+{
+    return {missingOriginalItemIDs_.contains(item.id), false, unreadableImageItemIDs_.contains(item.id)};
 }
 
 QVariant MediaListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -273,9 +291,11 @@ void MediaListView::setInputs(const MediaListInputs &inputs)
     header_->setSectionsClickable(inputs.canSort);
     const bool reset = model_.setContent(inputs.state.itemsInput, std::move(columns), inputs.state.showsFileNames,
                                          inputs.state.metadataDateFormat);
+    const bool originalsChanged =
+        model_.setOriginalStates(inputs.state.missingOriginalItemIDs, inputs.state.unreadableImageItemIDs);
     if (reset)
         reportRows();
-    else if (selectionChanged)
+    else if (selectionChanged || originalsChanged)
         viewport()->update();
     if (inputs.scrollTargetItemID != previousTarget && inputs.scrollTargetItemID)
         scrollToTarget(*inputs.scrollTargetItemID);

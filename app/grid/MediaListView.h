@@ -56,6 +56,10 @@ public:
     const std::vector<MediaListColumn> &columns() const { return columns_; }
     const std::vector<BrowserItem> &items() const { return items_.items(); }
     const BrowserItemsInput &itemsInput() const { return items_; }
+    // What the window knows of the originals beyond the items; true when it changed, which
+    // repaints the cells without a reset.
+    bool setOriginalStates(MediaGridItemIDSet missing, MediaGridItemIDSet unreadable);
+    BrowserItem::CardFacts originalFacts(const BrowserItem &item) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -68,6 +72,8 @@ private:
     std::vector<MediaListColumn> columns_;
     bool showsFileNames_ = true;
     BrowserMetadataDateFormat format_;
+    MediaGridItemIDSet missingOriginalItemIDs_;
+    MediaGridItemIDSet unreadableImageItemIDs_;
 };
 
 // The 28-point header: each section's label with the chevron of the current sort, painted here;

@@ -269,8 +269,7 @@ QString BrowserItem::statusSummaryText() const
 
 QString BrowserItem::statusDetailText(bool originalMissing) const
 {
-    const QString original =
-        originalMissing ? QStringLiteral("Original missing") : displayText(originalStatus);
+    const QString original = originalStateText({originalMissing, false, false});
     if (!source.isIViewCatalog())
         return original;
     return shortText(previewStatus) + QStringLiteral(" \u00B7 ") + original;
@@ -279,13 +278,20 @@ QString BrowserItem::statusDetailText(bool originalMissing) const
 std::optional<QString> BrowserItem::cardStatusText(const CardFacts &facts) const
 {
     const bool fromIView = source.isIViewCatalog();
-    if (facts.cannotBeShown) {
-        const QString reason = QStringLiteral("Cannot be shown: no picture could be read from the file");
-        return fromIView ? shortText(previewStatus) + QStringLiteral(" \u00B7 ") + reason : reason;
+    if (facts.cannotBeShown || facts.isMissingOriginal || facts.isOriginalChecked) {
+        const QString original = originalStateText(facts);
+        return fromIView ? shortText(previewStatus) + QStringLiteral(" \u00B7 ") + original : original;
     }
-    if (facts.isMissingOriginal || facts.isOriginalChecked)
-        return statusDetailText(facts.isMissingOriginal);
     return fromIView ? std::optional<QString>(shortText(previewStatus)) : std::nullopt;
+}
+
+QString BrowserItem::originalStateText(const CardFacts &facts) const
+{
+    if (facts.cannotBeShown)
+        return QStringLiteral("Cannot be shown: no picture could be read from the file");
+    if (facts.isMissingOriginal)
+        return QStringLiteral("Original missing");
+    return displayText(originalStatus);
 }
 
 std::optional<CatalogTime> BrowserItem::sortDate() const

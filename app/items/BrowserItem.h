@@ -168,6 +168,10 @@ struct BrowserItem {
         bool cannotBeShown = false;
     };
     std::optional<QString> cardStatusText(const CardFacts &facts) const;
+    // The original's state alone, as the list's Original column and the panel's Original row say
+    // it (a card says it after the preview state of an iView item): a picture that cannot be read,
+    // else missing, else the stored status. isOriginalChecked takes no part.
+    QString originalStateText(const CardFacts &facts) const;
 
     // Capture date, else metadata creation, file creation, metadata modification, file modification.
     std::optional<CatalogTime> sortDate() const;

@@ -60,7 +60,16 @@ bool walkLimitReached(const ImageIOTextPayloadBudget &budget)
     return budget.nodesVisited >= imageIOMaximumNodes || budget.payloads.size() >= imageIOMaximumPayloads;
 }
 
-const QString traversalLimit = QStringLiteral("ImageIO metadata traversal limit reached");
+const QString traversalLimit = QStringLiteral("Image metadata traversal limit reached");
+
+// A property-tree text is named by its field as the user knows it ("Model", "Keywords/0"): the
+// braced dictionary names of the property layer ("{TIFF}") name no field and stay out.
+QString childPath(const QString &path, const QString &key)
+{
+    if (key.size() >= 2 && key.front() == u'{' && key.back() == u'}')
+        return path;
+    return path.isEmpty() ? key : path + QLatin1Char('/') + key;
+}
 
 bool isPrintableASCII(unsigned char byte)
 {
@@ -188,7 +197,7 @@ void collectImageIOTextPayloads(const QVariant &value, const QString &path, int 
             budget.textBytes += length;
             budget.payloads.push_back({path, text});
         } else {
-            budget.diagnostics.insert(QStringLiteral("Skipped oversized ImageIO metadata text"));
+            budget.diagnostics.insert(QStringLiteral("Skipped oversized image metadata text"));
         }
         break;
     }
@@ -201,12 +210,12 @@ void collectImageIOTextPayloads(const QVariant &value, const QString &path, int 
                 budget.diagnostics.insert(traversalLimit);
                 break;
             }
-            collectImageIOTextPayloads(
-                entry.value(), path + QLatin1Char('/') + entry.key().left(imageIOMaximumKeyCharacters),
-                depth + 1, budget);
+            collectImageIOTextPayloads(entry.value(),
+                                       childPath(path, entry.key().left(imageIOMaximumKeyCharacters)),
+                                       depth + 1, budget);
         }
         if (dictionary.size() > imageIOMaximumEntries)
-            budget.diagnostics.insert(QStringLiteral("ImageIO metadata dictionary limit reached"));
+            budget.diagnostics.insert(QStringLiteral("Image metadata dictionary limit reached"));
         break;
     }
     case QMetaType::QVariantList:
@@ -217,11 +226,11 @@ void collectImageIOTextPayloads(const QVariant &value, const QString &path, int 
                 budget.diagnostics.insert(traversalLimit);
                 break;
             }
-            collectImageIOTextPayloads(list[index], path + QLatin1Char('/') + QString::number(index),
-                                       depth + 1, budget);
+            collectImageIOTextPayloads(list[index], childPath(path, QString::number(index)), depth + 1,
+                                       budget);
         }
         if (list.size() > imageIOMaximumEntries)
-            budget.diagnostics.insert(QStringLiteral("ImageIO metadata array limit reached"));
+            budget.diagnostics.insert(QStringLiteral("Image metadata array limit reached"));
         break;
     }
     default:
@@ -232,7 +241,7 @@ void collectImageIOTextPayloads(const QVariant &value, const QString &path, int 
 ImageIOTextPayloads imageIOTextPayloads(const QVariantMap &properties)
 {
     ImageIOTextPayloadBudget budget;
-    collectImageIOTextPayloads(properties, QStringLiteral("ImageIO"), 0, budget);
+    collectImageIOTextPayloads(properties, QString(), 0, budget);
     ImageIOTextPayloads result{std::move(budget.payloads), {}};
     for (const QString &diagnostic : budget.diagnostics)
         result.diagnostics.append(diagnostic);

@@ -293,10 +293,11 @@ Rows fileRows(const BrowserItem &item, const ItemState &state)
     Row pathRow = line(QStringLiteral("Path"), path.isEmpty() ? dash : path, true);
     pathRow.copyable = !path.isEmpty();
     rows.push_back(pathRow);
-    rows.push_back(
-        state.isOriginalMissing
-            ? line(QStringLiteral("Original"), QStringLiteral("Original missing"), false, Tone::warning)
-            : line(QStringLiteral("Original"), displayText(item.originalStatus)));
+    // The reason a picture cannot be shown is a sentence: it wraps rather than being cut.
+    rows.push_back(line(QStringLiteral("Original"),
+                        item.originalStateText({state.isOriginalMissing, false, state.cannotBeShown}),
+                        state.cannotBeShown,
+                        state.isOriginalMissing || state.cannotBeShown ? Tone::warning : Tone::standard));
     rows.push_back(line(QStringLiteral("Preview"), displayText(item.previewStatus)));
     const BrowserItemMetadata *metadata = item.metadata ? &*item.metadata : nullptr;
     if (metadata) {

@@ -42,6 +42,8 @@ struct ItemState {
     std::int64_t itemCount = 0;
     bool isOriginalMissing = false;
     bool isLoadingMetadata = false;
+    // The original was read and gave no picture.
+    bool cannotBeShown = false;
 };
 
 // Source and provenance.

@@ -63,9 +63,12 @@ BrowserItemImage::~BrowserItemImage()
 ThumbnailImageRequest BrowserItemImage::originalRequest(const BrowserItemImageInputs &inputs)
 {
     ThumbnailImageRequest request = ThumbnailPreviewBuilder::previewRequest(inputs.item, inputs.maxPixelSize);
-    request.originalFileIsAvailable = inputs.prefersOriginalFile && request.originalFileIsAvailable;
+    // Without a catalog preview (a new catalog before its first save) the original is the one
+    // source there is, as it is for the grid's tiles.
+    const bool usesOriginal = inputs.prefersOriginalFile || !ThumbnailPreviewBuilder::hasCatalogPreview(inputs.item);
+    request.originalFileIsAvailable = usesOriginal && request.originalFileIsAvailable;
     request.prefersOriginalFile = inputs.prefersOriginalFile;
-    request.allowsOriginalFileFallback = inputs.prefersOriginalFile;
+    request.allowsOriginalFileFallback = usesOriginal;
     return request;
 }
 
@@ -132,8 +135,12 @@ void BrowserItemImage::cancelLoad()
 
 std::optional<QImage> BrowserItemImage::fallbackImage() const
 {
-    if (auto exact = loader_->cachedImage(originalRequest(inputs_), false))
+    const ThumbnailImageRequest request = originalRequest(inputs_);
+    if (auto exact = loader_->cachedImage(request, false))
         return exact;
+    // An item without a catalog preview shows the grid's thumbnail of it while its own size loads.
+    if (!inputs_.prefersOriginalFile && !ThumbnailPreviewBuilder::hasCatalogPreview(inputs_.item))
+        return loader_->cachedImage(request, true);
     if (inputs_.prefersOriginalFile && !didFailOriginalLoad_ && !inputs_.allowsPreviewFallback)
         return std::nullopt;
     const std::optional<ThumbnailImageRequest> preview = previewRequest(inputs_);

@@ -1,7 +1,8 @@
 // One catalog item as a single large image from the shared thumbnail loader: the best image the
 // memory cache has while the exact one loads, the catalog preview where the original cannot be
-// read, load callbacks for the caller's progress and access states. A large image keeps a
-// pyramid of halved copies, made in the background, so that drawing it small stays cheap.
+// read and the original where there is no catalog preview yet, load callbacks for the caller's
+// progress and access states. A large image keeps a pyramid of halved copies, made in the
+// background, so that drawing it small stays cheap.
 #pragma once
 
 #include "items/BrowserItem.h"

@@ -16,6 +16,7 @@
 #include "preview/MediaImageZoomController.h"
 #include "settings/views/MailingListSignupCoordinator.h"
 #include "slideshow/SlideshowLibraryController.h"
+#include "thumbnails/UnreadableImages.h"
 
 namespace pondlark {
 
@@ -45,6 +46,7 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     edit_ = std::move(edit);
     document_ = std::move(document);
     mediaZoom_ = std::move(mediaZoom);
+    unreadableImages_ = std::make_unique<UnreadableImages>();
 
     // The parts and the context live as long as the window, as the slideshow controller does.
     CatalogEditOrientation *orientation = &edit_->orientation();

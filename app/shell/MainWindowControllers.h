@@ -14,6 +14,7 @@ class CatalogEditController;
 class CatalogUndoCoordinator;
 class MediaImageZoomController;
 class SlideshowLibraryController;
+class UnreadableImages;
 class WindowStatusModel;
 
 class MainWindowControllers : public QObject {
@@ -31,6 +32,7 @@ public:
     CatalogEditController &edit() const { return *edit_; }
     CatalogDocumentController &document() const { return *document_; }
     MediaImageZoomController &mediaZoom() const { return *mediaZoom_; }
+    UnreadableImages &unreadableImages() const { return *unreadableImages_; }
 
 private:
     // Declared so that each object is destroyed before those it refers to.
@@ -41,6 +43,7 @@ private:
     std::unique_ptr<CatalogEditController> edit_;
     std::unique_ptr<CatalogDocumentController> document_;
     std::unique_ptr<MediaImageZoomController> mediaZoom_;
+    std::unique_ptr<UnreadableImages> unreadableImages_;
 };
 
 } // namespace pondlark

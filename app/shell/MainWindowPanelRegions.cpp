@@ -278,6 +278,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     }
     regions.metadata =
         new MainMetadataRegion(browser, document, std::move(metadata), std::make_unique<MetadataPanel>(), nullptr);
+    regions.metadata->setUnreadableImages(&controllers.unreadableImages());
     columnLayout(window.inspectorColumn())->addWidget(regions.metadata);
     new ColumnWidthRelay(window.inspectorColumn(), regions.metadata);
 

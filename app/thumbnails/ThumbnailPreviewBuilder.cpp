@@ -194,6 +194,11 @@ ThumbnailPreviewServices ThumbnailPreviewServices::standard()
 
 namespace ThumbnailPreviewBuilder {
 
+bool hasCatalogPreview(const BrowserItem &item)
+{
+    return item.thumbnailData || item.thumbnailFileURL;
+}
+
 ThumbnailImageRequest previewRequest(const BrowserItem &item, int maxPixelSize)
 {
     ThumbnailImageRequest request;

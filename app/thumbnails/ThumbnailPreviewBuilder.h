@@ -73,6 +73,9 @@ ThumbnailPreviewBuildResult build(const std::vector<BrowserItem> &items, int max
 
 // The loader request of an item's preview at one size.
 ThumbnailImageRequest previewRequest(const BrowserItem &item, int maxPixelSize);
+// The item carries a catalog preview (its bytes, or a thumbnail file); a new catalog's items have
+// none until the first save, and their views draw from the original as the grid does.
+bool hasCatalogPreview(const BrowserItem &item);
 
 // The original at the path, standardised, else under its alternative extension (tif/tiff,
 // jpg/jpeg, by the lower-cased extension); a directory is no original.

@@ -10,6 +10,7 @@
 #include "legacy/CatalogPathCollections.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
+#include "thumbnails/UnreadableImages.h"
 #include "window/BrowserEmptyStateView.h"
 #include "window/CatalogOpeningPanel.h"
 #include "window/OverlayFill.h"
@@ -158,6 +159,7 @@ MainBrowserContentRegion::MainBrowserContentRegion(MainWindowControllers &contro
     observe(&controllers_.browser(), &CatalogBrowserModel::objectWillChange);
     observe(&document, &CatalogDocumentController::objectWillChange);
     observe(&document.sessionHolder(), &CatalogDocumentSessionHolder::objectWillChange);
+    observe(&controllers_.unreadableImages(), &UnreadableImages::changed);
     scheduleEvaluation();
 }
 
@@ -201,6 +203,7 @@ void MainBrowserContentRegion::buildCallbacks()
         if (settings_.setBrowserScrollAnchorItemID)
             settings_.setBrowserScrollAnchorItemID(std::move(id));
     };
+    c.onImageUnreadable = [this](const Uuid &id) { controllers_.unreadableImages().note(id); };
     c.setSortKey = [&browser](BrowserSortKey key) { browser.displayed().setSortKey(key); };
     c.setSortAscending = [&browser](bool ascending) { browser.displayed().setSortAscending(ascending); };
     c.setSelectedEntryID = [&browser](std::optional<Uuid> id) { browser.presentationSelection().setSelectedPresentationEntryID(std::move(id)); };
@@ -434,9 +437,10 @@ ContentItemViewInputs MainBrowserContentRegion::itemViewInputs(ContentChildKind 
         in.canSort = !browser.filters().activeSavedSlideshowID().has_value();
     } else {
         in.thumbnailSize = double(settings_.thumbnailSize);
-        in.missingOriginalItemIDs = browser.scans().sharedMissingOriginalFileItemIDs();
         in.originalsChecked = controllers_.document().session()->availabilityRevision() > 0;
     }
+    in.missingOriginalItemIDs = browser.scans().sharedMissingOriginalFileItemIDs();
+    in.unreadableImageItemIDs = controllers_.unreadableImages().itemIDs();
     in.showsFileNames = settings_.showsFileNames;
     in.visibleMetadataFields = settings_.visibleMetadataFields;
     in.metadataDateFormat = settings_.metadataDateFormat;

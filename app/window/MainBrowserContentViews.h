@@ -46,6 +46,8 @@ struct ContentViewCallbacks {
     // The read side of that binding: the target as the window holds it now.
     std::function<std::optional<Uuid>()> scrollTargetItemID;
     std::function<void(std::optional<Uuid>)> setVisibleAnchorItemID;
+    // A thumbnail load found no picture in the item's readable original.
+    std::function<void(const Uuid &)> onImageUnreadable;
     std::function<void(BrowserSortKey)> setSortKey;
     std::function<void(bool)> setSortAscending;
     std::function<void(std::optional<Uuid>)> setSelectedEntryID;
@@ -108,6 +110,8 @@ struct ContentItemViewInputs {
     std::shared_ptr<const std::unordered_set<Uuid>> missingOriginalItemIDs;
     // As MediaGridState::originalsChecked.
     bool originalsChecked = false;
+    // As MediaGridState::unreadableImageItemIDs.
+    std::shared_ptr<const std::unordered_set<Uuid>> unreadableImageItemIDs;
     const QStringList *catalogSetPaths = nullptr;
     const std::vector<SavedSlideshow> *savedSlideshows = nullptr;
     std::optional<Uuid> activeSlideshowID;

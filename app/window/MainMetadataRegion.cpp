@@ -10,6 +10,7 @@
 #include "metadata/MetadataPanelFoldState.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
+#include "thumbnails/UnreadableImages.h"
 #include "window/RegionItemLookup.h"
 
 #include <QApplication>
@@ -119,6 +120,14 @@ MainMetadataRegion::MainMetadataRegion(CatalogBrowserModel &browser, CatalogDocu
 
 MainMetadataRegion::~MainMetadataRegion() = default;
 
+void MainMetadataRegion::setUnreadableImages(const UnreadableImages *images)
+{
+    unreadableImages_ = images;
+    if (images)
+        observe(images, &UnreadableImages::changed);
+    scheduleEvaluation();
+}
+
 void MainMetadataRegion::runTimed(const QString &actionName, const std::function<void()> &edit)
 {
     PerformanceDiagnostics &diagnostics = PerformanceDiagnostics::shared();
@@ -153,6 +162,7 @@ MetadataPanelInputs MainMetadataRegion::currentInputs()
     // Nothing shown loads nothing, even while a load for another item is still winding down.
     inputs.isLoadingMetadata = inputs.item && browser_.selection().metadataLoadingItemID() == inputs.item->id;
     inputs.isOriginalMissing = inputs.item && browser_.scans().missingOriginalFileItemIDs().contains(inputs.item->id);
+    inputs.cannotBeShown = inputs.item && unreadableImages_ && unreadableImages_->contains(inputs.item->id);
     inputs.itemCount = std::int64_t(document_.session()->items().size());
     inputs.selectedItemCount = browser_.selection().selectionCount();
     inputs.labelNames = browser_.sessionItems().cachedLabelNames();

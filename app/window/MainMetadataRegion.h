@@ -28,6 +28,7 @@ namespace pondlark {
 class CatalogBrowserModel;
 class CatalogDocumentController;
 class MetadataPanelFoldState;
+class UnreadableImages;
 class UserDefaults;
 class UserDefaultsChanges;
 
@@ -38,6 +39,8 @@ struct MetadataPanelInputs {
     std::int64_t selectedItemCount = 0;
     bool isLoadingMetadata = false;
     bool isOriginalMissing = false;
+    // A thumbnail load of the window found no picture in the readable original.
+    bool cannotBeShown = false;
     QStringList labelNames;
     double previewWidth = 0;
     MetadataPanelFoldState *foldState = nullptr;
@@ -105,6 +108,9 @@ public:
                        UserDefaults *defaults = nullptr, QWidget *parent = nullptr);
     ~MainMetadataRegion() override;
 
+    // The window's record of pictures that cannot be read, followed from now on; none: nothing
+    // is known of them.
+    void setUnreadableImages(const UnreadableImages *images);
     // The inspector column's width, which the panel and its preview take.
     void setPreviewWidth(double width);
     MetadataPanelInputs currentInputs();
@@ -124,6 +130,7 @@ private:
     MetadataRegionOperations operations_;
     std::unique_ptr<MetadataPanelHost> panel_;
     UserDefaults *defaults_;
+    const UnreadableImages *unreadableImages_ = nullptr;
     MetadataPanelCallbacks callbacks_;
     WatchedValue<std::optional<Uuid>> selectedItemID_;
     // The selection the panel last showed: the one a note being typed belongs to, also when it is

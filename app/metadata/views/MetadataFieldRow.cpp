@@ -28,6 +28,11 @@ MetadataFieldRow::MetadataFieldRow(QWidget *parent) : QWidget(parent)
 {
     QVBoxLayout *column = insetColumn(this, 4);
     label_ = caption(QString(), 11, QFont::Normal, ColorRole::secondary, this);
+    // A claim's title names its field and basis and may be wider than the pane: the row's width
+    // decides, and the title is cut with an ellipsis (whole in its tooltip). A cut costs one
+    // measure at a new width, where wrapping would lay the title out again for every width asked.
+    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label_->setMinimumWidth(1);
     column->addWidget(label_);
 
     auto *line = new QHBoxLayout;
@@ -71,7 +76,9 @@ void MetadataFieldRow::setContent(const QString &label, const QString &value, bo
 {
     if (label != labelText_) {
         labelText_ = label;
-        label_->setText(label.toUpper());
+        caption_ = label.toUpper();
+        captionWidth_ = label_->fontMetrics().horizontalAdvance(caption_);
+        elideLabel();
         copy_->setToolTip(tr("Copy %1").arg(label));
     }
     const int maxLines = fourLines ? 4 : 1;
@@ -124,6 +131,19 @@ void MetadataFieldRow::clampValue()
         valueLabel_->setText(shown);
 }
 
+void MetadataFieldRow::elideLabel()
+{
+    // Before the row is laid out its label has no width of its own to cut to; a title that fits,
+    // as nearly all do, is measured once, not at every width.
+    const bool fits = !isVisible() || captionWidth_ <= label_->width();
+    const QString shown =
+        fits ? caption_ : label_->fontMetrics().elidedText(caption_, Qt::ElideRight, label_->width());
+    if (shown != label_->text()) {
+        label_->setText(shown);
+        label_->setToolTip(fits ? QString() : labelText_);
+    }
+}
+
 void MetadataFieldRow::applyValueColor()
 {
     QWidget &value = valueText_ ? static_cast<QWidget &>(*valueText_) : *valueLabel_;
@@ -140,6 +160,7 @@ void MetadataFieldRow::applyValueColor()
 void MetadataFieldRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    elideLabel();
     clampValue();
 }
 

@@ -51,6 +51,7 @@ protected:
 
 private:
     void clampValue();
+    void elideLabel();
     void applyValueColor();
 
     QLabel *label_;
@@ -59,6 +60,9 @@ private:
     QLabel *valueLabel_ = nullptr;
     QToolButton *copy_;
     QString labelText_;
+    // The label upper-cased, before it is cut to the row's width.
+    QString caption_;
+    int captionWidth_ = 0;
     QString value_;
     int maxLines_ = 1;
     std::optional<QColor> valueColor_;

@@ -132,8 +132,11 @@ void MetadataRatingAndLabels::refresh(const MetadataPanelInputs &inputs, const B
         menu_->setCurrentIndex(index);
     // The field being typed in keeps the user's text (a space at its end, a colour's name in
     // another case); the stored form comes back when the focus leaves it.
-    if (!text_->hasFocus() && text_->text() != storedLabelText())
+    if (!text_->hasFocus() && text_->text() != storedLabelText()) {
         text_->setText(storedLabelText());
+        // A text longer than the field shows its start, as it reads.
+        text_->setCursorPosition(0);
+    }
 }
 
 QString MetadataRatingAndLabels::storedLabelText() const

@@ -2,10 +2,10 @@
 #include "metadata/views/MetadataRowsSection.h"
 
 #include "appearance/AppPalette.h"
+#include "metadata/views/MetadataButtonFlow.h"
 #include "metadata/views/MetadataFieldRow.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,7 +38,7 @@ std::optional<QColor> toneColor(Tone tone)
 
 MetadataSectionRows::ItemState itemState(const MetadataPanelInputs &inputs)
 {
-    return {inputs.itemCount, inputs.isOriginalMissing, inputs.isLoadingMetadata};
+    return {inputs.itemCount, inputs.isOriginalMissing, inputs.isLoadingMetadata, inputs.cannotBeShown};
 }
 
 } // namespace
@@ -94,8 +94,8 @@ QWidget *MetadataRowsSection::makeCorrectionControl()
     control->setObjectName(QStringLiteral("metadata.aiOriginCorrection"));
     QVBoxLayout *column = insetColumn(control, 6);
     column->addWidget(caption(tr("Manual Correction"), 11, QFont::Normal, ColorRole::secondary, control));
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    // Wrapped to a second line in a narrow pane rather than cut at its edge.
+    auto *buttons = new MetadataButtonFlow(8);
     using Kind = AIOriginAssessment::Kind;
     const std::pair<QString, std::optional<Kind>> choices[] = {
         {tr("Generated"), Kind::generated},
@@ -104,7 +104,7 @@ QWidget *MetadataRowsSection::makeCorrectionControl()
         {tr("Clear"), std::nullopt},
     };
     for (const auto &[title, kind] : choices) {
-        // A bordered button sized by its title, so the four fit the panel's narrowest width.
+        // A bordered button sized by its title.
         auto *button = new QToolButton(control);
         button->setText(title);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -116,7 +116,6 @@ QWidget *MetadataRowsSection::makeCorrectionControl()
         });
         buttons->addWidget(button);
     }
-    buttons->addStretch(1);
     column->addLayout(buttons);
     applyColorRoles(*control);
     return control;

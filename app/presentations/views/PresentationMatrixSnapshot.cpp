@@ -145,7 +145,7 @@ PresentationMatrixSnapshot makePresentationMatrixSnapshot(const std::vector<Pres
         if (const PresentationBrowserItem *entry = entryAtCell[index]) {
             cell.entry = *entry;
             cell.snapshot = PresentationRenderedItemSnapshot::make(
-                *entry, originalAccessibleItemIDs.contains(entry->id()), thumbnailSize);
+                *entry, originalAccessibleItemIDs.contains(entry->item.id), thumbnailSize);
         }
     }
     return snapshot;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -83,7 +84,17 @@ TEST(MediaGridController, FilesThatHoldNoPictureSaySoOnTheirCards)
     MediaGridState state = stateWith(items);
     state.originalAccessibleItemIDs = MediaGridItemIDSet(std::move(readable));
     state.originalsChecked = true;
-    grid.controller.update(state, {});
+    // The window keeps what the grid reports and hands it back with its next update, a turn later.
+    std::unordered_set<Uuid> unreadable;
+    MediaGridActions actions;
+    actions.noteImageUnreadable = [&](const Uuid &id) {
+        unreadable.insert(id);
+        QTimer::singleShot(0, &grid.controller, [&] {
+            state.unreadableImageItemIDs = unreadable;
+            grid.controller.update(state, actions);
+        });
+    };
+    grid.controller.update(state, actions);
     grid.render();
 
     const QString reason = QStringLiteral("Cannot be shown: no picture could be read from the file");
@@ -109,6 +120,8 @@ TEST(MediaGridController, FilesThatHoldNoPictureSaySoOnTheirCards)
         return false;
     }));
     EXPECT_EQ(lineOf(3), QStringLiteral("Original found"));
+    EXPECT_EQ(unreadable.size(), 3u);
+    EXPECT_FALSE(unreadable.contains(items[3].id));
 }
 
 TEST(MediaGridController, EachContentKeyFieldReloads)

@@ -2,6 +2,7 @@
 
 #include "BrowserRowTestItems.h"
 #include "GridFixtures.h"
+#include "metadata/MetadataSectionRows.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
 #include <QMenu>
@@ -373,6 +374,75 @@ TEST(MediaListView, RowsScrolledPastDuringThePauseLoadNoThumbnail)
     pondlark::testing::processPendingEvents();
     EXPECT_GT(decodes.load(), 0);
     EXPECT_LE(decodes.load(), 10) << "the first screen's rows did not load";
+}
+
+} // namespace
+
+namespace {
+
+// The list's Original column, the panel's Original row and a checked card say the same of an
+// original that is found, offline, or read without giving a picture; a change of what the window
+// knows repaints the column without a reset.
+TEST(MediaListOriginalColumn, SaysWhatTheGridAndThePanelSay)
+{
+    struct Case {
+        const char *name;
+        BrowserItemOriginalStatus status;
+        bool cannotBeShown;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"found", BrowserItemOriginalStatus::available, false, "Original found"},
+        {"offline", BrowserItemOriginalStatus::offline, false, "Original offline"},
+        {"cannot be shown", BrowserItemOriginalStatus::available, true,
+         "Cannot be shown: no picture could be read from the file"},
+    };
+    ListFixture list(0);
+    std::vector<BrowserItem> items;
+    std::unordered_set<Uuid> unreadable;
+    for (const Case &c : cases) {
+        BrowserItem item = rowTestItem(int(items.size()));
+        item.fileURL = QUrl::fromLocalFile(QStringLiteral("/photos/") + item.title);
+        item.originalStatus = c.status;
+        if (c.cannotBeShown)
+            unreadable.insert(item.id);
+        items.push_back(item);
+    }
+    list.setItems(items);
+    list.inputs.state.visibleMetadataFields = {BrowserMetadataField::originalStatus};
+    list.update();
+    const MediaListModel &model = list.view.listModel();
+    int column = -1;
+    for (std::size_t index = 0; index < model.columns().size(); ++index)
+        if (model.columns()[index].field == BrowserMetadataField::originalStatus)
+            column = int(index);
+    ASSERT_GE(column, 0);
+    const auto cell = [&](std::size_t row) {
+        return model.data(model.index(int(row), column), Qt::DisplayRole).toString();
+    };
+    EXPECT_EQ(cell(2), "Original found") << "nothing known yet of the picture";
+
+    QSignalSpy repaints(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    list.inputs.state.unreadableImageItemIDs = unreadable;
+    list.update();
+    EXPECT_EQ(repaints.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
+    for (std::size_t row = 0; row < items.size(); ++row) {
+        const Case &c = cases[row];
+        const BrowserItem &item = items[row];
+        EXPECT_EQ(cell(row), QString::fromUtf8(c.text)) << c.name;
+        const MetadataSectionRows::Rows rows = MetadataSectionRows::fileRows(item, {1, false, false, c.cannotBeShown});
+        const auto original = std::find_if(rows.begin(), rows.end(),
+                                           [](const MetadataSectionRows::Row &row) { return row.title == "Original"; });
+        ASSERT_NE(original, rows.end());
+        EXPECT_EQ(original->value, QString::fromUtf8(c.text)) << c.name;
+        EXPECT_EQ(item.cardStatusText({false, true, c.cannotBeShown}), QString::fromUtf8(c.text)) << c.name;
+    }
+
+    list.inputs.state.missingOriginalItemIDs = std::unordered_set<Uuid>{items[0].id};
+    list.update();
+    EXPECT_EQ(cell(0), "Original missing") << "a scan found it gone";
 }
 
 } // namespace

@@ -128,9 +128,9 @@ TEST(AIProvenanceParser, StableDiffusionParameters)
 
 TEST(AIProvenanceParser, KeyTableAndMarkerScans)
 {
-    EXPECT_EQ(parse({{"ImageIO/{TIFF}/Software", "  Tool 2  "}}).observations,
-              std::vector{embedded(Field::software, "Tool 2", "ImageIO/{TIFF}/Software")});
-    EXPECT_TRUE(parse({{"ImageIO/{Exif}/Comment", "a note"}}).observations.empty());
+    EXPECT_EQ(parse({{"Software", "  Tool 2  "}}).observations,
+              std::vector{embedded(Field::software, "Tool 2", "Software")});
+    EXPECT_TRUE(parse({{"Comment", "a note"}}).observations.empty());
     // "Steps:" without "Seed:" is no parameters text.
     EXPECT_EQ(parse({{"x/prompt", "Steps: 3"}}).observations,
               std::vector{embedded(Field::prompt, "Steps: 3", "x/prompt")});

@@ -31,10 +31,11 @@ TEST(ImageIOTextPayloads, WalkOrderSourcesAndLimits)
         {QStringLiteral("{IPTC}"), QVariantMap{{QStringLiteral("Keywords"), QVariantList{"a", "b"}}}},
         {QString(200, u'K'), QStringLiteral("long key")}};
     const ImageIOTextPayloads walked = imageIOTextPayloads(properties);
-    const std::vector<AIProvenanceParser::Payload> expected{{"ImageIO/" + QString(128, u'K'), "long key"},
-                                                            {"ImageIO/{IPTC}/Keywords/0", "a"},
-                                                            {"ImageIO/{IPTC}/Keywords/1", "b"},
-                                                            {"ImageIO/{TIFF}/Software", "Tool"}};
+    // Named by their fields: the property layer's braced dictionary names are no part of a source.
+    const std::vector<AIProvenanceParser::Payload> expected{{QString(128, u'K'), "long key"},
+                                                            {"Keywords/0", "a"},
+                                                            {"Keywords/1", "b"},
+                                                            {"Software", "Tool"}};
     EXPECT_EQ(walked.payloads, expected);
     EXPECT_TRUE(walked.diagnostics.isEmpty());
 
@@ -43,19 +44,19 @@ TEST(ImageIOTextPayloads, WalkOrderSourcesAndLimits)
         wide.insert(QStringLiteral("k%1").arg(index, 3, 10, QLatin1Char('0')), QStringLiteral("v"));
     const ImageIOTextPayloads limited = imageIOTextPayloads(wide);
     EXPECT_EQ(limited.payloads.size(), 256u);
-    EXPECT_EQ(limited.diagnostics, QStringList{"ImageIO metadata dictionary limit reached"});
+    EXPECT_EQ(limited.diagnostics, QStringList{"Image metadata dictionary limit reached"});
 
     wide.insert(QStringLiteral("a"), QVariantMap{{QStringLiteral("x"), QStringLiteral("y")},
                                                  {QStringLiteral("z"), QStringLiteral("w")}});
     EXPECT_EQ(imageIOTextPayloads(wide).diagnostics,
-              (QStringList{"ImageIO metadata dictionary limit reached",
-                           "ImageIO metadata traversal limit reached"}));
+              (QStringList{"Image metadata dictionary limit reached",
+                           "Image metadata traversal limit reached"}));
 
     // Levels below the root: the text eleven levels down is read, twelve is not.
     EXPECT_EQ(imageIOTextPayloads(nestedText(11).toMap()).payloads.size(), 1u);
     const ImageIOTextPayloads tooDeep = imageIOTextPayloads(nestedText(12).toMap());
     EXPECT_TRUE(tooDeep.payloads.empty());
-    EXPECT_EQ(tooDeep.diagnostics, QStringList{"ImageIO metadata traversal limit reached"});
+    EXPECT_EQ(tooDeep.diagnostics, QStringList{"Image metadata traversal limit reached"});
 
     QVariantList fiveLarge;
     for (int index = 0; index < 5; ++index)
@@ -63,13 +64,13 @@ TEST(ImageIOTextPayloads, WalkOrderSourcesAndLimits)
     fiveLarge.append(QString(2 * 1'048'576, u'y'));
     const ImageIOTextPayloads large = imageIOTextPayloads({{QStringLiteral("l"), fiveLarge}});
     EXPECT_EQ(large.payloads.size(), 4u);
-    EXPECT_EQ(large.diagnostics, QStringList{"Skipped oversized ImageIO metadata text"});
+    EXPECT_EQ(large.diagnostics, QStringList{"Skipped oversized image metadata text"});
 
     QVariantList longList;
     for (int index = 0; index < 300; ++index)
         longList.append(qint64(index));
     EXPECT_EQ(imageIOTextPayloads({{QStringLiteral("n"), longList}}).diagnostics,
-              QStringList{"ImageIO metadata array limit reached"});
+              QStringList{"Image metadata array limit reached"});
 }
 
 TEST(EmbeddedTextSegments, RunsMarkersAndReadLimits)

@@ -36,6 +36,7 @@ struct HostedViewRecord {
     bool usesHelperAppAvailability = false;
     bool isInteractive = true;
     std::size_t accessibleCount = 0;
+    std::size_t unreadableCount = 0;
 };
 
 class FakeItemView : public ContentItemView {
@@ -61,6 +62,7 @@ public:
         record_.usesHelperAppAvailability = in.usesHelperAppAvailability;
         record_.isInteractive = in.isInteractive;
         record_.accessibleCount = in.originalAccessibleItemIDs ? in.originalAccessibleItemIDs->size() : 0;
+        record_.unreadableCount = in.unreadableImageItemIDs ? in.unreadableImageItemIDs->size() : 0;
     }
 
 private:

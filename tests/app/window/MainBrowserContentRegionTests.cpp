@@ -6,6 +6,7 @@
 #include "browser/BrowserViewMode.h"
 #include "editing/CatalogEditController.h"
 #include "support/RecordingDiagnostics.h"
+#include "thumbnails/UnreadableImages.h"
 #include "window/BrowserEmptyStateView.h"
 #include "window/CatalogOpeningPanel.h"
 #include "window/SelectionActionBar.h"
@@ -110,7 +111,7 @@ TEST_F(ContentRegion, EachItemViewIsHandedItsOwnInputs)
         EXPECT_EQ(hosted.providesIndex, c.index);
         EXPECT_EQ(hosted.scrollTargetSerial.has_value(), c.serial);
         EXPECT_EQ(hosted.thumbnailSize.has_value(), c.sizes);
-        EXPECT_EQ(hosted.hasMissingOriginals, c.sizes);
+        EXPECT_TRUE(hosted.hasMissingOriginals) << "the list's Original column says so too";
         EXPECT_EQ(hosted.gridPadding.has_value(), c.padding);
         EXPECT_EQ(hosted.visibleAnchorUpdateInterval.has_value(), c.anchorInterval);
         EXPECT_EQ(hosted.usesHelperAppAvailability, c.availability);
@@ -128,6 +129,29 @@ TEST_F(ContentRegion, TheGridHearsWhenTheOriginalsHaveBeenChecked)
     controllers.document().session()->commitOriginalObservations({});
     region->evaluateNow();
     EXPECT_TRUE(hosted.originalsChecked);
+}
+
+// A picture the grid could not read is kept by the window, so the list says so as the grid does.
+TEST_F(ContentRegion, APictureTheGridCannotReadReachesEveryItemView)
+{
+    const std::vector<BrowserItem> items = addItems(2);
+    region->evaluateNow();
+    ASSERT_EQ(hosted.kind, Kind::collectionGrid);
+    EXPECT_EQ(hosted.unreadableCount, 0u);
+    ASSERT_TRUE(region->callbacks().onImageUnreadable);
+    region->callbacks().onImageUnreadable(items[1].id);
+    EXPECT_TRUE(controllers.unreadableImages().contains(items[1].id));
+    EXPECT_TRUE(region->isEvaluationScheduled());
+    region->evaluateNow();
+    EXPECT_EQ(hosted.unreadableCount, 1u);
+    // A second report of the same picture asks for nothing.
+    region->callbacks().onImageUnreadable(items[1].id);
+    EXPECT_FALSE(region->isEvaluationScheduled());
+
+    browser().switchViewMode(BrowserViewMode::list);
+    region->evaluateNow();
+    ASSERT_EQ(hosted.kind, Kind::list);
+    EXPECT_EQ(hosted.unreadableCount, 1u);
 }
 
 TEST_F(ContentRegion, EmptyStatesSayWhatIsMissing)

@@ -6,6 +6,7 @@
 #include "PanelRegionSupport.h"
 #include "metadata/MetadataPanelFoldState.h"
 #include "support/RecordingDiagnostics.h"
+#include "thumbnails/UnreadableImages.h"
 #include "window/RegionItemLookup.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,26 @@ TEST_F(MetadataFixture, OnlyAChangeOfTheSelectedItemStartsALoad)
     window.select(std::nullopt);
     settle();
     EXPECT_EQ(loads, 3);
+}
+
+// The window's record of unreadable pictures, followed: the panel hears of one as the grid reports it.
+TEST_F(MetadataFixture, ThePanelHearsOfAPictureThatCannotBeShown)
+{
+    UnreadableImages unreadable;
+    region->setUnreadableImages(&unreadable);
+    window.select(items[1].id);
+    settle();
+    EXPECT_FALSE(panel->last.cannotBeShown);
+    unreadable.note(items[0].id);
+    settle();
+    EXPECT_FALSE(panel->last.cannotBeShown) << "another item";
+    const int shown = panel->shown;
+    unreadable.note(items[1].id);
+    settle();
+    EXPECT_GT(panel->shown, shown);
+    EXPECT_TRUE(panel->last.cannotBeShown);
+    region->setUnreadableImages(nullptr);
+    region->evaluateNow();
 }
 
 } // namespace

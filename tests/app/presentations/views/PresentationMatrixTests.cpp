@@ -206,7 +206,8 @@ TEST(PresentationMatrixSnapshot, CellsCarryIdentityAndRenderedValues)
 {
     Matrix matrix;
     matrix.store("A00 B31");
-    const PresentationMatrixSnapshot snapshot = matrix.build({matrix.entry('A').id()});
+    // The window names the catalog items whose originals may be read, not the entries.
+    const PresentationMatrixSnapshot snapshot = matrix.build({matrix.entry('A').item.id});
     EXPECT_EQ(snapshot.cellAt(3, 1).id(), QStringLiteral("3:1"));
     EXPECT_EQ(snapshot.cellAt(3, 1).snapshot->title, QStringLiteral("B"));
     EXPECT_TRUE(snapshot.cellAt(0, 0).snapshot->allowsOriginalFileFallback);
