@@ -332,6 +332,11 @@ public:
         QSurfaceFormat format = QSurfaceFormat::defaultFormat();
         format.setSamples(4);
         setFormat(format);
+        // Every frame covers the whole surface (the GPU's clears it, the software frame fills its
+        // backdrop), so nothing needs the framebuffer thrown away before a paint. Thrown away
+        // after the window was composed on screen, it took the software frame painted next with
+        // it, and the surface showed only the backdrop.
+        setUpdateBehavior(QOpenGLWidget::PartialUpdate);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     ~GLCanvas() override

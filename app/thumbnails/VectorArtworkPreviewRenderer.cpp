@@ -628,9 +628,9 @@ const QSet<QString> &supportedExtensions()
     return extensions;
 }
 
-std::optional<QImage> thumbnailerImage(const QString &path, int maxPixelSize)
+std::optional<QImage> thumbnailerImage(const QString &path, int maxPixelSize, std::chrono::milliseconds wait)
 {
-    const auto deadline = Clock::now() + thumbnailerWait;
+    const auto deadline = Clock::now() + wait;
     auto image = standInImage(path, maxPixelSize, deadline);
     if (Clock::now() > deadline)
         return std::nullopt;

@@ -35,7 +35,9 @@ std::optional<QByteArray> jpegData(const QString &path, int maxPixelSize);
 using Thumbnailer = std::function<std::optional<QImage>(const QString &path, int maxPixelSize,
                                                         std::chrono::steady_clock::time_point deadline)>;
 constexpr std::chrono::milliseconds thumbnailerWait{900};
-std::optional<QImage> thumbnailerImage(const QString &path, int maxPixelSize);
+// The stand-in given wait (thumbnailerWait unless a test on a loaded machine gives more).
+std::optional<QImage> thumbnailerImage(const QString &path, int maxPixelSize,
+                                       std::chrono::milliseconds wait = thumbnailerWait);
 std::optional<QImage> previewImage(const QString &path, int maxPixelSize, const Thumbnailer &thumbnailer);
 
 // The own renderer, of a file and of its bytes.

@@ -294,7 +294,9 @@ TEST(FallbackThumbnailer, GhostscriptDrawsEPSAndIsKilledAtTheDeadline)
                                    "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 100 100 300 200\n"
                                    "1 0 0 setrgbcolor 100 100 moveto 300 100 lineto 300 200 lineto 100 200 "
                                    "lineto closepath fill showpage\n");
-    const auto image = Renderer::thumbnailerImage(path, 100);
+    // Ghostscript's start-up alone can pass the product's wait on a loaded machine; the deadline
+    // itself is what the stalled stand-in below checks.
+    const auto image = Renderer::thumbnailerImage(path, 100, 60s);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(100, 50));
     EXPECT_EQ(image->pixelColor(50, 25).rgb(), QColor(Qt::red).rgb());

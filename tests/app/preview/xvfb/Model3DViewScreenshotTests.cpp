@@ -63,12 +63,14 @@ struct Comparison {
     double silhouetteOverlap = 0;
 };
 
+const QColor backdrop = QColor::fromRgbF(0.94f, 0.94f, 0.94f);
+
 // Over the centred square both frames share: the mean channel difference, and the intersection
 // over union of the pixels that are not the backdrop.
-Comparison compare(const QImage &gpu, const QImage &software, QColor backdrop)
+Comparison compare(const QImage &actual, const QImage &expected)
 {
-    const int side = std::min(gpu.width(), gpu.height());
-    const QRect square((gpu.width() - side) / 2, (gpu.height() - side) / 2, side, side);
+    const int side = std::min(actual.width(), actual.height());
+    const QRect square((actual.width() - side) / 2, (actual.height() - side) / 2, side, side);
     const auto isModel = [&](QRgb pixel) {
         return std::abs(qRed(pixel) - backdrop.red()) + std::abs(qGreen(pixel) - backdrop.green()) +
                    std::abs(qBlue(pixel) - backdrop.blue()) >
@@ -78,13 +80,58 @@ Comparison compare(const QImage &gpu, const QImage &software, QColor backdrop)
     int both = 0, either = 0;
     for (int y = square.top(); y <= square.bottom(); ++y) {
         for (int x = square.left(); x <= square.right(); ++x) {
-            const QRgb a = gpu.pixel(x, y), b = software.pixel(x, y);
+            const QRgb a = actual.pixel(x, y), b = expected.pixel(x, y);
             difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
             both += isModel(a) && isModel(b);
             either += isModel(a) || isModel(b);
         }
     }
     return {difference / (3.0 * side * side), either == 0 ? 0 : double(both) / either};
+}
+
+// How far a frame may stray from the software rasteriser's: the GPU's differs in antialiasing and
+// rounding along the edges; the software frame shown on the OpenGL surface only in the scaling of
+// its texture.
+constexpr double gpuMeanDifference = 4;
+constexpr double softwareMeanDifference = 1;
+constexpr double silhouetteOverlap = 0.95;
+
+// The software frame of the view at the size of actual.
+QImage softwareFrame(Media3DModelView &view, const QImage &actual)
+{
+    QImage software(actual.size(), QImage::Format_RGB32);
+    software.setDevicePixelRatio(actual.devicePixelRatio());
+    QPainter painter(&software);
+    view.paintFrame(painter, view.rect());
+    return software;
+}
+
+// Fails unless actual matches expected within the tolerance and shows a model; on a mismatch the
+// two are saved side by side (actual on the left) as name-actual-expected.png beside the
+// screenshots.
+void expectAlike(const QImage &shown, const QImage &wanted, double meanDifference, const QString &name)
+{
+    const QImage actual = shown.convertToFormat(QImage::Format_RGB32);
+    const QImage expected = wanted.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(actual.size(), expected.size()) << qPrintable(name);
+    const Comparison result = compare(actual, expected);
+    // A model must be there to compare: a blank frame on both sides would pass the rest.
+    const bool alike = result.meanDifference < meanDifference &&
+                       result.silhouetteOverlap > silhouetteOverlap && testing::drawsSomething(actual);
+    EXPECT_TRUE(alike) << qPrintable(name) << ": mean difference " << result.meanDifference << " (below "
+                       << meanDifference << " wanted), silhouette overlap " << result.silhouetteOverlap
+                       << " (above " << silhouetteOverlap << " wanted)";
+    if (alike)
+        return;
+    QImage sideBySide(actual.width() + expected.width(), actual.height(), QImage::Format_RGB32);
+    {
+        QPainter painter(&sideBySide);
+        painter.drawImage(0, 0, actual);
+        painter.drawImage(actual.width(), 0, expected);
+    }
+    const QString folder = qEnvironmentVariable("PONDLARK_SCREENSHOT_DIR", QDir::tempPath());
+    QDir().mkpath(folder);
+    sideBySide.save(QDir(folder).filePath(name + QStringLiteral("-actual-expected.png")));
 }
 
 void sendMouse(QWidget &widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
@@ -128,29 +175,15 @@ TEST(Model3DViewScreenshots, TheGPUFrameMatchesTheSoftwareFrameAfterEveryCameraM
          }},
         {"panned", [&] { drag(view, centre, centre + QPoint(-40, 30), Qt::RightButton); }},
     };
-    const QColor backdrop = QColor::fromRgbF(0.94f, 0.94f, 0.94f);
     for (const auto &move : moves) {
         const char *name = move.first;
         move.second();
         // Rendering the widget draws its GL canvas afresh, through the current camera.
-        const QImage gpu = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage gpu = view.grab().toImage();
         EXPECT_EQ(view.lastDrawing(), Media3DModelView::Drawing::openGL) << name;
-        QImage software(gpu.size(), QImage::Format_RGB32);
-        software.setDevicePixelRatio(gpu.devicePixelRatio());
-        {
-            QPainter painter(&software);
-            view.paintFrame(painter, view.rect());
-        }
         const QString suffix = QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('-'));
-        const QString folderPath = qEnvironmentVariable("PONDLARK_SCREENSHOT_DIR", QDir::tempPath());
-        gpu.save(QDir(folderPath).filePath(QStringLiteral("model-3d-gpu-%1.png").arg(suffix)));
-        software.save(QDir(folderPath).filePath(QStringLiteral("model-3d-software-%1.png").arg(suffix)));
-
-        const Comparison result = compare(gpu, software, backdrop);
-        EXPECT_LT(result.meanDifference, 4) << name;
-        EXPECT_GT(result.silhouetteOverlap, 0.95) << name;
-        // A model must be there to compare: a blank frame on both sides would pass the rest.
-        EXPECT_TRUE(testing::drawsSomething(gpu)) << name;
+        expectAlike(gpu, softwareFrame(view, gpu), gpuMeanDifference,
+                    QStringLiteral("model-3d-gpu-") + suffix);
     }
 
     // Into another window: the old context goes with its buffers, and the shown scene is uploaded
@@ -162,16 +195,9 @@ TEST(Model3DViewScreenshots, TheGPUFrameMatchesTheSoftwareFrameAfterEveryCameraM
     view.show();
     window.show();
     const QImage moved = screenshot(window, QStringLiteral("model-3d-opengl-moved"));
-    const QImage gpu = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage gpu = view.grab().toImage();
     EXPECT_EQ(view.lastDrawing(), Media3DModelView::Drawing::openGL);
-    QImage software(gpu.size(), QImage::Format_RGB32);
-    {
-        QPainter painter(&software);
-        view.paintFrame(painter, view.rect());
-    }
-    const Comparison result = compare(gpu, software, backdrop);
-    EXPECT_LT(result.meanDifference, 4);
-    EXPECT_GT(result.silhouetteOverlap, 0.95);
+    expectAlike(gpu, softwareFrame(view, gpu), gpuMeanDifference, QStringLiteral("model-3d-gpu-moved"));
     EXPECT_TRUE(testing::drawsSomething(moved));
     view.setParent(nullptr);
 }
@@ -190,16 +216,15 @@ TEST(Model3DViewScreenshots, AModelPastTheGPUBudgetIsDrawnInSoftwareOnTheOpenGLS
     view.setGPUBudget(0);
     view.load(QUrl::fromLocalFile(writeBox(folder, "too-large.stl")));
     ASSERT_TRUE(waitUntil([&] { return view.finishedLoadCount() == 2; }));
-    const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // On screen first, as a user sees it, then drawn afresh into a grab: the software frame must
+    // survive both, whichever paint comes first.
+    const QImage onScreen = screenshot(view, QStringLiteral("model-3d-software-on-opengl"));
     EXPECT_EQ(view.lastDrawing(), Media3DModelView::Drawing::software);
-    QImage software(shown.size(), QImage::Format_RGB32);
-    {
-        QPainter painter(&software);
-        view.paintFrame(painter, view.rect());
-    }
-    const Comparison result = compare(shown, software, QColor::fromRgbF(0.94f, 0.94f, 0.94f));
-    EXPECT_LT(result.meanDifference, 1) << "the software frame itself, after a mesh was on the GPU";
-    EXPECT_GT(result.silhouetteOverlap, 0.95);
+    const QImage grabbed = view.grab().toImage();
+    EXPECT_EQ(view.lastDrawing(), Media3DModelView::Drawing::software);
+    const QImage software = softwareFrame(view, grabbed);
+    expectAlike(onScreen, software, softwareMeanDifference, QStringLiteral("model-3d-software-on-screen"));
+    expectAlike(grabbed, software, softwareMeanDifference, QStringLiteral("model-3d-software-grabbed"));
 }
 
 } // namespace
