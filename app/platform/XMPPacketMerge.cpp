@@ -132,6 +132,45 @@ Outcome mergeValue(Exiv2::Xmpdatum &old, const Exiv2::Xmpdatum *fresh, const Man
     return Outcome::replaced;
 }
 
+// Exiv2 writes a language alternative's entries in the order of its map, where a language tag
+// longer than "x-default" comes first; readers that take the first entry would read that one. The
+// x-default entry of a plain alternative of texts is moved to the front.
+QByteArray defaultLanguageFirst(QByteArray packet)
+{
+    static const QByteArray open = "<rdf:Alt>", close = "</rdf:Alt>", item = "<rdf:li",
+                            defaultItem = "<rdf:li xml:lang=\"x-default\">", itemEnd = "</rdf:li>";
+    for (qsizetype from = 0;;) {
+        const qsizetype start = packet.indexOf(open, from);
+        if (start < 0)
+            break;
+        const qsizetype body = start + open.size();
+        const qsizetype stop = packet.indexOf(close, body);
+        if (stop < 0)
+            break;
+        from = stop + close.size();
+        const qsizetype nested = packet.indexOf("<rdf:Alt", body);
+        const qsizetype first = packet.indexOf(item, body);
+        const qsizetype found = packet.indexOf(defaultItem, body);
+        if ((nested >= 0 && nested < stop) || found < 0 || found >= stop || first == found)
+            continue;
+        const qsizetype textStart = found + defaultItem.size();
+        const qsizetype end = packet.indexOf(itemEnd, textStart);
+        // Only a text: an entry holding markup is left where it is.
+        if (end < 0 || end > stop || packet.indexOf('<', textStart) != end)
+            continue;
+        qsizetype cutStart = found;
+        while (cutStart > body && (packet[cutStart - 1] == ' ' || packet[cutStart - 1] == '\t'))
+            --cutStart;
+        if (cutStart > body && packet[cutStart - 1] == '\n')
+            --cutStart;
+        const qsizetype cutEnd = end + itemEnd.size();
+        const QByteArray entry = packet.mid(cutStart, cutEnd - cutStart);
+        packet.remove(cutStart, cutEnd - cutStart);
+        packet.insert(body, entry);
+    }
+    return packet;
+}
+
 } // namespace
 
 Result merge(const QByteArray &existing, const QByteArray &packet, const Managed &managed)
@@ -181,7 +220,7 @@ Result merge(const QByteArray &existing, const QByteArray &packet, const Managed
     } catch (const std::exception &error) {
         return Undecodable{QStringLiteral("The merged XMP could not be encoded: %1").arg(QString::fromUtf8(error.what()))};
     }
-    return Merged{QByteArray(merged.data(), qsizetype(merged.size()))};
+    return Merged{defaultLanguageFirst(QByteArray(merged.data(), qsizetype(merged.size())))};
 }
 
 } // namespace pondlark::XMPPacketMerge

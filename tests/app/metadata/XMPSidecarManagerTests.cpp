@@ -306,7 +306,7 @@ TEST(XMPSidecarManagerWrite, AnUnchangedTextReadFromAnotherLanguageLeavesXDefaul
     writeFile(sidecar, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
                        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-                       "<dc:title><rdf:Alt><rdf:li xml:lang=\"de\">Hafen</rdf:li>"
+                       "<dc:title><rdf:Alt><rdf:li xml:lang=\"zh-Hant-TW\">Hafen</rdf:li>"
                        "<rdf:li xml:lang=\"x-default\">Harbour</rdf:li></rdf:Alt></dc:title>"
                        "<dc:rights><rdf:Alt><rdf:li xml:lang=\"fr\">Ann Exemple</rdf:li></rdf:Alt></dc:rights>"
                        "</rdf:Description></rdf:RDF></x:xmpmeta>");
@@ -315,13 +315,15 @@ TEST(XMPSidecarManagerWrite, AnUnchangedTextReadFromAnotherLanguageLeavesXDefaul
     ASSERT_EQ(record->title, QStringLiteral("Hafen"));
     XMPSidecarManager::write(*record, photo);
     std::map<std::string, std::string> values = listedValues(readFile(sidecar));
-    EXPECT_EQ(values.at("Xmp.dc.title"), "LangAlt lang=\"x-default\" Harbour, lang=\"de\" Hafen");
+    EXPECT_EQ(values.at("Xmp.dc.title"), "LangAlt lang=\"x-default\" Harbour, lang=\"zh-hant-tw\" Hafen");
     EXPECT_EQ(values.at("Xmp.dc.rights"), "LangAlt lang=\"x-default\" Ann Exemple, lang=\"fr\" Ann Exemple");
     // An edit is the catalog's title again.
     record->title = QStringLiteral("Pier");
     XMPSidecarManager::write(*record, photo);
     values = listedValues(readFile(sidecar));
-    EXPECT_EQ(values.at("Xmp.dc.title"), "LangAlt lang=\"x-default\" Pier, lang=\"de\" Hafen");
+    EXPECT_EQ(values.at("Xmp.dc.title"), "LangAlt lang=\"x-default\" Pier, lang=\"zh-hant-tw\" Hafen");
+    // Written first, where a longer language tag would otherwise stand before it.
+    EXPECT_EQ(XMPSidecarManager::readSidecar(photo)->title, QStringLiteral("Pier"));
 }
 
 TEST(XMPSidecarManagerWrite, AFileExiv2CannotDecodeIsLeftAsItIs)
