@@ -282,6 +282,11 @@ XMPSidecarReadError::XMPSidecarReadError(const QString &description) : std::runt
 
 namespace XMPSidecarFormat {
 
+std::optional<std::int64_t> takenRating(QStringView text)
+{
+    return acceptedRating(text);
+}
+
 QByteArray packet(const XMPSidecar &sidecar)
 {
     PacketLines out;

@@ -64,6 +64,10 @@ inline constexpr qint64 maximumSidecarBytes = qint64(16) << 20;
 // XML cannot carry are left out of the values, so every packet parses again.
 QByteArray packet(const XMPSidecar &sidecar);
 
+// The rating a sidecar's trimmed rating text gives the record: a decimal whole number 0 to 5; none
+// for any other text, which the reader takes as 0.
+std::optional<std::int64_t> takenRating(QStringView text);
+
 // Any XMP file to a record. Throws XMPSidecarReadError.
 XMPSidecar parse(const QByteArray &bytes);
 

@@ -18,18 +18,23 @@
 
 namespace pondlark {
 
-namespace {
-
-// The properties the packet writes, under Exiv2's keys; the merge replaces exactly these.
-const std::vector<std::string> &managedKeys()
+// The properties the packet writes, under Exiv2's keys; the merge replaces exactly these. A rating
+// the reader does not take (another tool's -1, rejected) reads as 0 and stays while 0 is written.
+const XMPPacketMerge::Managed &XMPSidecarManager::managedProperties()
 {
-    static const std::vector<std::string> keys{
-        "Xmp.dc.subject",    "Xmp.lr.hierarchicalSubject", "Xmp.xmp.Rating",        "Xmp.xmp.Label",
-        "Xmp.dc.title",      "Xmp.dc.creator",             "Xmp.dc.description",    "Xmp.dc.rights",
-        "Xmp.photoshop.Headline", "Xmp.iptc.Location",     "Xmp.photoshop.City",    "Xmp.photoshop.State",
-        "Xmp.photoshop.Country"};
-    return keys;
+    static const XMPPacketMerge::Managed managed{
+        {"Xmp.dc.subject", "Xmp.lr.hierarchicalSubject", "Xmp.xmp.Rating", "Xmp.xmp.Label", "Xmp.dc.title",
+         "Xmp.dc.creator", "Xmp.dc.description", "Xmp.dc.rights", "Xmp.photoshop.Headline", "Xmp.iptc.Location",
+         "Xmp.photoshop.City", "Xmp.photoshop.State", "Xmp.photoshop.Country"},
+        {{"Xmp.xmp.Rating",
+          [](const std::string &text) {
+              return XMPSidecarFormat::takenRating(QString::fromStdString(text).trimmed()).has_value();
+          },
+          "0"}}};
+    return managed;
 }
+
+namespace {
 
 QByteArray readBounded(const QString &path)
 {
@@ -121,7 +126,7 @@ QByteArray bytesFor(const XMPSidecar &sidecar, const QString &path)
             QStringLiteral("The sidecar %1 is larger than 16 MB and was left as it is.").arg(QFileInfo(path).fileName()));
     if (existing.trimmed().isEmpty())
         return bytes;
-    const XMPPacketMerge::Result merged = XMPPacketMerge::merge(existing, bytes, managedKeys());
+    const XMPPacketMerge::Result merged = XMPPacketMerge::merge(existing, bytes, XMPSidecarManager::managedProperties());
     if (const auto *failure = std::get_if<XMPPacketMerge::Undecodable>(&merged))
         throw XMPSidecarWriteError(failure->description + QStringLiteral(" The sidecar was left as it is."));
     if (const auto *packet = std::get_if<XMPPacketMerge::Merged>(&merged))

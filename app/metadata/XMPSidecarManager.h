@@ -3,6 +3,7 @@
 
 #include "metadata/XMPSidecar.h"
 #include "platform/AtomicFileBatch.h"
+#include "platform/XMPPacketMerge.h"
 
 #include <QString>
 
@@ -35,6 +36,9 @@ QString writePath(const QString &originalPath);
 std::optional<XMPSidecar> readSidecar(const QString &originalPath);
 // The sidecar file found already. Throws XMPSidecarReadError.
 XMPSidecar readSidecarAt(const QString &sidecarPath);
+
+// The properties a write replaces in another tool's sidecar, value by value.
+const XMPPacketMerge::Managed &managedProperties();
 
 // Writes the record atomically into the sidecar's folder, only ever as a regular file at the
 // sidecar's own name. An existing file with properties of other tools keeps them: only the

@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <map>
+
 #include <sys/stat.h>
 
 #pragma GCC diagnostic push
@@ -174,6 +177,12 @@ TEST(XMPSidecarManagerWrite, AFileOfOurPropertiesOnlyIsReplacedByThePacketAsItSt
     writeFile(sidecar, exiv2Packet({{"Xmp.xmp.Rating", "2"}, {"Xmp.photoshop.City", "Bonn"}}));
     XMPSidecarManager::write(sampleSidecar(), original);
     EXPECT_EQ(readFile(sidecar), XMPSidecarFormat::packet(sampleSidecar()));
+    // Our own packet, with its one title and one creator, holds nothing of another tool's.
+    XMPSidecar withCreator = sampleSidecar();
+    withCreator.creator = QStringLiteral("Ann");
+    XMPSidecarManager::write(withCreator, original);
+    XMPSidecarManager::write(withCreator, original);
+    EXPECT_EQ(readFile(sidecar), XMPSidecarFormat::packet(withCreator));
 }
 
 TEST(XMPSidecarManagerWrite, AMergedWriteKeepsAnotherToolsDevelopSettingsAndReadsBackEqual)
@@ -198,6 +207,123 @@ TEST(XMPSidecarManagerWrite, AMergedWriteKeepsAnotherToolsDevelopSettingsAndRead
     EXPECT_EQ(merged["Xmp.xmp.Rating"].toString(), "3");
     // Our properties are elements, not attributes of the description.
     EXPECT_TRUE(readFile(sidecar).contains("<xmp:Rating>3</xmp:Rating>"));
+}
+
+// Every value of a sidecar as the exiv2 tool lists them: key, type and text.
+std::map<std::string, std::string> listedValues(const QByteArray &bytes)
+{
+    Exiv2::XmpData data;
+    EXPECT_EQ(Exiv2::XmpParser::decode(data, bytes.toStdString()), 0);
+    std::map<std::string, std::string> values;
+    for (const Exiv2::Xmpdatum &datum : data)
+        values[datum.key()] = std::string(datum.typeName()) + " " + datum.toString();
+    return values;
+}
+
+// A sidecar other tools wrote together: texts in two languages, two creators, a rejection and
+// properties of two other tools' namespaces.
+QByteArray otherToolsSidecar()
+{
+    Exiv2::XmpParser::initialize();
+    Exiv2::XmpProperties::registerNs("http://darktable.sf.net/", "darktable");
+    Exiv2::XmpData data;
+    data["Xmp.dc.title"] = "lang=x-default Harbour";
+    data["Xmp.dc.title"] = "lang=de Hafen";
+    data["Xmp.dc.description"] = "lang=x-default Boats at dusk";
+    data["Xmp.dc.description"] = "lang=de Boote am Abend";
+    data["Xmp.dc.rights"] = "lang=x-default Ann Example";
+    data["Xmp.dc.rights"] = "lang=fr Ann Exemple";
+    Exiv2::XmpArrayValue creators(Exiv2::xmpSeq);
+    creators.read("Ann");
+    creators.read("Bo");
+    data.add(Exiv2::XmpKey("Xmp.dc.creator"), &creators);
+    data["Xmp.xmp.Rating"] = "-1";
+    data["Xmp.digiKam.PickLabel"] = "1";
+    data["Xmp.darktable.history_end"] = "4";
+    std::string packet;
+    EXPECT_EQ(Exiv2::XmpParser::encode(packet, data, Exiv2::XmpParser::useCompactFormat), 0);
+    return QByteArray::fromStdString(packet);
+}
+
+TEST(XMPSidecarManagerWrite, ARoundTripChangesOnlyTheValuesOfTheRecordThatWereEdited)
+{
+    using Values = std::map<std::string, std::string>;
+    struct Case {
+        const char *edit;
+        std::function<void(XMPSidecar &)> apply;
+        Values changed;
+        // Where the edit removes a text, another language or creator stays and is read instead.
+        bool readsBack = true;
+    };
+    const std::vector<Case> cases{
+        {"none", [](XMPSidecar &) {}, {}},
+        {"title",
+         [](XMPSidecar &record) { record.title = QStringLiteral("Pier"); },
+         {{"Xmp.dc.title", "LangAlt lang=\"x-default\" Pier, lang=\"de\" Hafen"}}},
+        {"no copyright",
+         [](XMPSidecar &record) { record.copyright.reset(); },
+         {{"Xmp.dc.rights", "LangAlt lang=\"fr\" Ann Exemple"}},
+         false},
+        {"no caption", [](XMPSidecar &record) { record.caption.reset(); },
+         {{"Xmp.dc.description", "LangAlt lang=\"de\" Boote am Abend"}},
+         false},
+        {"creator", [](XMPSidecar &record) { record.creator = QStringLiteral("Cy"); },
+         {{"Xmp.dc.creator", "XmpSeq Cy, Bo"}}},
+        {"no creator", [](XMPSidecar &record) { record.creator.reset(); }, {{"Xmp.dc.creator", "XmpSeq Bo"}}, false},
+        {"rating", [](XMPSidecar &record) { record.rating = 4; }, {{"Xmp.xmp.Rating", "XmpText 4"}}},
+        {"city", [](XMPSidecar &record) { record.city = QStringLiteral("Kiel"); },
+         {{"Xmp.photoshop.City", "XmpText Kiel"}}},
+    };
+    const QByteArray before = otherToolsSidecar();
+    const Values original = listedValues(before);
+    ASSERT_EQ(original.at("Xmp.xmp.Rating"), "XmpText -1");
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.edit);
+        QTemporaryDir folder;
+        const QString photo = folder.filePath(QStringLiteral("photo.ORF"));
+        const QString sidecar = XMPSidecarManager::sidecarPath(photo);
+        writeFile(sidecar, before);
+        std::optional<XMPSidecar> record = XMPSidecarManager::readSidecar(photo);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->rating, 0);
+        test.apply(*record);
+        XMPSidecarManager::write(*record, photo);
+        Values expected = original;
+        for (const auto &[key, value] : test.changed)
+            expected[key] = value;
+        EXPECT_EQ(listedValues(readFile(sidecar)), expected);
+        if (test.readsBack) {
+            EXPECT_EQ(XMPSidecarManager::readSidecar(photo), record);
+        }
+    }
+}
+
+TEST(XMPSidecarManagerWrite, AnUnchangedTextReadFromAnotherLanguageLeavesXDefaultAndAMissingOneIsAdded)
+{
+    QTemporaryDir folder;
+    const QString photo = folder.filePath(QStringLiteral("photo.jpg"));
+    const QString sidecar = XMPSidecarManager::sidecarPath(photo);
+    writeFile(sidecar, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+                       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                       "<dc:title><rdf:Alt><rdf:li xml:lang=\"zh-Hant-TW\">Hafen</rdf:li>"
+                       "<rdf:li xml:lang=\"x-default\">Harbour</rdf:li></rdf:Alt></dc:title>"
+                       "<dc:rights><rdf:Alt><rdf:li xml:lang=\"fr\">Ann Exemple</rdf:li></rdf:Alt></dc:rights>"
+                       "</rdf:Description></rdf:RDF></x:xmpmeta>");
+    std::optional<XMPSidecar> record = XMPSidecarManager::readSidecar(photo);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->title, QStringLiteral("Hafen"));
+    XMPSidecarManager::write(*record, photo);
+    std::map<std::string, std::string> values = listedValues(readFile(sidecar));
+    EXPECT_EQ(values.at("Xmp.dc.title"), "LangAlt lang=\"x-default\" Harbour, lang=\"zh-hant-tw\" Hafen");
+    EXPECT_EQ(values.at("Xmp.dc.rights"), "LangAlt lang=\"x-default\" Ann Exemple, lang=\"fr\" Ann Exemple");
+    // An edit is the catalog's title again.
+    record->title = QStringLiteral("Pier");
+    XMPSidecarManager::write(*record, photo);
+    values = listedValues(readFile(sidecar));
+    EXPECT_EQ(values.at("Xmp.dc.title"), "LangAlt lang=\"x-default\" Pier, lang=\"zh-hant-tw\" Hafen");
+    // Written first, where a longer language tag would otherwise stand before it.
+    EXPECT_EQ(XMPSidecarManager::readSidecar(photo)->title, QStringLiteral("Pier"));
 }
 
 TEST(XMPSidecarManagerWrite, AFileExiv2CannotDecodeIsLeftAsItIs)
