@@ -589,16 +589,16 @@ TEST_F(FolderFiles, NothingMovedOrCopiedToAFullOrReadOnlyDiskSaysWhy)
     const Uuid other = addItem(QStringLiteral("src/other.jpg"));
     write(at("src/big.jpg"), large);
     write(at("src/other.jpg"), large);
-    EXPECT_FALSE(Files::moveFilesToFolder(window.edit(), {big, other}, at("disk")));
+    EXPECT_FALSE(Files::moveFilesToFolder(window.edit().context(), {big, other}, at("disk")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Could not move selected files: No space left on device."));
-    EXPECT_FALSE(Files::copyFilesToFolder(window.edit(), {big}, at("disk")));
+    EXPECT_FALSE(Files::copyFilesToFolder(window.edit().context(), {big}, at("disk")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Could not copy selected file: No space left on device."));
 
     const Uuid small = addItem(QStringLiteral("src/small.jpg"));
     ASSERT_TRUE(disk.makeReadOnly());
-    EXPECT_FALSE(Files::moveFilesToFolder(window.edit(), {small}, at("disk")));
+    EXPECT_FALSE(Files::moveFilesToFolder(window.edit().context(), {small}, at("disk")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Could not move selected file: Read-only file system."));
-    EXPECT_FALSE(Files::copyFilesToFolder(window.edit(), {small, big}, at("disk")));
+    EXPECT_FALSE(Files::copyFilesToFolder(window.edit().context(), {small, big}, at("disk")));
     EXPECT_EQ(window.statusText(), QStringLiteral("Could not copy selected files: Read-only file system."));
 
     EXPECT_EQ(QDir(at("disk")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());

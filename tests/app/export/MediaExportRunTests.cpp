@@ -478,7 +478,7 @@ TEST_F(RunFixture, AFullDiskCountsOnlyWholeFilesAndNamesItsReason)
     }
 }
 
-TEST_F(RunFixture, AReadOnlyDestinationIsFoundByTheProbeAndNamedByTheRun)
+TEST_F(RunFixture, AReadOnlyDestinationIsFoundByTheProbeBeforeAnyConversion)
 {
     const auto disk = folder.path() / "read-only";
     std::filesystem::create_directory(disk);
@@ -491,10 +491,12 @@ TEST_F(RunFixture, AReadOnlyDestinationIsFoundByTheProbeAndNamedByTheRun)
     EXPECT_EQ(destinationWriteProblem(qPath(disk)),
               QStringLiteral("Cannot write to read-only: Read-only file system."));
     const MediaExportPlan plan = noisyPlan(originals, qPath(disk), MediaExportMode::converted, 2);
-    const MediaExportResult result = runMediaExport(plan, false, {nullptr, nullptr, {}, {}, 1});
-    EXPECT_TRUE(result.written.isEmpty());
-    ASSERT_EQ(result.failed.size(), 2u);
-    EXPECT_EQ(result.failed[0].reason, QStringLiteral("Read-only file system."));
+    try {
+        runMediaExport(plan, false, {nullptr, nullptr, {}, {}, 1});
+        ADD_FAILURE() << "a run began in a read-only folder";
+    } catch (const CollectionExportFailure &failure) {
+        EXPECT_EQ(failure.message(), QStringLiteral("Cannot write to read-only: Read-only file system."));
+    }
 }
 
 } // namespace
