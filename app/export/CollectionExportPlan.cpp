@@ -1,6 +1,7 @@
 #include "export/CollectionExportPlan.h"
 
 #include "catalog/CatalogSaveArtifacts.h"
+#include "export/ExportDestination.h"
 #include "export/MediaExportPlan.h"
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
@@ -261,6 +262,10 @@ CollectionExportPreflight validateCollectionExport(const CollectionExportRequest
     if (CatalogSaveArtifacts::entryExists(collectionExportFinalPath(request)))
         throw CollectionExportFailure(
             QStringLiteral("An export already exists at this destination. Choose another name or folder."));
+    // Before any original is looked at: a folder that cannot be written is said at once, not
+    // after the whole export has been built aside.
+    if (const std::optional<QString> problem = destinationWriteProblem(request.destination))
+        throw CollectionExportFailure(*problem);
     if (request.templateText) {
         const QString rest = withoutTokens(*request.templateText);
         if (rest.contains(u'{') || rest.contains(u'}'))

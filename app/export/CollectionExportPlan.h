@@ -97,8 +97,8 @@ struct CollectionExportMechanisms {
     bool streamsOriginalsIntoArchive = true;
 };
 
-// Checks the request and plans every file, reading the file system but changing nothing; any
-// thread. Throws CollectionExportFailure, or CancellationError once stop is requested.
+// Checks the request and plans every file, reading the file system and changing nothing but a
+// probe file it creates and removes in the destination; any thread. Throws CollectionExportFailure, or CancellationError once stop is requested.
 CollectionExportPreflight validateCollectionExport(const CollectionExportRequest &request, std::stop_token stop = {},
                                                    const CollectionExportMechanisms &mechanisms = {});
 

@@ -1,15 +1,17 @@
 // Originals are read through the image-source layer (Qt's readers, libheif, LibRaw), CMYK ones
-// with libjpeg or libtiff; copies are written with QImageWriter, HEIC through libheif, which Qt
+// with libjpeg or libtiff; copies are encoded with QImageWriter, HEIC through libheif, which Qt
 // cannot write. The colour model is read from the file's header, so validating a large selection
 // decodes nothing.
 #include "export/ExportImageConversion.h"
 
+#include "export/ExportDestination.h"
 #include "export/ExportImageColour.h"
 #include "export/ExportImageMetadata.h"
 #include "export/ExportPreviewSource.h"
 #include "platform/CancellationError.h"
 #include "platform/ImageThumbnailSource.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
@@ -114,7 +116,13 @@ bool hasHEVCEncoder()
     return heif_have_encoder_for_format(heif_compression_HEVC) != 0;
 }
 
-void writeHEIC(const QImage &source, const QString &destinationPath, double quality, const QByteArray &xmp)
+heif_error appendToBytes(heif_context *, const void *data, size_t size, void *bytes)
+{
+    static_cast<QByteArray *>(bytes)->append(static_cast<const char *>(data), qsizetype(size));
+    return {heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+QByteArray encodeHEIC(const QImage &source, double quality, const QByteArray &xmp)
 {
     const QString failed = QStringLiteral("Could not finish converted image.");
     // An alpha plane only for an image that has one, so an opaque copy reads back as opaque.
@@ -148,9 +156,11 @@ void writeHEIC(const QImage &source, const QString &destinationPath, double qual
     if (!xmp.isEmpty())
         heif_context_add_XMP_metadata(context.get(), handle, xmp.constData(), int(xmp.size()));
     heif_image_handle_release(handle);
-    if (heif_context_write_to_file(context.get(), QFile::encodeName(destinationPath).constData()).code
-        != heif_error_Ok)
+    heif_writer writer{1, appendToBytes};
+    QByteArray bytes;
+    if (heif_context_write(context.get(), &writer, &bytes).code != heif_error_Ok)
         throw CollectionExportFailure(failed);
+    return bytes;
 }
 
 } // namespace
@@ -335,15 +345,24 @@ void ExportImageConversion::convert(const QString &sourcePath, const QString &de
     if (image.isNull())
         throw CollectionExportFailure(QStringLiteral("Could not create converted image."));
 
+    // Encoded in memory and written in one checked step: a full disk or a read-only folder fails
+    // with its own reason and leaves no part of a copy behind.
+    QByteArray bytes;
     if (format == Format::heic) {
-        writeHEIC(image, destinationPath, jpegQuality, exportXMPPacket(sourcePath, iptcOverrides));
+        bytes = encodeHEIC(image, jpegQuality, exportXMPPacket(sourcePath, iptcOverrides));
     } else {
-        QImageWriter writer(destinationPath, writerFormat(format));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, writerFormat(format));
         writer.setQuality(int(std::lround(jpegQuality * 100)));
         if (!writer.write(image))
             throw CollectionExportFailure(QStringLiteral("Could not finish converted image."));
-        writeExportMetadata(sourcePath, destinationPath, iptcOverrides);
+        buffer.close();
+        bytes = withExportMetadata(sourcePath, bytes, iptcOverrides);
     }
+    if (shouldStop && shouldStop())
+        throw CancellationError();
+    writeNewExportFile(destinationPath, bytes);
     if (shouldStop && shouldStop())
         throw CancellationError();
 }

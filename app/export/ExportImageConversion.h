@@ -46,7 +46,8 @@ struct ExportImageConversion {
 
     // Throws CollectionExportFailure with the user's text when these settings cannot be applied.
     void validate(const QString &sourcePath) const;
-    // Writes one converted file at destinationPath (the caller names and later removes it).
+    // Writes one converted file at destinationPath, a name that must not exist yet (the caller
+    // names and later removes it); nothing stays there when it throws.
     // Throws CollectionExportFailure, or CancellationError when shouldStop answers yes.
     void convert(const QString &sourcePath, const QString &destinationPath, int rotationDegrees,
                  bool flippedHorizontally, bool flippedVertically, const QVariantMap &iptcOverrides,

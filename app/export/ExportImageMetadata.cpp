@@ -67,17 +67,21 @@ CarriedValues carriedValues(const QString &sourcePath, const QVariantMap &overri
 
 } // namespace
 
-void writeExportMetadata(const QString &sourcePath, const QString &destinationPath, const QVariantMap &overrides)
+QByteArray withExportMetadata(const QString &sourcePath, const QByteArray &encoded, const QVariantMap &overrides)
 {
     CarriedValues values = carriedValues(sourcePath, overrides);
     try {
-        auto image = Exiv2::ImageFactory::open(std::string(QFile::encodeName(destinationPath).constData()));
+        auto image =
+            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(encoded.constData()), long(encoded.size()));
         if (!image.get())
             throw CollectionExportFailure(QStringLiteral("Could not finish converted image."));
         image->setIptcData(values.iptc);
         image->setExifData(values.exif);
         image->setXmpData(values.xmp);
         image->writeMetadata();
+        Exiv2::BasicIo &io = image->io();
+        const long size = io.size();
+        return QByteArray(reinterpret_cast<const char *>(io.mmap()), qsizetype(size));
     } catch (const Exiv2::AnyError &) {
         throw CollectionExportFailure(QStringLiteral("Could not finish converted image."));
     }

@@ -9,9 +9,10 @@
 
 namespace pondlark {
 
-// Writes into the file at destinationPath, which Exiv2 must be able to write (JPEG, PNG, TIFF).
-// Throws CollectionExportFailure when the file cannot be finished.
-void writeExportMetadata(const QString &sourcePath, const QString &destinationPath, const QVariantMap &overrides);
+// The encoded image (JPEG, PNG or TIFF, which Exiv2 can write) with these values in place of its
+// own; in memory, so that only a finished copy ever reaches the disk. Throws
+// CollectionExportFailure when it cannot be finished.
+QByteArray withExportMetadata(const QString &sourcePath, const QByteArray &encoded, const QVariantMap &overrides);
 // The original's embedded ICC profile; empty when it has none or it cannot be read.
 QByteArray embeddedICCProfile(const QString &sourcePath);
 // The same values as one XMP packet, for files Exiv2 cannot write (HEIC).

@@ -122,22 +122,31 @@ void MediaExportDialogModel::prepare()
     setStatus(QStringLiteral("Checking %1 originals…").arg(entries_.size()));
     task_ = std::make_shared<std::stop_source>();
     QPointer<MediaExportDialogModel> receiver(this);
-    QThreadPool::globalInstance()->start([receiver, generation, stop = task_->get_token(), planner = engine_.plan,
+    QThreadPool::globalInstance()->start([receiver, generation, stop = task_->get_token(), planner = engine_.plan, probe = engine_.probe,
                                           entries = entries_, options = options(), destination = *destination_] {
         MediaExportPlan plan = planner(entries, options, destination, stop);
         if (stop.stop_requested())
             return;
-        postToMainThread(receiver, [generation, plan = std::move(plan)](MediaExportDialogModel &model) mutable {
-            model.finishPlan(generation, std::move(plan));
+        // Ready only where a file can really be written, not after converting everything in vain.
+        std::optional<QString> problem = probe(destination);
+        postToMainThread(receiver, [generation, plan = std::move(plan),
+                                    problem = std::move(problem)](MediaExportDialogModel &model) mutable {
+            model.finishPlan(generation, std::move(plan), problem);
         });
     });
 }
 
-void MediaExportDialogModel::finishPlan(std::uint64_t generation, MediaExportPlan plan)
+void MediaExportDialogModel::finishPlan(std::uint64_t generation, MediaExportPlan plan,
+                                        const std::optional<QString> &destinationProblem)
 {
     if (generation != generation_ || running_)
         return;
     task_.reset();
+    if (destinationProblem) {
+        assign(checking_, false, &MediaExportDialogModel::checkingChanged);
+        setStatus(*destinationProblem);
+        return;
+    }
     const QString ready = readySummary(plan);
     plan_ = std::move(plan);
     Q_EMIT planChanged();

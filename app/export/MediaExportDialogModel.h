@@ -4,6 +4,7 @@
 // newer check or run began, or once the model is gone.
 #pragma once
 
+#include "export/ExportDestination.h"
 #include "export/MediaExportRun.h"
 
 #include <QObject>
@@ -26,6 +27,8 @@ struct MediaExportEngine {
         plan = MediaExportPlan::build;
     std::function<MediaExportResult(const MediaExportPlan &, bool, const MediaExportRunControl &)> run =
         runMediaExport;
+    // Why nothing can be written to the folder, asked by the check after planning; none when it can.
+    std::function<std::optional<QString>(const QString &)> probe = destinationWriteProblem;
 };
 
 class MediaExportDialogModel : public QObject {
@@ -90,7 +93,7 @@ private:
     template <class T> void assign(T &field, const T &value, void (MediaExportDialogModel::*changed)());
     void setStatus(const QString &status);
     void cancelTask();
-    void finishPlan(std::uint64_t generation, MediaExportPlan plan);
+    void finishPlan(std::uint64_t generation, MediaExportPlan plan, const std::optional<QString> &destinationProblem);
     void finishRun(std::uint64_t generation, std::optional<MediaExportResult> result, const QString &failure);
 
     std::vector<MediaExportEntry> entries_;

@@ -6,6 +6,7 @@
 
 #include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
+#include "export/ExportDestination.h"
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
 #include "platform/StagingNames.h"
@@ -243,6 +244,10 @@ MediaExportResult runMediaExport(const MediaExportPlan &plan, bool skipUnavailab
     if (folder.value < 0)
         throw CollectionExportFailure(errorNumberDescription(errno));
     StagingNames::removeAbandoned(folder.value);
+    // Asked again at the start: a folder that became read-only since the check fails the export
+    // once, not every file after its conversion.
+    if (const std::optional<QString> problem = destinationWriteProblem(plan.destination))
+        throw CollectionExportFailure(*problem);
     QElapsedTimer clock;
     clock.start();
     MediaExportResult result;

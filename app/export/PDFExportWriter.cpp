@@ -1,6 +1,7 @@
 #include "export/PDFExportWriter.h"
 
 #include "database/ParallelFor.h"
+#include "export/ExportDestination.h"
 #include "export/ExportPreviewSource.h"
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
@@ -381,17 +382,11 @@ void installPDF(const QByteArray &bytes, const QString &destinationPath, bool re
     const QFileInfo destination(destinationPath);
     StagingNames::removeAbandoned(destination.path());
     const QString stagingPath = destination.dir().filePath(StagingNames::make(StagingKind::pdf));
-    QString failure;
-    {
-        QFile staging(stagingPath);
-        // NewOnly is O_CREAT|O_EXCL: a name that appeared meanwhile is never written through.
-        if (!staging.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw CollectionExportFailure(staging.errorString());
-        if (staging.write(bytes) != bytes.size() || !staging.flush())
-            failure = staging.errorString();
-        staging.close();
-    }
+    // Created new (a name that appeared meanwhile is never written through) and removed again
+    // when it cannot be finished, with the system's reason.
+    writeNewExportFile(stagingPath, bytes);
     WriteCheckpoints::reach(WriteCheckpoint::stagingWritten);
+    QString failure;
     if (failure.isEmpty()) {
         if (replacesExisting) {
             // The user confirmed the replacement: one rename, so the old file stays whole until

@@ -1,5 +1,6 @@
 #include "export/PowerPointExportService.h"
 
+#include "export/ExportDestination.h"
 #include "export/PowerPointPackage.h"
 #include "export/ZipArchiveWriter.h"
 #include "platform/CancellationError.h"
@@ -277,6 +278,9 @@ PowerPointExportResult exportDeck(const Request &request, const Progress &progre
     const std::size_t total = request.inputs.size();
     if (total == 0)
         throw PowerPointExportFailure(QStringLiteral("This presentation has no slides to export."));
+    // Said before any slide is drawn, and of the folder rather than of the hidden partial file.
+    if (const std::optional<QString> problem = destinationWriteProblem(QFileInfo(request.destination).path()))
+        throw PowerPointExportFailure(*problem);
 
     PartialFile partial(request.destination);
     ZipArchiveWriter writer(partial.path(), ZipArchiveWriter::Creation::newFileOnly, request.sizeLimit);

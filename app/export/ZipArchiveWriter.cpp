@@ -43,7 +43,8 @@ ZipArchiveWriter::ZipArchiveWriter(const QString &path, Creation creation, std::
                       (creation == Creation::newFileOnly ? O_EXCL : O_TRUNC);
     state_->descriptor = ::open(QFile::encodeName(path).constData(), flags, 0644);
     if (state_->descriptor < 0)
-        throw Failure(QStringLiteral("Could not create ") + fileName_ + QStringLiteral("."));
+        throw Failure(QStringLiteral("Could not create ") + fileName_ + QStringLiteral(" (")
+                      + QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(")."));
     State &state = *state_;
     state.install();
     state.zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &state.functions);

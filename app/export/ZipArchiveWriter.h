@@ -37,7 +37,8 @@ public:
     static constexpr std::size_t maximumEntryCount = 65'535;
     static constexpr qsizetype maximumNameBytes = 65'535;
 
-    // Creates the file (never following a symbolic link); fails with "Could not create <name>.".
+    // Creates the file (never following a symbolic link); fails with "Could not create <name>
+    // (<the system's reason>).", such as "Read-only file system".
     explicit ZipArchiveWriter(const QString &path, Creation creation = Creation::replaceExisting,
                               std::uint64_t sizeLimit = defaultSizeLimit);
     // Closes quietly when neither finish nor closeQuietly ran.

@@ -5,6 +5,7 @@
 
 #include "CollectionExportTesting.h"
 #include "platform/CancellationError.h"
+#include "support/PrivateDisk.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QFile>
@@ -146,9 +147,26 @@ TEST_F(CollectionExportPlanning, RequestChecksInTheirOrder)
         {"tokens are case-sensitive", [](auto &r) { r.templateText = QStringLiteral("{Title}"); }, tokenMessage},
         {"token before exists", [](auto &r) { r.templateText = QStringLiteral("{x}"); r.name = QStringLiteral("Folder"); },
          existsMessage},
+        {"destination missing", [&](auto &r) { r.destination = qPath(out / "gone"); },
+         QStringLiteral("Cannot write to gone: No such file or directory.")},
     };
     for (const auto &entry : cases)
         EXPECT_EQ(with(entry.change), entry.message) << entry.what;
+}
+
+TEST_F(CollectionExportPlanning, AReadOnlyDestinationFailsTheCheck)
+{
+    const auto disk = folder.path() / "read-only";
+    std::filesystem::create_directory(disk);
+    testing::PrivateDisk mounted(qPath(disk), 64 * 1024);
+    if (!mounted.mounted())
+        GTEST_SKIP() << "mounting is not allowed here";
+    CollectionExportRequest onDisk = request({item("a.jpg")});
+    onDisk.destination = qPath(disk);
+    EXPECT_EQ(validateCollectionExport(onDisk).files.size(), 1u);
+    ASSERT_TRUE(mounted.makeReadOnly());
+    EXPECT_EQ(failureOf([&] { validateCollectionExport(onDisk); }),
+              QStringLiteral("Cannot write to read-only: Read-only file system."));
 }
 
 TEST_F(CollectionExportPlanning, TemplatesNumbersAndDuplicates)

@@ -67,6 +67,24 @@ TEST_F(ModelFixture, EntriesAndTheCheckStates)
     EXPECT_TRUE(model.canExport());
 }
 
+TEST_F(ModelFixture, AnUnwritableDestinationIsNeverReady)
+{
+    addItems(2);
+    MediaExportEngine engine;
+    QString probed;
+    engine.probe = [&](const QString &destination) -> std::optional<QString> {
+        probed = destination;
+        return QStringLiteral("Cannot write to out: Read-only file system.");
+    };
+    MediaExportDialogModel model(items, QStringLiteral("the selection"), qPath(out), engine);
+    model.prepare();
+    ASSERT_TRUE(waitUntil([&] { return !model.checking(); }));
+    EXPECT_EQ(probed, qPath(out));
+    EXPECT_EQ(model.status(), QStringLiteral("Cannot write to out: Read-only file system."));
+    EXPECT_FALSE(model.plan().has_value());
+    EXPECT_FALSE(model.canExport());
+}
+
 TEST_F(ModelFixture, TheSecondCheckWinsAndAReplanClearsSkipAndResult)
 {
     addItems(8, 2);

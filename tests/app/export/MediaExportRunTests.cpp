@@ -2,14 +2,18 @@
 // lines of a result; and the stop flag and throttle it asks.
 #include "export/MediaExportRun.h"
 
+#include "export/ExportDestination.h"
 #include "platform/FileMoves.h"
 #include "support/KilledChild.h"
+#include "support/PrivateDisk.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -411,6 +415,88 @@ TEST_F(RunFixture, AMissingDestinationFailsBeforeWriting)
     auto plan = planOf(1);
     plan.destination = QString::fromStdString((out / "gone").string());
     EXPECT_THROW(runMediaExport(plan, false, {}), CollectionExportFailure);
+}
+
+// Originals of random pixels, so that each copy, converted or not, takes several kilobytes.
+MediaExportPlan noisyPlan(const std::filesystem::path &originals, const QString &destination, MediaExportMode mode,
+                          int count)
+{
+    MediaExportOptions options;
+    options.mode = mode;
+    options.conversion.longestEdge = 64;
+    std::vector<MediaExportEntry> entries;
+    QRandomGenerator random(94);
+    for (int index = 1; index <= count; ++index) {
+        QImage image(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                image.setPixel(x, y, random.generate() | 0xFF000000U);
+        MediaExportEntry entry;
+        entry.originalFilename = QStringLiteral("N%1.png").arg(index);
+        entry.sourcePath = qPath(originals / entry.originalFilename.toStdString());
+        entry.kind = MediaExportKind::image;
+        EXPECT_TRUE(image.save(*entry.sourcePath));
+        entries.push_back(entry);
+    }
+    return MediaExportPlan::build(entries, options, destination);
+}
+
+// The disk is the calling thread's own, so the run stages every file on this thread.
+TEST_F(RunFixture, AFullDiskCountsOnlyWholeFilesAndNamesItsReason)
+{
+    for (const MediaExportMode mode : {MediaExportMode::converted, MediaExportMode::originals}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        const auto disk = folder.path() / ("disk-" + rawValue(mode).toStdString());
+        std::filesystem::create_directory(disk);
+        testing::PrivateDisk small(qPath(disk), 96 * 1024);
+        if (!small.mounted())
+            GTEST_SKIP() << "mounting is not allowed here";
+        const MediaExportPlan plan = noisyPlan(originals, qPath(disk), mode, 24);
+        const MediaExportResult result = runMediaExport(plan, false, {nullptr, nullptr, {}, {}, 1});
+        ASSERT_FALSE(result.written.isEmpty());
+        ASSERT_FALSE(result.failed.empty());
+        EXPECT_EQ(int(result.written.size() + result.failed.size()), 24);
+        for (const MediaExportResultLine &line : result.failed)
+            EXPECT_EQ(line.reason, QStringLiteral("No space left on device.")) << line.name.toStdString();
+        // Nothing but the counted files: no partial copy, no staging file.
+        EXPECT_EQ(namesIn(disk), [&] {
+            QStringList names = result.written;
+            names.sort();
+            return names;
+        }());
+        for (const QString &name : result.written) {
+            QImageReader reader(qPath(disk / name.toStdString()));
+            const QImage image = reader.read();
+            EXPECT_EQ(image.size(), QSize(64, 64)) << name.toStdString() << " " << reader.errorString().toStdString();
+            QFile file(reader.fileName());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            if (mode == MediaExportMode::converted)
+                EXPECT_TRUE(file.readAll().endsWith("\xFF\xD9")) << name.toStdString() << " is cut short";
+            else
+                EXPECT_EQ(file.size(), QFileInfo(qPath(originals / name.toStdString())).size());
+        }
+    }
+}
+
+TEST_F(RunFixture, AReadOnlyDestinationIsFoundByTheProbeBeforeAnyConversion)
+{
+    const auto disk = folder.path() / "read-only";
+    std::filesystem::create_directory(disk);
+    testing::PrivateDisk mounted(qPath(disk), 64 * 1024);
+    if (!mounted.mounted())
+        GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(destinationWriteProblem(qPath(disk)), std::nullopt);
+    EXPECT_TRUE(namesIn(disk).isEmpty()) << "the probe is removed again";
+    ASSERT_TRUE(mounted.makeReadOnly());
+    EXPECT_EQ(destinationWriteProblem(qPath(disk)),
+              QStringLiteral("Cannot write to read-only: Read-only file system."));
+    const MediaExportPlan plan = noisyPlan(originals, qPath(disk), MediaExportMode::converted, 2);
+    try {
+        runMediaExport(plan, false, {nullptr, nullptr, {}, {}, 1});
+        ADD_FAILURE() << "a run began in a read-only folder";
+    } catch (const CollectionExportFailure &failure) {
+        EXPECT_EQ(failure.message(), QStringLiteral("Cannot write to read-only: Read-only file system."));
+    }
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 #include "PDFReadBack.h"
 #include "platform/CancellationError.h"
 #include "support/KilledChild.h"
+#include "support/PrivateDisk.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -463,6 +465,32 @@ TEST_F(PDFExportWriterTests, InstallingReplacesOnlyWhenConfirmed)
 
     EXPECT_THROW(PDFExportWriter::installPDF("x", pathText(folder.path() / "missing" / "out.pdf"), false),
                  CollectionExportFailure);
+}
+
+TEST_F(PDFExportWriterTests, AFullOrReadOnlyDiskKeepsTheOldFileAndSaysWhy)
+{
+    const auto disk = folder.path() / "disk";
+    std::filesystem::create_directory(disk);
+    testing::PrivateDisk small(pathText(disk), 64 * 1024);
+    if (!small.mounted())
+        GTEST_SKIP() << "mounting is not allowed here";
+    const QString destination = pathText(disk / "out.pdf");
+    PDFExportWriter::installPDF("old", destination, false);
+    const auto expectKept = [&](const QByteArray &bytes, const char *reason) {
+        try {
+            PDFExportWriter::installPDF(bytes, destination, true);
+            ADD_FAILURE() << "a write that cannot finish was taken as installed";
+        } catch (const CollectionExportFailure &failure) {
+            EXPECT_EQ(failure.message(), QString::fromLatin1(reason));
+        }
+        QFile kept(destination);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("old"));
+        EXPECT_EQ(QDir(pathText(disk)).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
+    };
+    expectKept(QByteArray(256 * 1024, 'p'), "No space left on device.");
+    ASSERT_TRUE(small.makeReadOnly());
+    expectKept("new", "Read-only file system.");
 }
 
 } // namespace

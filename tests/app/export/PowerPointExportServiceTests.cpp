@@ -4,6 +4,7 @@
 #include "export/PowerPointExportService.h"
 
 #include "platform/CancellationError.h"
+#include "support/PrivateDisk.h"
 #include "support/TemporaryDirectory.h"
 #include "ZipEntries.h"
 
@@ -13,6 +14,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
@@ -203,6 +205,44 @@ TEST(PowerPointExportServiceTests, CancellingInTheThirdBatchLeavesTheOlderDeckAn
         EXPECT_EQ(reports[index], std::make_pair(std::int64_t(index) + 1, std::int64_t(7)));
     EXPECT_EQ(testing::readZipEntries(destination).size(), std::size_t(fixedParts.size()) + 7 * 5);
     EXPECT_EQ(folderEntries(folder.path()), (QStringList{"a.jpg", "deck.pptx"}));
+}
+
+TEST(PowerPointExportServiceTests, AFullOrReadOnlyDiskLeavesNothingAndSaysWhy)
+{
+    testing::TemporaryDirectory folder;
+    const auto disk = folder / "disk";
+    std::filesystem::create_directory(disk);
+    testing::PrivateDisk small(pathText(disk), 32 * 1024);
+    if (!small.mounted())
+        GTEST_SKIP() << "mounting is not allowed here";
+    PowerPointExportService::Request request;
+    // Random pixels, so that the pictures outgrow the disk however they are stored.
+    QImage noise(320, 180, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, QRandomGenerator::global()->generate() | 0xFF000000U);
+    for (int index = 0; index < 2; ++index) {
+        const QString path = pathText(folder / ("s" + std::to_string(index) + ".png"));
+        ASSERT_TRUE(noise.save(path));
+        request.inputs.push_back(slide(path, QStringLiteral("S%1").arg(index)));
+    }
+    request.destination = pathText(disk / "deck.pptx");
+    try {
+        PowerPointExportService::exportDeck(request);
+        FAIL() << "a deck larger than the disk was written";
+    } catch (const ZipArchiveWriter::Failure &failure) {
+        EXPECT_TRUE(failure.message().contains(QStringLiteral("(No space left on device)")))
+            << failure.message().toStdString();
+    }
+    EXPECT_TRUE(folderEntries(disk).isEmpty());
+
+    ASSERT_TRUE(small.makeReadOnly());
+    try {
+        PowerPointExportService::exportDeck(request);
+        FAIL() << "a deck was written to a read-only disk";
+    } catch (const PowerPointExportFailure &failure) {
+        EXPECT_EQ(failure.message(), QStringLiteral("Cannot write to disk: Read-only file system."));
+    }
 }
 
 TEST(PowerPointExportServiceTests, WorkersNamesAndTheDestinationThatCannotBeReplaced)

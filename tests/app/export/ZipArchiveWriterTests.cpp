@@ -230,7 +230,7 @@ TEST(ZipArchiveWriterTests, CreationEmptiesAnExistingFileOrRefusesItWhenOnlyANew
         ZipArchiveWriter refused(pathText(path), ZipArchiveWriter::Creation::newFileOnly);
         FAIL() << "an existing file was taken as new";
     } catch (const ZipArchiveWriter::Failure &failure) {
-        EXPECT_EQ(failure.message(), QStringLiteral("Could not create old.zip."));
+        EXPECT_EQ(failure.message(), QStringLiteral("Could not create old.zip (File exists)."));
     }
     EXPECT_EQ(readAll(path), QByteArray("an older archive"));
     std::filesystem::create_symlink(path, folder / "link.zip");
