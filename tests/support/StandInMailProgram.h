@@ -28,9 +28,12 @@ public:
         if (exitStatus) {
             QFile script(QDir(bin).filePath(QStringLiteral("xdg-email")));
             EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-            // Each argument followed by a NUL byte: no argument can hold one.
-            script.write("#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\0' \"$argument\"; done > '" +
-                         QFile::encodeName(recordPath()) + "'\nexit " + QByteArray::number(*exitStatus) + "\n");
+            // Each argument followed by a NUL byte: no argument can hold one. The record is renamed
+            // into place whole, so a test that sees it never reads it half written.
+            const QByteArray record = QFile::encodeName(recordPath());
+            script.write("#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\0' \"$argument\"; done > '" + record +
+                         ".part' && mv '" + record + ".part' '" + record + "'\nexit " +
+                         QByteArray::number(*exitStatus) + "\n");
             script.close();
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }

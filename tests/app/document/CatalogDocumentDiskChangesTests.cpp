@@ -91,6 +91,7 @@ public:
         const std::vector<std::size_t> trashed =
             sessionPositionsOf(window.session(), std::unordered_set<Uuid>{idOf(QStringLiteral("b.jpg"))});
         ItemDeleteCommands::deleteCatalogItems(window.edit().context(), trashed, true);
+        window.settle();
         ASSERT_TRUE(QFile::exists(at(QStringLiteral("Photos/Dest/a.jpg"))));
         ASSERT_TRUE(QFile::exists(at(QStringLiteral("Photos/Journey/c.jpg"))));
         ASSERT_FALSE(QFile::exists(at(QStringLiteral("Photos/Journey/b.jpg"))));

@@ -4,6 +4,7 @@
 #include "EditFixture.h"
 #include "FilePassGate.h"
 
+#include "editing/EditFilePass.h"
 #include "editing/ItemDeleteCommands.h"
 #include "support/PrivateDisk.h"
 #include "support/RecordingAlertPresenter.h"
@@ -293,7 +294,10 @@ TEST_F(DeleteWithOriginals, AnOriginalOnAReadOnlyDiskSaysTheDiskIsReadOnly)
     writeFile(original, "on a read-only disk");
     ASSERT_TRUE(disk.makeReadOnly());
     window.changeWithoutUndo(0, [&](BrowserItem &item) { item.fileURL = QUrl::fromLocalFile(original); });
+    // The disk is mounted for this thread alone, so the pass runs where it can see it.
+    EditFilePass::setRunsOnPool(false);
     deleteToTrash({0});
+    EditFilePass::setRunsOnPool(true);
     EXPECT_EQ(window.statusText(), QStringLiteral("Could not move selected original to Trash"));
     ASSERT_EQ(alerts->shown.size(), 2u);
     EXPECT_EQ(alerts->shown[1].content.informativeText, original + QStringLiteral("\nRead-only file system."));
