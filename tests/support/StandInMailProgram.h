@@ -32,7 +32,7 @@ public:
             // into place whole, so a test that sees it never reads it half written.
             const QByteArray record = QFile::encodeName(recordPath());
             script.write("#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\0' \"$argument\"; done > '" + record +
-                         ".part' && mv '" + record + ".part' '" + record + "'\nexit " +
+                         ".part' && /bin/mv '" + record + ".part' '" + record + "'\nexit " +
                          QByteArray::number(*exitStatus) + "\n");
             script.close();
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
