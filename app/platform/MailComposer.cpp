@@ -1,6 +1,7 @@
 // The child xdg-email: its arguments, and its end read as success or failure.
 #include "platform/MailComposer.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -23,7 +24,8 @@ void compose(const Message &message, std::function<void(bool composed)> done)
     if (!message.recipient.isEmpty())
         arguments << message.recipient;
 
-    auto *process = new QProcess;
+    // The application owns it until it ends, so one still running at quit is stopped, not leaked.
+    auto *process = new QProcess(QCoreApplication::instance());
     // Nobody reads what the mail program writes: a full pipe would stop it.
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
