@@ -47,11 +47,6 @@ bool isImportableName(std::string_view name)
     return importableFileExtensions().contains(extension);
 }
 
-FilesystemDateValues datesOf(const FileValues &values)
-{
-    return {values.createdAt, values.modifiedAt};
-}
-
 constexpr std::size_t batchSize = 4096;
 constexpr std::size_t stride = 256;
 // A batch holds the folders its files were listed in open until it is made, so batches are cut
@@ -93,7 +88,7 @@ MadeBatch makeBatch(std::vector<WalkedFile> files, const ImportIsCancelled &isCa
             const std::optional<FileEntryValues> values = file.entry->values();
             if (!values || values->kind != FileKind::regularFile)
                 continue;
-            file.dates = datesOf(values->values);
+            file.dates = FilesystemDateValues::fromFileValues(values->values);
         }
         QString path = QFile::decodeName(QByteArray::fromStdString(file.path));
         made.urls.push_back(QUrl::fromLocalFile(path));
@@ -307,7 +302,7 @@ public:
         countOne();
         // A chosen file keeps its place even when its values cannot be read; whoever reads it
         // later opens it as a regular file or not at all.
-        batches.add({QFile::encodeName(path).toStdString(), std::nullopt, datesOf(readFileValues(path))});
+        batches.add({QFile::encodeName(path).toStdString(), std::nullopt, FilesystemDateValues::fromFileValues(readFileValues(path))});
         return true;
     }
 
