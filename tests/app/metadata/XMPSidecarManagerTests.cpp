@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -220,6 +223,29 @@ std::map<std::string, std::string> listedValues(const QByteArray &bytes)
     return values;
 }
 
+// The same listing from the exiv2 program itself, as another tool's user would see the sidecar.
+std::map<std::string, std::string> programListedValues(const QString &sidecar)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("exiv2"));
+    EXPECT_FALSE(program.isEmpty()) << "scripts/setup installs the exiv2 program";
+    if (program.isEmpty())
+        return {};
+    QProcess exiv2;
+    exiv2.start(program, {QStringLiteral("-q"), QStringLiteral("-PXkyv"), sidecar});
+    EXPECT_TRUE(exiv2.waitForFinished(30'000));
+    EXPECT_EQ(exiv2.exitCode(), 0) << exiv2.readAllStandardError().toStdString();
+    std::map<std::string, std::string> values;
+    for (const QByteArray &line : exiv2.readAllStandardOutput().split('\n')) {
+        // Key and type are padded columns; the value is the rest of the line.
+        static const QRegularExpression columns(QStringLiteral("^(\\S+)\\s+(\\S+)\\s+(.*)$"));
+        const QRegularExpressionMatch match = columns.match(QString::fromUtf8(line));
+        if (match.hasMatch())
+            values[match.captured(1).toStdString()] =
+                match.captured(2).toStdString() + " " + match.captured(3).toStdString();
+    }
+    return values;
+}
+
 // A sidecar other tools wrote together: texts in two languages, two creators, a rejection and
 // properties of two other tools' namespaces.
 QByteArray otherToolsSidecar()
@@ -292,6 +318,7 @@ TEST(XMPSidecarManagerWrite, ARoundTripChangesOnlyTheValuesOfTheRecordThatWereEd
         for (const auto &[key, value] : test.changed)
             expected[key] = value;
         EXPECT_EQ(listedValues(readFile(sidecar)), expected);
+        EXPECT_EQ(programListedValues(sidecar), expected);
         if (test.readsBack) {
             EXPECT_EQ(XMPSidecarManager::readSidecar(photo), record);
         }
