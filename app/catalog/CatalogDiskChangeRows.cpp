@@ -20,10 +20,17 @@ std::filesystem::path fsPath(const QString &path)
     return std::filesystem::path(path.toStdString());
 }
 
-void eraseAll(std::vector<Uuid> &ids, const std::vector<Uuid> &gone)
+template <typename Key>
+void eraseAll(std::vector<Key> &keys, const std::vector<Key> &gone)
 {
-    const std::unordered_set<Uuid> drop(gone.begin(), gone.end());
-    std::erase_if(ids, [&](const Uuid &id) { return drop.contains(id); });
+    const std::unordered_set<Key> drop(gone.begin(), gone.end());
+    std::erase_if(keys, [&](const Key &key) { return drop.contains(key); });
+}
+
+template <typename Key>
+void appendAll(std::vector<Key> &keys, const std::vector<Key> &later)
+{
+    keys.insert(keys.end(), later.begin(), later.end());
 }
 
 // The stored record of an item's place, its path relative to the package worked out as a save
@@ -47,9 +54,13 @@ void CatalogDiskChange::append(const CatalogDiskChange &later)
 {
     eraseAll(removedItemIDs, later.restoredItemIDs);
     eraseAll(restoredItemIDs, later.removedItemIDs);
-    placedItemIDs.insert(placedItemIDs.end(), later.placedItemIDs.begin(), later.placedItemIDs.end());
-    removedItemIDs.insert(removedItemIDs.end(), later.removedItemIDs.begin(), later.removedItemIDs.end());
-    restoredItemIDs.insert(restoredItemIDs.end(), later.restoredItemIDs.begin(), later.restoredItemIDs.end());
+    eraseAll(trashedFolders, later.restoredFolders);
+    eraseAll(restoredFolders, later.trashedFolders);
+    appendAll(placedItemIDs, later.placedItemIDs);
+    appendAll(removedItemIDs, later.removedItemIDs);
+    appendAll(restoredItemIDs, later.restoredItemIDs);
+    appendAll(trashedFolders, later.trashedFolders);
+    appendAll(restoredFolders, later.restoredFolders);
     if (later.renamedFolder) {
         // A rename and its undo before either was written cancel out; two renames in a row chain.
         if (renamedFolder && renamedFolder->second == later.renamedFolder->first)
@@ -76,7 +87,12 @@ void CatalogDiskChangeRows::write(const CatalogDiskChange &change, const std::ve
             placements.push_back(placementRecord(item, package));
     }
     std::unordered_map<Uuid, CatalogPlacementWriter::StoredItem> taken;
+    std::unordered_map<QString, std::vector<std::string>> takenFolders;
     CatalogConnection::openQueue(database, [&](const CatalogWriteHandle &catalog) {
+        for (const QString &folder : change.restoredFolders) {
+            if (const auto found = heldFolders_.find(folder); found != heldFolders_.end())
+                CatalogPlacementWriter::putBackFolders(found->second, catalog);
+        }
         for (const Uuid &id : change.restoredItemIDs) {
             if (const auto found = held_.find(id); found != held_.end())
                 CatalogPlacementWriter::putBackItem(found->second, catalog);
@@ -90,12 +106,18 @@ void CatalogDiskChangeRows::write(const CatalogDiskChange &change, const std::ve
             if (std::optional<CatalogPlacementWriter::StoredItem> rows = CatalogPlacementWriter::takeItem(id, catalog))
                 taken.insert_or_assign(id, std::move(*rows));
         }
+        for (const QString &folder : change.trashedFolders)
+            takenFolders.insert_or_assign(folder, CatalogPlacementWriter::takeFolders(folder.toStdString(), catalog));
     });
     // Only once the transaction stood do the held rows change.
     for (const Uuid &id : change.restoredItemIDs)
         held_.erase(id);
     for (auto &[id, rows] : taken)
         held_.insert_or_assign(id, std::move(rows));
+    for (const QString &folder : change.restoredFolders)
+        heldFolders_.erase(folder);
+    for (auto &[folder, paths] : takenFolders)
+        heldFolders_.insert_or_assign(folder, std::move(paths));
 }
 
 } // namespace pondlark

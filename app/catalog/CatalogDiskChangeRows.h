@@ -28,10 +28,15 @@ struct CatalogDiskChange {
     std::vector<Uuid> removedItemIDs;
     // Items an undo put back with their originals: the rows taken out return as they were stored.
     std::vector<Uuid> restoredItemIDs;
+    // Folders moved to the Trash (standardized): the stored folders at or below each are taken out.
+    std::vector<QString> trashedFolders;
+    // Folders an undo put back from the Trash: the stored folders taken out return.
+    std::vector<QString> restoredFolders;
 
     bool empty() const
     {
-        return placedItemIDs.empty() && !renamedFolder && removedItemIDs.empty() && restoredItemIDs.empty();
+        return placedItemIDs.empty() && !renamedFolder && removedItemIDs.empty() && restoredItemIDs.empty() &&
+               trashedFolders.empty() && restoredFolders.empty();
     }
     // The later change after this one; an item both removed and restored ends as the later says.
     void append(const CatalogDiskChange &later);
@@ -45,10 +50,15 @@ public:
     // missing, locked, read-only or damaged), changing nothing.
     void write(const CatalogDiskChange &change, const std::vector<BrowserItem> &items, const QUrl &packageURL);
     // The held rows belong to one catalog: another one drops them.
-    void forget() { held_.clear(); }
+    void forget()
+    {
+        held_.clear();
+        heldFolders_.clear();
+    }
 
 private:
     std::unordered_map<Uuid, CatalogPlacementWriter::StoredItem> held_;
+    std::unordered_map<QString, std::vector<std::string>> heldFolders_;
 };
 
 } // namespace pondlark

@@ -3,6 +3,7 @@
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDiskChangeRows.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/LocalItemWrites.h"
 #include "editing/RemovedCatalogItem.h"
@@ -622,6 +623,12 @@ FolderTrashOutcome trashFolder(EditContext &edit, const QString &path,
     const std::int64_t removed = edit.removeItemsWithUndo(indexes, actionName, false);
     if (removed == 0 && !record.removedFolderPaths.empty())
         refreshAfterFolderChange(edit);
+    // The folder is gone from the disk now, so the package forgets it and its items at once.
+    CatalogDiskChange diskChange;
+    for (const RemovedCatalogItem &item : record.removedItems)
+        diskChange.removedItemIDs.push_back(item.item.id);
+    diskChange.trashedFolders.push_back(path);
+    edit.recordDiskChange(diskChange);
     const auto entries = static_cast<std::int64_t>(record.removedFolderPaths.size());
     auto kept = std::make_shared<const FolderTrashRecord>(std::move(record));
     edit.registerUndoForCatalog(actionName,
@@ -647,6 +654,13 @@ void undoFolderTrash(EditContext &edit, const FolderTrashRecord &record)
     }
     edit.restoreCatalogItems(record.removedItems, record.actionName, false);
     restoreCatalogFolderPaths(edit, record.removedFolderPaths, record.actionName, false);
+    if (!reason) {
+        CatalogDiskChange diskChange;
+        for (const RemovedCatalogItem &item : record.removedItems)
+            diskChange.restoredItemIDs.push_back(item.item.id);
+        diskChange.restoredFolders.push_back(record.folderPath);
+        edit.recordDiskChange(diskChange);
+    }
     if (reason) {
         edit.status().setStatusText(
             QStringLiteral("Restored catalog entries; could not put \u201C%1\u201D back from Trash. ")

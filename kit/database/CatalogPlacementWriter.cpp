@@ -81,27 +81,54 @@ bool setPlacement(const CatalogItem &item, const CatalogWriteHandle &catalog)
     return database.changes() > 0;
 }
 
+namespace {
+
+// The stored folders that are the folder or lie below it, as stored.
+std::vector<std::string> storedFoldersWithin(SQLiteDatabase &database, const std::string &folder)
+{
+    std::vector<std::string> within;
+    SQLiteStatement rows = database.prepare("SELECT path FROM catalog_folders");
+    while (rows.step()) {
+        std::string path = rows.textAt(0);
+        const bool below = path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                           path[folder.size()] == '/';
+        if (path == folder || below)
+            within.push_back(std::move(path));
+    }
+    return within;
+}
+
+} // namespace
+
 void renameFolders(const std::string &oldFolder, const std::string &newFolder, const CatalogWriteHandle &catalog)
 {
     SQLiteDatabase &database = detail::databaseOf(catalog);
     CatalogWriteGuard::prepareWriter(database, false, false);
     const std::string from = standardFolder(oldFolder);
     const std::string to = standardFolder(newFolder);
-    std::vector<std::string> stored;
-    {
-        SQLiteStatement rows = database.prepare("SELECT path FROM catalog_folders");
-        while (rows.step())
-            stored.push_back(rows.textAt(0));
-    }
-    for (const std::string &path : stored) {
-        const bool below = path.size() > from.size() && path.compare(0, from.size(), from) == 0 &&
-                           path[from.size()] == '/';
-        if (path != from && !below)
-            continue;
+    for (const std::string &path : storedFoldersWithin(database, from)) {
         const std::string rebased = to + path.substr(from.size());
         database.execute("DELETE FROM catalog_folders WHERE path = ?", path);
         database.execute("INSERT OR IGNORE INTO catalog_folders (path) VALUES (?)", rebased);
     }
+}
+
+std::vector<std::string> takeFolders(const std::string &folder, const CatalogWriteHandle &catalog)
+{
+    SQLiteDatabase &database = detail::databaseOf(catalog);
+    CatalogWriteGuard::prepareWriter(database, false, false);
+    std::vector<std::string> taken = storedFoldersWithin(database, standardFolder(folder));
+    for (const std::string &path : taken)
+        database.execute("DELETE FROM catalog_folders WHERE path = ?", path);
+    return taken;
+}
+
+void putBackFolders(const std::vector<std::string> &paths, const CatalogWriteHandle &catalog)
+{
+    SQLiteDatabase &database = detail::databaseOf(catalog);
+    CatalogWriteGuard::prepareWriter(database, false, false);
+    for (const std::string &path : paths)
+        database.execute("INSERT OR IGNORE INTO catalog_folders (path) VALUES (?)", path);
 }
 
 std::optional<StoredItem> takeItem(const Uuid &itemID, const CatalogWriteHandle &catalog)

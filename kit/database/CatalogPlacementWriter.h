@@ -1,7 +1,8 @@
 // The rows a command that changed originals on disk writes at once, so that the package agrees
 // with the disk without a save: where an item's original and sidecar now are (the folders of
-// originals the reader lists by itself), the folder list of a renamed folder, and the rows of items whose originals went to the Trash, taken out as stored
-// so that an undo puts back exactly those rows. Every other stored value stays as it is.
+// originals the reader lists by itself), the folder list of a renamed or trashed folder, and the
+// rows of items whose originals went to the Trash, taken out as stored so that an undo puts back
+// exactly those rows. Every other stored value stays as it is.
 #pragma once
 
 #include "database/CatalogHandles.h"
@@ -30,6 +31,11 @@ bool setPlacement(const CatalogItem &item, const CatalogWriteHandle &catalog);
 // Every stored folder at or below the old one named under the new one instead; a folder already
 // listed under its new name is listed once.
 void renameFolders(const std::string &oldFolder, const std::string &newFolder, const CatalogWriteHandle &catalog);
+
+// The stored folders that are the folder or lie below it, deleted and returned as stored, so that
+// putBackFolders lists exactly those again (a folder listed meanwhile stays listed once).
+std::vector<std::string> takeFolders(const std::string &folder, const CatalogWriteHandle &catalog);
+void putBackFolders(const std::vector<std::string> &paths, const CatalogWriteHandle &catalog);
 
 // One stored row, each value of the storage class SQLite kept it in.
 struct StoredRow {
