@@ -103,6 +103,30 @@ std::int64_t EditContext::editItems(const std::vector<std::size_t> &indexes,
     return edited;
 }
 
+QPointer<QObject> EditContext::registerDroppableUndoForCatalog(const QString &actionName,
+                                                              std::function<void(EditContext &)> handler)
+{
+    UndoManager *manager = undo_.manager();
+    if (!manager || !session_)
+        return nullptr;
+    // Owned by the step alone, so that it goes (on the main thread) when the step goes.
+    auto target = std::make_shared<QObject>();
+    QPointer<QObject> watched(target.get());
+    QPointer<EditContext> self(this);
+    manager->registerUndo(target.get(), [self, target, sessionID = session_->id(), handler = std::move(handler)] {
+        if (self && self->session_ && self->session_->id() == sessionID)
+            handler(*self);
+    });
+    manager->setActionName(actionName);
+    return watched;
+}
+
+void EditContext::dropUndoStep(const QPointer<QObject> &target) const
+{
+    if (UndoManager *manager = undo_.manager(); manager && target)
+        manager->removeAllActions(target.data());
+}
+
 void EditContext::registerUndoForCatalog(const QString &actionName,
                                          std::function<void(EditContext &)> handler)
 {

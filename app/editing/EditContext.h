@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -104,6 +105,12 @@ public:
     // Registers the handler as the inverse of the current edit under the action name; it runs only
     // while the window still shows the catalog it was registered for.
     void registerUndoForCatalog(const QString &actionName, std::function<void(EditContext &)> handler);
+    // The same against a target of the step's own, for the opposite step of a pass, registered
+    // while the undo manager runs before the pass has ended: dropUndoStep(target) takes that
+    // step alone away once the pass found nothing it could act on.
+    QPointer<QObject> registerDroppableUndoForCatalog(const QString &actionName,
+                                                     std::function<void(EditContext &)> handler);
+    void dropUndoStep(const QPointer<QObject> &target) const;
 
     // The one way items leave the session: removes the items at the storage positions (others
     // and repeats ignored) in one write, hands the selection, focus and preview on to items that

@@ -30,6 +30,15 @@ public:
         bool stopRequested();
         // One more file done, or as many as a file stood for.
         void done(std::size_t count = 1);
+        // Asked before each file whose count goes ahead of its work: false once stopped, else
+        // the file is counted.
+        bool takeNext()
+        {
+            if (stopRequested())
+                return false;
+            done();
+            return true;
+        }
         std::size_t doneCount() const { return done_; }
         bool stoppedMidway() const { return stopped_; }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "editing/EditContext.h"
+#include "editing/EditFilePass.h"
 
 #include <QString>
 #include <QStringList>
@@ -85,8 +86,8 @@ std::vector<Uuid> clipboardItemIDs();
 void pasteItemsIntoFolder(EditContext &edit, const std::vector<Uuid> &clipboardItemIDs);
 void pasteImagesIntoFolder(EditContext &edit, const QString &folderPath,
                            const std::vector<Uuid> &clipboardItemIDs);
-// Copies the items' originals (with sidecars beside them) into the folder under free names and
-// hands the copies to the import. True when copies were handed on.
+// Copies the items' originals (with sidecars beside them) into the folder under free names on the
+// pool (EditFilePass) and hands the copies to the import. True when the copying started.
 bool copyFilesToFolder(EditContext &edit, const QList<Uuid> &itemIDs, const QString &folderPath);
 // The import's report: links the new items, trashes copies it did not take, shows the folder and
 // registers the undo. A report for a catalog the window no longer shows touches nothing.
@@ -96,12 +97,14 @@ void finishCopiedFileImport(EditContext &edit, const std::vector<BrowserItem> &i
 void undoFileCopy(EditContext &edit, const std::vector<FileCopyRecord> &records, const QString &folderPath);
 void redoFileCopy(EditContext &edit, const std::vector<FileCopyRecord> &records, const QString &folderPath);
 // Last first, to the Trash, never deleted: the destinations whose copies are no longer there.
-std::unordered_set<QString> trashCopiedFiles(const std::vector<FileCopyRecord> &records);
+// With a pass's steps, each copy counts as one and a stop leaves the rest.
+std::unordered_set<QString> trashCopiedFiles(const std::vector<FileCopyRecord> &records,
+                                             EditFilePass::Steps *steps = nullptr);
 
-// Moves the items' originals (with sidecars beside them) into the folder under free names; the
-// items follow. True when at least one moved.
+// Moves the items' originals (with sidecars beside them) into the folder under free names on the
+// pool (EditFilePass); the items follow once the pass ends. True when the moving started.
 bool moveFilesToFolder(EditContext &edit, const QList<Uuid> &itemIDs, const QString &folderPath);
-// Undo (last first) or redo of moves; those that cannot be made drop out of the chain.
+// Undo (last first) or redo of moves, as a pass; those that cannot be made drop out of the chain.
 void applyFileMoves(EditContext &edit, const std::vector<FileMoveRecord> &records, bool undo);
 
 } // namespace FolderFileCommands

@@ -7,6 +7,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogFolderCommands.h"
+#include "editing/EditFilePass.h"
 #include "editing/LocalItemWrites.h"
 #include "items/BrowserItem.h"
 #include "items/FolderPaths.h"
@@ -49,6 +50,12 @@ void registerCopyUndo(EditContext &edit, const std::vector<FileCopyRecord> &reco
         undoFileCopy(undoing, records, folderPath);
     });
 }
+
+// An item whose original is to be copied, as the main thread saw it.
+struct CopyCandidate {
+    QString sourcePath;
+    std::optional<QString> sidecarPath;
+};
 
 // Hands the copies to the import; its report comes back to finishCopiedFileImport for the catalog
 // the copies were made for.
@@ -200,44 +207,72 @@ bool copyFilesToFolder(EditContext &edit, const QList<Uuid> &itemIDs, const QStr
     const std::optional<QString> folder = existingTargetFolder(edit, folderPath);
     if (!folder)
         return false;
-    StagingNames::removeAbandoned(*folder);
-    std::int64_t failures = 0;
-    std::optional<QString> firstReason;
-    std::vector<FileCopyRecord> records;
+    // What the worker needs of each item, read here on the main thread.
+    std::vector<CopyCandidate> candidates;
+    std::int64_t unavailable = 0;
     for (const BrowserItem &item : edit.session()->items()) {
         if (!ids.contains(item.id))
             continue;
-        if (!item.fileURL) {
-            ++failures;
+        // One look at each original here keeps a selection of missing ones from starting a pass.
+        if (!item.fileURL || !fileOrLinkExists(standardizedPath(*item.fileURL))) {
+            ++unavailable;
             continue;
         }
-        const QString source = standardizedPath(*item.fileURL);
-        const QString destination = uniqueDestinationPath(source, *folder);
-        if (!fileOrLinkExists(source)) {
-            ++failures;
-            continue;
-        }
-        if (const std::optional<MoveFailure> failure = copyFileIntoPlace(source, destination)) {
-            ++failures;
-            if (!firstReason)
-                firstReason = failure->description;
-            continue;
-        }
-        FileCopyRecord record{source, destination, std::nullopt, std::nullopt, std::nullopt};
-        // A sidecar that cannot travel stays behind; the copy of its original stands.
-        if (const std::optional<QString> target = travellingSidecarTarget(item.sidecarPath, source, destination);
-            target && !copyFileIntoPlace(standardizedPath(*item.sidecarPath), *target)) {
-            record.sourceSidecarPath = standardizedPath(*item.sidecarPath);
-            record.destinationSidecarPath = *target;
-        }
-        records.push_back(std::move(record));
+        candidates.push_back({standardizedPath(*item.fileURL), item.sidecarPath});
     }
-    if (records.empty()) {
-        edit.status().setStatusText(withReason(
-            QStringLiteral("Could not copy selected file%1").arg(plural(std::int64_t(ids.size()))), firstReason));
+    if (candidates.empty()) {
+        edit.status().setStatusText(
+            QStringLiteral("Could not copy selected file%1").arg(plural(std::int64_t(ids.size()))));
         return false;
     }
-    importCopies(edit, std::move(records), *folder, failures, false);
+    // The bytes are copied on the pool; the copies go to the import once the last is made.
+    const EditFilePass::Texts texts{QStringLiteral("copying files"), QStringLiteral("Copying files")};
+    const std::size_t total = candidates.size();
+    EditFilePass::start(
+        edit, texts, total,
+        [candidates = std::move(candidates), folder = *folder, unavailable, wanted = ids.size(),
+         total](EditFilePass::Steps &steps) {
+            StagingNames::removeAbandoned(folder);
+            std::int64_t failures = unavailable;
+            std::optional<QString> firstReason;
+            std::vector<FileCopyRecord> records;
+            for (const CopyCandidate &candidate : candidates) {
+                if (!steps.takeNext())
+                    break;
+                const QString &source = candidate.sourcePath;
+                const QString destination = uniqueDestinationPath(source, folder);
+                if (!fileOrLinkExists(source)) {
+                    ++failures;
+                    continue;
+                }
+                if (const std::optional<MoveFailure> failure = copyFileIntoPlace(source, destination)) {
+                    ++failures;
+                    if (!firstReason)
+                        firstReason = failure->description;
+                    continue;
+                }
+                FileCopyRecord record{source, destination, std::nullopt, std::nullopt, std::nullopt};
+                // A sidecar that cannot travel stays behind; the copy of its original stands.
+                if (const std::optional<QString> target =
+                        travellingSidecarTarget(candidate.sidecarPath, source, destination);
+                    target && !copyFileIntoPlace(standardizedPath(*candidate.sidecarPath), *target)) {
+                    record.sourceSidecarPath = standardizedPath(*candidate.sidecarPath);
+                    record.destinationSidecarPath = *target;
+                }
+                records.push_back(std::move(record));
+            }
+            auto made = std::make_shared<std::vector<FileCopyRecord>>(std::move(records));
+            const std::size_t done = steps.doneCount();
+            return [made, folder, failures, firstReason, wanted, done, total](EditContext &edit, bool stoppedMidway) {
+                if (made->empty()) {
+                    const QString text = withReason(
+                        QStringLiteral("Could not copy selected file%1").arg(plural(std::int64_t(wanted))), firstReason);
+                    edit.status().setStatusText(stoppedMidway ? EditFilePass::stoppedText(done, total, text) : text);
+                    return;
+                }
+                importCopies(edit, std::move(*made), folder, failures, false);
+            };
+        });
     return true;
 }
 
@@ -299,10 +334,12 @@ void finishCopiedFileImport(EditContext &edit, const std::vector<BrowserItem> &i
     edit.status().setStatusText(text);
 }
 
-std::unordered_set<QString> trashCopiedFiles(const std::vector<FileCopyRecord> &records)
+std::unordered_set<QString> trashCopiedFiles(const std::vector<FileCopyRecord> &records, EditFilePass::Steps *steps)
 {
     std::unordered_set<QString> gone;
     for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        if (steps && !steps->takeNext())
+            break;
         if (record->destinationSidecarPath && fileOrLinkExists(*record->destinationSidecarPath))
             Trash::moveToTrash(*record->destinationSidecarPath);
         if (!fileOrLinkExists(record->destinationPath) || Trash::moveToTrash(record->destinationPath).trashedPath)
@@ -315,65 +352,80 @@ void undoFileCopy(EditContext &edit, const std::vector<FileCopyRecord> &records,
 {
     if (!edit.session())
         return;
-    std::unordered_set<Uuid> noted;
-    for (const FileCopyRecord &record : records) {
-        if (record.importedItemID)
-            noted.insert(*record.importedItemID);
-    }
-    const std::unordered_set<QString> gone = trashCopiedFiles(records);
-    std::unordered_set<Uuid> removing;
-    std::vector<FileCopyRecord> undone;
-    for (const FileCopyRecord &record : records) {
-        if (!gone.contains(record.destinationPath))
-            continue;
-        if (record.importedItemID)
-            removing.insert(*record.importedItemID);
-        FileCopyRecord cleared = record;
-        cleared.importedItemID.reset();
-        undone.push_back(std::move(cleared));
-    }
-    edit.removeItemsWithUndo(sessionPositionsOf(*edit.session(), removing), copyActionName(records.size()),
-                             false);
-    if (undone.empty()) {
-        edit.status().setStatusText(QStringLiteral("Could not undo copied files"));
-        return;
-    }
-    edit.registerUndoForCatalog(copyActionName(undone.size()), [undone, folderPath](EditContext &redoing) {
-        redoFileCopy(redoing, undone, folderPath);
+    // The redo is registered while the undo manager runs this step and takes the copies that went
+    // once the pass has ended.
+    auto undone = std::make_shared<std::vector<FileCopyRecord>>();
+    const QPointer<QObject> redoStep = edit.registerDroppableUndoForCatalog(
+        copyActionName(records.size()),
+        [undone, folderPath](EditContext &redoing) { redoFileCopy(redoing, *undone, folderPath); });
+    const EditFilePass::Texts texts{QStringLiteral("undoing a copy"), QStringLiteral("Moving copies to Trash")};
+    EditFilePass::start(edit, texts, records.size(), [records, undone, redoStep](EditFilePass::Steps &steps) {
+        auto gone = std::make_shared<const std::unordered_set<QString>>(trashCopiedFiles(records, &steps));
+        return [records, undone, redoStep, gone](EditContext &edit, bool stoppedMidway) {
+            std::unordered_set<Uuid> noted;
+            std::unordered_set<Uuid> removing;
+            for (const FileCopyRecord &record : records) {
+                if (record.importedItemID)
+                    noted.insert(*record.importedItemID);
+                if (!gone->contains(record.destinationPath))
+                    continue;
+                if (record.importedItemID)
+                    removing.insert(*record.importedItemID);
+                FileCopyRecord cleared = record;
+                cleared.importedItemID.reset();
+                undone->push_back(std::move(cleared));
+            }
+            edit.removeItemsWithUndo(sessionPositionsOf(*edit.session(), removing), copyActionName(records.size()),
+                                     false);
+            if (undone->empty()) {
+                edit.dropUndoStep(redoStep);
+                edit.status().setStatusText(QStringLiteral("Could not undo copied files"));
+                return;
+            }
+            edit.browser().noteCatalogChanged();
+            edit.browser().selection().updateSelectionForFilters();
+            edit.browser().selection().loadSelectedItemMetadata();
+            const auto count = static_cast<std::int64_t>(undone->size());
+            QString text = QStringLiteral("Undid copy of %1 file%2").arg(count).arg(plural(count));
+            if (removing.size() < noted.size())
+                text += QStringLiteral("; some files could not be moved to Trash");
+            edit.status().setStatusText(
+                stoppedMidway ? EditFilePass::stoppedText(undone->size(), records.size(), text) : text);
+        };
     });
-    edit.browser().noteCatalogChanged();
-    edit.browser().selection().updateSelectionForFilters();
-    edit.browser().selection().loadSelectedItemMetadata();
-    const auto count = static_cast<std::int64_t>(undone.size());
-    QString text = QStringLiteral("Undid copy of %1 file%2").arg(count).arg(plural(count));
-    if (removing.size() < noted.size())
-        text += QStringLiteral("; some files could not be moved to Trash");
-    edit.status().setStatusText(text);
 }
 
 void redoFileCopy(EditContext &edit, const std::vector<FileCopyRecord> &records, const QString &folderPath)
 {
     if (!edit.session())
         return;
-    StagingNames::removeAbandoned(folderPath);
-    std::int64_t failures = 0;
-    std::vector<FileCopyRecord> kept;
-    for (const FileCopyRecord &record : records) {
-        // Never over something put at the recorded place meanwhile.
-        if (!fileOrLinkExists(record.sourcePath) || fileOrLinkExists(record.destinationPath) ||
-            copyFileIntoPlace(record.sourcePath, record.destinationPath)) {
-            ++failures;
-            continue;
+    const EditFilePass::Texts texts{QStringLiteral("redoing a copy"), QStringLiteral("Copying files")};
+    EditFilePass::start(edit, texts, records.size(), [records, folderPath](EditFilePass::Steps &steps) {
+        StagingNames::removeAbandoned(folderPath);
+        std::int64_t failures = 0;
+        auto kept = std::make_shared<std::vector<FileCopyRecord>>();
+        for (const FileCopyRecord &record : records) {
+            if (!steps.takeNext())
+                break;
+            // Never over something put at the recorded place meanwhile.
+            if (!fileOrLinkExists(record.sourcePath) || fileOrLinkExists(record.destinationPath) ||
+                copyFileIntoPlace(record.sourcePath, record.destinationPath)) {
+                ++failures;
+                continue;
+            }
+            if (record.sourceSidecarPath && record.destinationSidecarPath &&
+                fileOrLinkExists(*record.sourceSidecarPath))
+                copyFileIntoPlace(*record.sourceSidecarPath, *record.destinationSidecarPath);
+            kept->push_back(record);
         }
-        if (record.sourceSidecarPath && record.destinationSidecarPath && fileOrLinkExists(*record.sourceSidecarPath))
-            copyFileIntoPlace(*record.sourceSidecarPath, *record.destinationSidecarPath);
-        kept.push_back(record);
-    }
-    if (kept.empty()) {
-        edit.status().setStatusText(QStringLiteral("Could not redo copied files"));
-        return;
-    }
-    importCopies(edit, std::move(kept), folderPath, failures, true);
+        return [kept, folderPath, failures](EditContext &edit, bool) {
+            if (kept->empty()) {
+                edit.status().setStatusText(QStringLiteral("Could not redo copied files"));
+                return;
+            }
+            importCopies(edit, std::move(*kept), folderPath, failures, true);
+        };
+    });
 }
 
 } // namespace pondlark::FolderFileCommands

@@ -391,52 +391,85 @@ void registerTrashDeleteUndo(EditContext &edit, std::vector<RemovedCatalogItem> 
     });
 }
 
+namespace {
+
+// What the opposite step of an undo or redo over the Trash acts on, filled in once its pass has
+// ended: the step is registered while the undo manager runs, before any original has moved.
+struct PendingRedo {
+    std::vector<Receipt> restored;
+};
+struct PendingUndo {
+    std::vector<RemovedCatalogItem> records;
+    std::vector<Receipt> receipts;
+};
+
+const QString stoppedReason = QStringLiteral("Stopped before this original was moved.");
+
+} // namespace
+
 void undoTrashDelete(EditContext &edit, const std::vector<Receipt> &receipts,
                      const std::vector<RemovedCatalogItem> &records, const QString &actionName)
 {
     if (!edit.session())
         return;
-    const OriginalFilesTrash::Restoration restoration = OriginalFilesTrash::restore(receipts);
-    edit.restoreCatalogItems(records, actionName, false);
-    CatalogDiskChange diskChange;
-    for (const Uuid &id : OriginalFilesTrash::receiptItemIDs(restoration.restored))
-        diskChange.restoredItemIDs.push_back(id);
-    edit.recordDiskChange(diskChange);
-
-    CatalogDocumentSession &session = *edit.session();
-    if (!restoration.failures.empty()) {
-        std::unordered_set<Uuid> failedIDs;
-        for (const OriginalFilesTrash::Failure &failure : restoration.failures)
-            failedIDs.insert(failure.itemIDs.begin(), failure.itemIDs.end());
-        // Those originals are not where the items say; the next look at them must not trust the old status.
-        std::unordered_map<Uuid, SmartOriginalObservation> observations = session.originalObservations();
-        for (const BrowserItem &item : session.items()) {
-            if (failedIDs.contains(item.id))
-                observations[item.id] = SmartOriginalObservation::probe(item);
-        }
-        session.commitOriginalObservations(std::move(observations));
-    }
-
     std::unordered_set<Uuid> entriesOnly;
     const std::unordered_set<Uuid> withOriginal = OriginalFilesTrash::receiptItemIDs(receipts);
     for (const RemovedCatalogItem &record : records) {
         if (!withOriginal.contains(record.item.id))
             entriesOnly.insert(record.item.id);
     }
-    if (!restoration.restored.empty() || !entriesOnly.empty()) {
-        auto restored = std::make_shared<const std::vector<Receipt>>(restoration.restored);
-        edit.registerUndoForCatalog(actionName, [restored, entriesOnly, actionName](EditContext &redoing) {
-            redoTrashDelete(redoing, *restored, entriesOnly, actionName);
+    auto redo = std::make_shared<PendingRedo>();
+    const QPointer<QObject> redoStep =
+        edit.registerDroppableUndoForCatalog(actionName, [redo, entriesOnly, actionName](EditContext &redoing) {
+            redoTrashDelete(redoing, redo->restored, entriesOnly, actionName);
         });
-    }
-    QString text = QStringLiteral("Restored %1 catalog items and %2 originals from Trash")
-                       .arg(records.size())
-                       .arg(restoration.restored.size());
-    if (!restoration.failures.empty())
-        text += QStringLiteral("; %1 originals could not be put back. Files in Trash were left there; nothing was "
-                               "overwritten.")
-                    .arg(restoration.failures.size());
-    edit.status().setStatusText(text);
+    // The originals come back on the pool; the items return in one step once they have.
+    const EditFilePass::Texts texts{QStringLiteral("putting originals back from Trash"),
+                                    QStringLiteral("Putting originals back from Trash")};
+    EditFilePass::start(
+        edit, texts, receipts.size(),
+        [receipts, records, actionName, redo, redoStep, nothingElse = entriesOnly.empty()](EditFilePass::Steps &steps) {
+            auto restoration = std::make_shared<const OriginalFilesTrash::Restoration>(OriginalFilesTrash::restore(
+                receipts,
+[&] { return steps.takeNext(); },
+                stoppedReason));
+            const std::size_t done = steps.doneCount();
+            const std::size_t total = receipts.size();
+            return [restoration, records, actionName, redo, redoStep, nothingElse, done,
+                    total](EditContext &edit, bool stoppedMidway) {
+                edit.restoreCatalogItems(records, actionName, false);
+                CatalogDiskChange diskChange;
+                for (const Uuid &id : OriginalFilesTrash::receiptItemIDs(restoration->restored))
+                    diskChange.restoredItemIDs.push_back(id);
+                edit.recordDiskChange(diskChange);
+                redo->restored = restoration->restored;
+                if (restoration->restored.empty() && nothingElse)
+                    edit.dropUndoStep(redoStep);
+
+                CatalogDocumentSession &session = *edit.session();
+                if (!restoration->failures.empty()) {
+                    std::unordered_set<Uuid> failedIDs;
+                    for (const OriginalFilesTrash::Failure &failure : restoration->failures)
+                        failedIDs.insert(failure.itemIDs.begin(), failure.itemIDs.end());
+                    // Those originals are not where the items say; the next look at them must not trust the old status.
+                    std::unordered_map<Uuid, SmartOriginalObservation> observations = session.originalObservations();
+                    for (const BrowserItem &item : session.items()) {
+                        if (failedIDs.contains(item.id))
+                            observations[item.id] = SmartOriginalObservation::probe(item);
+                    }
+                    session.commitOriginalObservations(std::move(observations));
+                }
+                QString text = QStringLiteral("Restored %1 catalog items and %2 originals from Trash")
+                                   .arg(records.size())
+                                   .arg(restoration->restored.size());
+                if (!restoration->failures.empty())
+                    text += QStringLiteral("; %1 originals could not be put back. Files in Trash were left there; "
+                                           "nothing was overwritten.")
+                                .arg(restoration->failures.size());
+                edit.status().setStatusText(stoppedMidway ? EditFilePass::stoppedText(done, total, text)
+                                                          : text);
+            };
+        });
 }
 
 void redoTrashDelete(EditContext &edit, const std::vector<Receipt> &receipts,
@@ -444,17 +477,38 @@ void redoTrashDelete(EditContext &edit, const std::vector<Receipt> &receipts,
 {
     if (!edit.session())
         return;
-    OriginalFilesTrash::Moved moved = OriginalFilesTrash::trashAgain(receipts);
-    std::unordered_set<Uuid> ids = OriginalFilesTrash::receiptItemIDs(moved.receipts);
-    ids.insert(entriesOnlyIDs.begin(), entriesOnlyIDs.end());
-    const std::vector<std::size_t> indexes = sessionPositionsOf(*edit.session(), ids);
-    std::vector<RemovedCatalogItem> records = recordsAt(*edit.session(), indexes);
-    const std::int64_t removed = edit.removeItemsWithUndo(indexes, actionName, false);
-    recordTrashedItems(edit, moved.receipts);
-    const auto movedCount = static_cast<std::int64_t>(moved.receipts.size());
-    registerTrashDeleteUndo(edit, std::move(records), std::move(moved.receipts), actionName);
-    edit.status().setStatusText(
-        deleteStatusText(removed, true, movedCount, static_cast<std::int64_t>(moved.failures.size())));
+    auto undo = std::make_shared<PendingUndo>();
+    const QPointer<QObject> undoStep =
+        edit.registerDroppableUndoForCatalog(actionName, [undo, actionName](EditContext &undoing) {
+            undoTrashDelete(undoing, undo->receipts, undo->records, actionName);
+        });
+    const EditFilePass::Texts texts{QStringLiteral("moving originals to Trash"),
+                                    QStringLiteral("Moving originals to Trash")};
+    EditFilePass::start(
+        edit, texts, receipts.size(), [receipts, entriesOnlyIDs, actionName, undo, undoStep](EditFilePass::Steps &steps) {
+            auto moved = std::make_shared<OriginalFilesTrash::Moved>(OriginalFilesTrash::trashAgain(
+                receipts,
+[&] { return steps.takeNext(); },
+                stoppedReason));
+            const std::size_t done = steps.doneCount();
+            const std::size_t total = receipts.size();
+            return [moved, entriesOnlyIDs, actionName, undo, undoStep, done, total](EditContext &edit,
+                                                                                   bool stoppedMidway) {
+                std::unordered_set<Uuid> ids = OriginalFilesTrash::receiptItemIDs(moved->receipts);
+                ids.insert(entriesOnlyIDs.begin(), entriesOnlyIDs.end());
+                const std::vector<std::size_t> indexes = sessionPositionsOf(*edit.session(), ids);
+                undo->records = recordsAt(*edit.session(), indexes);
+                undo->receipts = moved->receipts;
+                const std::int64_t removed = edit.removeItemsWithUndo(indexes, actionName, false);
+                if (undo->records.empty())
+                    edit.dropUndoStep(undoStep);
+                recordTrashedItems(edit, moved->receipts);
+                const QString text = deleteStatusText(removed, true, static_cast<std::int64_t>(moved->receipts.size()),
+                                                      static_cast<std::int64_t>(moved->failures.size()));
+                edit.status().setStatusText(stoppedMidway ? EditFilePass::stoppedText(done, total, text)
+                                                          : text);
+            };
+        });
 }
 
 } // namespace pondlark::ItemDeleteCommands

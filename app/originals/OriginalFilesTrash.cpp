@@ -111,10 +111,14 @@ Moved moveToTrash(const std::vector<Target> &targets, const std::function<bool()
     return moved;
 }
 
-Restoration restore(const std::vector<Receipt> &receipts)
+Restoration restore(const std::vector<Receipt> &receipts, const NextReceipt &next, const QString &stoppedReason)
 {
     Restoration restoration;
     for (const Receipt &receipt : receipts) {
+        if (next && !next()) {
+            restoration.failures.push_back({receipt.itemIDs, stoppedReason});
+            continue;
+        }
         if (!receipt.trashedPath) {
             restoration.failures.push_back({receipt.itemIDs, errorNumberDescription(ENOENT)});
             continue;
@@ -133,10 +137,14 @@ Restoration restore(const std::vector<Receipt> &receipts)
     return restoration;
 }
 
-Moved trashAgain(const std::vector<Receipt> &receipts)
+Moved trashAgain(const std::vector<Receipt> &receipts, const NextReceipt &next, const QString &stoppedReason)
 {
     Moved moved;
     for (const Receipt &receipt : receipts) {
+        if (next && !next()) {
+            moved.failures.push_back({receipt.itemIDs, stoppedReason});
+            continue;
+        }
         if (const std::optional<QString> failure = identityFailure(receipt.originalPath, receipt.identity)) {
             moved.failures.push_back({receipt.itemIDs, *failure});
             continue;

@@ -68,9 +68,14 @@ IdentityRead fileIdentity(const QString &path);
 Moved moveToTrash(const std::vector<Target> &targets, const std::function<bool()> &shouldStop = {},
                   const std::function<void(std::size_t targets)> &fileDone = {});
 // Puts back each receipt whose file in the Trash still has its identity, to a free place only.
-Restoration restore(const std::vector<Receipt> &receipts);
+// `next` is asked before each receipt; once it answers false the rest are left as they are, and
+// reported as failures with `stoppedReason`.
+using NextReceipt = std::function<bool()>;
+Restoration restore(const std::vector<Receipt> &receipts, const NextReceipt &next = {},
+                    const QString &stoppedReason = {});
 // Trashes again each receipt's original that still has the receipt's identity; new receipts.
-Moved trashAgain(const std::vector<Receipt> &receipts);
+Moved trashAgain(const std::vector<Receipt> &receipts, const NextReceipt &next = {},
+                 const QString &stoppedReason = {});
 
 std::unordered_set<Uuid> receiptItemIDs(const std::vector<Receipt> &receipts);
 

@@ -235,8 +235,10 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     }
     state.canActualSizeMediaImage = state.canZoomMediaImage;
     if (undoManager_) {
-        state.canUndo = undoManager_->canUndo();
-        state.canRedo = undoManager_->canRedo();
+        // The undo of a change on disk is a pass over files itself, which could not start while
+        // the window works: the step would be spent and nothing changed back.
+        state.canUndo = undoManager_->canUndo() && !working;
+        state.canRedo = undoManager_->canRedo() && !working;
         state.undoActionName = undoManager_->undoActionName();
         state.redoActionName = undoManager_->redoActionName();
     }

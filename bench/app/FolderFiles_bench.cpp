@@ -4,6 +4,7 @@
 // into another folder of the same file system (free names, the items pointed at their new places,
 // the undo step) against 1,000 bare renameat2 calls. Each pair runs in the same program, and each
 // run goes back and forth so that every one does the whole work.
+#include "FilePassTiming.h"
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
 
@@ -156,9 +157,16 @@ void BM_MoveFiles(benchmark::State &state)
     for (const BrowserItem &item : items)
         ids.push_back(item.id);
     w.install(std::move(items), {source, target});
+    // On the pool, as the window runs it, or as the command's own call as it was before.
+    const bench::FilePassOnPool pool(state.range(0) != 0);
+    bench::FilePassTimes worst;
     bool moved = false;
     for (auto _ : state) {
-        if (!FolderFileCommands::moveFilesToFolder(w.edit().context(), ids, moved ? source : target))
+        bool started = false;
+        bench::countFilePass(state, worst, bench::timeFilePass(w.edit().context(), [&] {
+            started = FolderFileCommands::moveFilesToFolder(w.edit().context(), ids, moved ? source : target);
+        }));
+        if (!started)
             state.SkipWithError("nothing moved");
         moved = !moved;
         state.PauseTiming();
@@ -194,7 +202,7 @@ void BM_MoveFilesReference(benchmark::State &state)
 // Alternated pairs, so that the machine's noise falls on both alike.
 BENCHMARK(BM_RenameFolder)->ArgName("asciiFolding")->Arg(1)->Arg(0)->Iterations(4)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameFolderReference)->Iterations(4)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MoveFiles)->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveFiles)->ArgName("onPool")->Arg(1)->Arg(0)->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveFilesReference)->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

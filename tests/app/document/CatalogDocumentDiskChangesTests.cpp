@@ -11,6 +11,7 @@
 #include "database/CatalogConnection.h"
 #include "database/CatalogPaths.h"
 #include "document/CatalogDocumentDiskChanges.h"
+#include "editing/CatalogFolderCommands.h"
 #include "editing/FolderFileCommands.h"
 #include "editing/ItemDeleteCommands.h"
 #include "editing/LocalItemWrites.h"
@@ -164,8 +165,11 @@ TEST_F(PackageFollowsDisk, AReopenWithoutSavingFindsTheNewPlacesAndNoOtherEditAn
     EXPECT_TRUE(catalog.window.session().hasUnsavedChanges()) << "the rating still waits for a save";
 
     // Trash, moves and rename undone, last first: the disk and the package as they were.
-    for (int step = 0; step < 3; ++step)
+    // Each undo of a file change is a pass of its own, as the window's Undo waits for one to end.
+    for (int step = 0; step < 3; ++step) {
         catalog.window.undo.undo();
+        catalog.window.settle();
+    }
     const Reopened undone = reopen(catalog.package());
     ASSERT_EQ(undone.items.size(), 4u);
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
@@ -184,6 +188,33 @@ TEST_F(PackageFollowsDisk, AReopenWithoutSavingFindsTheNewPlacesAndNoOtherEditAn
     catalog.window.controllers.document().saving().saveCatalog([&](bool done) { saved = done; });
     ASSERT_TRUE(testing::waitUntil([&] { return saved; }));
     EXPECT_EQ(reopen(catalog.package()).items.at(QStringLiteral("c.jpg")).second, 5);
+}
+
+TEST_F(PackageFollowsDisk, AFolderMovedToTheTrashLeavesThePackageWithItsItemsAndComesBackWithTheUndo)
+{
+    DiskChangeCatalog catalog(temporary.path());
+    const QString trip = catalog.at(QStringLiteral("Photos/Trip"));
+    std::unordered_set<Uuid> inTrip;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        inTrip.insert(catalog.idOf(QString::fromLatin1(name)));
+    const CatalogFolderCommands::FolderTrashOutcome outcome = CatalogFolderCommands::trashFolder(
+        catalog.window.edit().context(), trip, inTrip, QStringLiteral("Move Folder to Trash"), std::nullopt);
+    catalog.window.settle();
+    ASSERT_FALSE(outcome.failed);
+    ASSERT_FALSE(QFileInfo::exists(trip));
+
+    const Reopened trashed = reopen(catalog.package());
+    EXPECT_EQ(trashed.items.size(), 1u);
+    EXPECT_TRUE(trashed.items.contains(QStringLiteral("d.jpg")));
+    EXPECT_FALSE(trashed.folders.contains(trip));
+
+    catalog.window.undo.undo();
+    ASSERT_TRUE(QFile::exists(trip + QStringLiteral("/a.jpg")));
+    const Reopened undone = reopen(catalog.package());
+    EXPECT_EQ(undone.items.size(), 4u);
+    expectEveryOriginalThere(undone);
+    EXPECT_TRUE(undone.folders.contains(trip));
+    EXPECT_TRUE(alerts->shown.empty());
 }
 
 // The commands of the test above in a process of its own, which dies by SIGKILL right after them.

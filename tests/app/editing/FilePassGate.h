@@ -15,7 +15,7 @@ namespace pondlark::testing {
 
 class FilePassGate {
 public:
-    // Holds the worker once it has done `at` files.
+    // Holds the worker once it has done `at` files (at least one).
     explicit FilePassGate(std::size_t at)
     {
         // What a gate before left, a hold never reached or a release never taken, goes.
@@ -52,9 +52,11 @@ private:
         static std::binary_semaphore semaphore{0};
         return semaphore;
     }
+    // Holds one pass only: the undo a test runs after it is a pass too and goes through.
     static void step(std::size_t done)
     {
-        if (done != holdAt.load())
+        std::size_t at = done;
+        if (!holdAt.compare_exchange_strong(at, 0))
             return;
         reached().release();
         letGo().acquire();

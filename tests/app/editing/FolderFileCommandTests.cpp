@@ -2,6 +2,7 @@
 // below it, copies under free names imported through the window's real import, moves that the
 // items follow, each with undo and redo, and nothing ever replaced on disk.
 #include "EditFixture.h"
+#include "FilePassGate.h"
 
 #include "browser/drag/ItemPasteboardFormats.h"
 #include "editing/FolderFileCommands.h"
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -318,8 +320,13 @@ TEST_F(FolderFiles, CopiesTakeFreeNamesAreImportedAndUndoTrashesThem)
     const QByteArray sidecar = read(at("src/photo.xmp"));
 
     ASSERT_TRUE(Files::copyFilesToFolder(window.edit().context(), {photo, other, missing}, at("dest")));
-    ASSERT_TRUE(waitForStatus(QStringLiteral("Copied")));
-    EXPECT_EQ(window.statusText(), QStringLiteral("Copied 2 files into dest; failed 1"));
+    // The import of the copies ends with its fingerprints, which add their note to the line.
+    const auto waitForImport = [&] {
+        return testing::waitUntil([&] { return window.statusText().contains(QStringLiteral("fingerprints")); });
+    };
+    ASSERT_TRUE(waitForImport());
+    EXPECT_TRUE(window.statusText().startsWith(QStringLiteral("Copied 2 files into dest; failed 1; ")))
+        << window.statusText().toStdString();
     EXPECT_EQ(read(at("dest/photo 2.jpg")), read(at("src/photo.jpg")));
     EXPECT_EQ(QFileInfo(at("dest/photo 2.jpg")).lastModified(), QFileInfo(at("src/photo.jpg")).lastModified());
     EXPECT_EQ(read(at("dest/photo 2.xmp")), sidecar) << "the sidecar is named after its copy";
@@ -343,14 +350,16 @@ TEST_F(FolderFiles, CopiesTakeFreeNamesAreImportedAndUndoTrashesThem)
     EXPECT_EQ(window.items().size(), 3u);
 
     window.undo.redo();
-    ASSERT_TRUE(waitForStatus(QStringLiteral("Redid")));
-    EXPECT_EQ(window.statusText(), QStringLiteral("Redid copy of 2 files into dest"));
+    ASSERT_TRUE(waitForImport());
+    EXPECT_TRUE(window.statusText().startsWith(QStringLiteral("Redid copy of 2 files into dest; ")))
+        << window.statusText().toStdString();
     ASSERT_TRUE(itemAtPath(at("dest/photo 2.jpg")));
 
     // One copy that cannot go to the Trash keeps its item; the other goes.
     if (!setImmutable(at("dest/other.jpg"), true))
         GTEST_SKIP() << "this file system or container cannot make a file immutable";
     window.undo.undo();
+    window.settle();
     setImmutable(at("dest/other.jpg"), false);
     EXPECT_EQ(window.statusText(), QStringLiteral("Undid copy of 1 file; some files could not be moved to Trash"));
     EXPECT_TRUE(itemAtPath(at("dest/other.jpg")));
@@ -400,6 +409,7 @@ TEST_F(FolderFiles, AnImportThatReportsAfterTheCatalogWasReplacedTouchesNothing)
             completion = std::move(done);
         });
     ASSERT_TRUE(Files::copyFilesToFolder(window.edit().context(), {photo}, at("dest")));
+    window.settle();
     ASSERT_EQ(handed, QList<QUrl>{QUrl::fromLocalFile(at("dest/photo.jpg"))});
 
     window.controllers.document().resetToNewCatalog(QStringLiteral("Other"));
@@ -447,6 +457,41 @@ TEST_F(FolderFiles, MovesTakeFreeNamesTheItemsFollowAndUndoGoesBackLastFirst)
     window.undo.redo();
     EXPECT_EQ(window.statusText(), QStringLiteral("Redid move for 1 file"));
     EXPECT_TRUE(QFileInfo::exists(at("dest/photo 2.jpg")));
+}
+
+// The files move on the pool while the window counts them; a stop leaves the rest where they
+// are and the items of those moved follow, undoable as one step.
+TEST_F(FolderFiles, AMoveStoppedMidwayMovesOnlyWhatWentAndItsUndoBringsThatBack)
+{
+    const Uuid a = addItem(QStringLiteral("src/a.jpg"));
+    const Uuid b = addItem(QStringLiteral("src/b.jpg"));
+    const Uuid c = addItem(QStringLiteral("src/c.jpg"));
+    QDir().mkpath(at("dest"));
+    {
+        testing::FilePassGate gate(1);
+        window.settlesFilePasses = false;
+        ASSERT_TRUE(Files::moveFilesToFolder(window.edit().context(), {a, b, c}, at("dest")));
+        gate.waitUntilHeld();
+        EXPECT_TRUE(window.controllers.status().isWorking());
+        window.controllers.status().stopWork();
+        QSignalSpy ended(&window.edit().context(), &EditContext::filePassEnded);
+        gate.release();
+        ASSERT_TRUE(ended.wait(10'000));
+        window.settlesFilePasses = true;
+    }
+    EXPECT_EQ(window.statusText(), QStringLiteral("Stopped after 1 of 3 items. Moved 1 file to dest"));
+    EXPECT_EQ(itemWith(a).fileURL->toLocalFile(), at("dest/a.jpg"));
+    for (const Uuid &id : {b, c})
+        EXPECT_TRUE(QFileInfo::exists(itemWith(id).fileURL->toLocalFile()));
+    EXPECT_TRUE(QFileInfo::exists(at("src/b.jpg")));
+
+    window.undo.undo();
+    EXPECT_EQ(window.statusText(), QStringLiteral("Undid move for 1 file"));
+    EXPECT_EQ(itemWith(a).fileURL->toLocalFile(), at("src/a.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(at("src/a.jpg")));
+    window.undo.redo();
+    EXPECT_EQ(window.statusText(), QStringLiteral("Redid move for 1 file"));
+    EXPECT_EQ(itemWith(a).fileURL->toLocalFile(), at("dest/a.jpg"));
 }
 
 TEST_F(FolderFiles, UndoOfMovesSkipsTheGoneAndNeverOverwrites)
@@ -517,6 +562,7 @@ TEST_F(KilledFolderMove, DISABLED_MoveKilled)
     BrowserItem item = testing::itemAt(original);
     window.session().setItems({item});
     Files::moveFilesToFolder(window.edit().context(), {item.id}, parent + QStringLiteral("/photos/dest"));
+    window.settle();
 }
 
 // Killed with its copy staged, the move leaves a hidden part file; killed at the source's unlink,
@@ -552,6 +598,7 @@ TEST_F(FolderFiles, AMoveToAnotherFileSystemKilledPartWayIsFinishedByTheNextMove
         BrowserItem item = testing::itemAt(original);
         window.session().setItems({item});
         ASSERT_TRUE(Files::moveFilesToFolder(window.edit().context(), {item.id}, at("dest")));
+        window.settle();
         EXPECT_EQ(destination(), finished);
         EXPECT_EQ(read(at("dest/IMG_1.jpg")), bytes);
         EXPECT_FALSE(QFileInfo::exists(original));
@@ -571,6 +618,7 @@ TEST_F(FolderFiles, AMoveToAnotherFileSystemKilledPartWayIsFinishedByTheNextMove
         BrowserItem item = testing::itemAt(original);
         window.session().setItems({item});
         ASSERT_TRUE(Files::moveFilesToFolder(window.edit().context(), {item.id}, at("dest")));
+        window.settle();
         EXPECT_EQ(destination(), (QStringList{QStringLiteral("IMG_1 2.jpg"), QStringLiteral("IMG_1.jpg")}));
         EXPECT_EQ(read(at("dest/IMG_1 2.jpg")), bytes);
     }
@@ -589,16 +637,19 @@ TEST_F(FolderFiles, NothingMovedOrCopiedToAFullOrReadOnlyDiskSaysWhy)
     const Uuid other = addItem(QStringLiteral("src/other.jpg"));
     write(at("src/big.jpg"), large);
     write(at("src/other.jpg"), large);
-    EXPECT_FALSE(Files::moveFilesToFolder(window.edit().context(), {big, other}, at("disk")));
+    // The disk is mounted for this thread only: the passes run here, where it is seen.
+    EditFilePass::setRunsOnPool(false);
+    const auto onPoolAgain = qScopeGuard([] { EditFilePass::setRunsOnPool(true); });
+    Files::moveFilesToFolder(window.edit().context(), {big, other}, at("disk"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Could not move selected files: No space left on device."));
-    EXPECT_FALSE(Files::copyFilesToFolder(window.edit().context(), {big}, at("disk")));
+    Files::copyFilesToFolder(window.edit().context(), {big}, at("disk"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Could not copy selected file: No space left on device."));
 
     const Uuid small = addItem(QStringLiteral("src/small.jpg"));
     ASSERT_TRUE(disk.makeReadOnly());
-    EXPECT_FALSE(Files::moveFilesToFolder(window.edit().context(), {small}, at("disk")));
+    Files::moveFilesToFolder(window.edit().context(), {small}, at("disk"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Could not move selected file: Read-only file system."));
-    EXPECT_FALSE(Files::copyFilesToFolder(window.edit().context(), {small, big}, at("disk")));
+    Files::copyFilesToFolder(window.edit().context(), {small, big}, at("disk"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Could not copy selected files: Read-only file system."));
 
     EXPECT_EQ(QDir(at("disk")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());

@@ -411,6 +411,10 @@ TEST(WindowCommandActionsHost, TheRecordNamesTheWindowsUndoStep)
     const State state = window.state();
     EXPECT_TRUE(state.canUndo);
     EXPECT_EQ(state.undoActionName, QStringLiteral("Shuffle Order"));
+    // While the window works, an undo that moves files could not start: Undo waits too.
+    window.controllers.status().setIsWorking(true);
+    EXPECT_FALSE(window.state().canUndo);
+    window.controllers.status().setIsWorking(false);
     window.host->actions()->undo();
     EXPECT_FALSE(window.state().canUndo);
 }
