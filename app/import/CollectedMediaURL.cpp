@@ -4,7 +4,7 @@
 
 #include "database/ParallelFor.h"
 #include "import/ImportDiscoveryOrdering.h"
-#include "import/ImportableFileExtensions.h"
+#include "items/ImportableFileExtensions.h"
 #include "items/FolderPaths.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/FileValues.h"

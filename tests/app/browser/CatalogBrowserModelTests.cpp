@@ -5,7 +5,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "import/ImportableFileExtensions.h"
+#include "items/ImportableFileExtensions.h"
 #include "items/BrowserText.h"
 #include "platform/UserDefaults.h"
 #include "search/BrowserSearchPlan.h"
