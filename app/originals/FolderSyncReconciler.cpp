@@ -37,8 +37,7 @@ void throwIfStopped(const std::stop_token &stop)
 
 Stamp stampOf(const FileEntryValues &values)
 {
-    return Stamp{values.values.sizeBytes, values.values.modifiedAt,
-                 QString::number(values.device) + u':' + QString::number(values.inode)};
+    return Stamp{values.values.sizeBytes, values.values.modifiedAt, values.device, values.inode};
 }
 
 std::optional<Stamp> readStamp(const QString &path)
@@ -63,15 +62,22 @@ bool isReadableFolder(const QString &path)
     return info.isReadable() && info.isExecutable();
 }
 
-QString lowercasedExtension(const QString &name)
+// Of the last component only.
+QString lowercasedExtension(const QString &path)
 {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot < 0 || path.indexOf(u'/', dot) >= 0 ? QString() : path.mid(dot + 1).toLower();
 }
 
 QString lastComponent(const QString &path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// Every code point below U+0300 is NFC and combines with nothing before it.
+bool mayNeedNormalizing(const QString &path)
+{
+    return std::any_of(path.cbegin(), path.cend(), [](QChar character) { return character.unicode() >= 0x300; });
 }
 
 QString keyOf(const QUrl &url)
@@ -148,24 +154,47 @@ FolderSyncScan scan(const ScanArguments &arguments)
     const std::optional<FileEntryValues> folderValues = readFileEntryValues(folderPath);
     if (!folderValues || folderValues->kind != FileKind::directory || !isReadableFolder(folderPath))
         throw ScanError::unavailable(folderURL);
-    const QString folderIdentifier = stampOf(*folderValues).identifier;
+    const Stamp folderStamp = stampOf(*folderValues);
 
-    // The catalog's keys in NFC, so that a decomposed spelling on either side still matches.
-    QHash<QString, FolderSyncKnownFingerprint> known;
-    known.reserve(arguments.knownFingerprints.size());
-    for (auto entry = arguments.knownFingerprints.cbegin(); entry != arguments.knownFingerprints.cend(); ++entry)
-        known.insert(keyOf(entry.key()), entry.value());
-    QSet<QString> recorded;
-    recorded.reserve(arguments.recordedURLs.size());
-    for (const QUrl &url : arguments.recordedURLs)
-        recorded.insert(keyOf(url));
+    // Lookups go by the URL as listed; only paths with accents, which may be spelt composed on one
+    // side and decomposed on the other, also need their NFC keys.
+    QHash<QString, FolderSyncKnownFingerprint> accentedKnown;
+    for (auto entry = arguments.knownFingerprints.cbegin(); entry != arguments.knownFingerprints.cend(); ++entry) {
+        if (mayNeedNormalizing(entry.key().path()))
+            accentedKnown.insert(keyOf(entry.key()), entry.value());
+    }
+    QSet<QString> accentedRecorded;
+    for (const QUrl &url : arguments.recordedURLs) {
+        if (mayNeedNormalizing(url.path()))
+            accentedRecorded.insert(keyOf(url));
+    }
+    const auto knownFingerprint = [&](const QUrl &url, const QString &path) -> const FolderSyncKnownFingerprint * {
+        if (const auto found = arguments.knownFingerprints.constFind(url); found != arguments.knownFingerprints.cend())
+            return &*found;
+        // A path without accents may still be the composed form of an accented key.
+        if (accentedKnown.isEmpty())
+            return nullptr;
+        const auto found = accentedKnown.constFind(identityPath(path));
+        return found == accentedKnown.cend() ? nullptr : &*found;
+    };
+    const auto isRecorded = [&](const QUrl &url, const QString &path) {
+        return arguments.recordedURLs.contains(url) ||
+               (!accentedRecorded.isEmpty() && accentedRecorded.contains(identityPath(path)));
+    };
 
     FolderSyncScan result;
+    result.files.reserve(arguments.knownFingerprints.size());
+    result.fingerprints.reserve(arguments.knownFingerprints.size());
     result.folderPaths.append(folderPath);
     QSet<QString> listedFolders{folderPath};
-    QSet<QString> enteredFolders{folderPath};
-    QHash<QString, Stamp> stamps;
-    stamps.insert(folderPath, stampOf(*folderValues));
+    // In walk order, so that the final check stats them as the walk met them; an entry that
+    // failed was never added.
+    struct Stamped {
+        QString path;
+        Stamp stamp;
+        bool isFolder = false;
+    };
+    std::vector<Stamped> stamps{{folderPath, stampOf(*folderValues), true}};
     QSet<QString> unreadableListed;
     const auto noteUnreadable = [&](const QString &path) {
         if (!unreadableListed.contains(path)) {
@@ -174,6 +203,9 @@ FolderSyncScan scan(const ScanArguments &arguments)
         }
     };
 
+    // Subfolders the exclusion names are never entered, and a media file's own name carries no
+    // bundle extension, so a file is excluded exactly when the scanned folder is.
+    const bool folderExcluded = arguments.exclusion.excludesPath(folderPath);
     SHA256Context context;
     std::vector<std::byte> buffer(chunkBytes);
     const auto report = [&] {
@@ -206,8 +238,7 @@ FolderSyncScan scan(const ScanArguments &arguments)
                 }
                 if (arguments.exclusion.shouldSkipDirectory(url))
                     return Visit::skip;
-                stamps.insert(path, requiredStamp(entry.values(), path));
-                enteredFolders.insert(path);
+                stamps.push_back({path, requiredStamp(entry.values(), path), true});
                 if (!listedFolders.contains(path)) {
                     listedFolders.insert(path);
                     result.folderPaths.append(path);
@@ -217,21 +248,19 @@ FolderSyncScan scan(const ScanArguments &arguments)
             // Links and special files are neither folders nor regular files.
             if (entry.kind() != FileKind::regularFile)
                 return Visit::skip;
-            if (!importableFileExtensions().contains(lowercasedExtension(QFile::decodeName(
-                    QByteArray(entry.name().data(), qsizetype(entry.name().size())))))
-                || arguments.exclusion.excludesPath(path))
+            if (folderExcluded || !importableFileExtensions().contains(lowercasedExtension(path)))
                 return Visit::skip;
 
             const Stamp before = requiredStamp(entry.values(), path);
-            const QString key = identityPath(path);
-            const auto knownEntry = known.constFind(key);
-            if (knownEntry != known.cend() && before.size && before.modified && *before.size == knownEntry->size &&
+            QString hash;
+            const FolderSyncKnownFingerprint *knownEntry = knownFingerprint(url, path);
+            if (knownEntry && before.size && before.modified && *before.size == knownEntry->size &&
                 datesAgree(*before.modified, knownEntry->modified)) {
-                result.files.insert(url, knownEntry->sha256);
+                hash = knownEntry->sha256;
             } else {
-                if (!recorded.contains(key))
+                if (!isRecorded(url, path))
                     ++result.hashReasons.newFile;
-                else if (knownEntry != known.cend())
+                else if (knownEntry)
                     ++result.hashReasons.changed;
                 else
                     ++result.hashReasons.noBaseline;
@@ -249,12 +278,13 @@ FolderSyncScan scan(const ScanArguments &arguments)
                     throw FileSystemError(path + QStringLiteral(" cannot be read."));
                 if (requiredStamp(entry.later().values(), path) != before)
                     throw ScanError::changedDuringScan(url);
-                result.files.insert(url, sha256HexString(*digest));
+                hash = sha256HexString(*digest);
                 ++result.hashedCount;
             }
+            result.files.insert(url, hash);
             if (before.size && before.modified)
-                result.fingerprints.insert(url, {result.files.value(url), *before.size, *before.modified});
-            stamps.insert(path, before);
+                result.fingerprints.insert(url, {hash, *before.size, *before.modified});
+            stamps.push_back({path, before, false});
             report();
         } catch (const CancellationError &) {
             throw;
@@ -264,7 +294,6 @@ FolderSyncScan scan(const ScanArguments &arguments)
             result.unstablePaths.insert(url);
             result.files.remove(url);
             result.fingerprints.remove(url);
-            stamps.remove(path);
         }
         return Visit::skip;
     };
@@ -282,17 +311,15 @@ FolderSyncScan scan(const ScanArguments &arguments)
     // is told as such before the entries under it are found gone.
     const auto throwIfFolderReplaced = [&] {
         const std::optional<FileEntryValues> now = readFileEntryValues(folderPath);
-        if (!now || now->kind != FileKind::directory || stampOf(*now).identifier != folderIdentifier)
+        if (!now || now->kind != FileKind::directory || now->device != folderStamp.device || now->inode != folderStamp.inode)
             throw ScanError::unavailable(folderURL);
     };
     throwIfFolderReplaced();
     // Whatever changed after it was identified is set aside too.
-    for (auto entry = stamps.cbegin(); entry != stamps.cend(); ++entry) {
-        const QString &path = entry.key();
-        const Stamp &stored = entry.value();
+    for (const auto &[path, stored, isFolder] : stamps) {
         throwIfStopped(arguments.stop);
         if (arguments.tolerant) {
-            if (enteredFolders.contains(path))
+            if (isFolder)
                 continue;
             const std::optional<Stamp> now = readStamp(path);
             if (!now || *now != stored) {

@@ -83,8 +83,14 @@ namespace FolderSyncReconciler {
 struct Stamp {
     std::optional<std::int64_t> size;
     std::optional<CatalogTime> modified;
-    QString identifier;
+    // The file-system (device) number and the file (inode) number; kept as numbers, since a scan
+    // compares a stamp of every file twice and only equality matters.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     friend bool operator==(const Stamp &, const Stamp &) = default;
+
+    // "device:inode".
+    QString identifier() const { return QString::number(device) + u':' + QString::number(inode); }
 };
 
 class ScanError : public std::exception {

@@ -151,6 +151,20 @@ TEST(FolderSyncScan, ReusesASavedFingerprintWithinAMillisecondAndOtherwiseHashes
     }
 }
 
+TEST(FolderSyncScan, ASavedFingerprintSpeltDecomposedIsTheComposedFilesOwn)
+{
+    testing::TemporaryDirectory root;
+    writeFile(root / "Caf\u00e9.jpg", "bytes");
+    const QUrl decomposed = QUrl::fromLocalFile(pathOf(root.path()) + QStringLiteral("/Cafe\u0301.jpg"));
+    ScanArguments arguments = argumentsFor(root.path());
+    arguments.knownFingerprints.insert(decomposed, {QString(64, u'f'), 5, modifiedAt(root / "Caf\u00e9.jpg")});
+    arguments.recordedURLs = {decomposed};
+    const FolderSyncScan scan = FolderSyncReconciler::scan(arguments);
+    EXPECT_EQ(scan.hashedCount, 0);
+    // The scan keeps the disk's spelling.
+    EXPECT_EQ(scan.files.value(urlOf(root / "Caf\u00e9.jpg")), QString(64, u'f'));
+}
+
 TEST(FolderSyncScan, ConflictingSavedFingerprintsAreNotTrusted)
 {
     testing::TemporaryDirectory root;
