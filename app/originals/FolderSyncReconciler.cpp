@@ -230,7 +230,9 @@ FolderSyncScan scan(const ScanArguments &arguments)
         const QUrl url = QUrl::fromLocalFile(path);
         try {
             if (entry.isDirectory()) {
-                if (!isReadableFolder(path)) {
+                // A folder that cannot be examined is set aside whole, like one that cannot be
+                // read: the records under it are neither missing nor present.
+                if (!entry.values() || !isReadableFolder(path)) {
                     if (!arguments.tolerant)
                         throw ScanError::incomplete(url);
                     noteUnreadable(path);
@@ -402,7 +404,7 @@ FolderSyncPlan plan(const FolderSyncScan &scan, const std::vector<BrowserItem> &
     std::vector<const BrowserItem *> candidates;
     for (const BrowserItem &item : givenItems) {
         if (!item.originalRelativePath && item.fileURL &&
-            importableFileExtensions().contains(lowercasedExtension(lastComponent(item.fileURL->toLocalFile()))))
+            importableFileExtensions().contains(lowercasedExtension(item.fileURL->toLocalFile())))
             candidates.push_back(&item);
     }
 
