@@ -2,8 +2,8 @@
 // the exclusion of the catalog's own package. Its background task only reads the disk and builds
 // values; the main thread acts on the result only while the run's generation is still the
 // window's, so a stop, a newer run or another catalog makes every late result a CANCEL line.
-#include "document/CatalogDocumentController.h"
 #include "document/CatalogDocumentFolderSync.h"
+#include "document/CatalogDocumentController.h"
 
 #include "browser/WindowStatusModel.h"
 #include "comparison/FilesystemDateValues.h"
@@ -50,7 +50,8 @@ std::vector<BrowserItem> itemsInFolder(const std::vector<BrowserItem> &items, co
 
 QString scanStoppedText()
 {
-    return QStringLiteral("Sync stopped: folder unavailable, scan incomplete, or canceled. Catalog unchanged.");
+    return QStringLiteral(
+        "Sync stopped: folder unavailable, scan incomplete, or canceled. Catalog unchanged.");
 }
 
 bool isCancellation(const std::exception_ptr &error)
@@ -82,7 +83,8 @@ struct CatalogDocumentFolderSync::ScanOutcome {
     std::vector<BrowserItem> importedItems;
 };
 
-CatalogDocumentFolderSync::CatalogDocumentFolderSync(CatalogDocumentController &owner) : CatalogDocumentPart(owner)
+CatalogDocumentFolderSync::CatalogDocumentFolderSync(CatalogDocumentController &owner)
+    : CatalogDocumentPart(owner)
 {
 }
 
@@ -110,7 +112,8 @@ void CatalogDocumentFolderSync::syncFolder(const QString &path)
     if (folderSyncTask_)
         return;
     if (status_.isWorking()) {
-        status_.setStatusText(QStringLiteral("Wait for the current operation to finish before syncing a folder"));
+        status_.setStatusText(
+            QStringLiteral("Wait for the current operation to finish before syncing a folder"));
         return;
     }
     const std::optional<QString> standardized = standardizedFolderPath(path);
@@ -121,7 +124,8 @@ void CatalogDocumentFolderSync::syncFolder(const QString &path)
     const QString folderPath = standardizedPath(standardizedFileURL(QUrl::fromLocalFile(*standardized)));
     const FileStatus folderStatus = readFileStatus(folderPath);
     if (folderStatus.error != 0 || !folderStatus.isDirectory) {
-        refuse(folderPath, QStringLiteral("Folder unavailable; missing files cannot be determined. Catalog unchanged."));
+        refuse(folderPath,
+               QStringLiteral("Folder unavailable; missing files cannot be determined. Catalog unchanged."));
         return;
     }
 
@@ -148,7 +152,8 @@ void CatalogDocumentFolderSync::syncFolder(const QString &path)
             if (weak)
                 weak->reportWorkProgress(update.text, update.fraction);
         });
-    status_.setWorkProgressText(FolderSyncPhase{FolderSyncPhase::Scanning{run.folderName, 0, 0, {}}}.progressUpdate().text);
+    status_.setWorkProgressText(
+        FolderSyncPhase{FolderSyncPhase::Scanning{run.folderName, 0, 0, {}}}.progressUpdate().text);
     status_.setProgressFraction(std::nullopt);
 
     FolderSyncReconciler::ScanArguments scan;
@@ -166,39 +171,41 @@ void CatalogDocumentFolderSync::syncFolder(const QString &path)
     auto stop = std::make_shared<std::stop_source>();
     scan.stop = stop->get_token();
 
-    QFuture<ScanOutcome> task = QtConcurrent::run([scan = std::move(scan), reporter, run, savedHashes = std::move(savedHashes),
-                                                  token = stop->get_token()] {
-        ScanOutcome outcome;
-        const auto report = [&](FolderSyncPhase phase, bool force) { reporter->report(phase, force); };
-        try {
-            outcome.scan = FolderSyncReconciler::scan(scan);
-            report({FolderSyncPhase::Scanning{run.folderName, std::int64_t(outcome.scan.files.size()),
-                                              outcome.scan.hashedCount, outcome.scan.hashReasons}},
-                   true);
-            const std::vector<BrowserItem> folderItems = itemsInFolder(*run.items, run.folderPath);
-            report({FolderSyncPhase::Comparing{std::int64_t(folderItems.size())}}, true);
-            outcome.plan = FolderSyncReconciler::plan(outcome.scan, folderItems, savedHashes);
-            const auto total = std::int64_t(outcome.plan.additions.size());
-            if (total > 0) {
-                report({FolderSyncPhase::Enriching{0, total}}, true);
-                const std::function<bool()> isCancelled = [&token] { return token.stop_requested(); };
-                for (std::int64_t index = 0; index < total; ++index) {
-                    if (token.stop_requested())
-                        break;
-                    const QUrl &url = outcome.plan.additions[std::size_t(index)];
-                    BrowserItem item = browserItemForCollectedURL(url, readFilesystemDateValues(url));
-                    outcome.importedItems.push_back(ImageProvenanceRefreshModel::readProvenance(item, isCancelled));
-                    report({FolderSyncPhase::Enriching{index + 1, total}}, index + 1 == total);
+    QFuture<ScanOutcome> task =
+        QtConcurrent::run([scan = std::move(scan), reporter, run, savedHashes = std::move(savedHashes),
+                           token = stop->get_token()] {
+            ScanOutcome outcome;
+            const auto report = [&](FolderSyncPhase phase, bool force) { reporter->report(phase, force); };
+            try {
+                outcome.scan = FolderSyncReconciler::scan(scan);
+                report({FolderSyncPhase::Scanning{run.folderName, std::int64_t(outcome.scan.files.size()),
+                                                  outcome.scan.hashedCount, outcome.scan.hashReasons}},
+                       true);
+                const std::vector<BrowserItem> folderItems = itemsInFolder(*run.items, run.folderPath);
+                report({FolderSyncPhase::Comparing{std::int64_t(folderItems.size())}}, true);
+                outcome.plan = FolderSyncReconciler::plan(outcome.scan, folderItems, savedHashes);
+                const auto total = std::int64_t(outcome.plan.additions.size());
+                if (total > 0) {
+                    report({FolderSyncPhase::Enriching{0, total}}, true);
+                    const std::function<bool()> isCancelled = [&token] { return token.stop_requested(); };
+                    for (std::int64_t index = 0; index < total; ++index) {
+                        if (token.stop_requested())
+                            break;
+                        const QUrl &url = outcome.plan.additions[std::size_t(index)];
+                        BrowserItem item = browserItemForCollectedURL(url, readFilesystemDateValues(url));
+                        outcome.importedItems.push_back(
+                            ImageProvenanceRefreshModel::readProvenance(item, isCancelled));
+                        report({FolderSyncPhase::Enriching{index + 1, total}}, index + 1 == total);
+                    }
                 }
+                if (token.stop_requested())
+                    throw CancellationError();
+                report({FolderSyncPhase::PreparingReview{}}, true);
+            } catch (...) {
+                outcome.error = std::current_exception();
             }
-            if (token.stop_requested())
-                throw CancellationError();
-            report({FolderSyncPhase::PreparingReview{}}, true);
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        return outcome;
-    });
+            return outcome;
+        });
     // A part that went away drops the result.
     task.then(this, [this, run](ScanOutcome outcome) { finishScan(run, std::move(outcome)); });
     setFolderSyncTask(folderPath, [stop] { stop->request_stop(); });
@@ -222,8 +229,8 @@ void CatalogDocumentFolderSync::finishScan(const RunValues &run, ScanOutcome out
             appendIndexingLog(folderSyncCancelLine(run.folderPath, FolderSyncLogPhase::scan));
             return;
         }
-        const QString line =
-            folderSyncErrorLine(run.folderPath, FolderSyncLogPhase::scan, folderSyncErrorDescription(outcome.error));
+        const QString line = folderSyncErrorLine(run.folderPath, FolderSyncLogPhase::scan,
+                                                 folderSyncErrorDescription(outcome.error));
         appendIndexingLog(line);
         if (folderSyncLineNeedsAlert(line))
             presentFolderSyncEndingAlert({run.folderPath, status_.statusText()});
@@ -232,8 +239,10 @@ void CatalogDocumentFolderSync::finishScan(const RunValues &run, ScanOutcome out
 
     const QStringList existingFolderPaths = session()->catalogFolderLibrary();
     const QStringList newFolders = folderSyncNewFolderPaths(outcome.scan, existingFolderPaths);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.startedAt).count();
-    appendIndexingLog(folderSyncScanLine(run.folderPath, seconds, outcome.scan, outcome.plan, newFolders.size()));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - run.startedAt).count();
+    appendIndexingLog(
+        folderSyncScanLine(run.folderPath, seconds, outcome.scan, outcome.plan, newFolders.size()));
     for (const QString &line : folderSyncNewFolderLines(run.folderPath, newFolders))
         appendIndexingLog(line);
     for (const QString &line : folderSyncSkippedFolderLines(run.folderPath, outcome.scan))
@@ -295,7 +304,8 @@ void CatalogDocumentFolderSync::cancelFolderSync()
     status_.setStatusText(QStringLiteral("Sync canceled; catalog unchanged"));
 }
 
-void CatalogDocumentFolderSync::reportWorkProgress(std::optional<QString> text, std::optional<double> fraction)
+void CatalogDocumentFolderSync::reportWorkProgress(std::optional<QString> text,
+                                                   std::optional<double> fraction)
 {
     // Progress of a finished or stopped sync never reaches the status bar.
     if (!folderSyncTask_)

@@ -79,17 +79,21 @@ QString folderSyncStartLine(const QString &folderPath)
 
 QString folderSyncAbortLine(const QString &folderPath, FolderSyncLogPhase phase, const QString &status)
 {
-    return lineStart(QStringLiteral("ABORT"), folderPath) + field(QStringLiteral("phase"), folderSyncLogPhaseWord(phase)) +
+    return lineStart(QStringLiteral("ABORT"), folderPath) +
+           field(QStringLiteral("phase"), folderSyncLogPhaseWord(phase)) +
            field(QStringLiteral("status"), folderSyncQuoted(status));
 }
 
 QString folderSyncScanLine(const QString &folderPath, double seconds, const FolderSyncScan &scan,
                            const FolderSyncPlan &plan, std::int64_t newFolderCount)
 {
-    return lineStart(QStringLiteral("SCAN"), folderPath) + field(QStringLiteral("ms"), folderSyncMilliseconds(seconds)) +
-           field(QStringLiteral("files"), scan.files.size()) + field(QStringLiteral("folders"), scan.folderPaths.size()) +
+    return lineStart(QStringLiteral("SCAN"), folderPath) +
+           field(QStringLiteral("ms"), folderSyncMilliseconds(seconds)) +
+           field(QStringLiteral("files"), scan.files.size()) +
+           field(QStringLiteral("folders"), scan.folderPaths.size()) +
            field(QStringLiteral("hashed"), scan.hashedCount) +
-           field(QStringLiteral("reasons"), folderSyncQuoted(scan.hashReasons.summaryText(scan.hashedCount))) +
+           field(QStringLiteral("reasons"),
+                 folderSyncQuoted(scan.hashReasons.summaryText(scan.hashedCount))) +
            field(QStringLiteral("new"), std::int64_t(plan.additions.size())) +
            field(QStringLiteral("moved"), std::int64_t(plan.moves.size())) +
            field(QStringLiteral("missing"), std::int64_t(plan.missing.size())) +
@@ -108,19 +112,22 @@ QStringList folderSyncSkippedFolderLines(const QString &folderPath, const Folder
     QStringList paths;
     for (const QUrl &folder : scan.unreadableFolders)
         paths.append(standardizedPath(folder.toLocalFile()));
-    return cappedLines(lineStart(QStringLiteral("SKIPPED-FOLDER"), folderPath) + QStringLiteral(" reason=unreadable "),
+    return cappedLines(lineStart(QStringLiteral("SKIPPED-FOLDER"), folderPath) +
+                           QStringLiteral(" reason=unreadable "),
                        paths);
 }
 
 QString folderSyncErrorLine(const QString &folderPath, FolderSyncLogPhase phase, const QString &errorText)
 {
-    return lineStart(QStringLiteral("ERROR"), folderPath) + field(QStringLiteral("phase"), folderSyncLogPhaseWord(phase)) +
+    return lineStart(QStringLiteral("ERROR"), folderPath) +
+           field(QStringLiteral("phase"), folderSyncLogPhaseWord(phase)) +
            field(QStringLiteral("error"), folderSyncQuoted(errorText));
 }
 
 QString folderSyncCancelLine(const QString &folderPath, FolderSyncLogPhase phase)
 {
-    return lineStart(QStringLiteral("CANCEL"), folderPath) + field(QStringLiteral("phase"), folderSyncLogPhaseWord(phase));
+    return lineStart(QStringLiteral("CANCEL"), folderPath) +
+           field(QStringLiteral("phase"), folderSyncLogPhaseWord(phase));
 }
 
 QString folderSyncErrorDescription(const std::exception_ptr &error)
@@ -143,7 +150,8 @@ bool folderSyncLineNeedsAlert(const QString &line)
 {
     if (line.startsWith(QLatin1String("FOLDER-SYNC ABORT ")))
         return true;
-    return line.startsWith(QLatin1String("FOLDER-SYNC ERROR ")) && !line.contains(QLatin1String("error=\"cancelled\""));
+    return line.startsWith(QLatin1String("FOLDER-SYNC ERROR ")) &&
+           !line.contains(QLatin1String("error=\"cancelled\""));
 }
 
 QStringList folderSyncNewFolderPaths(const FolderSyncScan &scan, const QStringList &existingFolderPaths)

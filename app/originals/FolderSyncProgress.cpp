@@ -43,8 +43,8 @@ FolderSyncProgressUpdate FolderSyncPhase::progressUpdate() const
         }
         FolderSyncProgressUpdate operator()(const Comparing &phase) const
         {
-            return {QStringLiteral("Comparing with catalog\u2026 (") + counted(phase.itemCount, QStringLiteral("item")) +
-                        u')',
+            return {QStringLiteral("Comparing with catalog\u2026 (") +
+                        counted(phase.itemCount, QStringLiteral("item")) + u')',
                     std::nullopt};
         }
         FolderSyncProgressUpdate operator()(const Enriching &phase) const
@@ -59,8 +59,9 @@ FolderSyncProgressUpdate FolderSyncPhase::progressUpdate() const
         }
         FolderSyncProgressUpdate operator()(const Validating &phase) const
         {
-            return {QStringLiteral("Validating reviewed sync\u2026 ") + counted(phase.filesFound, QStringLiteral("file")) +
-                        QStringLiteral(" checked (") + QString::number(phase.hashed) + QStringLiteral(" hashed)"),
+            return {QStringLiteral("Validating reviewed sync\u2026 ") +
+                        counted(phase.filesFound, QStringLiteral("file")) + QStringLiteral(" checked (") +
+                        QString::number(phase.hashed) + QStringLiteral(" hashed)"),
                     std::nullopt};
         }
         FolderSyncProgressUpdate operator()(const PreparingReview &) const
@@ -81,9 +82,9 @@ bool FolderSyncProgressThrottle::shouldEmit(const FolderSyncPhase &phase, bool f
     return true;
 }
 
-FolderSyncProgressReporter::FolderSyncProgressReporter(Uuid generation, std::function<double()> clock,
-                                                       std::function<Uuid()> currentGeneration,
-                                                       std::function<void(const FolderSyncProgressUpdate &)> publish)
+FolderSyncProgressReporter::FolderSyncProgressReporter(
+    Uuid generation, std::function<double()> clock, std::function<Uuid()> currentGeneration,
+    std::function<void(const FolderSyncProgressUpdate &)> publish)
     : clock_(std::move(clock)), publisher_(generation, std::move(currentGeneration), std::move(publish))
 {
 }

@@ -79,7 +79,8 @@ struct FolderSyncProgressThrottle {
 // each emitted update reaches publish on the main thread only while the run is still current.
 class FolderSyncProgressReporter {
 public:
-    FolderSyncProgressReporter(Uuid generation, std::function<double()> clock, std::function<Uuid()> currentGeneration,
+    FolderSyncProgressReporter(Uuid generation, std::function<double()> clock,
+                               std::function<Uuid()> currentGeneration,
                                std::function<void(const FolderSyncProgressUpdate &)> publish);
 
     void report(const FolderSyncPhase &phase, bool force);

@@ -23,7 +23,8 @@ class FolderSyncProgressPublisher {
 public:
     FolderSyncProgressPublisher(Uuid generation, std::function<Uuid()> currentGeneration,
                                 std::function<void(const FolderSyncProgressUpdate &)> publish)
-        : generation_(generation), currentGeneration_(std::move(currentGeneration)), publish_(std::move(publish))
+        : generation_(generation), currentGeneration_(std::move(currentGeneration)),
+          publish_(std::move(publish))
     {
     }
 

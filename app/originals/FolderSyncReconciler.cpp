@@ -77,7 +77,8 @@ QString lastComponent(const QString &path)
 // Every code point below U+0300 is NFC and combines with nothing before it.
 bool mayNeedNormalizing(const QString &path)
 {
-    return std::any_of(path.cbegin(), path.cend(), [](QChar character) { return character.unicode() >= 0x300; });
+    return std::any_of(path.cbegin(), path.cend(),
+                       [](QChar character) { return character.unicode() >= 0x300; });
 }
 
 QString keyOf(const QUrl &url)
@@ -91,7 +92,8 @@ bool pathOrder(const QUrl &a, const QUrl &b)
 }
 
 // The file's bytes up to its size when opened; none on a read error or when it ends early.
-std::optional<SHA256Digest> hashOpenedFile(RegularFile &file, SHA256Context &context, std::vector<std::byte> &buffer,
+std::optional<SHA256Digest> hashOpenedFile(RegularFile &file, SHA256Context &context,
+                                           std::vector<std::byte> &buffer,
                                            const std::function<void()> &beforeChunk)
 {
     auto remaining = std::int64_t(file.size());
@@ -159,7 +161,8 @@ FolderSyncScan scan(const ScanArguments &arguments)
     // Lookups go by the URL as listed; only paths with accents, which may be spelt composed on one
     // side and decomposed on the other, also need their NFC keys.
     QHash<QString, FolderSyncKnownFingerprint> accentedKnown;
-    for (auto entry = arguments.knownFingerprints.cbegin(); entry != arguments.knownFingerprints.cend(); ++entry) {
+    for (auto entry = arguments.knownFingerprints.cbegin(); entry != arguments.knownFingerprints.cend();
+         ++entry) {
         if (mayNeedNormalizing(entry.key().path()))
             accentedKnown.insert(keyOf(entry.key()), entry.value());
     }
@@ -168,8 +171,10 @@ FolderSyncScan scan(const ScanArguments &arguments)
         if (mayNeedNormalizing(url.path()))
             accentedRecorded.insert(keyOf(url));
     }
-    const auto knownFingerprint = [&](const QUrl &url, const QString &path) -> const FolderSyncKnownFingerprint * {
-        if (const auto found = arguments.knownFingerprints.constFind(url); found != arguments.knownFingerprints.cend())
+    const auto knownFingerprint = [&](const QUrl &url,
+                                      const QString &path) -> const FolderSyncKnownFingerprint * {
+        if (const auto found = arguments.knownFingerprints.constFind(url);
+            found != arguments.knownFingerprints.cend())
             return &*found;
         // A path without accents may still be the composed form of an accented key.
         if (accentedKnown.isEmpty())
@@ -270,12 +275,11 @@ FolderSyncScan scan(const ScanArguments &arguments)
                 if (!file)
                     throw FileSystemError(path + QStringLiteral(" cannot be opened as the file listed."));
                 file->adviseSequentialRead();
-                const std::optional<SHA256Digest> digest =
-                    hashOpenedFile(*file, context, buffer, [&] {
-                        if (arguments.beforeChunk)
-                            arguments.beforeChunk(url);
-                        throwIfStopped(arguments.stop);
-                    });
+                const std::optional<SHA256Digest> digest = hashOpenedFile(*file, context, buffer, [&] {
+                    if (arguments.beforeChunk)
+                        arguments.beforeChunk(url);
+                    throwIfStopped(arguments.stop);
+                });
                 if (!digest)
                     throw FileSystemError(path + QStringLiteral(" cannot be read."));
                 if (requiredStamp(entry.later().values(), path) != before)
@@ -299,7 +303,8 @@ FolderSyncScan scan(const ScanArguments &arguments)
         }
         return Visit::skip;
     };
-    const DirectoryWalker::Result walked = DirectoryWalker::walk(QFile::encodeName(folderPath).toStdString(), visit);
+    const DirectoryWalker::Result walked =
+        DirectoryWalker::walk(QFile::encodeName(folderPath).toStdString(), visit);
     for (const std::string &unreadable : walked.unreadableFolders) {
         const QString path = QFile::decodeName(QByteArray::fromStdString(unreadable));
         if (path == folderPath)
@@ -313,7 +318,8 @@ FolderSyncScan scan(const ScanArguments &arguments)
     // is told as such before the entries under it are found gone.
     const auto throwIfFolderReplaced = [&] {
         const std::optional<FileEntryValues> now = readFileEntryValues(folderPath);
-        if (!now || now->kind != FileKind::directory || now->device != folderStamp.device || now->inode != folderStamp.inode)
+        if (!now || now->kind != FileKind::directory || now->device != folderStamp.device ||
+            now->inode != folderStamp.inode)
             throw ScanError::unavailable(folderURL);
     };
     throwIfFolderReplaced();
@@ -348,8 +354,8 @@ FolderSyncKnownFingerprints knownFingerprints(const std::vector<BrowserItem> &it
             !item.metadata->fileSizeBytes || !item.filesystemModifiedAt)
             continue;
         const QUrl url = standardizedFileURL(*item.fileURL);
-        const FolderSyncKnownFingerprint fingerprint{*item.originalContentSHA256, *item.metadata->fileSizeBytes,
-                                                     *item.filesystemModifiedAt};
+        const FolderSyncKnownFingerprint fingerprint{
+            *item.originalContentSHA256, *item.metadata->fileSizeBytes, *item.filesystemModifiedAt};
         const auto existing = known.constFind(url);
         if (existing != known.cend() && *existing != fingerprint)
             conflicting.insert(url);
@@ -361,7 +367,8 @@ FolderSyncKnownFingerprints knownFingerprints(const std::vector<BrowserItem> &it
     return known;
 }
 
-BrowserItem applyingFingerprint(BrowserItem item, const std::optional<FolderSyncKnownFingerprint> &fingerprint)
+BrowserItem applyingFingerprint(BrowserItem item,
+                                const std::optional<FolderSyncKnownFingerprint> &fingerprint)
 {
     if (!fingerprint)
         return item;
@@ -425,10 +432,9 @@ FolderSyncPlan plan(const FolderSyncScan &scan, const std::vector<BrowserItem> &
         const QString key = keyOf(recordURL);
         const auto found = foundURLs.constFind(key);
         if (found == foundURLs.cend()) {
-            const bool unvouched =
-                unstableKeys.contains(key) ||
-                std::any_of(unreadablePrefixes.cbegin(), unreadablePrefixes.cend(),
-                            [&](const QString &prefix) { return key.startsWith(prefix); });
+            const bool unvouched = unstableKeys.contains(key) ||
+                                   std::any_of(unreadablePrefixes.cbegin(), unreadablePrefixes.cend(),
+                                               [&](const QString &prefix) { return key.startsWith(prefix); });
             if (!unvouched)
                 missingCandidates.push_back(record);
             continue;
@@ -476,7 +482,8 @@ FolderSyncPlan plan(const FolderSyncScan &scan, const std::vector<BrowserItem> &
             const auto fits = newByHash.constFind(saved->second);
             if (fits == newByHash.cend() || fits->empty())
                 continue;
-            if (fits->size() == 1 && savedCounts.value(saved->second) == 1 && foundCounts.value(saved->second) == 1) {
+            if (fits->size() == 1 && savedCounts.value(saved->second) == 1 &&
+                foundCounts.value(saved->second) == 1) {
                 result.moves.insert_or_assign(record->id, fits->front());
                 result.missing.erase(record->id);
                 claimed.insert(keyOf(fits->front()));
@@ -538,7 +545,8 @@ std::vector<BrowserItem> applyPlan(const FolderSyncPlan &plan, std::vector<Brows
     return items;
 }
 
-QStringList foldersToAdd(const FolderSyncScan &scan, const QString &folderPath, const std::vector<BrowserItem> &items)
+QStringList foldersToAdd(const FolderSyncScan &scan, const QString &folderPath,
+                         const std::vector<BrowserItem> &items)
 {
     QStringList folders;
     QSet<QString> listed;

@@ -165,7 +165,8 @@ Stamp stamp(const QUrl &url);
 // items give different fingerprints has none.
 FolderSyncKnownFingerprints knownFingerprints(const std::vector<BrowserItem> &items);
 // The item with the fingerprint written in; unchanged without one.
-BrowserItem applyingFingerprint(BrowserItem item, const std::optional<FolderSyncKnownFingerprint> &fingerprint);
+BrowserItem applyingFingerprint(BrowserItem item,
+                                const std::optional<FolderSyncKnownFingerprint> &fingerprint);
 
 // givenItems: the catalog items in the synced folder; savedHashes: item id to its saved SHA-256
 // over the whole catalog. Reads only the modification date of records at their place without a
@@ -176,7 +177,8 @@ FolderSyncPlan plan(const FolderSyncScan &scan, const std::vector<BrowserItem> &
 std::vector<BrowserItem> applyPlan(const FolderSyncPlan &plan, std::vector<BrowserItem> items,
                                    const FolderSyncKnownFingerprints &fingerprints);
 // The synced folder, the scanned folders and the folders of the items, each once, first place kept.
-QStringList foldersToAdd(const FolderSyncScan &scan, const QString &folderPath, const std::vector<BrowserItem> &items);
+QStringList foldersToAdd(const FolderSyncScan &scan, const QString &folderPath,
+                         const std::vector<BrowserItem> &items);
 
 } // namespace FolderSyncReconciler
 

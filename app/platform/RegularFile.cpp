@@ -26,12 +26,13 @@ namespace {
 
 // Opened without blocking (a FIFO in a file's place must not hold the reader), then kept only
 // when fstat shows a regular file.
-std::optional<std::pair<int, FileEntryValues>> openedRegularDescriptor(int directoryDescriptor, const char *name,
-                                                                      int extraFlags)
+std::optional<std::pair<int, FileEntryValues>> openedRegularDescriptor(int directoryDescriptor,
+                                                                       const char *name, int extraFlags)
 {
     int descriptor = -1;
     do {
-        descriptor = ::openat(directoryDescriptor, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags);
+        descriptor =
+            ::openat(directoryDescriptor, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
         return std::nullopt;

@@ -163,7 +163,9 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     };
     sidebar.watchedFolderPaths = [&document] { return document.imports().watchedFolderPaths().values(); };
     sidebar.cancelFolderSync = [&document] { document.folderSync().cancelFolderSync(); };
-    sidebar.direct.onSyncFolder = [&document](const QString &path) { document.folderSync().syncFolder(path); };
+    sidebar.direct.onSyncFolder = [&document](const QString &path) {
+        document.folderSync().syncFolder(path);
+    };
     sidebar.direct.folderDisplayName = [](const QString &path) { return CatalogFolderCommands::folderDisplayName(path); };
     sidebar.direct.onCreateFolder = [&folders](const QString &path) { folders.createFolder(path); };
     sidebar.direct.onRemoveFolderFromCatalog = [&folders](const QString &path) {

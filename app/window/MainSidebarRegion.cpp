@@ -231,7 +231,8 @@ SidebarViewInputs MainSidebarRegion::currentInputs()
 void MainSidebarRegion::evaluate()
 {
     // Sync Folder... is offered only while the window can show a sync's review.
-    actions_.onSyncFolder = document_.folderSync().hasReviewOpener() ? operations_.direct.onSyncFolder : nullptr;
+    actions_.onSyncFolder =
+        document_.folderSync().hasReviewOpener() ? operations_.direct.onSyncFolder : nullptr;
     const SidebarViewInputs inputs = currentInputs();
     if (sidebar_)
         sidebar_->show(inputs, actions_);

@@ -16,8 +16,8 @@
 #include <QFile>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
@@ -82,9 +82,11 @@ struct Tree {
                 return DirectoryWalker::Visit::descend;
             benchmark::DoNotOptimize(entry.values());
             if (stats > 1)
-                benchmark::DoNotOptimize(readFileEntryValues(QFile::decodeName(QByteArray::fromStdString(entry.path()))));
+                benchmark::DoNotOptimize(
+                    readFileEntryValues(QFile::decodeName(QByteArray::fromStdString(entry.path()))));
             if (hash)
-                benchmark::DoNotOptimize(regularFileSHA256(QFile::decodeName(QByteArray::fromStdString(entry.path()))));
+                benchmark::DoNotOptimize(
+                    regularFileSHA256(QFile::decodeName(QByteArray::fromStdString(entry.path()))));
             return DirectoryWalker::Visit::skip;
         });
     }
@@ -161,7 +163,8 @@ void planOverRecords(benchmark::State &state)
         benchmark::DoNotOptimize(plan.moves.size());
         state.counters["moves"] = double(plan.moves.size());
     }
-    state.counters["records_per_s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["records_per_s"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void onePass(benchmark::internal::Benchmark *run)

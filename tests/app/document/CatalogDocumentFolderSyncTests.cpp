@@ -33,9 +33,8 @@ void writeFile(const fs::path &path, const std::string &bytes)
 struct SyncWindow : Window {
     SyncWindow()
     {
-        controller.folderSync().setReviewOpener([this](FolderSyncReviewRequest request) {
-            requests.push_back(std::move(request));
-        });
+        controller.folderSync().setReviewOpener(
+            [this](FolderSyncReviewRequest request) { requests.push_back(std::move(request)); });
         QObject::connect(&status, &WindowStatusModel::changed, &status, [this] {
             const QString text = status.workProgressText().value_or(QString());
             if (!text.isEmpty() && (progressTexts.isEmpty() || progressTexts.last() != text))
@@ -80,13 +79,16 @@ TEST_F(CatalogDocumentFolderSyncRun, RefusesWhileBusyAndAlertsForAPathThatIsNoFo
         window.controller.folderSync().syncFolder(test.path);
         EXPECT_EQ(window.status.statusText(), test.status);
         EXPECT_EQ(log.lines().size(), 1);
-        EXPECT_TRUE(log.lines().value(0).endsWith(QStringLiteral("FOLDER-SYNC ABORT folder=\"") + *test.loggedPath +
-                                                  QStringLiteral("\" phase=start status=\"") + test.status + u'"'))
+        EXPECT_TRUE(
+            log.lines().value(0).endsWith(QStringLiteral("FOLDER-SYNC ABORT folder=\"") + *test.loggedPath +
+                                          QStringLiteral("\" phase=start status=\"") + test.status + u'"'))
             << log.lines().value(0).toStdString();
         ASSERT_EQ(alerts->shown.size(), alertCount + 1);
         EXPECT_EQ(alerts->shown.back().content.messageText, test.status);
-        EXPECT_EQ(alerts->shown.back().content.informativeText, QStringLiteral("Folder: ") + *test.loggedPath);
-        EXPECT_EQ(alerts->shown.back().content.buttonTitles, (QStringList{QStringLiteral("Sync Again"), QStringLiteral("OK")}));
+        EXPECT_EQ(alerts->shown.back().content.informativeText,
+                  QStringLiteral("Folder: ") + *test.loggedPath);
+        EXPECT_EQ(alerts->shown.back().content.buttonTitles,
+                  (QStringList{QStringLiteral("Sync Again"), QStringLiteral("OK")}));
         EXPECT_FALSE(window.controller.folderSync().hasFolderSyncTask());
     }
     // "Sync Again" retries the same path.
@@ -99,7 +101,8 @@ TEST_F(CatalogDocumentFolderSyncRun, RefusesWhileBusyAndAlertsForAPathThatIsNoFo
     LogTail log;
     window.status.setIsWorking(true);
     window.controller.folderSync().syncFolder(pathOf(directory.path()));
-    EXPECT_EQ(window.status.statusText(), QStringLiteral("Wait for the current operation to finish before syncing a folder"));
+    EXPECT_EQ(window.status.statusText(),
+              QStringLiteral("Wait for the current operation to finish before syncing a folder"));
     window.status.setIsWorking(false);
     window.controller.folderSync().setFolderSyncTask(pathOf(directory / "Trips"), [] {});
     window.controller.folderSync().syncFolder(pathOf(directory.path()));
@@ -118,7 +121,8 @@ TEST_F(CatalogDocumentFolderSyncRun, AnEmptyCatalogGetsEveryFileAsAnAdditionAndT
     LogTail log;
     window.controller.folderSync().syncFolder(pathOf(folder) + u'/');
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Syncing Trips..."));
-    EXPECT_EQ(window.status.workProgressText(), QStringLiteral("Scanning Trips\u2026 0 files found (0 hashed)"));
+    EXPECT_EQ(window.status.workProgressText(),
+              QStringLiteral("Scanning Trips\u2026 0 files found (0 hashed)"));
     EXPECT_EQ(window.controller.folderSync().syncingFolderPath(), pathOf(folder));
     ASSERT_TRUE(testing::waitUntil([&] { return !window.requests.empty(); }));
 
@@ -146,8 +150,9 @@ TEST_F(CatalogDocumentFolderSyncRun, AnEmptyCatalogGetsEveryFileAsAnAdditionAndT
     const QStringList lines = log.matching(QStringLiteral("FOLDER-SYNC"));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("FOLDER-SYNC START folder=\"") + pathOf(folder) + u'"'));
-    EXPECT_TRUE(lines[1].contains(QStringLiteral(" files=2 folders=2 hashed=2 reasons=\"2 hashed: 2 new\" new=2 moved=0 "
-                                                 "missing=0 changed=0 ambiguous=0 newFolders=2")))
+    EXPECT_TRUE(lines[1].contains(
+        QStringLiteral(" files=2 folders=2 hashed=2 reasons=\"2 hashed: 2 new\" new=2 moved=0 "
+                       "missing=0 changed=0 ambiguous=0 newFolders=2")))
         << lines[1].toStdString();
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral(" path=\"") + pathOf(folder / "day 2") + u'"'));
 
@@ -210,7 +215,8 @@ TEST_F(CatalogDocumentFolderSyncRun, AStopOrAnotherCatalogDuringTheScanDropsItsR
         release->open();
         testing::settleBackgroundWork();
         EXPECT_TRUE(window.requests.empty());
-        const QString cancel = QStringLiteral("FOLDER-SYNC CANCEL folder=\"") + pathOf(folder) + QStringLiteral("\" phase=");
+        const QString cancel =
+            QStringLiteral("FOLDER-SYNC CANCEL folder=\"") + pathOf(folder) + QStringLiteral("\" phase=");
         QStringList expected{cancel + QStringLiteral("scan")};
         if (!replaceCatalog)
             expected.prepend(cancel + QStringLiteral("stop"));
@@ -218,8 +224,9 @@ TEST_F(CatalogDocumentFolderSyncRun, AStopOrAnotherCatalogDuringTheScanDropsItsR
         for (QString &line : lines)
             line = line.mid(line.indexOf(QStringLiteral("FOLDER-SYNC")));
         EXPECT_EQ(lines, expected);
-        EXPECT_EQ(window.status.statusText(),
-                  replaceCatalog ? QStringLiteral("New catalog") : QStringLiteral("Sync canceled; catalog unchanged"));
+        EXPECT_EQ(window.status.statusText(), replaceCatalog
+                                                  ? QStringLiteral("New catalog")
+                                                  : QStringLiteral("Sync canceled; catalog unchanged"));
     }
 }
 

@@ -101,7 +101,8 @@ TEST(FolderSyncScan, IdentifiesOnlyVisibleMediaFilesOutsidePackagesAndNeverFollo
     EXPECT_EQ(scan.files, expected);
     EXPECT_EQ(scan.hashedCount, 3);
     EXPECT_EQ(scan.hashReasons, (FolderSyncHashReasons{0, 3, 0}));
-    EXPECT_EQ(scan.folderPaths, (QStringList{pathOf(root.path()), pathOf(root / "empty"), pathOf(root / "sub")}));
+    EXPECT_EQ(scan.folderPaths,
+              (QStringList{pathOf(root.path()), pathOf(root / "empty"), pathOf(root / "sub")}));
     EXPECT_TRUE(scan.unstablePaths.isEmpty());
     EXPECT_TRUE(scan.unreadableFolders.empty());
     EXPECT_EQ(scan.fingerprints.value(urlOf(root / "a.jpg")),
@@ -141,7 +142,8 @@ TEST(FolderSyncScan, ReusesASavedFingerprintWithinAMillisecondAndOtherwiseHashes
         // A saved hash that is not the file's shows whether the file was read.
         const QString saved(64, u'f');
         if (test.savedDateOffset)
-            arguments.knownFingerprints.insert(url, {saved, 5, modifiedAt(root / "a.jpg") + *test.savedDateOffset});
+            arguments.knownFingerprints.insert(
+                url, {saved, 5, modifiedAt(root / "a.jpg") + *test.savedDateOffset});
         if (test.recorded)
             arguments.recordedURLs.insert(url);
         const FolderSyncScan scan = FolderSyncReconciler::scan(arguments);
@@ -157,7 +159,8 @@ TEST(FolderSyncScan, ASavedFingerprintSpeltDecomposedIsTheComposedFilesOwn)
     writeFile(root / "Caf\u00e9.jpg", "bytes");
     const QUrl decomposed = QUrl::fromLocalFile(pathOf(root.path()) + QStringLiteral("/Cafe\u0301.jpg"));
     ScanArguments arguments = argumentsFor(root.path());
-    arguments.knownFingerprints.insert(decomposed, {QString(64, u'f'), 5, modifiedAt(root / "Caf\u00e9.jpg")});
+    arguments.knownFingerprints.insert(decomposed,
+                                       {QString(64, u'f'), 5, modifiedAt(root / "Caf\u00e9.jpg")});
     arguments.recordedURLs = {decomposed};
     const FolderSyncScan scan = FolderSyncReconciler::scan(arguments);
     EXPECT_EQ(scan.hashedCount, 0);
@@ -170,10 +173,14 @@ TEST(FolderSyncScan, ConflictingSavedFingerprintsAreNotTrusted)
     testing::TemporaryDirectory root;
     writeFile(root / "a.jpg", "bytes");
     const CatalogTime modified = modifiedAt(root / "a.jpg");
-    const BrowserItem first = itemAt(root / "a.jpg", FolderSyncKnownFingerprint{QString(64, u'1'), 5, modified});
-    const BrowserItem second = itemAt(root / "a.jpg", FolderSyncKnownFingerprint{QString(64, u'2'), 5, modified});
-    const BrowserItem agreeing = itemAt(root / "b.jpg", FolderSyncKnownFingerprint{QString(64, u'3'), 5, modified});
-    const FolderSyncKnownFingerprints known = FolderSyncReconciler::knownFingerprints({first, second, agreeing, agreeing});
+    const BrowserItem first =
+        itemAt(root / "a.jpg", FolderSyncKnownFingerprint{QString(64, u'1'), 5, modified});
+    const BrowserItem second =
+        itemAt(root / "a.jpg", FolderSyncKnownFingerprint{QString(64, u'2'), 5, modified});
+    const BrowserItem agreeing =
+        itemAt(root / "b.jpg", FolderSyncKnownFingerprint{QString(64, u'3'), 5, modified});
+    const FolderSyncKnownFingerprints known =
+        FolderSyncReconciler::knownFingerprints({first, second, agreeing, agreeing});
     EXPECT_FALSE(known.contains(urlOf(root / "a.jpg")));
     EXPECT_TRUE(known.contains(urlOf(root / "b.jpg")));
 
@@ -203,8 +210,8 @@ TEST(FolderSyncScan, AFileTheImportFingerprintedIsNotReadAgainAndAnItemTheSyncWr
     EXPECT_EQ(scan.files.value(urlOf(root / "a.jpg")), observation->sha256);
 
     // The fingerprint a sync writes into a new item is one the import's pass trusts.
-    const BrowserItem written =
-        FolderSyncReconciler::applyingFingerprint(itemAt(root / "a.jpg"), scan.fingerprints.value(urlOf(root / "a.jpg")));
+    const BrowserItem written = FolderSyncReconciler::applyingFingerprint(
+        itemAt(root / "a.jpg"), scan.fingerprints.value(urlOf(root / "a.jpg")));
     EXPECT_EQ(fingerprintSkipReason(written, OriginalFingerprintStat::read(urlOf(root / "a.jpg"))),
               FingerprintSkipReason::unchanged);
     ASSERT_TRUE(written.metadata);
@@ -251,9 +258,8 @@ TEST(FolderSyncScan, AMissingOrUnreadableFolderIsUnavailable)
             EXPECT_EQ(error.description(), QStringLiteral("unavailable path=") + pathOf(folder));
         }
     }
-    testing::runUnprivileged([&] {
-        EXPECT_THROW(FolderSyncReconciler::scan(argumentsFor(root / "locked")), ScanError);
-    });
+    testing::runUnprivileged(
+        [&] { EXPECT_THROW(FolderSyncReconciler::scan(argumentsFor(root / "locked")), ScanError); });
 }
 
 // Changes made to the disk while the named file is being hashed, before its first chunk.
@@ -270,7 +276,9 @@ TEST(FolderSyncScan, FilesChangingDuringTheScanAreSetAsideAndAReplacedFolderIsUn
 {
     const Race races[] = {
         {"appended while hashed",
-         [](const testing::TemporaryDirectory &root) { std::ofstream(root / "b.jpg", std::ios::app) << "more"; },
+         [](const testing::TemporaryDirectory &root) {
+             std::ofstream(root / "b.jpg", std::ios::app) << "more";
+         },
          {"b.jpg"},
          std::nullopt,
          ScanError::Case::changedDuringScan},
@@ -307,7 +315,8 @@ TEST(FolderSyncScan, FilesChangingDuringTheScanAreSetAsideAndAReplacedFolderIsUn
                     race.change(root);
                 }
             };
-            const std::optional<ScanError::Case> expectedError = tolerant ? race.tolerantError : race.strictError;
+            const std::optional<ScanError::Case> expectedError =
+                tolerant ? race.tolerantError : race.strictError;
             try {
                 const FolderSyncScan scan = FolderSyncReconciler::scan(arguments);
                 EXPECT_FALSE(expectedError) << race.name;
@@ -319,7 +328,8 @@ TEST(FolderSyncScan, FilesChangingDuringTheScanAreSetAsideAndAReplacedFolderIsUn
                     EXPECT_FALSE(scan.files.contains(url) || scan.fingerprints.contains(url)) << race.name;
                 EXPECT_EQ(scan.files.size(), 2 - qsizetype(unstable.size())) << race.name;
             } catch (const ScanError &error) {
-                EXPECT_EQ(std::optional(error.errorCase()), expectedError) << race.name << " tolerant " << tolerant;
+                EXPECT_EQ(std::optional(error.errorCase()), expectedError)
+                    << race.name << " tolerant " << tolerant;
             }
             fs::remove_all(fs::path(root.path().string() + "-old"));
         }
@@ -436,7 +446,8 @@ TEST(FolderSyncPlan, MovesNeedUniqueBytesAndEverythingElseIsLeftToTheUser)
         EXPECT_EQ(plan.ambiguityCandidates.at(byName), std::vector<QUrl>{PlanFixture::url("/f/IMG_1.jpg")});
         // A saved hash that no file carries leaves the record missing even when a name matches.
         EXPECT_EQ(plan.missing, (std::unordered_set<Uuid>{byName, byHash}));
-        EXPECT_EQ(plan.additions, (std::vector<QUrl>{PlanFixture::url("/f/IMG_2.jpg"), PlanFixture::url("/f/img_1.jpg")}));
+        EXPECT_EQ(plan.additions,
+                  (std::vector<QUrl>{PlanFixture::url("/f/IMG_2.jpg"), PlanFixture::url("/f/img_1.jpg")}));
     }
     {
         SCOPED_TRACE("records the scan cannot vouch for, and one restored");

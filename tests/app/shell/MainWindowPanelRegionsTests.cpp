@@ -9,8 +9,8 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "document/CatalogDocumentFolderSync.h"
-#include "platform/UserDefaults.h"
 #include "platform/UndoManager.h"
+#include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
 #include "sidebar/SidebarRowMenus.h"
 #include "support/Gate.h"
@@ -210,7 +210,8 @@ TEST(MainWindowPanelRegions, SyncFolderRunsToTheReviewAndStopSyncingEndsASlowSca
     EXPECT_FALSE(offered->isEnabled());
 
     std::vector<FolderSyncReviewRequest> requests;
-    folderSync.setReviewOpener([&](FolderSyncReviewRequest request) { requests.push_back(std::move(request)); });
+    folderSync.setReviewOpener(
+        [&](FolderSyncReviewRequest request) { requests.push_back(std::move(request)); });
     QStringList progress;
     QObject::connect(&status, &WindowStatusModel::changed, &status, [&] {
         if (const std::optional<QString> text = status.workProgressText(); text && !progress.contains(*text))
