@@ -8,6 +8,7 @@
 #include "catalog/CatalogDocumentSessionRegistry.h"
 #include "document/CatalogDocumentControllerSupport.h"
 #include "document/CatalogDocumentDiskChanges.h"
+#include "document/CatalogDocumentFolderSync.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/EditContext.h"
@@ -37,6 +38,7 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     semantic_ = std::make_unique<CatalogDocumentSemantic>(*this);
     closing_ = std::make_unique<CatalogDocumentClosing>(*this);
     diskChanges_ = std::make_unique<CatalogDocumentDiskChanges>(*this);
+    folderSync_ = std::make_unique<CatalogDocumentFolderSync>(*this);
     imports_ = std::make_unique<CatalogDocumentImports>(*this);
     sessionConnection_ = connect(&holder_, &CatalogDocumentSessionHolder::objectWillChange, this,
                                  &CatalogDocumentController::objectWillChange);
@@ -139,7 +141,7 @@ void CatalogDocumentController::resetToNewCatalog(const QString &statusText)
 {
     opening_->catalogOpenGate().invalidate();
     opening_->clearOpeningState();
-    imports_->endFolderSync();
+    folderSync_->endFolderSync();
     leaveSessionForNewCatalog();
     saving_->stopPreviewBuild(true);
     semantic_->stopSemanticIndexBuild();
@@ -170,7 +172,7 @@ bool CatalogDocumentController::canOpenCatalogInCurrentWindow() const
     // Work that may not show in the status: an import waiting its turn, a build, a sync.
     const bool runsNothing =
         !ImportSessionQueue::shared().hasJobs(imports_->importQueueOwnerID()) &&
-        !imports_->hasFolderSyncTask() && !saving_->isPreviewBuildRunning() &&
+        !folderSync_->hasFolderSyncTask() && !saving_->isPreviewBuildRunning() &&
         !semantic_->semanticIndexBuild().isRunning() && !semantic_->semanticEmbeddingBuild().isRunning() &&
         !semantic_->c2paVerification().isRunning() && !browser_.scans().hasOriginalFileSizeRefreshTask() &&
         !closing_->hasPendingOriginalRenameRestore();
@@ -322,7 +324,7 @@ void CatalogDocumentController::clearWindowUndo()
 
 void CatalogDocumentController::resetBrowserForNewCatalog(BrowserSessionInstall install)
 {
-    imports_->endFolderSync();
+    folderSync_->endFolderSync();
     install.missingOriginals = session()->observedMissingOriginalItemIDs();
     const auto &items = session()->items();
     install.firstItemID = items.empty() ? std::nullopt : std::optional<Uuid>(items.front().id);

@@ -33,6 +33,7 @@ class CatalogEditController;
 class CatalogUndoCoordinator;
 class SlideshowLibraryController;
 class CatalogDocumentDiskChanges;
+class CatalogDocumentFolderSync;
 struct BrowserItemSorter;
 struct BrowserSessionInstall;
 
@@ -79,6 +80,8 @@ public:
     CatalogDocumentClosing &closing() { return *closing_; }
     const CatalogDocumentClosing &closing() const { return *closing_; }
     CatalogDocumentDiskChanges &diskChanges() { return *diskChanges_; }
+    CatalogDocumentFolderSync &folderSync() { return *folderSync_; }
+    const CatalogDocumentFolderSync &folderSync() const { return *folderSync_; }
 
     using SaveCompletion = CatalogDocumentSaving::SaveCompletion;
     using SavePanelPresenter = CatalogDocumentSaving::SavePanelPresenter;
@@ -154,6 +157,7 @@ private:
     std::unique_ptr<CatalogDocumentSemantic> semantic_;
     std::unique_ptr<CatalogDocumentClosing> closing_;
     std::unique_ptr<CatalogDocumentDiskChanges> diskChanges_;
+    std::unique_ptr<CatalogDocumentFolderSync> folderSync_;
 
     // The window's place among a session's viewers.
     struct SessionViewing;

@@ -1,11 +1,10 @@
 // Every import of the window enters here: the request is checked, made into one job of the
 // process-wide queue, where a catalog runs one import at a time, and started or reported waiting.
-// Also the window's stop of its imports, and the progress and end of a folder sync.
+// Also the window's stop of its imports.
 #include "document/CatalogDocumentController.h"
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
-#include "diagnostics/ApplicationLog.h"
 #include "import/ImportSessionQueue.h"
 #include "items/ColorLabel.h"
 #include "items/FolderPaths.h"
@@ -180,47 +179,6 @@ void CatalogDocumentImports::stopImports()
     }
     // The stopped run's end must not clear a busy status that is no longer its own.
     driver.setImportOwnsBusyStatus(false);
-}
-
-void CatalogDocumentImports::setFolderSyncTask(const QString &folderPath, std::function<void()> cancel)
-{
-    folderSyncTask_ = std::move(cancel);
-    syncingFolderPath_ = folderPath;
-}
-
-void CatalogDocumentImports::endFolderSync()
-{
-    if (auto cancel = std::exchange(folderSyncTask_, {})) {
-        status_.setIsWorking(false);
-        status_.setWorkProgressText(std::nullopt);
-        status_.setProgressFraction(std::nullopt);
-        cancel();
-    }
-    syncingFolderPath_.reset();
-    // Callbacks of the ended sync compare their generation with this one and do nothing.
-    folderSyncGeneration_ = Uuid::random();
-}
-
-void CatalogDocumentImports::cancelFolderSync()
-{
-    if (!folderSyncTask_)
-        return;
-    if (syncingFolderPath_) {
-        QString path = *syncingFolderPath_;
-        path.replace(u'"', u'\'');
-        appendIndexingLog(QStringLiteral("FOLDER-SYNC CANCEL folder=\"") + path + QStringLiteral("\" phase=stop"));
-    }
-    endFolderSync();
-    status_.setStatusText(QStringLiteral("Sync canceled; catalog unchanged"));
-}
-
-void CatalogDocumentImports::reportWorkProgress(std::optional<QString> text, std::optional<double> fraction)
-{
-    // Progress of a finished or stopped sync never reaches the status bar.
-    if (!folderSyncTask_)
-        return;
-    status_.setWorkProgressText(std::move(text));
-    status_.setProgressFraction(fraction);
 }
 
 } // namespace pondlark

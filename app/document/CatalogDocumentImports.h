@@ -1,7 +1,7 @@
 // One window's imports: every import request enters the process-wide queue here, the stages after
 // its preparation run against this window, the metadata they read waits here for its flush, and
-// the window's folder sync and watched folders live here. Owned by the window's document
-// controller; main thread only.
+// the window's watched folders live here. Owned by the window's document controller; main thread
+// only.
 #pragma once
 
 // moc cannot parse the standard library's concepts, which some of these reach; it needs none of them.
@@ -51,16 +51,6 @@ public:
     }
     bool hasRunningImportTasks() const { return !mediaImportTasks_.empty(); }
 
-    // The folder sync that runs now, with the way to stop it.
-    void setFolderSyncTask(const QString &folderPath, std::function<void()> cancel);
-    bool hasFolderSyncTask() const { return static_cast<bool>(folderSyncTask_); }
-    const std::optional<QString> &syncingFolderPath() const { return syncingFolderPath_; }
-    const Uuid &folderSyncGeneration() const { return folderSyncGeneration_; }
-    void cancelFolderSync();
-    void endFolderSync();
-    // A folder sync's progress; dropped once no sync runs.
-    void reportWorkProgress(std::optional<QString> text, std::optional<double> fraction);
-
     // Stops every watch of the window; done before another session becomes its catalog.
     void stopFolderWatches();
     // Starts the watches stored for the current catalog, when it is saved.
@@ -88,9 +78,6 @@ private:
     // Job ids whose run has started and not ended.
     std::unordered_set<Uuid> mediaImportTasks_;
     ProgressiveImportRunner progressiveImportRunner_;
-    std::function<void()> folderSyncTask_;
-    std::optional<QString> syncingFolderPath_;
-    Uuid folderSyncGeneration_ = Uuid::random();
     // Last: the import runs end first, and the pipeline's runs hear their stop before the driver
     // that started them goes.
     std::shared_ptr<ImportHost> importHost_;

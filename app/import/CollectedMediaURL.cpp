@@ -4,8 +4,8 @@
 
 #include "database/ParallelFor.h"
 #include "import/ImportDiscoveryOrdering.h"
-#include "import/ImportableFileExtensions.h"
 #include "items/FolderPaths.h"
+#include "items/ImportableFileExtensions.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/FileValues.h"
 

@@ -5,8 +5,8 @@
 // then, before the statics they use (the folder-access registry, the extension set) are destroyed.
 #include "import/FolderWatchService.h"
 
-#include "import/ImportableFileExtensions.h"
 #include "items/FolderPaths.h"
+#include "items/ImportableFileExtensions.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/SecurityScopedBookmark.h"
 

@@ -9,7 +9,6 @@
 #include "items/FolderPaths.h"
 #include "platform/CancellationError.h"
 #include "platform/FileValues.h"
-#include "platform/MainThread.h"
 #include "platform/RegularFile.h"
 
 
@@ -20,12 +19,6 @@
 
 namespace pondlark {
 namespace {
-
-// "At most 0.001 s apart", with room for the rounding of dates kept as seconds in a double.
-bool datesAgree(CatalogTime a, CatalogTime b)
-{
-    return std::abs(a - b) <= 0.001 + 1e-7;
-}
 
 std::optional<OriginalFingerprintStat> statOf(const std::optional<FileEntryValues> &values)
 {
@@ -75,6 +68,11 @@ struct SharedState {
 };
 
 } // namespace
+
+bool datesAgree(CatalogTime a, CatalogTime b)
+{
+    return std::abs(a - b) <= 0.001 + 1e-7;
+}
 
 std::optional<OriginalFingerprintStat> OriginalFingerprintStat::read(const QUrl &url)
 {
@@ -330,8 +328,8 @@ FolderSyncProgressUpdate fingerprintProgressUpdate(std::int64_t processed, std::
 OriginalFingerprintProgressReporter::OriginalFingerprintProgressReporter(
     Uuid generation, std::function<double()> clock, std::function<Uuid()> currentGeneration,
     std::function<void(const FolderSyncProgressUpdate &)> publish, Throttle throttle)
-    : generation_(generation), clock_(std::move(clock)), currentGeneration_(std::move(currentGeneration)),
-      publish_(std::move(publish)), throttle_(throttle)
+    : clock_(std::move(clock)), publisher_(generation, std::move(currentGeneration), std::move(publish)),
+      throttle_(throttle)
 {
 }
 
@@ -344,11 +342,7 @@ void OriginalFingerprintProgressReporter::report(std::int64_t processed, std::in
             return;
         throttle_.lastEmittedAt = now;
     }
-    postToMainThread([generation = generation_, currentGeneration = currentGeneration_, publish = publish_,
-                      update = fingerprintProgressUpdate(processed, total)] {
-        if (currentGeneration() == generation)
-            publish(update);
-    });
+    publisher_.post(fingerprintProgressUpdate(processed, total));
 }
 
 } // namespace pondlark

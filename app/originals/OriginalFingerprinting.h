@@ -21,6 +21,11 @@
 
 namespace pondlark {
 
+// "At most 0.001 s apart", with room for the rounding of dates kept as seconds in a double: the
+// one tolerance by which a saved fingerprint's date is trusted, by the fingerprint pass and by
+// folder sync alike.
+bool datesAgree(CatalogTime a, CatalogTime b);
+
 struct OriginalFingerprintStat {
     std::int64_t size = 0;
     CatalogTime modified = 0;
@@ -139,10 +144,8 @@ public:
     void report(std::int64_t processed, std::int64_t total, bool force);
 
 private:
-    const Uuid generation_;
     const std::function<double()> clock_;
-    const std::function<Uuid()> currentGeneration_;
-    const std::function<void(const FolderSyncProgressUpdate &)> publish_;
+    const FolderSyncProgressPublisher publisher_;
     std::mutex lock_;
     Throttle throttle_;
 };

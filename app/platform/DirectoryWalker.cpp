@@ -109,6 +109,18 @@ const std::optional<FileEntryValues> &DirectoryWalker::Entry::values() const
     return values_;
 }
 
+std::optional<RegularFile> DirectoryWalker::Entry::openRegularFile() const
+{
+    const std::optional<FileEntryValues> &listed = values();
+    if (!listed || listed->kind != FileKind::regularFile)
+        return std::nullopt;
+    const std::string name(name_);
+    std::optional<RegularFile> file = RegularFile::openEntry(folder_->descriptor(), name.c_str());
+    if (!file || file->openedValues().device != listed->device || file->openedValues().inode != listed->inode)
+        return std::nullopt;
+    return file;
+}
+
 std::optional<FileEntryValues> DirectoryWalker::LaterEntry::values() const
 {
     return readFileEntryValues(folder_->descriptor(), name_.c_str());

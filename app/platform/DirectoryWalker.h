@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/FileValues.h"
+#include "platform/RegularFile.h"
 
 #include <functional>
 #include <memory>
@@ -59,6 +60,9 @@ public:
         // The same values, read when and where the caller likes; the entry's folder is then kept
         // open until the last copy is gone.
         LaterEntry later() const { return LaterEntry(folder_, name_); }
+        // The entry opened for reading from its folder, links not followed, and only while it is
+        // still the regular file values() describes (same device and inode); none otherwise.
+        std::optional<RegularFile> openRegularFile() const;
 
     private:
         const std::shared_ptr<const Folder> &folder_;

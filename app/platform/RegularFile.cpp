@@ -22,14 +22,17 @@ bool hasDescriptorFolder()
 
 } // namespace
 
-std::optional<RegularFile> RegularFile::open(const QString &path)
+namespace {
+
+// Opened without blocking (a FIFO in a file's place must not hold the reader), then kept only
+// when fstat shows a regular file.
+std::optional<std::pair<int, FileEntryValues>> openedRegularDescriptor(int directoryDescriptor,
+                                                                       const char *name, int extraFlags)
 {
-    if (path.isEmpty())
-        return std::nullopt;
-    QByteArray encoded = QFile::encodeName(path);
     int descriptor = -1;
     do {
-        descriptor = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        descriptor =
+            ::openat(directoryDescriptor, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
         return std::nullopt;
@@ -41,7 +44,28 @@ std::optional<RegularFile> RegularFile::open(const QString &path)
     // Non-blocking means nothing for a regular file; it is cleared so reads behave plainly.
     if (const int flags = ::fcntl(descriptor, F_GETFL); flags >= 0)
         ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
-    return RegularFile(descriptor, *values, std::move(encoded));
+    return std::pair(descriptor, *values);
+}
+
+} // namespace
+
+std::optional<RegularFile> RegularFile::open(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QByteArray encoded = QFile::encodeName(path);
+    const auto opened = openedRegularDescriptor(AT_FDCWD, encoded.constData(), 0);
+    if (!opened)
+        return std::nullopt;
+    return RegularFile(opened->first, opened->second, std::move(encoded));
+}
+
+std::optional<RegularFile> RegularFile::openEntry(int directoryDescriptor, const char *name)
+{
+    const auto opened = openedRegularDescriptor(directoryDescriptor, name, O_NOFOLLOW);
+    if (!opened)
+        return std::nullopt;
+    return RegularFile(opened->first, opened->second, QByteArray());
 }
 
 bool RegularFile::openInto(const QString &path, QFile &file, bool unbuffered)

@@ -21,6 +21,9 @@ public:
     // Follows symbolic links (an original is what a link points at). None when the path cannot be
     // opened for reading or what it opens is not a regular file.
     static std::optional<RegularFile> open(const QString &path);
+    // The entry name of an open folder, never through a symbolic link: a link put in a listed
+    // file's place is refused rather than followed.
+    static std::optional<RegularFile> openEntry(int directoryDescriptor, const char *name);
     // Opens path, as above, into file (read-only, unbuffered when asked; file owns the descriptor);
     // false, with file left closed, when it is not a regular file or cannot be opened. Unbuffered
     // suits readers that seek and read little, which a buffer would make read a block each time.

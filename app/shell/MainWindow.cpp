@@ -10,6 +10,7 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "document/CatalogDocumentController.h"
+#include "document/CatalogDocumentFolderSync.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogEditFields.h"
 #include "editing/CatalogEditRemoval.h"
@@ -723,7 +724,7 @@ void MainWindow::disappear()
     controllers_->edit().clipboard().cancelImageCopy();
     CatalogDocumentController &document = controllers_->document();
     document.imports().stopImports();
-    document.imports().endFolderSync();
+    document.folderSync().endFolderSync();
     document.saving().stopSaving();
     document.saving().stopPreviewBuild(true);
 }

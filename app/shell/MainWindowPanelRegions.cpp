@@ -6,6 +6,7 @@
 #include "browser/WindowStatusModel.h"
 #include "document/CatalogBackgroundBuild.h"
 #include "document/CatalogDocumentController.h"
+#include "document/CatalogDocumentFolderSync.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogEditFields.h"
 #include "editing/CatalogEditFolders.h"
@@ -144,7 +145,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     sidebar.direct.onToggleFolderWatch = [&document](const QString &folder) {
         document.imports().toggleFolderWatch(folder);
     };
-    sidebar.direct.syncingFolderPath = [&document] { return document.imports().syncingFolderPath(); };
+    sidebar.direct.syncingFolderPath = [&document] { return document.folderSync().syncingFolderPath(); };
     if (CatalogEditController::Built::rating) {
         sidebar.direct.onAssignItemIDsToLabel = [&fields](const std::vector<Uuid> &ids,
                                                           const QString &label) {
@@ -161,7 +162,10 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
         document.imports().importMedia(urls, std::nullopt, label);
     };
     sidebar.watchedFolderPaths = [&document] { return document.imports().watchedFolderPaths().values(); };
-    sidebar.cancelFolderSync = [&document] { document.imports().cancelFolderSync(); };
+    sidebar.cancelFolderSync = [&document] { document.folderSync().cancelFolderSync(); };
+    sidebar.direct.onSyncFolder = [&document](const QString &path) {
+        document.folderSync().syncFolder(path);
+    };
     sidebar.direct.folderDisplayName = [](const QString &path) { return CatalogFolderCommands::folderDisplayName(path); };
     sidebar.direct.onCreateFolder = [&folders](const QString &path) { folders.createFolder(path); };
     sidebar.direct.onRemoveFolderFromCatalog = [&folders](const QString &path) {

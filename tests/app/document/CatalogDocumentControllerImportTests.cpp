@@ -2,6 +2,7 @@
 // a time, stops that keep what was added, the batched metadata and the end of a folder sync.
 #include "DocumentControllerFixture.h"
 
+#include "document/CatalogDocumentFolderSync.h"
 #include "import/ImportSessionQueue.h"
 
 namespace pondlark {
@@ -94,9 +95,9 @@ TEST_F(CatalogDocumentControllerImport, AWindowWithWorkWaitingOrRunningTakesNoOt
     ImportSessionQueue::shared().finish(otherID);
     EXPECT_TRUE(window.controller.canOpenCatalogInCurrentWindow());
 
-    window.controller.imports().setFolderSyncTask(QStringLiteral("/Photos"), [] {});
+    window.controller.folderSync().setFolderSyncTask(QStringLiteral("/Photos"), [] {});
     EXPECT_FALSE(window.controller.canOpenCatalogInCurrentWindow());
-    window.controller.imports().endFolderSync();
+    window.controller.folderSync().endFolderSync();
     EXPECT_TRUE(window.controller.canOpenCatalogInCurrentWindow());
 }
 
@@ -237,20 +238,20 @@ TEST_F(CatalogDocumentControllerImport, CancellingAFolderSyncLogsItAndEndsItsGen
 {
     Window window;
     window.status.setStatusText(QStringLiteral("Ready"));
-    const Uuid idle = window.controller.imports().folderSyncGeneration();
-    window.controller.imports().cancelFolderSync();
+    const Uuid idle = window.controller.folderSync().folderSyncGeneration();
+    window.controller.folderSync().cancelFolderSync();
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Ready"));
-    EXPECT_EQ(window.controller.imports().folderSyncGeneration(), idle);
+    EXPECT_EQ(window.controller.folderSync().folderSyncGeneration(), idle);
 
     int cancels = 0;
-    window.controller.imports().setFolderSyncTask(QStringLiteral("/Photos/\"Trip\""), [&] { ++cancels; });
+    window.controller.folderSync().setFolderSyncTask(QStringLiteral("/Photos/\"Trip\""), [&] { ++cancels; });
     window.status.setIsWorking(true);
     LogTail log;
-    window.controller.imports().cancelFolderSync();
+    window.controller.folderSync().cancelFolderSync();
     EXPECT_EQ(cancels, 1);
-    EXPECT_FALSE(window.controller.imports().hasFolderSyncTask());
-    EXPECT_FALSE(window.controller.imports().syncingFolderPath());
-    EXPECT_NE(window.controller.imports().folderSyncGeneration(), idle);
+    EXPECT_FALSE(window.controller.folderSync().hasFolderSyncTask());
+    EXPECT_FALSE(window.controller.folderSync().syncingFolderPath());
+    EXPECT_NE(window.controller.folderSync().folderSyncGeneration(), idle);
     EXPECT_FALSE(window.status.isWorking());
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Sync canceled; catalog unchanged"));
     const QStringList lines = log.matching(QStringLiteral("FOLDER-SYNC CANCEL"));

@@ -1,5 +1,6 @@
 // The panel regions in a catalog window: each in its place, a new window's counts, the toolbar's
-// toggles reaching the window's layout, and the inspector taking its column's width.
+// toggles reaching the window's layout, the inspector taking its column's width, and folder sync
+// from the sidebar.
 #include "shell/MainWindow.h"
 
 #include "app/items/ItemFixtures.h"
@@ -7,9 +8,14 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
-#include "platform/UserDefaults.h"
+#include "document/CatalogDocumentFolderSync.h"
 #include "platform/UndoManager.h"
+#include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
+#include "sidebar/SidebarRowMenus.h"
+#include "support/Gate.h"
+#include "support/TemporaryDirectory.h"
+#include "support/WaitUntil.h"
 #include "window/MainMetadataRegion.h"
 #include "window/MainSidebarRegion.h"
 #include "window/MainStatusBarRegion.h"
@@ -18,9 +24,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace pondlark {
@@ -160,6 +169,91 @@ TEST(MainWindowPanelRegions, APresentationRowsCommandsTakeTheRowsPresentation)
         row_case.command(Uuid::random());
         EXPECT_EQ(status.statusText(), row_case.refusedForNone) << row_case.name;
     }
+}
+
+// The folder row's menu as the window's sidebar would show it now.
+std::unique_ptr<QMenu> folderMenu(MainWindow &window, const QString &path)
+{
+    auto *sidebar = window.findChild<MainSidebarRegion *>();
+    sidebar->evaluateNow();
+    SidebarFacetRow row;
+    row.facet = SidebarFacet::withText(SidebarFacet::Kind::folder, path);
+    return makeSidebarRowMenu(row, SidebarRowMenuState{}, sidebar->actions());
+}
+
+QAction *titled(const QMenu &menu, const QString &title)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == title)
+            return action;
+    }
+    return nullptr;
+}
+
+// Folder sync from the sidebar: offered only once the window can show a sync's review, it runs with
+// its phase texts up to the review, and Stop Syncing ends a slow scan.
+TEST(MainWindowPanelRegions, SyncFolderRunsToTheReviewAndStopSyncingEndsASlowScan)
+{
+    testing::TemporaryDirectory disk;
+    const QString trips = QString::fromStdString((disk / "Trips").string());
+    std::filesystem::create_directories(disk / "Trips");
+    std::ofstream(disk / "Trips" / "a.jpg") << "A";
+    WindowWithOwnDefaults made;
+    made.window.show();
+    CatalogDocumentFolderSync &folderSync = made.window.controllers().document().folderSync();
+    WindowStatusModel &status = made.window.controllers().status();
+
+    // No review window yet: the command is listed and cannot be chosen.
+    const auto before = folderMenu(made.window, trips);
+    QAction *offered = titled(*before, QStringLiteral("Sync Folder..."));
+    ASSERT_TRUE(offered);
+    EXPECT_FALSE(offered->isEnabled());
+
+    std::vector<FolderSyncReviewRequest> requests;
+    folderSync.setReviewOpener(
+        [&](FolderSyncReviewRequest request) { requests.push_back(std::move(request)); });
+    QStringList progress;
+    QObject::connect(&status, &WindowStatusModel::changed, &status, [&] {
+        if (const std::optional<QString> text = status.workProgressText(); text && !progress.contains(*text))
+            progress.append(*text);
+    });
+    auto menu = folderMenu(made.window, trips);
+    QAction *sync = titled(*menu, QStringLiteral("Sync Folder..."));
+    ASSERT_TRUE(sync && sync->isEnabled());
+    sync->trigger();
+    EXPECT_EQ(status.statusText(), QStringLiteral("Syncing Trips..."));
+    ASSERT_TRUE(testing::waitUntil([&] { return !requests.empty(); }));
+    EXPECT_EQ(requests[0].input.plan.additions.size(), 1u);
+    EXPECT_TRUE(progress.contains(QStringLiteral("Scanning Trips\u2026 0 files found (0 hashed)")));
+    EXPECT_TRUE(progress.contains(QStringLiteral("Comparing with catalog\u2026 (0 items)")));
+    EXPECT_TRUE(progress.contains(QStringLiteral("Enriching new files\u2026 1 of 1")));
+    EXPECT_EQ(status.workProgressText(), QStringLiteral("Preparing review\u2026"));
+    // The run counts as running while its review is open; the sidebar offers to stop it.
+    const auto reviewing = folderMenu(made.window, trips);
+    QAction *stopReview = titled(*reviewing, QStringLiteral("Stop Syncing Trips"));
+    ASSERT_TRUE(stopReview);
+    stopReview->trigger();
+    EXPECT_FALSE(status.isWorking());
+
+    // A slow scan, stopped from the sidebar.
+    auto hashing = std::make_shared<testing::Gate>();
+    auto release = std::make_shared<testing::Gate>();
+    folderSync.setScanChunkHook([hashing, release](const QUrl &) {
+        hashing->open();
+        release->wait();
+    });
+    titled(*folderMenu(made.window, trips), QStringLiteral("Sync Folder..."))->trigger();
+    ASSERT_TRUE(testing::waitUntil([&] { return hashing->isOpen(); }));
+    const auto scanning = folderMenu(made.window, trips);
+    QAction *stop = titled(*scanning, QStringLiteral("Stop Syncing Trips"));
+    ASSERT_TRUE(stop);
+    stop->trigger();
+    EXPECT_EQ(status.statusText(), QStringLiteral("Sync canceled; catalog unchanged"));
+    EXPECT_FALSE(status.isWorking());
+    release->open();
+    testing::settleBackgroundWork();
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(made.window.controllers().document().session()->items().empty());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Images, camera raw files, vector artwork, PDF and audio, plus every video and 3D-model
 // extension the item kinds know.
-#include "import/ImportableFileExtensions.h"
+#include "items/ImportableFileExtensions.h"
 
 #include "items/BrowserItem.h"
 

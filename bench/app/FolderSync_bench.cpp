@@ -1,0 +1,183 @@
+// Folder sync's scan and plan against what the same machine does bare, in the same run, warm and
+// on one thread: a first scan against one walk that stats each file and hashes it; a rescan of the
+// unchanged folder (every fingerprint saved) against one walk that stats each file twice, as the
+// scan's before stamp and final check do; and the plan over as many records, 1 % of them moved.
+// PONDLARK_BENCH_FOLDERSYNC_FILES (100,000) files of 4 KiB in a hundredth as many folders; the
+// files are removed at the end.
+#include "QtBenchmarkMain.h"
+#include "items/BrowserItem.h"
+#include "originals/FolderSyncReconciler.h"
+#include "platform/DirectoryWalker.h"
+#include "platform/SHA256.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace pondlark;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+int environmentNumber(const char *name, int fallback)
+{
+    const char *value = std::getenv(name);
+    return value ? std::max(100, std::atoi(value)) : fallback;
+}
+
+double secondsOf(const std::function<void()> &work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Tree {
+    fs::path folder;
+    int count = 0;
+
+    Tree()
+    {
+        folder = fs::temp_directory_path() / ("pondlark-bench-foldersync-" + std::to_string(::getpid()));
+        count = environmentNumber("PONDLARK_BENCH_FOLDERSYNC_FILES", 100'000);
+        const int folders = std::max(1, count / 100);
+        std::vector<char> bytes(4096);
+        for (int index = 0; index < count; ++index) {
+            std::memcpy(bytes.data(), &index, sizeof index);
+            const fs::path sub = folder / ("day " + std::to_string(index % folders));
+            if (index < folders)
+                fs::create_directories(sub);
+            const fs::path path = sub / ("IMG_" + std::to_string(index) + ".JPG");
+            const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (descriptor < 0 || ::write(descriptor, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+                std::abort();
+            ::close(descriptor);
+        }
+    }
+    ~Tree()
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    QUrl url() const { return QUrl::fromLocalFile(QString::fromStdString(folder.string())); }
+
+    // The bare walk: each regular file stated once or twice, and hashed when asked.
+    void bareWalk(int stats, bool hash) const
+    {
+        DirectoryWalker::walk(folder.string(), [&](const DirectoryWalker::Entry &entry) {
+            if (entry.isDirectory())
+                return DirectoryWalker::Visit::descend;
+            benchmark::DoNotOptimize(entry.values());
+            if (stats > 1)
+                benchmark::DoNotOptimize(
+                    readFileEntryValues(QFile::decodeName(QByteArray::fromStdString(entry.path()))));
+            if (hash)
+                benchmark::DoNotOptimize(
+                    regularFileSHA256(QFile::decodeName(QByteArray::fromStdString(entry.path()))));
+            return DirectoryWalker::Visit::skip;
+        });
+    }
+};
+
+Tree &tree()
+{
+    static Tree made;
+    return made;
+}
+
+FolderSyncReconciler::ScanArguments argumentsFor(const Tree &made)
+{
+    FolderSyncReconciler::ScanArguments arguments;
+    arguments.folder = made.url();
+    return arguments;
+}
+
+void firstScan(benchmark::State &state)
+{
+    const Tree &made = tree();
+    made.bareWalk(2, true); // warm
+    for (auto _ : state) {
+        const double bare = secondsOf([&] { made.bareWalk(1, true); });
+        FolderSyncScan scan;
+        const double scanned = secondsOf([&] { scan = FolderSyncReconciler::scan(argumentsFor(made)); });
+        state.SetIterationTime(scanned);
+        state.counters["bare_s"] = bare;
+        state.counters["ratio"] = scanned / bare;
+        state.counters["hashed"] = double(scan.hashedCount);
+    }
+}
+
+void rescan(benchmark::State &state)
+{
+    const Tree &made = tree();
+    FolderSyncReconciler::ScanArguments arguments = argumentsFor(made);
+    const FolderSyncScan first = FolderSyncReconciler::scan(arguments);
+    arguments.knownFingerprints = first.fingerprints;
+    for (auto _ : state) {
+        const double bare = secondsOf([&] { made.bareWalk(2, false); });
+        FolderSyncScan scan;
+        const double scanned = secondsOf([&] { scan = FolderSyncReconciler::scan(arguments); });
+        state.SetIterationTime(scanned);
+        state.counters["bare_s"] = bare;
+        state.counters["ratio"] = scanned / bare;
+        state.counters["hashed"] = double(scan.hashedCount);
+    }
+}
+
+void planOverRecords(benchmark::State &state)
+{
+    const int count = environmentNumber("PONDLARK_BENCH_FOLDERSYNC_FILES", 100'000);
+    FolderSyncScan scan;
+    std::vector<BrowserItem> items;
+    std::unordered_map<Uuid, QString> saved;
+    for (int index = 0; index < count; ++index) {
+        const QString hash = QString::number(index).rightJustified(64, u'0');
+        const QString folder = QStringLiteral("/Photos/day ") + QString::number(index % 1000);
+        const QString name = QStringLiteral("/IMG_") + QString::number(index) + QStringLiteral(".JPG");
+        BrowserItem item;
+        item.id = Uuid::random();
+        item.fileURL = QUrl::fromLocalFile(folder + name);
+        item.originalStatus = BrowserItemOriginalStatus::available;
+        item.originalContentSHA256 = hash;
+        saved.insert_or_assign(item.id, hash);
+        items.push_back(item);
+        // One record in a hundred moved to another folder.
+        const QString onDisk = index % 100 == 0 ? QStringLiteral("/Photos/moved") + name : folder + name;
+        scan.files.insert(QUrl::fromLocalFile(onDisk), hash);
+    }
+    for (auto _ : state) {
+        const FolderSyncPlan plan = FolderSyncReconciler::plan(scan, items, saved);
+        benchmark::DoNotOptimize(plan.moves.size());
+        state.counters["moves"] = double(plan.moves.size());
+    }
+    state.counters["records_per_s"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void onePass(benchmark::internal::Benchmark *run)
+{
+    run->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+}
+BENCHMARK(firstScan)->Apply(onePass);
+BENCHMARK(rescan)->Apply(onePass);
+BENCHMARK(planOverRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return pondlark::bench::runQtBenchmarks<QCoreApplication>(argc, argv);
+}
