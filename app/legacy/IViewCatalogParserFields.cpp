@@ -13,7 +13,8 @@ namespace {
 
 std::optional<QString> strictlyDecoded(QStringConverter::Encoding encoding, QByteArrayView run)
 {
-    QStringDecoder decoder(encoding);
+    // Stateless: a sequence cut off at the end of the run is an error, not text still to come.
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(run);
     if (decoder.hasError())
         return std::nullopt;

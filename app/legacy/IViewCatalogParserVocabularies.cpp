@@ -66,7 +66,7 @@ private:
 
 std::optional<QString> utf16LittleEndianName(QByteArrayView run)
 {
-    QStringDecoder decoder(QStringConverter::Utf16LE);
+    QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(run);
     if (decoder.hasError())
         return std::nullopt;
