@@ -3,10 +3,10 @@
 // dataset blocks, loose fields, the "CELL" and "CMRS" chunks behind "FSM!".
 #pragma once
 
-#include <QBuffer>
+#include "app/catalog/CatalogPackageFixture.h"
+
 #include <QByteArray>
 #include <QColor>
-#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -73,13 +73,7 @@ inline QByteArray hfsDate(std::int64_t unixSeconds)
 
 inline QByteArray jpeg(int width = 16, int height = 12, QColor color = Qt::red)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return jpegBytes(width, height, color);
 }
 
 struct RecordArea {
