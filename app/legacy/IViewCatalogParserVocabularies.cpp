@@ -22,9 +22,10 @@ constexpr std::int64_t longestMemberList = 128000;
 // files them, so a ring of that many slots per residue holds every live one.
 class MemberListIndex {
 public:
-    explicit MemberListIndex(QByteArrayView payload) : payload_(payload)
+    explicit MemberListIndex(QByteArrayView payload)
+        : payload_(payload), ringSize_(std::min<std::int64_t>(largestRing, payload.size() + 1))
     {
-        slots_.assign(ringSize, Slot{});
+        slots_.assign(static_cast<std::size_t>(ringSize_), Slot{});
     }
 
     // The position of the count word for the list that ends at p, if one is there.
@@ -38,10 +39,13 @@ public:
             if (word > longestMemberList)
                 continue;
             const std::int64_t target = x + 4 * word;
-            Slot &slot = slots_[static_cast<std::size_t>(target % ringSize)];
+            // No mark lies past the payload's end.
+            if (target >= payload_.size())
+                continue;
+            Slot &slot = slots_[static_cast<std::size_t>(target % ringSize_)];
             slot = {target, x};
         }
-        const Slot &slot = slots_[static_cast<std::size_t>(p % ringSize)];
+        const Slot &slot = slots_[static_cast<std::size_t>(p % ringSize_)];
         if (slot.target != p)
             return std::nullopt;
         // The walk back tests counts below p / 4 only: the word at p mod 4 itself is never one.
@@ -53,13 +57,15 @@ public:
     }
 
 private:
-    // Four residues of 2^17 word targets each: more than the 128,001 a window can hold.
-    static constexpr std::int64_t ringSize = 4 * 131072;
+    // Four residues of 2^17 word targets each: more than the 128,001 a window can hold; a small
+    // payload needs no more slots than it has bytes.
+    static constexpr std::int64_t largestRing = 4 * 131072;
     struct Slot {
         std::int64_t target = -1;
         std::int64_t position = -1;
     };
     QByteArrayView payload_;
+    std::int64_t ringSize_;
     std::vector<Slot> slots_;
     std::int64_t next_ = 0;
 };
