@@ -44,7 +44,8 @@ std::optional<std::int64_t> endMarkerIn(QByteArrayView bytes, std::int64_t from,
         }
         q = t + 1;
     }
-    if (memo)
+    // A search cut short by cancellation tells nothing of what lies further.
+    if (memo && !stop.stop_requested())
         *memo = {from, found, limit};
     if (found < 0)
         return std::nullopt;

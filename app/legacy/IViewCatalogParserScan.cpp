@@ -5,6 +5,8 @@
 
 #include "legacy/IViewDatasetTextOracle.h"
 
+#include <QStringDecoder>
+
 #include <unordered_map>
 
 namespace pondlark {
@@ -21,16 +23,49 @@ bool isASCIILetterOrDigit(std::uint8_t byte)
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
 }
 
+// Whether the non-ASCII byte at i can belong to a character that trimming removes: the Mac OS
+// Roman no-break space, or a UTF-8 sequence of such a character that starts (forward) or ends
+// (backward) at i.
+bool mayBeTrimmedNonASCII(QByteArrayView text, qsizetype i, bool forward)
+{
+    const auto at = [&](qsizetype k) { return static_cast<std::uint8_t>(text[k]); };
+    if (at(i) == 0xCA)
+        return true;
+    qsizetype lead = i;
+    if (!forward)
+        while (lead > 0 && i - lead < 3 && (at(lead) & 0xC0) == 0x80)
+            --lead;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    for (qsizetype length = 2; length <= 4; ++length) {
+        if (forward ? i + length > text.size() : lead + length != i + 1)
+            continue;
+        const QString character = decoder.decode(text.sliced(forward ? i : lead, length));
+        if (decoder.hasError() || character.isEmpty())
+            continue;
+        const char32_t scalar = character.size() == 2 ? QChar::surrogateToUcs4(character[0], character[1])
+                                                      : character[0].unicode();
+        if (character.size() <= 2 && IViewCatalogParser::isTrimmedScalar(scalar))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool IViewCatalogParser::mayBePlausiblePathBytes(QByteArrayView text)
 {
     const auto at = [&](qsizetype i) { return static_cast<std::uint8_t>(text[i]); };
     const qsizetype n = text.size();
+    // Three parts need two colons, which read as the one byte in either encoding.
+    const qsizetype firstColon = text.indexOf(':');
+    if (firstColon < 0 || text.indexOf(':', firstColon + 1) < 0)
+        return false;
     // The first part's first character: past what trimming takes and the colons of empty parts.
     qsizetype i = 0;
     while (i < n && isASCIITrimmed(at(i)))
         ++i;
+    if (i < n && at(i) >= 0x80 && !mayBeTrimmedNonASCII(text, i, true))
+        return false;
     if (i < n && at(i) < 0x80) {
         while (i < n && at(i) == ':')
             ++i;
@@ -44,7 +79,7 @@ bool IViewCatalogParser::mayBePlausiblePathBytes(QByteArrayView text)
     if (j < 0)
         return false;
     if (at(j) >= 0x80)
-        return true;
+        return mayBeTrimmedNonASCII(text, j, false);
     while (j >= 0 && at(j) == ':')
         --j;
     if (j < 0 || at(j) >= 0x80)
@@ -135,7 +170,16 @@ std::vector<IViewCatalogRecord> IViewCatalogParser::scanRecords(Diagnostics &dia
                 return records;
             checkpoint = p + 4096;
         }
-        if (byteAt(p) == 0xFF)
+        const std::uint8_t byte = byteAt(p);
+        // Most bytes start none of the three: no length of a path (or one behind printable text
+        // once the notes are full), no JPEG and no dataset mark.
+        const bool mayStartPath = byte >= 12 && byte <= 240 &&
+                                  (diagnostics.size() < maximumDiagnostics || followsNonTextByte(p));
+        if (!mayStartPath && byte != 0xFF && byte != 0x1D) {
+            ++p;
+            continue;
+        }
+        if (byte == 0xFF)
             if (const std::optional<ByteRange> jpeg = jpegCandidate(p, size(), &endMarkers)) {
                 if (current) {
                     IViewCatalogRecord &record = records[*current];
@@ -164,7 +208,7 @@ std::vector<IViewCatalogRecord> IViewCatalogParser::scanRecords(Diagnostics &dia
                     }
             }
         }
-        if (const std::optional<PathCandidate> candidate = hfsPathCandidate(p, diagnostics)) {
+        if (const std::optional<PathCandidate> candidate = mayStartPath ? hfsPathCandidate(p, diagnostics) : std::nullopt) {
             const std::optional<std::size_t> chosen = recordFor(candidate->text, p);
             if (chosen)
                 readFieldsNearPath(candidate->end, std::min(candidate->end + 512, size()), records[*chosen], diagnostics);

@@ -8,9 +8,10 @@ namespace pondlark {
 
 namespace {
 
-// Room for a whole payload (five head bytes and 4,096 of text) and enough beyond it that the
-// window is refilled only after it moved well forward.
-constexpr std::int64_t windowBytes = 16384;
+// A window holds twice the payload asked about (and a little at the least), so that payloads
+// that overlap refill it only once it moved on by half: a constant of work per byte however
+// densely heads lie, and little for the short payloads of real records.
+constexpr std::int64_t smallestWindow = 256;
 
 struct RomanByte {
     bool kept = false;
@@ -84,21 +85,22 @@ int utf8Sequence(QByteArrayView bytes, std::int64_t i, std::int64_t end, char32_
 
 } // namespace
 
-void IViewCatalogParser::DatasetTextOracle::fill(std::int64_t start)
+void IViewCatalogParser::DatasetTextOracle::fill(std::int64_t start, std::int64_t end)
 {
     base_ = start;
-    end_ = std::min(limit_, start + windowBytes);
+    end_ = std::min(limit_, start + std::max(smallestWindow, 2 * (end - start)));
     const auto m = static_cast<std::int32_t>(end_ - base_);
     const auto n = static_cast<std::size_t>(m);
-    romanKeptNext_.assign(n + 1, m);
-    romanBadNext_.assign(n + 1, m);
-    romanKeptPrevious_.assign(n, -1);
-    utf8ValidEnd_.assign(n + 1, m);
-    utf8KeptNext_.assign(n + 1, m);
-    utf8BadNext_.assign(n + 1, m);
-    utf8KeptPrevious_.assign(n, -1);
+    // Every entry is written below; only the ends past the window are set here.
+    for (std::vector<std::int32_t> *forward : {&romanKeptNext_, &romanBadNext_, &utf8ValidEnd_, &utf8KeptNext_, &utf8BadNext_}) {
+        forward->resize(n + 1);
+        (*forward)[n] = m;
+    }
+    romanKeptPrevious_.resize(n);
+    utf8KeptPrevious_.resize(n);
+    keptStart_.resize(n);
     const auto &roman = romanBytes();
-    std::vector<std::uint8_t> keptStart(n, 0);
+    std::vector<std::uint8_t> &keptStart = keptStart_;
     for (std::int32_t r = m - 1; r >= 0; --r) {
         const auto i = static_cast<std::size_t>(r);
         const auto byte = static_cast<std::uint8_t>(bytes_[base_ + r]);
@@ -107,10 +109,13 @@ void IViewCatalogParser::DatasetTextOracle::fill(std::int64_t start)
         char32_t scalar = 0;
         const int length = utf8Sequence(bytes_, base_ + r, end_, scalar);
         utf8ValidEnd_[i] = length > 0 ? utf8ValidEnd_[i + static_cast<std::size_t>(length)] : r;
-        const bool kept = length > 0 && !IViewCatalogParser::isTrimmedScalar(scalar);
+        // An ASCII byte reads the same in both encodings.
+        const bool kept = length > 0 && (scalar < 0x80 ? roman[scalar].kept : !IViewCatalogParser::isTrimmedScalar(scalar));
+        const bool bad = length > 0 && (scalar < 0x80 ? roman[scalar].disallowed
+                                                      : IViewCatalogParser::isDisallowedControlScalar(scalar));
         keptStart[i] = kept;
         utf8KeptNext_[i] = kept ? r : utf8KeptNext_[i + 1];
-        utf8BadNext_[i] = length > 0 && IViewCatalogParser::isDisallowedControlScalar(scalar) ? r : utf8BadNext_[i + 1];
+        utf8BadNext_[i] = bad ? r : utf8BadNext_[i + 1];
     }
     for (std::int32_t r = 0; r < m; ++r) {
         const auto i = static_cast<std::size_t>(r);
@@ -127,7 +132,7 @@ bool IViewCatalogParser::DatasetTextOracle::decodes(std::int64_t start, std::int
     if (end <= start)
         return false;
     if (start < base_ || end > end_)
-        fill(start);
+        fill(start, end);
     const auto a = static_cast<std::size_t>(start - base_);
     const auto e = static_cast<std::size_t>(end - base_);
     // UTF-8: valid from start to end, something left after trimming, no disallowed control

@@ -23,7 +23,7 @@ public:
     bool decodes(std::int64_t start, std::int64_t end);
 
 private:
-    void fill(std::int64_t start);
+    void fill(std::int64_t start, std::int64_t end);
 
     QByteArrayView bytes_;
     std::int64_t limit_ = 0;
@@ -32,6 +32,7 @@ private:
     // All relative to base_; "none" is the window's length, or -1 for the backward ones.
     std::vector<std::int32_t> romanKeptNext_, romanKeptPrevious_, romanBadNext_;
     std::vector<std::int32_t> utf8ValidEnd_, utf8KeptNext_, utf8KeptPrevious_, utf8BadNext_;
+    std::vector<std::uint8_t> keptStart_;
 };
 
 } // namespace pondlark

@@ -108,8 +108,11 @@ void BM_Parse(benchmark::State &state, bool indexed)
         const IViewCatalogParser parser =
             IViewCatalogParser::fromFile(QUrl::fromLocalFile(indexed ? catalog.indexed : catalog.unindexed), 0);
         const IViewCatalogParseResult result = parser.parse();
-        if (static_cast<std::int64_t>(result.records.size()) != state.range(0))
-            state.SkipWithError("records missing");
+        std::int64_t thumbnails = 0;
+        for (const IViewCatalogRecord &record : result.records)
+            thumbnails += record.embeddedThumbnailRange.has_value();
+        if (static_cast<std::int64_t>(result.records.size()) != state.range(0) || thumbnails != state.range(0))
+            state.SkipWithError("records or thumbnails missing");
         benchmark::DoNotOptimize(result);
     }
 }
