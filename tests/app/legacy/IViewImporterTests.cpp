@@ -2,6 +2,7 @@
 // loading a catalog file with its options.
 #include "IViewCatalogBuilder.h"
 #include "support/TemporaryDirectory.h"
+#include "support/UnprivilegedChild.h"
 
 #include "database/CatalogPackageError.h"
 #include "legacy/IViewImporter.h"
@@ -104,6 +105,32 @@ TEST(IViewImporter, LoadRecordsAppliesTheOptions)
     EXPECT_THROW(IViewImporter::loadRecords(options), std::system_error);
     options.sourceFile = QUrl::fromLocalFile(folder);
     EXPECT_THROW(IViewImporter::loadRecords(options), std::system_error);
+}
+
+TEST(IViewImporter, ADeniedCatalogIsRefusedAsDenied)
+{
+    const TemporaryDirectory temporary;
+    std::filesystem::permissions(temporary.path(), std::filesystem::perms::all, std::filesystem::perm_options::add);
+    const std::filesystem::path locked = temporary.path() / "locked";
+    std::filesystem::create_directories(locked);
+    const QString path = QString::fromStdString((locked / "old.ivc").string());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(IViewCatalogBuilder("HD:Photos:a.jpg").finished(false));
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    testing::runUnprivileged([&] {
+        IViewImportOptions options;
+        options.sourceFile = QUrl::fromLocalFile(path);
+        try {
+            IViewImporter::loadRecords(options);
+            ADD_FAILURE() << "a denied catalog must not be read";
+        } catch (const CatalogPackageError &error) {
+            EXPECT_EQ(error.errorCase(), CatalogPackageError::Case::accessDenied);
+        }
+    });
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
 } // namespace
