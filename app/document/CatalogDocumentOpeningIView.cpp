@@ -16,12 +16,11 @@
 #include "editing/ItemClipboardCommands.h"
 #include "legacy/IViewImporter.h"
 #include "platform/CancellationError.h"
+#include "platform/FileValues.h"
 #include "platform/MainThread.h"
 #include "presentations/SavedSlideshow.h"
 
 #include <QThreadPool>
-
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -61,11 +60,6 @@ std::optional<QString> lastNonEmptyComponent(const QString &path)
     return parts.last();
 }
 
-bool fileManagerFinds(const QString &path)
-{
-    struct stat values {};
-    return ::stat(QFile::encodeName(path).constData(), &values) == 0;
-}
 
 } // namespace
 
@@ -267,12 +261,14 @@ BrowserItem CatalogDocumentOpening::makeIViewItem(const IViewCatalogRecord &reco
     item.previewStatus = record.hasEmbeddedThumbnail() ? BrowserItemPreviewStatus::catalogThumbnailPresent
                                                        : BrowserItemPreviewStatus::catalogThumbnailMissing;
     std::optional<QUrl> fileURL;
+    // One look at the file tells whether it is there and gives its dates.
+    FileValues fileValues;
     item.originalStatus = BrowserItemOriginalStatus::unknown;
     if (record.posixPath && !record.posixPath->isEmpty()) {
         const QString path = record.posixPath->startsWith(u'/') ? *record.posixPath : u'/' + *record.posixPath;
         fileURL = QUrl::fromLocalFile(path);
-        item.originalStatus =
-            fileManagerFinds(path) ? BrowserItemOriginalStatus::available : BrowserItemOriginalStatus::offline;
+        fileValues = readFileValues(path);
+        item.originalStatus = fileValues.sizeBytes ? BrowserItemOriginalStatus::available : BrowserItemOriginalStatus::offline;
     }
     IViewImporter::countRecord(tally, item.previewStatus, item.originalStatus);
 
@@ -306,7 +302,7 @@ BrowserItem CatalogDocumentOpening::makeIViewItem(const IViewCatalogRecord &reco
     item.hierarchicalKeywords = record.hierarchicalKeywords;
     item.metadataSyncStatus = MetadataSyncStatus::inSync;
     if (item.originalStatus == BrowserItemOriginalStatus::available) {
-        const FilesystemDateValues dates = readFilesystemDateValues(*fileURL);
+        const FilesystemDateValues dates = FilesystemDateValues::fromFileValues(fileValues);
         item.filesystemCreatedAt = dates.createdAt;
         item.filesystemModifiedAt = dates.modifiedAt;
     }
