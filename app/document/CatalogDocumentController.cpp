@@ -283,7 +283,7 @@ void CatalogDocumentController::chooseIViewCatalogToOpen()
                                 window_ ? window_.data() : QApplication::activeWindow(),
                                 [weak](QList<QUrl> urls) {
                                     if (weak && !urls.isEmpty())
-                                        Q_EMIT weak->iViewCatalogOpenRequested(urls.first());
+                                        weak->opening().openIViewCatalogFromPanel(urls.first());
                                 });
 }
 

@@ -65,6 +65,7 @@ CatalogDocumentOpening::CatalogDocumentOpening(CatalogDocumentController &owner)
 CatalogDocumentOpening::~CatalogDocumentOpening()
 {
     loadStop_.request_stop();
+    cancelIViewOpening(std::nullopt);
 }
 
 void CatalogDocumentOpening::openCatalog(const QUrl &url)
@@ -85,7 +86,7 @@ void CatalogDocumentOpening::openInThisWindow(const QUrl &url, bool fromPanel)
     else if (extension == QStringLiteral("json"))
         Q_EMIT owner_.legacyCatalogOpenRequested(url);
     else if (extension == QStringLiteral("ivc") && !fromPanel)
-        Q_EMIT owner_.iViewCatalogOpenRequested(url);
+        openIViewCatalog(url);
     else
         refuseUnsupportedCatalog(url);
 }
@@ -146,6 +147,7 @@ void CatalogDocumentOpening::publishOpeningState(std::optional<CatalogOpeningSta
 
 void CatalogDocumentOpening::beginOpeningState(const Ticket &ticket)
 {
+    cancelIViewOpening(std::nullopt);
     openingTracker_.begin(ticket.generation, lastPathComponent(ticket.targetURL), ticket.startedAt);
     publishOpeningState(std::nullopt);
     if (openingTracker_.current)
@@ -163,6 +165,7 @@ void CatalogDocumentOpening::advanceOpeningState(const Ticket &ticket, const QSt
 
 void CatalogDocumentOpening::finishOpeningState(const Ticket &ticket)
 {
+    cancelIViewOpening(ticket.generation);
     std::optional<CatalogOpeningState> removed;
     if (openingTracker_.current && openingTracker_.current->generation == ticket.generation) {
         removed = openingTracker_.current;
@@ -173,6 +176,7 @@ void CatalogDocumentOpening::finishOpeningState(const Ticket &ticket)
 
 void CatalogDocumentOpening::clearOpeningState()
 {
+    cancelIViewOpening(std::nullopt);
     std::optional<CatalogOpeningState> removed = openingTracker_.current;
     openingTracker_.finish();
     publishOpeningState(std::move(removed));

@@ -25,11 +25,15 @@
 #include <optional>
 #include <stop_token>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pondlark {
 
 struct BrowserItemSorter;
+struct IViewCatalogParseProgress;
+struct IViewCatalogRecord;
+struct IViewImportTally;
 
 class CatalogDocumentOpening : public CatalogDocumentPart {
 public:
@@ -64,6 +68,13 @@ public:
     void openCatalog(const QUrl &url);
     void openCatalogFromPanel(const QUrl &url);
     void openCatalogPackage(const QUrl &url);
+    // An iView catalog becomes a new, unsaved catalog; the file is only read.
+    void openIViewCatalog(const QUrl &url);
+    // The iView panel's choice: only a file with the ".ivc" extension, in any case.
+    void openIViewCatalogFromPanel(const QUrl &url);
+    // One record as an item of the new catalog, counted in the tally; any thread.
+    static BrowserItem makeIViewItem(const IViewCatalogRecord &record, IViewImportTally &tally,
+                                     std::int64_t position, const QUrl &catalogURL);
     bool showAlreadyOpenCatalog(const QUrl &url);
     CatalogOpenRequestGate::Context openGateContext() const;
     bool acceptOpenResult(const CatalogOpenRequestGate::Ticket &ticket);
@@ -105,6 +116,7 @@ public:
 
 private:
     struct PackageLoad;
+    struct IViewLoad;
 
     void openInThisWindow(const QUrl &url, bool fromPanel);
     void refuseUnsupportedCatalog(const QUrl &url);
@@ -120,11 +132,21 @@ private:
     void reloadChangedCatalog(const QUrl &url);
     void completeCatalogReload(PackageLoad &load);
     void failCatalogReload(const PackageLoad &load, const std::exception &error);
+    void readIViewCatalogInBackground(std::shared_ptr<IViewLoad> load);
+    // Background: throttled to ten a second, then handed to the main thread.
+    static void reportIViewParseProgress(const std::shared_ptr<IViewLoad> &load,
+                                         const IViewCatalogParseProgress &progress);
+    void installIViewCatalog(IViewLoad &load);
+    void failIViewCatalogOpen(const IViewLoad &load, const std::exception &error);
+    // Stops the running iView read when it belongs to the generation, or to any without one.
+    void cancelIViewOpening(std::optional<std::int64_t> generation);
 
     CatalogOpenRequestGate catalogOpenGate_;
     // The running load's stop, requested when the open stops or this part goes, so that its read
     // ends at the next cancellation point instead of running on with nobody to take its result.
     std::stop_source loadStop_;
+    // The running iView read: its ticket's generation and its stop.
+    std::optional<std::pair<std::int64_t, std::stop_source>> iViewOpeningTask_;
     CatalogOpeningTracker openingTracker_;
     std::optional<CatalogOpeningState> openingCatalog_;
     std::optional<CatalogFileStamp> lastKnownCatalogStamp_;
