@@ -3,7 +3,15 @@
 
 #include "items/CompactOptional.h"
 #include "items/FolderPaths.h"
+#include "items/ImportPathExclusion.h"
 #include "platform/FileValues.h"
+
+#include <QFile>
+
+#include <cstdlib>
+#include <memory>
+
+#include <sys/stat.h>
 
 namespace pondlark::OriginalFolderPathReset {
 
@@ -83,6 +91,49 @@ QString equivalentExtensionPath(const QString &path)
     return standardizedPath(path.left(dot + 1) + other);
 }
 
+// Components as the platform splits a path: a leading "/" is one of its own, empty ones drop.
+QStringList pathComponents(const QString &path)
+{
+    QStringList components = path.split(u'/', Qt::SkipEmptyParts);
+    if (path.startsWith(u'/'))
+        components.prepend(QStringLiteral("/"));
+    return components;
+}
+
+// The first components of path are those of root, and path has more.
+bool hasLeadingComponents(const QStringList &path, const QStringList &root)
+{
+    if (root.size() >= path.size())
+        return false;
+    for (qsizetype index = 0; index < root.size(); ++index)
+        if (path[index] != root[index])
+            return false;
+    return true;
+}
+
+// The item's location as a path: its file, else a metadata source path that is absolute.
+std::optional<QString> locationPath(const BrowserItem &item)
+{
+    if (item.fileURL) {
+        if (!item.fileURL.isLocalFile())
+            return std::nullopt;
+        return item.fileURL.toLocalFile();
+    }
+    if (item.metadata && item.metadata->sourcePath && item.metadata->sourcePath->startsWith(u'/'))
+        return QString(*item.metadata->sourcePath);
+    return std::nullopt;
+}
+
+// realpath of the path, standardized; none when it fails (missing, a loop, no permission).
+std::optional<QString> resolvedPath(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(encoded.constData(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return standardizedPath(QFile::decodeName(resolved.get()));
+}
+
 } // namespace
 
 bool isReadableRegularFile(const QUrl &fileURL)
@@ -143,6 +194,102 @@ bool PlainPathTest::existsAsGiven(QAnyStringView folder, QAnyStringView name)
     path_.truncate(folderBytes_);
     readHeldText(name, [&](auto view) { appendUtf8(path_, view); });
     return existsAsNonFolder(readFileStatus(path_.constData()));
+}
+
+std::optional<QUrl> mappedTarget(const BrowserItem &item, const QUrl &oldRoot, const QUrl &newRoot)
+{
+    // Addressed through a folder grant: its place is the grant's business.
+    if (item.originalRelativePath)
+        return std::nullopt;
+    const std::optional<QString> location = locationPath(item);
+    if (!location || !oldRoot.isLocalFile() || !newRoot.isLocalFile())
+        return std::nullopt;
+    const QStringList locationComponents = pathComponents(*location);
+    const QStringList oldComponents = pathComponents(oldRoot.toLocalFile());
+    const QString parent = QStringLiteral("..");
+    if (locationComponents.contains(parent) || oldComponents.contains(parent) ||
+        pathComponents(newRoot.toLocalFile()).contains(parent))
+        return std::nullopt;
+    if (!hasLeadingComponents(locationComponents, oldComponents))
+        return std::nullopt;
+    QString target = standardizedPath(newRoot);
+    for (qsizetype index = oldComponents.size(); index < locationComponents.size(); ++index) {
+        if (!target.endsWith(u'/'))
+            target += u'/';
+        target += locationComponents[index];
+    }
+    const ImportPathExclusion exclusion(std::nullopt);
+    const QString standardizedTarget = standardizedPath(target);
+    if (exclusion.excludesPath(standardizedPath(*location)) || exclusion.excludesPath(standardizedTarget))
+        return std::nullopt;
+    return QUrl::fromLocalFile(standardizedTarget);
+}
+
+bool isReadableTarget(const QUrl &target, const QUrl &newRoot, const std::optional<QUrl> &catalogURL)
+{
+    if (!target.isLocalFile() || !newRoot.isLocalFile())
+        return false;
+    const QString targetPath = standardizedPath(target);
+    // Nothing there, not even a dangling link: no resolving needed to say no.
+    struct stat linkStatus {};
+    if (::lstat(QFile::encodeName(targetPath).constData(), &linkStatus) != 0)
+        return false;
+    const std::optional<QString> resolvedTarget = resolvedPath(targetPath);
+    const std::optional<QString> resolvedRoot = resolvedPath(standardizedPath(newRoot));
+    if (!resolvedTarget || !resolvedRoot)
+        return false;
+    // A link that leads out of the new root ends the target's place under it.
+    if (!hasLeadingComponents(pathComponents(*resolvedTarget), pathComponents(*resolvedRoot)))
+        return false;
+    std::optional<QUrl> catalog;
+    if (catalogURL)
+        catalog = standardizedFileURL(*catalogURL);
+    const ImportPathExclusion exclusion(catalog);
+    if (exclusion.excludesPath(targetPath) || exclusion.excludesPath(*resolvedTarget))
+        return false;
+    // A file inside any package is never a target, even with the package above the new root.
+    for (QString folder = *resolvedTarget; folder != u"/";) {
+        const qsizetype slash = folder.lastIndexOf(u'/');
+        folder = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+        if (folder != u"/" && exclusion.shouldSkipDirectory(QUrl::fromLocalFile(folder)))
+            return false;
+    }
+    return isReadableRegularFile(QUrl::fromLocalFile(*resolvedTarget));
+}
+
+std::vector<BrowserItem> itemsSharingOriginals(const std::vector<BrowserItem> &items,
+                                               const std::unordered_set<Uuid> &selectedIDs)
+{
+    if (selectedIDs.empty())
+        return {};
+    const auto originalPath = [](const BrowserItem &item) -> std::optional<QString> {
+        if (!item.fileURL || !item.fileURL.isLocalFile())
+            return std::nullopt;
+        // A path that cannot be resolved (an offline spelling) stands as it is written.
+        const QString standardized = standardizedPath(item.fileURL.toLocalFile());
+        return resolvedPath(standardized).value_or(standardized);
+    };
+    std::unordered_set<QString> paths;
+    for (const BrowserItem &item : items) {
+        if (item.originalStatus != BrowserItemOriginalStatus::available || !selectedIDs.contains(item.id))
+            continue;
+        if (const auto path = originalPath(item))
+            paths.insert(*path);
+    }
+    if (paths.empty())
+        return {};
+    std::vector<BrowserItem> sharing;
+    std::unordered_set<Uuid> added;
+    for (const BrowserItem &item : items) {
+        if (added.contains(item.id))
+            continue;
+        const auto path = originalPath(item);
+        if (path && paths.contains(*path)) {
+            added.insert(item.id);
+            sharing.push_back(item);
+        }
+    }
+    return sharing;
 }
 
 } // namespace pondlark::OriginalFolderPathReset
