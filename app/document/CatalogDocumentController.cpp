@@ -37,6 +37,7 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     semantic_ = std::make_unique<CatalogDocumentSemantic>(*this);
     closing_ = std::make_unique<CatalogDocumentClosing>(*this);
     diskChanges_ = std::make_unique<CatalogDocumentDiskChanges>(*this);
+    originals_ = std::make_unique<CatalogDocumentOriginals>(*this);
     imports_ = std::make_unique<CatalogDocumentImports>(*this);
     sessionConnection_ = connect(&holder_, &CatalogDocumentSessionHolder::objectWillChange, this,
                                  &CatalogDocumentController::objectWillChange);

@@ -121,6 +121,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     toolbar.undoManager = &window.undoManager();
     toolbar.saveCatalog = [&document] { document.saving().saveCatalog(); };
     toolbar.runPresentation = [&slideshows] { slideshows.runPresentation(); };
+    toolbar.locateMissingOriginals = [&document] { document.originals().locateMissingOriginals(); };
     // Left empty while the edit is not built, so that the toolbar disables its buttons.
     if (CatalogEditController::Built::orientation) {
         toolbar.rotateSelected = [&orientation](int degrees) { orientation.rotateSelected(degrees); };
@@ -141,6 +142,11 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     sidebar.direct.onExportFacetCatalog = [&document](const SidebarFacet &facet) {
         document.saving().exportCollectionFromContext(facet);
     };
+    // Offered once the Reset Folder Path window is there to open.
+    if (document.originals().canResetOriginalPaths())
+        sidebar.direct.onResetFolderPath = [&document](const QString &folder) {
+            document.originals().resetOriginalPaths(QUrl::fromLocalFile(folder));
+        };
     sidebar.direct.onToggleFolderWatch = [&document](const QString &folder) {
         document.imports().toggleFolderWatch(folder);
     };
