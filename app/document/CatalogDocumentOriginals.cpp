@@ -16,7 +16,6 @@
 #include "platform/SecurityScopedBookmark.h"
 
 #include <QApplication>
-#include <QFileDialog>
 
 #include <algorithm>
 #include <cstring>
@@ -45,32 +44,20 @@ bool sameOptionalText(const OptionalText &left, const OptionalText &right)
     return QString(*left) == QString(*right);
 }
 
-// The standard panel: one folder, no files, over the window as a sheet.
+// The application's one open panel, for one folder.
 void showGrantAccessPanel(const std::optional<QUrl> &startingFolder, QWidget *window,
                           std::function<void(const QUrl &)> chosen)
 {
-    auto *dialog = new QFileDialog(window ? window : QApplication::activeWindow());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setWindowTitle(CatalogDocumentOriginals::grantAccessMessage);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Grant Access"));
-    if (startingFolder && startingFolder->isLocalFile())
-        dialog->setDirectory(startingFolder->toLocalFile());
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen = std::move(chosen)](const QString &path) {
-        if (!path.isEmpty())
-            chosen(QUrl::fromLocalFile(path));
-    });
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->open();
+    OpenPanelCoordinator::shared().begin(
+        OpenPanelKind::originalFolderAccess, window ? window : QApplication::activeWindow(),
+        [chosen = std::move(chosen)](QList<QUrl> urls) {
+            if (!urls.isEmpty())
+                chosen(urls.first());
+        },
+        startingFolder);
 }
 
 } // namespace
-
-const QString CatalogDocumentOriginals::grantAccessMessage =
-    QStringLiteral("Choose the folder that contains original media files, or one of their parent folders.");
 
 CatalogDocumentOriginals::CatalogDocumentOriginals(CatalogDocumentController &owner)
     : CatalogDocumentPart(owner), folderPanel_(&showGrantAccessPanel)

@@ -43,7 +43,6 @@ public:
     using FolderPanel = std::function<void(const std::optional<QUrl> &startingFolder, QWidget *window,
                                            std::function<void(const QUrl &folder)> chosen)>;
     void setFolderPanel(FolderPanel panel) { folderPanel_ = std::move(panel); }
-    static const QString grantAccessMessage;
 
     // The Grant Access command: the panel, then a save of the chosen folder's grant that marks the
     // catalog changed only when it holds items.
