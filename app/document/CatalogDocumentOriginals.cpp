@@ -99,21 +99,31 @@ bool CatalogDocumentOriginals::saveOriginalFolderAccess(const QUrl &folder, bool
         browser_.noteCatalogChanged(false);
     browser_.selection().loadSelectedItemMetadata();
     if (buildsPreviews) {
-        // Only items without a thumbnail of any kind touch the disk here.
-        std::vector<BrowserItem> previews;
-        for (const BrowserItem &item : session()->items()) {
-            if (item.thumbnailData || item.thumbnailFileURL || !item.fileURL ||
-                item.originalStatus != BrowserItemOriginalStatus::available)
-                continue;
-            if (OriginalFolderPathReset::existingFileURL(*item.fileURL))
-                previews.push_back(item);
-        }
+        const std::vector<BrowserItem> previews = itemsLackingPreviews(session()->items());
         if (!previews.empty())
             owner_.saving().startPreviewBuild(previews, false);
     }
     if (reports)
         status_.setStatusText(grantAccessStatusText(grant.displayName(), counts.active, counts.stale, counts.failed));
     return counts.active > 0;
+}
+
+std::vector<BrowserItem> CatalogDocumentOriginals::itemsLackingPreviews(const std::vector<BrowserItem> &items)
+{
+    std::vector<BrowserItem> lacking;
+    OriginalFolderPathReset::PlainPathTest plain;
+    for (const BrowserItem &item : items) {
+        // Only items without a thumbnail of any kind touch the disk here.
+        if (item.thumbnailData || item.thumbnailFileURL || !item.fileURL ||
+            item.originalStatus != BrowserItemOriginalStatus::available)
+            continue;
+        // Most originals lie at a path with nothing to standardize: one stat of its bytes tells.
+        const std::optional<LocalPathParts> parts = item.fileURL.localPathParts();
+        if ((parts && plain.existsAsGiven(parts->folder, parts->name)) ||
+            OriginalFolderPathReset::existingFileURL(*item.fileURL))
+            lacking.push_back(item);
+    }
+    return lacking;
 }
 
 std::vector<OriginalFolderAccessGrant> CatalogDocumentOriginals::mergeOriginalFolderAccessGrants(

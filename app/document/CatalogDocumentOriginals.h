@@ -57,6 +57,9 @@ public:
     std::vector<OriginalFolderAccessGrant> mergeOriginalFolderAccessGrants(
         const std::vector<OriginalFolderAccessGrant> &newGrants) const;
     static QString grantAccessStatusText(const QString &folderName, int active, int stale, int failed);
+    // The available items with neither thumbnail data nor a thumbnail file whose original (or its
+    // twin spelling) exists: those a grant builds previews for.
+    static std::vector<BrowserItem> itemsLackingPreviews(const std::vector<BrowserItem> &items);
 
     // --- Repair windows.
 

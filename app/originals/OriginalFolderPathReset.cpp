@@ -91,24 +91,70 @@ QString equivalentExtensionPath(const QString &path)
     return standardizedPath(path.left(dot + 1) + other);
 }
 
-// Components as the platform splits a path: a leading "/" is one of its own, empty ones drop.
-QStringList pathComponents(const QString &path)
+// The components of a path as the platform splits it, without making them: a leading "/" is a
+// component of its own, empty ones drop.
+class Components {
+public:
+    explicit Components(QStringView path) : path_(path) {}
+    // The next component, or none at the end.
+    std::optional<QStringView> next()
+    {
+        if (at_ == 0 && path_.startsWith(u'/')) {
+            at_ = 1;
+            return path_.first(1);
+        }
+        while (at_ < path_.size() && path_[at_] == u'/')
+            ++at_;
+        if (at_ >= path_.size())
+            return std::nullopt;
+        const qsizetype end = path_.indexOf(u'/', at_);
+        const qsizetype stop = end < 0 ? path_.size() : end;
+        const QStringView component = path_.sliced(at_, stop - at_);
+        at_ = stop;
+        return component;
+    }
+    bool hasParent() const
+    {
+        Components walk(path_);
+        while (const auto component = walk.next())
+            if (*component == u"..")
+                return true;
+        return false;
+    }
+
+private:
+    QStringView path_;
+    qsizetype at_ = 0;
+};
+
+// The components of path after those of root, compared exactly, joined by "/"; none unless the
+// root's components lead the path's and are fewer.
+std::optional<QString> componentsAfter(QStringView path, QStringView root)
 {
-    QStringList components = path.split(u'/', Qt::SkipEmptyParts);
-    if (path.startsWith(u'/'))
-        components.prepend(QStringLiteral("/"));
-    return components;
+    Components inPath(path);
+    Components inRoot(root);
+    while (const auto rootComponent = inRoot.next()) {
+        const auto pathComponent = inPath.next();
+        if (!pathComponent || *pathComponent != *rootComponent)
+            return std::nullopt;
+    }
+    QString rest;
+    while (const auto component = inPath.next()) {
+        if (!rest.isEmpty())
+            rest += u'/';
+        rest += *component;
+    }
+    if (rest.isEmpty())
+        return std::nullopt;
+    return rest;
 }
 
-// The first components of path are those of root, and path has more.
-bool hasLeadingComponents(const QStringList &path, const QStringList &root)
+// Both standardized: the path lies strictly below the folder.
+bool liesBelow(const QString &path, const QString &folder)
 {
-    if (root.size() >= path.size())
-        return false;
-    for (qsizetype index = 0; index < root.size(); ++index)
-        if (path[index] != root[index])
-            return false;
-    return true;
+    if (folder == u"/")
+        return path.size() > 1 && path.startsWith(u'/');
+    return path.size() > folder.size() + 1 && path.startsWith(folder) && path[folder.size()] == u'/';
 }
 
 // The item's location as a path: its file, else a metadata source path that is absolute.
@@ -204,20 +250,17 @@ std::optional<QUrl> mappedTarget(const BrowserItem &item, const QUrl &oldRoot, c
     const std::optional<QString> location = locationPath(item);
     if (!location || !oldRoot.isLocalFile() || !newRoot.isLocalFile())
         return std::nullopt;
-    const QStringList locationComponents = pathComponents(*location);
-    const QStringList oldComponents = pathComponents(oldRoot.toLocalFile());
-    const QString parent = QStringLiteral("..");
-    if (locationComponents.contains(parent) || oldComponents.contains(parent) ||
-        pathComponents(newRoot.toLocalFile()).contains(parent))
+    const QString oldPath = oldRoot.toLocalFile();
+    const QString newPath = newRoot.toLocalFile();
+    if (Components(*location).hasParent() || Components(oldPath).hasParent() || Components(newPath).hasParent())
         return std::nullopt;
-    if (!hasLeadingComponents(locationComponents, oldComponents))
+    const std::optional<QString> rest = componentsAfter(*location, oldPath);
+    if (!rest)
         return std::nullopt;
     QString target = standardizedPath(newRoot);
-    for (qsizetype index = oldComponents.size(); index < locationComponents.size(); ++index) {
-        if (!target.endsWith(u'/'))
-            target += u'/';
-        target += locationComponents[index];
-    }
+    if (!target.endsWith(u'/'))
+        target += u'/';
+    target += *rest;
     const ImportPathExclusion exclusion(std::nullopt);
     const QString standardizedTarget = standardizedPath(target);
     if (exclusion.excludesPath(standardizedPath(*location)) || exclusion.excludesPath(standardizedTarget))
@@ -239,7 +282,7 @@ bool isReadableTarget(const QUrl &target, const QUrl &newRoot, const std::option
     if (!resolvedTarget || !resolvedRoot)
         return false;
     // A link that leads out of the new root ends the target's place under it.
-    if (!hasLeadingComponents(pathComponents(*resolvedTarget), pathComponents(*resolvedRoot)))
+    if (!liesBelow(*resolvedTarget, *resolvedRoot))
         return false;
     std::optional<QUrl> catalog;
     if (catalogURL)
@@ -247,11 +290,13 @@ bool isReadableTarget(const QUrl &target, const QUrl &newRoot, const std::option
     const ImportPathExclusion exclusion(catalog);
     if (exclusion.excludesPath(targetPath) || exclusion.excludesPath(*resolvedTarget))
         return false;
-    // A file inside any package is never a target, even with the package above the new root.
-    for (QString folder = *resolvedTarget; folder != u"/";) {
-        const qsizetype slash = folder.lastIndexOf(u'/');
-        folder = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
-        if (folder != u"/" && exclusion.shouldSkipDirectory(QUrl::fromLocalFile(folder)))
+    // A file inside any package is never a target, even with the package above the new root. A
+    // folder is a package by its extension; the catalog's own package, whatever its name, is
+    // refused above as a path the exclusion names.
+    for (qsizetype slash = resolvedTarget->indexOf(u'/', 1); slash > 0; slash = resolvedTarget->indexOf(u'/', slash + 1)) {
+        const qsizetype start = resolvedTarget->lastIndexOf(u'/', slash - 1) + 1;
+        if (QStringView(*resolvedTarget).sliced(start, slash - start).contains(u'.') &&
+            exclusion.shouldSkipDirectory(QUrl::fromLocalFile(resolvedTarget->left(slash))))
             return false;
     }
     return isReadableRegularFile(QUrl::fromLocalFile(*resolvedTarget));

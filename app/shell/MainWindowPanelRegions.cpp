@@ -134,8 +134,12 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     regions.toolbar = new MainToolbarRegion(browser, document, status, builds, std::move(toolbar), &window);
     window.toolbarSlot()->addWidget(regions.toolbar);
 
+    StatusBarActions statusBarActions;
+    // The unavailable-originals link opens the recovery window once there is one.
+    if (document.originals().canLocateMissingOriginals())
+        statusBarActions.locateMissingOriginals = [&document] { document.originals().locateMissingOriginals(); };
     regions.statusBar = new MainStatusBarRegion(browser, document, status, UpdateCheckCoordinator::shared(), builds,
-                                                StatusBarActions{}, &window);
+                                                std::move(statusBarActions), &window);
     window.statusBarSlot()->addWidget(regions.statusBar);
 
     SidebarRegionOperations sidebar;

@@ -2,7 +2,7 @@
 // calls over the same paths in the same run: the widening of a selection to every record of its
 // files and the mapping of every item under a new root with its readability check, against a
 // realpath and a stat of each path; a grant's search for items that need a preview, against an
-// lstat of each path.
+// lstat of each path, for the whole grant and for that search alone.
 #include "QtBenchmarkMain.h"
 
 #include "catalog/CatalogDocumentSession.h"
@@ -137,6 +137,14 @@ void BM_SaveOriginalFolderAccess(benchmark::State &state)
     }
 }
 
+// The same search for items that need a preview alone.
+void BM_ItemsLackingPreviews(benchmark::State &state)
+{
+    const Tree &made = tree();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CatalogDocumentOriginals::itemsLackingPreviews(made.items).size());
+}
+
 void BM_BareLstatOfOriginals(benchmark::State &state)
 {
     const Tree &made = tree();
@@ -156,6 +164,7 @@ BENCHMARK(BM_BareRealpathStatOfOriginals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MappedReadableTargets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareRealpathStatOfTargets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveOriginalFolderAccess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemsLackingPreviews)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLstatOfOriginals)->Unit(benchmark::kMillisecond);
 
 } // namespace
