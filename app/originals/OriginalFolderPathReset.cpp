@@ -170,6 +170,13 @@ std::optional<QString> locationPath(const BrowserItem &item)
     return std::nullopt;
 }
 
+bool isReadableRegularPath(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const FileStatus status = readFileStatus(encoded.constData());
+    return status.error == 0 && status.isRegularFile && opensForReading(path);
+}
+
 // realpath of the path, standardized; none when it fails (missing, a loop, no permission).
 std::optional<QString> resolvedPath(const QString &path)
 {
@@ -177,18 +184,15 @@ std::optional<QString> resolvedPath(const QString &path)
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(encoded.constData(), nullptr), &std::free);
     if (!resolved)
         return std::nullopt;
-    return standardizedPath(QFile::decodeName(resolved.get()));
+    // Already absolute, without ".", ".." or a trailing "/".
+    return QFile::decodeName(resolved.get());
 }
 
 } // namespace
 
 bool isReadableRegularFile(const QUrl &fileURL)
 {
-    if (!fileURL.isLocalFile())
-        return false;
-    const QString path = fileURL.toLocalFile();
-    const FileStatus status = readFileStatus(path);
-    return status.error == 0 && status.isRegularFile && opensForReading(path);
+    return fileURL.isLocalFile() && isReadableRegularPath(fileURL.toLocalFile());
 }
 
 std::optional<QUrl> existingFileURL(const QUrl &fileURL)
@@ -299,7 +303,7 @@ bool isReadableTarget(const QUrl &target, const QUrl &newRoot, const std::option
             exclusion.shouldSkipDirectory(QUrl::fromLocalFile(resolvedTarget->left(slash))))
             return false;
     }
-    return isReadableRegularFile(QUrl::fromLocalFile(*resolvedTarget));
+    return isReadableRegularPath(*resolvedTarget);
 }
 
 std::vector<BrowserItem> itemsSharingOriginals(const std::vector<BrowserItem> &items,

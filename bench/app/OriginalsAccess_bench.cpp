@@ -1,8 +1,9 @@
 // The file tests of a folder reset and of a grant over 100,000 items, each beside the bare system
 // calls over the same paths in the same run: the widening of a selection to every record of its
 // files and the mapping of every item under a new root with its readability check, against a
-// realpath and a stat of each path; a grant's search for items that need a preview, against an
-// lstat of each path, for the whole grant and for that search alone.
+// realpath and a stat of each path and against the very calls the check makes; a grant's search
+// for items that need a preview, for the whole grant and for that search alone, against an lstat
+// of each path.
 #include "QtBenchmarkMain.h"
 
 #include "catalog/CatalogDocumentSession.h"
@@ -16,7 +17,9 @@
 #include <QUrl>
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -119,6 +122,29 @@ void BM_BareRealpathStatOfTargets(benchmark::State &state)
         bareRealpathAndStat(made.newPaths);
 }
 
+// The system calls the check itself makes, bare: an lstat, realpath of the target and of the
+// root, a stat and an open of the resolved file.
+void BM_BareCallsOfTheReadabilityCheck(benchmark::State &state)
+{
+    const Tree &made = tree();
+    const QByteArray root = QFile::encodeName(made.newRoot().toLocalFile());
+    for (auto _ : state) {
+        for (const QByteArray &path : made.newPaths) {
+            struct stat status {};
+            if (::lstat(path.constData(), &status) != 0)
+                continue;
+            const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.constData(), nullptr), &std::free);
+            const std::unique_ptr<char, decltype(&std::free)> resolvedRoot(::realpath(root.constData(), nullptr),
+                                                                           &std::free);
+            if (!resolved || !resolvedRoot || ::stat(resolved.get(), &status) != 0)
+                continue;
+            const int descriptor = ::open(resolved.get(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            if (descriptor >= 0)
+                ::close(descriptor);
+        }
+    }
+}
+
 // A grant in a catalog whose items have no thumbnail: every file is looked for once.
 void BM_SaveOriginalFolderAccess(benchmark::State &state)
 {
@@ -163,6 +189,7 @@ BENCHMARK(BM_ItemsSharingOriginals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareRealpathStatOfOriginals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MappedReadableTargets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareRealpathStatOfTargets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCallsOfTheReadabilityCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveOriginalFolderAccess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ItemsLackingPreviews)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLstatOfOriginals)->Unit(benchmark::kMillisecond);
