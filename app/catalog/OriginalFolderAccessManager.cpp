@@ -32,20 +32,25 @@ void OriginalFolderAccessManager::stopAccessingAll()
     Q_EMIT activeFolderPathsChanged();
 }
 
-void OriginalFolderAccessManager::activate(const std::vector<OriginalFolderAccessGrant> &grants)
+OriginalFolderAccessCounts OriginalFolderAccessManager::activate(const std::vector<OriginalFolderAccessGrant> &grants)
 {
     endAccess();
+    OriginalFolderAccessCounts counts;
     for (const OriginalFolderAccessGrant &grant : grants) {
         const auto decoded = QByteArray::fromBase64Encoding(grant.bookmarkDataBase64.toLatin1(),
                                                             QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
+        const auto resolution = decoded ? SecurityScopedBookmark::resolve(*decoded) : std::nullopt;
+        if (!resolution) {
+            ++counts.failed;
             continue;
-        const auto resolution = SecurityScopedBookmark::resolve(*decoded);
-        if (!resolution)
-            continue;
+        }
         const QUrl url = standardizedFileURL(QUrl::fromLocalFile(resolution->path));
-        if (!SecurityScopedBookmark::startAccessing(url.toLocalFile()))
+        if (!SecurityScopedBookmark::startAccessing(url.toLocalFile())) {
+            ++counts.failed;
             continue;
+        }
+        if (resolution->isStale)
+            ++counts.stale;
         const QString key = standardizedPath(url);
         // Two grants of one folder: the access the earlier one started ends here, so every start
         // has its stop.
@@ -57,7 +62,10 @@ void OriginalFolderAccessManager::activate(const std::vector<OriginalFolderAcces
     activeFolderPaths_.clear();
     for (const auto &[path, entry] : activeEntries_)
         activeFolderPaths_.insert(path);
+    // Folders, not grants: two grants of one folder open it once.
+    counts.active = int(activeFolderPaths_.size());
     Q_EMIT activeFolderPathsChanged();
+    return counts;
 }
 
 } // namespace pondlark

@@ -14,6 +14,15 @@ namespace pondlark {
 
 struct OriginalFolderAccessGrant;
 
+// What one renewal of access found: grants opened, those of them whose bookmark is stale (still
+// opened), and grants that did not open.
+struct OriginalFolderAccessCounts {
+    int active = 0;
+    int stale = 0;
+    int failed = 0;
+    friend bool operator==(const OriginalFolderAccessCounts &, const OriginalFolderAccessCounts &) = default;
+};
+
 class OriginalFolderAccessManager : public QObject {
     Q_OBJECT
 
@@ -23,8 +32,8 @@ public:
 
     const QSet<QString> &activeFolderPaths() const { return activeFolderPaths_; }
 
-    // Ends all access, then opens every grant that opens; the others are skipped silently.
-    void activate(const std::vector<OriginalFolderAccessGrant> &grants);
+    // Ends all access, then opens every grant that opens; the others are counted as failed.
+    OriginalFolderAccessCounts activate(const std::vector<OriginalFolderAccessGrant> &grants);
     void stopAccessingAll();
 
 Q_SIGNALS:

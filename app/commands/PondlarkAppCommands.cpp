@@ -339,9 +339,10 @@ void PondlarkAppCommands::buildFileMenu()
     file->addSeparator();
     addItem(file, QStringLiteral("Grant Original Folder Access..."), {}, whenFocused(),
             call(&Actions::grantOriginalFolderAccess));
-    addItem(file, QStringLiteral("Relink Original Folder..."), keys(Qt::CTRL | Qt::ALT | Qt::Key_L), whenFocused(),
-            call(&Actions::relinkOriginalFolder));
-    addItem(file, QStringLiteral("Reset Paths…"), {}, whenFocused(), call(&Actions::relinkOfflineOriginals));
+    addItem(file, QStringLiteral("Relink Original Folder..."), keys(Qt::CTRL | Qt::ALT | Qt::Key_L),
+            whenFlag(&State::canLocateMissingOriginals), call(&Actions::relinkOriginalFolder));
+    addItem(file, QStringLiteral("Reset Paths…"), {}, whenFlag(&State::canResetOriginalPaths),
+            call(&Actions::relinkOfflineOriginals));
     addItem(file, QStringLiteral("Rename Selected Originals…"), {}, whenFlag(&State::canRenameSelectedOriginals),
             call(&Actions::renameSelectedOriginals));
     file->addSeparator();

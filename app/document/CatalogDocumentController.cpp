@@ -39,6 +39,7 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     closing_ = std::make_unique<CatalogDocumentClosing>(*this);
     diskChanges_ = std::make_unique<CatalogDocumentDiskChanges>(*this);
     folderSync_ = std::make_unique<CatalogDocumentFolderSync>(*this);
+    originals_ = std::make_unique<CatalogDocumentOriginals>(*this);
     imports_ = std::make_unique<CatalogDocumentImports>(*this);
     sessionConnection_ = connect(&holder_, &CatalogDocumentSessionHolder::objectWillChange, this,
                                  &CatalogDocumentController::objectWillChange);

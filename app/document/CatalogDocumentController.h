@@ -11,6 +11,7 @@
 #include "document/CatalogDocumentClosing.h"
 #include "document/CatalogDocumentImports.h"
 #include "document/CatalogDocumentOpening.h"
+#include "document/CatalogDocumentOriginals.h"
 #include "document/CatalogDocumentSaving.h"
 #include "document/CatalogDocumentSemantic.h"
 
@@ -82,6 +83,10 @@ public:
     CatalogDocumentDiskChanges &diskChanges() { return *diskChanges_; }
     CatalogDocumentFolderSync &folderSync() { return *folderSync_; }
     const CatalogDocumentFolderSync &folderSync() const { return *folderSync_; }
+    CatalogDocumentOriginals &originals() { return *originals_; }
+    const CatalogDocumentOriginals &originals() const { return *originals_; }
+    // None for a controller made without the window's other controllers.
+    CatalogUndoCoordinator *undo() const { return undo_; }
 
     using SaveCompletion = CatalogDocumentSaving::SaveCompletion;
     using SavePanelPresenter = CatalogDocumentSaving::SavePanelPresenter;
@@ -115,7 +120,8 @@ public:
     std::optional<QUrl> commonOriginalsFolder() const;
     // Whether at least half of the available originals lie in the folder or below it.
     bool countOriginalsInsideFolder(const QUrl &folder) const;
-    // Deep enough to suggest: four components or more, and not the users folder or a home folder.
+    // Deep enough to suggest: four components or more, not the users folder, a home folder or the
+    // top of a mounted disk.
     static bool isSuggestibleAccessFolder(const QUrl &folder);
 
 Q_SIGNALS:
@@ -157,6 +163,7 @@ private:
     std::unique_ptr<CatalogDocumentClosing> closing_;
     std::unique_ptr<CatalogDocumentDiskChanges> diskChanges_;
     std::unique_ptr<CatalogDocumentFolderSync> folderSync_;
+    std::unique_ptr<CatalogDocumentOriginals> originals_;
 
     // The window's place among a session's viewers.
     struct SessionViewing;

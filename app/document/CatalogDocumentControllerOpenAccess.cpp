@@ -34,6 +34,23 @@ QString loginName()
     return qEnvironmentVariable("USER");
 }
 
+// The top of a mounted disk, where the desktop mounts removable volumes (/run/media/user/name,
+// /media/user/name, /mnt/name): as unspecific as a disk's root on any other system.
+bool isVolumeTop(const QStringList &components)
+{
+    const auto is = [&](qsizetype index, const char *name) { return components[index] == QLatin1String(name); };
+    switch (components.size()) {
+    case 5:
+        return is(1, "run") && is(2, "media");
+    case 4:
+        return is(1, "media");
+    case 3:
+        return is(1, "mnt");
+    default:
+        return false;
+    }
+}
+
 bool isAvailableOriginal(const BrowserItem &item)
 {
     return item.fileURL && item.originalStatus == BrowserItemOriginalStatus::available;
@@ -44,7 +61,7 @@ bool isAvailableOriginal(const BrowserItem &item)
 bool CatalogDocumentController::isSuggestibleAccessFolder(const QUrl &folder)
 {
     const QStringList components = pathComponents(standardizedPath(folder));
-    if (components.size() < 4)
+    if (components.size() < 4 || isVolumeTop(components))
         return false;
     const QString last = components.last().toLower();
     return last != QStringLiteral("users") && last != loginName().toLower();

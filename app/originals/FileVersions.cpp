@@ -15,10 +15,14 @@ namespace {
 
 QString shortestDecimal(double value)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Fixed notation: the unformatted shortest form writes whole seconds such as 1700000000 as
+    // "1.7e+09". Still the shortest text that reads back as the same double.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return QStringLiteral("0.0");
     QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
-    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'n') && !text.contains(u'i'))
+    if (!text.contains(u'.') && !text.contains(u'n') && !text.contains(u'i'))
         text += QLatin1String(".0");
     return text;
 }

@@ -3,7 +3,15 @@
 
 #include "items/CompactOptional.h"
 #include "items/FolderPaths.h"
+#include "items/ImportPathExclusion.h"
 #include "platform/FileValues.h"
+
+#include <QFile>
+
+#include <cstdlib>
+#include <memory>
+
+#include <sys/stat.h>
 
 namespace pondlark::OriginalFolderPathReset {
 
@@ -83,15 +91,108 @@ QString equivalentExtensionPath(const QString &path)
     return standardizedPath(path.left(dot + 1) + other);
 }
 
+// The components of a path as the platform splits it, without making them: a leading "/" is a
+// component of its own, empty ones drop.
+class Components {
+public:
+    explicit Components(QStringView path) : path_(path) {}
+    // The next component, or none at the end.
+    std::optional<QStringView> next()
+    {
+        if (at_ == 0 && path_.startsWith(u'/')) {
+            at_ = 1;
+            return path_.first(1);
+        }
+        while (at_ < path_.size() && path_[at_] == u'/')
+            ++at_;
+        if (at_ >= path_.size())
+            return std::nullopt;
+        const qsizetype end = path_.indexOf(u'/', at_);
+        const qsizetype stop = end < 0 ? path_.size() : end;
+        const QStringView component = path_.sliced(at_, stop - at_);
+        at_ = stop;
+        return component;
+    }
+    bool hasParent() const
+    {
+        Components walk(path_);
+        while (const auto component = walk.next())
+            if (*component == u"..")
+                return true;
+        return false;
+    }
+
+private:
+    QStringView path_;
+    qsizetype at_ = 0;
+};
+
+// The components of path after those of root, compared exactly, joined by "/"; none unless the
+// root's components lead the path's and are fewer.
+std::optional<QString> componentsAfter(QStringView path, QStringView root)
+{
+    Components inPath(path);
+    Components inRoot(root);
+    while (const auto rootComponent = inRoot.next()) {
+        const auto pathComponent = inPath.next();
+        if (!pathComponent || *pathComponent != *rootComponent)
+            return std::nullopt;
+    }
+    QString rest;
+    while (const auto component = inPath.next()) {
+        if (!rest.isEmpty())
+            rest += u'/';
+        rest += *component;
+    }
+    if (rest.isEmpty())
+        return std::nullopt;
+    return rest;
+}
+
+// Both standardized: the path lies strictly below the folder.
+bool liesBelow(const QString &path, const QString &folder)
+{
+    if (folder == u"/")
+        return path.size() > 1 && path.startsWith(u'/');
+    return path.size() > folder.size() + 1 && path.startsWith(folder) && path[folder.size()] == u'/';
+}
+
+// The item's location as a path: its file, else a metadata source path that is absolute.
+std::optional<QString> locationPath(const BrowserItem &item)
+{
+    if (item.fileURL) {
+        if (!item.fileURL.isLocalFile())
+            return std::nullopt;
+        return item.fileURL.toLocalFile();
+    }
+    if (item.metadata && item.metadata->sourcePath && item.metadata->sourcePath->startsWith(u'/'))
+        return QString(*item.metadata->sourcePath);
+    return std::nullopt;
+}
+
+bool isReadableRegularPath(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const FileStatus status = readFileStatus(encoded.constData());
+    return status.error == 0 && status.isRegularFile && opensForReading(path);
+}
+
+// realpath of the path, standardized; none when it fails (missing, a loop, no permission).
+std::optional<QString> resolvedPath(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(encoded.constData(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    // Already absolute, without ".", ".." or a trailing "/".
+    return QFile::decodeName(resolved.get());
+}
+
 } // namespace
 
 bool isReadableRegularFile(const QUrl &fileURL)
 {
-    if (!fileURL.isLocalFile())
-        return false;
-    const QString path = fileURL.toLocalFile();
-    const FileStatus status = readFileStatus(path);
-    return status.error == 0 && status.isRegularFile && opensForReading(path);
+    return fileURL.isLocalFile() && isReadableRegularPath(fileURL.toLocalFile());
 }
 
 std::optional<QUrl> existingFileURL(const QUrl &fileURL)
@@ -143,6 +244,101 @@ bool PlainPathTest::existsAsGiven(QAnyStringView folder, QAnyStringView name)
     path_.truncate(folderBytes_);
     readHeldText(name, [&](auto view) { appendUtf8(path_, view); });
     return existsAsNonFolder(readFileStatus(path_.constData()));
+}
+
+std::optional<QUrl> mappedTarget(const BrowserItem &item, const QUrl &oldRoot, const QUrl &newRoot)
+{
+    // Addressed through a folder grant: its place is the grant's business.
+    if (item.originalRelativePath)
+        return std::nullopt;
+    const std::optional<QString> location = locationPath(item);
+    if (!location || !oldRoot.isLocalFile() || !newRoot.isLocalFile())
+        return std::nullopt;
+    const QString oldPath = oldRoot.toLocalFile();
+    const QString newPath = newRoot.toLocalFile();
+    if (Components(*location).hasParent() || Components(oldPath).hasParent() || Components(newPath).hasParent())
+        return std::nullopt;
+    const std::optional<QString> rest = componentsAfter(*location, oldPath);
+    if (!rest)
+        return std::nullopt;
+    QString target = standardizedPath(newRoot);
+    if (!target.endsWith(u'/'))
+        target += u'/';
+    target += *rest;
+    const ImportPathExclusion exclusion(std::nullopt);
+    const QString standardizedTarget = standardizedPath(target);
+    if (exclusion.excludesPath(standardizedPath(*location)) || exclusion.excludesPath(standardizedTarget))
+        return std::nullopt;
+    return QUrl::fromLocalFile(standardizedTarget);
+}
+
+bool isReadableTarget(const QUrl &target, const QUrl &newRoot, const std::optional<QUrl> &catalogURL)
+{
+    if (!target.isLocalFile() || !newRoot.isLocalFile())
+        return false;
+    const QString targetPath = standardizedPath(target);
+    // Nothing there, not even a dangling link: no resolving needed to say no.
+    struct stat linkStatus {};
+    if (::lstat(QFile::encodeName(targetPath).constData(), &linkStatus) != 0)
+        return false;
+    const std::optional<QString> resolvedTarget = resolvedPath(targetPath);
+    const std::optional<QString> resolvedRoot = resolvedPath(standardizedPath(newRoot));
+    if (!resolvedTarget || !resolvedRoot)
+        return false;
+    // A link that leads out of the new root ends the target's place under it.
+    if (!liesBelow(*resolvedTarget, *resolvedRoot))
+        return false;
+    std::optional<QUrl> catalog;
+    if (catalogURL)
+        catalog = standardizedFileURL(*catalogURL);
+    const ImportPathExclusion exclusion(catalog);
+    if (exclusion.excludesPath(targetPath) || exclusion.excludesPath(*resolvedTarget))
+        return false;
+    // A file inside any package is never a target, even with the package above the new root. A
+    // folder is a package by its extension; the catalog's own package, whatever its name, is
+    // refused above as a path the exclusion names.
+    for (qsizetype slash = resolvedTarget->indexOf(u'/', 1); slash > 0; slash = resolvedTarget->indexOf(u'/', slash + 1)) {
+        const qsizetype start = resolvedTarget->lastIndexOf(u'/', slash - 1) + 1;
+        if (QStringView(*resolvedTarget).sliced(start, slash - start).contains(u'.') &&
+            exclusion.shouldSkipDirectory(QUrl::fromLocalFile(resolvedTarget->left(slash))))
+            return false;
+    }
+    return isReadableRegularPath(*resolvedTarget);
+}
+
+std::vector<BrowserItem> itemsSharingOriginals(const std::vector<BrowserItem> &items,
+                                               const std::unordered_set<Uuid> &selectedIDs)
+{
+    if (selectedIDs.empty())
+        return {};
+    const auto originalPath = [](const BrowserItem &item) -> std::optional<QString> {
+        if (!item.fileURL || !item.fileURL.isLocalFile())
+            return std::nullopt;
+        // A path that cannot be resolved (an offline spelling) stands as it is written.
+        const QString standardized = standardizedPath(item.fileURL.toLocalFile());
+        return resolvedPath(standardized).value_or(standardized);
+    };
+    std::unordered_set<QString> paths;
+    for (const BrowserItem &item : items) {
+        if (item.originalStatus != BrowserItemOriginalStatus::available || !selectedIDs.contains(item.id))
+            continue;
+        if (const auto path = originalPath(item))
+            paths.insert(*path);
+    }
+    if (paths.empty())
+        return {};
+    std::vector<BrowserItem> sharing;
+    std::unordered_set<Uuid> added;
+    for (const BrowserItem &item : items) {
+        if (added.contains(item.id))
+            continue;
+        const auto path = originalPath(item);
+        if (path && paths.contains(*path)) {
+            added.insert(item.id);
+            sharing.push_back(item);
+        }
+    }
+    return sharing;
 }
 
 } // namespace pondlark::OriginalFolderPathReset

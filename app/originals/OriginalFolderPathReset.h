@@ -1,6 +1,10 @@
 // The small file tests shared by the availability, relink and viewer code: whether an original
-// can be read, and the file at a location that may carry the other spelling of its extension.
+// can be read, the file at a location that may carry the other spelling of its extension, the
+// location of an item once a moved folder is given its new place, and every record of one file.
+// Nothing here writes to the file system.
 #pragma once
+
+#include "items/BrowserItem.h"
 
 #include <QAnyStringView>
 #include <QByteArray>
@@ -9,6 +13,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace pondlark::OriginalFolderPathReset {
@@ -23,6 +28,28 @@ std::optional<QUrl> existingFileURL(const QUrl &fileURL);
 std::optional<QString> existingFilePath(const QString &path);
 // tif <-> tiff and jpg <-> jpeg (judged lower-cased, produced lower-case); empty otherwise.
 std::vector<QUrl> equivalentExtensionURLs(const QUrl &fileURL);
+
+// One record of a folder reset: the item as the review captured it, where it lies under the new
+// root, and whether it can be linked there.
+struct Row {
+    BrowserItem item;
+    QUrl target;
+    bool readable = false;
+};
+
+// The item's location (its file URL, else an absolute metadata source path) with the old root's
+// leading components, compared exactly, replaced by the new root. Nothing for an item addressed
+// through a folder grant, a location outside or equal to the old root, a ".." anywhere, or a
+// location or target inside a package. Touches no file.
+std::optional<QUrl> mappedTarget(const BrowserItem &item, const QUrl &oldRoot, const QUrl &newRoot);
+// Whether a mapped target may be linked: with links resolved it still lies under the resolved new
+// root, neither it nor any folder above it is a package or the catalog's own, and it is a regular
+// file that opens for reading. Any failure, realpath's included, answers false.
+bool isReadableTarget(const QUrl &target, const QUrl &newRoot, const std::optional<QUrl> &catalogURL);
+// Every item, in catalog order, whose file (links resolved) is the file of a selected item that is
+// available; an offline selection alone widens to nothing.
+std::vector<BrowserItem> itemsSharingOriginals(const std::vector<BrowserItem> &items,
+                                               const std::unordered_set<Uuid> &selectedIDs);
 
 // The first test of existingFilePath for many paths in a row, each given as folder and name
 // (the path folder + "/" + name), without making the path as a text: a folder that follows

@@ -88,6 +88,8 @@ QString openPanelKindRawValue(OpenPanelKind kind)
         return QStringLiteral("media-import");
     case OpenPanelKind::helperApplications:
         return QStringLiteral("helper-applications");
+    case OpenPanelKind::originalFolderAccess:
+        return QStringLiteral("original-folder-access");
     }
     return {};
 }
@@ -95,7 +97,7 @@ QString openPanelKindRawValue(OpenPanelKind kind)
 std::optional<OpenPanelKind> openPanelKindFromRawValue(const QString &text)
 {
     for (const OpenPanelKind kind : {OpenPanelKind::catalog, OpenPanelKind::iViewCatalog, OpenPanelKind::mediaImport,
-                                     OpenPanelKind::helperApplications})
+                                     OpenPanelKind::helperApplications, OpenPanelKind::originalFolderAccess})
         if (openPanelKindRawValue(kind) == text)
             return kind;
     return std::nullopt;
@@ -135,7 +137,8 @@ OpenPanelCoordinator &OpenPanelCoordinator::shared()
     return coordinator;
 }
 
-bool OpenPanelCoordinator::begin(OpenPanelKind kind, QWidget *owner, std::function<void(QList<QUrl>)> completion)
+bool OpenPanelCoordinator::begin(OpenPanelKind kind, QWidget *owner, std::function<void(QList<QUrl>)> completion,
+                                 std::optional<QUrl> startingFolder)
 {
     if (active_) {
         collaborators_.log(QStringLiteral("OPEN-PANEL DUPLICATE kind=") + openPanelKindRawValue(kind) +
@@ -147,7 +150,7 @@ bool OpenPanelCoordinator::begin(OpenPanelKind kind, QWidget *owner, std::functi
         return false;
     }
     const Uuid token = Uuid::random();
-    active_ = Active{token, kind, collaborators_.now(), {}, false};
+    active_ = Active{token, kind, collaborators_.now(), {}, false, std::move(startingFolder)};
     std::weak_ptr<OpenPanelCoordinator *> alive = alive_;
     QPointer<QWidget> weakOwner(owner);
     collaborators_.schedule([alive, weakOwner, token, kind, completion = std::move(completion)]() mutable {
@@ -179,6 +182,10 @@ void OpenPanelCoordinator::showPanel(const Uuid &token, OpenPanelKind kind, QWid
             (*coordinator)->finish(token, std::move(urls), completion);
         });
     if (active_ && active_->token == token) {
+        // After the panel took the folder it was last left in.
+        if (auto *dialog = qobject_cast<QFileDialog *>(panel);
+            dialog && active_->startingFolder && active_->startingFolder->isLocalFile())
+            dialog->setDirectory(active_->startingFolder->toLocalFile());
         active_->panel = panel;
         active_->presented = true;
         collaborators_.log(QStringLiteral("OPEN-PANEL BEGUN kind=") + openPanelKindRawValue(kind) +
@@ -232,7 +239,8 @@ void startImportPanelWhereImportsComeFrom(QFileDialog &dialog)
 QFileDialog *OpenPanelCoordinator::makePanel(OpenPanelKind kind, QWidget *parent)
 {
     auto *dialog = new FolderChoosingDialog(parent);
-    dialog->choosesFolders = kind == OpenPanelKind::catalog || kind == OpenPanelKind::mediaImport;
+    dialog->choosesFolders = kind == OpenPanelKind::catalog || kind == OpenPanelKind::mediaImport ||
+                             kind == OpenPanelKind::originalFolderAccess;
     // The platform dialog cannot be told that a folder is a document.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -271,6 +279,13 @@ QFileDialog *OpenPanelCoordinator::makePanel(OpenPanelKind kind, QWidget *parent
         dialog->setFileMode(QFileDialog::ExistingFiles);
         dialog->setNameFilters({QStringLiteral("Applications (*.desktop)"), QStringLiteral("All files (*)")});
         dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+        break;
+    case OpenPanelKind::originalFolderAccess:
+        dialog->setWindowTitle(
+            QStringLiteral("Choose the folder that contains original media files, or one of their parent folders."));
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Grant Access"));
         break;
     }
     keepFileDialogState(*dialog);

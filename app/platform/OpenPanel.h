@@ -19,9 +19,10 @@ class QFileDialog;
 
 namespace pondlark {
 
-enum class OpenPanelKind { catalog, iViewCatalog, mediaImport, helperApplications };
+enum class OpenPanelKind { catalog, iViewCatalog, mediaImport, helperApplications, originalFolderAccess };
 
-// "catalog", "iview-catalog", "media-import", "helper-applications": the texts of the log lines.
+// "catalog", "iview-catalog", "media-import", "helper-applications", "original-folder-access": the
+// texts of the log lines.
 QString openPanelKindRawValue(OpenPanelKind kind);
 std::optional<OpenPanelKind> openPanelKindFromRawValue(const QString &text);
 
@@ -55,7 +56,9 @@ public:
     // Returns at once. The completion runs at most once, on the main thread, and only with a
     // non-empty list. While another request is pending or shown this one is logged, the shown
     // panel is brought forward, and false is returned.
-    bool begin(OpenPanelKind kind, QWidget *owner, std::function<void(QList<QUrl>)> completion);
+    // A starting folder, when given, is where the panel opens.
+    bool begin(OpenPanelKind kind, QWidget *owner, std::function<void(QList<QUrl>)> completion,
+               std::optional<QUrl> startingFolder = std::nullopt);
     bool isBusy() const { return active_.has_value(); }
 
     // The standard presenter: a window-modal sheet over the parent, else a free-standing panel. A
@@ -71,6 +74,7 @@ private:
         Clock::time_point requestedAt;
         QPointer<QObject> panel;
         bool presented = false;
+        std::optional<QUrl> startingFolder;
     };
 
     void showPanel(const Uuid &token, OpenPanelKind kind, QWidget *owner,

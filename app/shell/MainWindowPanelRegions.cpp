@@ -122,6 +122,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     toolbar.undoManager = &window.undoManager();
     toolbar.saveCatalog = [&document] { document.saving().saveCatalog(); };
     toolbar.runPresentation = [&slideshows] { slideshows.runPresentation(); };
+    toolbar.locateMissingOriginals = [&document] { document.originals().locateMissingOriginals(); };
     // Left empty while the edit is not built, so that the toolbar disables its buttons.
     if (CatalogEditController::Built::orientation) {
         toolbar.rotateSelected = [&orientation](int degrees) { orientation.rotateSelected(degrees); };
@@ -134,14 +135,23 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     regions.toolbar = new MainToolbarRegion(browser, document, status, builds, std::move(toolbar), &window);
     window.toolbarSlot()->addWidget(regions.toolbar);
 
+    StatusBarActions statusBarActions;
+    // The unavailable-originals link opens the recovery window once there is one.
+    if (document.originals().canLocateMissingOriginals())
+        statusBarActions.locateMissingOriginals = [&document] { document.originals().locateMissingOriginals(); };
     regions.statusBar = new MainStatusBarRegion(browser, document, status, UpdateCheckCoordinator::shared(), builds,
-                                                StatusBarActions{}, &window);
+                                                std::move(statusBarActions), &window);
     window.statusBarSlot()->addWidget(regions.statusBar);
 
     SidebarRegionOperations sidebar;
     sidebar.direct.onExportFacetCatalog = [&document](const SidebarFacet &facet) {
         document.saving().exportCollectionFromContext(facet);
     };
+    // Offered once the Reset Folder Path window is there to open.
+    if (document.originals().canResetOriginalPaths())
+        sidebar.direct.onResetFolderPath = [&document](const QString &folder) {
+            document.originals().resetOriginalPaths(QUrl::fromLocalFile(folder));
+        };
     sidebar.direct.onToggleFolderWatch = [&document](const QString &folder) {
         document.imports().toggleFolderWatch(folder);
     };

@@ -83,6 +83,8 @@ struct PondlarkCommandActions {
         bool canShuffleActiveSlideshowOrder = false;
         PresentationOrderMoves availablePresentationOrderMoves{};
         bool canRenameSelectedOriginals = false;
+        bool canLocateMissingOriginals = false;
+        bool canResetOriginalPaths = false;
         bool canRotateSelected = false;
         bool canUseBrowserState = false;
         bool canHideSelectedItems = false;

@@ -175,6 +175,10 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
     made.grantOriginalAccess = [grant = document.grantOriginalAccess](const std::optional<QUrl> &folder) {
         grant(folder);
     };
+    made.suggestedOriginalFolder = [weak = QPointer<CatalogDocumentController>(&controllers.document())](
+                                       const BrowserItem &item) -> std::optional<QUrl> {
+        return weak ? weak->suggestedOriginalAccessFolder(item) : std::nullopt;
+    };
     return made;
 }
 

@@ -195,6 +195,8 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     state.canShuffleActiveSlideshowOrder = active && active->items.size() >= 2;
     state.availablePresentationOrderMoves = moveSet(slideshow.availablePresentationOrderMoves());
     state.canRenameSelectedOriginals = document_.canRenameOriginals();
+    state.canLocateMissingOriginals = document_.canLocateMissingOriginals();
+    state.canResetOriginalPaths = document_.canResetOriginalPaths();
     state.canRotateSelected = Built::orientation && hasSelection;
     state.canUseBrowserState = hasItems;
     state.canHideSelectedItems = hasSelection;

@@ -86,9 +86,20 @@ WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentCont
     };
     commands.cancelC2PAVerification = forward(
         [](CatalogDocumentController &controller) { controller.semantic().cancelC2PAVerification(); });
-    commands.locateMissingOriginals = [weak] {
-        if (weak && weak->session()->items().empty())
-            weak->status().setStatusText(QStringLiteral("Open a catalog or import media before locating originals"));
+    commands.canLocateMissingOriginals = [weak] { return weak && weak->originals().canLocateMissingOriginals(); };
+    commands.canResetOriginalPaths = [weak] { return weak && weak->originals().canResetOriginalPaths(); };
+    commands.suggestedAccessFolder = [weak] {
+        return weak ? weak->suggestedOriginalAccessFolder(std::nullopt) : std::nullopt;
+    };
+    commands.grantOriginalAccess = [weak](std::optional<QUrl> startingFolder) {
+        if (weak)
+            weak->originals().grantOriginalAccess(startingFolder);
+    };
+    commands.locateMissingOriginals =
+        forward([](CatalogDocumentController &controller) { controller.originals().locateMissingOriginals(); });
+    commands.resetOriginalPaths = [weak](std::optional<QUrl> folder) {
+        if (weak)
+            weak->originals().resetOriginalPaths(folder);
     };
     commands.buildSemanticIndex =
         forward([](CatalogDocumentController &controller) { controller.semantic().buildSemanticIndex(); });

@@ -30,6 +30,9 @@ struct WindowDocumentCommands {
     std::function<bool()> hasSemanticEmbeddingBuild = [] { return false; };
     // A saved catalog that can be saved, no rename plan pending and no operation running.
     std::function<bool()> canRenameOriginals = [] { return false; };
+    // The repair window of the command is there to open.
+    std::function<bool()> canLocateMissingOriginals = [] { return false; };
+    std::function<bool()> canResetOriginalPaths = [] { return false; };
 
     std::function<void()> saveCatalog = [] {};
     std::function<void()> saveCatalogAs = [] {};

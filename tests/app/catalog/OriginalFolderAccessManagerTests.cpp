@@ -41,10 +41,13 @@ TEST(OriginalFolderAccessManagerTests, OpensWhatOpensAndBalancesAccess)
     const QString photosBookmark = bookmarkOf(photos);
     QString wrapped = photosBookmark;
     wrapped.insert(4, u'\n');
-    manager.activate({grantFor("not base64!"), grantFor(wrapped), grantFor(goneBookmark),
-                      grantFor(QString::fromLatin1(QByteArray("{\"path\":\"relative\"}").toBase64())),
-                      grantFor(photosBookmark), grantFor(bookmarkOf(photos + "/../photos"))});
+    const OriginalFolderAccessCounts counts = manager.activate(
+        {grantFor("not base64!"), grantFor(wrapped), grantFor(goneBookmark),
+         grantFor(QString::fromLatin1(QByteArray("{\"path\":\"relative\"}").toBase64())), grantFor(photosBookmark),
+         grantFor(bookmarkOf(photos + "/../photos"))});
     EXPECT_EQ(manager.activeFolderPaths(), QSet<QString>{photos});
+    // Two grants of one folder make one active folder; every grant that did not open is counted.
+    EXPECT_EQ(counts, (OriginalFolderAccessCounts{1, 0, 4}));
     EXPECT_EQ(published, 1);
     EXPECT_EQ(SecurityScopedBookmark::accessCount(photos), 1);
 
@@ -60,6 +63,21 @@ TEST(OriginalFolderAccessManagerTests, OpensWhatOpensAndBalancesAccess)
         EXPECT_EQ(SecurityScopedBookmark::accessCount(photos), 1);
     }
     EXPECT_EQ(SecurityScopedBookmark::accessCount(photos), 0);
+}
+
+TEST(OriginalFolderAccessManagerTests, AFolderMadeAnewOpensButCountsAsStale)
+{
+    testing::TemporaryDirectory folder;
+    const QString photos = QString::fromStdString((folder / "photos").string());
+    QDir().mkpath(photos);
+    const QString old = bookmarkOf(photos);
+    // Another folder, made while the first exists so it cannot reuse its number, takes its place.
+    QDir().mkpath(photos + "2");
+    QDir().rmdir(photos);
+    QDir().rename(photos + "2", photos);
+    OriginalFolderAccessManager manager;
+    EXPECT_EQ(manager.activate({grantFor(old)}), (OriginalFolderAccessCounts{1, 1, 0}));
+    EXPECT_EQ(manager.activeFolderPaths(), QSet<QString>{photos});
 }
 
 TEST(OriginalFolderAccessManagerTests, StopOnNewManagerPublishesEmpty)

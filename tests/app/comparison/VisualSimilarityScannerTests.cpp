@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -230,6 +231,29 @@ TEST(FileVersionKey, NamesOneVersionOfAFile)
     EXPECT_EQ(existingRegularFileURL(QUrl::fromLocalFile(QString::fromStdString(directory.path().string()) +
                                                          QStringLiteral("/./b/../a.jpg"))),
               url);
+}
+
+// Times written in fixed notation, always with a fraction: a file copied with its times kept
+// has whole seconds, which the shortest general form would write with an exponent.
+TEST(FileVersionKey, WritesTheTimeInFixedNotation)
+{
+    testing::TemporaryDirectory directory;
+    const QString path = writeFile(directory / "t.jpg", "ab");
+    const struct {
+        timespec time;
+        const char *ending;
+    } cases[] = {
+        {{1700000000, 0}, "|2|1700000000.0"},
+        {{1700000000, 500000000}, "|2|1700000000.5"},
+        {{1, 250000000}, "|2|1.25"},
+        {{0, 0}, "|2|0.0"},
+    };
+    for (const auto &each : cases) {
+        const timespec times[2] = {each.time, each.time};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.toLocal8Bit().constData(), times, 0), 0);
+        const QString key = fileVersionKey(QUrl::fromLocalFile(path), QStringLiteral("original"));
+        EXPECT_EQ(key, QStringLiteral("original:") + path + QLatin1String(each.ending));
+    }
 }
 
 } // namespace

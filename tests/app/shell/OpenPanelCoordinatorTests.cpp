@@ -4,12 +4,12 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -152,6 +152,35 @@ TEST(OpenPanelCoordinator, ASheetDestroyedWithItsWindowAnswersOnceWithNoResult)
     EXPECT_EQ(fake.log.last().section(' ', 0, 4),
               QStringLiteral("OPEN-PANEL RESULT kind=catalog result=cancel count=0"));
     EXPECT_TRUE(coordinator.begin(OpenPanelKind::catalog, nullptr, [](QList<QUrl>) {}));
+}
+
+// The Grant Access panel: one folder, its own prompt and message, opening in the folder given.
+TEST(OpenPanelCoordinator, TheGrantAccessPanelChoosesOneFolderWhereItIsTold)
+{
+    EXPECT_EQ(openPanelKindFromRawValue(QStringLiteral("original-folder-access")), OpenPanelKind::originalFolderAccess);
+    QTemporaryDir start;
+    FakePanels fake;
+    auto collaborators = fake.collaborators();
+    collaborators.presenter = &OpenPanelCoordinator::presentPanel;
+    OpenPanelCoordinator coordinator(std::move(collaborators));
+    QList<QUrl> chosen;
+    coordinator.begin(OpenPanelKind::originalFolderAccess, nullptr, [&](QList<QUrl> urls) { chosen = urls; },
+                      QUrl::fromLocalFile(start.path()));
+    fake.runScheduled();
+    QFileDialog *dialog = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *candidate = qobject_cast<QFileDialog *>(widget); candidate && candidate->isVisible())
+            dialog = candidate;
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Grant Access"));
+    EXPECT_EQ(dialog->windowTitle(),
+              QStringLiteral("Choose the folder that contains original media files, or one of their parent folders."));
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(start.path()).canonicalPath());
+    dialog->reject();
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_FALSE(coordinator.isBusy());
 }
 
 TEST(OpenPanelCoordinator, TheCatalogPanelTakesAPackageAsOneItem)

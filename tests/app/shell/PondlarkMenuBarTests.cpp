@@ -331,6 +331,9 @@ TEST_F(PondlarkMenuBar, EachFlagEnablesItsItemsAndTheyRunTheFocusedWindowsClosur
         {&State::canExportSelection, {}},
         {&State::canCloseCatalog, {"File/Export Media…", "File/Close Catalog"}},
         {&State::canRenameSelectedOriginals, {"File/Rename Selected Originals…"}},
+        // Each repair command once its window is there to open.
+        {&State::canLocateMissingOriginals, {"File/Relink Original Folder..."}},
+        {&State::canResetOriginalPaths, {"File/Reset Paths…"}},
         {&State::canPasteItems, {"Edit/Paste Items Into Folder"}},
         {&State::canSelectAllVisibleItems, {"Edit/Select All", "Edit/Select All Items"}},
         {&State::canUseBrowserState,
@@ -370,7 +373,7 @@ TEST_F(PondlarkMenuBar, EachFlagEnablesItsItemsAndTheyRunTheFocusedWindowsClosur
     State all;
     all.canSaveCatalog = all.canCloseCatalog = all.canPasteItems = all.canRotateSelected = all.canUndo = true;
     all.canUseSelectedFileAction = all.c2paVerificationInProgress = all.canZoomMediaImage = true;
-    all.canActualSizeMediaImage = true;
+    all.canActualSizeMediaImage = all.canResetOriginalPaths = true;
     focus(all);
     const std::pair<const char *, const char *> runs[] = {
         {"File/Save Catalog", "saveCatalog"},           {"File/Export Media…", "exportMedia"},
