@@ -4,9 +4,31 @@
 #include "items/BrowserText.h"
 #include "items/FolderPaths.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace pondlark {
+
+namespace {
+
+// A list far longer than its distinct texts would otherwise reserve for every entry.
+constexpr qsizetype maximumReservation = 65536;
+
+// The steps both lists share once their texts are gathered, saved ones first: exact repeats go
+// before the normal form is worked out, so that each distinct text is normalised once.
+template <class Normalize> QStringList collected(const QStringList &gathered, Normalize normalize)
+{
+    QStringList normal;
+    for (const QString &text : uniqued(gathered)) {
+        if (std::optional<QString> value = normalize(text))
+            normal.push_back(std::move(*value));
+    }
+    normal = uniquedIgnoringCase(normal);
+    sortLocalizedStandard(normal);
+    return normal;
+}
+
+} // namespace
 
 std::optional<QString> catalogSetPathComponents(const QString &path)
 {
@@ -15,46 +37,33 @@ std::optional<QString> catalogSetPathComponents(const QString &path)
 
 QStringList collectCatalogSetPaths(const std::vector<BrowserItem> &items, const QStringList &storedPaths)
 {
-    std::unordered_set<QString> seenRaw;
-    std::unordered_set<QString> seen;
-    QStringList paths;
-    const auto add = [&](const QString &path) {
-        // Items repeat a few set texts many times; each raw text is normalised once.
-        if (!seenRaw.insert(path).second)
-            return;
-        if (auto normalized = normalizedCatalogSetPath(path); normalized && seen.insert(*normalized).second)
-            paths.push_back(*normalized);
-    };
-    for (const BrowserItem &item : items) {
-        for (const QString &path : item.catalogSets)
-            add(path);
-    }
-    for (const QString &path : storedPaths)
-        add(path);
-    sortNaturally(paths);
-    return paths;
+    QStringList gathered = storedPaths;
+    for (const BrowserItem &item : items)
+        gathered.append(item.catalogSets);
+    return collected(gathered, [](const QString &path) { return normalizedCatalogSetPath(path); });
 }
 
 QStringList collectCatalogFolderPaths(const std::vector<BrowserItem> &items, const QStringList &storedPaths)
 {
-    std::unordered_set<QString> seenRaw;
-    std::unordered_set<QString> seenKeys;
-    QStringList paths;
-    const auto add = [&](const QString &path) {
-        if (!seenRaw.insert(path).second)
-            return;
-        const auto standardized = standardizedFolderPath(path);
-        if (standardized && seenKeys.insert(lowercasedText(*standardized)).second)
-            paths.push_back(*standardized);
-    };
+    QStringList gathered = storedPaths;
+    gathered.reserve(storedPaths.size() + static_cast<qsizetype>(items.size()));
     for (const BrowserItem &item : items) {
         if (item.fileURL)
-            add(folderPathOfFile(item.fileURL));
+            gathered.push_back(folderPathOfFile(item.fileURL));
     }
-    for (const QString &path : storedPaths)
-        add(path);
-    sortNaturally(paths);
-    return paths;
+    return collected(gathered, [](const QString &path) { return standardizedFolderPath(path); });
+}
+
+QStringList uniqued(const QStringList &texts)
+{
+    std::unordered_set<QString> seen;
+    seen.reserve(static_cast<std::size_t>(std::min(texts.size(), maximumReservation)));
+    QStringList kept;
+    for (const QString &text : texts) {
+        if (seen.insert(text).second)
+            kept.push_back(text);
+    }
+    return kept;
 }
 
 QStringList uniquedIgnoringCase(const QStringList &texts)
@@ -66,6 +75,11 @@ QStringList uniquedIgnoringCase(const QStringList &texts)
             kept.push_back(text);
     }
     return kept;
+}
+
+void sortLocalizedStandard(QStringList &texts)
+{
+    sortNaturally(texts);
 }
 
 } // namespace pondlark
