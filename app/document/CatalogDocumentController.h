@@ -123,7 +123,6 @@ Q_SIGNALS:
     void mediaImportRequested(const QList<QUrl> &urls);
     // Handed on to the legacy readers.
     void iViewCatalogOpenRequested(const QUrl &url);
-    void legacyCatalogOpenRequested(const QUrl &url);
     // After a save ended with the catalog written to url: for the work that waited for a save of
     // this catalog (renames, written rotation journals, the sign-up prompt).
     void catalogSaved(const QUrl &url);

@@ -30,6 +30,7 @@
 namespace pondlark {
 
 struct BrowserItemSorter;
+struct LegacyJSONCatalogContents;
 
 class CatalogDocumentOpening : public CatalogDocumentPart {
 public:
@@ -64,6 +65,8 @@ public:
     void openCatalog(const QUrl &url);
     void openCatalogFromPanel(const QUrl &url);
     void openCatalogPackage(const QUrl &url);
+    // The older single-file catalog: read in the background, installed as a catalog saved at it.
+    void openLegacyJSONCatalog(const QUrl &url);
     bool showAlreadyOpenCatalog(const QUrl &url);
     CatalogOpenRequestGate::Context openGateContext() const;
     bool acceptOpenResult(const CatalogOpenRequestGate::Ticket &ticket);
@@ -115,6 +118,8 @@ private:
     void loadPackageInBackground(std::shared_ptr<PackageLoad> load);
     void completeCatalogOpen(PackageLoad &load);
     void failCatalogOpen(const PackageLoad &load, const std::exception &error);
+    void failCatalogOpen(const CatalogOpenRequestGate::Ticket &ticket, const QUrl &url, const std::exception &error);
+    void installLegacyJSONCatalog(LegacyJSONCatalogContents contents, const QUrl &url);
     void observeApplicationActivation();
     void deferCatalogChangeCheck();
     void reloadChangedCatalog(const QUrl &url);
