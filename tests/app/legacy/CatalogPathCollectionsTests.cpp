@@ -96,6 +96,9 @@ TEST(CatalogPathCollections, TheSingleRulesOfPathsAndLists)
         std::optional<const char *> expected;
     } folders[] = {{"/Volumes/Photos/", "/Volumes/Photos"}, {" /a/./b/../c ", "/a/c"}, {"/", "/"},
                    {" \t\n", std::nullopt}};
+    const std::string relative = std::filesystem::current_path().string() + "/Photos";
+    EXPECT_EQ(standardizedFolderPath(QStringLiteral("Photos/./")), qtText(relative));
+    EXPECT_EQ(CatalogPaths::normalizedFolderPath("Photos/./"), relative);
     for (const auto &each : folders) {
         SCOPED_TRACE(each.given);
         const std::optional<QString> app = standardizedFolderPath(QString::fromUtf8(each.given));
