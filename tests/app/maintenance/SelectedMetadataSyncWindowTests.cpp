@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -140,6 +142,23 @@ TEST_F(SyncSelectedWindow, ASelectionChangedUnderTheSheetIsRefusedVisibly)
     EXPECT_FALSE(withText<QPushButton>(*sheet(), QStringLiteral("Sync"))->isEnabled());
     EXPECT_EQ(item(1).rating, 1);
     EXPECT_EQ(item(2).rating, 2);
+    EXPECT_EQ(statusText(), QStringLiteral("Selection or catalog changed. Reopen Sync Selected to review again."));
+}
+
+// Another catalog opened in the window while the sheet is up: the review belongs to the one
+// that went, so nothing is written to either.
+TEST_F(SyncSelectedWindow, ACatalogReplacedUnderTheSheetIsRefused)
+{
+    selectAllWithFirstActive();
+    openSheet();
+    withText<QCheckBox>(*sheet(), QStringLiteral("Rating"))->setChecked(true);
+    const auto other = directory.path() / "Other.json";
+    std::ofstream(other) << "{\"items\": []}";
+    document_().opening().openCatalog(QUrl::fromLocalFile(QString::fromStdString(other.string())));
+    ASSERT_TRUE(waitUntil([&] { return document_().session()->items().empty(); }));
+    ASSERT_NE(sheet(), nullptr);
+    withText<QPushButton>(*sheet(), QStringLiteral("Sync"))->click();
+    EXPECT_TRUE(sheet()->isStale());
     EXPECT_EQ(statusText(), QStringLiteral("Selection or catalog changed. Reopen Sync Selected to review again."));
 }
 
