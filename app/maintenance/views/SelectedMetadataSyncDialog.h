@@ -9,8 +9,6 @@
 
 #include <functional>
 
-class QAbstractButton;
-class QCheckBox;
 class QLabel;
 class QPushButton;
 
