@@ -130,8 +130,6 @@ Q_SIGNALS:
     void sessionInstalled();
     // Each import the window accepted, before it is queued.
     void mediaImportRequested(const QList<QUrl> &urls);
-    // Handed on to the legacy readers.
-    void legacyCatalogOpenRequested(const QUrl &url);
     // After a save ended with the catalog written to url: for the work that waited for a save of
     // this catalog (renames, written rotation journals, the sign-up prompt).
     void catalogSaved(const QUrl &url);

@@ -84,7 +84,7 @@ void CatalogDocumentOpening::openInThisWindow(const QUrl &url, bool fromPanel)
     if (extension == QStringLiteral("plk"))
         openCatalogPackage(url);
     else if (extension == QStringLiteral("json"))
-        Q_EMIT owner_.legacyCatalogOpenRequested(url);
+        openLegacyJSONCatalog(url);
     else if (extension == QStringLiteral("ivc") && !fromPanel)
         openIViewCatalog(url);
     else
@@ -337,12 +337,16 @@ void CatalogDocumentOpening::loadPackageInBackground(std::shared_ptr<PackageLoad
 
 void CatalogDocumentOpening::failCatalogOpen(const PackageLoad &load, const std::exception &error)
 {
-    const QUrl &url = load.catalogURL;
+    failCatalogOpen(load.ticket, load.catalogURL, error);
+}
+
+void CatalogDocumentOpening::failCatalogOpen(const Ticket &ticket, const QUrl &url, const std::exception &error)
+{
     status_.setIsWorking(false);
     status_.setWorkProgressText(std::nullopt);
     status_.setStatusText(QStringLiteral("Could not open ") + lastPathComponent(url) + QStringLiteral(": ") +
                           CatalogOpenFailureAlert(error, url).message);
-    finishOpeningState(load.ticket);
+    finishOpeningState(ticket);
     presentCatalogOpenFailure(error, url);
 }
 

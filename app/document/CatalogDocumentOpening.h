@@ -34,6 +34,7 @@ struct BrowserItemSorter;
 struct IViewCatalogParseProgress;
 struct IViewCatalogRecord;
 struct IViewImportTally;
+struct LegacyJSONCatalogContents;
 
 class CatalogDocumentOpening : public CatalogDocumentPart {
 public:
@@ -75,6 +76,8 @@ public:
     // One record as an item of the new catalog, counted in the tally; any thread.
     static BrowserItem makeIViewItem(const IViewCatalogRecord &record, IViewImportTally &tally,
                                      std::int64_t position, const QUrl &catalogURL);
+    // The older single-file catalog: read in the background, installed as a catalog saved at it.
+    void openLegacyJSONCatalog(const QUrl &url);
     bool showAlreadyOpenCatalog(const QUrl &url);
     CatalogOpenRequestGate::Context openGateContext() const;
     bool acceptOpenResult(const CatalogOpenRequestGate::Ticket &ticket);
@@ -127,6 +130,8 @@ private:
     void loadPackageInBackground(std::shared_ptr<PackageLoad> load);
     void completeCatalogOpen(PackageLoad &load);
     void failCatalogOpen(const PackageLoad &load, const std::exception &error);
+    void failCatalogOpen(const CatalogOpenRequestGate::Ticket &ticket, const QUrl &url, const std::exception &error);
+    void installLegacyJSONCatalog(LegacyJSONCatalogContents contents, const QUrl &url);
     void observeApplicationActivation();
     void deferCatalogChangeCheck();
     void reloadChangedCatalog(const QUrl &url);

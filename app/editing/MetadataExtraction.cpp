@@ -9,7 +9,7 @@
 #include "editing/EditContext.h"
 #include "editing/LocalItemWrites.h"
 #include "metadata/BrowserItemMetadataLoading.h"
-#include "metadata/MetadataGapFilling.h"
+#include "metadata/StoredMetadataMerge.h"
 #include "platform/FileValues.h"
 #include "platform/MainThread.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -101,7 +101,7 @@ Extracted prepared(const Target &target, BrowserItemMetadata read)
     Extracted made{target.id, {}, target.previous, {}};
     if (target.previous) {
         made.read = read;
-        fillGaps(read, *target.previous);
+        mergeStoredValues(read, *target.previous);
     }
     made.metadata = std::move(read);
     return made;
@@ -189,7 +189,7 @@ std::size_t applyToItems(Results &results, std::vector<BrowserItem> &items)
             // The item's record changed while the files were read: what it holds now fills the gaps.
             BrowserItemMetadata fresh = entry.read ? *entry.read : *entry.metadata;
             if (item.metadata)
-                fillGaps(fresh, *item.metadata);
+                mergeStoredValues(fresh, *item.metadata);
             entry.metadata = std::move(fresh);
         }
         if (item.keywords.isEmpty())

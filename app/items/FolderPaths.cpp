@@ -46,7 +46,8 @@ std::optional<QString> standardizedFolderPath(const QString &path)
     const QString trimmed = path.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    return standardizedPath(trimmed);
+    // A relative text names a folder below the current directory, as the catalog library takes it.
+    return standardizedPath(QDir::isAbsolutePath(trimmed) ? trimmed : QDir::current().absoluteFilePath(trimmed));
 }
 
 std::optional<QString> normalizedCatalogSetPath(const QString &path)

@@ -22,7 +22,8 @@ QString standardizedPath(const OptionalFileURL &fileURL);
 QString identityPath(const QString &path);
 // The local file URL of that path: sessions, grants and open requests are matched by it.
 QUrl standardizedFileURL(const QUrl &url);
-// Trimmed, "." and ".." resolved, no trailing "/"; absent for an empty text.
+// Trimmed, made absolute against the current directory, "." and ".." resolved, no trailing "/";
+// absent for an empty text.
 std::optional<QString> standardizedFolderPath(const QString &path);
 
 // Parts trimmed, empty parts dropped, joined with "|"; absent when nothing is left.

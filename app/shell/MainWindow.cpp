@@ -19,6 +19,7 @@
 #include "editing/ItemClipboardCommands.h"
 #include "grid/BrowserRowContentViews.h"
 #include "grid/SplitResizeHandle.h"
+#include "maintenance/views/SelectedMetadataSyncDialog.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
@@ -262,6 +263,17 @@ void MainWindow::buildContentRegion()
     if (!views.makeSmartResultsProgressCover)
         views.makeSmartResultsProgressCover = [browser = &controllers_->browser()](QWidget *parent) -> QWidget * {
             return SmartResultsProgressCover::following(*browser, parent);
+        };
+    if (!views.presentSelectedSyncSheet)
+        views.presentSelectedSyncSheet = [window = QPointer<MainWindow>(this)](
+                                             const SelectedSyncReview &shown,
+                                             std::function<bool(const SelectedSyncFields &)> apply,
+                                             std::function<void()> dismissed) {
+            const auto *review = std::any_cast<SelectedMetadataSync::Review>(&shown);
+            if (window && review)
+                presentSelectedMetadataSyncDialog(window, *review, std::move(apply), std::move(dismissed));
+            else if (dismissed)
+                dismissed();
         };
     contentRegion_ = new MainBrowserContentRegion(*controllers_, ContentRegionOperations::forControllers(*controllers_),
                                                   std::move(views), defaults(), browserColumn_);

@@ -152,6 +152,8 @@ std::vector<SidebarFacetRow> depthFirstRows(const QStringList &paths, const QStr
 }
 
 // A tree of "|" paths whose nodes count each item once, however many of its paths pass through.
+// Nodes are told apart ignoring letter case, as the facet matches its items, so a set spelt one way
+// in the library and another way on an item is one row, spelt as met first.
 class PathTree {
 public:
     // The nodes of the path's prefixes, made when new; memoised per path text.
@@ -167,9 +169,10 @@ public:
                 continue;
             const int parent = nodes.empty() ? -1 : nodes.back();
             prefix = prefix.isEmpty() ? piece : prefix + u'|' + piece;
-            auto node = indexByPath_.find(prefix);
+            const QString key = lowercasedText(prefix);
+            auto node = indexByPath_.find(key);
             if (node == indexByPath_.end()) {
-                node = indexByPath_.emplace(prefix, static_cast<int>(paths_.size())).first;
+                node = indexByPath_.emplace(key, static_cast<int>(paths_.size())).first;
                 paths_.push_back(prefix);
                 titles_.push_back(piece);
                 parents_.push_back(parent);

@@ -7,9 +7,11 @@
 #include "editing/CatalogEditOrientation.h"
 #include "editing/CatalogEditRemoval.h"
 #include "editing/CatalogEditSets.h"
+#include "editing/CatalogEditSidecars.h"
 #include "editing/EditContext.h"
 #include "editing/ItemClipboardCommands.h"
 #include "editing/OriginalFileCommands.h"
+#include "editing/SelectedMetadataSyncCommands.h"
 #include "shell/MainWindowControllers.h"
 #include "slideshow/SlideshowLibraryController.h"
 #include "window/WindowDocumentCommands.h"
@@ -61,11 +63,22 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
     made.rotateSelected = nullptr;
     made.flipSelected = nullptr;
     made.setRating = nullptr;
-    made.applySelectedMetadataSync = nullptr;
 
     // The controllers live as long as the window and its regions; held weakly all the same.
     QPointer<MainWindowControllers> weak(&controllers);
     using Built = CatalogEditController::Built;
+    made.applySelectedMetadataSync = [weak](const SelectedSyncReview &shown, const SelectedSyncFields &fields) {
+        const auto *review = std::any_cast<SelectedMetadataSync::Review>(&shown);
+        return weak && review && weak->edit().sidecars().applySelectedMetadataSync(*review, fields);
+    };
+    made.reviewForSelection = [weak]() -> std::optional<SelectedSyncReview> {
+        if (!weak || !weak->document().session())
+            return std::nullopt;
+        auto review = SelectedMetadataSyncCommands::buildReview(weak->browser(), *weak->document().session());
+        if (!review)
+            return std::nullopt;
+        return SelectedSyncReview(std::move(*review));
+    };
     made.exportMedia = [weak](const IDs &ids) {
         if (weak)
             exportMediaFromWindow(weak->document(), ids);

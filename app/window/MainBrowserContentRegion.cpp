@@ -326,9 +326,18 @@ void MainBrowserContentRegion::syncSelected()
     if (!views_.presentSelectedSyncSheet)
         return;
     const SelectedSyncReview shown = *selectedSyncReview_;
+    // The sheet may outlive the region: once it is gone, an apply is refused and a dismissal does
+    // nothing.
+    QPointer<MainBrowserContentRegion> weak(this);
     views_.presentSelectedSyncSheet(
-        shown, [this, shown](const SelectedSyncFields &fields) { return operations_.applySelectedMetadataSync(shown, fields); },
-        [this] { selectedSyncReview_.reset(); });
+        shown,
+        [weak, shown](const SelectedSyncFields &fields) {
+            return weak && weak->operations_.applySelectedMetadataSync(shown, fields);
+        },
+        [weak] {
+            if (weak)
+                weak->selectedSyncReview_.reset();
+        });
 }
 
 // MARK: evaluation

@@ -1,6 +1,8 @@
 // A legacy JSON catalog comes from anywhere: reading must either succeed or fail with the
-// catalog's error, and what reads must be written and read again to the same document.
+// catalog's error, what an open installs must be made from whatever reads, and what reads must be
+// written and read again to the same document.
 #include "legacy/LegacyCatalogWriter.h"
+#include "legacy/LegacyJSONCatalogReading.h"
 
 #include "records/CatalogError.h"
 
@@ -19,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     for (const pondlark::SavedBrowserItem &saved : snapshot.items)
         (void)pondlark::savedBrowserItem(pondlark::browserItem(saved));
+    // The open's own reading: the lists cleaned and collected from the same document.
+    const pondlark::LegacyJSONCatalogContents contents = pondlark::LegacyJSONCatalogContents::decoded(text);
+    if (contents.items.size() != snapshot.items.size())
+        __builtin_trap();
     std::string written;
     try {
         written = snapshot.encoded();

@@ -93,7 +93,7 @@ std::vector<std::string> normalizedList(std::vector<std::string> paths, Normaliz
             normalized.push_back(std::move(*value));
     }
     removeDuplicates(normalized, [](const std::string &text) { return text::lowercased(text); });
-    std::sort(normalized.begin(), normalized.end(), text::naturalLess);
+    std::stable_sort(normalized.begin(), normalized.end(), text::naturalLess);
     return normalized;
 }
 

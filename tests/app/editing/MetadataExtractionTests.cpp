@@ -5,7 +5,7 @@
 
 #include "app/metadata/Exiv2Tagging.h"
 #include "editing/MetadataExtraction.h"
-#include "metadata/MetadataGapFilling.h"
+#include "metadata/StoredMetadataMerge.h"
 
 #include <QFile>
 #include <QImage>
@@ -114,6 +114,38 @@ TEST_F(MetadataExtractionTest, ATypedTitleSurvivesAndARemovedItemIsDropped)
     EXPECT_FALSE(window.item(0).metadataLoadError);
     for (const BrowserItem &item : window.items())
         EXPECT_NE(item.id, removed);
+}
+
+// A plain picture says nothing of its origin or its keywords: what the catalog held stays, the
+// user's own classification first of all.
+TEST_F(MetadataExtractionTest, TheUsersClassificationAndKeywordsOutliveAReRead)
+{
+    const QString path = directory.filePath(QStringLiteral("plain.jpg"));
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    ASSERT_TRUE(picture.save(path, "JPEG"));
+    pointAt(0, path);
+    window.changeWithoutUndo(0, [](BrowserItem &item) {
+        BrowserItemMetadata stored;
+        AIOriginAssessment classified;
+        classified.version = 1;
+        classified.manualOverride = AIOriginAssessment::Kind::nonAI;
+        classified.evidence.manual = {"Shot it myself"};
+        stored.aiOriginAssessment = classified;
+        stored.keywords = {QStringLiteral("Beach")};
+        item.metadata = stored;
+        item.keywords.clear();
+    });
+    window.select({0});
+    runAndWait();
+
+    ASSERT_TRUE(window.item(0).metadata);
+    const auto &assessment = window.item(0).metadata->aiOriginAssessment;
+    ASSERT_TRUE(assessment);
+    EXPECT_EQ(assessment->manualOverride, AIOriginAssessment::Kind::nonAI);
+    EXPECT_EQ(assessment->evidence.manual, std::vector<std::string>{"Shot it myself"});
+    EXPECT_EQ(window.item(0).metadata->keywords, QStringList{QStringLiteral("Beach")});
+    EXPECT_EQ(window.item(0).keywords, QStringList{QStringLiteral("Beach")});
 }
 
 TEST_F(MetadataExtractionTest, AnItemMovedAndRetitledWhileTheFilesAreReadKeepsTheNewTitle)
@@ -263,7 +295,7 @@ TEST(ApplyExtractedMetadata, TheRecordMadeInTheBackgroundIsTakenUnlessTheItemsRe
         EXPECT_EQ(item.metadata->headline, QStringLiteral("From the file"));
 }
 
-TEST(FillGaps, AbsentValuesComeFromBeforeAndTheFamilyDecisionStays)
+TEST(MergeStoredValues, AbsentValuesComeFromBeforeAndTheFamilyDecisionStays)
 {
     BrowserItemMetadata previous;
     previous.title = QStringLiteral("Before");
@@ -277,11 +309,11 @@ TEST(FillGaps, AbsentValuesComeFromBeforeAndTheFamilyDecisionStays)
     BrowserItemMetadata fresh;
     fresh.caption = QStringLiteral("New caption");
     fresh.unknownFields = CatalogJSONObject{{"shared", CatalogJSONValue::string("new")}};
-    fillGaps(fresh, previous);
+    mergeStoredValues(fresh, previous);
     EXPECT_EQ(fresh.title, QStringLiteral("Before"));
     EXPECT_EQ(fresh.caption, QStringLiteral("New caption"));
     EXPECT_EQ(fresh.exportTransformation, QStringLiteral("cropped"));
-    EXPECT_TRUE(fresh.keywords.isEmpty()) << "keywords are not merged";
+    EXPECT_EQ(fresh.keywords, QStringList{QStringLiteral("old")}) << "an empty list takes the stored one";
     EXPECT_EQ(fresh.aiGenerator, QStringLiteral("Generator"));
     EXPECT_TRUE(fresh.familyReview);
     EXPECT_EQ(fresh.unknownFields->at("future"), CatalogJSONValue::string("kept"));

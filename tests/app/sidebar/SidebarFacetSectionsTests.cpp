@@ -2,6 +2,7 @@
 #include "sidebar/SidebarFacetSections.h"
 
 #include "app/items/ItemFixtures.h"
+#include "browser/SidebarFacetMatching.h"
 
 #include <QDateTime>
 
@@ -107,6 +108,18 @@ TEST(SidebarFacetSectionsTests, PathTreesNormaliseAndCountEachItemOncePerNode)
     const SidebarFacetSection *keywords = findSection(sections, SidebarFacetSectionID::hierarchicalKeywords);
     ASSERT_NE(keywords, nullptr);
     EXPECT_EQ(outline(*keywords), (QStringList{"Animals:1@0", "Birds:1@1"}));
+}
+
+// The library keeps the saved spelling of a set; an item spelling it otherwise is counted in it.
+TEST(SidebarFacetSectionsTests, SetsDifferingInCaseAreOneRowSpeltAsTheLibrary)
+{
+    BrowserItem item = itemAt(QStringLiteral("/p/a.jpg"));
+    item.catalogSets = {QStringLiteral("travel|rome")};
+    const auto sections = build({item}, {QStringLiteral("Travel|Rome")});
+    const SidebarFacetSection *sets = findSection(sections, SidebarFacetSectionID::catalogSets);
+    ASSERT_NE(sets, nullptr);
+    EXPECT_EQ(outline(*sets), (QStringList{"Travel:1@0", "Rome:1@1"}));
+    EXPECT_TRUE(matches(sets->rows[1].facet, item));
 }
 
 TEST(SidebarFacetSectionsTests, DateTreeAscendsByNumber)

@@ -349,7 +349,7 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
     for (ToolbarIconButton *button : bar.transformButtons())
         EXPECT_EQ(button->isEnabled(), Built::orientation);
     EXPECT_EQ(bar.starButtons()[0]->isEnabled(), Built::rating);
-    EXPECT_FALSE(bar.syncButton()->isEnabled());
+    EXPECT_TRUE(bar.syncButton()->isEnabled()) << "two selected with an active one";
 }
 
 TEST_F(ContentRegion, TheOpeningCoverLiesOverTheRegionWhileACatalogOpens)

@@ -1,5 +1,5 @@
 // The Sync Selected dialog's starting choice and its lifetime.
-#include "window/SelectedMetadataSyncDefaults.h"
+#include "maintenance/views/SelectedMetadataSyncDefaults.h"
 
 namespace pondlark {
 
