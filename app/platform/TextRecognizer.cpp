@@ -46,6 +46,8 @@ Engine startEngine(const std::optional<std::string> &dataPath)
     if (engine->Init(dataPath->c_str(), "eng", tesseract::OEM_LSTM_ONLY) != 0)
         return nullptr;
     engine->SetPageSegMode(tesseract::PSM_AUTO);
+    // Layout analysis would otherwise take sideways lines as vertical text and read them turned.
+    engine->SetVariable("textord_tabfind_vertical_text", "0");
     // Recognition must not print its warnings on the program's terminal.
     engine->SetVariable("debug_file", "/dev/null");
     return engine;
@@ -82,6 +84,15 @@ std::vector<Line> recognizeLines(const QImage &image)
             if (engine.Recognize(nullptr) == 0) {
                 if (std::unique_ptr<tesseract::ResultIterator> iterator{engine.GetIterator()}) {
                     do {
+                        // A block the layout took as vertical text is read turned; only lines read
+                        // as the picture stands count.
+                        tesseract::Orientation orientation = tesseract::ORIENTATION_PAGE_UP;
+                        tesseract::WritingDirection direction = tesseract::WRITING_DIRECTION_LEFT_TO_RIGHT;
+                        tesseract::TextlineOrder order = tesseract::TEXTLINE_ORDER_TOP_TO_BOTTOM;
+                        float deskew = 0;
+                        iterator->Orientation(&orientation, &direction, &order, &deskew);
+                        if (orientation != tesseract::ORIENTATION_PAGE_UP)
+                            continue;
                         const std::unique_ptr<char[]> text{iterator->GetUTF8Text(tesseract::RIL_TEXTLINE)};
                         if (!text)
                             continue;
