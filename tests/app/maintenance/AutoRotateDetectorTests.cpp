@@ -57,18 +57,8 @@ AutoRotateVisionDetector::LineReader linesAt(std::map<int, std::vector<Line>> by
 
 QImage printedText()
 {
-    QImage page(900, 600, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(44);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QStringList lines{QStringLiteral("The quick brown fox jumps"), QStringLiteral("over the lazy dog while"),
-                            QStringLiteral("the farmer reads his paper"), QStringLiteral("under the old apple tree")};
-    for (int index = 0; index < lines.size(); ++index)
-        painter.drawText(40, 110 + index * 110, lines[index]);
-    return page;
+    return printedPage({QStringLiteral("The quick brown fox jumps"), QStringLiteral("over the lazy dog while"),
+                        QStringLiteral("the farmer reads his paper"), QStringLiteral("under the old apple tree")});
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -47,6 +49,22 @@ inline int shownTurn(const QImage &image)
     if (isRed(image.pixel(inset, h - inset)))
         return 270;
     return -1;
+}
+
+// Black printed lines on a white page, large enough for any recogniser.
+inline QImage printedPage(const QStringList &lines, QSize size = {900, 600}, int pixelSize = 44)
+{
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const int step = pixelSize * 5 / 2;
+    for (int index = 0; index < lines.size(); ++index)
+        painter.drawText(pixelSize, step + index * step, lines[index]);
+    return page;
 }
 
 inline QByteArray encoded(const QImage &image, const char *format)

@@ -20,22 +20,6 @@
 namespace pondlark {
 namespace {
 
-QImage printedPage()
-{
-    QImage page(1200, 800, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(56);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QStringList lines{QStringLiteral("Minutes of the garden club"), QStringLiteral("meeting held in the village"),
-                            QStringLiteral("hall on a rainy Tuesday"), QStringLiteral("evening in early spring")};
-    for (int index = 0; index < lines.size(); ++index)
-        painter.drawText(60, 150 + index * 150, lines[index]);
-    return page;
-}
-
 TEST(AutoRotateScreenshots, ReviewApplyAndUndoInTheRealWindow)
 {
     if (!TextRecognizer::isAvailable())
@@ -44,7 +28,13 @@ TEST(AutoRotateScreenshots, ReviewApplyAndUndoInTheRealWindow)
     testing::EditFixture window(3);
     QImage blank(900, 600, QImage::Format_RGB32);
     blank.fill(QColor(200, 210, 220));
-    const std::vector<QByteArray> files{testing::encoded(*renderRotatedCandidate(printedPage(), 90), "PNG"),
+    const std::vector<QByteArray> files{testing::encoded(*renderRotatedCandidate(
+                                            testing::printedPage({QStringLiteral("Minutes of the garden club"),
+                                                                  QStringLiteral("meeting held in the village"),
+                                                                  QStringLiteral("hall on a rainy Tuesday"),
+                                                                  QStringLiteral("evening in early spring")},
+                                                                 {1200, 800}, 56),
+                                            90), "PNG"),
                                         testing::encoded(blank, "PNG"),
                                         testing::jpegWithOrientation(testing::markedPicture(600, 400), 6)};
     for (std::size_t index = 0; index < files.size(); ++index) {
