@@ -63,6 +63,12 @@ QString appliedText(std::int64_t applied, std::int64_t stale)
 
 } // namespace
 
+CatalogEditOrientation::~CatalogEditOrientation()
+{
+    if (autoRotateTask_)
+        autoRotateTask_->request_stop();
+}
+
 void CatalogEditOrientation::runAutoRotate()
 {
     WindowStatusModel &windowStatus = status();

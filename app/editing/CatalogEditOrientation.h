@@ -26,6 +26,8 @@ enum class IndexingPerformance;
 class CatalogEditOrientation : public CatalogEditPart {
 public:
     explicit CatalogEditOrientation(EditContext &context) : CatalogEditPart(context) {}
+    // A closed window's scan stops taking images.
+    ~CatalogEditOrientation() override;
 
     // Orientation of the selection, without marking the items changed.
     enum class FlipAxis { horizontal, vertical };

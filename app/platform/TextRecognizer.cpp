@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -79,6 +80,9 @@ std::vector<Line> recognizeLines(const QImage &image)
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     return engines().withEngine(
         [&](tesseract::TessBaseAPI &engine) {
+            // The callers already run in parallel: the engine's OpenMP threads would only compete
+            // with them (the setting holds for the calling thread).
+            omp_set_num_threads(1);
             engine.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
             std::vector<Line> lines;
             if (engine.Recognize(nullptr) == 0) {
