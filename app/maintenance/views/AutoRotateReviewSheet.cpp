@@ -295,6 +295,20 @@ QLabel *AutoRotateReviewSheet::proposedPictureOf(const Uuid &itemID) const
 std::map<Uuid, std::unique_ptr<AutoRotateReviewPresenter>> &AutoRotateReviewPresenter::openPresenters()
 {
     static std::map<Uuid, std::unique_ptr<AutoRotateReviewPresenter>> presenters;
+    // Windows still open at quit close as Cancel does, before the application goes.
+    static const bool closesAtQuit = [] {
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, [] {
+                std::vector<QPointer<QDialog>> windows;
+                for (const auto &entry : presenters)
+                    windows.emplace_back(entry.second->window());
+                for (const QPointer<QDialog> &window : windows)
+                    if (window)
+                        window->close();
+            });
+        return true;
+    }();
+    (void)closesAtQuit;
     return presenters;
 }
 
@@ -305,7 +319,9 @@ AutoRotateReviewPresenter::AutoRotateReviewPresenter(std::shared_ptr<AutoRotateR
 
 AutoRotateReviewPresenter::~AutoRotateReviewPresenter()
 {
-    delete window_;
+    // A window outliving the application is left to the process's end.
+    if (QCoreApplication::instance())
+        delete window_;
 }
 
 AutoRotateReviewPresenter &AutoRotateReviewPresenter::open(std::shared_ptr<AutoRotateReviewSheetModel> model)
