@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 using namespace pondlark;
 using namespace pondlark::testing;
 
@@ -236,4 +238,40 @@ TEST(AutoRotateProgressPublisher, PassesAReportAnEighthOfASecondAfterTheLastAndA
     EXPECT_EQ(published[1].first, AutoRotateProgress::analyzing(3, 8));
     EXPECT_EQ(published[2].second, 1.0);
     EXPECT_EQ(published[3].second, std::nullopt);
+}
+
+TEST(AutoRotateClosedWindow, AClosedWindowsScanStopsTakingImagesAndChangesNothing)
+{
+    const TemporaryDirectory folder;
+    const QString path = writeFile(folder, "same.png", encoded(markedPicture(64, 48), "PNG"));
+    auto gate = std::make_shared<Gate>();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    LogTail log;
+    {
+        EditFixture window(40);
+        for (std::size_t index = 0; index < 40; ++index)
+            window.changeWithoutUndo(index, [&](BrowserItem &item) {
+                item.fileURL = QUrl::fromLocalFile(path);
+                item.originalStatus = BrowserItemOriginalStatus::available;
+            });
+        CatalogEditOrientation &orientation = window.edit().orientation();
+        orientation.autoRotatePerformance = [] { return IndexingPerformance::quiet; }; // two workers
+        orientation.autoRotateDetectorChainProvider = [gate, calls] {
+            return AutoRotateDetectorChain{answering(Kind::vision, [gate, calls](const AutoRotateAnalysisInput &) {
+                ++*calls;
+                gate->wait();
+                return std::optional<AutoRotateStageResult>(AutoRotateStageResult{90, 0.9, Kind::vision, std::nullopt});
+            })};
+        };
+        std::unordered_set<Uuid> ids;
+        for (const BrowserItem &item : window.items())
+            ids.insert(item.id);
+        window.browser().selection().setSelectedItemIDs(ids);
+        orientation.runAutoRotate();
+        ASSERT_TRUE(waitUntil([&] { return calls->load() >= 1; }));
+    }
+    gate->open();
+    settleBackgroundWork();
+    EXPECT_LE(calls->load(), 2);
+    EXPECT_TRUE(log.matching(QStringLiteral("AUTOROTATE REVIEW shown")).isEmpty());
 }
