@@ -76,24 +76,61 @@ inline QByteArray encoded(const QImage &image, const char *format)
     return bytes;
 }
 
-// A JPEG of the picture whose Exif says orientation value.
-inline QByteArray jpegWithOrientation(const QImage &image, int orientation)
+// The TIFF block of an Exif segment that says orientation value.
+inline QByteArray exifOrientationBlock(int orientation)
 {
-    QByteArray jpeg = encoded(image, "JPEG");
     QByteArray tiff("II*\0\x08\0\0\0", 8);
     tiff += QByteArray("\x01\0", 2);                       // one entry
     tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);     // Orientation, SHORT, count 1
     tiff += char(orientation);
     tiff += QByteArray(3, '\0');
     tiff += QByteArray(4, '\0'); // no next directory
+    return tiff;
+}
+
+// A JPEG of the picture whose Exif says orientation value.
+inline QByteArray jpegWithOrientation(const QImage &image, int orientation)
+{
+    QByteArray jpeg = encoded(image, "JPEG");
     QByteArray app1("Exif\0\0", 6);
-    app1 += tiff;
+    app1 += exifOrientationBlock(orientation);
     const int length = int(app1.size()) + 2;
     QByteArray segment("\xFF\xE1", 2);
     segment += char((length >> 8) & 0xFF);
     segment += char(length & 0xFF);
     segment += app1;
     return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// A PNG of the picture with an eXIf chunk that says orientation value, before its pixels.
+inline QByteArray pngWithOrientation(const QImage &image, int orientation)
+{
+    const QByteArray png = encoded(image, "PNG");
+    const QByteArray data = exifOrientationBlock(orientation);
+    QByteArray chunk;
+    const auto size = quint32(data.size());
+    chunk += char(size >> 24);
+    chunk += char((size >> 16) & 0xFF);
+    chunk += char((size >> 8) & 0xFF);
+    chunk += char(size & 0xFF);
+    QByteArray typed = QByteArray("eXIf") + data;
+    chunk += typed;
+    // The chunk CRC of PNG: CRC-32 of the type and the data.
+    const quint32 crc = [&typed] {
+        quint32 value = 0xFFFFFFFFu;
+        for (const char byte : typed) {
+            value ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value >> 1) ^ (0xEDB88320u & (0u - (value & 1u)));
+        }
+        return value ^ 0xFFFFFFFFu;
+    }();
+    chunk += char(crc >> 24);
+    chunk += char((crc >> 16) & 0xFF);
+    chunk += char((crc >> 8) & 0xFF);
+    chunk += char(crc & 0xFF);
+    // After the 8-byte signature and the 25-byte IHDR chunk.
+    return png.left(33) + chunk + png.mid(33);
 }
 
 inline QString writeFile(const TemporaryDirectory &folder, const std::string &name, const QByteArray &bytes)
