@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pondlark {
@@ -125,6 +127,7 @@ AutoRotateReviewSheet::AutoRotateReviewSheet(std::shared_ptr<AutoRotateReviewShe
         heading(QStringLiteral("Detected by"), 80, Qt::AlignRight);
         body->addLayout(columns);
         auto *scroll = new QScrollArea;
+        list_ = scroll;
         scroll->setWidgetResizable(true);
         auto *listWidget = new QWidget;
         auto *list = new QVBoxLayout(listWidget);
@@ -192,16 +195,41 @@ AutoRotateReviewSheet::AutoRotateReviewSheet(std::shared_ptr<AutoRotateReviewShe
 
     connect(model_.get(), &AutoRotateReviewSheetModel::reviewChanged, this, &AutoRotateReviewSheet::refresh);
     refresh();
-    for (const AutoRotateProposal &proposal : scan.proposals)
-        loadPictures(proposal);
+    if (list_)
+        connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { loadShownRows(); });
+}
+
+void AutoRotateReviewSheet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once laid out, which the next turn of the event loop has done.
+    QTimer::singleShot(0, this, [this] { loadShownRows(); });
+}
+
+void AutoRotateReviewSheet::loadShownRows()
+{
+    if (!list_)
+        return;
+    const QRect shown = list_->viewport()->rect();
+    for (auto &[itemID, row] : rows_) {
+        if (row.loading)
+            continue;
+        const QRect place(row.line->mapTo(list_->viewport(), QPoint(0, 0)), row.line->size());
+        if (!place.intersects(shown))
+            continue;
+        row.loading = true;
+        loadPictures(row.proposal);
+    }
 }
 
 void AutoRotateReviewSheet::addRow(QVBoxLayout *list, const AutoRotateProposal &proposal)
 {
-    auto *line = new QHBoxLayout;
+    Row row;
+    row.proposal = proposal;
+    row.line = new QWidget;
+    auto *line = new QHBoxLayout(row.line);
     line->setContentsMargins(0, 4, 0, 4);
     line->setSpacing(12);
-    Row row;
     row.checkBox = new QCheckBox;
     const Uuid itemID = proposal.itemID;
     connect(row.checkBox, &QCheckBox::toggled, this, [this, itemID](bool checked) {
@@ -233,7 +261,7 @@ void AutoRotateReviewSheet::addRow(QVBoxLayout *list, const AutoRotateProposal &
     detector->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     detector->setFixedWidth(80);
     line->addWidget(detector);
-    list->addLayout(line);
+    list->addWidget(row.line);
     rows_[itemID] = row;
 }
 

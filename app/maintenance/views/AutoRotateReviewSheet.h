@@ -16,6 +16,7 @@
 #endif
 
 class QCheckBox;
+class QScrollArea;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -45,16 +46,23 @@ Q_SIGNALS:
 
 private:
     struct Row {
+        AutoRotateProposal proposal;
+        QWidget *line = nullptr;
+        bool loading = false;
         QCheckBox *checkBox = nullptr;
         QLabel *current = nullptr;
         QLabel *proposed = nullptr;
     };
     void addRow(QVBoxLayout *list, const AutoRotateProposal &proposal);
     void loadPictures(const AutoRotateProposal &proposal);
+    // Starts the pictures of the rows the list shows that have none coming yet.
+    void loadShownRows();
     void refresh();
+    void showEvent(QShowEvent *event) override;
 
     std::shared_ptr<AutoRotateReviewSheetModel> model_;
     std::map<Uuid, Row> rows_;
+    QScrollArea *list_ = nullptr;
     QLabel *summary_ = nullptr;
     QPushButton *applyButton_ = nullptr;
     QPushButton *cancelButton_ = nullptr;

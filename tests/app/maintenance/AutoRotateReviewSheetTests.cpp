@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace pondlark;
@@ -172,4 +174,23 @@ TEST_F(AutoRotateReviewSheetTest, RowsShowTheCurrentAndTheProposedPicture)
     settleBackgroundWork();
     EXPECT_TRUE(other.sheet()->currentPictureOf(bare->review().scan.proposals[0].itemID)->pixmap().isNull());
     other.window()->close();
+}
+
+TEST_F(AutoRotateReviewSheetTest, OnlyRowsInViewLoadTheirPictures)
+{
+    auto reviewed = model(40);
+    AutoRotateReviewPresenter &presenter = open(reviewed);
+    AutoRotateReviewSheet &sheet = *presenter.sheet();
+    const std::vector<AutoRotateProposal> &proposals = reviewed->review().scan.proposals;
+    const auto hasPicture = [&](std::size_t index) {
+        return !sheet.currentPictureOf(proposals[index].itemID)->pixmap().isNull();
+    };
+    ASSERT_TRUE(waitUntil([&] { return hasPicture(0); }));
+    settleBackgroundWork();
+    EXPECT_FALSE(hasPicture(39));
+    auto *scroll = sheet.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_TRUE(waitUntil([&] { return hasPicture(39); }));
+    presenter.window()->close();
 }
