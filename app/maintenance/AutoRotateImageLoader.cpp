@@ -117,7 +117,7 @@ LoadOutcome loadAnalysisInput(const Source &source)
             opened = ImageThumbnailSource::fromData(*source.thumbnailData);
     }
     if (!opened)
-        return fromOriginal ? AutoRotateSkipReason::decodeFailed() : AutoRotateSkipReason::noPixelSource();
+        return AutoRotateSkipReason::noPixelSource();
     const ImageThumbnailSource::Header header = opened->header();
     if (fromOriginal) {
         exifOrientation = appliedOrientation(source.originalURL->toLocalFile(), header);
