@@ -56,8 +56,10 @@ public:
         static constexpr bool paste = true;
         // Rotation, flips and orientation reset in the catalog.
         static constexpr bool orientation = true;
-        // Auto-Rotate and writing rotation to originals.
-        static constexpr bool orientationMaintenance = false;
+        // Auto-Rotate: proposals from the selected images, applied in the catalog with undo.
+        static constexpr bool autoRotate = true;
+        // Writing the catalog's rotation into the originals.
+        static constexpr bool writeRotation = false;
         // Reveal in the file manager, open, open with the helper application.
         static constexpr bool originalFileActions = true;
         static constexpr bool metadataExtraction = true;

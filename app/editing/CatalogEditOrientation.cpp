@@ -106,12 +106,4 @@ void CatalogEditOrientation::setAutoRotateTask(std::shared_ptr<std::stop_source>
     autoRotateTask_ = std::move(task);
 }
 
-void CatalogEditOrientation::stopAutoRotate()
-{
-    if (autoRotateTask_) {
-        autoRotateTask_->request_stop();
-        setAutoRotateTask(nullptr);
-    }
-}
-
 } // namespace pondlark

@@ -45,11 +45,12 @@ struct PropertyMapping {
 };
 
 // Each property the readers look up, and where Exiv2 keeps it.
-constexpr std::array<PropertyMapping, 29> propertyMappings{{
+constexpr std::array<PropertyMapping, 30> propertyMappings{{
     {tiffDictionary, tiff::make, "Exif.Image.Make", nullptr, Conversion::text},
     {tiffDictionary, tiff::model, "Exif.Image.Model", nullptr, Conversion::text},
     {tiffDictionary, tiff::software, "Exif.Image.Software", "Xmp.xmp.CreatorTool", Conversion::text},
     {tiffDictionary, tiff::dateTime, "Exif.Image.DateTime", nullptr, Conversion::text},
+    {tiffDictionary, tiff::orientation, "Exif.Image.Orientation", "Xmp.tiff.Orientation", Conversion::number},
     {tiffDictionary, "Artist", "Exif.Image.Artist", nullptr, Conversion::text},
     {tiffDictionary, "Copyright", "Exif.Image.Copyright", nullptr, Conversion::text},
     {tiffDictionary, "ImageDescription", "Exif.Image.ImageDescription", nullptr, Conversion::text},

@@ -25,6 +25,8 @@ inline constexpr const char *make = "Make";
 inline constexpr const char *model = "Model";
 inline constexpr const char *software = "Software";
 inline constexpr const char *dateTime = "DateTime";
+// The EXIF orientation value, 1 to 8, as a number.
+inline constexpr const char *orientation = "Orientation";
 } // namespace tiff
 namespace exif {
 inline constexpr const char *lensModel = "LensModel";

@@ -13,6 +13,7 @@
 #include "editing/EditContext.h"
 #include "editing/OriginalFileCommands.h"
 #include "export/CollectionExportPresenter.h"
+#include "maintenance/views/AutoRotateReviewSheet.h"
 #include "preview/MediaImageZoomController.h"
 #include "settings/views/MailingListSignupCoordinator.h"
 #include "slideshow/SlideshowLibraryController.h"
@@ -85,6 +86,10 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     document_->saving().setCollectionExportPresenter([](std::vector<CollectionExportSource> sources) {
         CollectionExportPresenter::shared().show(std::move(sources));
     });
+    // Every Auto-Rotate run opens a review window of its own.
+    edit_->orientation().presentAutoRotateReview = [](std::shared_ptr<AutoRotateReviewSheetModel> model) {
+        AutoRotateReviewPresenter::open(std::move(model));
+    };
     CatalogDocumentController *documentController = document_.get();
     context->setImportCopiedFileURLsHandler([documentController](const QList<QUrl> &urls,
                                                                  EditContext::ImportCompletion completion) {

@@ -230,7 +230,7 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     state.canSnapshotSmartResults = Built::smartSetDefinitions && browser.isSmartEvaluationCurrent() &&
                                     (!smartSet || smartSet->isFullySupported());
     state.isAutoRotateRunning = edit.orientation().autoRotateTask() != nullptr;
-    state.canWriteRotationToOriginals = Built::orientationMaintenance && hasSelection && !working;
+    state.canWriteRotationToOriginals = Built::writeRotation && hasSelection && !working;
     if (browser.viewMode() == BrowserViewMode::media) {
         const std::optional<BrowserItem> shown = browser.selection().mediaViewItem(displayed);
         state.canZoomMediaImage = shown && shown->isImage();
@@ -464,10 +464,10 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
           }));
     offer(actions->snapshotSmartResults, Built::smartSetDefinitions,
           on(smartSets, [](SmartSets &s) { s.saveResultsAsCatalogSet(); }));
-    offer(actions->autoRotateSelected, Built::orientationMaintenance,
+    offer(actions->autoRotateSelected, Built::autoRotate,
           on(orientation, [](Orientation &o) { o.runAutoRotate(); }));
     actions->cancelAutoRotate = on(orientation, [](Orientation &o) { o.stopAutoRotate(); });
-    offer(actions->writeRotationToOriginals, Built::orientationMaintenance,
+    offer(actions->writeRotationToOriginals, Built::writeRotation,
           on(orientation, [](Orientation &o) { o.writeRotationToOriginals(); }));
     actions->zoomMediaImage = on(zoom, [](MediaImageZoomController &z, MediaImageZoomCommand command) {
         WindowCommandHandlers::zoomMediaImage(z, command);

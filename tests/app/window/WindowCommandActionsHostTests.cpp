@@ -150,7 +150,7 @@ TEST(WindowCommandActionsHost, WorkInProgressTurnsOffWhatWouldInterfereButKeepsV
     // Those whose edits are not built stay off all the time.
     const std::vector<bool> idle{
         true, Built::removal,          Built::paste,      true, true, true, true, true,
-        true, Built::aiOriginEstimate, Built::orientationMaintenance};
+        true, Built::aiOriginEstimate, Built::writeRotation};
     EXPECT_EQ(interfering(window.state()), idle);
 
     window.controllers.status().setIsWorking(true);
@@ -274,8 +274,8 @@ TEST(WindowCommandActionsHost, CommandsWhoseEditsAreNotBuiltAreOffAndHaveNoClosu
                   bool(actions.flipSelectedVertical)},
              Case{"resetSelectedOrientation", Built::orientation, std::nullopt,
                   bool(actions.resetSelectedOrientation)},
-             Case{"autoRotateSelected", Built::orientationMaintenance, std::nullopt, bool(actions.autoRotateSelected)},
-             Case{"writeRotationToOriginals", Built::orientationMaintenance, state.canWriteRotationToOriginals,
+             Case{"autoRotateSelected", Built::autoRotate, std::nullopt, bool(actions.autoRotateSelected)},
+             Case{"writeRotationToOriginals", Built::writeRotation, state.canWriteRotationToOriginals,
                   bool(actions.writeRotationToOriginals)},
              Case{"showMediaFile", Built::originalFileActions, state.canUseSelectedFileAction,
                   bool(actions.showMediaFile)},
