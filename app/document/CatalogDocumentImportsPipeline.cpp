@@ -115,23 +115,8 @@ struct CatalogDocumentImports::ImportPipeline final : ImportPipelineHost, Folder
     }
     std::int64_t commitImportFolderAccessGrants(std::vector<OriginalFolderAccessGrant> grants) override
     {
-        // Folders are told apart by their exact path: Linux file systems keep letter case apart, so
-        // two folders that differ only in case each keep their own grant.
-        std::vector<OriginalFolderAccessGrant> merged = controller.session()->originalFolderAccessGrants();
-        for (OriginalFolderAccessGrant &grant : grants) {
-            const auto known = std::find_if(merged.begin(), merged.end(), [&](const OriginalFolderAccessGrant &stored) {
-                return stored.folderPath == grant.folderPath;
-            });
-            if (known == merged.end()) {
-                merged.push_back(std::move(grant));
-            } else {
-                known->bookmarkDataBase64 = grant.bookmarkDataBase64;
-                known->modifiedAt = grant.modifiedAt;
-            }
-        }
-        std::stable_sort(merged.begin(), merged.end(), [](const auto &left, const auto &right) {
-            return left.folderPath < right.folderPath;
-        });
+        std::vector<OriginalFolderAccessGrant> merged =
+            mergedFolderAccessGrants(controller.session()->originalFolderAccessGrants(), std::move(grants));
         controller.owner_.commitOriginalFolderAccessGrants(std::move(merged));
         controller.owner_.activateOriginalFolderAccess();
         return std::int64_t(controller.owner_.originalFolderAccess().activeFolderPaths().size());

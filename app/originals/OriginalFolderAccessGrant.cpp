@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace pondlark {
 
 namespace {
@@ -75,6 +77,27 @@ OriginalFolderAccessGrant OriginalFolderAccessGrant::fromJSON(const CatalogJSONV
                                                               const CatalogJSONDecoder &decoder)
 {
     return originalFolderAccessGrant(CatalogFolderAccessGrant::fromJSON(value, path, decoder));
+}
+
+std::vector<OriginalFolderAccessGrant> mergedFolderAccessGrants(std::vector<OriginalFolderAccessGrant> stored,
+                                                                std::vector<OriginalFolderAccessGrant> added)
+{
+    for (OriginalFolderAccessGrant &grant : added) {
+        const auto known = std::find_if(stored.begin(), stored.end(), [&](const OriginalFolderAccessGrant &kept) {
+            return kept.folderPath == grant.folderPath;
+        });
+        if (known == stored.end()) {
+            stored.push_back(std::move(grant));
+        } else {
+            known->bookmarkDataBase64 = std::move(grant.bookmarkDataBase64);
+            known->modifiedAt = grant.modifiedAt;
+        }
+    }
+    for (OriginalFolderAccessGrant &grant : stored)
+        grant = grant.standardized();
+    std::stable_sort(stored.begin(), stored.end(),
+                     [](const auto &left, const auto &right) { return left.folderPath < right.folderPath; });
+    return stored;
 }
 
 } // namespace pondlark
