@@ -8,6 +8,7 @@
 #include "catalog/CatalogDocumentSessionRegistry.h"
 #include "document/CatalogDocumentControllerSupport.h"
 #include "document/CatalogDocumentDiskChanges.h"
+#include "document/CatalogDocumentRenames.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/EditContext.h"
@@ -37,6 +38,7 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     semantic_ = std::make_unique<CatalogDocumentSemantic>(*this);
     closing_ = std::make_unique<CatalogDocumentClosing>(*this);
     diskChanges_ = std::make_unique<CatalogDocumentDiskChanges>(*this);
+    renames_ = std::make_unique<CatalogDocumentRenames>(*this);
     imports_ = std::make_unique<CatalogDocumentImports>(*this);
     sessionConnection_ = connect(&holder_, &CatalogDocumentSessionHolder::objectWillChange, this,
                                  &CatalogDocumentController::objectWillChange);
@@ -295,6 +297,7 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     edit_ = &edit;
     slideshow_ = &slideshow;
     undo_ = &undo;
+    renames_->setUndoCoordinator(&undo);
     edit.context().setSession(session());
     slideshow.session = session();
     edit.context().setRecordDiskChangeHandler([this](const CatalogDiskChange &change) { diskChanges_->record(change); });

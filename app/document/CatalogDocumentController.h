@@ -33,6 +33,7 @@ class CatalogEditController;
 class CatalogUndoCoordinator;
 class SlideshowLibraryController;
 class CatalogDocumentDiskChanges;
+class CatalogDocumentRenames;
 struct BrowserItemSorter;
 struct BrowserSessionInstall;
 
@@ -79,6 +80,8 @@ public:
     CatalogDocumentClosing &closing() { return *closing_; }
     const CatalogDocumentClosing &closing() const { return *closing_; }
     CatalogDocumentDiskChanges &diskChanges() { return *diskChanges_; }
+    CatalogDocumentRenames &renames() { return *renames_; }
+    const CatalogDocumentRenames &renames() const { return *renames_; }
 
     using SaveCompletion = CatalogDocumentSaving::SaveCompletion;
     using SavePanelPresenter = CatalogDocumentSaving::SavePanelPresenter;
@@ -154,6 +157,8 @@ private:
     std::unique_ptr<CatalogDocumentSemantic> semantic_;
     std::unique_ptr<CatalogDocumentClosing> closing_;
     std::unique_ptr<CatalogDocumentDiskChanges> diskChanges_;
+    // After the opening and closing parts, whose rename hooks it fills.
+    std::unique_ptr<CatalogDocumentRenames> renames_;
 
     // The window's place among a session's viewers.
     struct SessionViewing;

@@ -5,6 +5,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
+#include "document/CatalogDocumentRenames.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogEditFields.h"
 #include "editing/CatalogEditOrientation.h"
@@ -13,6 +14,7 @@
 #include "editing/EditContext.h"
 #include "editing/OriginalFileCommands.h"
 #include "export/CollectionExportPresenter.h"
+#include "maintenance/views/BatchOriginalRenamePresenter.h"
 #include "preview/MediaImageZoomController.h"
 #include "settings/views/MailingListSignupCoordinator.h"
 #include "slideshow/SlideshowLibraryController.h"
@@ -84,6 +86,9 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     // One export window for the whole application, whichever catalog window asks.
     document_->saving().setCollectionExportPresenter([](std::vector<CollectionExportSource> sources) {
         CollectionExportPresenter::shared().show(std::move(sources));
+    });
+    document_->renames().setDialogPresenter([](CatalogDocumentRenames::DialogRequest request) {
+        BatchOriginalRenamePresenter::show(std::move(request.items), request.catalogURL, std::move(request.callbacks));
     });
     CatalogDocumentController *documentController = document_.get();
     context->setImportCopiedFileURLsHandler([documentController](const QList<QUrl> &urls,
