@@ -4,6 +4,7 @@
 #include "maintenance/BatchOriginalRenameService.h"
 
 #include "items/FolderPaths.h"
+#include "platform/ConcurrentChunks.h"
 #include "platform/FileMoves.h"
 #include "platform/SHA256.h"
 #include "platform/WriteCheckpoint.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <set>
 #include <vector>
 
@@ -141,7 +143,9 @@ BatchRenameFingerprint BatchOriginalRenameService::makeFingerprint(const QUrl &u
     if (descriptor < 0)
         throw RenameFileSystemError(errorNumberDescription(errno));
     thread_local SHA256Context context;
-    thread_local std::vector<std::byte> buffer(std::size_t(1) << 20);
+    // At most 1 MiB at a time; a small file needs no more than its size and the read of its end.
+    std::vector<std::byte> buffer(std::clamp<std::size_t>(std::size_t(std::max<off_t>(status.st_size, 0)) + 1, 4096,
+                                                          std::size_t(1) << 20));
     std::uint64_t byteCount = 0;
     for (;;) {
         const ssize_t read = ::read(descriptor, buffer.data(), buffer.size());
@@ -218,11 +222,25 @@ void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, b
     // An empty journal would read back as invalid and block every later rename.
     if (journal.moves.empty())
         throw BatchRenameError::moveFailed(QStringLiteral("There are no files to rename."));
-    for (const BatchRenameMove &move : journal.moves) {
-        if (!somethingExists(move.source) || !fileMatchesFingerprint(move.source, move.fingerprint))
-            throw BatchRenameError::changed(move.source);
-        if (somethingExists(move.temporary))
-            throw BatchRenameError::destinationExists(move.temporary);
+    // Every source is read whole; the reads run on the pool, and the first failure in list order
+    // is the one reported.
+    std::vector<std::exception_ptr> failures(journal.moves.size());
+    forEachChunkOnPool(journal.moves.size(), 64, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
+            const BatchRenameMove &move = journal.moves[index];
+            try {
+                if (!somethingExists(move.source) || !fileMatchesFingerprint(move.source, move.fingerprint))
+                    throw BatchRenameError::changed(move.source);
+                if (somethingExists(move.temporary))
+                    throw BatchRenameError::destinationExists(move.temporary);
+            } catch (...) {
+                failures[index] = std::current_exception();
+            }
+        }
+    });
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
     }
     const QUrl url = journalURL(journal.operationID);
     writeJournal(journal, url);
