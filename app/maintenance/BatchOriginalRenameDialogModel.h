@@ -52,7 +52,8 @@ public:
     bool isRunning() const { return running_; }
     const QString &message() const { return message_; }
     const std::vector<BrowserItem> &selectedItems() const { return selectedItems_; }
-    bool canApply() const { return plan_ && !checking_ && !running_; }
+    // A plan that moves nothing has nothing to apply: its journal would be empty.
+    bool canApply() const { return plan_ && !plan_->moves.empty() && !checking_ && !running_; }
     // The number of originals (not sidecars) the plan moves.
     static int originalCount(const BatchRenamePlan &plan);
 

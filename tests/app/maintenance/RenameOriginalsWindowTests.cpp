@@ -11,6 +11,7 @@
 #include "document/CatalogDocumentRenames.h"
 #include "maintenance/views/BatchOriginalRenameDialog.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
+#include "originals/ItemsSharingAvailableOriginals.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindow.h"
@@ -23,6 +24,8 @@
 
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace pondlark {
 namespace {
@@ -90,6 +93,46 @@ TEST_F(RenameWindowTest, TheDialogModelDropsStaleAnswersAndCountsOriginals)
     EXPECT_EQ(model.message(), QStringLiteral("Enter a rename template."));
     EXPECT_FALSE(model.plan());
     EXPECT_FALSE(model.canApply());
+}
+
+TEST_F(RenameWindowTest, APlanThatMovesNothingCannotBeApplied)
+{
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    DialogCalls calls;
+    calls.items = {RenameFolder::item(folder.path("a.jpg"))};
+    BatchOriginalRenameDialogModel model(calls.items, std::make_shared<BatchOriginalRenameService>(), folder.url("C.plk"),
+                                         calls.callbacks());
+    model.setNameTemplate(QStringLiteral("{original}"));
+    ASSERT_TRUE(waitUntil([&] { return model.plan().has_value(); }));
+    EXPECT_EQ(model.message(), QStringLiteral("Ready to rename 0 original files."));
+    EXPECT_FALSE(model.canApply());
+}
+
+TEST(ItemsSharingAvailableOriginals, TakesEveryItemOfAChosenAvailableOriginalInListOrder)
+{
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    folder.add("b.jpg");
+    const QString linked = folder.originals() + QStringLiteral("-link");
+    ASSERT_EQ(::symlink(QFile::encodeName(folder.originals()).constData(), QFile::encodeName(linked).constData()), 0);
+    BrowserItem other = RenameFolder::item(folder.path("b.jpg"));
+    BrowserItem first = RenameFolder::item(folder.path("a.jpg"));
+    BrowserItem throughLink = RenameFolder::item(linked + QStringLiteral("/a.jpg"));
+    BrowserItem offline = RenameFolder::item(folder.path("b.jpg"));
+    offline.originalStatus = BrowserItemOriginalStatus::offline;
+    const std::vector<BrowserItem> items{other, first, throughLink, offline};
+    const auto ids = [](const std::vector<BrowserItem> &found) {
+        std::vector<Uuid> result;
+        for (const BrowserItem &item : found)
+            result.push_back(item.id);
+        return result;
+    };
+    EXPECT_EQ(ids(itemsSharingAvailableOriginals(items, {throughLink.id})), std::vector<Uuid>({first.id, throughLink.id}));
+    // An offline item chooses nothing, though its file is there for another item.
+    EXPECT_TRUE(itemsSharingAvailableOriginals(items, {offline.id}).empty());
+    EXPECT_TRUE(itemsSharingAvailableOriginals(items, {}).empty());
+    ::unlink(QFile::encodeName(linked).constData());
 }
 
 TEST_F(RenameWindowTest, TheDialogRefusesBeforeAnythingMovesAndRollsBackWhatTheCatalogRefuses)
@@ -215,6 +258,12 @@ TEST_F(RenameWindow, RenamesUndoesRedoesSavesAndPutsNamesBackOnAClose)
 {
     const QStringList old = {"a.jpg", "b.jpg", "c.jpg"};
     const QStringList renamed = {"001-a.jpg", "002-b.jpg", "003-c.jpg"};
+    window->controllers().browser().selection().setSelectedItemIDs({});
+    window->controllers().browser().selection().setSelectedItemID(std::nullopt);
+    EXPECT_FALSE(document_().renames().canRenameOriginals());
+    document_().renames().renameOriginals();
+    EXPECT_EQ(status().statusText(), QStringLiteral("Select one or more available originals to rename."));
+    EXPECT_TRUE(BatchOriginalRenamePresenter::openDialogs().empty());
     renameAllFromTheMenu();
     EXPECT_EQ(folder.names(), renamed);
     EXPECT_EQ(recordedNames(), renamed);
