@@ -211,7 +211,7 @@ std::vector<OriginalFolderAccessGrant> CatalogDocumentRenames::folderAccessGrant
             continue;
         const std::optional<QByteArray> bookmark = SecurityScopedBookmark::create(folder);
         if (!bookmark)
-            throw RenameFileSystemError(QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be reached."));
+            throw FileOperationError(QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be reached."));
         grants.push_back(OriginalFolderAccessGrant::made(QUrl::fromLocalFile(folder), *bookmark, now));
     }
     return grants;

@@ -148,12 +148,12 @@ bool BatchOriginalRenameService::isReadableOriginal(const QUrl &url)
     const QByteArray path = QFile::encodeName(filePath(url));
     struct stat status {};
     if (::stat(path.constData(), &status) != 0)
-        throw RenameFileSystemError(errorNumberDescription(errno));
+        throw FileOperationError(errorNumberDescription(errno));
     if (!S_ISREG(status.st_mode))
         return false;
     const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
-        throw RenameFileSystemError(errorNumberDescription(errno));
+        throw FileOperationError(errorNumberDescription(errno));
     ::close(descriptor);
     return true;
 }

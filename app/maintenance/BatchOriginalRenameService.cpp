@@ -53,7 +53,7 @@ void syncFolders(const std::vector<BatchRenameMove> &moves)
     }
     for (const QString &folder : folders) {
         if (const auto failure = syncToStableStorage(folder))
-            throw RenameFileSystemError(failure->description);
+            throw FileOperationError(failure->description);
     }
 }
 
@@ -84,7 +84,7 @@ QString BatchOriginalRenameService::defaultJournalDirectory()
 void BatchOriginalRenameService::defaultMove(const QUrl &from, const QUrl &to)
 {
     if (const auto failure = moveWithoutReplacing(filePath(from), filePath(to)))
-        throw RenameFileSystemError(failure->description);
+        throw FileOperationError(failure->description);
 }
 
 void BatchOriginalRenameService::move(const QUrl &from, const QUrl &to) const
@@ -137,11 +137,11 @@ BatchRenameFingerprint BatchOriginalRenameService::makeFingerprint(const QUrl &u
     const QByteArray path = nativePath(url);
     struct stat status {};
     if (path.isEmpty() || ::lstat(path.constData(), &status) != 0)
-        throw RenameFileSystemError(errorNumberDescription(path.isEmpty() ? ENOENT : errno));
+        throw FileOperationError(errorNumberDescription(path.isEmpty() ? ENOENT : errno));
     // Never through a link, and never blocked by a FIFO put in a file's place.
     const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0)
-        throw RenameFileSystemError(errorNumberDescription(errno));
+        throw FileOperationError(errorNumberDescription(errno));
     thread_local SHA256Context context;
     // At most 1 MiB at a time; a small file needs no more than its size and the read of its end.
     std::vector<std::byte> buffer(std::clamp<std::size_t>(std::size_t(std::max<off_t>(status.st_size, 0)) + 1, 4096,
@@ -155,7 +155,7 @@ BatchRenameFingerprint BatchOriginalRenameService::makeFingerprint(const QUrl &u
             const int error = errno;
             context.finish();
             ::close(descriptor);
-            throw RenameFileSystemError(errorNumberDescription(error));
+            throw FileOperationError(errorNumberDescription(error));
         }
         if (read == 0)
             break;
@@ -286,7 +286,7 @@ std::optional<QUrl> BatchOriginalRenameService::entryMatchingName(const QUrl &ur
     const QString wanted = foldedName(url);
     DIR *listing = ::opendir(QFile::encodeName(info.path()).constData());
     if (!listing)
-        throw RenameFileSystemError(errorNumberDescription(errno));
+        throw FileOperationError(errorNumberDescription(errno));
     std::optional<QUrl> found;
     errno = 0;
     while (const dirent *entry = ::readdir(listing)) {
@@ -300,7 +300,7 @@ std::optional<QUrl> BatchOriginalRenameService::entryMatchingName(const QUrl &ur
     const int error = errno;
     ::closedir(listing);
     if (!found && error != 0)
-        throw RenameFileSystemError(errorNumberDescription(error));
+        throw FileOperationError(errorNumberDescription(error));
     return found;
 }
 
@@ -345,7 +345,7 @@ void BatchOriginalRenameService::rollBackMoves(const std::vector<BatchRenameMove
     for (auto step = moves.rbegin(); step != moves.rend(); ++step) {
         const Located located = locate(*step);
         if (located.extraLink && ::unlink(nativePath(*located.extraLink).constData()) != 0)
-            throw RenameFileSystemError(errorNumberDescription(errno));
+            throw FileOperationError(errorNumberDescription(errno));
         const QString place = locationKey(located.place);
         if (place == locationKey(step->source) || place == locationKey(step->temporary))
             continue;

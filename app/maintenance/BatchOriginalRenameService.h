@@ -24,7 +24,7 @@ namespace pondlark {
 
 class BatchOriginalRenameService {
 public:
-    // Moves one file, never replacing what is at the destination; throws RenameFileSystemError.
+    // Moves one file, never replacing what is at the destination; throws FileOperationError.
     using MoveOperation = std::function<void(const QUrl &from, const QUrl &to)>;
     enum class ReconciliationResult { none, restoredOldPaths, acknowledgedNewPaths };
     using ReservedKeys = std::unordered_set<QString>;

@@ -9,11 +9,6 @@
 
 namespace pondlark {
 
-RenameFileSystemError::RenameFileSystemError(const QString &description)
-    : std::runtime_error(description.toStdString())
-{
-}
-
 BatchRenameError::BatchRenameError(Case errorCase, QString payload, const QString &description,
                                    std::optional<Uuid> itemID)
     : std::runtime_error(description.toStdString()), case_(errorCase), payload_(std::move(payload)),

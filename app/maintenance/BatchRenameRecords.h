@@ -5,6 +5,7 @@
 #pragma once
 
 #include "items/BrowserItem.h"
+#include "maintenance/FileOperationError.h"
 #include "records/Uuid.h"
 
 #include <QString>
@@ -77,13 +78,6 @@ struct BatchRenamePlan {
     std::optional<Uuid> journalOperationID;
 
     friend bool operator==(const BatchRenamePlan &, const BatchRenamePlan &) = default;
-};
-
-// A failure of the file system (a read, a listing, a move, a write), with the system's own text.
-class RenameFileSystemError : public std::runtime_error {
-public:
-    explicit RenameFileSystemError(const QString &description);
-    QString description() const { return QString::fromUtf8(what()); }
 };
 
 class BatchRenameError : public std::runtime_error {

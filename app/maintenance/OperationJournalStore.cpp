@@ -1,7 +1,7 @@
 // QSaveFile writes beside the journal and renames; fsync makes the file and then the new name durable.
 #include "maintenance/OperationJournalStore.h"
 
-#include "maintenance/BatchRenameRecords.h"
+#include "maintenance/FileOperationError.h"
 #include "platform/FileMoves.h"
 #include "platform/StandardLocations.h"
 
@@ -31,7 +31,7 @@ QString OperationJournalStore::defaultFolder(const QString &kindFolderName)
 void OperationJournalStore::createFolder() const
 {
     if (!QDir().mkpath(folder_))
-        throw RenameFileSystemError(QStringLiteral("Could not create the folder ") + folder_ + u'.');
+        throw FileOperationError(QStringLiteral("Could not create the folder ") + folder_ + u'.');
 }
 
 QString OperationJournalStore::journalPath(const Uuid &operationID) const
@@ -43,7 +43,7 @@ std::vector<QString> OperationJournalStore::journalPaths() const
 {
     DIR *listing = ::opendir(QFile::encodeName(folder_).constData());
     if (!listing)
-        throw RenameFileSystemError(errorNumberDescription(errno));
+        throw FileOperationError(errorNumberDescription(errno));
     std::vector<QString> paths;
     errno = 0;
     while (const dirent *entry = ::readdir(listing)) {
@@ -56,7 +56,7 @@ std::vector<QString> OperationJournalStore::journalPaths() const
     const int error = errno;
     ::closedir(listing);
     if (error != 0)
-        throw RenameFileSystemError(errorNumberDescription(error));
+        throw FileOperationError(errorNumberDescription(error));
     std::sort(paths.begin(), paths.end());
     return paths;
 }
@@ -65,35 +65,35 @@ void OperationJournalStore::write(const QString &path, const QByteArray &bytes) 
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-        throw RenameFileSystemError(file.errorString());
+        throw FileOperationError(file.errorString());
     // The bytes must be on the disk before the name points at them.
     if (::fsync(file.handle()) != 0)
-        throw RenameFileSystemError(errorNumberDescription(errno));
+        throw FileOperationError(errorNumberDescription(errno));
     if (!file.commit())
-        throw RenameFileSystemError(file.errorString());
+        throw FileOperationError(file.errorString());
     if (const auto failure = syncToStableStorage(path))
-        throw RenameFileSystemError(failure->description);
+        throw FileOperationError(failure->description);
     if (const auto failure = syncToStableStorage(folder_))
-        throw RenameFileSystemError(failure->description);
+        throw FileOperationError(failure->description);
 }
 
 QByteArray OperationJournalStore::read(const QString &path) const
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw RenameFileSystemError(file.errorString());
+        throw FileOperationError(file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw RenameFileSystemError(file.errorString());
+        throw FileOperationError(file.errorString());
     return bytes;
 }
 
 void OperationJournalStore::remove(const QString &path) const
 {
     if (::unlink(QFile::encodeName(path).constData()) != 0)
-        throw RenameFileSystemError(errorNumberDescription(errno));
+        throw FileOperationError(errorNumberDescription(errno));
     if (const auto failure = syncToStableStorage(folder_))
-        throw RenameFileSystemError(failure->description);
+        throw FileOperationError(failure->description);
 }
 
 } // namespace pondlark

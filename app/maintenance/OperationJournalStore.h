@@ -22,11 +22,11 @@ public:
     static QString defaultFolder(const QString &kindFolderName);
 
     const QString &folder() const { return folder_; }
-    // Makes the folder with the missing ones above it; RenameFileSystemError when it cannot.
+    // Makes the folder with the missing ones above it; FileOperationError when it cannot.
     void createFolder() const;
     QString journalPath(const Uuid &operationID) const;
     // The journals in the folder, in ascending path order: names with the prefix and exactly the
-    // extension "json". A listing that fails throws.
+    // extension "json". Every failure here throws FileOperationError.
     std::vector<QString> journalPaths() const;
     // Whole and durable before it returns: the bytes under a temporary name, synced, renamed over
     // the name, and the folder synced.

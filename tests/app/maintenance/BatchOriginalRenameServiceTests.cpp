@@ -78,7 +78,7 @@ TEST(BatchOriginalRenameService, AFailedMoveRollsEveryFileBackAndRemovesTheJourn
     const BatchOriginalRenameService service = folder.service([&](const QUrl &from, const QUrl &to) {
         // The fifth move is the second of phase 2.
         if (++moves == 5)
-            throw RenameFileSystemError(errorNumberDescription(EXDEV));
+            throw FileOperationError(errorNumberDescription(EXDEV));
         BatchOriginalRenameService::defaultMove(from, to);
     });
     const BatchRenamePlan plan = planOf(folder, service, {"a.jpg", "b.jpg", "c.jpg"}, "x{number}");

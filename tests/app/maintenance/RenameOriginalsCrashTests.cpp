@@ -220,7 +220,7 @@ TEST(RenameOriginalsCrash, DISABLED_Child)
         int moves = 0;
         const BatchOriginalRenameService service(std::nullopt, [&](const QUrl &from, const QUrl &to) {
             if (++moves == moveCount + 1000)
-                throw RenameFileSystemError(QStringLiteral("Input/output error."));
+                throw FileOperationError(QStringLiteral("Input/output error."));
             BatchOriginalRenameService::defaultMove(from, to);
         });
         EXPECT_ANY_THROW(service.execute(planAll(service, catalogItems(folder)), packageOf(folder)));
