@@ -35,6 +35,7 @@ class CatalogUndoCoordinator;
 class SlideshowLibraryController;
 class CatalogDocumentDiskChanges;
 class CatalogDocumentFolderSync;
+class CatalogDocumentRenames;
 struct BrowserItemSorter;
 struct BrowserSessionInstall;
 
@@ -87,6 +88,8 @@ public:
     const CatalogDocumentOriginals &originals() const { return *originals_; }
     // None for a controller made without the window's other controllers.
     CatalogUndoCoordinator *undo() const { return undo_; }
+    CatalogDocumentRenames &renames() { return *renames_; }
+    const CatalogDocumentRenames &renames() const { return *renames_; }
 
     using SaveCompletion = CatalogDocumentSaving::SaveCompletion;
     using SavePanelPresenter = CatalogDocumentSaving::SavePanelPresenter;
@@ -162,6 +165,8 @@ private:
     std::unique_ptr<CatalogDocumentDiskChanges> diskChanges_;
     std::unique_ptr<CatalogDocumentFolderSync> folderSync_;
     std::unique_ptr<CatalogDocumentOriginals> originals_;
+    // After the opening and closing parts, whose rename hooks it fills.
+    std::unique_ptr<CatalogDocumentRenames> renames_;
 
     // The window's place among a session's viewers.
     struct SessionViewing;

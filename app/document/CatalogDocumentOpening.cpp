@@ -416,8 +416,8 @@ void CatalogDocumentOpening::installLoadedCatalog(PondlarkCatalogDocument docume
     MainStallMeter::shared().record(QStringLiteral("open.replace"), millisecondsSince(start));
     lastKnownCatalogStamp_ = databaseStamp(catalogURL);
     RecentCatalogStore::recordCatalogURL(catalogURL);
-    startRenameRecoveryAtOpen(catalogURL, preparation ? std::move(preparation->referencesByItemID)
-                                                      : std::unordered_map<Uuid, QUrl>{});
+    startRenameRecoveryAtOpen(catalogURL, preparation ? std::optional(std::move(preparation->referencesByItemID))
+                                                      : std::nullopt);
     startWriteRotationRecoveryAtOpen(catalogURL);
 }
 

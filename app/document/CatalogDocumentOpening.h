@@ -39,9 +39,10 @@ struct LegacyJSONCatalogContents;
 class CatalogDocumentOpening : public CatalogDocumentPart {
 public:
     // Reconcile what an interrupted batch rename or rotation write left of the catalog at the URL;
-    // the subsystems that keep those journals fill them in. Without one nothing is reconciled.
-    using RenameRecovery =
-        std::function<void(const QUrl &catalogURL, const std::unordered_map<Uuid, QUrl> &referencesByItemID)>;
+    // the subsystems that keep those journals fill them in. Without one nothing is reconciled. The
+    // originals the open read, by item; none when it prepared none (the session's items then count).
+    using RenameRecovery = std::function<void(const QUrl &catalogURL,
+                                              const std::optional<std::unordered_map<Uuid, QUrl>> &referencesByItemID)>;
     using WriteRotationRecovery = std::function<void(const QUrl &catalogURL)>;
 
     // What an open or reload starts once its catalog is installed: previews, stored labels,
@@ -105,7 +106,8 @@ public:
         writeRotationRecovery_ = std::move(recovery);
     }
     // Both return at once; the recovery runs on a later turn of the main thread.
-    void startRenameRecoveryAtOpen(const QUrl &catalogURL, std::unordered_map<Uuid, QUrl> referencesByItemID);
+    void startRenameRecoveryAtOpen(const QUrl &catalogURL,
+                                   std::optional<std::unordered_map<Uuid, QUrl>> referencesByItemID);
     void startWriteRotationRecoveryAtOpen(const QUrl &catalogURL);
 
     static WorkAfterOpen workAfterOpen(const PondlarkCatalogDocument &document,

@@ -71,7 +71,7 @@ void CatalogDocumentOpening::refreshOriginalAvailabilityAfterOpen()
 }
 
 void CatalogDocumentOpening::startRenameRecoveryAtOpen(const QUrl &catalogURL,
-                                                          std::unordered_map<Uuid, QUrl> referencesByItemID)
+                                                          std::optional<std::unordered_map<Uuid, QUrl>> referencesByItemID)
 {
     if (!renameRecovery_)
         return;

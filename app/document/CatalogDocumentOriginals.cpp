@@ -129,26 +129,7 @@ std::vector<BrowserItem> CatalogDocumentOriginals::itemsLackingPreviews(const st
 std::vector<OriginalFolderAccessGrant> CatalogDocumentOriginals::mergeOriginalFolderAccessGrants(
     const std::vector<OriginalFolderAccessGrant> &newGrants) const
 {
-    std::vector<OriginalFolderAccessGrant> merged = session()->originalFolderAccessGrants();
-    for (const OriginalFolderAccessGrant &grant : newGrants) {
-        // Letter case tells two folders apart on Linux; only the Unicode form of a name does not.
-        const QString key = identityPath(grant.folderPath);
-        const auto known = std::find_if(merged.begin(), merged.end(), [&](const OriginalFolderAccessGrant &stored) {
-            return identityPath(stored.folderPath) == key;
-        });
-        if (known == merged.end()) {
-            merged.push_back(grant);
-        } else {
-            known->bookmarkDataBase64 = grant.bookmarkDataBase64;
-            known->modifiedAt = grant.modifiedAt;
-        }
-    }
-    for (OriginalFolderAccessGrant &grant : merged)
-        grant = grant.standardized();
-    std::stable_sort(merged.begin(), merged.end(), [](const auto &left, const auto &right) {
-        return naturalCompare(left.folderPath, right.folderPath) < 0;
-    });
-    return merged;
+    return mergedFolderAccessGrants(session()->originalFolderAccessGrants(), newGrants);
 }
 
 QString CatalogDocumentOriginals::grantAccessStatusText(const QString &folderName, int active, int stale, int failed)

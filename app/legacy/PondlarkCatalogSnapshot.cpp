@@ -32,7 +32,7 @@ void appendIndent(std::string &out, std::size_t depth)
     out.append(depth * 2, ' ');
 }
 
-void appendPretty(std::string &out, const CatalogJSONValue &value, std::size_t depth)
+void appendPretty(std::string &out, const CatalogJSONValue &value, std::size_t depth, bool escapeSlashes)
 {
     if (const auto *array = value.asArray()) {
         if (array->empty()) {
@@ -44,7 +44,7 @@ void appendPretty(std::string &out, const CatalogJSONValue &value, std::size_t d
             if (index > 0)
                 out.push_back(',');
             appendIndent(out, depth + 1);
-            appendPretty(out, (*array)[index], depth + 1);
+            appendPretty(out, (*array)[index], depth + 1, escapeSlashes);
         }
         appendIndent(out, depth);
         out.push_back(']');
@@ -63,23 +63,23 @@ void appendPretty(std::string &out, const CatalogJSONValue &value, std::size_t d
                 out.push_back(',');
             first = false;
             appendIndent(out, depth + 1);
-            out += serializeCatalogJSON(CatalogJSONValue::string(key), false);
+            out += serializeCatalogJSON(CatalogJSONValue::string(key), escapeSlashes);
             out += " : ";
-            appendPretty(out, member, depth + 1);
+            appendPretty(out, member, depth + 1, escapeSlashes);
         }
         appendIndent(out, depth);
         out.push_back('}');
         return;
     }
-    out += serializeCatalogJSON(value, false);
+    out += serializeCatalogJSON(value, escapeSlashes);
 }
 
 } // namespace
 
-std::string prettyCatalogJSON(const CatalogJSONValue &value)
+std::string prettyCatalogJSON(const CatalogJSONValue &value, bool escapeSlashes)
 {
     std::string out;
-    appendPretty(out, value, 0);
+    appendPretty(out, value, 0, escapeSlashes);
     return out;
 }
 

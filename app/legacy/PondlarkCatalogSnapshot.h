@@ -41,7 +41,8 @@ struct PondlarkCatalogSnapshot {
     friend bool operator==(const PondlarkCatalogSnapshot &, const PondlarkCatalogSnapshot &) = default;
 };
 
-// Indented JSON with keys in ascending byte order at every level.
-std::string prettyCatalogJSON(const CatalogJSONValue &value);
+// Indented JSON with keys in ascending byte order at every level; escapeSlashes writes "\/" for
+// every slash inside a string.
+std::string prettyCatalogJSON(const CatalogJSONValue &value, bool escapeSlashes = false);
 
 } // namespace pondlark

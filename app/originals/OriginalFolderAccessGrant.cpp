@@ -2,10 +2,13 @@
 // through their catalog library twin.
 #include "originals/OriginalFolderAccessGrant.h"
 
+#include "items/BrowserText.h"
 #include "items/FolderPaths.h"
 #include "presentations/PresentationRecordConversions.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace pondlark {
 
@@ -75,6 +78,30 @@ OriginalFolderAccessGrant OriginalFolderAccessGrant::fromJSON(const CatalogJSONV
                                                               const CatalogJSONDecoder &decoder)
 {
     return originalFolderAccessGrant(CatalogFolderAccessGrant::fromJSON(value, path, decoder));
+}
+
+std::vector<OriginalFolderAccessGrant> mergedFolderAccessGrants(std::vector<OriginalFolderAccessGrant> stored,
+                                                                std::vector<OriginalFolderAccessGrant> added)
+{
+    for (OriginalFolderAccessGrant &grant : added) {
+        // Letter case tells two folders apart on Linux; only the Unicode form of a name does not.
+        const QString key = identityPath(grant.folderPath);
+        const auto known = std::find_if(stored.begin(), stored.end(), [&](const OriginalFolderAccessGrant &kept) {
+            return identityPath(kept.folderPath) == key;
+        });
+        if (known == stored.end()) {
+            stored.push_back(std::move(grant));
+        } else {
+            known->bookmarkDataBase64 = std::move(grant.bookmarkDataBase64);
+            known->modifiedAt = grant.modifiedAt;
+        }
+    }
+    for (OriginalFolderAccessGrant &grant : stored)
+        grant = grant.standardized();
+    std::stable_sort(stored.begin(), stored.end(), [](const auto &left, const auto &right) {
+        return naturalCompare(left.folderPath, right.folderPath) < 0;
+    });
+    return stored;
 }
 
 } // namespace pondlark

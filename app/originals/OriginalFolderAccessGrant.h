@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <vector>
 
 namespace pondlark {
 
@@ -41,5 +42,12 @@ struct OriginalFolderAccessGrant {
 
     friend bool operator==(const OriginalFolderAccessGrant &, const OriginalFolderAccessGrant &) = default;
 };
+
+// The stored grants with the new ones merged in: a new grant for a folder already granted takes
+// over its bookmark and modification date and keeps the stored identifier and creation date; any
+// other is appended. Folders are told apart by their path after NFC, as Linux file systems keep
+// letter case apart; every path comes out standardized, the list in natural order of paths.
+std::vector<OriginalFolderAccessGrant> mergedFolderAccessGrants(std::vector<OriginalFolderAccessGrant> stored,
+                                                                std::vector<OriginalFolderAccessGrant> added);
 
 } // namespace pondlark

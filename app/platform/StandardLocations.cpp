@@ -25,11 +25,11 @@ QString baseDirectory(const char *variable, const QString &fallbackBelowHome)
     return QDir::homePath() + fallbackBelowHome;
 }
 
-// A cache home the test itself pointed into the temporary folder; none otherwise, so that a
-// test host never writes into the user's own cache home.
-std::optional<QString> testCacheHome()
+// A base folder the test itself pointed into the temporary folder; none otherwise, so that a
+// test host never writes into the user's own folders.
+std::optional<QString> testHomeInTemporaryFolder(const char *variable)
 {
-    const QString configured = qEnvironmentVariable("XDG_CACHE_HOME");
+    const QString configured = qEnvironmentVariable(variable);
     if (configured.isEmpty() || !QDir::isAbsolutePath(configured))
         return std::nullopt;
     const QString home = QDir::cleanPath(configured);
@@ -55,11 +55,22 @@ QString logsFolder()
 QString cachesFolder()
 {
     if (isTestHost()) {
-        if (const auto home = testCacheHome())
+        if (const auto home = testHomeInTemporaryFolder("XDG_CACHE_HOME"))
             return *home + QLatin1Char('/') + applicationFolderName;
         return processTemporaryPath(QStringLiteral("pondlark-test-caches-%1"));
     }
     return baseDirectory("XDG_CACHE_HOME", QStringLiteral("/.cache")) + QLatin1Char('/') + applicationFolderName;
+}
+
+QString applicationSupportFolder()
+{
+    if (isTestHost()) {
+        if (const auto home = testHomeInTemporaryFolder("XDG_DATA_HOME"))
+            return *home + QLatin1Char('/') + applicationFolderName;
+        return processTemporaryPath(QStringLiteral("pondlark-test-data-%1"));
+    }
+    return baseDirectory("XDG_DATA_HOME", QStringLiteral("/.local/share")) + QLatin1Char('/') +
+           applicationFolderName;
 }
 
 QString temporaryFolder()

@@ -19,6 +19,12 @@ QString logsFolder();
 // temporary folder itself. Not created here.
 QString cachesFolder();
 
+// The program's own data (journals of operations on originals): $XDG_DATA_HOME/Pondlark, or
+// ~/.local/share/Pondlark when the variable is unset or not an absolute path. Inside a test host a
+// folder of this process under the temporary folder, unless the test pointed the variable into the
+// temporary folder itself (a kill test's child and its parent then share it). Not created here.
+QString applicationSupportFolder();
+
 // The platform's temporary folder.
 QString temporaryFolder();
 

@@ -11,6 +11,14 @@ enum class WriteCheckpoint {
     unlinkingMovedSource,
     // The Trash has the item's info record and is about to move the item in.
     trashRecordWritten,
+    // A rename journal is on the disk and no file of it has moved yet.
+    renameJournalWritten,
+    // A rename, undo or rollback is about to move one file (each move passes once).
+    renameFileMoving,
+    // Every move of a rename or undo is done and its journal not yet kept or removed.
+    renameMovesFinished,
+    // A settled rename journal is about to be removed.
+    renameJournalRemoving,
 };
 
 namespace WriteCheckpoints {

@@ -5,6 +5,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
+#include "document/CatalogDocumentRenames.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogEditFields.h"
 #include "editing/CatalogEditOrientation.h"
@@ -14,6 +15,7 @@
 #include "editing/OriginalFileCommands.h"
 #include "export/CollectionExportPresenter.h"
 #include "maintenance/views/AutoRotateReviewSheet.h"
+#include "maintenance/views/BatchOriginalRenamePresenter.h"
 #include "preview/MediaImageZoomController.h"
 #include "settings/views/MailingListSignupCoordinator.h"
 #include "slideshow/SlideshowLibraryController.h"
@@ -90,6 +92,9 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     edit_->orientation().presentAutoRotateReview = [](std::shared_ptr<AutoRotateReviewSheetModel> model) {
         AutoRotateReviewPresenter::open(std::move(model));
     };
+    document_->renames().setDialogPresenter([](CatalogDocumentRenames::DialogRequest request) {
+        BatchOriginalRenamePresenter::show(std::move(request.items), request.catalogURL, std::move(request.callbacks));
+    });
     CatalogDocumentController *documentController = document_.get();
     context->setImportCopiedFileURLsHandler([documentController](const QList<QUrl> &urls,
                                                                  EditContext::ImportCompletion completion) {

@@ -5,6 +5,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
+#include "document/CatalogDocumentRenames.h"
 #include "export/MediaExportPresenter.h"
 #include "export/MediaExportScope.h"
 #include "platform/Alert.h"
@@ -35,13 +36,10 @@ WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentCont
     WindowDocumentCommands commands;
     QPointer<CatalogDocumentController> weak(&document);
 
-    commands.canRenameOriginals = [weak] {
-        if (!weak)
-            return false;
-        const CatalogDocumentSession &session = *weak->session();
-        const bool canSave =
-            session.hasContent() && !weak->status().isWorking() && !weak->saving().isSavingCatalog();
-        return canSave && session.savedCatalogURL().has_value() && !session.hasUnsavedChanges();
+    commands.canRenameOriginals = [weak] { return weak && weak->renames().canRenameOriginals(); };
+    commands.renameOriginals = [weak] {
+        if (weak)
+            weak->renames().renameOriginals();
     };
     commands.importMedia = [weak](QList<QUrl> urls) {
         if (weak)

@@ -28,7 +28,7 @@ struct WindowDocumentCommands {
     std::function<bool()> hasC2PAVerificationTask = [] { return false; };
     std::function<bool()> hasSemanticIndexBuild = [] { return false; };
     std::function<bool()> hasSemanticEmbeddingBuild = [] { return false; };
-    // A saved catalog that can be saved, no rename plan pending and no operation running.
+    // A saved catalog with a selection, no rename pending, no save and no operation running.
     std::function<bool()> canRenameOriginals = [] { return false; };
     // The repair window of the command is there to open.
     std::function<bool()> canLocateMissingOriginals = [] { return false; };

@@ -1,0 +1,577 @@
+// Every file operation runs on the pool through the service's guard; its answer returns to this
+// part on the main thread, which compares the window's session with the one the work began for
+// before it touches the catalog.
+#include "document/CatalogDocumentRenames.h"
+
+#include "browser/BrowserLocalWrite.h"
+#include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
+#include "editing/CatalogUndoCoordinator.h"
+#include "editing/LocalItemWrites.h"
+#include "items/FolderPaths.h"
+#include "maintenance/RenameBackgroundCall.h"
+#include "originals/ItemsSharingAvailableOriginals.h"
+#include "platform/SecurityScopedBookmark.h"
+
+#include <QFileInfo>
+
+#include <unordered_set>
+
+namespace pondlark {
+namespace {
+
+const QString renameActionName = QStringLiteral("Rename Originals");
+
+std::optional<QString> resolvedPathOf(const OptionalFileURL &url)
+{
+    if (!url)
+        return std::nullopt;
+    return resolvedOriginalPath(*url);
+}
+
+// A later item of the same identifier wins, as in the session's own lookups.
+std::unordered_map<Uuid, const BrowserItem *> itemsByID(const std::vector<BrowserItem> &items)
+{
+    std::unordered_map<Uuid, const BrowserItem *> byID;
+    for (const BrowserItem &item : items)
+        byID.insert_or_assign(item.id, &item);
+    return byID;
+}
+
+void applyRenameReference(const BatchRenameReference &reference, BrowserItem &item)
+{
+    const QString destination = reference.destination.toLocalFile();
+    item.fileURL = reference.destination;
+    item.originalRelativePath = std::nullopt;
+    item.subtitle = destination;
+    item.originalStatus = BrowserItemOriginalStatus::available;
+    if (item.metadata) {
+        BrowserItemMetadata metadata = *item.metadata;
+        metadata.sourcePath = destination;
+        item.metadata = std::move(metadata);
+    }
+    if (reference.sidecarSource)
+        item.sidecarPath = reference.sidecarDestination ? OptionalText(reference.sidecarDestination->toLocalFile())
+                                                        : OptionalText(std::nullopt);
+}
+
+} // namespace
+
+OriginalRenameLinkState OriginalRenameLinkState::of(const BrowserItem &item)
+{
+    OriginalRenameLinkState state;
+    state.fileURL = item.fileURL;
+    state.originalRelativePath = item.originalRelativePath;
+    state.subtitle = item.subtitle;
+    state.originalStatus = item.originalStatus;
+    if (item.metadata)
+        state.metadataSourcePath = item.metadata->sourcePath;
+    state.sidecarPath = item.sidecarPath;
+    return state;
+}
+
+struct CatalogDocumentRenames::PreviewSnapshot {
+    QPointer<CatalogDocumentRenames> part;
+    Uuid sessionID;
+    std::int64_t changeRevision = 0;
+    std::unordered_map<Uuid, QString> recordedPaths;
+    std::shared_ptr<std::vector<OriginalFolderAccessGrant>> grants;
+};
+
+CatalogDocumentRenames::CatalogDocumentRenames(CatalogDocumentController &owner) : CatalogDocumentPart(owner)
+{
+    QPointer<CatalogDocumentRenames> weak(this);
+    owner.opening().setRenameRecovery(
+        [weak](const QUrl &catalogURL, const std::optional<std::unordered_map<Uuid, QUrl>> &recordedPaths) {
+            if (weak)
+                weak->startRenameRecoveryAtOpen(catalogURL, recordedPaths);
+        });
+    QObject::connect(&owner, &CatalogDocumentController::catalogSaved, this,
+                     [this](const QUrl &url) { finishPendingRenameAfterSave(url); });
+}
+
+bool CatalogDocumentRenames::canRenameOriginals() const
+{
+    const CatalogDocumentSession &current = *session();
+    if (!current.hasContent() || !current.savedCatalogURL() || pendingPlan_ || owner_.saving().isSavingCatalog() ||
+        status_.isWorking())
+        return false;
+    return !browser_.selection().effectiveSelectedItemIDs().empty() ||
+           !browser_.presentationSelection().effectiveSelectedPresentationEntryIDs().empty();
+}
+
+std::vector<BrowserItem> CatalogDocumentRenames::selectedOriginalsForRename() const
+{
+    std::unordered_set<Uuid> effective = browser_.selection().effectiveSelectedItemIDs();
+    if (effective.empty() && browser_.presentationSelection().effectiveSelectedPresentationEntryIDs().empty())
+        return {};
+    browser_.scheduleSmartEvaluationIfNeeded();
+    const auto chosen = [](const std::unordered_set<Uuid> &many, const std::optional<Uuid> &one) {
+        if (!many.empty())
+            return many;
+        return one ? std::unordered_set<Uuid>{*one} : std::unordered_set<Uuid>{};
+    };
+    const std::unordered_set<Uuid> items =
+        chosen(browser_.selection().selectedItemIDs(), browser_.selection().selectedItemID());
+    const std::unordered_set<Uuid> entries = chosen(browser_.presentationSelection().selectedPresentationEntryIDs(),
+                                                    browser_.presentationSelection().selectedPresentationEntryID());
+    for (const BrowserItem &item : browser_.displayed().displayedSnapshot().items) {
+        if (items.contains(item.id) || entries.contains(item.id))
+            effective.insert(item.representedCatalogItemID ? *item.representedCatalogItemID : item.id);
+    }
+    return itemsSharingAvailableOriginals(session()->items(), effective);
+}
+
+void CatalogDocumentRenames::renameOriginals()
+{
+    std::vector<BrowserItem> originals = selectedOriginalsForRename();
+    if (originals.empty()) {
+        status_.setStatusText(QStringLiteral("Select one or more available originals to rename."));
+        return;
+    }
+    if (!session()->hasContent() || owner_.saving().isSavingCatalog() || status_.isWorking()) {
+        status_.setStatusText(QStringLiteral("Wait until this catalog can be saved before renaming originals."));
+        return;
+    }
+    const std::optional<QUrl> catalogURL = session()->savedCatalogURL();
+    if (!catalogURL) {
+        status_.setStatusText(QStringLiteral("Save the catalog before renaming original files."));
+        return;
+    }
+    auto snapshot = std::make_shared<PreviewSnapshot>();
+    snapshot->part = this;
+    snapshot->sessionID = session()->id();
+    snapshot->changeRevision = session()->changeRevision();
+    for (const BrowserItem &item : session()->items()) {
+        if (item.fileURL)
+            snapshot->recordedPaths.insert_or_assign(item.id, resolvedOriginalPath(*item.fileURL));
+    }
+    snapshot->grants = std::make_shared<std::vector<OriginalFolderAccessGrant>>();
+    BatchOriginalRenameDialogModel::Callbacks callbacks;
+    callbacks.currentItems = [snapshot] {
+        return snapshot->part ? snapshot->part->session()->items() : std::vector<BrowserItem>{};
+    };
+    callbacks.validateBeforeExecute = [snapshot](const BatchRenamePlan &plan) -> std::optional<QString> {
+        if (!snapshot->part)
+            return QStringLiteral("The catalog window has closed.");
+        return snapshot->part->validateRenameBeforeExecute(*snapshot, plan);
+    };
+    callbacks.executionStateChanged = [snapshot](bool running) {
+        if (snapshot->part)
+            snapshot->part->renameExecutionStateChanged(*snapshot, running);
+    };
+    callbacks.applyMappings = [snapshot](const BatchRenamePlan &plan) -> std::optional<QString> {
+        if (!snapshot->part)
+            return QStringLiteral("The catalog window has closed.");
+        return snapshot->part->applyRenameMappings(*snapshot, plan);
+    };
+    if (dialogPresenter_)
+        dialogPresenter_({std::move(originals), *catalogURL, std::move(callbacks)});
+}
+
+std::optional<QString> CatalogDocumentRenames::validateRenameBeforeExecute(const PreviewSnapshot &snapshot,
+                                                                         const BatchRenamePlan &plan)
+{
+    const CatalogDocumentSession &current = *session();
+    if (current.id() != snapshot.sessionID)
+        return QStringLiteral("The open catalog changed while the rename preview was open.");
+    if (current.changeRevision() != snapshot.changeRevision)
+        return QStringLiteral("The catalog changed while the rename preview was open. Preview the rename again.");
+    if (status_.isWorking() || owner_.saving().isSavingCatalog() || !current.hasContent())
+        return QStringLiteral("Wait until the current catalog operation finishes and the catalog can be saved.");
+    const auto byID = itemsByID(current.items());
+    for (const BatchRenameReference &reference : plan.references) {
+        const auto found = byID.find(reference.itemID);
+        const auto recorded = snapshot.recordedPaths.find(reference.itemID);
+        const std::optional<QString> now = found == byID.end() ? std::nullopt : resolvedPathOf(found->second->fileURL);
+        const std::optional<QString> then =
+            recorded == snapshot.recordedPaths.end() ? std::nullopt : std::optional<QString>(recorded->second);
+        if (found == byID.end() || now != then || !now || *now != resolvedOriginalPath(reference.source))
+            return QStringLiteral("An original reference changed while the preview was open. Preview the rename again.");
+    }
+    try {
+        *snapshot.grants = folderAccessGrantsForRename(plan);
+    } catch (const std::exception &error) {
+        return QStringLiteral("Could not refresh folder access for the renamed originals: ") +
+               renameErrorDescription(error);
+    }
+    return std::nullopt;
+}
+
+std::vector<OriginalFolderAccessGrant> CatalogDocumentRenames::folderAccessGrantsForRename(const BatchRenamePlan &plan)
+{
+    std::vector<OriginalFolderAccessGrant> grants;
+    std::unordered_set<QString> folders;
+    const CatalogTime now = catalogNow();
+    for (const BatchRenameReference &reference : plan.references) {
+        const QString folder = standardizedPath(QFileInfo(reference.destination.toLocalFile()).path());
+        if (!folders.insert(folder).second)
+            continue;
+        const std::optional<QByteArray> bookmark = SecurityScopedBookmark::create(folder);
+        if (!bookmark)
+            throw FileOperationError(QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be reached."));
+        grants.push_back(OriginalFolderAccessGrant::made(QUrl::fromLocalFile(folder), *bookmark, now));
+    }
+    return grants;
+}
+
+void CatalogDocumentRenames::renameExecutionStateChanged(const PreviewSnapshot &snapshot, bool running)
+{
+    if (session()->id() != snapshot.sessionID)
+        return;
+    if (running)
+        status_.setWorkActivityName(QStringLiteral("the original rename"));
+    status_.setIsWorking(running);
+    status_.setWorkProgressText(std::nullopt);
+    if (running)
+        status_.setStatusText(QStringLiteral("Renaming original files…"));
+}
+
+std::optional<QString> CatalogDocumentRenames::applyRenameMappings(const PreviewSnapshot &snapshot,
+                                                                 const BatchRenamePlan &plan)
+{
+    const CatalogDocumentSession &current = *session();
+    if (current.id() != snapshot.sessionID || current.changeRevision() != snapshot.changeRevision)
+        return QStringLiteral("The catalog changed before its renamed paths could be saved.");
+    const auto byID = itemsByID(current.items());
+    for (const BatchRenameReference &reference : plan.references) {
+        const auto found = byID.find(reference.itemID);
+        if (found == byID.end() || !found->second->fileURL ||
+            resolvedOriginalPath(*found->second->fileURL) != resolvedOriginalPath(reference.source))
+            return QStringLiteral("An original reference changed before its renamed path could be saved.");
+    }
+    applyRenameReferences(plan.references, *snapshot.grants, plan, snapshot.sessionID, renameActionName);
+    return std::nullopt;
+}
+
+void CatalogDocumentRenames::applyRenameReferences(const std::vector<BatchRenameReference> &references,
+                                                   std::vector<OriginalFolderAccessGrant> grants,
+                                                   const BatchRenamePlan &plan, const Uuid &sessionID,
+                                                   const QString &statusText)
+{
+    std::unordered_map<Uuid, const BatchRenameReference *> byItem;
+    for (const BatchRenameReference &reference : references)
+        byItem.insert_or_assign(reference.itemID, &reference);
+    std::vector<BrowserItem> items = session()->items();
+    OriginalRenameLinkStates states;
+    bool changed = false;
+    for (BrowserItem &item : items) {
+        const auto reference = byItem.find(item.id);
+        if (reference == byItem.end())
+            continue;
+        states.insert_or_assign(item.id, OriginalRenameLinkState::of(item));
+        applyRenameReference(*reference->second, item);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    writeLocally(browser_, [&] { session()->setItems(std::move(items)); });
+    owner_.commitOriginalFolderAccessGrants(
+        mergedFolderAccessGrants(session()->originalFolderAccessGrants(), std::move(grants)));
+    owner_.activateOriginalFolderAccess();
+    registerRenameStep({std::make_shared<BatchRenamePlan>(plan), std::move(states), references, sessionID,
+                        std::make_shared<std::optional<Uuid>>()},
+                       true);
+    setPending(plan, session()->savedCatalogURL() ? std::optional<QUrl>(standardizedFileURL(*session()->savedCatalogURL()))
+                                                 : std::nullopt);
+    finishRenameCatalogChange(statusText);
+}
+
+void CatalogDocumentRenames::finishRenameCatalogChange(const QString &statusText)
+{
+    browser_.noteCatalogChanged();
+    browser_.selection().clearTransientMetadata();
+    browser_.scans().refreshOriginalAvailability(browser_.displayed().sortKey() == BrowserSortKey::fileSize);
+    browser_.selection().loadSelectedItemMetadata();
+    status_.setStatusText(statusText);
+}
+
+OriginalRenameLinkStates CatalogDocumentRenames::captureLinkStates(const std::vector<BatchRenameReference> &references) const
+{
+    OriginalRenameLinkStates states;
+    const std::vector<BrowserItem> &items = session()->items();
+    for (const BatchRenameReference &reference : references) {
+        const auto found =
+            std::ranges::find_if(items, [&](const BrowserItem &item) { return item.id == reference.itemID; });
+        if (found != items.end())
+            states.insert_or_assign(reference.itemID, OriginalRenameLinkState::of(*found));
+    }
+    return states;
+}
+
+void CatalogDocumentRenames::restoreRenameLinkStates(const OriginalRenameLinkStates &states)
+{
+    std::vector<BrowserItem> items = session()->items();
+    for (BrowserItem &item : items) {
+        const auto state = states.find(item.id);
+        if (state == states.end())
+            continue;
+        item.fileURL = state->second.fileURL;
+        item.originalRelativePath = state->second.originalRelativePath;
+        item.subtitle = state->second.subtitle;
+        item.originalStatus = state->second.originalStatus;
+        item.sidecarPath = state->second.sidecarPath;
+        if (item.metadata) {
+            BrowserItemMetadata metadata = *item.metadata;
+            metadata.sourcePath = state->second.metadataSourcePath;
+            item.metadata = std::move(metadata);
+        }
+    }
+    writeLocally(browser_, [&] { session()->setItems(std::move(items)); });
+}
+
+QObject *CatalogDocumentRenames::registerRenameStep(RenameStep step, bool undoes)
+{
+    UndoManager *manager = undo_ ? undo_->manager() : nullptr;
+    if (!manager)
+        return nullptr;
+    auto *target = new QObject(this);
+    QPointer<CatalogDocumentRenames> weak(this);
+    manager->registerUndo(target, [weak, step = std::move(step), undoes] {
+        if (!weak)
+            return;
+        if (undoes)
+            weak->undoOriginalRename(step);
+        else
+            weak->redoOriginalRename(step);
+    });
+    manager->setActionName(renameActionName);
+    return target;
+}
+
+void CatalogDocumentRenames::dropRenameStep(QObject *target)
+{
+    if (!target)
+        return;
+    if (UndoManager *manager = undo_ ? undo_->manager() : nullptr)
+        manager->removeAllActions(target);
+    target->deleteLater();
+}
+
+void CatalogDocumentRenames::setPending(std::optional<BatchRenamePlan> plan, std::optional<QUrl> catalogURL)
+{
+    pendingPlan_ = std::move(plan);
+    pendingCatalogURL_ = pendingPlan_ ? std::move(catalogURL) : std::nullopt;
+    if (!pendingPlan_) {
+        owner_.closing().setPendingOriginalRenameRestore({});
+        return;
+    }
+    QPointer<CatalogDocumentRenames> weak(this);
+    owner_.closing().setPendingOriginalRenameRestore([weak](std::function<void(bool)> restored) {
+        if (weak)
+            weak->restoreRenamedOriginalsBeforeClose(std::move(restored));
+        else
+            restored(false);
+    });
+}
+
+void CatalogDocumentRenames::clearPendingIfStill(const std::optional<Uuid> &journalOperationID)
+{
+    if (pendingPlan_ && pendingPlan_->journalOperationID == journalOperationID)
+        setPending(std::nullopt, std::nullopt);
+}
+
+// The undo and redo steps register their inverse at once, while the undo manager runs them, so
+// that Edit offers it in its place; a run that fails takes it back.
+void CatalogDocumentRenames::undoOriginalRename(const RenameStep &step)
+{
+    if (session()->id() != step.sessionID || status_.isWorking() || owner_.saving().isSavingCatalog()) {
+        status_.setStatusText(QStringLiteral("Wait for the current operation to finish before undoing the rename."));
+        return;
+    }
+    OriginalRenameLinkStates current = captureLinkStates(step.references);
+    auto undoJournal = std::make_shared<std::optional<Uuid>>();
+    QObject *redo = registerRenameStep({step.plan, current, step.references, step.sessionID, undoJournal}, false);
+    status_.setWorkActivityName(QStringLiteral("the rename undo"));
+    status_.setIsWorking(true);
+    status_.setStatusText(QStringLiteral("Undoing original-file rename…"));
+    const bool pendingRename = pendingPlan_ && pendingPlan_->journalOperationID == step.plan->journalOperationID;
+    const std::optional<QUrl> catalogURL = session()->savedCatalogURL();
+    struct Undone {
+        // The undo of a saved rename, whose journal waits for the next save.
+        std::optional<BatchRenamePlan> reversed;
+    };
+    runRenameWork(
+        QPointer<CatalogDocumentRenames>(this),
+        [pendingRename, plan = *step.plan, catalogURL] {
+            const BatchOriginalRenameService service;
+            if (pendingRename) {
+                service.recoverInterrupted();
+                return Undone{};
+            }
+            return Undone{service.undo(plan, catalogURL)};
+        },
+        [step, redo, undoJournal, pendingRename, catalogURL](CatalogDocumentRenames &part, RenameOutcome<Undone> outcome) {
+            if (!outcome.value) {
+                part.dropRenameStep(redo);
+                part.status_.setStatusText(QStringLiteral("Could not undo original-file rename: ") + outcome.error);
+                part.status_.setIsWorking(false);
+                return;
+            }
+            if (pendingRename)
+                part.setPending(std::nullopt, std::nullopt);
+            if (outcome.value->reversed) {
+                *undoJournal = outcome.value->reversed->journalOperationID;
+                part.setPending(std::move(outcome.value->reversed),
+                                catalogURL ? std::optional<QUrl>(standardizedFileURL(*catalogURL)) : std::nullopt);
+            }
+            if (part.session()->id() != step.sessionID) {
+                part.dropRenameStep(redo);
+                part.status_.setIsWorking(false);
+                return;
+            }
+            part.restoreRenameLinkStates(step.states);
+            part.finishRenameCatalogChange(QStringLiteral("Undid original-file rename"));
+            part.status_.setIsWorking(false);
+        });
+}
+
+void CatalogDocumentRenames::redoOriginalRename(const RenameStep &step)
+{
+    if (session()->id() != step.sessionID || status_.isWorking() || owner_.saving().isSavingCatalog())
+        return;
+    OriginalRenameLinkStates current = captureLinkStates(step.references);
+    auto redone = std::make_shared<BatchRenamePlan>(*step.plan);
+    QObject *undo = registerRenameStep({redone, current, step.references, step.sessionID, {}}, true);
+    status_.setWorkActivityName(QStringLiteral("the rename redo"));
+    status_.setIsWorking(true);
+    status_.setStatusText(QStringLiteral("Redoing original-file rename…"));
+    const std::optional<QUrl> catalogURL = session()->savedCatalogURL();
+    // The undo this redo follows is still unsaved: putting its files back is the redo.
+    const bool pendingUndo = step.undoJournal && *step.undoJournal && pendingPlan_ &&
+                             pendingPlan_->journalOperationID == *step.undoJournal;
+    runRenameWork(
+        QPointer<CatalogDocumentRenames>(this),
+        [pendingUndo, plan = *step.plan, catalogURL]() -> std::optional<BatchRenamePlan> {
+            const BatchOriginalRenameService service;
+            if (pendingUndo) {
+                service.recoverInterrupted();
+                return std::nullopt;
+            }
+            return service.execute(plan, catalogURL);
+        },
+        [step, undo, redone, pendingUndo, catalogURL](CatalogDocumentRenames &part,
+                                                      RenameOutcome<std::optional<BatchRenamePlan>> outcome) {
+            if (!outcome.value) {
+                part.dropRenameStep(undo);
+                part.status_.setStatusText(QStringLiteral("Could not redo original-file rename: ") + outcome.error);
+                part.status_.setIsWorking(false);
+                return;
+            }
+            if (pendingUndo)
+                part.setPending(std::nullopt, std::nullopt);
+            if (*outcome.value) {
+                *redone = **outcome.value;
+                part.setPending(**outcome.value,
+                                catalogURL ? std::optional<QUrl>(standardizedFileURL(*catalogURL)) : std::nullopt);
+            }
+            if (part.session()->id() != step.sessionID) {
+                part.dropRenameStep(undo);
+                part.status_.setIsWorking(false);
+                return;
+            }
+            part.restoreRenameLinkStates(step.states);
+            part.finishRenameCatalogChange(QStringLiteral("Redid original-file rename"));
+            part.status_.setIsWorking(false);
+        });
+}
+
+void CatalogDocumentRenames::finishPendingRenameAfterSave(const QUrl &savedURL)
+{
+    if (!pendingPlan_ || !pendingCatalogURL_ || *pendingCatalogURL_ != standardizedFileURL(savedURL))
+        return;
+    runRenameWork(
+        QPointer<CatalogDocumentRenames>(this),
+        [plan = *pendingPlan_] {
+            BatchOriginalRenameService().finalize(plan);
+            return true;
+        },
+        [journal = pendingPlan_->journalOperationID](CatalogDocumentRenames &part, RenameOutcome<bool> outcome) {
+            if (!outcome.value) {
+                part.status_.setStatusText(part.status_.statusText() +
+                                           QStringLiteral("; rename recovery journal retained: ") + outcome.error);
+                return;
+            }
+            part.clearPendingIfStill(journal);
+        });
+}
+
+void CatalogDocumentRenames::startRenameRecoveryAtOpen(const QUrl &catalogURL,
+                                                       std::optional<std::unordered_map<Uuid, QUrl>> recordedPaths)
+{
+    const Uuid sessionID = session()->id();
+    if (!recordedPaths) {
+        recordedPaths.emplace();
+        for (const BrowserItem &item : session()->items()) {
+            if (item.fileURL)
+                recordedPaths->emplace(item.id, *item.fileURL);
+        }
+    }
+    using Result = BatchOriginalRenameService::ReconciliationResult;
+    runRenameWork(
+        QPointer<CatalogDocumentRenames>(this),
+        [catalogURL, paths = std::move(*recordedPaths)] { return BatchOriginalRenameService().reconcile(catalogURL, paths); },
+        [catalogURL, sessionID](CatalogDocumentRenames &part, RenameOutcome<Result> outcome) {
+            if (!outcome.value) {
+                part.status_.setStatusText(part.status_.statusText() +
+                                           QStringLiteral("; rename recovery needs attention: ") + outcome.error);
+                return;
+            }
+            const std::optional<QUrl> &saved = part.session()->savedCatalogURL();
+            if (part.session()->id() != sessionID || !saved ||
+                standardizedFileURL(*saved) != standardizedFileURL(catalogURL))
+                return;
+            if (*outcome.value == Result::restoredOldPaths)
+                part.status_.setStatusText(part.status_.statusText() +
+                                           QStringLiteral("; restored files from an interrupted unsaved rename"));
+            else if (*outcome.value == Result::acknowledgedNewPaths)
+                part.status_.setStatusText(part.status_.statusText() +
+                                           QStringLiteral("; finalized a previously saved rename"));
+        });
+}
+
+void CatalogDocumentRenames::restoreRenamedOriginalsBeforeClose(std::function<void(bool mayClose)> completion)
+{
+    if (!pendingPlan_) {
+        completion(true);
+        return;
+    }
+    status_.setWorkActivityName(QStringLiteral("restoring renamed originals"));
+    status_.setIsWorking(true);
+    status_.setStatusText(QStringLiteral("Restoring renamed originals before closing…"));
+    const std::optional<Uuid> journal = pendingPlan_->journalOperationID;
+    auto done = std::make_shared<std::function<void(bool)>>(std::move(completion));
+    QPointer<CatalogDocumentRenames> weak(this);
+    startAtUtilityPriority([weak, journal, done] {
+        RenameOutcome<bool> outcome;
+        try {
+            outcome.value = BatchOriginalRenameService().recoverInterrupted();
+        } catch (const std::exception &error) {
+            outcome.error = renameErrorDescription(error);
+        }
+        postToMainThread([weak, journal, done, outcome = std::move(outcome)] {
+            CatalogDocumentRenames *part = weak.data();
+            if (!part) {
+                (*done)(outcome.value.value_or(false));
+                return;
+            }
+            part->status_.setIsWorking(false);
+            if (!outcome.value) {
+                part->status_.setStatusText(
+                    QStringLiteral("Could not restore renamed originals; the window remains open: ") + outcome.error);
+                (*done)(false);
+            } else if (!*outcome.value) {
+                part->status_.setStatusText(QStringLiteral(
+                    "Could not discard the pending original rename because its recovery journal is missing."));
+                (*done)(false);
+            } else {
+                part->clearPendingIfStill(journal);
+                (*done)(true);
+            }
+        });
+    });
+}
+
+} // namespace pondlark

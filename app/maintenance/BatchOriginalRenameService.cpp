@@ -1,0 +1,518 @@
+// Execution, undo, finalizing, recovery and reconciliation of batch renames. Between any two steps
+// the file of every move is at exactly one of its source, temporary or destination with the move's
+// fingerprint, so the journal written once before the first move tells where to look for it.
+#include "maintenance/BatchOriginalRenameService.h"
+
+#include "items/FolderPaths.h"
+#include "platform/ConcurrentChunks.h"
+#include "platform/FileMoves.h"
+#include "platform/SHA256.h"
+#include "platform/WriteCheckpoint.h"
+#include "records/CatalogTime.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <set>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pondlark {
+namespace {
+
+QByteArray nativePath(const QUrl &url)
+{
+    return QFile::encodeName(filePath(url));
+}
+
+// Every test of "nothing is there" sees a link, a dangling one too.
+bool somethingExists(const QUrl &url)
+{
+    struct stat status {};
+    return ::lstat(nativePath(url).constData(), &status) == 0;
+}
+
+QString folderOf(const QUrl &url)
+{
+    return QFileInfo(filePath(url)).path();
+}
+
+void syncFolders(const std::vector<BatchRenameMove> &moves)
+{
+    std::set<QString> folders;
+    for (const BatchRenameMove &move : moves) {
+        folders.insert(folderOf(move.source));
+        folders.insert(folderOf(move.destination));
+    }
+    for (const QString &folder : folders) {
+        if (const auto failure = syncToStableStorage(folder))
+            throw FileOperationError(failure->description);
+    }
+}
+
+std::optional<QUrl> standardizedCatalogURL(const std::optional<QUrl> &url)
+{
+    if (!url)
+        return std::nullopt;
+    return standardizedFileURL(*url);
+}
+
+} // namespace
+
+BatchOriginalRenameService::BatchOriginalRenameService(std::optional<QString> journalDirectory,
+                                                       MoveOperation moveOperation,
+                                                       std::function<Uuid()> temporaryIdentifiers)
+    : store_(journalDirectory.value_or(defaultJournalDirectory()), batchRenameJournalPrefix),
+      moveOperation_(moveOperation ? std::move(moveOperation) : MoveOperation(&defaultMove)),
+      temporaryIdentifiers_(temporaryIdentifiers ? std::move(temporaryIdentifiers) : std::function<Uuid()>(&Uuid::random))
+{
+    store_.createFolder();
+}
+
+QString BatchOriginalRenameService::defaultJournalDirectory()
+{
+    return OperationJournalStore::defaultFolder(QStringLiteral("Rename Operations"));
+}
+
+void BatchOriginalRenameService::defaultMove(const QUrl &from, const QUrl &to)
+{
+    if (const auto failure = moveWithoutReplacing(filePath(from), filePath(to)))
+        throw FileOperationError(failure->description);
+}
+
+void BatchOriginalRenameService::move(const QUrl &from, const QUrl &to) const
+{
+    WriteCheckpoints::reach(WriteCheckpoint::renameFileMoving);
+    moveOperation_(from, to);
+}
+
+QUrl BatchOriginalRenameService::reserveTemporaryURL(const QUrl &url, ReservedKeys &reserved) const
+{
+    const QString folder = folderOf(url);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QUrl candidate = QUrl::fromLocalFile(folder + QStringLiteral("/.pondlark-rename-") +
+                                                   QString::fromStdString(temporaryIdentifiers_().uuidString()) +
+                                                   QStringLiteral(".tmp"));
+        const QString key = foldedPathKey(candidate);
+        if (!reserved.contains(key) && !somethingExists(candidate)) {
+            reserved.insert(key);
+            return candidate;
+        }
+    }
+    throw BatchRenameError::moveFailed(QStringLiteral("Could not reserve a temporary filename beside ") +
+                                       filePath(url) + u'.');
+}
+
+std::optional<BatchRenameMove> BatchOriginalRenameService::prepareMove(const QUrl &source, const QUrl &destination,
+                                                                       bool isSidecar, ReservedKeys &reserved) const
+{
+    if (filePath(source) == filePath(destination))
+        return std::nullopt;
+    std::vector<QString> folders{folderOf(source)};
+    if (folderOf(destination) != folders.front())
+        folders.push_back(folderOf(destination));
+    for (const QString &folder : folders) {
+        if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+            throw BatchRenameError::unwritableDirectory(QUrl::fromLocalFile(folder));
+    }
+    BatchRenameMove move;
+    move.id = Uuid::random();
+    move.source = source;
+    move.temporary = reserveTemporaryURL(source, reserved);
+    move.destination = destination;
+    move.fingerprint = makeFingerprint(source);
+    move.isSidecar = isSidecar;
+    return move;
+}
+
+BatchRenameFingerprint BatchOriginalRenameService::makeFingerprint(const QUrl &url)
+{
+    const QByteArray path = nativePath(url);
+    struct stat status {};
+    if (path.isEmpty() || ::lstat(path.constData(), &status) != 0)
+        throw FileOperationError(errorNumberDescription(path.isEmpty() ? ENOENT : errno));
+    // Never through a link, and never blocked by a FIFO put in a file's place.
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (descriptor < 0)
+        throw FileOperationError(errorNumberDescription(errno));
+    thread_local SHA256Context context;
+    // At most 1 MiB at a time; a small file needs no more than its size and the read of its end.
+    std::vector<std::byte> buffer(std::clamp<std::size_t>(std::size_t(std::max<off_t>(status.st_size, 0)) + 1, 4096,
+                                                          std::size_t(1) << 20));
+    std::uint64_t byteCount = 0;
+    for (;;) {
+        const ssize_t read = ::read(descriptor, buffer.data(), buffer.size());
+        if (read < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            context.finish();
+            ::close(descriptor);
+            throw FileOperationError(errorNumberDescription(error));
+        }
+        if (read == 0)
+            break;
+        context.update(buffer.data(), std::size_t(read));
+        byteCount += std::uint64_t(read);
+    }
+    ::close(descriptor);
+    return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), byteCount, sha256HexString(context.finish())};
+}
+
+bool BatchOriginalRenameService::fileMatchesFingerprint(const QUrl &url, const BatchRenameFingerprint &fingerprint)
+{
+    struct stat status {};
+    if (::lstat(nativePath(url).constData(), &status) != 0)
+        return false;
+    // Another file or a changed size needs no reading.
+    if (std::uint64_t(status.st_dev) != fingerprint.device || std::uint64_t(status.st_ino) != fingerprint.inode ||
+        (S_ISREG(status.st_mode) && std::uint64_t(status.st_size) != fingerprint.byteCount))
+        return false;
+    return makeFingerprint(url) == fingerprint;
+}
+
+std::vector<QUrl> BatchOriginalRenameService::journalURLs() const
+{
+    std::vector<QUrl> urls;
+    for (const QString &path : store_.journalPaths())
+        urls.push_back(QUrl::fromLocalFile(path));
+    return urls;
+}
+
+QUrl BatchOriginalRenameService::journalURL(const Uuid &operationID) const
+{
+    return QUrl::fromLocalFile(store_.journalPath(operationID));
+}
+
+void BatchOriginalRenameService::writeJournal(const BatchRenameJournal &journal, const QUrl &url) const
+{
+    store_.write(filePath(url), journal.encoded());
+}
+
+BatchRenameJournal BatchOriginalRenameService::readJournal(const QUrl &url) const
+{
+    try {
+        return BatchRenameJournal::decoded(store_.read(filePath(url)));
+    } catch (const BatchRenameError &) {
+        throw;
+    } catch (const std::exception &error) {
+        throw BatchRenameError::invalidJournal(renameErrorDescription(error));
+    }
+}
+
+void BatchOriginalRenameService::removeJournal(const QUrl &url, const std::vector<BatchRenameMove> &moves) const
+{
+    // The names the moves made must outlive a crash once nothing else records them.
+    syncFolders(moves);
+    WriteCheckpoints::reach(WriteCheckpoint::renameJournalRemoving);
+    store_.remove(filePath(url));
+}
+
+void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, bool keepJournal) const
+{
+    if (const std::vector<QUrl> pending = journalURLs(); !pending.empty())
+        throw BatchRenameError::journalExists(pending.front());
+    // An empty journal would read back as invalid and block every later rename.
+    if (journal.moves.empty())
+        throw BatchRenameError::moveFailed(QStringLiteral("There are no files to rename."));
+    // Every source is read whole; the reads run on the pool, and the first failure in list order
+    // is the one reported.
+    std::vector<std::exception_ptr> failures(journal.moves.size());
+    forEachChunkOnPool(journal.moves.size(), 64, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
+            const BatchRenameMove &move = journal.moves[index];
+            try {
+                if (!somethingExists(move.source) || !fileMatchesFingerprint(move.source, move.fingerprint))
+                    throw BatchRenameError::changed(move.source);
+                if (somethingExists(move.temporary))
+                    throw BatchRenameError::destinationExists(move.temporary);
+            } catch (...) {
+                failures[index] = std::current_exception();
+            }
+        }
+    });
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    const QUrl url = journalURL(journal.operationID);
+    writeJournal(journal, url);
+    WriteCheckpoints::reach(WriteCheckpoint::renameJournalWritten);
+    try {
+        for (const BatchRenameMove &step : journal.moves)
+            move(step.source, step.temporary);
+        for (const BatchRenameMove &step : journal.moves)
+            move(step.temporary, step.destination);
+        WriteCheckpoints::reach(WriteCheckpoint::renameMovesFinished);
+        if (keepJournal) {
+            syncFolders(journal.moves);
+            return;
+        }
+        removeJournal(url, journal.moves);
+    } catch (const std::exception &error) {
+        const QString operation = renameErrorDescription(error);
+        try {
+            rollBackMoves(journal.moves);
+        } catch (const std::exception &rollback) {
+            throw BatchRenameError::rollbackFailed(operation, renameErrorDescription(rollback), url);
+        }
+        try {
+            removeJournal(url, journal.moves);
+        } catch (const std::exception &removal) {
+            throw BatchRenameError::rollbackFailed(operation, renameErrorDescription(removal), url);
+        }
+        throw BatchRenameError::moveFailed(QStringLiteral("The rename failed and was rolled back: ") + operation);
+    }
+}
+
+std::optional<QUrl> BatchOriginalRenameService::entryMatchingName(const QUrl &url) const
+{
+    const QString path = filePath(url);
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    // A name no normalization can spell otherwise is found without listing its folder.
+    if (std::ranges::all_of(name, [](QChar character) { return character.unicode() < 0x300; })) {
+        if (somethingExists(url))
+            return url;
+        return std::nullopt;
+    }
+    const QString wanted = foldedName(url);
+    DIR *listing = ::opendir(QFile::encodeName(info.path()).constData());
+    if (!listing)
+        throw FileOperationError(errorNumberDescription(errno));
+    std::optional<QUrl> found;
+    errno = 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QString entryName = QFile::decodeName(entry->d_name);
+        if (entryName.normalized(QString::NormalizationForm_C) == wanted) {
+            found = QUrl::fromLocalFile(info.path() + u'/' + entryName);
+            break;
+        }
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(listing);
+    if (!found && error != 0)
+        throw FileOperationError(errorNumberDescription(error));
+    return found;
+}
+
+BatchOriginalRenameService::Located BatchOriginalRenameService::locate(const BatchRenameMove &move) const
+{
+    struct Candidate {
+        int place;
+        QUrl url;
+    };
+    std::vector<Candidate> remembered;
+    const QUrl candidates[] = {move.source, move.temporary, move.destination};
+    for (int place = 0; place < 3; ++place) {
+        const std::optional<QUrl> entry = entryMatchingName(candidates[place]);
+        if (!entry || !fileMatchesFingerprint(*entry, move.fingerprint))
+            continue;
+        if (std::ranges::none_of(remembered, [&](const Candidate &seen) { return filePath(seen.url) == filePath(*entry); }))
+            remembered.push_back({place, *entry});
+    }
+    if (remembered.size() == 1)
+        return {remembered.front().url, std::nullopt};
+    // A move by link then unlink cut short leaves the file under two neighbouring names, the later
+    // of them ours; the source and the destination together are another file's doing.
+    if (remembered.size() == 2 && remembered[1].place == remembered[0].place + 1)
+        return {remembered[0].url, remembered[1].url};
+    throw BatchRenameError::invalidJournal(QStringLiteral("file identity is missing or ambiguous for ") +
+                                           filePath(move.source));
+}
+
+QUrl BatchOriginalRenameService::locateMovedFile(const BatchRenameMove &move) const
+{
+    return locate(move).place;
+}
+
+void BatchOriginalRenameService::verifyMoveLocations(const std::vector<BatchRenameMove> &moves) const
+{
+    for (const BatchRenameMove &move : moves)
+        locate(move);
+}
+
+void BatchOriginalRenameService::rollBackMoves(const std::vector<BatchRenameMove> &moves) const
+{
+    for (auto step = moves.rbegin(); step != moves.rend(); ++step) {
+        const Located located = locate(*step);
+        if (located.extraLink && ::unlink(nativePath(*located.extraLink).constData()) != 0)
+            throw FileOperationError(errorNumberDescription(errno));
+        const QString place = locationKey(located.place);
+        if (place == locationKey(step->source) || place == locationKey(step->temporary))
+            continue;
+        if (somethingExists(step->temporary))
+            throw BatchRenameError::invalidJournal(QStringLiteral("temporary path is occupied: ") +
+                                                   filePath(step->temporary));
+        move(located.place, step->temporary);
+    }
+    for (const BatchRenameMove &step : moves) {
+        if (!somethingExists(step.temporary))
+            continue;
+        if (somethingExists(step.source))
+            throw BatchRenameError::invalidJournal(QStringLiteral("original path is occupied: ") +
+                                                   filePath(step.source));
+        if (!fileMatchesFingerprint(step.temporary, step.fingerprint))
+            throw BatchRenameError::changed(step.temporary);
+        move(step.temporary, step.source);
+    }
+}
+
+BatchRenamePlan BatchOriginalRenameService::execute(const BatchRenamePlan &plan,
+                                                    const std::optional<QUrl> &catalogURL) const
+{
+    BatchRenamePlan executed = plan;
+    BatchRenameOperationState::runGuarded([&] {
+        BatchRenameJournal journal;
+        journal.version = 2;
+        journal.operationID = Uuid::random();
+        journal.createdAt = catalogNow();
+        journal.kind = BatchRenameJournal::Kind::rename;
+        journal.moves = plan.moves;
+        journal.purpose = QStringLiteral("rename-originals");
+        journal.catalogURL = standardizedCatalogURL(catalogURL);
+        journal.references = plan.references;
+        runJournal(journal, true);
+        executed.journalOperationID = journal.operationID;
+    });
+    return executed;
+}
+
+BatchRenamePlan BatchOriginalRenameService::undo(const BatchRenamePlan &plan,
+                                                 const std::optional<QUrl> &catalogURL) const
+{
+    BatchRenamePlan reversed;
+    BatchRenameOperationState::runGuarded([&] {
+        ReservedKeys reserved;
+        for (const BatchRenameMove &step : plan.moves) {
+            reserved.insert(foldedPathKey(step.source));
+            reserved.insert(foldedPathKey(step.destination));
+        }
+        std::vector<BatchRenameMove> moves;
+        for (auto step = plan.moves.rbegin(); step != plan.moves.rend(); ++step) {
+            const BatchRenameFingerprint fingerprint = makeFingerprint(step->destination);
+            if (fingerprint != step->fingerprint)
+                throw BatchRenameError::changed(step->destination);
+            BatchRenameMove back;
+            back.id = Uuid::random();
+            back.source = step->destination;
+            back.temporary = reserveTemporaryURL(step->destination, reserved);
+            back.destination = step->source;
+            back.fingerprint = fingerprint;
+            back.isSidecar = step->isSidecar;
+            moves.push_back(std::move(back));
+        }
+        std::vector<BatchRenameReference> references;
+        for (const BatchRenameReference &reference : plan.references)
+            references.push_back({reference.itemID, reference.destination, reference.source,
+                                  reference.sidecarDestination, reference.sidecarSource});
+        BatchRenameJournal journal;
+        journal.operationID = Uuid::random();
+        journal.createdAt = catalogNow();
+        journal.kind = BatchRenameJournal::Kind::undo;
+        journal.moves = moves;
+        journal.purpose = QStringLiteral("undo-rename-originals");
+        journal.catalogURL = standardizedCatalogURL(catalogURL);
+        journal.references = references;
+        // Kept like a rename's: the saved catalog still names the renamed files until it is saved again.
+        runJournal(journal, true);
+        reversed.request = plan.request;
+        reversed.references = std::move(references);
+        reversed.moves = std::move(moves);
+        reversed.journalOperationID = journal.operationID;
+    });
+    return reversed;
+}
+
+void BatchOriginalRenameService::finalize(const BatchRenamePlan &plan) const
+{
+    BatchRenameOperationState::runGuarded([&] {
+        if (!plan.journalOperationID)
+            throw BatchRenameError::invalidJournal(QStringLiteral("completed plan has no journal identifier"));
+        const QUrl url = journalURL(*plan.journalOperationID);
+        const BatchRenameJournal journal = readJournal(url);
+        if (journal.operationID != *plan.journalOperationID)
+            throw BatchRenameError::invalidJournal(QStringLiteral("operation identifier mismatch"));
+        for (const BatchRenameMove &step : journal.moves) {
+            if (!fileMatchesFingerprint(step.destination, step.fingerprint))
+                throw BatchRenameError::changed(step.destination);
+        }
+        removeJournal(url, journal.moves);
+    });
+}
+
+bool BatchOriginalRenameService::recoverInterrupted() const
+{
+    bool recovered = false;
+    BatchRenameOperationState::runGuarded([&] {
+        const std::vector<QUrl> urls = journalURLs();
+        if (urls.empty())
+            return;
+        const BatchRenameJournal journal = readJournal(urls.front());
+        try {
+            verifyMoveLocations(journal.moves);
+            rollBackMoves(journal.moves);
+            removeJournal(urls.front(), journal.moves);
+        } catch (const std::exception &error) {
+            throw BatchRenameError::rollbackFailed(QStringLiteral("interrupted operation"),
+                                                   renameErrorDescription(error), urls.front());
+        }
+        recovered = true;
+    });
+    return recovered;
+}
+
+BatchOriginalRenameService::ReconciliationResult
+BatchOriginalRenameService::reconcile(const QUrl &catalogURL, const std::unordered_map<Uuid, QUrl> &recordedPaths) const
+{
+    ReconciliationResult result = ReconciliationResult::none;
+    BatchRenameOperationState::runGuarded([&] {
+        const std::vector<QUrl> urls = journalURLs();
+        if (urls.empty())
+            return;
+        const BatchRenameJournal journal = readJournal(urls.front());
+        if (!journal.catalogURL || standardizedFileURL(*journal.catalogURL) != standardizedFileURL(catalogURL))
+            return;
+        if (!journal.references || journal.references->empty())
+            return;
+        bool allOld = true;
+        bool allNew = true;
+        for (const BatchRenameReference &reference : *journal.references) {
+            const auto recorded = recordedPaths.find(reference.itemID);
+            if (recorded == recordedPaths.end()) {
+                allOld = allNew = false;
+                break;
+            }
+            const QString key = foldedPathKey(recorded->second);
+            allOld = allOld && key == foldedPathKey(reference.source);
+            allNew = allNew && key == foldedPathKey(reference.destination);
+        }
+        if (allOld == allNew)
+            throw BatchRenameError::invalidJournal(
+                QStringLiteral("catalog has mixed or ambiguous paths for a pending rename"));
+        if (allOld) {
+            verifyMoveLocations(journal.moves);
+            rollBackMoves(journal.moves);
+            removeJournal(urls.front(), journal.moves);
+            result = ReconciliationResult::restoredOldPaths;
+            return;
+        }
+        for (const BatchRenameMove &step : journal.moves) {
+            if (!fileMatchesFingerprint(step.destination, step.fingerprint))
+                throw BatchRenameError::changed(step.destination);
+        }
+        removeJournal(urls.front(), journal.moves);
+        result = ReconciliationResult::acknowledgedNewPaths;
+    });
+    return result;
+}
+
+} // namespace pondlark

@@ -1,0 +1,91 @@
+// Renames originals and their XMP sidecars for a plan: every file checked first, a journal synced
+// to the disk before the first move, two phases through temporary names beside the files (so names
+// may swap or shift), everything moved back when a move fails, and the journal kept until the
+// catalog records the change. A journal left by a crash is enough to find every file again.
+//
+// The guarded operations run synchronously on the caller's thread (callers use background tasks),
+// one at a time in the process: a second one fails at once with operationInProgress.
+#pragma once
+
+#include "maintenance/BatchRenameJournal.h"
+#include "maintenance/BatchRenameRecords.h"
+#include "maintenance/OperationJournalStore.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pondlark {
+
+class BatchOriginalRenameService {
+public:
+    // Moves one file, never replacing what is at the destination; throws FileOperationError.
+    using MoveOperation = std::function<void(const QUrl &from, const QUrl &to)>;
+    enum class ReconciliationResult { none, restoredOldPaths, acknowledgedNewPaths };
+    using ReservedKeys = std::unordered_set<QString>;
+
+    // The journal folder (by default "Rename Operations" in the program's data folder) is made with
+    // the folders above it; its failure throws and no service is made.
+    // Temporary names take new random identifiers; a test may hand out its own.
+    explicit BatchOriginalRenameService(std::optional<QString> journalDirectory = std::nullopt,
+                                        MoveOperation moveOperation = {},
+                                        std::function<Uuid()> temporaryIdentifiers = {});
+    static QString defaultJournalDirectory();
+    // moveWithoutReplacing: never a plain rename or a copy; another file system fails the move.
+    static void defaultMove(const QUrl &from, const QUrl &to);
+
+    const QString &journalDirectory() const { return store_.folder(); }
+
+    // Planning (not guarded, any thread).
+    BatchRenamePlan makePlan(const BatchRenameRequest &request) const;
+    static void validateRenameTemplateTokens(const QString &nameTemplate);
+    static void validateGeneratedFilename(const QString &name);
+    // A regular file that opens for reading; a missing file throws the system's error.
+    static bool isReadableOriginal(const QUrl &url);
+
+    // The guarded operations.
+    BatchRenamePlan execute(const BatchRenamePlan &plan, const std::optional<QUrl> &catalogURL) const;
+    // Puts a finalized rename back under a journal of kind undo that names the catalog and the
+    // reversed references and stays until the catalog is saved; returns the reversed plan.
+    BatchRenamePlan undo(const BatchRenamePlan &plan, const std::optional<QUrl> &catalogURL) const;
+    void finalize(const BatchRenamePlan &plan) const;
+    bool recoverInterrupted() const;
+    ReconciliationResult reconcile(const QUrl &catalogURL, const std::unordered_map<Uuid, QUrl> &recordedPaths) const;
+
+    // The steps, for the planner, the operations and their tests.
+    std::optional<BatchRenameMove> prepareMove(const QUrl &source, const QUrl &destination, bool isSidecar,
+                                               ReservedKeys &reserved) const;
+    QUrl reserveTemporaryURL(const QUrl &url, ReservedKeys &reserved) const;
+    static BatchRenameFingerprint makeFingerprint(const QUrl &url);
+    static bool fileMatchesFingerprint(const QUrl &url, const BatchRenameFingerprint &fingerprint);
+    std::vector<QUrl> journalURLs() const;
+    QUrl journalURL(const Uuid &operationID) const;
+    void writeJournal(const BatchRenameJournal &journal, const QUrl &url) const;
+    BatchRenameJournal readJournal(const QUrl &url) const;
+    void runJournal(const BatchRenameJournal &journal, bool keepJournal) const;
+    std::optional<QUrl> entryMatchingName(const QUrl &url) const;
+    QUrl locateMovedFile(const BatchRenameMove &move) const;
+    void verifyMoveLocations(const std::vector<BatchRenameMove> &moves) const;
+    void rollBackMoves(const std::vector<BatchRenameMove> &moves) const;
+
+private:
+    struct Located {
+        QUrl place;
+        // A second name of the same file that a move by link and unlink left behind.
+        std::optional<QUrl> extraLink;
+    };
+    Located locate(const BatchRenameMove &move) const;
+    void move(const QUrl &from, const QUrl &to) const;
+    void removeJournal(const QUrl &url, const std::vector<BatchRenameMove> &moves) const;
+
+    OperationJournalStore store_;
+    MoveOperation moveOperation_;
+    std::function<Uuid()> temporaryIdentifiers_;
+};
+
+} // namespace pondlark

@@ -1,0 +1,151 @@
+// Renaming 10,000 originals of 4 KiB in one folder: execute of a prepared plan (the fingerprint
+// checks, the journal written and synced, both phases) against the same files renamed bare with
+// renameat2 from source to temporary to destination, in the same run; beside them one bare rename
+// per file, the planning, and the finalize after a save.
+#include "QtBenchmarkMain.h"
+
+#include "maintenance/BatchOriginalRenameService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+using namespace pondlark;
+
+constexpr int fileCount = 10'000;
+
+struct Folder {
+    QTemporaryDir root;
+    QString photos = root.filePath(QStringLiteral("photos"));
+    QString journals = root.filePath(QStringLiteral("journals"));
+    std::vector<BrowserItem> items;
+
+    Folder()
+    {
+        QDir().mkpath(photos);
+        const QByteArray bytes(4096, 'x');
+        for (int index = 0; index < fileCount; ++index) {
+            const QString path = photos + QStringLiteral("/IMG_%1.jpg").arg(index, 5, 10, QLatin1Char('0'));
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(bytes);
+                file.write(QByteArray::number(index));
+            }
+            BrowserItem item;
+            item.id = Uuid::random();
+            item.fileURL = QUrl::fromLocalFile(path);
+            item.originalStatus = BrowserItemOriginalStatus::available;
+            items.push_back(std::move(item));
+        }
+    }
+    BatchRenameRequest request() const
+    {
+        BatchRenameRequest request;
+        request.items = items;
+        request.nameTemplate = QStringLiteral("{number}-{original}");
+        request.includeSidecars = false;
+        return request;
+    }
+};
+
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    return int(::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
+}
+
+void executePlan(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Folder folder;
+        const BatchOriginalRenameService service(folder.journals);
+        const BatchRenamePlan plan = service.makePlan(folder.request());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(service.execute(plan, std::nullopt));
+    }
+    state.SetItemsProcessed(state.iterations() * fileCount);
+}
+
+// The two calls of a two-phase move, and nothing else.
+void bareTwoPhaseRenames(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Folder folder;
+        const BatchOriginalRenameService service(folder.journals);
+        const BatchRenamePlan plan = service.makePlan(folder.request());
+        std::vector<std::array<QByteArray, 3>> names;
+        for (const BatchRenameMove &move : plan.moves)
+            names.push_back({QFile::encodeName(move.source.toLocalFile()), QFile::encodeName(move.temporary.toLocalFile()),
+                             QFile::encodeName(move.destination.toLocalFile())});
+        state.ResumeTiming();
+        for (const auto &name : names)
+            renameNoReplace(name[0], name[1]);
+        for (const auto &name : names)
+            renameNoReplace(name[1], name[2]);
+    }
+    state.SetItemsProcessed(state.iterations() * fileCount);
+}
+
+void bareOneRenamePerFile(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Folder folder;
+        std::vector<std::array<QByteArray, 2>> names;
+        for (const BrowserItem &item : folder.items)
+            names.push_back({QFile::encodeName(item.fileURL->toLocalFile()),
+                             QFile::encodeName(item.fileURL->toLocalFile() + QStringLiteral(".renamed"))});
+        state.ResumeTiming();
+        for (const auto &name : names)
+            renameNoReplace(name[0], name[1]);
+    }
+    state.SetItemsProcessed(state.iterations() * fileCount);
+}
+
+void planning(benchmark::State &state)
+{
+    const Folder folder;
+    const BatchOriginalRenameService service(folder.journals);
+    const BatchRenameRequest request = folder.request();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(service.makePlan(request));
+    state.SetItemsProcessed(state.iterations() * fileCount);
+}
+
+void finalizing(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Folder folder;
+        const BatchOriginalRenameService service(folder.journals);
+        const BatchRenamePlan executed = service.execute(service.makePlan(folder.request()), std::nullopt);
+        state.ResumeTiming();
+        service.finalize(executed);
+    }
+    state.SetItemsProcessed(state.iterations() * fileCount);
+}
+
+BENCHMARK(executePlan)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bareTwoPhaseRenames)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bareOneRenamePerFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(planning)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(finalizing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return pondlark::bench::runQtBenchmarks<QCoreApplication>(argc, argv);
+}

@@ -1,0 +1,307 @@
+// Runs, rollbacks, finalizing, undo, recovery and reconciliation over real files.
+#include "RenameFixture.h"
+
+#include "platform/FileMoves.h"
+
+#include <QFile>
+
+#include <future>
+#include <thread>
+
+#include <unistd.h>
+
+namespace pondlark {
+namespace {
+
+using testing::failureOf;
+using testing::readFile;
+using testing::RenameFolder;
+
+BatchRenamePlan planOf(const RenameFolder &folder, const BatchOriginalRenameService &service,
+                       const QStringList &names, const QString &nameTemplate = QStringLiteral("{number}"))
+{
+    std::vector<BrowserItem> items;
+    for (const QString &name : names)
+        items.push_back(RenameFolder::item(folder.path(name)));
+    BatchRenameRequest request = testing::renameRequest(items, nameTemplate);
+    request.padding = 1;
+    return service.makePlan(request);
+}
+
+std::unordered_map<Uuid, QUrl> recorded(const BatchRenamePlan &plan, bool renamed)
+{
+    std::unordered_map<Uuid, QUrl> paths;
+    for (const BatchRenameReference &reference : plan.references)
+        paths.emplace(reference.itemID, renamed ? reference.destination : reference.source);
+    return paths;
+}
+
+TEST(BatchOriginalRenameService, SwapsNamesInTwoPhasesAndKeepsTheJournalUntilFinalized)
+{
+    const RenameFolder folder;
+    folder.add("1.jpg");
+    folder.add("2.jpg");
+    folder.add("1.xmp");
+    folder.add("c.jpg");
+    const BatchOriginalRenameService service = folder.service();
+    // 2.jpg becomes 1.jpg and 1.jpg becomes 2.jpg, 1.xmp following its original.
+    const BatchRenamePlan plan = planOf(folder, service, {"2.jpg", "1.jpg"});
+    ASSERT_EQ(plan.moves.size(), 3u);
+    const BatchRenamePlan executed = service.execute(plan, QUrl::fromLocalFile("/catalogs/./Main.plk"));
+    EXPECT_EQ(readFile(folder.path("1.jpg")), "original 2.jpg");
+    EXPECT_EQ(readFile(folder.path("2.jpg")), "original 1.jpg");
+    EXPECT_EQ(readFile(folder.path("2.xmp")), "original 1.xmp");
+    EXPECT_EQ(folder.names(), QStringList({"1.jpg", "2.jpg", "2.xmp", "c.jpg"}));
+    ASSERT_TRUE(executed.journalOperationID);
+    const std::vector<QUrl> journals = service.journalURLs();
+    ASSERT_EQ(journals.size(), 1u);
+    EXPECT_EQ(journals[0], service.journalURL(*executed.journalOperationID));
+    const BatchRenameJournal journal = service.readJournal(journals[0]);
+    EXPECT_EQ(journal.catalogURL, QUrl::fromLocalFile("/catalogs/Main.plk"));
+    EXPECT_EQ(journal.references, plan.references);
+
+    // A second run waits for the first journal to be settled.
+    EXPECT_EQ(failureOf([&] { service.execute(planOf(folder, service, {"c.jpg"}, "x"), std::nullopt); }),
+              "An unfinished rename must be recovered first: " + journals[0].toLocalFile());
+    EXPECT_EQ(failureOf([&] { service.finalize(plan); }),
+              "The rename recovery journal is invalid: completed plan has no journal identifier");
+    service.finalize(executed);
+    EXPECT_TRUE(service.journalURLs().empty());
+}
+
+TEST(BatchOriginalRenameService, AFailedMoveRollsEveryFileBackAndRemovesTheJournal)
+{
+    const RenameFolder folder;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        folder.add(name);
+    int moves = 0;
+    const BatchOriginalRenameService service = folder.service([&](const QUrl &from, const QUrl &to) {
+        // The fifth move is the second of phase 2.
+        if (++moves == 5)
+            throw FileOperationError(errorNumberDescription(EXDEV));
+        BatchOriginalRenameService::defaultMove(from, to);
+    });
+    const BatchRenamePlan plan = planOf(folder, service, {"a.jpg", "b.jpg", "c.jpg"}, "x{number}");
+    EXPECT_EQ(failureOf([&] { service.execute(plan, std::nullopt); }),
+              "The rename failed and was rolled back: " + errorNumberDescription(EXDEV));
+    EXPECT_EQ(folder.names(), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(readFile(folder.path("b.jpg")), "original b.jpg");
+    EXPECT_TRUE(folder.journalNames().isEmpty());
+}
+
+TEST(BatchOriginalRenameService, ADestinationTakenSincePlanningFailsInPhaseTwoAndRollsBack)
+{
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    const BatchOriginalRenameService service = folder.service();
+    const BatchRenamePlan plan = planOf(folder, service, {"a.jpg"});
+    folder.add("1.jpg");
+    EXPECT_EQ(failureOf([&] { service.execute(plan, std::nullopt); }),
+              "The rename failed and was rolled back: " + errorNumberDescription(EEXIST));
+    EXPECT_EQ(readFile(folder.path("1.jpg")), "original 1.jpg");
+    EXPECT_EQ(readFile(folder.path("a.jpg")), "original a.jpg");
+    EXPECT_EQ(folder.names(), QStringList({"1.jpg", "a.jpg"}));
+}
+
+TEST(BatchOriginalRenameService, ASourceChangedSincePlanningStopsTheRunBeforeTheJournal)
+{
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    const BatchOriginalRenameService service = folder.service();
+    const BatchRenamePlan plan = planOf(folder, service, {"a.jpg"});
+    testing::writeFile(folder.path("a.jpg"), "edited");
+    EXPECT_EQ(failureOf([&] { service.execute(plan, std::nullopt); }),
+              "The file changed after preview: " + folder.path("a.jpg"));
+    EXPECT_TRUE(folder.journalNames().isEmpty());
+    EXPECT_EQ(folder.names(), QStringList({"a.jpg"}));
+    EXPECT_EQ(failureOf([&] {
+                  BatchRenamePlan nothing;
+                  service.execute(nothing, std::nullopt);
+              }),
+              "There are no files to rename.");
+}
+
+TEST(BatchOriginalRenameService, RecoveryAfterACrashBetweenThePhasesPutsEveryFileBack)
+{
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    folder.add("b.jpg");
+    const BatchOriginalRenameService service = folder.service();
+    const BatchRenamePlan plan = planOf(folder, service, {"a.jpg", "b.jpg"});
+    BatchRenameJournal journal;
+    journal.operationID = Uuid::random();
+    journal.moves = plan.moves;
+    service.writeJournal(journal, service.journalURL(journal.operationID));
+    for (const BatchRenameMove &move : plan.moves)
+        BatchOriginalRenameService::defaultMove(move.source, move.temporary);
+    BatchOriginalRenameService::defaultMove(plan.moves[0].temporary, plan.moves[0].destination);
+
+    EXPECT_TRUE(service.recoverInterrupted());
+    EXPECT_EQ(folder.names(), QStringList({"a.jpg", "b.jpg"}));
+    EXPECT_TRUE(folder.journalNames().isEmpty());
+    EXPECT_FALSE(service.recoverInterrupted());
+}
+
+TEST(BatchOriginalRenameService, LocatingTellsAHardLinkFromTheHalfOfALinkAndUnlinkMove)
+{
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    const BatchOriginalRenameService service = folder.service();
+    const BatchRenamePlan plan = planOf(folder, service, {"a.jpg"});
+    const BatchRenameMove &move = plan.moves[0];
+    // Source and destination: two names of one file that no move of ours made.
+    ASSERT_EQ(::link(QFile::encodeName(folder.path("a.jpg")), QFile::encodeName(folder.path("1.jpg"))), 0);
+    EXPECT_EQ(failureOf([&] { service.locateMovedFile(move); }),
+              "The rename recovery journal is invalid: file identity is missing or ambiguous for " +
+                  folder.path("a.jpg"));
+    ::unlink(QFile::encodeName(folder.path("1.jpg")));
+    // Source and temporary: a link made, the unlink not yet done; the temporary is ours.
+    ASSERT_EQ(::link(QFile::encodeName(folder.path("a.jpg")), QFile::encodeName(move.temporary.toLocalFile())), 0);
+    EXPECT_EQ(service.locateMovedFile(move), move.source);
+    service.rollBackMoves(plan.moves);
+    EXPECT_EQ(folder.names(), QStringList({"a.jpg"}));
+}
+
+TEST(BatchOriginalRenameService, FinalizeRefusesARenamedFileMovedAway)
+{
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    const BatchOriginalRenameService service = folder.service();
+    const BatchRenamePlan executed = service.execute(planOf(folder, service, {"a.jpg"}), std::nullopt);
+    ASSERT_TRUE(QFile::rename(folder.path("1.jpg"), folder.path("moved.jpg")));
+    EXPECT_EQ(failureOf([&] { service.finalize(executed); }),
+              "The file changed after preview: " + folder.path("1.jpg"));
+    EXPECT_EQ(folder.journalNames().size(), 1);
+}
+
+TEST(BatchOriginalRenameService, TheGuardRefusesAnotherThreadAtOnce)
+{
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    std::promise<void> moving;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool first = true;
+    const BatchOriginalRenameService blocking = folder.service([&](const QUrl &from, const QUrl &to) {
+        if (std::exchange(first, false)) {
+            moving.set_value();
+            released.wait();
+        }
+        BatchOriginalRenameService::defaultMove(from, to);
+    });
+    const BatchRenamePlan plan = planOf(folder, blocking, {"a.jpg"});
+    std::thread run([&] { blocking.execute(plan, std::nullopt); });
+    moving.get_future().wait();
+    const RenameFolder other;
+    const BatchOriginalRenameService service = other.service();
+    const QString busy = QStringLiteral("Another original-file rename is already running.");
+    EXPECT_EQ(failureOf([&] { service.reconcile(QUrl::fromLocalFile("/x.plk"), {}); }), busy);
+    EXPECT_EQ(failureOf([&] { service.recoverInterrupted(); }), busy);
+    EXPECT_EQ(failureOf([&] { service.finalize(plan); }), busy);
+    release.set_value();
+    run.join();
+    EXPECT_FALSE(service.recoverInterrupted());
+}
+
+// How a pending journal ends, by what the catalog records when it is handled.
+TEST(BatchOriginalRenameService, UndoRecoveryAndReconciliationSettleEachSituation)
+{
+    const QUrl catalog = QUrl::fromLocalFile("/catalogs/Main.plk");
+    enum class Records { oldPaths, newPaths, mixed, missingItem };
+    struct Situation {
+        const char *name;
+        Records records;
+        QUrl catalogGiven;
+        // What reconcile answers or the failure it gives.
+        QString outcome;
+        QStringList names;
+        int journals;
+    };
+    const QString mixed = QStringLiteral(
+        "The rename recovery journal is invalid: catalog has mixed or ambiguous paths for a pending rename");
+    const std::vector<Situation> situations = {
+        {"not saved", Records::oldPaths, catalog, "restoredOldPaths", {"a.jpg", "b.jpg"}, 0},
+        {"saved before finalize", Records::newPaths, catalog, "acknowledgedNewPaths", {"1.jpg", "2.jpg"}, 0},
+        {"mixed", Records::mixed, catalog, mixed, {"1.jpg", "2.jpg"}, 1},
+        {"an item removed since", Records::missingItem, catalog, mixed, {"1.jpg", "2.jpg"}, 1},
+        {"another catalog", Records::oldPaths, QUrl::fromLocalFile("/catalogs/Other.plk"), "none",
+         {"1.jpg", "2.jpg"}, 1},
+    };
+    for (const Situation &situation : situations) {
+        SCOPED_TRACE(situation.name);
+        const RenameFolder folder;
+        folder.add("a.jpg");
+        folder.add("b.jpg");
+        const BatchOriginalRenameService service = folder.service();
+        const BatchRenamePlan executed = service.execute(planOf(folder, service, {"a.jpg", "b.jpg"}), catalog);
+        std::unordered_map<Uuid, QUrl> paths = recorded(executed, situation.records != Records::oldPaths);
+        if (situation.records == Records::mixed)
+            paths[executed.references[0].itemID] = executed.references[0].source;
+        if (situation.records == Records::missingItem)
+            paths.erase(executed.references[0].itemID);
+        QString outcome;
+        try {
+            const auto result = service.reconcile(situation.catalogGiven, paths);
+            outcome = result == BatchOriginalRenameService::ReconciliationResult::none ? "none"
+                      : result == BatchOriginalRenameService::ReconciliationResult::restoredOldPaths
+                          ? "restoredOldPaths"
+                          : "acknowledgedNewPaths";
+        } catch (const std::exception &error) {
+            outcome = QString::fromUtf8(error.what());
+        }
+        EXPECT_EQ(outcome, situation.outcome);
+        EXPECT_EQ(folder.names(), situation.names);
+        EXPECT_EQ(folder.journalNames().size(), situation.journals);
+    }
+}
+
+TEST(BatchOriginalRenameService, UndoOfASavedRenameIsKeptUntilSavedAndSettledAtOpen)
+{
+    const QUrl catalog = QUrl::fromLocalFile("/catalogs/Main.plk");
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    folder.add("b.jpg");
+    const BatchOriginalRenameService service = folder.service();
+    const BatchRenamePlan executed = service.execute(planOf(folder, service, {"a.jpg", "b.jpg"}), catalog);
+    EXPECT_EQ(failureOf([&] { service.undo(executed, catalog); }),
+              "An unfinished rename must be recovered first: " + service.journalURLs()[0].toLocalFile());
+    service.finalize(executed);
+
+    // An edited renamed file stops the undo before anything is written.
+    testing::writeFile(folder.path("2.jpg"), "edited");
+    EXPECT_EQ(failureOf([&] { service.undo(executed, catalog); }),
+              "The file changed after preview: " + folder.path("2.jpg"));
+    EXPECT_TRUE(folder.journalNames().isEmpty());
+    testing::writeFile(folder.path("2.jpg"), "original b.jpg");
+    // Written anew the file is another inode: the rename cannot be undone any more.
+    const BatchRenamePlan fresh = service.execute(planOf(folder, service, {"1.jpg", "2.jpg"}, "n{number}"), catalog);
+    service.finalize(fresh);
+
+    const BatchRenamePlan reversed = service.undo(fresh, catalog);
+    EXPECT_EQ(folder.names(), QStringList({"1.jpg", "2.jpg"}));
+    ASSERT_EQ(folder.journalNames().size(), 1);
+    const BatchRenameJournal journal = service.readJournal(service.journalURLs()[0]);
+    EXPECT_EQ(journal.kind, BatchRenameJournal::Kind::undo);
+    EXPECT_EQ(journal.purpose, QStringLiteral("undo-rename-originals"));
+    EXPECT_EQ(journal.catalogURL, catalog);
+    // The last move is undone first.
+    EXPECT_EQ(journal.moves[0].source, fresh.moves[1].destination);
+    EXPECT_EQ(journal.references->at(0).source, fresh.references[0].destination);
+    EXPECT_EQ(reversed.journalOperationID, journal.operationID);
+
+    // A kill before the next save: the saved catalog still names the renamed files, and the open
+    // puts them back under those names.
+    EXPECT_EQ(service.reconcile(catalog, recorded(fresh, true)),
+              BatchOriginalRenameService::ReconciliationResult::restoredOldPaths);
+    EXPECT_EQ(folder.names(), QStringList({"n1.jpg", "n2.jpg"}));
+    EXPECT_TRUE(folder.journalNames().isEmpty());
+
+    // Saved after the undo: finalize retires the undo's journal.
+    const BatchRenamePlan again = service.undo(fresh, catalog);
+    service.finalize(again);
+    EXPECT_EQ(folder.names(), QStringList({"1.jpg", "2.jpg"}));
+    EXPECT_TRUE(folder.journalNames().isEmpty());
+}
+
+} // namespace
+} // namespace pondlark

@@ -1,0 +1,125 @@
+// The journal's stored form: member order, encodings, the versions read and what a reader refuses.
+#include "maintenance/BatchRenameJournal.h"
+
+#include "RenameFixture.h"
+
+#include <limits>
+
+namespace pondlark {
+namespace {
+
+BatchRenameJournal sampleJournal()
+{
+    BatchRenameJournal journal;
+    journal.operationID = *Uuid::parse("0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D");
+    journal.createdAt = secondsFrom1970To2001 + 12.5;
+    BatchRenameMove move;
+    move.id = *Uuid::parse("11111111-2222-4333-8444-555555555555");
+    move.source = QUrl::fromLocalFile("/photos/a b.jpg");
+    move.temporary = QUrl::fromLocalFile("/photos/.pondlark-rename-X.tmp");
+    move.destination = QUrl::fromLocalFile("/photos/001.jpg");
+    // Above 2^63: exact only as an integer text.
+    move.fingerprint = {std::numeric_limits<std::uint64_t>::max(), (std::uint64_t(1) << 53) + 1, 7,
+                        QString(64, u'a')};
+    journal.moves = {move};
+    journal.purpose = QStringLiteral("rename-originals");
+    journal.catalogURL = QUrl::fromLocalFile("/catalogs/Main.plk");
+    journal.references = std::vector<BatchRenameReference>{
+        {*Uuid::parse("99999999-8888-4777-8666-555555555555"), move.source, move.destination, std::nullopt,
+         std::nullopt}};
+    return journal;
+}
+
+TEST(BatchRenameJournal, WritesSortedMembersEscapedSlashesAndExactIntegers)
+{
+    const QByteArray text = sampleJournal().encoded();
+    const auto order = [&](const std::vector<const char *> &keys) {
+        qsizetype last = -1;
+        for (const char *key : keys) {
+            const qsizetype at = text.indexOf(QByteArray("\"") + key + "\" :", last + 1);
+            EXPECT_GT(at, last) << key;
+            last = at;
+        }
+    };
+    order({"catalogURL", "createdAt", "kind", "moves", "destination", "fingerprint", "byteCount", "device",
+           "inode", "sha256", "id", "isSidecar", "source", "temporary", "operationID", "purpose", "references",
+           "destination", "itemID", "source", "version"});
+    EXPECT_TRUE(text.contains("\"file:\\/\\/\\/photos\\/a%20b.jpg\""));
+    EXPECT_TRUE(text.contains("18446744073709551615"));
+    EXPECT_TRUE(text.contains("9007199254740993"));
+    EXPECT_TRUE(text.contains("\"createdAt\" : 12.5"));
+    EXPECT_TRUE(text.contains("\"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D\""));
+    EXPECT_FALSE(text.contains("sidecarSource"));
+    EXPECT_TRUE(text.contains('\n'));
+}
+
+TEST(BatchRenameJournal, ReadsBackWhatItWroteAndWritesItAgainTheSame)
+{
+    const BatchRenameJournal journal = sampleJournal();
+    const BatchRenameJournal read = BatchRenameJournal::decoded(journal.encoded());
+    EXPECT_EQ(read, journal);
+    EXPECT_EQ(read.encoded(), journal.encoded());
+
+    BatchRenameJournal undo = journal;
+    undo.kind = BatchRenameJournal::Kind::undo;
+    undo.catalogURL.reset();
+    undo.references.reset();
+    undo.purpose.reset();
+    const QByteArray text = undo.encoded();
+    EXPECT_FALSE(text.contains("catalogURL"));
+    EXPECT_FALSE(text.contains("references"));
+    EXPECT_EQ(BatchRenameJournal::decoded(text), undo);
+}
+
+TEST(BatchRenameJournal, AcceptsVersionsOneAndTwoAndRefusesTheRest)
+{
+    const QByteArray written = sampleJournal().encoded();
+    const auto withVersion = [&](const char *version) {
+        QByteArray text = written;
+        text.replace("\"version\" : 2", QByteArray("\"version\" : ") + version);
+        return text;
+    };
+    EXPECT_EQ(BatchRenameJournal::decoded(withVersion("1")).version, 1);
+    const QString unsupported = QStringLiteral("The rename recovery journal is invalid: unsupported or empty journal");
+    EXPECT_EQ(testing::failureOf([&] { BatchRenameJournal::decoded(withVersion("3")); }), unsupported);
+
+    BatchRenameJournal empty = sampleJournal();
+    empty.moves.clear();
+    EXPECT_EQ(testing::failureOf([&] { BatchRenameJournal::decoded(empty.encoded()); }), unsupported);
+
+    QByteArray badKind = written;
+    badKind.replace("\"kind\" : \"rename\"", "\"kind\" : \"redo\"");
+    const QString kindFailure = testing::failureOf([&] { BatchRenameJournal::decoded(badKind); });
+    EXPECT_TRUE(kindFailure.startsWith("The rename recovery journal is invalid: ")) << kindFailure.toStdString();
+    EXPECT_TRUE(kindFailure.contains("redo")) << kindFailure.toStdString();
+
+    const QString notJSON = testing::failureOf([] { BatchRenameJournal::decoded("not json"); });
+    EXPECT_TRUE(notJSON.startsWith("The rename recovery journal is invalid: ")) << notJSON.toStdString();
+
+    QByteArray missingKey = written;
+    missingKey.replace("\"isSidecar\"", "\"isSomething\"");
+    EXPECT_TRUE(testing::failureOf([&] { BatchRenameJournal::decoded(missingKey); }).contains("isSidecar"));
+
+    QByteArray negative = written;
+    negative.replace("\"byteCount\" : 7", "\"byteCount\" : -7");
+    EXPECT_TRUE(testing::failureOf([&] { BatchRenameJournal::decoded(negative); })
+                    .startsWith("The rename recovery journal is invalid: "));
+}
+
+TEST(BatchRenameJournal, TheStoreListsOnlyJournalNames)
+{
+    const testing::RenameFolder folder;
+    const BatchOriginalRenameService service = folder.service();
+    const BatchRenameJournal journal = sampleJournal();
+    service.writeJournal(journal, service.journalURL(journal.operationID));
+    testing::writeFile(folder.journals() + "/batch-original-rename-X.JSON", "{}");
+    testing::writeFile(folder.journals() + "/other-X.json", "{}");
+    const std::vector<QUrl> urls = service.journalURLs();
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).fileName(),
+              "batch-original-rename-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.json");
+    EXPECT_EQ(service.readJournal(urls[0]), journal);
+}
+
+} // namespace
+} // namespace pondlark

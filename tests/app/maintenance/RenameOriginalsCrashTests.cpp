@@ -1,0 +1,338 @@
+// Renames of a thousand originals killed with SIGKILL at every step: before each move of both
+// phases and after the last, after the journal write, after the catalog update, inside the save,
+// around the finalize, and along an undo of a saved rename and a rollback. The next open's
+// recovery must leave every item's recorded original holding its own bytes, no temporary name and
+// no journal behind, and a second open must change nothing.
+#include "RenameFixture.h"
+
+#include "app/catalog/CatalogPackageFixture.h"
+#include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "catalog/PondlarkCatalogStore.h"
+#include "document/CatalogDocumentController.h"
+#include "document/CatalogDocumentRenames.h"
+#include "maintenance/views/BatchOriginalRenameDialog.h"
+#include "maintenance/views/BatchOriginalRenamePresenter.h"
+#include "platform/UserDefaults.h"
+#include "shell/CommandRouter.h"
+#include "shell/MainWindow.h"
+#include "shell/MainWindowControllers.h"
+#include "shell/PondlarkCommandActions.h"
+#include "support/KilledChild.h"
+#include "support/ScopedVariable.h"
+#include "support/WaitUntil.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+namespace pondlark {
+namespace {
+
+using testing::readFile;
+using testing::waitUntil;
+namespace fs = std::filesystem;
+using PondlarkCatalogStore::PackageSaveOptions;
+
+constexpr int originalCount = 1000;
+constexpr int sidecarCount = 100;
+constexpr int moveCount = originalCount + sidecarCount;
+const char *const childTest = "RenameOriginalsCrash.DISABLED_Child";
+
+QString name(int index)
+{
+    return QStringLiteral("IMG_%1").arg(index, 4, 10, QLatin1Char('0'));
+}
+
+QString qPath(const fs::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+QUrl packageOf(const fs::path &folder)
+{
+    return QUrl::fromLocalFile(qPath(folder / "Trip.plk"));
+}
+
+QString journalFolder(const fs::path &folder)
+{
+    return qPath(folder / "data" / "Pondlark" / "Rename Operations");
+}
+
+// A thousand originals, the first hundred with a sidecar, and a catalog recording them.
+void prepareCase(const fs::path &folder, const QString &scenario)
+{
+    fs::create_directories(folder / "originals");
+    CatalogDocument document;
+    for (int index = 0; index < originalCount; ++index) {
+        const QString original = qPath(folder / "originals") + u'/' + name(index) + QStringLiteral(".jpg");
+        testing::writeFile(original, ("original " + name(index)).toUtf8());
+        if (index < sidecarCount)
+            testing::writeFile(qPath(folder / "originals") + u'/' + name(index) + QStringLiteral(".xmp"),
+                               ("sidecar " + name(index)).toUtf8());
+        CatalogItem item = testing::storedItem(name(index).toStdString());
+        item.filePath = original.toStdString();
+        item.subtitle = original.toStdString();
+        item.originalStatus = CatalogOriginalStatus::available;
+        document.items.push_back(std::move(item));
+    }
+    testing::writePackage(folder / "Trip.plk", document);
+    testing::writeFile(qPath(folder / "scenario"), scenario.toUtf8());
+}
+
+std::vector<BrowserItem> catalogItems(const fs::path &folder)
+{
+    return PondlarkCatalogStore::load(packageOf(folder)).items;
+}
+
+std::unordered_map<Uuid, QUrl> recordedPaths(const std::vector<BrowserItem> &items)
+{
+    std::unordered_map<Uuid, QUrl> paths;
+    for (const BrowserItem &item : items)
+        paths.emplace(item.id, *item.fileURL);
+    return paths;
+}
+
+BatchRenamePlan planAll(const BatchOriginalRenameService &service, std::vector<BrowserItem> items)
+{
+    return service.makePlan(testing::renameRequest(std::move(items), QStringLiteral("{number}-{original}")));
+}
+
+// The catalog saved with the renamed paths, as the window's save writes it.
+void saveRenamedCatalog(const fs::path &folder, const BatchRenamePlan &plan, const PackageSaveOptions &options = {})
+{
+    PondlarkCatalogStore::SaveContent content = PondlarkCatalogStore::load(packageOf(folder));
+    for (BrowserItem &item : content.items) {
+        for (const BatchRenameReference &reference : plan.references) {
+            if (reference.itemID == item.id) {
+                item.fileURL = reference.destination;
+                item.subtitle = reference.destination.toLocalFile();
+            }
+        }
+    }
+    PondlarkCatalogStore::savePackage(content, packageOf(folder), options);
+}
+
+// What every check after a kill demands of the folder and the catalog on disk.
+void expectConsistent(const fs::path &folder, const std::vector<BrowserItem> &items)
+{
+    std::set<QString> seen;
+    for (const BrowserItem &item : items) {
+        const QString path = item.fileURL->toLocalFile();
+        ASSERT_EQ(readFile(path), ("original " + item.title).toUtf8()) << path.toStdString();
+        seen.insert(QFileInfo(path).fileName());
+        const int index = item.title.mid(4).toInt();
+        if (index < sidecarCount) {
+            const QString sidecar = QFileInfo(path).path() + u'/' + QFileInfo(path).completeBaseName() + ".xmp";
+            ASSERT_EQ(readFile(sidecar), ("sidecar " + item.title).toUtf8()) << sidecar.toStdString();
+            seen.insert(QFileInfo(sidecar).fileName());
+        }
+    }
+    const QStringList names = QDir(qPath(folder / "originals")).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(names.size(), moveCount) << "a temporary or a stray name is left";
+    for (const QString &left : names)
+        EXPECT_TRUE(seen.contains(left)) << left.toStdString();
+    EXPECT_TRUE(QDir(journalFolder(folder)).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The recovery of the open, as the window runs it on the catalog's recorded originals, twice.
+void recoverAsAnOpenDoes(const fs::path &folder)
+{
+    static std::mutex oneAtATime;
+    const std::lock_guard guard(oneAtATime);
+    const BatchOriginalRenameService service(journalFolder(folder));
+    const std::vector<BrowserItem> items = catalogItems(folder);
+    try {
+        service.reconcile(packageOf(folder), recordedPaths(items));
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << "recovery failed: " << error.what();
+    }
+    expectConsistent(folder, items);
+    const QStringList before = QDir(qPath(folder / "originals")).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(service.reconcile(packageOf(folder), recordedPaths(items)),
+              BatchOriginalRenameService::ReconciliationResult::none);
+    EXPECT_EQ(QDir(qPath(folder / "originals")).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+struct Kill {
+    QString scenario;
+    WriteCheckpoint step;
+    int pass;
+};
+
+// The child's window, open on its catalog with every item selected and renamed from the commands.
+struct ChildWindow {
+    QTemporaryDir defaultsFolder;
+    UserDefaults defaults{defaultsFolder.filePath(QStringLiteral("defaults.ini"))};
+    std::unique_ptr<MainWindow> window;
+
+    explicit ChildWindow(const QUrl &package)
+    {
+        MainWindow::Context context;
+        context.defaults = &defaults;
+        window = std::make_unique<MainWindow>(std::move(context));
+        window->show();
+        document().opening().openCatalog(package);
+        waitUntil([&] { return document().session()->items().size() == std::size_t(originalCount); });
+        testing::settleBackgroundWork();
+    }
+    CatalogDocumentController &document() { return window->controllers().document(); }
+    void renameAll()
+    {
+        std::unordered_set<Uuid> ids;
+        for (const BrowserItem &item : document().session()->items())
+            ids.insert(item.id);
+        window->controllers().browser().selection().setSelectedItemIDs(ids);
+        QCoreApplication::processEvents();
+        const PondlarkCommandActions &record = window->commandActions().actions();
+        waitUntil([&] { return record.state.canRenameSelectedOriginals; });
+        record.actions->renameSelectedOriginals();
+        BatchOriginalRenameDialog *dialog = BatchOriginalRenamePresenter::openDialogs().front();
+        waitUntil([&] { return dialog->applyButton()->isEnabled(); });
+        dialog->applyButton()->click();
+        waitUntil([&] { return BatchOriginalRenamePresenter::openDialogs().empty(); });
+        waitUntil([&] { return !window->controllers().status().isWorking(); });
+    }
+};
+
+TEST(RenameOriginalsCrash, DISABLED_Child)
+{
+    const QString folderText = testing::killedChildFolder();
+    if (folderText.isEmpty())
+        GTEST_SKIP() << "run by the kill tests";
+    const fs::path folder = folderText.toStdString();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(qPath(folder / "data")));
+    const QStringList scenario = QString::fromUtf8(readFile(qPath(folder / "scenario"))).split(u' ');
+    const auto die = [] { ::kill(::getpid(), SIGKILL); };
+    if (scenario[0] == "run") {
+        const BatchOriginalRenameService service;
+        service.execute(planAll(service, catalogItems(folder)), packageOf(folder));
+    } else if (scenario[0] == "rollback") {
+        // The thousandth move of phase 2 fails: the run rolls every file back.
+        int moves = 0;
+        const BatchOriginalRenameService service(std::nullopt, [&](const QUrl &from, const QUrl &to) {
+            if (++moves == moveCount + 1000)
+                throw FileOperationError(QStringLiteral("Input/output error."));
+            BatchOriginalRenameService::defaultMove(from, to);
+        });
+        EXPECT_ANY_THROW(service.execute(planAll(service, catalogItems(folder)), packageOf(folder)));
+    } else if (scenario[0] == "undo") {
+        const BatchOriginalRenameService service;
+        const BatchRenamePlan executed = service.execute(planAll(service, catalogItems(folder)), packageOf(folder));
+        saveRenamedCatalog(folder, executed);
+        service.finalize(executed);
+        service.undo(executed, packageOf(folder));
+    } else {
+        ChildWindow window(packageOf(folder));
+        window.renameAll();
+        if (scenario[1] == "update")
+            die();
+        PackageSaveOptions options;
+        if (scenario[1] == "save") {
+            const auto point = static_cast<CatalogSaveCheckpoint>(scenario[2].toInt());
+            options.checkpoint = [point, die](CatalogSaveCheckpoint reached) {
+                if (reached == point)
+                    die();
+            };
+        }
+        PondlarkCatalogStore::SaveContent content;
+        content.items = window.document().session()->items();
+        PondlarkCatalogStore::savePackage(content, packageOf(folder), options);
+        window.document().renames().finishPendingRenameAfterSave(packageOf(folder));
+        waitUntil([&] { return !window.document().renames().pendingOriginalRenamePlan(); });
+        die();
+    }
+}
+
+// Runs the kills four children at a time; each folder is checked as its child ends.
+void runKills(const fs::path &base, const std::vector<Kill> &kills)
+{
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < 4; ++worker) {
+        workers.emplace_back([&] {
+            for (std::size_t index = next++; index < kills.size(); index = next++) {
+                const Kill &kill = kills[index];
+                const fs::path folder = base / std::to_string(index);
+                prepareCase(folder, kill.scenario);
+                const bool killed = testing::runKilledChild(childTest, folder, kill.step, kill.pass);
+                EXPECT_TRUE(killed) << kill.scenario.toStdString() << " pass " << kill.pass;
+                if (killed) {
+                    SCOPED_TRACE(kill.scenario.toStdString() + " pass " + std::to_string(kill.pass));
+                    recoverAsAnOpenDoes(folder);
+                }
+                fs::remove_all(folder);
+            }
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+}
+
+TEST(RenameOriginalsCrash, AKillAtEveryStepOfARunLeavesEveryOriginalWhereTheCatalogLooks)
+{
+    testing::TemporaryDirectory base;
+    std::vector<Kill> kills{{"run", WriteCheckpoint::renameJournalWritten, 1},
+                            {"run", WriteCheckpoint::renameMovesFinished, 1}};
+    for (int pass = 1; pass <= 2 * moveCount; ++pass)
+        kills.push_back({"run", WriteCheckpoint::renameFileMoving, pass});
+    runKills(base.path(), kills);
+}
+
+TEST(RenameOriginalsCrash, AKillAlongAnUndoOrARollbackLeavesEveryOriginalWhereTheCatalogLooks)
+{
+    testing::TemporaryDirectory base;
+    std::vector<Kill> kills;
+    for (int pass = 2 * moveCount + 50; pass <= 4 * moveCount; pass += 50)
+        kills.push_back({"undo", WriteCheckpoint::renameFileMoving, pass});
+    // The failing call is pass moveCount + 1000; the rollback's moves follow it.
+    for (int pass = moveCount + 1000 + 50; pass < moveCount + 1000 + 999 + moveCount; pass += 50)
+        kills.push_back({"rollback", WriteCheckpoint::renameFileMoving, pass});
+    runKills(base.path(), kills);
+}
+
+// Killed at the stages of a rename from the window; each recovered by opening in a real window.
+TEST(RenameOriginalsCrash, AKillAtEachStageOfAWindowsRenameIsSettledByTheNextOpen)
+{
+    const std::vector<Kill> kills{
+        {"window journal", WriteCheckpoint::renameJournalWritten, 1},
+        {"window update", WriteCheckpoint::trashRecordWritten, 1},
+        {"window save " + QString::number(int(CatalogSaveCheckpoint::beforeDatabaseWrite)),
+         WriteCheckpoint::trashRecordWritten, 1},
+        {"window save " + QString::number(int(CatalogSaveCheckpoint::insideDatabaseWrite)),
+         WriteCheckpoint::trashRecordWritten, 1},
+        {"window save " + QString::number(int(CatalogSaveCheckpoint::afterDatabaseCommit)),
+         WriteCheckpoint::trashRecordWritten, 1},
+        {"window finalize", WriteCheckpoint::renameJournalRemoving, 1},
+        {"window finalized", WriteCheckpoint::trashRecordWritten, 1},
+    };
+    for (const Kill &kill : kills) {
+        SCOPED_TRACE(kill.scenario.toStdString());
+        testing::TemporaryDirectory base;
+        const fs::path folder = base.path() / "case";
+        prepareCase(folder, kill.scenario);
+        ASSERT_TRUE(testing::runKilledChild(childTest, folder, kill.step, kill.pass));
+        testing::ScopedVariable dataHome("XDG_DATA_HOME", QFile::encodeName(qPath(folder / "data")));
+        for (int open = 0; open < 2; ++open) {
+            ChildWindow window(packageOf(folder));
+            ASSERT_TRUE(waitUntil([&] {
+                return QDir(journalFolder(folder)).entryList(QDir::Files | QDir::Hidden).isEmpty() &&
+                       !window.window->controllers().status().isWorking();
+            })) << window.window->controllers().status().statusText().toStdString();
+            testing::settleBackgroundWork();
+            expectConsistent(folder, window.document().session()->items());
+            EXPECT_FALSE(window.window->controllers().status().statusText().contains("needs attention"));
+        }
+    }
+}
+
+} // namespace
+} // namespace pondlark
