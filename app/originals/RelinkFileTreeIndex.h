@@ -1,0 +1,82 @@
+// Every regular file below a folder the user chose for a relink, looked up by its path below that
+// folder, by its name, by a name prefix and by its folder, all without regard to letter case. Built
+// by one walk and then only read, from any number of threads. Keys are in NFC and lower-cased.
+#pragma once
+
+#include "items/ImportPathExclusion.h"
+#include "originals/RelinkRecords.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace pondlark {
+
+class RelinkFileTreeIndex {
+public:
+    using FileIndex = std::uint32_t;
+
+    // Walks the root once: hidden entries, links, pseudo file systems and the folders the
+    // exclusion skips are never entered; progress every 500 files. A cancelled walk gives the
+    // finished index of the files seen so far; a root that cannot be read, an empty one.
+    RelinkFileTreeIndex(const QUrl &root, const ImportPathExclusion &exclusion, const RelinkProgress &progress = {},
+                        const RelinkCancellation &isCancelled = {});
+    static RelinkFileTreeIndex fromRelativePaths(const QUrl &root, const QStringList &relativePaths);
+
+    // Adds a standardized file below the root under its non-empty components below it.
+    void insert(const QString &standardizedPath, const QStringList &components);
+    // Orders the lists by path and the names for the prefix search; once, after the inserts.
+    void finishOrdering();
+
+    const QUrl &root() const { return root_; }
+    int directoryCount() const { return directoryCount_; }
+    std::size_t fileCount() const { return paths_.size(); }
+    const QString &path(FileIndex file) const { return paths_[file]; }
+    QUrl url(FileIndex file) const { return QUrl::fromLocalFile(paths_[file]); }
+    // The path below the root, as spelled on disk.
+    QString relativePath(FileIndex file) const;
+
+    // Every file whose path below the root has the same key: on a file system that tells letter
+    // case apart, A.jpg and a.jpg are two files under one key, both kept, in walk order.
+    const std::vector<FileIndex> &filesWithRelativePath(const QString &relativePath) const;
+    // Files of that name (any case) anywhere below the root, in path order.
+    const std::vector<FileIndex> &filesWithBasename(const QString &name) const;
+    std::vector<QUrl> urlsForBasename(const QString &name) const;
+    // Files whose lower-cased name begins with the lower-cased prefix and whose lower-cased
+    // extension is in the set: by name, then in path order.
+    std::vector<QUrl> urlsWithBasenamePrefix(const QString &prefix, const QSet<QString> &extensions) const;
+    // The folder names between the root and the file; for a file outside the root, all of its
+    // folder names.
+    QStringList relativeFolderComponents(const QUrl &fileURL) const;
+    // Files of the entry's extension family from the folders most like its recorded folders,
+    // best folder first, at most maximumCount.
+    std::vector<QUrl> folderNeighbourCandidates(const RelinkCatalogEntry &entry, int maximumCount) const;
+
+    // Distinct name keys, in plain text order.
+    const std::vector<QString> &sortedBasenames() const { return sortedBasenames_; }
+    // Files of the folder with that path below the root ("" for the root itself), in path order.
+    const std::vector<FileIndex> &filesInFolder(const QString &folderPath) const;
+
+private:
+    explicit RelinkFileTreeIndex(const QUrl &root);
+    void insertRelative(const QString &standardizedPath, const QString &relativePath);
+
+    QUrl root_;
+    QString rootPath_;
+    QStringList rootComponents_;
+    // Each file's path once; the maps hold positions in it.
+    std::vector<QString> paths_;
+    QHash<QString, std::vector<FileIndex>> filesByRelativePath_;
+    QHash<QString, std::vector<FileIndex>> filesByBasename_;
+    QHash<QString, std::vector<FileIndex>> filesByFolder_;
+    std::vector<QString> sortedBasenames_;
+    int directoryCount_ = 0;
+};
+
+} // namespace pondlark
