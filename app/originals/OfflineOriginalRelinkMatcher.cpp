@@ -50,18 +50,19 @@ RelinkMatch OfflineOriginalRelinkMatcher::match(const RelinkCatalogEntry &entry)
 {
     if (const std::optional<QUrl> target = recordedPathTarget(entry))
         return singleTargetMatch(entry, RelinkMatchConfidence::recordedPath, *target);
-    if (const std::optional<QUrl> target = mountedVolumeTarget(entry))
+    const QStringList names = entry.lookupFilenames();
+    if (const std::optional<QUrl> target = mountedVolumeTarget(entry, names))
         return singleTargetMatch(entry, RelinkMatchConfidence::volumeMount, *target);
     if (learning_) {
         if (std::optional<RelinkMatch> suggestion = learning_->suggestion(entry, *this))
             return std::move(*suggestion);
     }
-    if (const auto target = folderSuffixTarget(entry))
+    if (const auto target = folderSuffixTarget(entry, names))
         return singleTargetMatch(entry, RelinkMatchConfidence::suffix, target->first, target->second);
 
     RelinkMatch match;
     match.entry = entry;
-    if (const std::vector<QUrl> urls = filenameCandidates(entry); !urls.empty()) {
+    if (const std::vector<QUrl> urls = filenameCandidates(names); !urls.empty()) {
         match.confidence = RelinkMatchConfidence::basename;
         match.candidates = rankedCandidates(urls, entry);
         match.preselected = filenamePreselection(match.candidates);
@@ -97,6 +98,12 @@ std::optional<QUrl> OfflineOriginalRelinkMatcher::recordedPathTarget(const Relin
 
 std::optional<QUrl> OfflineOriginalRelinkMatcher::mountedVolumeTarget(const RelinkCatalogEntry &entry) const
 {
+    return mountedVolumeTarget(entry, entry.lookupFilenames());
+}
+
+std::optional<QUrl> OfflineOriginalRelinkMatcher::mountedVolumeTarget(const RelinkCatalogEntry &entry,
+                                                                      const QStringList &names) const
+{
     if (!entry.volumeName || entry.recordedPath.startsWith(u'/'))
         return std::nullopt;
     const QString volumeName = trimmedOfSpacesAndTabs(*entry.volumeName).toLower();
@@ -107,7 +114,7 @@ std::optional<QUrl> OfflineOriginalRelinkMatcher::mountedVolumeTarget(const Reli
     if (volume == volumes_.cend())
         return std::nullopt;
     const QString folderPart = recordedFolders(entry).join(u'/');
-    for (const QString &name : entry.lookupFilenames()) {
+    for (const QString &name : names) {
         const QString relative = folderPart.isEmpty() ? name : folderPart + u'/' + name;
         const QUrl url = QUrl::fromLocalFile(standardizedPath(volume->mountPath + u'/' + relative));
         if (OriginalFolderPathReset::isReadableRegularFile(url))
@@ -118,15 +125,20 @@ std::optional<QUrl> OfflineOriginalRelinkMatcher::mountedVolumeTarget(const Reli
 
 std::optional<std::pair<QUrl, int>> OfflineOriginalRelinkMatcher::folderSuffixTarget(const RelinkCatalogEntry &entry) const
 {
+    return folderSuffixTarget(entry, entry.lookupFilenames());
+}
+
+std::optional<std::pair<QUrl, int>> OfflineOriginalRelinkMatcher::folderSuffixTarget(const RelinkCatalogEntry &entry,
+                                                                                     const QStringList &names) const
+{
     const QStringList folders = recordedFolders(entry);
     if (folders.isEmpty())
         return std::nullopt;
-    const QStringList names = entry.lookupFilenames();
     for (qsizetype d = 0; d < folders.size(); ++d) {
         const QString suffix = folders.sliced(d).join(u'/');
         for (const QString &name : names) {
             const QString relative = relinkPathComponents(suffix + u'/' + name).join(u'/');
-            const std::vector<RelinkFileTreeIndex::FileIndex> &files = index_->filesWithRelativePath(relative);
+            const std::vector<RelinkFileTreeIndex::FileIndex> files = index_->filesWithRelativePath(relative);
             if (files.empty())
                 continue;
             // Layout matches are applied in bulk, so a hit must be the very path recorded; a file
@@ -149,9 +161,14 @@ std::optional<std::pair<QUrl, int>> OfflineOriginalRelinkMatcher::folderSuffixTa
 
 std::vector<QUrl> OfflineOriginalRelinkMatcher::filenameCandidates(const RelinkCatalogEntry &entry) const
 {
+    return filenameCandidates(entry.lookupFilenames());
+}
+
+std::vector<QUrl> OfflineOriginalRelinkMatcher::filenameCandidates(const QStringList &names) const
+{
     std::vector<QUrl> urls;
     QSet<RelinkFileTreeIndex::FileIndex> seen;
-    for (const QString &name : entry.lookupFilenames()) {
+    for (const QString &name : names) {
         for (const RelinkFileTreeIndex::FileIndex file : index_->filesWithBasename(name)) {
             if (seen.contains(file))
                 continue;

@@ -43,6 +43,12 @@ public:
     static std::optional<QUrl> filenamePreselection(const std::vector<RelinkCandidate> &ranked);
 
 private:
+    // The rules with the entry's lookup names made once.
+    std::optional<QUrl> mountedVolumeTarget(const RelinkCatalogEntry &entry, const QStringList &names) const;
+    std::optional<std::pair<QUrl, int>> folderSuffixTarget(const RelinkCatalogEntry &entry,
+                                                           const QStringList &names) const;
+    std::vector<QUrl> filenameCandidates(const QStringList &names) const;
+
     const RelinkFileTreeIndex *index_;
     const AdaptiveRelinkPlanner *learning_;
     std::vector<MountedVolume> volumes_;

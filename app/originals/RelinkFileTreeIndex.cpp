@@ -1,4 +1,5 @@
-// The relink tree index: one walk through the shared folder walker, each path stored once.
+// The relink tree index: one walk through the shared folder walker; each file is held once as its
+// name and folder, each folder once, and the maps hold positions.
 #include "originals/RelinkFileTreeIndex.h"
 
 #include "items/BrowserText.h"
@@ -30,33 +31,64 @@ QString extensionOf(QStringView path)
     return dot < 0 ? QString() : name.sliced(dot + 1).toString().toLower();
 }
 
+// Orders files by the natural order of a text each, collated once per file.
+template <class Text> void sortNaturally(std::vector<RelinkFileTreeIndex::FileIndex> &files, Text text)
+{
+    if (files.size() < 2)
+        return;
+    struct Keyed {
+        std::string key;
+        std::string text;
+        RelinkFileTreeIndex::FileIndex file;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(files.size());
+    for (const RelinkFileTreeIndex::FileIndex file : files) {
+        std::string utf8 = utf8Text(text(file));
+        std::string key = text::naturalSortKey(utf8);
+        keyed.push_back({std::move(key), std::move(utf8), file});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return text::naturalCompareKeyed(a.key, a.text, b.key, b.text) < 0;
+    });
+    for (std::size_t at = 0; at < files.size(); ++at)
+        files[at] = keyed[at].file;
+}
+
 } // namespace
 
 RelinkFileTreeIndex::RelinkFileTreeIndex(const QUrl &root)
-    : root_(QUrl::fromLocalFile(standardizedPath(root))), rootPath_(root_.toLocalFile()),
-      rootComponents_(relinkPathComponents(rootPath_))
+    : root_(QUrl::fromLocalFile(standardizedPath(root))), rootComponents_(relinkPathComponents(root_.toLocalFile()))
 {
+    const QString rootPath = root_.toLocalFile();
+    rootPrefix_ = rootPath.endsWith(u'/') ? rootPath : rootPath + u'/';
 }
 
 RelinkFileTreeIndex::RelinkFileTreeIndex(const QUrl &root, const ImportPathExclusion &exclusion,
                                          const RelinkProgress &progress, const RelinkCancellation &isCancelled)
     : RelinkFileTreeIndex(root)
 {
-    if (!root.isLocalFile() || rootPath_.isEmpty()) {
+    if (!root.isLocalFile() || root_.toLocalFile().isEmpty()) {
         finishOrdering();
         return;
     }
     int directories = 0;
     int files = 0;
-    const std::string encodedRoot = QFile::encodeName(rootPath_).toStdString();
+    // A folder's entries come together, so its files find their folder without a lookup.
+    QString lastFolder;
+    std::uint32_t lastFolderID = 0;
+    bool hasLastFolder = false;
+    const std::string encodedRoot = QFile::encodeName(root_.toLocalFile()).toStdString();
+    // The walker's paths are bytes; the root's part of them is as long as its encoded form.
+    const auto rootBytes = std::size_t(QFile::encodeName(rootPrefix_).size());
     DirectoryWalker::walk(encodedRoot, [&](const DirectoryWalker::Entry &entry) {
         if (isCancelled && isCancelled())
             return DirectoryWalker::Visit::stop;
         // A name that is no text cannot be named again by a path the catalog keeps.
         if (!isTextName(entry.name()))
             return DirectoryWalker::Visit::skip;
-        const QString path = QFile::decodeName(QByteArray::fromStdString(entry.path()));
         if (entry.isDirectory()) {
+            const QString path = QFile::decodeName(QByteArray::fromStdString(entry.path()));
             if (exclusion.shouldSkipDirectory(QUrl::fromLocalFile(path)))
                 return DirectoryWalker::Visit::skip;
             ++directories;
@@ -65,10 +97,18 @@ RelinkFileTreeIndex::RelinkFileTreeIndex(const QUrl &root, const ImportPathExclu
         // Links are never followed, so no file outside the root comes in through one.
         if (entry.kind() != FileKind::regularFile)
             return DirectoryWalker::Visit::skip;
-        const qsizetype rootLength = rootPath_.endsWith(u'/') ? rootPath_.size() : rootPath_.size() + 1;
-        if (path.size() <= rootLength)
-            return DirectoryWalker::Visit::skip;
-        insertRelative(path, path.sliced(rootLength));
+        const std::string &path = entry.path();
+        const std::size_t prefix = std::min(path.size(), rootBytes);
+        const std::size_t nameStart = path.size() - entry.name().size();
+        const QString folder = nameStart > prefix + 1
+                                   ? QFile::decodeName(QByteArray(path.data() + prefix, qsizetype(nameStart - prefix - 1)))
+                                   : QString();
+        if (!hasLastFolder || folder != lastFolder) {
+            lastFolderID = folderFor(folder);
+            lastFolder = folder;
+            hasLastFolder = true;
+        }
+        insertInFolder(lastFolderID, QFile::decodeName(QByteArray(entry.name().data(), qsizetype(entry.name().size()))));
         ++files;
         if (files % 500 == 0 && progress)
             progress(files);
@@ -86,8 +126,7 @@ RelinkFileTreeIndex RelinkFileTreeIndex::fromRelativePaths(const QUrl &root, con
         const QStringList pieces = relinkPathComponents(text);
         if (pieces.isEmpty())
             continue;
-        const QString joined = pieces.join(u'/');
-        index.insert(standardizedPath(index.rootPath_ + u'/' + joined), pieces);
+        index.insert(standardizedPath(index.rootPrefix_ + pieces.join(u'/')), pieces);
         for (qsizetype count = 1; count < pieces.size(); ++count)
             folders.insert(keyOf(pieces.first(count).join(u'/')));
     }
@@ -96,55 +135,78 @@ RelinkFileTreeIndex RelinkFileTreeIndex::fromRelativePaths(const QUrl &root, con
     return index;
 }
 
-void RelinkFileTreeIndex::insert(const QString &standardizedPath, const QStringList &components)
+void RelinkFileTreeIndex::insert(const QString &, const QStringList &components)
 {
     if (components.isEmpty())
         return;
-    insertRelative(standardizedPath, components.join(u'/'));
+    insertInFolder(folderFor(components.first(components.size() - 1).join(u'/')), components.last());
 }
 
-void RelinkFileTreeIndex::insertRelative(const QString &standardizedPath, const QString &relativePath)
+std::uint32_t RelinkFileTreeIndex::folderFor(const QString &relativeFolder)
 {
-    const auto file = static_cast<FileIndex>(paths_.size());
-    paths_.push_back(standardizedPath);
-    const QString key = keyOf(relativePath);
-    const qsizetype slash = key.lastIndexOf(u'/');
-    filesByRelativePath_[key].push_back(file);
-    filesByBasename_[key.sliced(slash + 1)].push_back(file);
-    filesByFolder_[slash < 0 ? QString() : key.first(slash)].push_back(file);
+    const auto found = folderByRelative_.constFind(relativeFolder);
+    if (found != folderByRelative_.cend())
+        return *found;
+    const auto folder = static_cast<std::uint32_t>(folders_.size());
+    folders_.push_back(relativeFolder);
+    folderKeys_.push_back(keyOf(relativeFolder));
+    folderByRelative_.insert(relativeFolder, folder);
+    return folder;
+}
+
+void RelinkFileTreeIndex::insertInFolder(std::uint32_t folder, const QString &name)
+{
+    const auto file = static_cast<FileIndex>(names_.size());
+    names_.push_back(name);
+    folderOf_.push_back(folder);
+    filesByBasename_[keyOf(name)].push_back(file);
+    filesByFolder_[folderKeys_[folder]].push_back(file);
 }
 
 void RelinkFileTreeIndex::finishOrdering()
 {
-    // Each path collated once for all the lists it is in.
-    std::vector<std::string> texts(paths_.size());
-    std::vector<std::string> keys(paths_.size());
-    for (std::size_t file = 0; file < paths_.size(); ++file) {
-        texts[file] = utf8Text(paths_[file]);
-        keys[file] = text::naturalSortKey(texts[file]);
-    }
-    const auto byPath = [&](FileIndex a, FileIndex b) {
-        return text::naturalCompareKeyed(keys[a], texts[a], keys[b], texts[b]) < 0;
-    };
     for (auto &files : filesByBasename_)
-        std::stable_sort(files.begin(), files.end(), byPath);
-    for (auto &files : filesByFolder_)
-        std::stable_sort(files.begin(), files.end(), byPath);
+        sortNaturally(files, [this](FileIndex file) { return relativePath(file); });
+    for (auto &files : filesByFolder_) {
+        const bool oneSpelling = std::all_of(files.cbegin(), files.cend(),
+                                             [&](FileIndex file) { return folderOf_[file] == folderOf_[files.front()]; });
+        // The files of one folder share everything before their names.
+        if (oneSpelling)
+            sortNaturally(files, [this](FileIndex file) { return names_[file]; });
+        else
+            sortNaturally(files, [this](FileIndex file) { return relativePath(file); });
+    }
     sortedBasenames_.assign(filesByBasename_.keyBegin(), filesByBasename_.keyEnd());
     std::sort(sortedBasenames_.begin(), sortedBasenames_.end());
 }
 
-QString RelinkFileTreeIndex::relativePath(FileIndex file) const
+QString RelinkFileTreeIndex::path(FileIndex file) const
 {
-    const qsizetype rootLength = rootPath_.endsWith(u'/') ? rootPath_.size() : rootPath_.size() + 1;
-    return paths_[file].sliced(std::min(rootLength, paths_[file].size()));
+    return rootPrefix_ + relativePath(file);
 }
 
-const std::vector<RelinkFileTreeIndex::FileIndex> &
-RelinkFileTreeIndex::filesWithRelativePath(const QString &relativePath) const
+QString RelinkFileTreeIndex::relativePath(FileIndex file) const
 {
-    const auto found = filesByRelativePath_.constFind(keyOf(relativePath));
-    return found == filesByRelativePath_.cend() ? noFiles : *found;
+    const QString &folder = folders_[folderOf_[file]];
+    return folder.isEmpty() ? names_[file] : folder + u'/' + names_[file];
+}
+
+QStringList RelinkFileTreeIndex::folderComponents(FileIndex file) const
+{
+    return relinkPathComponents(folders_[folderOf_[file]]);
+}
+
+std::vector<RelinkFileTreeIndex::FileIndex> RelinkFileTreeIndex::filesWithRelativePath(const QString &relativePath) const
+{
+    const QString key = keyOf(relativePath);
+    const qsizetype slash = key.lastIndexOf(u'/');
+    const QStringView folderKey = slash < 0 ? QStringView() : QStringView(key).first(slash);
+    std::vector<FileIndex> files;
+    for (const FileIndex file : filesWithBasename(key.sliced(slash + 1))) {
+        if (folderKeys_[folderOf_[file]] == folderKey)
+            files.push_back(file);
+    }
+    return files;
 }
 
 const std::vector<RelinkFileTreeIndex::FileIndex> &RelinkFileTreeIndex::filesWithBasename(const QString &name) const
@@ -228,8 +290,8 @@ std::vector<QUrl> RelinkFileTreeIndex::folderNeighbourCandidates(const RelinkCat
         return a.score != b.score ? a.score > b.score : a.key < b.key;
     });
     for (const Scored &folder : folders) {
-        for (const FileIndex file : filesInFolder(folder.key)) {
-            if (!family.contains(extensionOf(paths_[file])))
+        for (const FileIndex file : *filesByFolder_.constFind(folder.key)) {
+            if (!family.contains(extensionOf(names_[file])))
                 continue;
             urls.push_back(url(file));
             if (static_cast<int>(urls.size()) >= maximumCount)

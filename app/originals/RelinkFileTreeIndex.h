@@ -36,15 +36,17 @@ public:
 
     const QUrl &root() const { return root_; }
     int directoryCount() const { return directoryCount_; }
-    std::size_t fileCount() const { return paths_.size(); }
-    const QString &path(FileIndex file) const { return paths_[file]; }
-    QUrl url(FileIndex file) const { return QUrl::fromLocalFile(paths_[file]); }
+    std::size_t fileCount() const { return names_.size(); }
+    QString path(FileIndex file) const;
+    QUrl url(FileIndex file) const { return QUrl::fromLocalFile(path(file)); }
     // The path below the root, as spelled on disk.
     QString relativePath(FileIndex file) const;
+    // The folder names between the root and the file, as spelled on disk.
+    QStringList folderComponents(FileIndex file) const;
 
     // Every file whose path below the root has the same key: on a file system that tells letter
-    // case apart, A.jpg and a.jpg are two files under one key, both kept, in walk order.
-    const std::vector<FileIndex> &filesWithRelativePath(const QString &relativePath) const;
+    // case apart, A.jpg and a.jpg are two files under one key, both kept, in path order.
+    std::vector<FileIndex> filesWithRelativePath(const QString &relativePath) const;
     // Files of that name (any case) anywhere below the root, in path order.
     const std::vector<FileIndex> &filesWithBasename(const QString &name) const;
     std::vector<QUrl> urlsForBasename(const QString &name) const;
@@ -65,14 +67,21 @@ public:
 
 private:
     explicit RelinkFileTreeIndex(const QUrl &root);
-    void insertRelative(const QString &standardizedPath, const QString &relativePath);
+    // The folder of that path below the root as on disk ("" for the root), added when new.
+    std::uint32_t folderFor(const QString &relativeFolder);
+    void insertInFolder(std::uint32_t folder, const QString &name);
 
     QUrl root_;
-    QString rootPath_;
+    // The root's path with a trailing "/".
+    QString rootPrefix_;
     QStringList rootComponents_;
-    // Each file's path once; the maps hold positions in it.
-    std::vector<QString> paths_;
-    QHash<QString, std::vector<FileIndex>> filesByRelativePath_;
+    // Each file once, as its name and folder; the maps hold positions in these.
+    std::vector<QString> names_;
+    std::vector<std::uint32_t> folderOf_;
+    // Folders that hold files, each spelling once, with their keys.
+    std::vector<QString> folders_;
+    std::vector<QString> folderKeys_;
+    QHash<QString, std::uint32_t> folderByRelative_;
     QHash<QString, std::vector<FileIndex>> filesByBasename_;
     QHash<QString, std::vector<FileIndex>> filesByFolder_;
     std::vector<QString> sortedBasenames_;

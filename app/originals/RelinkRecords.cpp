@@ -294,6 +294,8 @@ QStringList equivalentFilenames(const QString &filename)
 
 void sortURLsByPath(std::vector<QUrl> &urls)
 {
+    if (urls.size() < 2)
+        return;
     std::vector<std::pair<PathKey, QUrl>> keyed;
     keyed.reserve(urls.size());
     for (QUrl &url : urls)
@@ -307,6 +309,8 @@ void sortURLsByPath(std::vector<QUrl> &urls)
 
 void sortRelinkCandidates(std::vector<RelinkCandidate> &candidates)
 {
+    if (candidates.size() < 2)
+        return;
     std::vector<std::pair<PathKey, RelinkCandidate>> keyed;
     keyed.reserve(candidates.size());
     for (RelinkCandidate &candidate : candidates)

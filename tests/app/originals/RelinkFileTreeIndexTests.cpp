@@ -66,7 +66,7 @@ TEST_F(RelinkFileTreeIndexTests, WalkIndexesRegularFilesAndLeavesOutHiddenPackag
     EXPECT_EQ(index.fileCount(), 5U);
     EXPECT_EQ(index.directoryCount(), 3); // A, B, Trip
     // One key for the two files whose paths differ in case; both kept.
-    const auto &collided = index.filesWithRelativePath(QStringLiteral("trip/a.jpg"));
+    const auto collided = index.filesWithRelativePath(QStringLiteral("trip/a.jpg"));
     ASSERT_EQ(collided.size(), 2U);
     EXPECT_NE(index.path(collided[0]), index.path(collided[1]));
     EXPECT_EQ(paths(index.urlsForBasename(QStringLiteral("IMG_1.jpg"))),
@@ -89,18 +89,20 @@ TEST(RelinkFileTreeIndexProgressTests, ProgressComesEvery500FilesAndACancelledWa
     testing::TemporaryDirectory directory;
     for (int folder = 0; folder < 12; ++folder) {
         for (int file = 0; file < 100; ++file)
-            writeFile(directory / ("f" + std::to_string(folder)) / ("img" + std::to_string(file) + ".jpg"));
+            writeFile(directory / "Caf\u00e9" / ("f" + std::to_string(folder)) / ("img" + std::to_string(file) + ".jpg"));
     }
     const ImportPathExclusion exclusion(std::nullopt);
     std::vector<int> reports;
-    const RelinkFileTreeIndex whole(urlOf(directory.path()), exclusion, [&](int count) { reports.push_back(count); });
+    // A root whose name is not ASCII: its path is longer in bytes than in characters.
+    const QUrl root = urlOf(directory / "Caf\u00e9");
+    const RelinkFileTreeIndex whole(root, exclusion, [&](int count) { reports.push_back(count); });
     EXPECT_EQ(reports, (std::vector<int>{500, 1000}));
     EXPECT_EQ(whole.fileCount(), 1200U);
     EXPECT_EQ(whole.directoryCount(), 12);
 
     // The walk lists the root's twelve folders first, then each folder's hundred files.
     int asked = 0;
-    const RelinkFileTreeIndex part(urlOf(directory.path()), exclusion, {}, [&] { return ++asked > 12 + 700; });
+    const RelinkFileTreeIndex part(root, exclusion, {}, [&] { return ++asked > 12 + 700; });
     EXPECT_EQ(part.fileCount(), 700U);
     EXPECT_EQ(part.directoryCount(), 12);
     const auto &folder = part.filesInFolder(QStringLiteral("f0"));
