@@ -98,6 +98,12 @@ TEST(AdaptiveRelinkLearningTests, ConfirmRefusesAndLimitsWhatItLearns)
     planner.confirm(deep, fileAt("/new/" + shared.join('/') + "/a.jpg"));
     EXPECT_EQ(moveCount(planner, deep.id), 9U);
 
+    // The mount folders of this system are volume tops as "Volumes" is: no move is inferred for a
+    // folder directly inside a volume.
+    const RelinkCatalogEntry mounted = entryOf("/media/ann/Old/Photos/Trip/a.jpg");
+    planner.confirm(mounted, fileAt("/media/ann/New/Archive/Photos/Trip/a.jpg"));
+    EXPECT_EQ(moveCount(planner, mounted.id), 2U);
+
     const RelinkCatalogEntry toRoot = entryOf("/old/a.jpg");
     planner.confirm(toRoot, fileAt("/a.jpg"));
     EXPECT_TRUE(planner.confirmations.contains(toRoot.id));

@@ -2,6 +2,7 @@
 #include "originals/OriginalRelinkResolver.h"
 
 #include "support/TemporaryDirectory.h"
+#include "support/UnprivilegedChild.h"
 
 #include <QFile>
 
@@ -85,6 +86,24 @@ TEST(OriginalRelinkResolverTests, ProposalsFindEverySpellingOutsideHiddenFolders
     }
     EXPECT_EQ(OriginalRelinkResolver::candidateNames(itemAt("/x/a..JPG")), (QStringList{"a..jpg", "a..jpeg"}));
     EXPECT_EQ(OriginalRelinkResolver::candidateNames(itemAt("/x/README")), QStringList{"README"});
+}
+
+TEST(OriginalRelinkResolverTests, AFileThatCannotBeReadIsNoCandidateNorCurrent)
+{
+    testing::TemporaryDirectory directory;
+    writeFile(directory / "search" / "a" / "locked.jpg");
+    writeFile(directory / "search" / "b" / "locked.jpg");
+    std::filesystem::permissions(directory / "search" / "a" / "locked.jpg", std::filesystem::perms::owner_write);
+    std::filesystem::permissions(directory / "search" / "b" / "locked.jpg", std::filesystem::perms::all);
+    std::filesystem::permissions(directory.path(), std::filesystem::perms::all);
+    const QString root = pathOf(directory / "search");
+    testing::runUnprivileged([&] {
+        const OriginalRelinkResolver resolver{QUrl::fromLocalFile(root), {itemAt(root + "/a/locked.jpg")}};
+        const auto found = resolver.proposals(QUrl::fromLocalFile(root));
+        ASSERT_EQ(found.size(), 1U);
+        EXPECT_FALSE(found[0].currentURL);
+        EXPECT_EQ(paths(found[0].candidates), QStringList{root + "/b/locked.jpg"});
+    });
 }
 
 } // namespace
