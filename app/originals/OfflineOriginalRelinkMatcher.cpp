@@ -62,19 +62,19 @@ RelinkMatch OfflineOriginalRelinkMatcher::match(const RelinkCatalogEntry &entry)
 
     RelinkMatch match;
     match.entry = entry;
-    if (const std::vector<QUrl> urls = filenameCandidates(names); !urls.empty()) {
+    if (const auto files = filenameFiles(names); !files.empty()) {
         match.confidence = RelinkMatchConfidence::basename;
-        match.candidates = rankedCandidates(urls, entry);
+        match.candidates = rankedFiles(files, entry);
         match.preselected = filenamePreselection(match.candidates);
         return match;
     }
     if (const auto parts = truncatedFilenameParts(entry.recordedFilename())) {
         const QStringList extensions = equivalentExtensions(parts->second);
-        const std::vector<QUrl> urls =
-            index_->urlsWithBasenamePrefix(parts->first, QSet<QString>(extensions.cbegin(), extensions.cend()));
-        if (!urls.empty()) {
+        const auto files =
+            index_->filesWithBasenamePrefix(parts->first, QSet<QString>(extensions.cbegin(), extensions.cend()));
+        if (!files.empty()) {
             match.confidence = RelinkMatchConfidence::truncatedPrefix;
-            match.candidates = rankedCandidates(urls, entry);
+            match.candidates = rankedFiles(files, entry);
             if (match.candidates.size() == 1)
                 match.preselected = match.candidates.front().url;
             return match;
@@ -134,19 +134,24 @@ std::optional<std::pair<QUrl, int>> OfflineOriginalRelinkMatcher::folderSuffixTa
     const QStringList folders = recordedFolders(entry);
     if (folders.isEmpty())
         return std::nullopt;
+    // Looked up by name, whose files are few, then by folder: no key is made for each pair.
+    std::vector<std::vector<RelinkFileTreeIndex::FileIndex>> named;
+    for (const QString &name : names)
+        named.push_back(index_->filesWithBasename(name));
     for (qsizetype d = 0; d < folders.size(); ++d) {
         const QString suffix = folders.sliced(d).join(u'/');
-        for (const QString &name : names) {
-            const QString relative = relinkPathComponents(suffix + u'/' + name).join(u'/');
-            const std::vector<RelinkFileTreeIndex::FileIndex> files = index_->filesWithRelativePath(relative);
-            if (files.empty())
-                continue;
+        const QString suffixKey = RelinkFileTreeIndex::key(suffix);
+        for (qsizetype n = 0; n < names.size(); ++n) {
             // Layout matches are applied in bulk, so a hit must be the very path recorded; a file
             // that only equals it ignoring case goes to review through the same-name rule.
-            const QString wanted = relative.normalized(QString::NormalizationForm_C);
             std::optional<RelinkFileTreeIndex::FileIndex> exact;
             int exactCount = 0;
-            for (const RelinkFileTreeIndex::FileIndex file : files) {
+            QString wanted;
+            for (const RelinkFileTreeIndex::FileIndex file : named[std::size_t(n)]) {
+                if (index_->folderKey(file) != suffixKey)
+                    continue;
+                if (wanted.isEmpty())
+                    wanted = (suffix + u'/' + names[n]).normalized(QString::NormalizationForm_C);
                 if (index_->relativePath(file).normalized(QString::NormalizationForm_C) == wanted) {
                     exact = file;
                     ++exactCount;
@@ -161,22 +166,34 @@ std::optional<std::pair<QUrl, int>> OfflineOriginalRelinkMatcher::folderSuffixTa
 
 std::vector<QUrl> OfflineOriginalRelinkMatcher::filenameCandidates(const RelinkCatalogEntry &entry) const
 {
-    return filenameCandidates(entry.lookupFilenames());
+    std::vector<QUrl> urls;
+    for (const RelinkFileTreeIndex::FileIndex file : filenameFiles(entry.lookupFilenames()))
+        urls.push_back(index_->url(file));
+    return urls;
 }
 
-std::vector<QUrl> OfflineOriginalRelinkMatcher::filenameCandidates(const QStringList &names) const
+std::vector<RelinkFileTreeIndex::FileIndex> OfflineOriginalRelinkMatcher::filenameFiles(const QStringList &names) const
 {
-    std::vector<QUrl> urls;
-    QSet<RelinkFileTreeIndex::FileIndex> seen;
+    std::vector<RelinkFileTreeIndex::FileIndex> files;
     for (const QString &name : names) {
         for (const RelinkFileTreeIndex::FileIndex file : index_->filesWithBasename(name)) {
-            if (seen.contains(file))
-                continue;
-            seen.insert(file);
-            urls.push_back(index_->url(file));
+            if (std::find(files.cbegin(), files.cend(), file) == files.cend())
+                files.push_back(file);
         }
     }
-    return urls;
+    return files;
+}
+
+std::vector<RelinkCandidate> OfflineOriginalRelinkMatcher::rankedFiles(const std::vector<RelinkFileTreeIndex::FileIndex> &files,
+                                                                       const RelinkCatalogEntry &entry) const
+{
+    const QStringList folders = recordedFolders(entry);
+    std::vector<RelinkCandidate> candidates;
+    candidates.reserve(files.size());
+    for (const RelinkFileTreeIndex::FileIndex file : files)
+        candidates.push_back({index_->url(file), relinkFolderSimilarity(folders, index_->folderComponents(file)), std::nullopt});
+    sortRelinkCandidates(candidates);
+    return candidates;
 }
 
 std::vector<RelinkCandidate> OfflineOriginalRelinkMatcher::rankedCandidates(const std::vector<QUrl> &urls,

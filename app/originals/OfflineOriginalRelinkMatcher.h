@@ -47,7 +47,9 @@ private:
     std::optional<QUrl> mountedVolumeTarget(const RelinkCatalogEntry &entry, const QStringList &names) const;
     std::optional<std::pair<QUrl, int>> folderSuffixTarget(const RelinkCatalogEntry &entry,
                                                            const QStringList &names) const;
-    std::vector<QUrl> filenameCandidates(const QStringList &names) const;
+    std::vector<RelinkFileTreeIndex::FileIndex> filenameFiles(const QStringList &names) const;
+    std::vector<RelinkCandidate> rankedFiles(const std::vector<RelinkFileTreeIndex::FileIndex> &files,
+                                             const RelinkCatalogEntry &entry) const;
 
     const RelinkFileTreeIndex *index_;
     const AdaptiveRelinkPlanner *learning_;

@@ -229,21 +229,35 @@ std::vector<QUrl> RelinkFileTreeIndex::urlsForBasename(const QString &name) cons
     return urls;
 }
 
+QString RelinkFileTreeIndex::key(const QString &text)
+{
+    return keyOf(text);
+}
+
 std::vector<QUrl> RelinkFileTreeIndex::urlsWithBasenamePrefix(const QString &prefix,
                                                               const QSet<QString> &extensions) const
 {
     std::vector<QUrl> urls;
+    for (const FileIndex file : filesWithBasenamePrefix(prefix, extensions))
+        urls.push_back(url(file));
+    return urls;
+}
+
+std::vector<RelinkFileTreeIndex::FileIndex>
+RelinkFileTreeIndex::filesWithBasenamePrefix(const QString &prefix, const QSet<QString> &extensions) const
+{
+    std::vector<FileIndex> files;
     const QString lower = keyOf(prefix);
     if (lower.isEmpty() || extensions.isEmpty())
-        return urls;
+        return files;
     for (auto name = std::lower_bound(sortedBasenames_.cbegin(), sortedBasenames_.cend(), lower);
          name != sortedBasenames_.cend() && name->startsWith(lower); ++name) {
         if (!extensions.contains(extensionOf(*name)))
             continue;
-        for (const FileIndex file : *filesByBasename_.constFind(*name))
-            urls.push_back(url(file));
+        const std::vector<FileIndex> &named = *filesByBasename_.constFind(*name);
+        files.insert(files.end(), named.cbegin(), named.cend());
     }
-    return urls;
+    return files;
 }
 
 QStringList RelinkFileTreeIndex::relativeFolderComponents(const QUrl &fileURL) const

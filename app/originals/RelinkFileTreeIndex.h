@@ -43,6 +43,10 @@ public:
     QString relativePath(FileIndex file) const;
     // The folder names between the root and the file, as spelled on disk.
     QStringList folderComponents(FileIndex file) const;
+    // The key of the file's folder below the root.
+    const QString &folderKey(FileIndex file) const { return folderKeys_[folderOf_[file]]; }
+    // The key every map of the index is looked up by: NFC, lower case.
+    static QString key(const QString &text);
 
     // Every file whose path below the root has the same key: on a file system that tells letter
     // case apart, A.jpg and a.jpg are two files under one key, both kept, in path order.
@@ -53,6 +57,7 @@ public:
     // Files whose lower-cased name begins with the lower-cased prefix and whose lower-cased
     // extension is in the set: by name, then in path order.
     std::vector<QUrl> urlsWithBasenamePrefix(const QString &prefix, const QSet<QString> &extensions) const;
+    std::vector<FileIndex> filesWithBasenamePrefix(const QString &prefix, const QSet<QString> &extensions) const;
     // The folder names between the root and the file; for a file outside the root, all of its
     // folder names.
     QStringList relativeFolderComponents(const QUrl &fileURL) const;
