@@ -3,6 +3,7 @@
 #include "originals/AdaptiveRelinkLearning.h"
 
 #include "originals/OfflineOriginalRelinkMatcher.h"
+#include "app/import/ImportTestSupport.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QFile>
@@ -135,28 +136,15 @@ TEST(AdaptiveRelinkLearningTests, FoldersMatchIgnoringCaseAndCompositionButNotAc
     EXPECT_FALSE(planner.suggestion(entryOf(QString::fromUtf8("Old/CAFE\u0301/TRIP/b.jpg"), "Disk"), matcher));
 }
 
-void writeFile(const std::filesystem::path &path)
-{
-    std::filesystem::create_directories(path.parent_path());
-    QFile file(QString::fromStdString(path.string()));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x");
-}
-
-QString pathOf(const std::filesystem::path &path)
-{
-    return QString::fromStdString(path.lexically_normal().string());
-}
-
 TEST(AdaptiveRelinkLearningTests, ReplayKeepsReadableTargetsInsideTheRootAndMarksSharedTargets)
 {
     testing::TemporaryDirectory directory;
-    const QString old = pathOf(directory / "Old");
-    const QString root = pathOf(directory / "New");
+    const QString old = testing::qpath(directory / "Old");
+    const QString root = testing::qpath(directory / "New");
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "gone.jpg"})
-        writeFile(directory / "New" / "Trip" / name);
-    writeFile(directory / "New" / "Lib.app" / "Trip" / "e.jpg");
-    writeFile(directory / "New" / "Lib.app" / "Trip" / "x.jpg");
+        testing::writeBytes(directory / "New" / "Trip" / name);
+    testing::writeBytes(directory / "New" / "Lib.app" / "Trip" / "e.jpg");
+    testing::writeBytes(directory / "New" / "Lib.app" / "Trip" / "x.jpg");
     const RelinkCatalogEntry a = entryOf(old + "/Trip/a.jpg");
     const RelinkCatalogEntry gone = entryOf(old + "/Gone/gone.jpg");
     const RelinkCatalogEntry packaged = entryOf(old + "/Pack/Trip/x.jpg");

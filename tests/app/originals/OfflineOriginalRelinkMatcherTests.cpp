@@ -2,6 +2,7 @@
 // paths, and a scan's progress and cancellation.
 #include "originals/OfflineOriginalRelinkMatcher.h"
 
+#include "app/import/ImportTestSupport.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QFile>
@@ -12,19 +13,6 @@
 
 namespace pondlark {
 namespace {
-
-void writeFile(const std::filesystem::path &path)
-{
-    std::filesystem::create_directories(path.parent_path());
-    QFile file(QString::fromStdString(path.string()));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x");
-}
-
-QString pathOf(const std::filesystem::path &path)
-{
-    return QString::fromStdString(path.lexically_normal().string());
-}
 
 RelinkCatalogEntry entryOf(QString recordedPath, QStringList absolutePaths = {},
                            std::optional<QString> volume = std::nullopt)
@@ -40,13 +28,13 @@ RelinkCatalogEntry entryOf(QString recordedPath, QStringList absolutePaths = {},
 TEST(OfflineOriginalRelinkMatcherTests, RecordedPathAndMountedVolumeProbeTheDisk)
 {
     testing::TemporaryDirectory directory;
-    writeFile(directory / "Old" / "b.jpg");
+    testing::writeBytes(directory / "Old" / "b.jpg");
     std::filesystem::create_directories(directory / "Old" / "folder.jpg");
-    writeFile(directory / "Volumes" / "backup" / "Photos" / "2019" / "a.jpg");
-    writeFile(directory / "Volumes" / "backup" / "Photos" / "2019" / "c.jpeg");
+    testing::writeBytes(directory / "Volumes" / "backup" / "Photos" / "2019" / "a.jpg");
+    testing::writeBytes(directory / "Volumes" / "backup" / "Photos" / "2019" / "c.jpeg");
     const auto index = RelinkFileTreeIndex::fromRelativePaths(QUrl::fromLocalFile("/r"), {});
-    const OfflineOriginalRelinkMatcher matcher(index, nullptr, MountedVolumes::inFolder(pathOf(directory / "Volumes")));
-    const QString volume = pathOf(directory / "Volumes" / "backup");
+    const OfflineOriginalRelinkMatcher matcher(index, nullptr, MountedVolumes::inFolder(testing::qpath(directory / "Volumes")));
+    const QString volume = testing::qpath(directory / "Volumes" / "backup");
 
     struct Case {
         const char *name;
@@ -55,9 +43,9 @@ TEST(OfflineOriginalRelinkMatcherTests, RecordedPathAndMountedVolumeProbeTheDisk
         std::optional<QString> target;
     };
     const std::vector<Case> cases{
-        {"second recorded path reads", entryOf("b.jpg", {"/gone/b.jpg", pathOf(directory / "Old" / ".." / "Old" / "b.jpg")}),
-         RelinkMatchConfidence::recordedPath, pathOf(directory / "Old" / "b.jpg")},
-        {"a folder is no original", entryOf("folder.jpg", {pathOf(directory / "Old" / "folder.jpg")}),
+        {"second recorded path reads", entryOf("b.jpg", {"/gone/b.jpg", testing::qpath(directory / "Old" / ".." / "Old" / "b.jpg")}),
+         RelinkMatchConfidence::recordedPath, testing::qpath(directory / "Old" / "b.jpg")},
+        {"a folder is no original", entryOf("folder.jpg", {testing::qpath(directory / "Old" / "folder.jpg")}),
          RelinkMatchConfidence::unmatched, std::nullopt},
         {"volume name trimmed and folded", entryOf("Photos/2019/a.jpg", {}, " Backup "),
          RelinkMatchConfidence::volumeMount, volume + "/Photos/2019/a.jpg"},

@@ -2,6 +2,7 @@
 // message, the counts of the bulk actions and their confirmation texts.
 #include "originals/OfflineRelinkReview.h"
 
+#include "app/import/ImportTestSupport.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QFile>
@@ -13,34 +14,21 @@
 namespace pondlark {
 namespace {
 
-void writeFile(const std::filesystem::path &path)
-{
-    std::filesystem::create_directories(path.parent_path());
-    QFile file(QString::fromStdString(path.string()));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x");
-}
-
-QString pathOf(const std::filesystem::path &path)
-{
-    return QString::fromStdString(path.lexically_normal().string());
-}
-
 TEST(OfflineRelinkReviewTests, ExactCheckMapsTheOldRootAndCountsWhatReads)
 {
     testing::TemporaryDirectory directory;
-    const QString oldRoot = pathOf(directory / "Old" / "Photos");
-    const QString newRoot = pathOf(directory / "New" / "Photos");
+    const QString oldRoot = testing::qpath(directory / "Old" / "Photos");
+    const QString newRoot = testing::qpath(directory / "New" / "Photos");
     std::vector<BrowserItem> snapshot;
     for (int i = 0; i < 10; ++i) {
         BrowserItem item;
         item.id = Uuid::random();
         item.title = QStringLiteral("p%1.jpg").arg(i);
         // Seven under the old root, five of them found under the new one.
-        const QString folder = i < 7 ? oldRoot + "/2019" : pathOf(directory / "Old" / "Photoshop");
+        const QString folder = i < 7 ? oldRoot + "/2019" : testing::qpath(directory / "Old" / "Photoshop");
         item.fileURL = QUrl::fromLocalFile(folder + "/" + item.title);
         if (i < 5)
-            writeFile(directory / "New" / "Photos" / "2019" / item.title.toStdString());
+            testing::writeBytes(directory / "New" / "Photos" / "2019" / item.title.toStdString());
         snapshot.push_back(item);
     }
     const std::vector<FolderResetRow> rows = exactMappedTargetRows(snapshot, QUrl::fromLocalFile(oldRoot),

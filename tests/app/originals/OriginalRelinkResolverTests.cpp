@@ -1,6 +1,7 @@
 // The missing-originals search over a real folder.
 #include "originals/OriginalRelinkResolver.h"
 
+#include "app/import/ImportTestSupport.h"
 #include "support/TemporaryDirectory.h"
 #include "support/UnprivilegedChild.h"
 
@@ -12,19 +13,6 @@
 
 namespace pondlark {
 namespace {
-
-void writeFile(const std::filesystem::path &path)
-{
-    std::filesystem::create_directories(path.parent_path());
-    QFile file(QString::fromStdString(path.string()));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x");
-}
-
-QString pathOf(const std::filesystem::path &path)
-{
-    return QString::fromStdString(path.lexically_normal().string());
-}
 
 BrowserItem itemAt(const QString &path)
 {
@@ -45,12 +33,12 @@ QStringList paths(const std::vector<QUrl> &urls)
 TEST(OriginalRelinkResolverTests, ProposalsFindEverySpellingOutsideHiddenFoldersAndPackages)
 {
     testing::TemporaryDirectory directory;
-    const QString root = pathOf(directory / "search");
+    const QString root = testing::qpath(directory / "search");
     for (const char *file : {"b/IMG_1.tiff", "a/img_1.tif", "c/Scan.png", "c/scan.png.bak", ".hidden/scan.png",
                              "Tool.app/scan.png", "Old.plk/img_1.tif", "Sunset.jpeg"})
-        writeFile(directory / "search" / file);
+        testing::writeBytes(directory / "search" / file);
     std::filesystem::create_directories(directory / "search" / "d" / "scan.png");
-    writeFile(directory / "back" / "here.jpg");
+    testing::writeBytes(directory / "back" / "here.jpg");
 
     BrowserItem byTitle;
     byTitle.id = Uuid::random();
@@ -59,7 +47,7 @@ TEST(OriginalRelinkResolverTests, ProposalsFindEverySpellingOutsideHiddenFolders
     bySubtitle.id = Uuid::random();
     bySubtitle.subtitle = QStringLiteral("/gone/scan.PNG/");
     const std::vector<BrowserItem> items{itemAt("/gone/IMG_1.TIF"), itemAt("/gone/scan.PNG"), bySubtitle, byTitle,
-                                         itemAt(pathOf(directory / "back" / "here.jpg"))};
+                                         itemAt(testing::qpath(directory / "back" / "here.jpg"))};
     const OriginalRelinkResolver resolver{QUrl::fromLocalFile(root), items};
     const std::vector<OriginalRelinkProposalItem> found = resolver.proposals(QUrl::fromLocalFile(root));
     ASSERT_EQ(found.size(), items.size());
@@ -91,12 +79,12 @@ TEST(OriginalRelinkResolverTests, ProposalsFindEverySpellingOutsideHiddenFolders
 TEST(OriginalRelinkResolverTests, AFileThatCannotBeReadIsNoCandidateNorCurrent)
 {
     testing::TemporaryDirectory directory;
-    writeFile(directory / "search" / "a" / "locked.jpg");
-    writeFile(directory / "search" / "b" / "locked.jpg");
+    testing::writeBytes(directory / "search" / "a" / "locked.jpg");
+    testing::writeBytes(directory / "search" / "b" / "locked.jpg");
     std::filesystem::permissions(directory / "search" / "a" / "locked.jpg", std::filesystem::perms::owner_write);
     std::filesystem::permissions(directory / "search" / "b" / "locked.jpg", std::filesystem::perms::all);
     std::filesystem::permissions(directory.path(), std::filesystem::perms::all);
-    const QString root = pathOf(directory / "search");
+    const QString root = testing::qpath(directory / "search");
     testing::runUnprivileged([&] {
         const OriginalRelinkResolver resolver{QUrl::fromLocalFile(root), {itemAt(root + "/a/locked.jpg")}};
         const auto found = resolver.proposals(QUrl::fromLocalFile(root));

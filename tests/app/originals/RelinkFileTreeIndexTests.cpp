@@ -2,6 +2,7 @@
 // and cancellation, the prefix search and the folder neighbours.
 #include "originals/RelinkFileTreeIndex.h"
 
+#include "app/import/ImportTestSupport.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QDir>
@@ -13,19 +14,6 @@
 
 namespace pondlark {
 namespace {
-
-void writeFile(const std::filesystem::path &path, const char *bytes = "x")
-{
-    std::filesystem::create_directories(path.parent_path());
-    QFile file(QString::fromStdString(path.string()));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QUrl urlOf(const std::filesystem::path &path)
-{
-    return QUrl::fromLocalFile(QString::fromStdString(path.lexically_normal().string()));
-}
 
 QStringList paths(const std::vector<QUrl> &urls)
 {
@@ -40,16 +28,16 @@ protected:
     void SetUp() override
     {
         const auto &root = directory.path();
-        writeFile(root / "A" / "IMG_1.JPG");
-        writeFile(root / "B" / "img_1.jpg");
-        writeFile(root / "Trip" / "A.jpg");
-        writeFile(root / "Trip" / "a.jpg");
-        writeFile(root / "top.jpg");
-        writeFile(root / ".hidden.jpg");
-        writeFile(root / ".cache" / "inside.jpg");
-        writeFile(root / "Tool.app" / "Contents" / "icon.jpg");
-        writeFile(root / "Own.catalog" / "thumb.jpg");
-        writeFile(root / "Old.plk" / "thumb.jpg");
+        testing::writeBytes(root / "A" / "IMG_1.JPG");
+        testing::writeBytes(root / "B" / "img_1.jpg");
+        testing::writeBytes(root / "Trip" / "A.jpg");
+        testing::writeBytes(root / "Trip" / "a.jpg");
+        testing::writeBytes(root / "top.jpg");
+        testing::writeBytes(root / ".hidden.jpg");
+        testing::writeBytes(root / ".cache" / "inside.jpg");
+        testing::writeBytes(root / "Tool.app" / "Contents" / "icon.jpg");
+        testing::writeBytes(root / "Own.catalog" / "thumb.jpg");
+        testing::writeBytes(root / "Old.plk" / "thumb.jpg");
         std::filesystem::create_directory_symlink(".", root / "Trip" / "loop");
         std::filesystem::create_symlink(root / "top.jpg", root / "B" / "link.jpg");
     }
@@ -59,8 +47,8 @@ protected:
 
 TEST_F(RelinkFileTreeIndexTests, WalkIndexesRegularFilesAndLeavesOutHiddenPackagesLinksAndTheCatalog)
 {
-    const ImportPathExclusion exclusion(urlOf(directory / "Own.catalog"));
-    const RelinkFileTreeIndex index(urlOf(directory.path()), exclusion);
+    const ImportPathExclusion exclusion(testing::fileURL(directory / "Own.catalog"));
+    const RelinkFileTreeIndex index(testing::fileURL(directory.path()), exclusion);
     const QString root = QString::fromStdString(directory.path().string());
 
     EXPECT_EQ(index.fileCount(), 5U);
@@ -75,12 +63,12 @@ TEST_F(RelinkFileTreeIndexTests, WalkIndexesRegularFilesAndLeavesOutHiddenPackag
     EXPECT_EQ(index.relativePath(index.filesInFolder(QStringLiteral("a")).front()), QStringLiteral("A/IMG_1.JPG"));
     EXPECT_EQ(index.sortedBasenames(), (std::vector<QString>{"a.jpg", "img_1.jpg", "top.jpg"}));
 
-    EXPECT_TRUE(index.relativeFolderComponents(urlOf(directory / "top.jpg")).isEmpty());
-    EXPECT_EQ(index.relativeFolderComponents(urlOf(directory / "Trip" / "a.jpg")), QStringList{"Trip"});
+    EXPECT_TRUE(index.relativeFolderComponents(testing::fileURL(directory / "top.jpg")).isEmpty());
+    EXPECT_EQ(index.relativeFolderComponents(testing::fileURL(directory / "Trip" / "a.jpg")), QStringList{"Trip"});
     EXPECT_EQ(index.relativeFolderComponents(QUrl::fromLocalFile("/elsewhere/x/y.jpg")),
               (QStringList{"elsewhere", "x"}));
 
-    const RelinkFileTreeIndex missing(urlOf(directory / "nothing-here"), exclusion);
+    const RelinkFileTreeIndex missing(testing::fileURL(directory / "nothing-here"), exclusion);
     EXPECT_EQ(missing.fileCount(), 0U);
 }
 
@@ -89,12 +77,12 @@ TEST(RelinkFileTreeIndexProgressTests, ProgressComesEvery500FilesAndACancelledWa
     testing::TemporaryDirectory directory;
     for (int folder = 0; folder < 12; ++folder) {
         for (int file = 0; file < 100; ++file)
-            writeFile(directory / "Caf\u00e9" / ("f" + std::to_string(folder)) / ("img" + std::to_string(file) + ".jpg"));
+            testing::writeBytes(directory / "Caf\u00e9" / ("f" + std::to_string(folder)) / ("img" + std::to_string(file) + ".jpg"));
     }
     const ImportPathExclusion exclusion(std::nullopt);
     std::vector<int> reports;
     // A root whose name is not ASCII: its path is longer in bytes than in characters.
-    const QUrl root = urlOf(directory / "Caf\u00e9");
+    const QUrl root = testing::fileURL(directory / "Caf\u00e9");
     const RelinkFileTreeIndex whole(root, exclusion, [&](int count) { reports.push_back(count); });
     EXPECT_EQ(reports, (std::vector<int>{500, 1000}));
     EXPECT_EQ(whole.fileCount(), 1200U);
