@@ -4,7 +4,7 @@
 #include "items/FolderPaths.h"
 #include "items/ImportPathExclusion.h"
 #include "originals/OriginalFolderPathReset.h"
-#include "platform/DirectoryWalker.h"
+#include "originals/RelinkFileTreeIndex.h"
 #include "platform/SecurityScopedBookmark.h"
 
 #include <QFile>
@@ -69,27 +69,13 @@ QHash<QString, std::vector<QUrl>> OriginalRelinkResolver::search(const QUrl &fol
         return index;
     // Packages are judged as everywhere else; no catalog of its own is excluded here.
     const ImportPathExclusion exclusion(std::nullopt);
-    const std::string root = QFile::encodeName(standardizedPath(folder)).toStdString();
-    DirectoryWalker::walk(root, [&](const DirectoryWalker::Entry &entry) {
-        if (isCancelled && isCancelled())
-            return DirectoryWalker::Visit::stop;
-        if (!isTextName(entry.name()))
-            return DirectoryWalker::Visit::skip;
-        if (entry.isDirectory()) {
-            const QString path = QFile::decodeName(QByteArray::fromStdString(entry.path()));
-            return exclusion.shouldSkipDirectory(QUrl::fromLocalFile(path)) ? DirectoryWalker::Visit::skip
-                                                                            : DirectoryWalker::Visit::descend;
-        }
-        if (entry.kind() != FileKind::regularFile)
-            return DirectoryWalker::Visit::skip;
-        const QString name = QFile::decodeName(QByteArray(entry.name().data(), qsizetype(entry.name().size())));
-        const QString key = nameKey(name);
+    walkRelinkFolder(standardizedPath(folder), exclusion, isCancelled, [&](const DirectoryWalker::Entry &entry) {
+        const QString key = nameKey(QFile::decodeName(QByteArray(entry.name().data(), qsizetype(entry.name().size()))));
         if (!lowercasedNames.contains(key))
-            return DirectoryWalker::Visit::skip;
+            return;
         const QUrl url = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(entry.path())));
         if (OriginalFolderPathReset::isReadableRegularFile(url))
             index[key].push_back(url);
-        return DirectoryWalker::Visit::skip;
     });
     for (std::vector<QUrl> &urls : index)
         sortURLsByPath(urls);

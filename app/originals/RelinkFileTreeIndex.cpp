@@ -57,6 +57,30 @@ template <class Text> void sortNaturally(std::vector<RelinkFileTreeIndex::FileIn
 
 } // namespace
 
+int walkRelinkFolder(const QString &rootPath, const ImportPathExclusion &exclusion,
+                     const RelinkCancellation &isCancelled,
+                     const std::function<void(const DirectoryWalker::Entry &)> &onFile)
+{
+    int directories = 0;
+    DirectoryWalker::walk(QFile::encodeName(rootPath).toStdString(), [&](const DirectoryWalker::Entry &entry) {
+        if (isCancelled && isCancelled())
+            return DirectoryWalker::Visit::stop;
+        if (!isTextName(entry.name()))
+            return DirectoryWalker::Visit::skip;
+        if (entry.isDirectory()) {
+            const QString path = QFile::decodeName(QByteArray::fromStdString(entry.path()));
+            if (exclusion.shouldSkipDirectory(QUrl::fromLocalFile(path)))
+                return DirectoryWalker::Visit::skip;
+            ++directories;
+            return DirectoryWalker::Visit::descend;
+        }
+        if (entry.kind() == FileKind::regularFile)
+            onFile(entry);
+        return DirectoryWalker::Visit::skip;
+    });
+    return directories;
+}
+
 RelinkFileTreeIndex::RelinkFileTreeIndex(const QUrl &root)
     : root_(QUrl::fromLocalFile(standardizedPath(root))), rootComponents_(relinkPathComponents(root_.toLocalFile()))
 {
@@ -72,48 +96,33 @@ RelinkFileTreeIndex::RelinkFileTreeIndex(const QUrl &root, const ImportPathExclu
         finishOrdering();
         return;
     }
-    int directories = 0;
     int files = 0;
     // A folder's entries come together, so its files find their folder without a lookup.
     QString lastFolder;
     std::uint32_t lastFolderID = 0;
     bool hasLastFolder = false;
-    const std::string encodedRoot = QFile::encodeName(root_.toLocalFile()).toStdString();
     // The walker's paths are bytes; the root's part of them is as long as its encoded form.
     const auto rootBytes = std::size_t(QFile::encodeName(rootPrefix_).size());
-    DirectoryWalker::walk(encodedRoot, [&](const DirectoryWalker::Entry &entry) {
-        if (isCancelled && isCancelled())
-            return DirectoryWalker::Visit::stop;
-        // A name that is no text cannot be named again by a path the catalog keeps.
-        if (!isTextName(entry.name()))
-            return DirectoryWalker::Visit::skip;
-        if (entry.isDirectory()) {
-            const QString path = QFile::decodeName(QByteArray::fromStdString(entry.path()));
-            if (exclusion.shouldSkipDirectory(QUrl::fromLocalFile(path)))
-                return DirectoryWalker::Visit::skip;
-            ++directories;
-            return DirectoryWalker::Visit::descend;
-        }
-        // Links are never followed, so no file outside the root comes in through one.
-        if (entry.kind() != FileKind::regularFile)
-            return DirectoryWalker::Visit::skip;
-        const std::string &path = entry.path();
-        const std::size_t prefix = std::min(path.size(), rootBytes);
-        const std::size_t nameStart = path.size() - entry.name().size();
-        const QString folder = nameStart > prefix + 1
-                                   ? QFile::decodeName(QByteArray(path.data() + prefix, qsizetype(nameStart - prefix - 1)))
-                                   : QString();
-        if (!hasLastFolder || folder != lastFolder) {
-            lastFolderID = folderFor(folder);
-            lastFolder = folder;
-            hasLastFolder = true;
-        }
-        insertInFolder(lastFolderID, QFile::decodeName(QByteArray(entry.name().data(), qsizetype(entry.name().size()))));
-        ++files;
-        if (files % 500 == 0 && progress)
-            progress(files);
-        return DirectoryWalker::Visit::skip;
-    });
+    const int directories =
+        walkRelinkFolder(root_.toLocalFile(), exclusion, isCancelled, [&](const DirectoryWalker::Entry &entry) {
+            const std::string &path = entry.path();
+            const std::size_t prefix = std::min(path.size(), rootBytes);
+            const std::size_t nameStart = path.size() - entry.name().size();
+            const QString folder =
+                nameStart > prefix + 1
+                    ? QFile::decodeName(QByteArray(path.data() + prefix, qsizetype(nameStart - prefix - 1)))
+                    : QString();
+            if (!hasLastFolder || folder != lastFolder) {
+                lastFolderID = folderFor(folder);
+                lastFolder = folder;
+                hasLastFolder = true;
+            }
+            insertInFolder(lastFolderID,
+                           QFile::decodeName(QByteArray(entry.name().data(), qsizetype(entry.name().size()))));
+            ++files;
+            if (files % 500 == 0 && progress)
+                progress(files);
+        });
     directoryCount_ = directories;
     finishOrdering();
 }

@@ -5,6 +5,7 @@
 
 #include "items/ImportPathExclusion.h"
 #include "originals/RelinkRecords.h"
+#include "platform/DirectoryWalker.h"
 
 #include <QHash>
 #include <QSet>
@@ -17,6 +18,13 @@
 #include <vector>
 
 namespace pondlark {
+
+// The walk of a folder chosen for a relink or a search: ends when cancelled, passes by names that
+// are no text (no path the catalog keeps names them again), enters the folders the exclusion does
+// not skip and hands every regular file (never a link) to onFile. Answers the folders entered.
+int walkRelinkFolder(const QString &rootPath, const ImportPathExclusion &exclusion,
+                     const RelinkCancellation &isCancelled,
+                     const std::function<void(const DirectoryWalker::Entry &)> &onFile);
 
 class RelinkFileTreeIndex {
 public:
