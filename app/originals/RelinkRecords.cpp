@@ -15,20 +15,42 @@ namespace pondlark {
 
 namespace {
 
+// Calls body(character, text) for each character of the name with its UTF-16 text, a surrogate
+// pair as one.
+template <class Body> void forEachCharacter(const QString &name, Body body)
+{
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        const QChar c = name[at];
+        if (c.isHighSurrogate() && at + 1 < name.size() && name[at + 1].isLowSurrogate()) {
+            body(QChar::surrogateToUcs4(c, name[at + 1]), QStringView(name).sliced(at, 2));
+            ++at;
+        } else {
+            body(char32_t(c.unicode()), QStringView(name).sliced(at, 1));
+        }
+    }
+}
+
+bool isNumber(char32_t character)
+{
+    // Most names are ASCII; only the others ask the character database.
+    if (character < 0x80)
+        return character >= u'0' && character <= u'9';
+    return text::isNumberCharacter(character);
+}
+
 QString numberNormalized(const QString &name)
 {
     QString output;
+    output.reserve(name.size());
     QString run;
-    const QList<uint> characters = name.toUcs4();
-    for (const uint character : characters) {
-        const QString text = QString::fromUcs4(reinterpret_cast<const char32_t *>(&character), 1);
-        if (text::isNumberCharacter(character)) {
+    forEachCharacter(name, [&](char32_t character, QStringView text) {
+        if (isNumber(character)) {
             run += text;
-            continue;
+            return;
         }
         appendDigitRun(run, output);
         output += text;
-    }
+    });
     appendDigitRun(run, output);
     return output;
 }
@@ -36,18 +58,19 @@ QString numberNormalized(const QString &name)
 QString digitPattern(const QString &name, bool &hasNumber)
 {
     QString output;
+    output.reserve(name.size());
     bool inRun = false;
-    for (const uint character : name.toUcs4()) {
-        if (text::isNumberCharacter(character)) {
+    forEachCharacter(name, [&](char32_t character, QStringView text) {
+        if (isNumber(character)) {
             hasNumber = true;
             if (!inRun)
                 output += u'#';
             inRun = true;
-            continue;
+            return;
         }
         inRun = false;
-        output += QString::fromUcs4(reinterpret_cast<const char32_t *>(&character), 1);
-    }
+        output += text;
+    });
     return output;
 }
 

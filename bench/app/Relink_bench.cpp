@@ -118,9 +118,10 @@ void BM_IndexBuild(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * tree.files);
 }
 
-// A quarter each: found by folder suffix, by name elsewhere (ranked), by a truncated name, and
-// not at all; every entry's recorded path is missing, so rules 1 and 2 probe and fail.
-std::vector<RelinkCatalogEntry> entriesOf(int count, int files)
+// Found by folder suffix, by name elsewhere (ranked), by a truncated name, and
+// not at all, a quarter each or one kind alone; every entry's recorded path is missing, so rules 1 and 2 probe and fail.
+// rule: 0 to 3 for one kind alone, 4 for all four in turn.
+std::vector<RelinkCatalogEntry> entriesOf(int count, int files, int rule)
 {
     std::vector<RelinkCatalogEntry> entries;
     entries.reserve(count);
@@ -129,7 +130,7 @@ std::vector<RelinkCatalogEntry> entriesOf(int count, int files)
         const int folder = file / filesPerFolder;
         RelinkCatalogEntry entry;
         entry.id = Uuid::random();
-        switch (i % 4) {
+        switch (rule < 4 ? rule : i % 4) {
         case 0:
             entry.recordedPath = QStringLiteral("/Volumes/Old/Year %1/Roll %2/IMG_%3.JPG").arg(folder / 50).arg(folder).arg(file);
             break;
@@ -154,7 +155,7 @@ void BM_MatchEntries(benchmark::State &state)
 {
     const Tree &tree = treeOf(static_cast<int>(state.range(0)));
     const RelinkFileTreeIndex index(QUrl::fromLocalFile(tree.root()), ImportPathExclusion(std::nullopt));
-    const std::vector<RelinkCatalogEntry> entries = entriesOf(100'000, tree.files);
+    const std::vector<RelinkCatalogEntry> entries = entriesOf(100'000, tree.files, int(state.range(1)));
     const OfflineOriginalRelinkMatcher matcher(index, nullptr, MountedVolumes::current());
     for (auto _ : state)
         benchmark::DoNotOptimize(RelinkPlan::matchEntries(entries, matcher).size());
@@ -216,7 +217,14 @@ void BM_PlainScaledDecode(benchmark::State &state)
 
 BENCHMARK(BM_BareWalk)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexBuild)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MatchEntries)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+// The second argument: 0 suffix, 1 same name, 2 truncated name, 3 unmatched, 4 all in turn.
+BENCHMARK(BM_MatchEntries)
+    ->ArgsProduct({{20'000, 200'000}, {4}})
+    ->Args({200'000, 0})
+    ->Args({200'000, 1})
+    ->Args({200'000, 2})
+    ->Args({200'000, 3})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResolverSearch)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fingerprints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScaledDecode)->Unit(benchmark::kMillisecond);
