@@ -138,6 +138,8 @@ std::optional<std::pair<QUrl, int>> OfflineOriginalRelinkMatcher::folderSuffixTa
     std::vector<std::vector<RelinkFileTreeIndex::FileIndex>> named;
     for (const QString &name : names)
         named.push_back(index_->filesWithBasename(name));
+    if (std::all_of(named.cbegin(), named.cend(), [](const auto &files) { return files.empty(); }))
+        return std::nullopt;
     for (qsizetype d = 0; d < folders.size(); ++d) {
         const QString suffix = folders.sliced(d).join(u'/');
         const QString suffixKey = RelinkFileTreeIndex::key(suffix);
