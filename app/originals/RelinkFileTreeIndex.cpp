@@ -2,6 +2,7 @@
 // name and folder, each folder once, and the maps hold positions.
 #include "originals/RelinkFileTreeIndex.h"
 
+#include "database/ParallelFor.h"
 #include "items/BrowserText.h"
 #include "items/FolderPaths.h"
 #include "platform/DirectoryWalker.h"
@@ -174,9 +175,23 @@ void RelinkFileTreeIndex::insertInFolder(std::uint32_t folder, const QString &na
 
 void RelinkFileTreeIndex::finishOrdering()
 {
-    for (auto &files : filesByBasename_)
-        sortNaturally(files, [this](FileIndex file) { return relativePath(file); });
+    // Lists of one need no order; the others are sorted on all cores (each thread collates with
+    // its own collator).
+    std::vector<std::vector<FileIndex> *> byName;
+    for (auto &files : filesByBasename_) {
+        if (files.size() > 1)
+            byName.push_back(&files);
+    }
+    std::vector<std::vector<FileIndex> *> byFolder;
     for (auto &files : filesByFolder_) {
+        if (files.size() > 1)
+            byFolder.push_back(&files);
+    }
+    parallelFor(byName.size(), physicalCoreCount(), [&](std::size_t at) {
+        sortNaturally(*byName[at], [this](FileIndex file) { return relativePath(file); });
+    });
+    parallelFor(byFolder.size(), physicalCoreCount(), [&](std::size_t at) {
+        std::vector<FileIndex> &files = *byFolder[at];
         const bool oneSpelling = std::all_of(files.cbegin(), files.cend(),
                                              [&](FileIndex file) { return folderOf_[file] == folderOf_[files.front()]; });
         // The files of one folder share everything before their names.
@@ -184,7 +199,7 @@ void RelinkFileTreeIndex::finishOrdering()
             sortNaturally(files, [this](FileIndex file) { return names_[file]; });
         else
             sortNaturally(files, [this](FileIndex file) { return relativePath(file); });
-    }
+    });
     sortedBasenames_.assign(filesByBasename_.keyBegin(), filesByBasename_.keyEnd());
     std::sort(sortedBasenames_.begin(), sortedBasenames_.end());
 }
