@@ -21,14 +21,14 @@ namespace {
 
 const QString actionName = QStringLiteral("Sync Selected");
 
-// One in-place write of the items, the relink learning told, also when no item changed.
+// One in-place write of the items. The session's write tells the relink learning the whole new
+// list, also when no item changed; told only the changed items, it would take every confirmed
+// item left out for one that left the catalog.
 template <class Change>
 void commitChange(CatalogBrowserModel &browser, CatalogDocumentSession &session, Change &&change)
 {
-    std::vector<BrowserItem> changed;
     writeLocally(browser, [&] {
-        session.changeItems([&](std::vector<BrowserItem> &items) { changed = change(items); });
-        session.adaptiveRelinkLearning().noteItemsChanged(changed);
+        session.changeItems([&](std::vector<BrowserItem> &items) { change(items); });
     });
 }
 

@@ -14,8 +14,53 @@ UserDefaults::UserDefaults(const QString &settingsFile) : file_(settingsFile)
 {
     writer_.setMaxThreadCount(1);
     const QSettings file(file_, QSettings::IniFormat);
-    for (const QString &key : file.allKeys())
-        values_.insert_or_assign(key, file.value(key));
+    const QStringList keys = file.allKeys();
+    // A key with a "/" in the file was written before keys were escaped; its escaped form, written
+    // since, wins.
+    for (const bool escaped : {false, true}) {
+        for (const QString &key : keys) {
+            if (key.contains(u'/') != escaped)
+                values_.insert_or_assign(escaped ? keyOfFileKey(key) : key, file.value(key));
+        }
+    }
+}
+
+QString UserDefaults::fileKey(const QString &key)
+{
+    QString escaped;
+    escaped.reserve(key.size());
+    for (const QChar c : key) {
+        if (c == u'%')
+            escaped += QStringLiteral("%25");
+        else if (c == u'/')
+            escaped += QStringLiteral("%2F");
+        else if (c == u'\\')
+            escaped += QStringLiteral("%5C");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+QString UserDefaults::keyOfFileKey(const QString &fileKey)
+{
+    QString key;
+    key.reserve(fileKey.size());
+    for (qsizetype at = 0; at < fileKey.size(); ++at) {
+        const QStringView code = QStringView(fileKey).sliced(at, std::min<qsizetype>(3, fileKey.size() - at));
+        if (code.compare(u"%25", Qt::CaseInsensitive) == 0) {
+            key += u'%';
+        } else if (code.compare(u"%2F", Qt::CaseInsensitive) == 0) {
+            key += u'/';
+        } else if (code.compare(u"%5C", Qt::CaseInsensitive) == 0) {
+            key += u'\\';
+        } else {
+            key += fileKey[at];
+            continue;
+        }
+        at += 2;
+    }
+    return key;
 }
 
 UserDefaults::~UserDefaults()
@@ -105,15 +150,23 @@ std::optional<QStringList> UserDefaults::stringListValue(const QString &key) con
     return QStringList{value.toString()};
 }
 
+std::optional<QVariantMap> UserDefaults::dictionaryValue(const QString &key) const
+{
+    std::lock_guard guard(lock_);
+    const QVariant value = this->value(key);
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value.toMap();
+}
+
 void UserDefaults::store(const QString &key, std::optional<QVariant> value)
 {
     std::lock_guard guard(lock_);
     if (value) {
         values_.insert_or_assign(key, *value);
     } else {
-        // As in the file, a removed key takes the keys of its group with it.
-        const QString group = key + u'/';
-        std::erase_if(values_, [&](const auto &entry) { return entry.first == key || entry.first.startsWith(group); });
+        // Keys are escaped in the file, so none is a group of others.
+        values_.erase(key);
     }
     pending_.insert_or_assign(key, std::move(value));
     if (std::exchange(writeScheduled_, true))
@@ -132,10 +185,14 @@ void UserDefaults::writePending()
     // A settings object of this write alone: it belongs to this thread and ends with the write.
     QSettings file(file_, QSettings::IniFormat);
     for (const auto &[key, value] : changes) {
-        if (value)
-            file.setValue(key, *value);
-        else
+        const QString stored = fileKey(key);
+        // The form written before keys were escaped would come back at the next start.
+        if (stored != key && key.contains(u'/') && file.contains(key))
             file.remove(key);
+        if (value)
+            file.setValue(stored, *value);
+        else
+            file.remove(stored);
     }
     file.sync();
 }
@@ -159,6 +216,12 @@ void UserDefaults::setString(const QString &key, const QString &value)
 }
 
 void UserDefaults::setStringList(const QString &key, const QStringList &value)
+{
+    store(key, QVariant(value));
+    notifyChanged(key);
+}
+
+void UserDefaults::setDictionary(const QString &key, const QVariantMap &value)
 {
     store(key, QVariant(value));
     notifyChanged(key);

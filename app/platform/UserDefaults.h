@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <functional>
 #include <map>
@@ -39,12 +40,15 @@ public:
     std::optional<QString> stringValue(const QString &key) const;
     // A stored list of texts; a single stored text reads as a list of one. Absent: none.
     std::optional<QStringList> stringListValue(const QString &key) const;
+    // A stored dictionary; absent when nothing, or something other than a dictionary, is stored.
+    std::optional<QVariantMap> dictionaryValue(const QString &key) const;
 
     void setBool(const QString &key, bool value);
     void setDouble(const QString &key, double value);
     void setString(const QString &key, const QString &value);
     // An empty list is stored as such and reads back empty, not absent.
     void setStringList(const QString &key, const QStringList &value);
+    void setDictionary(const QString &key, const QVariantMap &value);
     void remove(const QString &key);
     // Returns when every change made so far is in the file; the writes themselves happen in the
     // background on their own, so only a caller that must read the file itself needs this.
@@ -70,6 +74,11 @@ private:
     // Runs on the writer: moves what changed since the last write into the file.
     void writePending();
     void notifyChanged(const QString &key);
+    // The settings file splits keys into groups at "/" and "\\", so a key holding a path would
+    // share its group with another's and go with it on removal: in the file both are written
+    // escaped, with "%" itself, as "%2F", "%5C" and "%25".
+    static QString fileKey(const QString &key);
+    static QString keyOfFileKey(const QString &fileKey);
 
     const QString file_;
     mutable std::mutex lock_;

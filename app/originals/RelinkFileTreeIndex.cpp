@@ -1,0 +1,342 @@
+// The relink tree index: one walk through the shared folder walker; each file is held once as its
+// name and folder, each folder once, and the maps hold positions.
+#include "originals/RelinkFileTreeIndex.h"
+
+#include "database/ParallelFor.h"
+#include "items/BrowserText.h"
+#include "items/FolderPaths.h"
+#include "platform/DirectoryWalker.h"
+#include "records/UnicodeText.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace pondlark {
+
+namespace {
+
+const std::vector<RelinkFileTreeIndex::FileIndex> noFiles;
+
+// Letter case folded, and names from the Mac (decomposed) meet names written here (precomposed).
+QString keyOf(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C).toLower();
+}
+
+// Of the last component only.
+QString extensionOf(QStringView path)
+{
+    const QStringView name = path.sliced(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.sliced(dot + 1).toString().toLower();
+}
+
+// Orders files by the natural order of a text each, collated once per file.
+template <class Text> void sortNaturally(std::vector<RelinkFileTreeIndex::FileIndex> &files, Text text)
+{
+    if (files.size() < 2)
+        return;
+    struct Keyed {
+        std::string key;
+        std::string text;
+        RelinkFileTreeIndex::FileIndex file;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(files.size());
+    for (const RelinkFileTreeIndex::FileIndex file : files) {
+        std::string utf8 = utf8Text(text(file));
+        std::string key = text::naturalSortKey(utf8);
+        keyed.push_back({std::move(key), std::move(utf8), file});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return text::naturalCompareKeyed(a.key, a.text, b.key, b.text) < 0;
+    });
+    for (std::size_t at = 0; at < files.size(); ++at)
+        files[at] = keyed[at].file;
+}
+
+} // namespace
+
+int walkRelinkFolder(const QString &rootPath, const ImportPathExclusion &exclusion,
+                     const RelinkCancellation &isCancelled,
+                     const std::function<void(const DirectoryWalker::Entry &)> &onFile)
+{
+    int directories = 0;
+    DirectoryWalker::walk(QFile::encodeName(rootPath).toStdString(), [&](const DirectoryWalker::Entry &entry) {
+        if (isCancelled && isCancelled())
+            return DirectoryWalker::Visit::stop;
+        if (!isTextName(entry.name()))
+            return DirectoryWalker::Visit::skip;
+        if (entry.isDirectory()) {
+            const QString path = QFile::decodeName(QByteArray::fromStdString(entry.path()));
+            if (exclusion.shouldSkipDirectory(QUrl::fromLocalFile(path)))
+                return DirectoryWalker::Visit::skip;
+            ++directories;
+            return DirectoryWalker::Visit::descend;
+        }
+        if (entry.kind() == FileKind::regularFile)
+            onFile(entry);
+        return DirectoryWalker::Visit::skip;
+    });
+    return directories;
+}
+
+RelinkFileTreeIndex::RelinkFileTreeIndex(const QUrl &root)
+    : root_(QUrl::fromLocalFile(standardizedPath(root))), rootComponents_(relinkPathComponents(root_.toLocalFile()))
+{
+    const QString rootPath = root_.toLocalFile();
+    rootPrefix_ = rootPath.endsWith(u'/') ? rootPath : rootPath + u'/';
+}
+
+RelinkFileTreeIndex::RelinkFileTreeIndex(const QUrl &root, const ImportPathExclusion &exclusion,
+                                         const RelinkProgress &progress, const RelinkCancellation &isCancelled)
+    : RelinkFileTreeIndex(root)
+{
+    if (!root.isLocalFile() || root_.toLocalFile().isEmpty()) {
+        finishOrdering();
+        return;
+    }
+    int files = 0;
+    // A folder's entries come together, so its files find their folder without a lookup.
+    QString lastFolder;
+    std::uint32_t lastFolderID = 0;
+    bool hasLastFolder = false;
+    // The walker's paths are bytes; the root's part of them is as long as its encoded form.
+    const auto rootBytes = std::size_t(QFile::encodeName(rootPrefix_).size());
+    const int directories =
+        walkRelinkFolder(root_.toLocalFile(), exclusion, isCancelled, [&](const DirectoryWalker::Entry &entry) {
+            const std::string &path = entry.path();
+            const std::size_t prefix = std::min(path.size(), rootBytes);
+            const std::size_t nameStart = path.size() - entry.name().size();
+            const QString folder =
+                nameStart > prefix + 1
+                    ? QFile::decodeName(QByteArray(path.data() + prefix, qsizetype(nameStart - prefix - 1)))
+                    : QString();
+            if (!hasLastFolder || folder != lastFolder) {
+                lastFolderID = folderFor(folder);
+                lastFolder = folder;
+                hasLastFolder = true;
+            }
+            insertInFolder(lastFolderID,
+                           QFile::decodeName(QByteArray(entry.name().data(), qsizetype(entry.name().size()))));
+            ++files;
+            if (files % 500 == 0 && progress)
+                progress(files);
+        });
+    directoryCount_ = directories;
+    finishOrdering();
+}
+
+RelinkFileTreeIndex RelinkFileTreeIndex::fromRelativePaths(const QUrl &root, const QStringList &relativePaths)
+{
+    RelinkFileTreeIndex index(root);
+    QSet<QString> folders;
+    for (const QString &text : relativePaths) {
+        const QStringList pieces = relinkPathComponents(text);
+        if (pieces.isEmpty())
+            continue;
+        index.insert(standardizedPath(index.rootPrefix_ + pieces.join(u'/')), pieces);
+        for (qsizetype count = 1; count < pieces.size(); ++count)
+            folders.insert(keyOf(pieces.first(count).join(u'/')));
+    }
+    index.directoryCount_ = static_cast<int>(folders.size());
+    index.finishOrdering();
+    return index;
+}
+
+void RelinkFileTreeIndex::insert(const QString &, const QStringList &components)
+{
+    if (components.isEmpty())
+        return;
+    insertInFolder(folderFor(components.first(components.size() - 1).join(u'/')), components.last());
+}
+
+std::uint32_t RelinkFileTreeIndex::folderFor(const QString &relativeFolder)
+{
+    const auto found = folderByRelative_.constFind(relativeFolder);
+    if (found != folderByRelative_.cend())
+        return *found;
+    const auto folder = static_cast<std::uint32_t>(folders_.size());
+    folders_.push_back(relativeFolder);
+    folderKeys_.push_back(keyOf(relativeFolder));
+    folderByRelative_.insert(relativeFolder, folder);
+    return folder;
+}
+
+void RelinkFileTreeIndex::insertInFolder(std::uint32_t folder, const QString &name)
+{
+    const auto file = static_cast<FileIndex>(names_.size());
+    names_.push_back(name);
+    folderOf_.push_back(folder);
+    filesByBasename_[keyOf(name)].push_back(file);
+    filesByFolder_[folderKeys_[folder]].push_back(file);
+}
+
+void RelinkFileTreeIndex::finishOrdering()
+{
+    // Lists of one need no order; the others are sorted on all cores (each thread collates with
+    // its own collator).
+    std::vector<std::vector<FileIndex> *> byName;
+    for (auto &files : filesByBasename_) {
+        if (files.size() > 1)
+            byName.push_back(&files);
+    }
+    std::vector<std::vector<FileIndex> *> byFolder;
+    for (auto &files : filesByFolder_) {
+        if (files.size() > 1)
+            byFolder.push_back(&files);
+    }
+    parallelFor(byName.size(), physicalCoreCount(), [&](std::size_t at) {
+        sortNaturally(*byName[at], [this](FileIndex file) { return relativePath(file); });
+    });
+    parallelFor(byFolder.size(), physicalCoreCount(), [&](std::size_t at) {
+        std::vector<FileIndex> &files = *byFolder[at];
+        const bool oneSpelling = std::all_of(files.cbegin(), files.cend(),
+                                             [&](FileIndex file) { return folderOf_[file] == folderOf_[files.front()]; });
+        // The files of one folder share everything before their names.
+        if (oneSpelling)
+            sortNaturally(files, [this](FileIndex file) { return names_[file]; });
+        else
+            sortNaturally(files, [this](FileIndex file) { return relativePath(file); });
+    });
+    sortedBasenames_.assign(filesByBasename_.keyBegin(), filesByBasename_.keyEnd());
+    std::sort(sortedBasenames_.begin(), sortedBasenames_.end());
+}
+
+QString RelinkFileTreeIndex::path(FileIndex file) const
+{
+    return rootPrefix_ + relativePath(file);
+}
+
+QString RelinkFileTreeIndex::relativePath(FileIndex file) const
+{
+    const QString &folder = folders_[folderOf_[file]];
+    return folder.isEmpty() ? names_[file] : folder + u'/' + names_[file];
+}
+
+QStringList RelinkFileTreeIndex::folderComponents(FileIndex file) const
+{
+    return relinkPathComponents(folders_[folderOf_[file]]);
+}
+
+std::vector<RelinkFileTreeIndex::FileIndex> RelinkFileTreeIndex::filesWithRelativePath(const QString &relativePath) const
+{
+    const QString key = keyOf(relativePath);
+    const qsizetype slash = key.lastIndexOf(u'/');
+    const QStringView folderKey = slash < 0 ? QStringView() : QStringView(key).first(slash);
+    std::vector<FileIndex> files;
+    for (const FileIndex file : filesWithBasename(key.sliced(slash + 1))) {
+        if (folderKeys_[folderOf_[file]] == folderKey)
+            files.push_back(file);
+    }
+    return files;
+}
+
+const std::vector<RelinkFileTreeIndex::FileIndex> &RelinkFileTreeIndex::filesWithBasename(const QString &name) const
+{
+    const auto found = filesByBasename_.constFind(keyOf(name));
+    return found == filesByBasename_.cend() ? noFiles : *found;
+}
+
+const std::vector<RelinkFileTreeIndex::FileIndex> &RelinkFileTreeIndex::filesInFolder(const QString &folderPath) const
+{
+    const auto found = filesByFolder_.constFind(keyOf(folderPath));
+    return found == filesByFolder_.cend() ? noFiles : *found;
+}
+
+std::vector<QUrl> RelinkFileTreeIndex::urlsForBasename(const QString &name) const
+{
+    std::vector<QUrl> urls;
+    for (const FileIndex file : filesWithBasename(name))
+        urls.push_back(url(file));
+    return urls;
+}
+
+QString RelinkFileTreeIndex::key(const QString &text)
+{
+    return keyOf(text);
+}
+
+std::vector<QUrl> RelinkFileTreeIndex::urlsWithBasenamePrefix(const QString &prefix,
+                                                              const QSet<QString> &extensions) const
+{
+    std::vector<QUrl> urls;
+    for (const FileIndex file : filesWithBasenamePrefix(prefix, extensions))
+        urls.push_back(url(file));
+    return urls;
+}
+
+std::vector<RelinkFileTreeIndex::FileIndex>
+RelinkFileTreeIndex::filesWithBasenamePrefix(const QString &prefix, const QSet<QString> &extensions) const
+{
+    std::vector<FileIndex> files;
+    const QString lower = keyOf(prefix);
+    if (lower.isEmpty() || extensions.isEmpty())
+        return files;
+    for (auto name = std::lower_bound(sortedBasenames_.cbegin(), sortedBasenames_.cend(), lower);
+         name != sortedBasenames_.cend() && name->startsWith(lower); ++name) {
+        if (!extensions.contains(extensionOf(*name)))
+            continue;
+        const std::vector<FileIndex> &named = *filesByBasename_.constFind(*name);
+        files.insert(files.end(), named.cbegin(), named.cend());
+    }
+    return files;
+}
+
+QStringList RelinkFileTreeIndex::relativeFolderComponents(const QUrl &fileURL) const
+{
+    QStringList components = relinkPathComponents(standardizedPath(fileURL));
+    const qsizetype rootCount = rootComponents_.size();
+    if (components.size() > rootCount &&
+        std::equal(rootComponents_.cbegin(), rootComponents_.cend(), components.cbegin()))
+        components.remove(0, rootCount);
+    if (!components.isEmpty())
+        components.removeLast();
+    return components;
+}
+
+std::vector<QUrl> RelinkFileTreeIndex::folderNeighbourCandidates(const RelinkCatalogEntry &entry,
+                                                                 int maximumCount) const
+{
+    std::vector<QUrl> urls;
+    QSet<QString> family;
+    const QString filename = entry.recordedFilename();
+    const qsizetype dot = filename.lastIndexOf(u'.');
+    if (dot >= 0) {
+        for (const QString &extension : equivalentExtensions(filename.sliced(dot + 1))) {
+            if (!extension.isEmpty())
+                family.insert(extension);
+        }
+    }
+    if (maximumCount <= 0 || family.isEmpty())
+        return urls;
+    QStringList recordedFolder = relinkPathComponents(entry.recordedPath);
+    if (!recordedFolder.isEmpty())
+        recordedFolder.removeLast();
+    struct Scored {
+        double score;
+        QString key;
+    };
+    std::vector<Scored> folders;
+    for (auto folder = filesByFolder_.cbegin(); folder != filesByFolder_.cend(); ++folder) {
+        const double score = relinkFolderSimilarity(recordedFolder, relinkPathComponents(folder.key()));
+        if (score > 0)
+            folders.push_back({score, folder.key()});
+    }
+    std::sort(folders.begin(), folders.end(), [](const Scored &a, const Scored &b) {
+        return a.score != b.score ? a.score > b.score : a.key < b.key;
+    });
+    for (const Scored &folder : folders) {
+        for (const FileIndex file : *filesByFolder_.constFind(folder.key)) {
+            if (!family.contains(extensionOf(names_[file])))
+                continue;
+            urls.push_back(url(file));
+            if (static_cast<int>(urls.size()) >= maximumCount)
+                return urls;
+        }
+    }
+    return urls;
+}
+
+} // namespace pondlark
