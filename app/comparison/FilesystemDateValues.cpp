@@ -15,7 +15,7 @@ FilesystemDateValues readFilesystemDateValues(const QUrl &fileURL)
     if (!fileURL.isLocalFile())
         return {};
     const QString path = fileURL.toLocalFile();
-    const ScopedAccess access(path);
+    const SecurityScopedBookmark::ScopedAccess access(path);
     return FilesystemDateValues::fromFileValues(readFileValues(path));
 }
 

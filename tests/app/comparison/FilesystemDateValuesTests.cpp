@@ -28,8 +28,9 @@ TEST(FilesystemDateValuesTests, ContentModificationDateOfAFileAndNothingForAMiss
     const FilesystemDateValues dates = readFilesystemDateValues(QUrl::fromLocalFile(QString::fromStdString(path)));
     ASSERT_TRUE(dates.modifiedAt.has_value());
     EXPECT_DOUBLE_EQ(*dates.modifiedAt, 1'234'567'890.0);
-    if (dates.createdAt)
+    if (dates.createdAt) {
         EXPECT_GT(*dates.createdAt, 1'234'567'890.0); // born now, whatever its modification time says
+    }
 
     for (const QUrl &url : {QUrl::fromLocalFile(QString::fromStdString((folder / "gone.jpg").string())),
                             QUrl(QStringLiteral("https://example.com/dusk.jpg")), QUrl()}) {
