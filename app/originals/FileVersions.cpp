@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 namespace pondlark {
 
@@ -21,6 +22,12 @@ QString shortestDecimal(double value)
     if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'n') && !text.contains(u'i'))
         text += QLatin1String(".0");
     return text;
+}
+
+QString versionKey(const QString &tag, const QString &path, std::optional<std::int64_t> size,
+                   std::optional<double> modifiedAt)
+{
+    return tag + u':' + path + u'|' + QString::number(size.value_or(-1)) + u'|' + shortestDecimal(modifiedAt.value_or(0.0));
 }
 
 } // namespace
@@ -40,9 +47,18 @@ QString fileVersionKey(const QUrl &url, const QString &tag)
 {
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
     const FileValues values = readFileValues(path);
-    const std::int64_t size = values.sizeBytes.value_or(-1);
-    const double time = values.modifiedAt.value_or(0.0);
-    return tag + u':' + path + u'|' + QString::number(size) + u'|' + shortestDecimal(time);
+    return versionKey(tag, path, values.sizeBytes, values.modifiedAt);
+}
+
+std::optional<RegularFileVersion> regularFileVersion(const QUrl &url, const QString &tag)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QString path = QDir::cleanPath(url.toLocalFile());
+    const FileStatus status = readFileStatus(path);
+    if (!status.isRegularFile)
+        return std::nullopt;
+    return RegularFileVersion{QUrl::fromLocalFile(path), versionKey(tag, path, status.sizeBytes, status.modifiedAt)};
 }
 
 } // namespace pondlark

@@ -3,8 +3,11 @@
 #include "BrowserCommandsFixture.h"
 #include "ScanFixtures.h"
 
+#include "app/comparison/PaintedScenes.h"
+
 #include "app/catalog/CatalogPackageFixture.h"
 #include "catalog/PondlarkCatalogStore.h"
+#include "search/PackageSideRows.h"
 
 #include <sys/stat.h>
 
@@ -196,7 +199,7 @@ TEST_F(SimilarImagesTest, ErrorsAndCancellation)
     useItems({fileItem("unreadable", "not a number"), fileItem("near", "1")});
     model->scans().findSimilarImages(id(0));
     waitUntilIdle();
-    EXPECT_EQ(statusText(), "Vision could not generate a feature print for this image");
+    EXPECT_EQ(statusText(), "Could not generate a feature print for this image");
 
     useItems({fileItem("reference", "0"), fileItem("near", "1")});
     model->scans().findSimilarImages(id(0));
@@ -204,6 +207,41 @@ TEST_F(SimilarImagesTest, ErrorsAndCancellation)
     waitUntilIdle();
     EXPECT_EQ(statusText(), "Similar image search was cancelled because the catalog changed");
     EXPECT_TRUE(model->scans().visualFeaturePrintCacheByItemID().empty());
+}
+
+// The window's own feature prints, as the program makes them: near variants of the reference come
+// first, and the prints are kept in the catalog's database.
+TEST_F(BrowserScansTest, SimilarImagesByTheProgramsOwnPrints)
+{
+    const auto package = directory / "Scenes.plk";
+    testing::writePackage(package, CatalogDocument{});
+    const QUrl packageURL = QUrl::fromLocalFile(QString::fromStdString(package.string()));
+    session.setSavedCatalogURL(packageURL);
+    const auto picture = [&](const QString &title, const QByteArray &bytes, const char *extension) {
+        BrowserItem item = testing::titledItem(title);
+        const auto path = directory / (title.toStdString() + extension);
+        item.fileURL = QUrl::fromLocalFile(writeFile(path, bytes.toStdString()));
+        item.originalStatus = BrowserItemOriginalStatus::available;
+        return item;
+    };
+    const QImage sunset = testing::paintedScene('A', 800, 600);
+    useItems({picture(QStringLiteral("reference"), testing::encoded(sunset, "png"), ".png"),
+              picture(QStringLiteral("city"), testing::encoded(testing::paintedScene('B', 800, 600), "png"), ".png"),
+              picture(QStringLiteral("stripes"), testing::encoded(testing::paintedScene('C', 800, 600), "jpeg"), ".jpg"),
+              picture(QStringLiteral("reencoded"), testing::encoded(sunset, "jpeg", 60), ".jpg"),
+              picture(QStringLiteral("city small"), testing::encoded(testing::paintedScene('B', 400, 300), "png"), ".png"),
+              picture(QStringLiteral("brighter"), testing::encoded(testing::brightened(sunset, 1.1), "png"), ".png")});
+    model->scans().findSimilarImages(id(0));
+    waitUntilIdle();
+    EXPECT_EQ(statusText(), "Showing 5 nearest visual matches to reference from 5 checked; 6 indexed, 0 reused");
+    EXPECT_EQ(model->filters().quickFilter(), CatalogQuickFilter::similar);
+    const std::vector<Uuid> &shown = model->displayed().displayedSnapshot().itemIDs;
+    ASSERT_EQ(shown.size(), 5U);
+    EXPECT_EQ((IDs{shown[0], shown[1]}), (IDs{id(3), id(5)}));
+    std::vector<Uuid> ids;
+    for (const BrowserItem &item : items)
+        ids.push_back(item.id);
+    EXPECT_EQ(PackageSideRows::readVisualFeaturePrints(ids, packageURL).size(), 6U);
 }
 
 class FileDateBackfillTest : public BrowserScansTest {};
