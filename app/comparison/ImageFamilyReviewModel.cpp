@@ -3,6 +3,7 @@
 
 #include "comparison/ImageComparisonDetails.h"
 #include "database/ParallelFor.h"
+#include "items/BrowserText.h"
 #include "families/ImageFamilyCandidateIndex.h"
 #include "families/ImageFamilyReviewValidator.h"
 #include "platform/UtilityPriority.h"
@@ -27,11 +28,11 @@ std::atomic<bool> ranksInParallel{true};
 // The bounds every review ranks with.
 const ImageFamilyRankingConfiguration reviewConfiguration(96, 6, 12);
 
-std::optional<std::string> utf8Text(const OptionalText &text)
+std::optional<std::string> utf8TextOf(const OptionalText &text)
 {
     if (!text)
         return std::nullopt;
-    return (*text).toStdString();
+    return utf8Text(*text);
 }
 
 std::int64_t topScore(const ImageFamilyReviewRow &row)
@@ -52,7 +53,7 @@ void sortForReview(std::vector<ImageFamilyReviewRow> &rows)
     std::vector<Keyed> keyed;
     keyed.reserve(rows.size());
     for (std::size_t index = 0; index < rows.size(); ++index)
-        keyed.push_back({topScore(rows[index]), text::naturalSortKey(rows[index].name.toStdString()), index});
+        keyed.push_back({topScore(rows[index]), text::naturalSortKey(utf8Text(rows[index].name)), index});
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.score != b.score)
             return a.score > b.score;
@@ -139,12 +140,12 @@ ImageFamilyFeatures ImageFamilyReviewModel::featuresOf(const BrowserItem &item)
 {
     ImageFamilyFeatures features;
     features.id = item.id;
-    features.filename = ImageComparisonDetails::filenameOf(item).toStdString();
+    features.filename = utf8Text(ImageComparisonDetails::filenameOf(item));
     if (const BrowserItemMetadata *metadata = item.metadata ? &*item.metadata : nullptr) {
         // Values read back from a file's own name say nothing the name does not.
         if (metadata->aiMetadataSource != QStringLiteral("Filename/path")) {
-            features.prompt = utf8Text(metadata->aiPrompt);
-            features.recordedIdentifier = utf8Text(metadata->aiGenerationID);
+            features.prompt = utf8TextOf(metadata->aiPrompt);
+            features.recordedIdentifier = utf8TextOf(metadata->aiGenerationID);
         }
         features.pixelWidth = metadata->pixelWidth;
         features.pixelHeight = metadata->pixelHeight;
@@ -161,6 +162,7 @@ ImageFamilyFeatures ImageFamilyReviewModel::featuresOf(const BrowserItem &item)
 std::vector<ImageFamilyFeatures> ImageFamilyReviewModel::features(const std::vector<BrowserItem> &items)
 {
     std::vector<ImageFamilyFeatures> result;
+    result.reserve(items.size());
     for (const BrowserItem &item : items) {
         if (item.isImage())
             result.push_back(featuresOf(item));
@@ -176,7 +178,7 @@ void ImageFamilyReviewModel::rank(const std::vector<BrowserItem> &items, const s
     std::unordered_map<Uuid, QString> names;
     names.reserve(rankingFeatures_.size());
     for (const ImageFamilyFeatures &each : rankingFeatures_)
-        names.try_emplace(each.id, QString::fromStdString(each.filename));
+        names.try_emplace(each.id, qtText(each.filename));
     isScanning_ = true;
     message_ = QStringLiteral("Ranking local catalog records\u2026");
     task_ = std::make_unique<std::stop_source>();

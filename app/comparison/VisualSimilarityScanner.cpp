@@ -82,7 +82,7 @@ std::optional<StoredFeaturePrint> reusablePrint(const FeaturePrintInput &input, 
 {
     const VisualFeaturePrintCacheRecord *record = records.find(input.itemID);
     if (!record || record->requestRevision != VisualSimilarityScanner::requestRevision ||
-        record->sourceFingerprint != input.sourceFingerprint.toStdString())
+        !QAnyStringView::equal(QUtf8StringView(record->sourceFingerprint), input.sourceFingerprint))
         return std::nullopt;
     std::optional<StoredFeaturePrint> stored = storedFeaturePrint(record->featureData);
     const std::optional<std::size_t> length = generator ? generator->printLength() : std::nullopt;

@@ -111,24 +111,41 @@ const std::vector<std::int32_t> *ImageFamilyCandidateIndex::bucket(std::string_v
     return found == buckets_.end() ? nullptr : &found->second;
 }
 
-std::vector<std::int32_t> ImageFamilyCandidateIndex::nearestMembers(std::span<const std::int32_t> members,
-                                                                    std::int64_t target, std::int64_t limit)
+namespace {
+
+// visit(member) for up to limit members nearest to target, in taking order, without a list.
+template <class Visit>
+std::size_t forEachNearest(std::span<const std::int32_t> members, std::int64_t target, std::int64_t limit,
+                           Visit &&visit)
 {
-    std::vector<std::int32_t> taken;
     if (limit < 1)
-        return taken;
+        return 0;
     const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(limit, std::int64_t(members.size())));
-    taken.reserve(wanted);
     const auto first = std::lower_bound(members.begin(), members.end(), target,
                                         [](std::int32_t member, std::int64_t value) { return member < value; });
     auto above = static_cast<std::size_t>(first - members.begin());
     std::size_t below = above; // one past the next member below
-    while (taken.size() < wanted) {
-        if (below > 0)
-            taken.push_back(members[--below]);
-        if (taken.size() < wanted && above < members.size())
-            taken.push_back(members[above++]);
+    std::size_t taken = 0;
+    while (taken < wanted) {
+        if (below > 0) {
+            visit(members[--below]);
+            ++taken;
+        }
+        if (taken < wanted && above < members.size()) {
+            visit(members[above++]);
+            ++taken;
+        }
     }
+    return taken;
+}
+
+} // namespace
+
+std::vector<std::int32_t> ImageFamilyCandidateIndex::nearestMembers(std::span<const std::int32_t> members,
+                                                                    std::int64_t target, std::int64_t limit)
+{
+    std::vector<std::int32_t> taken;
+    forEachNearest(members, target, limit, [&](std::int32_t member) { taken.push_back(member); });
     return taken;
 }
 
@@ -146,8 +163,15 @@ ImageFamilyCandidateIndex::candidatePositions(std::int64_t childPosition, const 
         bool isIdentifier;
     };
     std::vector<Query> queries;
+    // One buffer serves every key of the child.
+    std::string key;
+    const auto lookUp = [&](std::string_view prefix, std::string_view text) {
+        key.assign(prefix);
+        key.append(text);
+        return bucket(key);
+    };
     const auto query = [&](std::string_view prefix, std::string_view text, bool isIdentifier) {
-        if (const std::vector<std::int32_t> *members = bucket(keyOf(prefix, text)))
+        if (const std::vector<std::int32_t> *members = lookUp(prefix, text))
             queries.push_back({members, isIdentifier});
     };
     if (child.parentIdentifier)
@@ -167,7 +191,7 @@ ImageFamilyCandidateIndex::candidatePositions(std::int64_t childPosition, const 
         std::vector<TokenKey> tokenKeys;
         const std::size_t considered = std::min(filedTokens, child.tokens.size());
         for (std::size_t index = 0; index < considered; ++index) {
-            if (const std::vector<std::int32_t> *members = bucket(keyOf(tokenPrefix, child.tokens[index])))
+            if (const std::vector<std::int32_t> *members = lookUp(tokenPrefix, child.tokens[index]))
                 tokenKeys.push_back({child.tokens[index], members});
         }
         // Rarest first; the keys share their prefix, so their tokens order them.
@@ -180,23 +204,24 @@ ImageFamilyCandidateIndex::candidatePositions(std::int64_t childPosition, const 
             queries.push_back({tokenKeys[index].members, false});
     }
 
-    std::unordered_set<std::int32_t> seen;
+    // A few hundred at most (the windows are small), so a list searched in order beats a set.
+    std::vector<std::int32_t> seen;
     for (const Query &each : queries) {
         const std::int64_t limit = each.isIdentifier ? bound + 1 : std::min(bound + 1, widestSharedWindow);
-        const std::vector<std::int32_t> window = nearestMembers(*each.members, childPosition, limit);
-        if (window.size() < each.members->size())
-            gathered.truncated = true;
-        for (const std::int32_t member : window) {
+        const std::size_t taken = forEachNearest(*each.members, childPosition, limit, [&](std::int32_t member) {
             if (member == childPosition ||
                 (!excluding.empty() && excluding.contains(signals_[std::size_t(member)].item.id)) ||
-                !seen.insert(member).second)
-                continue;
+                std::find(seen.begin(), seen.end(), member) != seen.end())
+                return;
+            seen.push_back(member);
             if (std::int64_t(gathered.positions.size()) >= bound) {
                 gathered.truncated = true;
-                continue;
+                return;
             }
             gathered.positions.push_back(member);
-        }
+        });
+        if (taken < each.members->size())
+            gathered.truncated = true;
     }
     return gathered;
 }

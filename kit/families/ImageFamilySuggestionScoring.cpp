@@ -99,17 +99,13 @@ double tokenOverlap(const std::vector<std::string> &a, const std::vector<std::st
     std::size_t shared = 0;
     auto left = a.begin();
     auto right = b.begin();
+    // Without branches on the order: which side moves is unpredictable, and mispredicting it
+    // cost more than the compares.
     while (left != a.end() && right != b.end()) {
         const int order = left->compare(*right);
-        if (order == 0) {
-            ++shared;
-            ++left;
-            ++right;
-        } else if (order < 0) {
-            ++left;
-        } else {
-            ++right;
-        }
+        shared += std::size_t(order == 0);
+        left += std::ptrdiff_t(order <= 0);
+        right += std::ptrdiff_t(order >= 0);
     }
     const std::size_t distinct = a.size() + b.size() - shared;
     return distinct == 0 ? 0.0 : double(shared) / double(distinct);
@@ -136,55 +132,61 @@ bool areCloseSignatures(const std::optional<std::vector<float>> &child, const st
            dot / std::sqrt(childSquares * otherSquares) >= thresholds.visualSimilarity;
 }
 
-bool has(const ImageFamilyCandidate &candidate, Kind kind)
+// A scored pair before its sentences are written: most pairs are dropped or not returned, so
+// their texts are only made for the candidates a suggestion returns.
+struct ScoredPair {
+    std::int64_t score = 0;
+    std::array<Kind, 8> kinds{};
+    std::size_t kindCount = 0;
+    std::int64_t overlapPercent = 0;
+    std::int32_t position = 0;
+
+    void add(Kind kind)
+    {
+        score += rule(kind).points;
+        kinds[kindCount++] = kind;
+    }
+    bool has(Kind kind) const
+    {
+        const auto end = kinds.begin() + std::ptrdiff_t(kindCount);
+        return std::find(kinds.begin(), end, kind) != end;
+    }
+};
+
+std::optional<ScoredPair> scorePair(const ImageFamilySignals &child, const ImageFamilySignals &candidate)
 {
-    return std::any_of(candidate.evidence.begin(), candidate.evidence.end(),
-                       [kind](const ImageFamilyEvidence &evidence) { return evidence.kind == kind; });
-}
-
-} // namespace
-
-std::optional<ImageFamilyCandidate> ImageFamilyCandidateIndex::evidence(const ImageFamilySignals &child,
-                                                                        const ImageFamilySignals &candidate)
-{
-    ImageFamilyCandidate result;
-    result.parentID = candidate.item.id;
-    const auto add = [&](Kind kind) {
-        result.score += rule(kind).points;
-        result.evidence.push_back({kind, std::string(rule(kind).detail)});
-    };
-
+    ScoredPair pair;
     if (child.parentIdentifier && candidate.identifier && *child.parentIdentifier == *candidate.identifier)
-        add(Kind::recordedParentIdentifier);
+        pair.add(Kind::recordedParentIdentifier);
     const bool childHasPrompt = child.tokens.size() >= fewestPromptTokens;
     if (child.promptIsComplete && candidate.promptIsComplete && !child.prompt.empty() && childHasPrompt &&
         child.prompt == candidate.prompt) {
-        add(Kind::exactPrompt);
+        pair.add(Kind::exactPrompt);
     } else if (childHasPrompt && candidate.tokens.size() >= fewestPromptTokens) {
         const double overlap = tokenOverlap(child.tokens, candidate.tokens);
         if (overlap >= thresholds.promptOverlap) {
-            add(Kind::similarPrompt);
-            result.evidence.back().detail += std::to_string(static_cast<std::int64_t>(overlap * 100));
-            result.evidence.back().detail += similarPromptEnding;
+            pair.add(Kind::similarPrompt);
+            pair.overlapPercent = static_cast<std::int64_t>(overlap * 100);
         }
     }
     if (child.family && candidate.family && *child.family == *candidate.family)
-        add(Kind::filenameFamily);
+        pair.add(Kind::filenameFamily);
     if (child.filenameParent && *child.filenameParent == candidate.stem)
-        add(Kind::filenameParent);
-    if (result.score == 0)
+        pair.add(Kind::filenameParent);
+    // Chronology, aspect and likeness only qualify a pair that identity, prompt or name connected.
+    if (pair.score == 0)
         return std::nullopt;
 
     const ImageFamilyFeatures &a = child.item;
     const ImageFamilyFeatures &b = candidate.item;
     if (!a.createdAt || !b.createdAt)
-        add(Kind::unknownChronology);
+        pair.add(Kind::unknownChronology);
     else if (*b.createdAt < *a.createdAt)
-        add(Kind::earlierTimestamp);
+        pair.add(Kind::earlierTimestamp);
     else if (*b.createdAt > *a.createdAt)
-        add(Kind::laterTimestamp);
+        pair.add(Kind::laterTimestamp);
     else
-        add(Kind::equalTimestamp);
+        pair.add(Kind::equalTimestamp);
 
     if (a.pixelWidth && a.pixelHeight && b.pixelWidth && b.pixelHeight && *a.pixelWidth > 0 && *a.pixelHeight > 0 &&
         *b.pixelWidth > 0 && *b.pixelHeight > 0) {
@@ -193,14 +195,43 @@ std::optional<ImageFamilyCandidate> ImageFamilyCandidateIndex::evidence(const Im
         const double difference = std::abs(childAspect / candidateAspect - 1);
         if (difference < thresholds.aspectTolerance) {
             if (*b.pixelWidth < *a.pixelWidth && *b.pixelHeight < *a.pixelHeight)
-                add(Kind::largerSameAspect);
+                pair.add(Kind::largerSameAspect);
         } else {
-            add(Kind::differentAspect);
+            pair.add(Kind::differentAspect);
         }
     }
     if (areCloseSignatures(a.visualSignature, b.visualSignature))
-        add(Kind::visualSimilarity);
-    return result;
+        pair.add(Kind::visualSimilarity);
+    return pair;
+}
+
+ImageFamilyCandidate written(const ScoredPair &pair, const Uuid &parentID)
+{
+    ImageFamilyCandidate candidate;
+    candidate.parentID = parentID;
+    candidate.score = pair.score;
+    candidate.evidence.reserve(pair.kindCount);
+    for (std::size_t index = 0; index < pair.kindCount; ++index) {
+        const Kind kind = pair.kinds[index];
+        std::string detail(rule(kind).detail);
+        if (kind == Kind::similarPrompt) {
+            detail += std::to_string(pair.overlapPercent);
+            detail += similarPromptEnding;
+        }
+        candidate.evidence.push_back({kind, std::move(detail)});
+    }
+    return candidate;
+}
+
+} // namespace
+
+std::optional<ImageFamilyCandidate> ImageFamilyCandidateIndex::evidence(const ImageFamilySignals &child,
+                                                                        const ImageFamilySignals &candidate)
+{
+    const std::optional<ScoredPair> pair = scorePair(child, candidate);
+    if (!pair)
+        return std::nullopt;
+    return written(*pair, candidate.item.id);
 }
 
 ImageFamilySuggestion ImageFamilyCandidateIndex::suggestion(const Uuid &childID,
@@ -218,17 +249,22 @@ ImageFamilySuggestion ImageFamilyCandidateIndex::suggestion(const Uuid &childID,
         suggestion.diagnostics.push_back(text(Diagnostic::parentIdentifierNotFound));
 
     const Gathered gathered = candidatePositions(*at, excluding);
-    std::vector<ImageFamilyCandidate> kept;
+    std::vector<ScoredPair> kept;
     for (const std::int32_t member : gathered.positions) {
-        std::optional<ImageFamilyCandidate> candidate = evidence(child, signals_[std::size_t(member)]);
-        if (candidate && candidate->score >= thresholds.minimumScore)
-            kept.push_back(std::move(*candidate));
+        std::optional<ScoredPair> pair = scorePair(child, signals_[std::size_t(member)]);
+        if (pair && pair->score >= thresholds.minimumScore) {
+            pair->position = member;
+            kept.push_back(*pair);
+        }
     }
     // Equal scores by identifier text, which orders as the identifiers' bytes do.
-    std::sort(kept.begin(), kept.end(), [](const ImageFamilyCandidate &a, const ImageFamilyCandidate &b) {
+    const auto idOf = [&](const ScoredPair &pair) -> const Uuid & {
+        return signals_[std::size_t(pair.position)].item.id;
+    };
+    std::sort(kept.begin(), kept.end(), [&](const ScoredPair &a, const ScoredPair &b) {
         if (a.score != b.score)
             return a.score > b.score;
-        return a.parentID < b.parentID;
+        return idOf(a) < idOf(b);
     });
 
     const bool truncated = gathered.truncated;
@@ -239,10 +275,10 @@ ImageFamilySuggestion ImageFamilyCandidateIndex::suggestion(const Uuid &childID,
             diagnostics.push_back(text(Diagnostic::truncated));
         suggestion.outcome = Outcome::unknown;
     } else {
-        const ImageFamilyCandidate &top = kept.front();
-        const bool recorded = has(top, Kind::recordedParentIdentifier);
-        const bool directed = recorded || has(top, Kind::earlierTimestamp);
-        const bool later = has(top, Kind::laterTimestamp);
+        const ScoredPair &top = kept.front();
+        const bool recorded = top.has(Kind::recordedParentIdentifier);
+        const bool directed = recorded || top.has(Kind::earlierTimestamp);
+        const bool later = top.has(Kind::laterTimestamp);
         if (kept.size() >= 2 && top.score - kept[1].score <= configuration_.ambiguityMargin()) {
             diagnostics.push_back(text(Diagnostic::comparable));
             if (!directed)
@@ -268,9 +304,10 @@ ImageFamilySuggestion ImageFamilyCandidateIndex::suggestion(const Uuid &childID,
     }
     diagnostics.push_back(text(Diagnostic::hypotheses));
 
-    if (std::int64_t(kept.size()) > configuration_.maxCandidates())
-        kept.resize(std::size_t(configuration_.maxCandidates()));
-    suggestion.candidates = std::move(kept);
+    const std::size_t returned = std::min(kept.size(), std::size_t(configuration_.maxCandidates()));
+    suggestion.candidates.reserve(returned);
+    for (std::size_t index = 0; index < returned; ++index)
+        suggestion.candidates.push_back(written(kept[index], idOf(kept[index])));
     suggestion.comparisonCount = std::int64_t(gathered.positions.size());
     suggestion.searchWasTruncated = truncated;
     return suggestion;
