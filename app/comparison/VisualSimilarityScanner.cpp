@@ -44,11 +44,11 @@ std::uint32_t readLittleEndian(const std::uint8_t *bytes)
 
 // A FIFO or device put in an image's place would block whoever reads it, so only regular files
 // (or links to them) are image sources; one look at each path gives its kind and its version key.
-std::optional<RegularFileVersion> regularSource(const std::optional<QUrl> &url, const QString &tag)
+template <class URL> std::optional<RegularFileVersion> regularSource(const URL &url, const QString &tag)
 {
-    if (!url)
+    if (!url || !url->isLocalFile())
         return std::nullopt;
-    return regularFileVersion(*url, tag);
+    return regularFileVersion(url->toLocalFile(), tag);
 }
 
 // A print made now, or one reused from a record, whose values stay in the record's bytes.
@@ -231,14 +231,14 @@ std::optional<QUrl> existingOriginalURL(const QUrl &url)
 std::optional<FeaturePrintInput> featureInput(const BrowserItem &item)
 {
     const auto fromFile = [&](const RegularFileVersion &version) {
-        return FeaturePrintInput{item.id, version.key, version.url, std::nullopt};
+        return FeaturePrintInput{item.id, version.key, QUrl::fromLocalFile(version.path), std::nullopt};
     };
     if (item.fileURL && !item.is3DModel() && item.originalStatus == BrowserItemOriginalStatus::available) {
-        const QUrl original = *item.fileURL;
-        if (std::optional<RegularFileVersion> version = regularFileVersion(original, QStringLiteral("original")))
+        if (std::optional<RegularFileVersion> version = regularSource(item.fileURL, QStringLiteral("original")))
             return fromFile(*version);
-        for (const QUrl &candidate : equivalentExtensionURLs(original)) {
-            if (std::optional<RegularFileVersion> version = regularFileVersion(candidate, QStringLiteral("original")))
+        for (const QUrl &candidate : equivalentExtensionURLs(*item.fileURL)) {
+            if (std::optional<RegularFileVersion> version =
+                    regularFileVersion(candidate.toLocalFile(), QStringLiteral("original")))
                 return fromFile(*version);
         }
     }

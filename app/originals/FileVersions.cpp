@@ -50,15 +50,16 @@ QString fileVersionKey(const QUrl &url, const QString &tag)
     return versionKey(tag, path, values.sizeBytes, values.modifiedAt);
 }
 
-std::optional<RegularFileVersion> regularFileVersion(const QUrl &url, const QString &tag)
+std::optional<RegularFileVersion> regularFileVersion(const QString &localPath, const QString &tag)
 {
-    if (!url.isLocalFile())
+    if (localPath.isEmpty())
         return std::nullopt;
-    const QString path = QDir::cleanPath(url.toLocalFile());
+    QString path = QDir::cleanPath(localPath);
     const FileStatus status = readFileStatus(path);
     if (!status.isRegularFile)
         return std::nullopt;
-    return RegularFileVersion{QUrl::fromLocalFile(path), versionKey(tag, path, status.sizeBytes, status.modifiedAt)};
+    QString key = versionKey(tag, path, status.sizeBytes, status.modifiedAt);
+    return RegularFileVersion{std::move(path), std::move(key)};
 }
 
 } // namespace pondlark

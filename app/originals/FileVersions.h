@@ -33,12 +33,12 @@ std::optional<QUrl> existingRegularFileURL(const QUrl &url);
 // decimal that reads back as the same double, always with a fraction.
 QString fileVersionKey(const QUrl &url, const QString &tag);
 
-// The standardized URL and its fileVersionKey when a regular file (or a link to one) is at the
-// URL's path, from one look at the file.
+// The cleaned path and its fileVersionKey when a regular file (or a link to one) is at the local
+// path, from one look at the file and without making a URL.
 struct RegularFileVersion {
-    QUrl url;
+    QString path;
     QString key;
 };
-std::optional<RegularFileVersion> regularFileVersion(const QUrl &url, const QString &tag);
+std::optional<RegularFileVersion> regularFileVersion(const QString &localPath, const QString &tag);
 
 } // namespace pondlark

@@ -27,8 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 100,000 paths of one small picture: hard links, so that each path is looked at on its own
-// while the disk holds one file.
+// 100,000 paths of one small picture: hard links (to one file per 50,000, under the file
+// system's link limit), so that each path is looked at on its own while the disk holds two files.
 struct CachedScan {
     fs::path folder = fs::temp_directory_path() / "pondlark-feature-print-bench";
     std::vector<BrowserItem> items;
@@ -41,10 +41,11 @@ struct CachedScan {
         fs::create_directories(folder);
         QImage picture(96, 72, QImage::Format_RGB32);
         picture.fill(QColor(90, 120, 200));
-        const fs::path source = folder / "source.jpg";
-        picture.save(QString::fromStdString(source.string()), "JPEG");
-        const ThumbnailFeaturePrintGenerator generator;
+        constexpr int linksPerSource = 50'000;
         for (int index = 0; index < 100'000; ++index) {
+            const fs::path source = folder / ("source" + std::to_string(index / linksPerSource) + ".jpg");
+            if (index % linksPerSource == 0)
+                picture.save(QString::fromStdString(source.string()), "JPEG");
             const fs::path path = folder / ("thumb" + std::to_string(index) + ".jpg");
             fs::create_hard_link(source, path);
             BrowserItem item;
