@@ -4,6 +4,8 @@
 #include "ScanFixtures.h"
 
 #include "app/comparison/PaintedScenes.h"
+#include "support/Gate.h"
+#include "support/WaitUntil.h"
 
 #include "app/catalog/CatalogPackageFixture.h"
 #include "catalog/PondlarkCatalogStore.h"
@@ -187,6 +189,64 @@ TEST_F(SimilarImagesTest, ASecondSearchOnASavedCatalogReusesEveryPrint)
     waitUntilIdle();
     EXPECT_EQ(statusText(), "Showing 2 nearest visual matches to reference from 2 checked; 0 indexed, 3 reused");
     EXPECT_EQ(generator->calls, calls);
+}
+
+TEST_F(SimilarImagesTest, ALongSearchCountsItsItemsAndStopsWhenItsWindowGoes)
+{
+    const auto package = directory / "Long.plk";
+    testing::writePackage(package, CatalogDocument{});
+    const QUrl packageURL = QUrl::fromLocalFile(QString::fromStdString(package.string()));
+    session.setSavedCatalogURL(packageURL);
+    std::vector<BrowserItem> images{fileItem("reference", "0")};
+    for (int index = 1; index <= 130; ++index)
+        images.push_back(fileItem(QStringLiteral("img%1").arg(index), std::to_string(index)));
+    useItems(images);
+    std::vector<QString> progress;
+    QObject::connect(&status, &WindowStatusModel::changed, [&] {
+        if (status.workProgressText() && (progress.empty() || progress.back() != *status.workProgressText()))
+            progress.push_back(*status.workProgressText());
+    });
+    model->scans().findSimilarImages(id(0));
+    waitUntilIdle();
+    EXPECT_NE(std::find(progress.begin(), progress.end(), QStringLiteral("Finding images similar to reference... 64 of 131")),
+              progress.end());
+
+    // Every print but the reference's waits until the window has gone.
+    struct HeldGenerator : testing::NumberPrintGenerator {
+        std::optional<FeaturePrint> featurePrint(const FeaturePrintInput &input) const override
+        {
+            if (entered++ > 0)
+                gate.wait();
+            return NumberPrintGenerator::featurePrint(input);
+        }
+        mutable std::atomic<int> entered = 0;
+        mutable testing::Gate gate;
+    };
+    auto held = std::make_shared<HeldGenerator>();
+    model->scans().clearVisualFeaturePrintCache();
+    model->scans().setFeaturePrintGenerator(held);
+    for (BrowserItem &item : images)
+        writeFile(item.fileURL->toLocalFile().toStdString(), item.title == QStringLiteral("reference") ? "0" : "5");
+    model->scans().findSimilarImages(id(0));
+    waitFor([&] { return held->entered > 1; });
+    model.reset();
+    held->gate.open();
+    testing::settleBackgroundWork();
+    std::vector<Uuid> ids;
+    for (const BrowserItem &item : images)
+        ids.push_back(item.id);
+    const auto stored = PackageSideRows::readVisualFeaturePrints(ids, packageURL);
+    ASSERT_EQ(stored.size(), 131U);
+    // The prints made before the stop are saved, the reference's among them.
+    int current = 0;
+    for (const BrowserItem &item : images) {
+        if (QString::fromStdString(stored.at(item.id).sourceFingerprint) ==
+            VisualSimilarityScanner::featureInput(item)->sourceFingerprint)
+            ++current;
+    }
+    EXPECT_GE(current, 2);
+    EXPECT_LT(current, 131) << "the stop ended the search early";
+    EXPECT_EQ(current, held->calls);
 }
 
 TEST_F(SimilarImagesTest, ErrorsAndCancellation)
