@@ -51,10 +51,9 @@ template <class URL> std::optional<RegularFileVersion> regularSource(const URL &
     return regularFileVersion(url->toLocalFile(), tag);
 }
 
-// A print made now, or one reused from a record, whose values stay in the record's bytes.
+// A print made now with its record to store, or the reference's print decoded from its record.
 struct Observation {
     FeaturePrint print;
-    std::optional<StoredFeaturePrint> stored;
     std::optional<VisualFeaturePrintCacheRecord> cacheRecord;
     bool wasReused = false;
 };
@@ -101,7 +100,7 @@ Observation generatedObservation(const FeaturePrintInput &input, const FeaturePr
     VisualFeaturePrintCacheRecord record{input.itemID, input.sourceFingerprint.toStdString(),
                                          VisualSimilarityScanner::requestRevision, encodeFeaturePrint(*print),
                                          catalogNow()};
-    return {std::move(*print), std::nullopt, std::move(record), false};
+    return {std::move(*print), std::move(record), false};
 }
 
 // What one compared item gave, kept in item order so that the counts and records come out as a
@@ -283,7 +282,7 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
         // Decoded once, as every distance is measured from it.
         const VisualFeaturePrintCacheRecord &record = *records.find(target.id);
         if (std::optional<FeaturePrint> print = decodeFeaturePrint(record.featureData))
-            targetObservation = {std::move(*print), std::nullopt, std::nullopt, true};
+            targetObservation = {std::move(*print), std::nullopt, true};
     }
     if (!targetObservation.wasReused)
         targetObservation = generatedObservation(*targetInput, generator);
