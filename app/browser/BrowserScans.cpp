@@ -410,16 +410,13 @@ void BrowserScans::findSimilarImages(const Uuid &referenceID)
         std::optional<QUrl> catalogURL;
         std::shared_ptr<const FeaturePrintGenerator> generator;
     };
-    if (similarImageSearchTask_)
-        similarImageSearchTask_->request_stop();
-    similarImageSearchTask_ = std::make_shared<std::stop_source>();
     Input input{reference, model_.session().items(), visualFeaturePrintCacheByItemID_, model_.session().savedCatalogURL(),
                 featurePrintGenerator_};
     ItemIDSnapshot scannedIDs = ItemIDSnapshot::of(model_.session().items());
     const QString text = QStringLiteral("Finding images similar to ") + reference.title + QStringLiteral("...");
     startWork(model_.status(), QStringLiteral("the similar-image search"), text, text);
     runInBackground(&model_, userInitiatedPriority,
-        [input = std::move(input), text, stop = similarImageSearchTask_->get_token()](
+        [input = std::move(input), text, stop = similarImageSearchStop_.get_token()](
             const QPointer<CatalogBrowserModel> &weak) {
             VisualSimilarityScanControl control;
             control.stop = stop;
@@ -469,7 +466,6 @@ void BrowserScans::reportSimilarImageProgress(const QString &text, std::int64_t 
 void BrowserScans::applySimilarImageResult(const ItemIDSnapshot &scannedItemIDs,
                                                   const VisualSimilarityOutcome &outcome)
 {
-    similarImageSearchTask_.reset();
     if (!finishLongCommand(scannedItemIDs, QStringLiteral("Similar image search")))
         return;
     if (outcome.result && outcome.result->wasStopped)

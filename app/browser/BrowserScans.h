@@ -145,8 +145,8 @@ private:
     // Shared with the searches that run over it; written in place only while no search holds it.
     std::shared_ptr<FeaturePrintCache> visualFeaturePrintCacheByItemID_ = std::make_shared<FeaturePrintCache>();
     std::shared_ptr<const FeaturePrintGenerator> featurePrintGenerator_;
-    // The running similar-image search, stopped when the window's model goes.
-    std::shared_ptr<std::stop_source> similarImageSearchTask_;
+    // Stops every similar-image search still running when the window's model goes.
+    std::stop_source similarImageSearchStop_;
     void reportSimilarImageProgress(const QString &text, std::int64_t done, std::int64_t total);
     void noteDatesBackfilled();
     // Ends the window's work; false, with the cancellation sentence, when the catalog changed.
