@@ -86,6 +86,35 @@ ImageFamilyCandidateIndex::ImageFamilyCandidateIndex(const std::vector<ImageFami
                 file(keyOf(tokenPrefix, signal.tokens[token]), at);
         }
     }
+
+    rareTokenStarts_.reserve(signals_.size() + 1);
+    std::string key;
+    for (const ImageFamilySignals &signal : signals_) {
+        rareTokenStarts_.push_back(std::uint32_t(rareTokenBuckets_.size()));
+        if (signal.tokens.size() < fewestPromptTokens)
+            continue;
+        struct TokenKey {
+            std::string_view token;
+            const std::vector<std::int32_t> *members;
+        };
+        std::vector<TokenKey> tokenKeys;
+        const std::size_t considered = std::min(filedTokens, signal.tokens.size());
+        for (std::size_t index = 0; index < considered; ++index) {
+            key.assign(tokenPrefix);
+            key.append(signal.tokens[index]);
+            if (const std::vector<std::int32_t> *members = bucket(key))
+                tokenKeys.push_back({signal.tokens[index], members});
+        }
+        // Rarest first; the keys share their prefix, so their tokens order them.
+        std::sort(tokenKeys.begin(), tokenKeys.end(), [](const TokenKey &a, const TokenKey &b) {
+            if (a.members->size() != b.members->size())
+                return a.members->size() < b.members->size();
+            return a.token < b.token;
+        });
+        for (std::size_t index = 0; index < std::min(queriedTokens, tokenKeys.size()); ++index)
+            rareTokenBuckets_.push_back(tokenKeys[index].members);
+    }
+    rareTokenStarts_.push_back(std::uint32_t(rareTokenBuckets_.size()));
 }
 
 void ImageFamilyCandidateIndex::file(std::string key, std::int32_t position)
@@ -184,24 +213,9 @@ ImageFamilyCandidateIndex::candidatePositions(std::int64_t childPosition, const 
     if (child.family)
         query(namePrefix, *child.family, false);
     if (hasPrompt) {
-        struct TokenKey {
-            std::string_view token;
-            const std::vector<std::int32_t> *members;
-        };
-        std::vector<TokenKey> tokenKeys;
-        const std::size_t considered = std::min(filedTokens, child.tokens.size());
-        for (std::size_t index = 0; index < considered; ++index) {
-            if (const std::vector<std::int32_t> *members = lookUp(tokenPrefix, child.tokens[index]))
-                tokenKeys.push_back({child.tokens[index], members});
-        }
-        // Rarest first; the keys share their prefix, so their tokens order them.
-        std::sort(tokenKeys.begin(), tokenKeys.end(), [](const TokenKey &a, const TokenKey &b) {
-            if (a.members->size() != b.members->size())
-                return a.members->size() < b.members->size();
-            return a.token < b.token;
-        });
-        for (std::size_t index = 0; index < std::min(queriedTokens, tokenKeys.size()); ++index)
-            queries.push_back({tokenKeys[index].members, false});
+        const auto at = static_cast<std::size_t>(childPosition);
+        for (std::uint32_t index = rareTokenStarts_[at]; index < rareTokenStarts_[at + 1]; ++index)
+            queries.push_back({rareTokenBuckets_[index], false});
     }
 
     // A few hundred at most (the windows are small), so a list searched in order beats a set.

@@ -25,6 +25,11 @@ public:
     // Throws ImageFamilyValidationError::duplicateItemID at the first identifier met twice.
     ImageFamilyCandidateIndex(const std::vector<ImageFamilyFeatures> &features,
                               ImageFamilyRankingConfiguration configuration);
+    // It points into its own buckets, which a move keeps and a copy would not.
+    ImageFamilyCandidateIndex(ImageFamilyCandidateIndex &&) = default;
+    ImageFamilyCandidateIndex &operator=(ImageFamilyCandidateIndex &&) = default;
+    ImageFamilyCandidateIndex(const ImageFamilyCandidateIndex &) = delete;
+    ImageFamilyCandidateIndex &operator=(const ImageFamilyCandidateIndex &) = delete;
 
     const ImageFamilyRankingConfiguration &configuration() const { return configuration_; }
     // Undated images first, then by date; equal dates by identifier text.
@@ -70,6 +75,11 @@ private:
     std::vector<ImageFamilySignals> signals_;
     std::unordered_map<Uuid, std::int32_t> positions_;
     Buckets buckets_;
+    // Each image's rarest token buckets in query order, found once when the index is built: a
+    // child looks its tokens up among exactly the keys it is filed under. Image p's run from
+    // rareTokenStarts_[p] to rareTokenStarts_[p + 1].
+    std::vector<const std::vector<std::int32_t> *> rareTokenBuckets_;
+    std::vector<std::uint32_t> rareTokenStarts_;
 };
 
 } // namespace pondlark
