@@ -64,4 +64,8 @@
 //                                                      and /6
 // MetadataRatingAndLabels::setHoldsSymbolWidths        MetadataPanel_bench: BM_ProvenanceRichUpdateAgainstLabelTexts/0
 //                                                      and /7
+// setSplitsASCIIPromptsDirectly                        ImageFamilyRanking_bench: BM_IndexBuild/images:N/asciiDirect:1
+//   (families/ImageFamilySignals.h)                    and /asciiDirect:0
+// ImageFamilyReviewModel::setRanksInParallel           ImageFamilyReview_bench: BM_RankReview/parallel:1 and
+//                                                      /parallel:0
 #pragma once

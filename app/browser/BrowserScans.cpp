@@ -8,6 +8,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "catalog/PondlarkCatalogStore.h"
+#include "comparison/ThumbnailFeaturePrintGenerator.h"
 #include "database/ParallelFor.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/PerformanceDiagnostics.h"
@@ -79,7 +80,10 @@ void finishWork(WindowStatusModel &status)
 
 } // namespace
 
-BrowserScans::BrowserScans(CatalogBrowserModel &model) : BrowserModelPart(model) {}
+BrowserScans::BrowserScans(CatalogBrowserModel &model)
+    : BrowserModelPart(model), featurePrintGenerator_(std::make_shared<ThumbnailFeaturePrintGenerator>())
+{
+}
 
 void BrowserScans::setOriginalFileSizeByItemID(std::unordered_map<Uuid, std::int64_t> sizes)
 {
@@ -412,11 +416,20 @@ void BrowserScans::findSimilarImages(const Uuid &referenceID)
     const QString text = QStringLiteral("Finding images similar to ") + reference.title + QStringLiteral("...");
     startWork(model_.status(), QStringLiteral("the similar-image search"), text, text);
     runInBackground(&model_, userInitiatedPriority,
-        [input = std::move(input)](const QPointer<CatalogBrowserModel> &) {
+        [input = std::move(input), text, stop = similarImageSearchStop_.get_token()](
+            const QPointer<CatalogBrowserModel> &weak) {
+            VisualSimilarityScanControl control;
+            control.stop = stop;
+            // A first search makes every print; the count of items done shows it is moving.
+            control.progress = [weak, text](std::int64_t done, std::int64_t total) {
+                postToMainThread(weak, [text, done, total](CatalogBrowserModel &model) {
+                    model.scans().reportSimilarImageProgress(text, done, total);
+                });
+            };
             VisualSimilarityOutcome outcome;
             try {
                 outcome.result = VisualSimilarityScanner::scan(input.reference, input.items, *input.cache,
-                                                               input.catalogURL, input.generator.get());
+                                                               input.catalogURL, input.generator.get(), control);
             } catch (const VisualSimilarityError &error) {
                 outcome.errorDescription = error.description();
                 return outcome;
@@ -424,6 +437,7 @@ void BrowserScans::findSimilarImages(const Uuid &referenceID)
                 outcome.errorDescription = QString::fromStdString(error.what());
                 return outcome;
             }
+            // Prints made before a stop are kept all the same: the next search need not make them.
             if (input.catalogURL && !outcome.result->recordsToCache.empty()) {
                 const std::vector<VisualFeaturePrintCacheRecord> &records = outcome.result->recordsToCache;
                 try {
@@ -442,10 +456,19 @@ void BrowserScans::findSimilarImages(const Uuid &referenceID)
         });
 }
 
+void BrowserScans::reportSimilarImageProgress(const QString &text, std::int64_t done, std::int64_t total)
+{
+    if (!model_.status().isWorking())
+        return;
+    model_.status().setWorkProgressText(text + QStringLiteral(" %1 of %2").arg(done).arg(total));
+}
+
 void BrowserScans::applySimilarImageResult(const ItemIDSnapshot &scannedItemIDs,
                                                   const VisualSimilarityOutcome &outcome)
 {
     if (!finishLongCommand(scannedItemIDs, QStringLiteral("Similar image search")))
+        return;
+    if (outcome.result && outcome.result->wasStopped)
         return;
     if (!outcome.result) {
         model_.status().setStatusText(outcome.errorDescription);

@@ -115,8 +115,8 @@ public:
     void applyDuplicateScanResult(const ItemIDSnapshot &scannedItemIDs,
                                   const ExactDuplicateScanResult &result);
     // MARK: similar-image search
-    // The maker of feature prints the search uses; without one every print is reported as
-    // impossible to make.
+    // The maker of feature prints the search uses, ThumbnailFeaturePrintGenerator unless another
+    // is set; without one every print is reported as impossible to make.
     void setFeaturePrintGenerator(std::shared_ptr<const FeaturePrintGenerator> generator);
     void findSimilarToSelection();
     void findSimilarImages(const Uuid &referenceID);
@@ -145,6 +145,9 @@ private:
     // Shared with the searches that run over it; written in place only while no search holds it.
     std::shared_ptr<FeaturePrintCache> visualFeaturePrintCacheByItemID_ = std::make_shared<FeaturePrintCache>();
     std::shared_ptr<const FeaturePrintGenerator> featurePrintGenerator_;
+    // Stops every similar-image search still running when the window's model goes.
+    std::stop_source similarImageSearchStop_;
+    void reportSimilarImageProgress(const QString &text, std::int64_t done, std::int64_t total);
     void noteDatesBackfilled();
     // Ends the window's work; false, with the cancellation sentence, when the catalog changed.
     bool finishLongCommand(const ItemIDSnapshot &scannedItemIDs, const QString &name);

@@ -74,6 +74,7 @@ CatalogBrowserModel::~CatalogBrowserModel()
     // Background work holds the model weakly; stopping it here spares its remaining work.
     if (scans_.originalFileSizeRefreshTask_)
         scans_.originalFileSizeRefreshTask_->request_stop();
+    scans_.similarImageSearchStop_.request_stop();
     if (semanticRanks_.semanticSearchTask_)
         semanticRanks_.semanticSearchTask_->request_stop();
 }

@@ -17,15 +17,19 @@ std::optional<QString> recorded(const std::optional<QString> &value)
 
 } // namespace
 
+QString ImageComparisonDetails::filenameOf(const BrowserItem &item)
+{
+    if (item.fileURL)
+        return item.fileURL->fileName();
+    if (item.metadata && item.metadata->sourcePath)
+        return QFileInfo(*item.metadata->sourcePath).fileName();
+    return item.title;
+}
+
 ImageComparisonDetails::ImageComparisonDetails(const BrowserItem &item)
 {
     const BrowserItemMetadata *metadata = item.metadata ? &*item.metadata : nullptr;
-    if (item.fileURL)
-        filename = QFileInfo(item.fileURL->path()).fileName();
-    else if (metadata && metadata->sourcePath)
-        filename = QFileInfo(*metadata->sourcePath).fileName();
-    else
-        filename = item.title;
+    filename = filenameOf(item);
 
     if (metadata && metadata->pixelWidth.value_or(0) >= 1 && metadata->pixelHeight.value_or(0) >= 1)
         dimensions = QString::number(*metadata->pixelWidth) + QStringLiteral(" \u00D7 ") +

@@ -21,6 +21,9 @@ struct ImageComparisonDetails {
     std::optional<QString> source;
 
     explicit ImageComparisonDetails(const BrowserItem &item);
+    // The last path component of the original, else of the metadata's source path, else the
+    // title: the name comparisons and family reviews call an image by.
+    static QString filenameOf(const BrowserItem &item);
     friend bool operator==(const ImageComparisonDetails &, const ImageComparisonDetails &) = default;
 };
 

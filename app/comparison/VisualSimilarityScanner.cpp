@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -42,21 +43,15 @@ std::uint32_t readLittleEndian(const std::uint8_t *bytes)
 }
 
 // A FIFO or device put in an image's place would block whoever reads it, so only regular files
-// (or links to them) are image sources.
-std::optional<QUrl> regularFileOnly(std::optional<QUrl> url)
+// (or links to them) are image sources; one look at each path gives its kind and its version key.
+template <class URL> std::optional<RegularFileVersion> regularSource(const URL &url, const QString &tag)
 {
-    if (!url || !readFileStatus(url->toLocalFile()).isRegularFile)
+    if (!url || !url->isLocalFile())
         return std::nullopt;
-    return url;
+    return regularFileVersion(url->toLocalFile(), tag);
 }
 
-std::optional<QUrl> existingNonFolderFile(const std::optional<QUrl> &url)
-{
-    if (!url)
-        return std::nullopt;
-    return regularFileOnly(existingRegularFileURL(*url));
-}
-
+// A print made now with its record to store, or the reference's print decoded from its record.
 struct Observation {
     FeaturePrint print;
     std::optional<VisualFeaturePrintCacheRecord> cacheRecord;
@@ -78,36 +73,47 @@ struct RecordLookup {
     }
 };
 
-Observation featureObservation(const FeaturePrintInput &input, const RecordLookup &records,
-                               const FeaturePrintGenerator *generator)
+// The record's print when it was made from this very source by the request revision we make, in
+// our format and of the length the generator makes; a print stored by another program or another
+// generator is made again.
+std::optional<StoredFeaturePrint> reusablePrint(const FeaturePrintInput &input, const RecordLookup &records,
+                                                const FeaturePrintGenerator *generator)
 {
-    const std::string fingerprint = input.sourceFingerprint.toStdString();
-    if (const VisualFeaturePrintCacheRecord *record = records.find(input.itemID)) {
-        if (record->sourceFingerprint == fingerprint &&
-            record->requestRevision == VisualSimilarityScanner::requestRevision) {
-            // A print that is not in our format, such as one stored by another program, is made again.
-            if (std::optional<FeaturePrint> print = decodeFeaturePrint(record->featureData))
-                return {std::move(*print), std::nullopt, true};
-        }
-    }
+    const VisualFeaturePrintCacheRecord *record = records.find(input.itemID);
+    if (!record || record->requestRevision != VisualSimilarityScanner::requestRevision ||
+        !QAnyStringView::equal(QUtf8StringView(record->sourceFingerprint), input.sourceFingerprint))
+        return std::nullopt;
+    std::optional<StoredFeaturePrint> stored = storedFeaturePrint(record->featureData);
+    const std::optional<std::size_t> length = generator ? generator->printLength() : std::nullopt;
+    if (!stored || (length && stored->count() != *length))
+        return std::nullopt;
+    return stored;
+}
+
+Observation generatedObservation(const FeaturePrintInput &input, const FeaturePrintGenerator *generator)
+{
     if (!input.url && !input.data)
         throw VisualSimilarityError::noReadableSource(QStringLiteral("image"));
     std::optional<FeaturePrint> print = generator ? generator->featurePrint(input) : std::nullopt;
     if (!print || print->values.empty() || print->values.size() > maximumPrintValues)
         throw VisualSimilarityError::noFeaturePrint();
-    VisualFeaturePrintCacheRecord record{input.itemID, fingerprint, VisualSimilarityScanner::requestRevision,
-                                         encodeFeaturePrint(*print), catalogNow()};
+    VisualFeaturePrintCacheRecord record{input.itemID, input.sourceFingerprint.toStdString(),
+                                         VisualSimilarityScanner::requestRevision, encodeFeaturePrint(*print),
+                                         catalogNow()};
     return {std::move(*print), std::move(record), false};
 }
 
 // What one compared item gave, kept in item order so that the counts and records come out as a
 // sequential scan would give them.
 struct Comparison {
-    enum class Outcome { passedOver, skipped, compared, comparedUnranked } outcome = Outcome::passedOver;
+    enum class Outcome { passedOver, skipped, compared, comparedUnranked, stopped } outcome = Outcome::passedOver;
     bool wasReused = false;
     std::optional<VisualFeaturePrintCacheRecord> record;
     float distance = 0;
 };
+
+void compare(const BrowserItem &item, const Uuid &targetID, const FeaturePrint &targetPrint,
+             const RecordLookup &records, const FeaturePrintGenerator *generator, Comparison &comparison);
 
 } // namespace
 
@@ -121,18 +127,25 @@ std::vector<std::uint8_t> encodeFeaturePrint(const FeaturePrint &print)
     return bytes;
 }
 
-std::optional<FeaturePrint> decodeFeaturePrint(std::span<const std::uint8_t> data)
+std::optional<StoredFeaturePrint> storedFeaturePrint(std::span<const std::uint8_t> data)
 {
     if (data.size() < printHeaderBytes || !std::equal(std::begin(printMagic), std::end(printMagic), data.begin()))
         return std::nullopt;
     const std::uint32_t count = readLittleEndian(data.data() + sizeof printMagic);
     if (count == 0 || count > maximumPrintValues || data.size() != printHeaderBytes + std::size_t(count) * 4)
         return std::nullopt;
+    return StoredFeaturePrint{data.subspan(printHeaderBytes)};
+}
+
+std::optional<FeaturePrint> decodeFeaturePrint(std::span<const std::uint8_t> data)
+{
+    const std::optional<StoredFeaturePrint> stored = storedFeaturePrint(data);
+    if (!stored)
+        return std::nullopt;
     FeaturePrint print;
-    print.values.resize(count);
-    const std::uint8_t *values = data.data() + printHeaderBytes;
-    for (std::uint32_t index = 0; index < count; ++index) {
-        const float value = std::bit_cast<float>(readLittleEndian(values + std::size_t(index) * 4));
+    print.values.resize(stored->count());
+    for (std::size_t index = 0; index < stored->count(); ++index) {
+        const float value = std::bit_cast<float>(readLittleEndian(stored->values.data() + index * 4));
         if (!std::isfinite(value))
             return std::nullopt;
         print.values[index] = value;
@@ -153,6 +166,32 @@ std::optional<float> featurePrintDistance(const FeaturePrint &a, const FeaturePr
     if (!std::isfinite(distance))
         return std::nullopt;
     return distance;
+}
+
+StoredPrintDistance featurePrintDistance(const FeaturePrint &a, const StoredFeaturePrint &b)
+{
+    StoredPrintDistance result;
+    const std::size_t count = b.count();
+    const std::uint8_t *bytes = b.values.data();
+    double sum = 0;
+    bool finite = true;
+    // The same sum as for two decoded prints, in the same order; the check adds no pass.
+    const bool sameLength = count == a.values.size() && count > 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        const float value = std::bit_cast<float>(readLittleEndian(bytes + index * 4));
+        finite = finite && std::isfinite(value);
+        if (sameLength) {
+            const double difference = double(a.values[index]) - double(value);
+            sum += difference * difference;
+        }
+    }
+    result.isDamaged = !finite;
+    if (finite && sameLength) {
+        const auto distance = float(std::sqrt(sum));
+        if (std::isfinite(distance))
+            result.distance = distance;
+    }
+    return result;
 }
 
 namespace VisualSimilarityScanner {
@@ -190,16 +229,24 @@ std::optional<QUrl> existingOriginalURL(const QUrl &url)
 
 std::optional<FeaturePrintInput> featureInput(const BrowserItem &item)
 {
+    const auto fromFile = [&](const RegularFileVersion &version) {
+        return FeaturePrintInput{item.id, version.key, QUrl::fromLocalFile(version.path), std::nullopt};
+    };
     if (item.fileURL && !item.is3DModel() && item.originalStatus == BrowserItemOriginalStatus::available) {
-        if (std::optional<QUrl> url = regularFileOnly(existingOriginalURL(*item.fileURL)))
-            return FeaturePrintInput{item.id, fileVersionKey(*url, QStringLiteral("original")), *url, std::nullopt};
+        if (std::optional<RegularFileVersion> version = regularSource(item.fileURL, QStringLiteral("original")))
+            return fromFile(*version);
+        for (const QUrl &candidate : equivalentExtensionURLs(*item.fileURL)) {
+            if (std::optional<RegularFileVersion> version =
+                    regularFileVersion(candidate.toLocalFile(), QStringLiteral("original")))
+                return fromFile(*version);
+        }
     }
-    if (std::optional<QUrl> url = existingNonFolderFile(item.presentationAssetFileURL))
-        return FeaturePrintInput{item.id, fileVersionKey(*url, QStringLiteral("presentationAsset")), *url,
-                                 std::nullopt};
-    if (std::optional<QUrl> url = existingNonFolderFile(item.thumbnailFileURL))
-        return FeaturePrintInput{item.id, fileVersionKey(*url, QStringLiteral("thumbnailFile")), *url,
-                                 std::nullopt};
+    if (std::optional<RegularFileVersion> version =
+            regularSource(item.presentationAssetFileURL, QStringLiteral("presentationAsset")))
+        return fromFile(*version);
+    if (std::optional<RegularFileVersion> version =
+            regularSource(item.thumbnailFileURL, QStringLiteral("thumbnailFile")))
+        return fromFile(*version);
     if (item.thumbnailData && !item.thumbnailData->isEmpty())
         return FeaturePrintInput{item.id, QStringLiteral("thumbnailData:") + sha256Hex(*item.thumbnailData),
                                  std::nullopt, *item.thumbnailData};
@@ -208,7 +255,8 @@ std::optional<FeaturePrintInput> featureInput(const BrowserItem &item)
 
 VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<BrowserItem> &items,
                                 const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &cache,
-                                const std::optional<QUrl> &catalogURL, const FeaturePrintGenerator *generator)
+                                const std::optional<QUrl> &catalogURL, const FeaturePrintGenerator *generator,
+                                const VisualSimilarityScanControl &control)
 {
     std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> stored;
     if (catalogURL) {
@@ -229,7 +277,15 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
     const std::optional<FeaturePrintInput> targetInput = featureInput(target);
     if (!targetInput)
         throw VisualSimilarityError::noReadableSource(target.title);
-    Observation targetObservation = featureObservation(*targetInput, records, generator);
+    Observation targetObservation;
+    if (const std::optional<StoredFeaturePrint> stored = reusablePrint(*targetInput, records, generator)) {
+        // Decoded once, as every distance is measured from it.
+        const VisualFeaturePrintCacheRecord &record = *records.find(target.id);
+        if (std::optional<FeaturePrint> print = decodeFeaturePrint(record.featureData))
+            targetObservation = {std::move(*print), std::nullopt, true};
+    }
+    if (!targetObservation.wasReused)
+        targetObservation = generatedObservation(*targetInput, generator);
 
     VisualSimilarityScanResult result;
     result.targetItemID = target.id;
@@ -238,30 +294,26 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
         result.recordsToCache.push_back(std::move(*targetObservation.cacheRecord));
     (targetObservation.wasReused ? result.reusedCount : result.generatedCount) = 1;
 
-    // Sources are examined, prints decoded or made and distances measured for many items at once.
+    // Sources are examined, prints made and distances measured for many items at once; a reused
+    // print is measured from its record's bytes.
     std::vector<Comparison> comparisons(items.size());
+    const auto total = std::int64_t(items.size());
+    std::atomic<std::int64_t> finished = 0;
+    constexpr std::int64_t progressStride = 64;
     parallelFor(items.size(), physicalCoreCount(), [&](std::size_t index) {
         const BrowserItem &item = items[index];
         Comparison &comparison = comparisons[index];
-        if (item.id == target.id)
-            return;
-        const std::optional<FeaturePrintInput> input = featureInput(item);
-        if (!input) {
-            comparison.outcome = Comparison::Outcome::skipped;
+        if (control.stop.stop_requested()) {
+            comparison.outcome = Comparison::Outcome::stopped;
             return;
         }
-        std::optional<Observation> observation;
-        try {
-            observation = featureObservation(*input, records, generator);
-        } catch (const VisualSimilarityError &) {
-            comparison.outcome = Comparison::Outcome::skipped;
-            return;
-        }
-        comparison.wasReused = observation->wasReused;
-        comparison.record = std::move(observation->cacheRecord);
-        const std::optional<float> distance = featurePrintDistance(targetObservation.print, observation->print);
-        comparison.outcome = distance ? Comparison::Outcome::compared : Comparison::Outcome::comparedUnranked;
-        comparison.distance = distance.value_or(0);
+        const auto reportDone = [&] {
+            const std::int64_t done = ++finished;
+            if (control.progress && (done % progressStride == 0 || done == total))
+                control.progress(done, total);
+        };
+        compare(item, target.id, targetObservation.print, records, generator, comparison);
+        reportDone();
     });
 
     struct Candidate {
@@ -272,6 +324,9 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
     for (std::size_t index = 0; index < items.size(); ++index) {
         Comparison &comparison = comparisons[index];
         switch (comparison.outcome) {
+        case Comparison::Outcome::stopped:
+            result.wasStopped = true;
+            continue;
         case Comparison::Outcome::passedOver:
             continue;
         case Comparison::Outcome::skipped:
@@ -306,6 +361,49 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
     }
     return result;
 }
+
+} // namespace VisualSimilarityScanner
+
+namespace {
+
+void compare(const BrowserItem &item, const Uuid &targetID, const FeaturePrint &targetPrint,
+             const RecordLookup &records, const FeaturePrintGenerator *generator, Comparison &comparison)
+{
+    if (item.id == targetID)
+        return;
+    const std::optional<FeaturePrintInput> input = VisualSimilarityScanner::featureInput(item);
+    if (!input) {
+        comparison.outcome = Comparison::Outcome::skipped;
+        return;
+    }
+    std::optional<float> distance;
+    bool measured = false;
+    if (const std::optional<StoredFeaturePrint> stored = reusablePrint(*input, records, generator)) {
+        const StoredPrintDistance fromBytes = featurePrintDistance(targetPrint, *stored);
+        // A damaged value in a stored print of our header is made again like any foreign print.
+        if (!fromBytes.isDamaged) {
+            comparison.wasReused = true;
+            distance = fromBytes.distance;
+            measured = true;
+        }
+    }
+    if (!measured) {
+        try {
+            Observation observation = generatedObservation(*input, generator);
+            comparison.record = std::move(observation.cacheRecord);
+            distance = featurePrintDistance(targetPrint, observation.print);
+        } catch (const VisualSimilarityError &) {
+            comparison.outcome = Comparison::Outcome::skipped;
+            return;
+        }
+    }
+    comparison.outcome = distance ? Comparison::Outcome::compared : Comparison::Outcome::comparedUnranked;
+    comparison.distance = distance.value_or(0);
+}
+
+} // namespace
+
+namespace VisualSimilarityScanner {
 
 ExactDuplicateScanResult exactDuplicateScan(const std::vector<BrowserItem> &items)
 {

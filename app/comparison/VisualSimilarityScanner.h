@@ -12,9 +12,11 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <stop_token>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -37,6 +39,22 @@ std::optional<FeaturePrint> decodeFeaturePrint(std::span<const std::uint8_t> dat
 // None when the prints differ in length or give no finite distance.
 std::optional<float> featurePrintDistance(const FeaturePrint &a, const FeaturePrint &b);
 
+// A stored print whose header is ours, its values still little-endian bytes; none for a wrong
+// magic, a count of 0 or too many, or a length that disagrees with the count.
+struct StoredFeaturePrint {
+    std::span<const std::uint8_t> values;
+    std::size_t count() const { return values.size() / 4; }
+};
+std::optional<StoredFeaturePrint> storedFeaturePrint(std::span<const std::uint8_t> data);
+// The distance straight from the stored bytes, which are checked for finiteness in the same pass.
+struct StoredPrintDistance {
+    // A value that is not finite: the stored print is unusable.
+    bool isDamaged = false;
+    // None when the lengths differ or the distance is not finite.
+    std::optional<float> distance;
+};
+StoredPrintDistance featurePrintDistance(const FeaturePrint &a, const StoredFeaturePrint &b);
+
 // The image a print is made from: a file or inline bytes, exactly one of them.
 struct FeaturePrintInput {
     Uuid itemID;
@@ -51,6 +69,9 @@ public:
     virtual ~FeaturePrintGenerator() = default;
     // None when no print can be made of the input.
     virtual std::optional<FeaturePrint> featurePrint(const FeaturePrintInput &input) const = 0;
+    // The length of every print it makes, when fixed: a stored print of any other length was made
+    // by something else and is made again. None accepts stored prints of any length.
+    virtual std::optional<std::size_t> printLength() const { return std::nullopt; }
 };
 
 class VisualSimilarityError : public std::runtime_error {
@@ -65,7 +86,7 @@ public:
     }
     static VisualSimilarityError noFeaturePrint()
     {
-        return VisualSimilarityError(QStringLiteral("Vision could not generate a feature print for this image"));
+        return VisualSimilarityError(QStringLiteral("Could not generate a feature print for this image"));
     }
     const QString &description() const { return description_; }
 
@@ -83,6 +104,15 @@ struct VisualSimilarityScanResult {
     std::int64_t generatedCount = 0;
     std::int64_t reusedCount = 0;
     std::vector<VisualFeaturePrintCacheRecord> recordsToCache;
+    // A stop ended the scan early: the counts and records are those of the items done by then.
+    bool wasStopped = false;
+};
+
+// What a caller may follow and end of a long scan. progress(done, total) is called from the
+// scan's worker threads now and then, and once with done equal to total.
+struct VisualSimilarityScanControl {
+    std::function<void(std::int64_t done, std::int64_t total)> progress;
+    std::stop_token stop;
 };
 
 // A scan's result, or the description of the error that ended it.
@@ -114,7 +144,8 @@ std::vector<QUrl> equivalentExtensionURLs(const QUrl &url);
 // Throws VisualSimilarityError when the target has no source or no print.
 VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<BrowserItem> &items,
                                 const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &cache,
-                                const std::optional<QUrl> &catalogURL, const FeaturePrintGenerator *generator);
+                                const std::optional<QUrl> &catalogURL, const FeaturePrintGenerator *generator,
+                                const VisualSimilarityScanControl &control = {});
 
 // Groups items whose originals have the same size and SHA-256; each original is read inside
 // scoped access to its folder.

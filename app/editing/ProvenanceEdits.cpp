@@ -4,7 +4,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/EditContext.h"
-#include "families/ImageFamilyReviewValidator.h"
+#include "comparison/ImageFamilyReviewModel.h"
 #include "records/CatalogTime.h"
 
 #include <algorithm>
@@ -211,41 +211,17 @@ void recordFamilyReviewDecisions(EditContext &edit, const std::vector<ImageFamil
     if (decisions.empty())
         return;
     const std::vector<BrowserItem> &items = edit.session()->items();
-    std::vector<Uuid> itemIDs;
-    std::vector<ImageFamilyReviewDecision> existing;
-    itemIDs.reserve(items.size());
-    for (const BrowserItem &item : items) {
-        itemIDs.push_back(item.id);
-        if (item.metadata && item.metadata->familyReview)
-            existing.push_back(*item.metadata->familyReview);
-    }
-    ImageFamilyReviewValidator::validate(itemIDs, existing, decisions);
-
-    const std::unordered_map<Uuid, std::size_t> positionByID = positionsOf(
-        items, decisions, [](const ImageFamilyReviewDecision &decision) { return decision.childID; });
+    const std::vector<BrowserItem> updated = ImageFamilyReviewModel::applyingDecisions(decisions, items);
+    // In item order, as the undo and the status count them. Items without a decision share their
+    // metadata with the catalog's, which compares at once.
     std::unordered_map<std::size_t, BrowserItemMetadata> written;
-    const double now = catalogNow();
-    for (const ImageFamilyReviewDecision &decision : decisions) {
-        const std::size_t position = positionByID.at(decision.childID);
-        const BrowserItem &item = items[position];
-        BrowserItemMetadata metadata;
-        if (item.metadata) {
-            metadata = *item.metadata;
-        } else {
-            metadata.sourcePath =
-                item.fileURL ? std::optional<QString>(item.fileURL->toLocalFile()) : std::nullopt;
-            metadata.loadedAt = now;
-        }
-        metadata.familyReview = decision;
-        if (!item.metadata || metadata != *item.metadata)
-            written.insert_or_assign(position, std::move(metadata));
-    }
-    // In item order, as the undo and the status count them.
     std::vector<std::size_t> positions;
-    positions.reserve(written.size());
-    for (const auto &entry : written)
-        positions.push_back(entry.first);
-    std::sort(positions.begin(), positions.end());
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        if (!(updated[position].metadata == items[position].metadata)) {
+            written.emplace(position, *updated[position].metadata);
+            positions.push_back(position);
+        }
+    }
     const std::int64_t changed =
         writeMetadata(edit, positions, written, QStringLiteral("Review Image Families"), true);
     if (changed == 0)

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 namespace pondlark {
 
@@ -27,6 +28,12 @@ QString shortestDecimal(double value)
     return text;
 }
 
+QString versionKey(const QString &tag, const QString &path, std::optional<std::int64_t> size,
+                   std::optional<double> modifiedAt)
+{
+    return tag + u':' + path + u'|' + QString::number(size.value_or(-1)) + u'|' + shortestDecimal(modifiedAt.value_or(0.0));
+}
+
 } // namespace
 
 std::optional<QUrl> existingRegularFileURL(const QUrl &url)
@@ -44,9 +51,19 @@ QString fileVersionKey(const QUrl &url, const QString &tag)
 {
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
     const FileValues values = readFileValues(path);
-    const std::int64_t size = values.sizeBytes.value_or(-1);
-    const double time = values.modifiedAt.value_or(0.0);
-    return tag + u':' + path + u'|' + QString::number(size) + u'|' + shortestDecimal(time);
+    return versionKey(tag, path, values.sizeBytes, values.modifiedAt);
+}
+
+std::optional<RegularFileVersion> regularFileVersion(const QString &localPath, const QString &tag)
+{
+    if (localPath.isEmpty())
+        return std::nullopt;
+    QString path = QDir::cleanPath(localPath);
+    const FileStatus status = readFileStatus(path);
+    if (!status.isRegularFile)
+        return std::nullopt;
+    QString key = versionKey(tag, path, status.sizeBytes, status.modifiedAt);
+    return RegularFileVersion{std::move(path), std::move(key)};
 }
 
 } // namespace pondlark

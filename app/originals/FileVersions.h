@@ -33,4 +33,12 @@ std::optional<QUrl> existingRegularFileURL(const QUrl &url);
 // decimal that reads back as the same double, always with a fraction.
 QString fileVersionKey(const QUrl &url, const QString &tag);
 
+// The cleaned path and its fileVersionKey when a regular file (or a link to one) is at the local
+// path, from one look at the file and without making a URL.
+struct RegularFileVersion {
+    QString path;
+    QString key;
+};
+std::optional<RegularFileVersion> regularFileVersion(const QString &localPath, const QString &tag);
+
 } // namespace pondlark

@@ -97,8 +97,8 @@ FileStatus readFileStatus(const QString &path)
 FileStatus readFileStatus(const char *encodedPath)
 {
     struct statx status {};
-    if (statx(AT_FDCWD, encodedPath, 0, STATX_TYPE | STATX_SIZE, &status) != 0)
-        return {errno != 0 ? errno : EIO, false, false, std::nullopt};
+    if (statx(AT_FDCWD, encodedPath, 0, STATX_TYPE | STATX_SIZE | STATX_MTIME, &status) != 0)
+        return {errno != 0 ? errno : EIO, false, false, std::nullopt, std::nullopt};
     FileStatus result;
     if (status.stx_mask & STATX_TYPE) {
         result.isRegularFile = S_ISREG(status.stx_mode);
@@ -106,6 +106,8 @@ FileStatus readFileStatus(const char *encodedPath)
     }
     if (status.stx_mask & STATX_SIZE)
         result.sizeBytes = std::int64_t(status.stx_size);
+    if (status.stx_mask & STATX_MTIME)
+        result.modifiedAt = secondsOf(status.stx_mtime);
     return result;
 }
 

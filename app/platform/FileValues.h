@@ -45,6 +45,7 @@ struct FileStatus {
     bool isRegularFile = false;
     bool isDirectory = false;
     std::optional<std::int64_t> sizeBytes;
+    std::optional<double> modifiedAt; // seconds since 1970
 };
 FileStatus readFileStatus(const QString &path);
 // The same for a path already in the file system's encoding.

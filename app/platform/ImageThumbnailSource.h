@@ -50,6 +50,10 @@ public:
         QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone;
     };
     Header header() const;
+    // A PDF document, whose thumbnail is its first page rather than a picture.
+    bool isDocument() const { return kind_ == Kind::pdf; }
+    // Decoded through Qt's readers (the kinds the header describes in full).
+    bool isQtReaderImage() const { return kind_ == Kind::qtReader; }
 
     // The first image with its own orientation applied, its longest side at most maxPixelSize
     // (never enlarged). None for damaged data, images beyond maximumPixelCount and other failures.

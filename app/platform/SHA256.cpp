@@ -25,7 +25,8 @@ QString sha256Hex(QByteArrayView bytes)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), std::size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+    // The algorithm fetched once: an implicit fetch per digest takes a lock every thread waits on.
+    if (EVP_Digest(bytes.data(), std::size_t(bytes.size()), digest, &length, sha256Algorithm(), nullptr) != 1)
         return {};
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }

@@ -8,6 +8,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "comparison/VisualSimilarityScanner.h"
+#include "database/ParallelFor.h"
 #include "platform/SHA256.h"
 #include "platform/UserDefaults.h"
 
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -176,6 +178,32 @@ void BM_RankCachedPrints(benchmark::State &state)
     }
 }
 
+// What ranking the same cached prints must at least do: one distance per item over the vectors
+// held as one float matrix, on as many threads as the scan uses.
+void BM_BareDistanceLoop(benchmark::State &state)
+{
+    constexpr std::size_t length = 768;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-1, 1);
+    std::vector<float> matrix(static_cast<std::size_t>(itemCount) * length);
+    for (float &element : matrix)
+        element = value(random);
+    std::vector<float> distances(static_cast<std::size_t>(itemCount));
+    for (auto _ : state) {
+        const float *target = matrix.data();
+        parallelFor(std::size_t(itemCount), physicalCoreCount(), [&](std::size_t row) {
+            const float *values = matrix.data() + row * length;
+            double sum = 0;
+            for (std::size_t at = 0; at < length; ++at) {
+                const double difference = double(target[at]) - double(values[at]);
+                sum += difference * difference;
+            }
+            distances[row] = float(std::sqrt(sum));
+        });
+        benchmark::DoNotOptimize(distances.data());
+    }
+}
+
 void BM_BackfillApply(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -273,7 +301,8 @@ BENCHMARK(BM_CatalogKeyPress)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentationMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeBrowserStateAndBackWithHiddenItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayedRecomputeReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RankCachedPrints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RankCachedPrints)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareDistanceLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackfillApply)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DuplicateScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSSLSHA256InMemory)->Unit(benchmark::kMillisecond);

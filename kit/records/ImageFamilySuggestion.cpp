@@ -13,6 +13,29 @@ std::string ImageFamilyCandidate::explanation() const
     return text;
 }
 
+CatalogJSONValue ImageFamilyCandidate::toJSON() const
+{
+    JSONObjectWriter writer(CatalogJSONEncoder::catalog());
+    writer.setUuid("parentID", parentID);
+    writer.setInteger("score", score);
+    writer.set("evidence", json::encodeEach(evidence, writer.pathTo("evidence"),
+                                            [](const ImageFamilyEvidence &item, const JSONCodingPath &) {
+                                                return item.toJSON();
+                                            }));
+    return writer.finish();
+}
+
+ImageFamilyCandidate ImageFamilyCandidate::fromJSON(const CatalogJSONValue &value, const JSONCodingPath &path)
+{
+    const JSONObjectReader reader(value, path, CatalogJSONDecoder::catalog());
+    ImageFamilyCandidate candidate;
+    candidate.parentID = reader.requiredUuid("parentID");
+    candidate.score = reader.requiredInteger("score");
+    candidate.evidence =
+        json::decodeEach(reader.require("evidence"), reader.pathTo("evidence"), ImageFamilyEvidence::fromJSON);
+    return candidate;
+}
+
 std::vector<ImageFamilyReviewDecision> acceptedFamilyDecisions(const std::vector<ImageFamilySuggestion> &suggestions,
                                                                CatalogTime reviewedAt)
 {

@@ -20,6 +20,10 @@ struct ImageFamilyCandidate {
     // The evidence's details in order, one a line.
     std::string explanation() const;
 
+    // No store writes candidates; the form follows the decision's rules.
+    CatalogJSONValue toJSON() const;
+    static ImageFamilyCandidate fromJSON(const CatalogJSONValue &value, const JSONCodingPath &path);
+
     friend bool operator==(const ImageFamilyCandidate &, const ImageFamilyCandidate &) = default;
 };
 

@@ -3,8 +3,13 @@
 #include "BrowserCommandsFixture.h"
 #include "ScanFixtures.h"
 
+#include "app/comparison/PaintedScenes.h"
+#include "support/Gate.h"
+#include "support/WaitUntil.h"
+
 #include "app/catalog/CatalogPackageFixture.h"
 #include "catalog/PondlarkCatalogStore.h"
+#include "search/PackageSideRows.h"
 
 #include <sys/stat.h>
 
@@ -186,6 +191,64 @@ TEST_F(SimilarImagesTest, ASecondSearchOnASavedCatalogReusesEveryPrint)
     EXPECT_EQ(generator->calls, calls);
 }
 
+TEST_F(SimilarImagesTest, ALongSearchCountsItsItemsAndStopsWhenItsWindowGoes)
+{
+    const auto package = directory / "Long.plk";
+    testing::writePackage(package, CatalogDocument{});
+    const QUrl packageURL = QUrl::fromLocalFile(QString::fromStdString(package.string()));
+    session.setSavedCatalogURL(packageURL);
+    std::vector<BrowserItem> images{fileItem("reference", "0")};
+    for (int index = 1; index <= 130; ++index)
+        images.push_back(fileItem(QStringLiteral("img%1").arg(index), std::to_string(index)));
+    useItems(images);
+    std::vector<QString> progress;
+    QObject::connect(&status, &WindowStatusModel::changed, [&] {
+        if (status.workProgressText() && (progress.empty() || progress.back() != *status.workProgressText()))
+            progress.push_back(*status.workProgressText());
+    });
+    model->scans().findSimilarImages(id(0));
+    waitUntilIdle();
+    EXPECT_NE(std::find(progress.begin(), progress.end(), QStringLiteral("Finding images similar to reference... 64 of 131")),
+              progress.end());
+
+    // Every print but the reference's waits until the window has gone.
+    struct HeldGenerator : testing::NumberPrintGenerator {
+        std::optional<FeaturePrint> featurePrint(const FeaturePrintInput &input) const override
+        {
+            if (entered++ > 0)
+                gate.wait();
+            return NumberPrintGenerator::featurePrint(input);
+        }
+        mutable std::atomic<int> entered = 0;
+        mutable testing::Gate gate;
+    };
+    auto held = std::make_shared<HeldGenerator>();
+    model->scans().clearVisualFeaturePrintCache();
+    model->scans().setFeaturePrintGenerator(held);
+    for (BrowserItem &item : images)
+        writeFile(item.fileURL->toLocalFile().toStdString(), item.title == QStringLiteral("reference") ? "0" : "5");
+    model->scans().findSimilarImages(id(0));
+    waitFor([&] { return held->entered > 1; });
+    model.reset();
+    held->gate.open();
+    testing::settleBackgroundWork();
+    std::vector<Uuid> ids;
+    for (const BrowserItem &item : images)
+        ids.push_back(item.id);
+    const auto stored = PackageSideRows::readVisualFeaturePrints(ids, packageURL);
+    ASSERT_EQ(stored.size(), 131U);
+    // The prints made before the stop are saved, the reference's among them.
+    int current = 0;
+    for (const BrowserItem &item : images) {
+        if (QString::fromStdString(stored.at(item.id).sourceFingerprint) ==
+            VisualSimilarityScanner::featureInput(item)->sourceFingerprint)
+            ++current;
+    }
+    EXPECT_GE(current, 2);
+    EXPECT_LT(current, 131) << "the stop ended the search early";
+    EXPECT_EQ(current, held->calls);
+}
+
 TEST_F(SimilarImagesTest, ErrorsAndCancellation)
 {
     useItems({testing::titledItem(QStringLiteral("blank")), fileItem("near", "1")});
@@ -196,7 +259,7 @@ TEST_F(SimilarImagesTest, ErrorsAndCancellation)
     useItems({fileItem("unreadable", "not a number"), fileItem("near", "1")});
     model->scans().findSimilarImages(id(0));
     waitUntilIdle();
-    EXPECT_EQ(statusText(), "Vision could not generate a feature print for this image");
+    EXPECT_EQ(statusText(), "Could not generate a feature print for this image");
 
     useItems({fileItem("reference", "0"), fileItem("near", "1")});
     model->scans().findSimilarImages(id(0));
@@ -204,6 +267,41 @@ TEST_F(SimilarImagesTest, ErrorsAndCancellation)
     waitUntilIdle();
     EXPECT_EQ(statusText(), "Similar image search was cancelled because the catalog changed");
     EXPECT_TRUE(model->scans().visualFeaturePrintCacheByItemID().empty());
+}
+
+// The window's own feature prints, as the program makes them: near variants of the reference come
+// first, and the prints are kept in the catalog's database.
+TEST_F(BrowserScansTest, SimilarImagesByTheProgramsOwnPrints)
+{
+    const auto package = directory / "Scenes.plk";
+    testing::writePackage(package, CatalogDocument{});
+    const QUrl packageURL = QUrl::fromLocalFile(QString::fromStdString(package.string()));
+    session.setSavedCatalogURL(packageURL);
+    const auto picture = [&](const QString &title, const QByteArray &bytes, const char *extension) {
+        BrowserItem item = testing::titledItem(title);
+        const auto path = directory / (title.toStdString() + extension);
+        item.fileURL = QUrl::fromLocalFile(writeFile(path, bytes.toStdString()));
+        item.originalStatus = BrowserItemOriginalStatus::available;
+        return item;
+    };
+    const QImage sunset = testing::paintedScene('A', 800, 600);
+    useItems({picture(QStringLiteral("reference"), testing::encoded(sunset, "png"), ".png"),
+              picture(QStringLiteral("city"), testing::encoded(testing::paintedScene('B', 800, 600), "png"), ".png"),
+              picture(QStringLiteral("stripes"), testing::encoded(testing::paintedScene('C', 800, 600), "jpeg"), ".jpg"),
+              picture(QStringLiteral("reencoded"), testing::encoded(sunset, "jpeg", 60), ".jpg"),
+              picture(QStringLiteral("city small"), testing::encoded(testing::paintedScene('B', 400, 300), "png"), ".png"),
+              picture(QStringLiteral("brighter"), testing::encoded(testing::brightened(sunset, 1.1), "png"), ".png")});
+    model->scans().findSimilarImages(id(0));
+    waitUntilIdle();
+    EXPECT_EQ(statusText(), "Showing 5 nearest visual matches to reference from 5 checked; 6 indexed, 0 reused");
+    EXPECT_EQ(model->filters().quickFilter(), CatalogQuickFilter::similar);
+    const std::vector<Uuid> &shown = model->displayed().displayedSnapshot().itemIDs;
+    ASSERT_EQ(shown.size(), 5U);
+    EXPECT_EQ((IDs{shown[0], shown[1]}), (IDs{id(3), id(5)}));
+    std::vector<Uuid> ids;
+    for (const BrowserItem &item : items)
+        ids.push_back(item.id);
+    EXPECT_EQ(PackageSideRows::readVisualFeaturePrints(ids, packageURL).size(), 6U);
 }
 
 class FileDateBackfillTest : public BrowserScansTest {};

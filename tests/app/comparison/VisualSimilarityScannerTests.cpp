@@ -182,7 +182,7 @@ TEST_F(ScannerTest, TargetErrors)
         VisualSimilarityScanner::scan(target, {}, {}, std::nullopt, nullptr);
         FAIL();
     } catch (const VisualSimilarityError &error) {
-        EXPECT_EQ(error.description(), "Vision could not generate a feature print for this image");
+        EXPECT_EQ(error.description(), "Could not generate a feature print for this image");
     }
 }
 
