@@ -10,7 +10,10 @@
 #include "document/CatalogDocumentControllerSupport.h"
 #include "items/BrowserText.h"
 #include "items/FolderPaths.h"
+#include "maintenance/RelinkOriginals.h"
+#include "originals/AdaptiveRelinkLearning.h"
 #include "originals/OriginalFolderPathReset.h"
+#include "originals/RelinkRecords.h"
 #include "platform/FileValues.h"
 #include "platform/OpenPanel.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace pondlark {
 
@@ -62,6 +66,20 @@ void showGrantAccessPanel(const std::optional<QUrl> &startingFolder, QWidget *wi
 CatalogDocumentOriginals::CatalogDocumentOriginals(CatalogDocumentController &owner)
     : CatalogDocumentPart(owner), folderPanel_(&showGrantAccessPanel)
 {
+    // The relink engine, which tests may replace to watch what the commands hand it.
+    reviewedUpdates_ = &reviewedRelinkUpdates;
+    relinkApplier_ = [](const Updates &updates, const std::shared_ptr<CatalogDocumentSession> &session,
+                        const Uuid &expectedSessionID, CatalogUndoCoordinator *undo,
+                        std::function<bool()> isCurrentSession, std::function<void()> afterRelink) {
+        if (!undo)
+            return std::unordered_set<Uuid>{};
+        const std::set<Uuid> relinked = relinkOriginals(updates, session, expectedSessionID, *undo,
+                                                        std::move(isCurrentSession), std::move(afterRelink));
+        return std::unordered_set<Uuid>(relinked.begin(), relinked.end());
+    };
+    recoveredLinkConfirmer_ = [](AdaptiveRelinkLearning &learning, const BrowserItem &before, const QUrl &target) {
+        learning.planner().confirm(RelinkCatalogEntry(before), target);
+    };
 }
 
 void CatalogDocumentOriginals::grantOriginalAccess(const std::optional<QUrl> &suggestedFolder)

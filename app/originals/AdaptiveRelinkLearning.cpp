@@ -5,7 +5,7 @@
 #include "items/FolderPaths.h"
 #include "originals/OfflineOriginalRelinkMatcher.h"
 #include "originals/OriginalFolderPathReset.h"
-#include "originals/RelinkTargetChecks.h"
+#include "originals/OriginalFolderPathReset.h"
 
 #include <QHash>
 
@@ -215,7 +215,7 @@ RelinkPlan AdaptiveRelinkPlanner::matchWithConfirmedLinks(
         if (cancelled())
             return {};
         std::erase_if(match.candidates, [&](const RelinkCandidate &candidate) {
-            return !RelinkTargetChecks::isReadableTarget(candidate.url, index.root(), catalogURL);
+            return !OriginalFolderPathReset::isReadableTarget(candidate.url, index.root(), catalogURL);
         });
         if (match.candidates.empty()) {
             match.confidence = RelinkMatchConfidence::unmatched;

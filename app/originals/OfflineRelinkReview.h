@@ -4,6 +4,7 @@
 #pragma once
 
 #include "items/BrowserItem.h"
+#include "originals/OriginalFolderPathReset.h"
 #include "originals/RelinkRecords.h"
 
 #include <QString>
@@ -51,24 +52,17 @@ struct OfflineRelinkApplyOutcome {
     friend bool operator==(const OfflineRelinkApplyOutcome &, const OfflineRelinkApplyOutcome &) = default;
 };
 
-// One item of a folder-prefix reset: its target under the new root and whether it reads there.
-struct FolderResetRow {
-    BrowserItem item;
-    QUrl target;
-    bool readable = false;
-};
-
 // "Reset Folder Path" with an old root, else "Reset Paths".
 QString offlineRelinkWindowTitle(bool hasOldRoot);
 
 // The rows of the snapshot items under the old root, in snapshot order, each probed under the new
 // root; cancelled, the rows found so far.
-std::vector<FolderResetRow> exactMappedTargetRows(const std::vector<BrowserItem> &snapshot, const QUrl &oldRoot,
+std::vector<OriginalFolderPathReset::Row> exactMappedTargetRows(const std::vector<BrowserItem> &snapshot, const QUrl &oldRoot,
                                                   const QUrl &newRoot, const std::optional<QUrl> &catalogURL,
                                                   const RelinkCancellation &isCancelled = {});
-OfflineRelinkReviewRow reviewRow(const FolderResetRow &row);
+OfflineRelinkReviewRow reviewRow(const OriginalFolderPathReset::Row &row);
 // "5 readable exact-prefix targets; 2 unavailable mapped targets retained. 3 records outside …".
-QString exactMappedTargetMessage(const std::vector<FolderResetRow> &rows, std::size_t snapshotCount);
+QString exactMappedTargetMessage(const std::vector<OriginalFolderPathReset::Row> &rows, std::size_t snapshotCount);
 
 // Counts of the bulk actions over the rows.
 int uniqueFilenameMatchCount(const std::vector<OfflineRelinkReviewRow> &rows);

@@ -7,6 +7,7 @@
 #include "platform/FileValues.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdlib>
 #include <memory>
@@ -306,37 +307,37 @@ bool isReadableTarget(const QUrl &target, const QUrl &newRoot, const std::option
     return isReadableRegularPath(*resolvedTarget);
 }
 
+QString resolvedOriginalPath(const QUrl &fileURL)
+{
+    const QString standardized = standardizedPath(fileURL);
+    const QString target = QFileInfo(standardized).canonicalFilePath();
+    if (!target.isEmpty())
+        return identityPath(target);
+    // A missing file: its folder may still be reached through a link.
+    const QFileInfo info(standardized);
+    const QString folder = QFileInfo(info.path()).canonicalFilePath();
+    return identityPath(folder.isEmpty() ? standardized : folder + u'/' + info.fileName());
+}
+
 std::vector<BrowserItem> itemsSharingOriginals(const std::vector<BrowserItem> &items,
                                                const std::unordered_set<Uuid> &selectedIDs)
 {
     if (selectedIDs.empty())
         return {};
-    const auto originalPath = [](const BrowserItem &item) -> std::optional<QString> {
-        if (!item.fileURL || !item.fileURL.isLocalFile())
-            return std::nullopt;
-        // A path that cannot be resolved (an offline spelling) stands as it is written.
-        const QString standardized = standardizedPath(item.fileURL.toLocalFile());
-        return resolvedPath(standardized).value_or(standardized);
-    };
     std::unordered_set<QString> paths;
     for (const BrowserItem &item : items) {
-        if (item.originalStatus != BrowserItemOriginalStatus::available || !selectedIDs.contains(item.id))
-            continue;
-        if (const auto path = originalPath(item))
-            paths.insert(*path);
+        if (item.fileURL && item.fileURL.isLocalFile() && item.originalStatus == BrowserItemOriginalStatus::available &&
+            selectedIDs.contains(item.id))
+            paths.insert(resolvedOriginalPath(*item.fileURL));
     }
     if (paths.empty())
         return {};
     std::vector<BrowserItem> sharing;
     std::unordered_set<Uuid> added;
     for (const BrowserItem &item : items) {
-        if (added.contains(item.id))
-            continue;
-        const auto path = originalPath(item);
-        if (path && paths.contains(*path)) {
-            added.insert(item.id);
+        if (item.fileURL && item.fileURL.isLocalFile() && paths.contains(resolvedOriginalPath(*item.fileURL)) &&
+            added.insert(item.id).second)
             sharing.push_back(item);
-        }
     }
     return sharing;
 }

@@ -46,8 +46,12 @@ std::optional<QUrl> mappedTarget(const BrowserItem &item, const QUrl &oldRoot, c
 // root, neither it nor any folder above it is a package or the catalog's own, and it is a regular
 // file that opens for reading. Any failure, realpath's included, answers false.
 bool isReadableTarget(const QUrl &target, const QUrl &newRoot, const std::optional<QUrl> &catalogURL);
-// Every item, in catalog order, whose file (links resolved) is the file of a selected item that is
-// available; an offline selection alone widens to nothing.
+// The path of the file URL made standard, its links resolved as far as they exist, in NFC: two
+// catalog paths reaching one file through a linked folder name one original.
+QString resolvedOriginalPath(const QUrl &fileURL);
+// Every item, in catalog order and once, whose file (links resolved) is the file of a selected
+// item that is available: what a command changing the file (its name, its orientation) must change
+// in every item pointing at it. An offline selection alone widens to nothing.
 std::vector<BrowserItem> itemsSharingOriginals(const std::vector<BrowserItem> &items,
                                                const std::unordered_set<Uuid> &selectedIDs);
 

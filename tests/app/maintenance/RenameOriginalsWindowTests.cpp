@@ -11,7 +11,7 @@
 #include "document/CatalogDocumentRenames.h"
 #include "maintenance/views/BatchOriginalRenameDialog.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
-#include "originals/ItemsSharingAvailableOriginals.h"
+#include "originals/OriginalFolderPathReset.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindow.h"
@@ -128,10 +128,10 @@ TEST(ItemsSharingAvailableOriginals, TakesEveryItemOfAChosenAvailableOriginalInL
             result.push_back(item.id);
         return result;
     };
-    EXPECT_EQ(ids(itemsSharingAvailableOriginals(items, {throughLink.id})), std::vector<Uuid>({first.id, throughLink.id}));
+    EXPECT_EQ(ids(OriginalFolderPathReset::itemsSharingOriginals(items, {throughLink.id})), std::vector<Uuid>({first.id, throughLink.id}));
     // An offline item chooses nothing, though its file is there for another item.
-    EXPECT_TRUE(itemsSharingAvailableOriginals(items, {offline.id}).empty());
-    EXPECT_TRUE(itemsSharingAvailableOriginals(items, {}).empty());
+    EXPECT_TRUE(OriginalFolderPathReset::itemsSharingOriginals(items, {offline.id}).empty());
+    EXPECT_TRUE(OriginalFolderPathReset::itemsSharingOriginals(items, {}).empty());
     ::unlink(QFile::encodeName(linked).constData());
 }
 
